@@ -338,6 +338,11 @@ class Elab {
   R<Ev> reference(const ast::Expr& e);
   std::optional<std::uint32_t> uint_width(const ast::Expr& e) const;
 
+  // ---- Binary operators on known values (elab_binop.cpp).
+  // The value of `left op right`, or the refusal located at `at`; may note
+  // that `^` was read as a power and may set `remainder_seen`.
+  R<Val> binop(std::string_view op, const Val& left, Val right, const ast::Loc& at);
+
   // ---- Services of later parts of the reader, called from the above.
   R<Flow> exec_leaf(const ast::Stmt& stmt);
   R<Flow> if_stmt(const ast::S::If& s, const ast::Stmt& stmt);

@@ -157,17 +157,81 @@ struct LoopValues {
   std::optional<Val> next();
 };
 
-// A gate or subroutine body being expanded.
+// A gate body or subroutine call being run.
 struct Frame {
+  std::optional<Ty> return_type;
+  std::optional<Val> return_value;
   std::size_t scope_base = 0;
   std::size_t cond_depth = 0;
   std::size_t steps = 0;
+  Numbers target_bits;    // where the call's result goes, when known
+  Numbers returned_bits;  // set by `return` of bits
+  std::vector<std::size_t> return_jumps;
+  std::vector<Scopes> saved_scopes;
   std::uint32_t hidden_bits = 0;
   bool keeps_line = false;  // a gate body: its ops carry the caller's line
 };
 
-struct GateDef;
-struct DefFn;
+// One primitive step of an expanded gate: what gate applications, gate
+// bodies, inverses and powers pass around before a gate call turns them
+// into ops.
+struct G {
+  struct Gate {
+    Kind kind{};
+    std::vector<std::uint32_t> qubits;
+    std::vector<double> params;
+  };
+  struct Phase {
+    double angle = 0.0;
+  };
+  struct Barrier {
+    std::vector<std::uint32_t> qubits;
+  };
+  std::variant<Gate, Phase, Barrier> v;
+};
+
+struct Prim {
+  // Control qubits, outermost first; `second` is false for `negctrl`.
+  std::vector<std::pair<std::uint32_t, bool>> controls;
+  // For a gate step with tracked tangents: per parameter, its derivatives.
+  std::optional<std::vector<std::vector<double>>> param_tangents;
+  G gate;
+};
+
+// A program's own gate, inlined at every call.
+struct GateDef {
+  std::vector<ast::Name> params;
+  std::vector<ast::Name> qubits;
+  ast::Body body;
+};
+
+// A program's subroutine, run at reading time at every call.
+struct DefFn {
+  std::vector<ast::Arg> args;
+  std::optional<ast::Type> returns;
+  ast::Body body;
+};
+
+// A subroutine call to run: `target` holds the bits the result goes into
+// when the caller gives them.
+struct CallRequest {
+  std::string name;
+  const std::vector<ast::Expr>* args = nullptr;
+  ast::Loc at;
+  Numbers target;
+};
+
+// What a subroutine call gave back: nothing, a value, or measured bits.
+struct CallResult {
+  std::optional<Ev> value;
+};
+
+// A gate call's parameters as numbers, and their tangents when the
+// gradient mode tracks them (empty otherwise).
+struct GateArgs {
+  std::vector<double> values;
+  std::vector<std::vector<double>> tangents;
+};
 
 // The record of one extern call.
 struct Callout {
@@ -367,11 +431,76 @@ class Elab {
   R<Ev> ev_cast(const ast::E::Cast& cast, const ast::Expr& e);
   R<std::optional<double>> name_tangent(std::string_view name, const ast::Loc& at);
 
+
+  // ---- Declarations and leaf statements (elab_leaf.cpp).
+  Done declaration(const ast::S::Declare& d, const ast::Stmt& stmt);
+
+  // ---- Registers, arrays and element access (elab_access.cpp).
+  R<std::vector<std::uint32_t>> qubits_of(const ast::Expr& operand);
+  R<std::vector<std::uint32_t>> qubit_list(const std::vector<ast::Expr>& operands);
+  R<Numbers> bits_of(const ast::Expr& operand);
+  Done bit_bound(std::uint32_t count, const ast::Loc& at);
+  R<Val> set_element(Val value, const std::vector<ast::Expr>& indices, Val new_value, const Ty& declared,
+                     std::string_view name, const ast::Loc& at);
+  R<std::vector<Val>> shape(std::vector<Val> values, const Ty& element, const std::vector<std::size_t>& dims,
+                            std::string_view name, const ast::Loc& at);
+
+  // ---- Durations (elab_duration.cpp).
+  bool mentions_stretch(const ast::Expr& e) const;
+
+  // ---- Measurement, reset and assignments (elab_measure.cpp, elab_assign.cpp).
+  Done measure(const std::vector<std::uint32_t>& qubits, const std::vector<std::uint32_t>& bits, const ast::Loc& at);
+  void set_bits(const std::vector<std::uint32_t>& bits, const Val& value);
+  Done assign(const ast::S::Assign& s, const ast::Stmt& stmt);
+
+  // ---- Conditions on measured bits and the step list (elab_cond.cpp).
+  R<Ct> compare_bits(const std::vector<std::uint32_t>& bits, std::string_view op, i128 number, const ast::Loc& at);
+  std::optional<std::string> bit_name(const ast::Expr& e) const;
+  Done jump_true(const Ct& tree, std::vector<std::size_t>& pending);
+  void jump(std::vector<std::size_t>& pending);
+
+  // ---- Gate calls, gate bodies and gate application (elab_gates.cpp, ...).
+  R<Flow> call(const ast::S::Call& c, const ast::Stmt& stmt);
+  R<std::vector<Prim>> applied(const std::vector<ast::ModifierKind>& modifiers, const ast::Name& name,
+                               const std::vector<double>& params, const std::vector<std::uint32_t>& qubits,
+                               const ast::Loc& at, std::uint32_t depth);
+  R<std::vector<Prim>> expand_defined(const GateDef& def, std::string_view name, const std::vector<double>& params,
+                                      const std::vector<std::uint32_t>& qubits, const ast::Loc& at,
+                                      std::uint32_t depth);
+  Done gate_stmt(const ast::Stmt& stmt, std::vector<Prim>& out, std::uint32_t depth);
+  R<GateArgs> gate_args(const std::vector<ast::Expr>& args);
+  R<double> real_of(const Val& value, bool remainder, const ast::Loc& at);
+  Done check_gate_operands(const ast::Stmt& stmt, std::string_view gate, const std::vector<ast::Name>& qubits);
+  R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
+
+  // ---- Subroutines and externs (elab_call.cpp, elab_extern.cpp).
+  R<CallResult> call_def(const CallRequest& request);
+  // Runs `f` one nesting level deeper, refusing past kDepthLimit at `at`.
+  template <class F>
+  auto deeper(const ast::Loc& at, F&& f) -> decltype(f()) {
+    if (depth >= kDepthLimit) return fail("Q006", at, nest_message());
+    ++depth;
+    auto out = f();
+    --depth;
+    return out;
+  }
+  bool calls_def(const ast::Expr& e) const;
+  bool depends(const ast::Expr& e) const;
+  Diagnostic runtime_value(std::string_view name, const ast::Loc& at) const;
+  Done callout(std::string_view name, const std::vector<ast::Expr>& args, Numbers target, const ast::Loc& at);
+
+  // ---- Gradient tangents (elab_tangent.cpp).
+  R<std::vector<double>> tangent(const ast::Expr& e);
+  R<double> real(const ast::Expr& e);
+
  private:
   R<Ev> charged(Ev result, const ast::Loc& at, bool shared);
   Done add_work(std::uint64_t n);
   Done while_bound(const ast::Stmt& stmt, std::optional<std::uint64_t>& bound);
 };
+
+// The inverse of a list of primitive steps, in reverse order.
+std::vector<Prim> invert(std::vector<Prim> prims);
 
 // Elaborates a parsed program: the reading and the tangent table (empty
 // without tangent seeds), or the one diagnostic that refused the program.

@@ -68,6 +68,13 @@ struct Fixture {
 
 Val int_v(i128 n) { return value::int_val(n); }
 
+Frame frame_at(std::size_t scope_base, bool keeps_line) {
+  Frame frame;
+  frame.scope_base = scope_base;
+  frame.keeps_line = keeps_line;
+  return frame;
+}
+
 // ---- Entry and reading limits.
 
 TEST(ElabEntry, RefusalsOfWholePrograms) {
@@ -380,7 +387,7 @@ TEST(ElabWalker, BoxesWriteTheirOpeningAndClosing) {
 TEST(ElabWalker, AGateBodyKeepsTheCallersLine) {
   Fixture f("\n{ }");
   f.el.line = 9;
-  f.el.frames.push_back(Frame{1, 0, 0, 0, true});
+  f.el.frames.push_back(frame_at(1, true));
   ASSERT_TRUE(f.run().ok());
   EXPECT_EQ(f.el.line, 9u);
   f.el.frames.back().keeps_line = false;
@@ -412,7 +419,7 @@ TEST(ElabNames, DeclaredTwiceReservedAndShadowed) {
   auto gate = f.el.check_name(ast::Name{"g", ast::Loc{}}, "bit");
   ASSERT_FALSE(gate.ok());
   EXPECT_EQ(gate.error().message(), "`g` is also a gate; give the bit another name");
-  f.el.frames.push_back(Frame{2, 0, 0, 0, false});
+  f.el.frames.push_back(frame_at(2, false));
   EXPECT_TRUE(f.el.check_name(ast::Name{"g", ast::Loc{}}, "bit").ok());
 }
 
@@ -421,7 +428,7 @@ TEST(ElabNames, BodiesSeeTheirOwnScopesAndTheGlobalOne) {
   f.var("global", int_v(1), Ty{Ty::Int{}});
   f.el.scopes.emplace_back();
   f.var("local", int_v(2), Ty{Ty::Int{}});
-  f.el.frames.push_back(Frame{f.el.scopes.size(), 0, 0, 0, false});
+  f.el.frames.push_back(frame_at(f.el.scopes.size(), false));
   f.el.scopes.emplace_back();
   f.var("inner", int_v(3), Ty{Ty::Int{}});
   EXPECT_NE(f.el.lookup("global"), nullptr);

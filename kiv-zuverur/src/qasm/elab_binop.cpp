@@ -43,7 +43,7 @@ bool int_like_any(const Val& x) {
          std::holds_alternative<v::Bits>(x.kind);
 }
 
-std::optional<double> real(const Val& x) {
+std::optional<double> real_value(const Val& x) {
   if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
   if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value;
   if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
@@ -53,7 +53,7 @@ std::optional<double> real(const Val& x) {
 
 std::optional<v::Complex> complex_of(const Val& x) {
   if (const auto* c = std::get_if<v::Complex>(&x.kind)) return *c;
-  if (auto r = real(x)) return v::Complex{*r, 0.0};
+  if (auto r = real_value(x)) return v::Complex{*r, 0.0};
   return std::nullopt;
 }
 
@@ -133,7 +133,7 @@ R<Val> Elab::binop(std::string_view op, const Val& left, Val right, const ast::L
         if (c->im == 0.0) return c->re;
         return std::nullopt;
       }
-      return real(x);
+      return real_value(x);
     };
     const auto lr = real_or_flat(left);
     const auto rr = real_or_flat(right);
@@ -298,8 +298,8 @@ R<Val> Elab::binop(std::string_view op, const Val& left, Val right, const ast::L
     return fail("Q110", at, op_text() + " does not apply to integers");
   }
 
-  const auto lr = real(left);
-  const auto rr = real(right);
+  const auto lr = real_value(left);
+  const auto rr = real_value(right);
   if (lr && rr) {
     if (op == "+") return value::float_val(*lr + *rr);
     if (op == "-") return value::float_val(*lr - *rr);

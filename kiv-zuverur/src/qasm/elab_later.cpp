@@ -227,4 +227,152 @@ R<std::optional<double>> Elab::name_tangent(std::string_view, const ast::Loc& at
   return fail("Q129", at, not_built("following gradients through names"));
 }
 
+
+// least form: classical and bit declarations.
+Done Elab::declaration(const ast::S::Declare&, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("the classical declaration"));
+}
+
+// least form: the qubits of an operand.
+R<std::vector<std::uint32_t>> Elab::qubits_of(const ast::Expr& operand) {
+  return fail("Q110", operand.loc, not_built("reading qubit operands"));
+}
+
+// least form: the qubits of a list of operands.
+R<std::vector<std::uint32_t>> Elab::qubit_list(const std::vector<ast::Expr>& operands) {
+  if (operands.empty()) return Diagnostic(not_built("reading qubit operands"), "Q110");
+  return fail("Q110", operands.front().loc, not_built("reading qubit operands"));
+}
+
+// least form: the bits of an operand.
+R<Numbers> Elab::bits_of(const ast::Expr& operand) {
+  return fail("Q110", operand.loc, not_built("reading bit operands"));
+}
+
+// least form: the bound on the number of bits.
+Done Elab::bit_bound(std::uint32_t, const ast::Loc& at) { return fail("Q323", at, not_built("counting bits")); }
+
+// least form: setting an element of an array or a bit of a value.
+R<Val> Elab::set_element(Val, const std::vector<ast::Expr>&, Val, const Ty&, std::string_view, const ast::Loc& at) {
+  return fail("Q110", at, not_built("setting an element"));
+}
+
+// least form: fitting a list of values to an array's dimensions.
+R<std::vector<Val>> Elab::shape(std::vector<Val>, const Ty&, const std::vector<std::size_t>&, std::string_view,
+                                const ast::Loc& at) {
+  return fail("Q110", at, not_built("converting to an array"));
+}
+
+// least form: stretches in duration expressions; none is named until durations are read.
+bool Elab::mentions_stretch(const ast::Expr&) const { return false; }
+
+// least form: measurement.
+Done Elab::measure(const std::vector<std::uint32_t>&, const std::vector<std::uint32_t>&, const ast::Loc& at) {
+  return fail("Q005", at, not_built("measurement"));
+}
+
+// least form: recording bits known on reading (the walker cannot reach it before declarations exist).
+void Elab::set_bits(const std::vector<std::uint32_t>&, const Val&) {
+  internal_fault(not_built("recording known bits"));
+}
+
+// least form: assignments.
+Done Elab::assign(const ast::S::Assign&, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("the assignment statement"));
+}
+
+// least form: comparing measured bits with a number.
+R<Ct> Elab::compare_bits(const std::vector<std::uint32_t>&, std::string_view, i128, const ast::Loc& at) {
+  return fail("Q110", at, not_built("comparing measured bits"));
+}
+
+// least form: naming the bit register of a condition's operand.
+std::optional<std::string> Elab::bit_name(const ast::Expr&) const { return std::nullopt; }
+
+// least form: branch steps that jump when a condition on measured bits holds.
+Done Elab::jump_true(const Ct&, std::vector<std::size_t>&) {
+  return Diagnostic(not_built("branching on measured bits"), "Q306");
+}
+
+// least form: unconditional jumps in the step list (nothing reaches it before branches exist).
+void Elab::jump(std::vector<std::size_t>&) { internal_fault(not_built("jumps in the step list")); }
+
+// least form: the gate call statement.
+R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("calling the gate `" + c.name.text + "`"));
+}
+
+// least form: applying a gate with its modifiers.
+R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>&, const ast::Name& name,
+                                   const std::vector<double>&, const std::vector<std::uint32_t>&, const ast::Loc& at,
+                                   std::uint32_t) {
+  return fail("Q005", at, not_built("applying the gate `" + name.text + "`"));
+}
+
+// least form: expanding a program's own gate.
+R<std::vector<Prim>> Elab::expand_defined(const GateDef&, std::string_view name, const std::vector<double>&,
+                                          const std::vector<std::uint32_t>&, const ast::Loc& at, std::uint32_t) {
+  return fail("Q005", at, not_built("expanding the gate `" + std::string(name) + "`"));
+}
+
+// least form: the statements of a gate body.
+Done Elab::gate_stmt(const ast::Stmt& stmt, std::vector<Prim>&, std::uint32_t) {
+  return fail("Q005", stmt.loc, not_built("gate bodies"));
+}
+
+// least form: a gate call's parameters.
+R<GateArgs> Elab::gate_args(const std::vector<ast::Expr>& args) {
+  if (args.empty()) return GateArgs{};
+  return fail("Q110", args.front().loc, not_built("gate parameters"));
+}
+
+// least form: a value as a gate parameter.
+R<double> Elab::real_of(const Val&, bool, const ast::Loc& at) {
+  return fail("Q110", at, not_built("gate parameters"));
+}
+
+// least form: the operands of a gate body's statements.
+Done Elab::check_gate_operands(const ast::Stmt& stmt, std::string_view, const std::vector<ast::Name>&) {
+  return fail("Q005", stmt.loc, not_built("gate definitions"));
+}
+
+// least form: powers of gates.
+R<std::vector<Prim>> Elab::power(std::vector<Prim>, const ast::Loc& at, double) {
+  return fail("Q205", at, not_built("powers of gates"));
+}
+
+// least form: the inverse of gates (nothing reaches it before gate application exists).
+std::vector<Prim> invert(std::vector<Prim>) { internal_fault(not_built("inverses of gates")); }
+
+// least form: subroutine calls.
+R<CallResult> Elab::call_def(const CallRequest& request) {
+  return fail("Q005", request.at, not_built("calling the subroutine `" + request.name + "`"));
+}
+
+// least form: whether an expression calls a subroutine; none exists before definitions are read.
+bool Elab::calls_def(const ast::Expr&) const { return false; }
+
+// least form: whether an expression depends on a tracked tangent; none is tracked yet.
+bool Elab::depends(const ast::Expr&) const { return false; }
+
+Diagnostic Elab::runtime_value(std::string_view name, const ast::Loc& at) const {
+  const std::string n(name);
+  return fail("Q306", at,
+              "`" + n + "` holds measured bits, known only at run time; conditions read bits directly (`if (" + n +
+                  " == 3)`), and no other run-time value is held");
+}
+
+// least form: extern calls.
+Done Elab::callout(std::string_view name, const std::vector<ast::Expr>&, Numbers, const ast::Loc& at) {
+  return fail("Q125", at, not_built("calling the extern `" + std::string(name) + "`"));
+}
+
+// least form: tangents of expressions.
+R<std::vector<double>> Elab::tangent(const ast::Expr& e) {
+  return fail("Q129", e.loc, not_built("following gradients through expressions"));
+}
+
+// least form: a gate parameter read with its division flag.
+R<double> Elab::real(const ast::Expr& e) { return fail("Q110", e.loc, not_built("gate parameters")); }
+
 }  // namespace kiv_zuverur::qasm::elab

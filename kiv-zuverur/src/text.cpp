@@ -54,6 +54,17 @@ std::string positional(const Shortest& s, bool force_fraction) {
   return out;
 }
 
+// One digit, the rest after a point (when there is a rest), then the
+// decimal exponent: "1.5e20", "1e-5".
+std::string scientific(const Shortest& s) {
+  std::string out = s.digits.substr(0, 1);
+  if (s.digits.size() > 1) {
+    out += '.';
+    out += s.digits.substr(1);
+  }
+  return out + "e" + std::to_string(s.point - 1);
+}
+
 std::string non_finite(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-inf" : "inf";
@@ -75,14 +86,7 @@ std::string debug(double value) {
   if (magnitude == 0) return sign + "0.0";
   Shortest s = shortest(magnitude);
   if (magnitude >= 1e-4 && magnitude < 1e16) return sign + positional(s, true);
-  std::string out = sign + s.digits.substr(0, 1);
-  if (s.digits.size() > 1) {
-    out += '.';
-    out += s.digits.substr(1);
-  }
-  out += 'e';
-  out += std::to_string(s.point - 1);
-  return out;
+  return sign + scientific(s);
 }
 
 std::string exponent(double value, int fraction_digits) {
@@ -101,6 +105,13 @@ std::string exponent(double value, int fraction_digits) {
   if (*p == '+') ++p;
   std::from_chars(p, s.data() + s.size(), exp10);
   return mantissa + "e" + std::to_string(exp10);
+}
+
+std::string shortest_exponent(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  std::string sign = std::signbit(value) ? "-" : "";
+  if (value == 0) return sign + "0e0";
+  return sign + scientific(shortest(std::fabs(value)));
 }
 
 std::string quoted(std::string_view text) {

@@ -58,6 +58,15 @@ TEST(Text, ExponentFormHasFixedFractionDigits) {
   EXPECT_EQ(exponent(1.0, 0), "1e0");
 }
 
+TEST(Text, ShortestExponentForm) {
+  EXPECT_EQ(shortest_exponent(1.4901161138336505e-9), "1.4901161138336505e-9");
+  EXPECT_EQ(shortest_exponent(2e-9), "2e-9");
+  EXPECT_EQ(shortest_exponent(6.283185307179586), "6.283185307179586e0");
+  EXPECT_EQ(shortest_exponent(-1500.0), "-1.5e3");
+  EXPECT_EQ(shortest_exponent(0.0), "0e0");
+  EXPECT_EQ(shortest_exponent(std::numeric_limits<double>::infinity()), "inf");
+}
+
 TEST(Text, QuotedEscapes) {
   EXPECT_EQ(quoted("plain"), "\"plain\"");
   EXPECT_EQ(quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");

@@ -303,7 +303,7 @@ R<Ev> Elab::ev_chain(const E::Chain& chain, const ast::Expr& e) {
     KIV_TRY(Ev so_far, evs(*chain.first));
     for (const auto& [op, operand] : chain.rest) {
       KIV_CHECK(tick(operand.loc));
-      KIV_TRY(Ev next, logic_then(op, std::move(so_far), operand, operand.loc));
+      KIV_TRY(Ev next, logic_then(op, std::move(so_far), operand, chain.first->loc));
       so_far = std::move(next);
     }
     return so_far;

@@ -170,11 +170,6 @@ R<Scopes> Elab::merge(std::vector<Scopes>, std::size_t) {
 // least form: evaluation of durations.
 R<Val> Elab::duration(const ast::Expr& e) { return fail("Q110", e.loc, not_built("reading a duration")); }
 
-// least form: implicit conversion of a value to a declared type.
-R<Val> Elab::coerce(Val, const Ty& target, std::string_view, const ast::Loc& at) {
-  return fail("Q110", at, not_built("converting a value to `" + target.name() + "`"));
-}
-
 // least form: array sizes.
 R<std::size_t> Elab::size(const ast::Expr& e) { return fail("Q110", e.loc, not_built("reading an array's size")); }
 
@@ -189,38 +184,10 @@ R<Ev> Elab::element(Val, const std::vector<ast::Expr>&, const ast::Expr& e) {
   return fail("Q110", e.loc, not_built("indexing a value"));
 }
 
-// least form: the logical operators `&&` and `||` on values.
-R<Ev> Elab::ev_logic(const E::Binary&, const ast::Expr& e) {
-  return fail("Q110", e.loc, not_built("the logical operators"));
-}
-
-// least form: binary operators.
-R<Ev> Elab::ev_binary(const E::Binary& b, const ast::Expr& e) {
-  return fail("Q110", e.loc, not_built("the operator `" + std::string(b.op) + "`"));
-}
-
-// least form: binary operators on evaluated operands.
-R<Ev> Elab::binary_of(std::string_view op, Ev, Ev, const ast::Loc& at) {
-  return fail("Q110", at, not_built("the operator `" + std::string(op) + "`"));
-}
-
-// least form: left shifts within an unsigned width.
-R<Ev> Elab::shifted(Ev, Ev, std::uint32_t, const ast::Loc& at) {
-  return fail("Q110", at, not_built("the operator `<<`"));
-}
-
-// least form: the short circuit of `&&` and `||`.
-R<Ev> Elab::logic_then(std::string_view op, Ev, const ast::Expr&, const ast::Loc& at) {
-  return fail("Q110", at, not_built("the operator `" + std::string(op) + "`"));
-}
-
 // least form: built-in functions and subroutine calls.
 R<Ev> Elab::call_ev(const E::Call& call, const ast::Expr& e) {
   return fail("Q110", e.loc, not_built("calling `" + call.name.text + "`"));
 }
-
-// least form: casts.
-R<Ev> Elab::ev_cast(const E::Cast&, const ast::Expr& e) { return fail("Q110", e.loc, not_built("casts")); }
 
 // least form: gradient tangents of names.
 R<std::optional<double>> Elab::name_tangent(std::string_view, const ast::Loc& at) {

@@ -50,12 +50,17 @@ inline constexpr Tag<20> kMerkleNode = detail::versioned<19>("kiv.zuverur.mk.nod
 // the version byte 1.
 inline constexpr Tag<24> kFixedState = detail::versioned<23>("kiv.zuverur.fixed-state", 1);
 
+// Certificates of the compute fabric's kernels: 30 ASCII characters and the
+// version byte 1.
+inline constexpr Tag<31> kFabricCertificate = detail::versioned<30>("kiv.zuverur.fabric-certificate", 1);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 4> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 5> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
     std::span<const std::uint8_t>(kFixedState),
+    std::span<const std::uint8_t>(kFabricCertificate),
 };
 
 }  // namespace kiv_zuverur::domain_tags

@@ -15,6 +15,7 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kMerkleLeaf), std::string("kiv.zuverur.mk.leaf\x01", 20));
   EXPECT_EQ(text_of(kMerkleNode), std::string("kiv.zuverur.mk.node\x01", 20));
   EXPECT_EQ(text_of(kFixedState), std::string("kiv.zuverur.fixed-state\x01", 24));
+  EXPECT_EQ(text_of(kFabricCertificate), std::string("kiv.zuverur.fabric-certificate\x01", 31));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

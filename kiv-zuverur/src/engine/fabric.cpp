@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
+
+#include "engine/catalog.hpp"
 #include "engine/refusal.hpp"
+#include "zuverur_fabric/mod.hpp"
 
 namespace kiv_zuverur::engine::fabric {
 
@@ -52,6 +57,210 @@ Result<Ask> asked(const nlohmann::ordered_json& request) {
     return ask;
   }
   return unreadable();
+}
+
+nlohmann::ordered_json Ask::json() const {
+  switch (form) {
+    case Form::Auto: return "auto";
+    case Form::Cpu: return "cpu";
+    case Form::Accelerator: return "accelerator";
+    case Form::Member: return names.empty() ? std::string() : names.front();
+    case Form::List: return names;
+  }
+  return "auto";
+}
+
+nlohmann::ordered_json unmetered() {
+  nlohmann::ordered_json note = nlohmann::ordered_json::object();
+  note["unmetered"] = "no meter brackets a member's run in the engine: the job's own energy is its host process's, not "
+                      "the device's";
+  return note;
+}
+
+std::uint64_t fusion(const nlohmann::ordered_json& options) {
+  if (!options.is_object()) return 3;
+  const auto it = options.find("fusion");
+  if (it == options.end()) return 3;
+  std::uint64_t v = 0;
+  if (it->is_number_unsigned()) {
+    v = it->get<std::uint64_t>();
+  } else if (it->is_number_integer()) {
+    const std::int64_t s = it->get<std::int64_t>();
+    if (s < 0) return 3;
+    v = static_cast<std::uint64_t>(s);
+  } else {
+    return 3;
+  }
+  return std::clamp<std::uint64_t>(v, 1, 5);
+}
+
+std::uint64_t widest_of(const catalog::Request& form) {
+  std::uint64_t widest = 1;
+  for (const qasm::Op& op : form.program.ops) widest = std::max<std::uint64_t>(widest, op.qubits.size());
+  return std::max(widest, fusion(form.options));
+}
+
+namespace {
+
+// The CPU, or a split of the state over partitions, each on the CPU. The
+// member registries of this build are empty, so no other placement arises.
+struct Placement {
+  enum class Form : std::uint8_t { Cpu, Split } form = Form::Cpu;
+  std::uint32_t partitions = 0;
+};
+
+std::string here() {
+  return "the members are cpu; this build reaches no accelerator (the engine's zuverur_fabric_cuda, zuverur_fabric_hip "
+         "and zuverur_fabric_opencl features)";
+}
+
+std::string pauli_here() {
+  return "the pauli method's members are cpu; this build reaches no accelerator for it (the engine's "
+         "zuverur_fabric_cuda feature)";
+}
+
+Error fabric_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J013")}; }
+
+// A name that names the CPU, or the refusal of a member that is not here.
+Status named_cpu(const std::string& name) {
+  if (name == "cpu" || name == zuverur_fabric::detect_local().id) return success();
+  return fabric_refusal("fabric: no member " + name + " here; " + here());
+}
+
+Result<Placement> resolve(const Ask& ask, std::uint32_t qubits, std::uint64_t width) {
+  switch (ask.form) {
+    case Ask::Form::Auto:
+    case Ask::Form::Cpu: return Placement{};
+    case Ask::Form::Accelerator:
+      return fabric_refusal("fabric accelerator: no certified accelerator member here; " + here());
+    case Ask::Form::Member:
+      KIV_CHECK(named_cpu(ask.names.front()));
+      return Placement{};
+    case Ask::Form::List: break;
+  }
+  const std::size_t n = ask.names.size();
+  const std::uint32_t k = static_cast<std::uint32_t>(std::countr_zero(n));
+  if (k >= qubits) {
+    return fabric_refusal("fabric: " + std::to_string(n) + " partitions of a " + std::to_string(qubits) +
+                          "-qubit state leave no qubit in a partition");
+  }
+  const std::uint32_t per = qubits - k;
+  if (per < width) {
+    return fabric_refusal("fabric: " + std::to_string(n) + " partitions leave " + std::to_string(per) +
+                          " qubits in each, fewer than the " + std::to_string(width) +
+                          " a gate of this job acts on at once; give fewer partitions or a smaller fusion");
+  }
+  for (const std::string& name : ask.names) KIV_CHECK(named_cpu(name));
+  // least form: the split state-vector kernel is not built yet, so a state
+  // split over partitions is refused before anything runs.
+  return fabric_refusal("fabric: this build has no split state-vector kernel: a state split over " + std::to_string(n) +
+                        " partitions cannot run; give fabric cpu, or leave it out");
+}
+
+// The placement sentence; none for the CPU under auto.
+std::optional<std::string> said(const Placement& placement, bool asked_for) {
+  if (placement.form == Placement::Form::Cpu && asked_for) return std::string("on the CPU, as the job asked");
+  return std::nullopt;
+}
+
+void complete(nlohmann::ordered_json& report, const Ask& ask, const std::optional<std::string>& why) {
+  report["kernel"] = "kiv.zuverur.sv/run";
+  report["asked"] = ask.json();
+  report["energy"] = unmetered();
+  if (why) report["why"] = *why;
+}
+
+bool plain(const qasm::Program& program) {
+  if (program.steps) return false;
+  return std::none_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+}
+
+}  // namespace
+
+namespace imp {
+
+Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<gates::Gate>& gates,
+                                        std::uint64_t fusion) {
+  if (qubits > 32) return zuverur_sv::SvError::too_large().to_error();
+  auto state = zuverur_sv::StateVector::zero(qubits);
+  if (!state) return state.error().to_error();
+  auto ran = state->run_scheduled(gates, fusion);
+  if (!ran) return ran.error().to_error();
+  return std::move(state).value();
+}
+
+nlohmann::ordered_json cpu_json() {
+  const std::string id = zuverur_fabric::detect_local().id;
+  const auto certificate = zuverur_fabric::Certificate::reference("kiv.zuverur.sv/run", id);
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  record["member"] = id;
+  record["key"] = "cpu";
+  record["class"] = "cpu";
+  record["implementation"] = "reference";
+  record["parity"] = nlohmann::ordered_json{{"tier", "bit-exact"}};
+  record["certificate"] = hash::hex(certificate.hash());
+  record["generator"] = certificate.generator;
+  record["cases"] = certificate.cases;
+  return record;
+}
+
+}  // namespace imp
+
+Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qubits,
+                        const std::vector<gates::Gate>& gates, std::uint64_t fusion, std::uint64_t widest) {
+  KIV_TRY(const Ask ask, asked(request));
+  KIV_TRY(const Placement placement, resolve(ask, qubits, widest));
+  KIV_TRY(zuverur_sv::StateVector state, imp::cpu_run(qubits, gates, fusion));
+  Run run{std::move(state), std::nullopt};
+  if (ask.form != Ask::Form::Auto) {
+    nlohmann::ordered_json report = imp::cpu_json();
+    complete(report, ask, said(placement, true));
+    run.report = std::move(report);
+  }
+  return run;
+}
+
+Status admit(const nlohmann::ordered_json& request, const catalog::Request& form, catalog::Plan& plan) {
+  KIV_TRY(const Ask ask, asked(request));
+  const bool asked_for = ask.form != Ask::Form::Auto;
+  if (plan.method == "statevector" && plain(form.program)) {
+    KIV_TRY(const Placement placement, resolve(ask, form.program.qubit_count, widest_of(form)));
+    if (const auto sentence = said(placement, asked_for)) plan.why += "; " + *sentence;
+    return success();
+  }
+  if (plan.method == "pauli") {
+    switch (ask.form) {
+      case Ask::Form::Auto:
+      case Ask::Form::Cpu: return success();
+      case Ask::Form::List:
+        return fabric_refusal("fabric: a list of members splits the statevector method's state; the pauli method's sum "
+                              "of terms runs on one member: give accelerator, or a member's id or key");
+      case Ask::Form::Member:
+        if (ask.names.front() == zuverur_fabric::detect_local().id) {
+          plan.why += "; its sum of terms on the CPU, as the job asked";
+          return success();
+        }
+        return fabric_refusal("fabric: no member " + ask.names.front() + " for the pauli method here; " + pauli_here());
+      case Ask::Form::Accelerator:
+        return fabric_refusal("fabric accelerator: no member certified for the pauli method here; " + pauli_here());
+    }
+  }
+  switch (ask.form) {
+    case Ask::Form::Auto: return success();
+    case Ask::Form::Cpu:
+      if (plan.method == "statevector_single" || plan.method == "cutrank_single") {
+        return fabric_refusal("fabric cpu: " + plan.method +
+                              " runs on the GPU in single precision; give another method, or leave fabric out");
+      }
+      return success();
+    default:
+      if (plan.method == "statevector") {
+        return fabric_refusal("fabric: a program that measures in the middle, resets or acts on measured bits runs on "
+                              "the CPU; give fabric cpu, or leave it out");
+      }
+      return fabric_refusal("fabric: only the statevector and pauli methods are placed on the fabric's members; this "
+                            "job runs " + plan.method + ". Give method statevector or pauli, or leave fabric out");
+  }
 }
 
 }  // namespace kiv_zuverur::engine::fabric

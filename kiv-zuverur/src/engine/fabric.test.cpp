@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/catalog.hpp"
+#include "zuverur_fabric/mod.hpp"
+
 namespace kiv_zuverur::engine::fabric {
 namespace {
 
@@ -61,6 +64,107 @@ TEST(Asked, ReadsEveryForm) {
   const auto sixty_four = asked(many);
   ASSERT_TRUE(sixty_four.ok());
   EXPECT_EQ(sixty_four->names.size(), 64u);
+}
+
+TEST(Ask, JsonForms) {
+  EXPECT_EQ(asked(Json::object())->json(), "auto");
+  EXPECT_EQ(asked(Json::parse(R"({"fabric":null})"))->json(), "auto");
+  EXPECT_EQ(asked(Json::parse(R"({"fabric":"cpu"})"))->json(), "cpu");
+  EXPECT_EQ(asked(Json::parse(R"({"fabric":"accelerator"})"))->json(), "accelerator");
+  EXPECT_EQ(asked(Json::parse(R"({"fabric":"m1"})"))->json(), "m1");
+  EXPECT_EQ(asked(Json::parse(R"({"fabric":["cpu","cpu"]})"))->json(), Json::parse(R"(["cpu","cpu"])"));
+  EXPECT_EQ(unmetered().size(), 1u);
+}
+
+TEST(Fusion, WidthsAndWidest) {
+  for (const auto& [options, width] : std::vector<std::pair<const char*, std::uint64_t>>{
+           {R"({"fusion":0})", 1}, {R"({"fusion":9})", 5}, {R"({"fusion":"3"})", 3}, {R"({"fusion":-1})", 3},
+           {R"({"fusion":2.5})", 3}, {R"({"fusion":2})", 2}, {"null", 3}, {"{}", 3}}) {
+    EXPECT_EQ(fusion(Json::parse(options)), width) << options;
+  }
+  catalog::Request form;
+  form.options = Json::parse(R"({"fusion":2})");
+  form.program.ops = {qasm::Op{qasm::Kind::Ccx, {0, 1, 2}, {}}};
+  EXPECT_EQ(widest_of(form), 3u);
+  form.program.ops.clear();
+  form.options = Json::parse(R"({"fusion":1})");
+  EXPECT_EQ(widest_of(form), 1u);
+}
+
+TEST(CpuRun, TooLargeAndBadGate) {
+  EXPECT_EQ(imp::cpu_run(33, {}, 3).error().message, "TooLarge");
+  gates::Gate bad{{5}, std::vector<linalg::C>(4)};
+  EXPECT_EQ(imp::cpu_run(2, {bad}, 3).error().message, "BadGate(0)");
+  const auto run = statevector(Json::object(), 2, {}, 3, 3);
+  ASSERT_TRUE(run.ok());
+  EXPECT_FALSE(run->report.has_value());
+  EXPECT_EQ(run->state.re[0], 1.0);
+}
+
+TEST(CpuRecord, ReferenceCertificate) {
+  const Json record = imp::cpu_json();
+  std::vector<std::string> keys;
+  for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"member", "key", "class", "implementation", "parity", "certificate",
+                                            "generator", "cases"}));
+  EXPECT_EQ(record["member"].get<std::string>().rfind("local/cpu-", 0), 0u);
+  EXPECT_EQ(record["certificate"].get<std::string>().size(), 64u);
+  EXPECT_EQ(record["generator"], "definition");
+  EXPECT_EQ(record["cases"], 0u);
+}
+
+std::string json_text(const Json& value) { return value.dump(); }
+
+std::string admitted(const char* request, const char* method, bool steps = false) {
+  catalog::Request form;
+  form.program.qubit_count = 5;
+  form.program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}};
+  if (steps) form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}};
+  catalog::Plan plan;
+  plan.method = method;
+  plan.why = "w";
+  const auto status = admit(Json::parse(request), form, plan);
+  return status.ok() ? plan.why : status.error().message;
+}
+
+TEST(Admit, CpuAndAutoAndMembers) {
+  const std::string cpu_id = zuverur_fabric::detect_local().id;
+  EXPECT_EQ(admitted(R"({"fabric":"cpu"})", "statevector"), "w; on the CPU, as the job asked");
+  EXPECT_EQ(admitted("{}", "statevector"), "w");
+  EXPECT_EQ(admitted(R"({"fabric":"cpu"})", "density_matrix"), "w");
+  EXPECT_EQ(admitted(R"({"fabric":"cpu"})", "statevector_single"),
+            "fabric cpu: statevector_single runs on the GPU in single precision; give another method, or leave fabric "
+            "out [J013]");
+  EXPECT_EQ(admitted(R"({"fabric":"accelerator"})", "density_matrix"),
+            "fabric: only the statevector and pauli methods are placed on the fabric's members; this job runs "
+            "density_matrix. Give method statevector or pauli, or leave fabric out [J013]");
+  EXPECT_EQ(admitted(R"({"fabric":"accelerator"})", "statevector", true),
+            "fabric: a program that measures in the middle, resets or acts on measured bits runs on the CPU; give "
+            "fabric cpu, or leave it out [J013]");
+  EXPECT_EQ(admitted(R"({"fabric":"accelerator"})", "statevector").rfind(
+                "fabric accelerator: no certified accelerator member here; the members are cpu; this build reaches "
+                "no accelerator",
+                0),
+            0u);
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu"]})", "pauli"),
+            "fabric: a list of members splits the statevector method's state; the pauli method's sum of terms runs on "
+            "one member: give accelerator, or a member's id or key [J013]");
+  EXPECT_EQ(admitted((R"({"fabric":")" + cpu_id + R"("})").c_str(), "pauli"),
+            "w; its sum of terms on the CPU, as the job asked");
+  EXPECT_EQ(admitted((R"({"fabric":")" + cpu_id + R"("})").c_str(), "statevector"), "w; on the CPU, as the job asked");
+  Json many = Json::object();
+  many["fabric"] = Json::array();
+  for (int i = 0; i < 32; ++i) many["fabric"].push_back("cpu");
+  EXPECT_EQ(admitted(json_text(many).c_str(), "statevector"),
+            "fabric: 32 partitions of a 5-qubit state leave no qubit in a partition [J013]");
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu","cpu","cpu","cpu","cpu"]})", "statevector"),
+            "fabric: 8 partitions leave 2 qubits in each, fewer than the 3 a gate of this job acts on at once; give "
+            "fewer partitions or a smaller fusion [J013]");
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu"]})", "statevector").rfind(
+                "fabric: this build has no split state-vector kernel", 0),
+            0u);
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","gpu"]})", "statevector").rfind("fabric: no member gpu here; ", 0), 0u);
+  EXPECT_EQ(admitted(R"({"fabric":7})", "statevector").substr(0, 10), "\"fabric\" i");
 }
 
 }  // namespace

@@ -1,15 +1,564 @@
 #include "engine/run.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include "engine/dynamic.hpp"
+#include "engine/fabric.hpp"
 #include "engine/refusal.hpp"
+#include "engine/registry/mod.hpp"
+#include "json.hpp"
+#include "qasm/dyadic.hpp"
+#include "quantum.hpp"
+#include "splitmix.hpp"
+#include "text.hpp"
+#include "zuverur_sv.hpp"
+#include "zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::run {
 
-Status run_builtin(std::string_view method, const registry::Job&, const catalog::Plan&, Json&) {
-  // least form: the built-in simulators are not wired to jobs yet; every run
-  // is refused.
-  return Error{refusal::tag(std::string(method) + ": running jobs on the built-in methods is not built yet", "J011")};
+// ---- result helpers ----
+
+std::vector<std::uint64_t> sample_distribution(std::span<const double> probabilities, std::uint64_t shots,
+                                               std::uint64_t seed) {
+  std::vector<std::uint64_t> out;
+  const std::size_t n = probabilities.size();
+  if (n == 0 || shots == 0) return out;
+  std::vector<double> uniforms;
+  uniforms.reserve(shots);
+  splitmix::SplitMix64 gen(seed);
+  for (std::uint64_t k = 0; k < shots; ++k) {
+    uniforms.push_back((static_cast<double>(gen.next() >> 11) + 0.5) * 0x1.0p-53);
+  }
+  std::sort(uniforms.begin(), uniforms.end());
+  double total = 0.0;
+  for (double p : probabilities) total = total + p;
+  out.reserve(shots);
+  double running = 0.0;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < n && j < uniforms.size(); ++i) {
+    running = probabilities[i] / total + running;
+    if (i + 1 == n) {
+      out.resize(uniforms.size(), i);
+      j = uniforms.size();
+      break;
+    }
+    while (j < uniforms.size() && uniforms[j] < running) {
+      out.push_back(i);
+      ++j;
+    }
+  }
+  return out;
+}
+
+Json counts(Tally tally) {
+  std::vector<std::pair<std::string, std::uint64_t>> pairs(std::make_move_iterator(tally.begin()),
+                                                           std::make_move_iterator(tally.end()));
+  tally.clear();
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    return a.first < b.first;
+  });
+  const std::size_t w = pairs.empty() || pairs.front().first.empty() ? 1 : pairs.front().first.size();
+  constexpr std::size_t kText = 16777216;
+  const std::size_t keep = std::min<std::size_t>(std::max<std::size_t>(kText / w, 1), 65536);
+  Json object = Json::object();
+  // The outcomes are distinct, so they are appended without the look-up an
+  // insertion into an ordered object makes (quadratic in their number).
+  auto& members = *object.get_ptr<Json::object_t*>();
+  std::uint64_t omitted = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i < keep) {
+      members.Container::emplace_back(std::move(pairs[i].first), Json(pairs[i].second));
+    } else {
+      omitted += pairs[i].second;
+    }
+  }
+  Json out = Json::object();
+  out["counts"] = std::move(object);
+  out["distinct_outcomes"] = static_cast<std::uint64_t>(pairs.size());
+  out["omitted_shots"] = omitted;
+  return out;
+}
+
+void merge(Json& target, Json extra) {
+  if (!target.is_object() || !extra.is_object()) return;
+  for (auto it = extra.begin(); it != extra.end(); ++it) target[it.key()] = std::move(it.value());
+}
+
+std::string hex(const hash::Digest& digest) { return hash::hex(digest); }
+
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json exact_accuracy(const qasm::DyadicReport& report) {
+  Json accuracy = Json::object();
+  accuracy["class"] = "bit-exact";
+  if (report.phase != 0) {
+    constexpr std::uint64_t kTurn = std::uint64_t{1} << 33;
+    const std::int64_t v = report.phase > (kTurn >> 1) ? static_cast<std::int64_t>(report.phase) - static_cast<std::int64_t>(kTurn)
+                                                       : static_cast<std::int64_t>(report.phase);
+    const double radians = static_cast<double>(v) * 1.1641532182693481e-10 * 6.283185307179586;
+    Json phase = Json::object();
+    phase["turns_over_2_33"] = report.phase;
+    phase["radians"] = number(radians);
+    phase["note"] =
+        "method statevector's state of the program that ran is e^(i·radians) times these amplitudes: this method "
+        "lowers rz, rx, ry, rxx, ryy, rzz and u to phase gates, each without that method's e^(−iθ/2). No measurement "
+        "sees it; a gate under a control keeps its phase. Neither method holds the language's own phase where it "
+        "differs: its U is e^(iθ/2) times the matrix both take as u, and the reader drops an uncontrolled gphase.";
+    accuracy["global_phase"] = std::move(phase);
+  }
+  if (report.below != 0) {
+    Json below = Json::object();
+    below["angles"] = report.below;
+    below["largest_radians"] = number(report.below_max);
+    below["note"] =
+        "phase gates of the lowering (one angle written may be several) within 1e-14 of a turn of a whole turn are "
+        "below every entry of the phase table and ran as no phase; this method's bound holds, and method statevector "
+        "applies them";
+    accuracy["below_table"] = std::move(below);
+  }
+  if (report.rounded != 0) {
+    Json moved = Json::object();
+    moved["angles"] = report.rounded;
+    moved["largest_radians"] = number(report.rounded_max);
+    moved["note"] =
+        "phase gates of the lowering within the reader's tolerance, 1e-14 of a turn, of a dyadic angle, by more than a "
+        "double's rounding, ran as that dyadic angle";
+    accuracy["moved_angles"] = std::move(moved);
+  }
+  return accuracy;
+}
+
+namespace {
+
+Json entry(const catalog::Observable& o, double value) {
+  Json e = Json::object();
+  e["observable"] = o.label;
+  e["coeff"] = number(o.coefficient);
+  e["value"] = number(value);
+  return e;
+}
+
+}  // namespace
+
+Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state) {
+  Json list = Json::array();
+  for (const catalog::Observable& o : observables) {
+    const double e = state.expectation(o.factors);
+    list.push_back(entry(o, o.coefficient * (e + 0.0)));
+  }
+  return list;
+}
+
+// ---- the built-in methods ----
+
+namespace {
+
+using qasm::Program;
+
+Error not_built(std::string_view method, std::string_view what) {
+  return Error{refusal::tag("this build has no " + std::string(what) + ": method " + std::string(method) +
+                                " does not run jobs yet",
+                            "J011")};
+}
+
+void write_counts(Json& document, Tally tally) { merge(document, counts(std::move(tally))); }
+
+// The basis index a requested amplitude names when qubit q is bit `place(q)`.
+std::uint64_t amplitude_index(std::string_view bits, bool big_endian) {
+  const std::size_t n = bits.size();
+  std::uint64_t index = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (bits[j] != '1') continue;
+    // Character j is qubit n-1-j.
+    const std::size_t qubit = n - 1 - j;
+    const std::size_t place = big_endian ? n - 1 - qubit : qubit;
+    index |= std::uint64_t{1} << place;
+  }
+  return index;
+}
+
+Json amplitude(const std::string& bits, double re, double im) {
+  Json a = Json::object();
+  a["bits"] = bits;
+  a["re"] = number(re);
+  a["im"] = number(im);
+  return a;
+}
+
+Status statevector(const catalog::Request& form, const registry::Job& job, Json& document) {
+  const Program& program = form.program;
+  const std::uint32_t n = program.qubit_count;
+  const std::uint64_t width = fabric::fusion(form.options);
+  const bool whole = std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+  zuverur_sv::StateVector state;
+  std::optional<Json> report;
+  if (whole) {
+    auto zero = zuverur_sv::StateVector::zero(n);
+    if (!zero) return zero.error().to_error();
+    state = std::move(zero).value();
+    KIV_TRY(const std::vector<zuverur_sv::SvOp> steps, Program::sv_ops(program.ops));
+    auto ran = state.run_ops(steps, width);
+    if (!ran) return ran.error().to_error();
+  } else {
+    KIV_TRY(const std::vector<gates::Gate> gates, program.matrices());
+    const Json none;
+    KIV_TRY(fabric::Run run, fabric::statevector(job.request ? *job.request : none, n, gates, width,
+                                                 fabric::widest_of(form)));
+    state = std::move(run.state);
+    report = std::move(run.report);
+  }
+  Json accuracy = Json::object();
+  accuracy["class"] = "exact";
+  accuracy["fusion"] = width;
+  document["accuracy"] = std::move(accuracy);
+  if (report) document["fabric"] = std::move(*report);
+  if (form.shots > 0) {
+    std::map<std::uint64_t, std::uint64_t> by_index;
+    for (std::uint64_t index : state.sample(form.shots, form.seed)) ++by_index[index];
+    const auto place = qasm::place_big_endian(n);
+    Tally tally;
+    for (const auto& [index, count] : by_index) tally[program.bitstring(index, place)] += count;
+    write_counts(document, std::move(tally));
+  }
+  if (!form.observables.empty()) document["expectations"] = expectation_entries(form.observables, state);
+  if (!form.amplitudes.empty()) {
+    Json list = Json::array();
+    for (const std::string& bits : form.amplitudes) {
+      const std::uint64_t i = amplitude_index(bits, true);
+      list.push_back(amplitude(bits, state.re[i], state.im[i]));
+    }
+    document["amplitudes"] = std::move(list);
+  }
+  return success();
+}
+
+// ⟨ψ|P|ψ⟩ on the fixed-point state, summed exactly and rounded once.
+double exact_expectation(const quantum::StateVector& state, const catalog::Observable& o) {
+  std::uint64_t xmask = 0, zmask = 0, y = 0;
+  for (const auto& [q, letter] : o.factors) {
+    const std::uint64_t bit = std::uint64_t{1} << q;
+    if (letter == 'X') {
+      xmask |= bit;
+    } else if (letter == 'Y') {
+      xmask |= bit;
+      zmask |= bit;
+      ++y;
+    } else if (letter == 'Z') {
+      zmask |= bit;
+    }
+  }
+  __int128 real = 0, imag = 0;
+  const auto& a = state.amplitudes;
+  for (std::uint64_t k = 0; k < a.size(); ++k) {
+    const std::uint64_t f = k ^ xmask;
+    const __int128 rk = a[k].re, ik = a[k].im, rf = a[f].re, imf = a[f].im;
+    __int128 re_part = rk * rf + ik * imf;
+    __int128 im_part = ik * rf - rk * imf;
+    if ((std::popcount(k & zmask) & 1) != 0) {
+      re_part = -re_part;
+      im_part = -im_part;
+    }
+    real += re_part;
+    imag += im_part;
+  }
+  __int128 sum = 0;
+  switch (y % 4) {
+    case 0: sum = real; break;
+    case 1: sum = -imag; break;
+    case 2: sum = -real; break;
+    default: sum = imag; break;
+  }
+  return static_cast<double>(sum) * 0x1.0p-60;
+}
+
+Status exact(const catalog::Request& form, Json& document) {
+  const Program& program = form.program;
+  KIV_TRY(auto lowered, program.dyadic_with_report());
+  auto simulated = lowered.first.simulate_from();
+  if (!simulated) return simulated.error().to_error();
+  const quantum::StateVector& state = simulated.value();
+  document["accuracy"] = exact_accuracy(lowered.second);
+  document["state_hash"] = hex(state.statevector_hash());
+  if (form.shots > 0) {
+    const std::vector<std::uint64_t> per_index = state.sample_shots(form.seed, form.shots);
+    Tally tally;
+    for (std::uint64_t i = 0; i < per_index.size(); ++i) {
+      if (per_index[i] != 0) tally[program.bitstring(i, qasm::place_little_endian)] += per_index[i];
+    }
+    write_counts(document, std::move(tally));
+  }
+  if (!form.observables.empty()) {
+    Json list = Json::array();
+    for (const catalog::Observable& o : form.observables) {
+      list.push_back(entry(o, o.coefficient * exact_expectation(state, o)));
+    }
+    document["expectations"] = std::move(list);
+  }
+  if (!form.amplitudes.empty()) {
+    Json list = Json::array();
+    for (const std::string& bits : form.amplitudes) {
+      const quantum::Amplitude& a = state.amplitudes[amplitude_index(bits, false)];
+      list.push_back(amplitude(bits, static_cast<double>(a.re) / 1073741824.0, static_cast<double>(a.im) / 1073741824.0));
+    }
+    document["amplitudes"] = std::move(list);
+  }
+  return success();
+}
+
+// The outcome string of a sampled key: bit i of the key is measurement pair
+// i's value; a bit written by several pairs reads 1 when any of them does.
+std::string outcome_of(const Program& program, const std::vector<std::uint64_t>& key) {
+  const std::uint32_t m = program.bit_count;
+  std::string out(m, '0');
+  for (std::size_t i = 0; i < program.pairs.size(); ++i) {
+    const std::size_t word = i / 64;
+    if (word >= key.size() || ((key[word] >> (i % 64)) & 1) == 0) continue;
+    const std::uint32_t bit = program.pairs[i].second;
+    if (bit < m) out[m - 1 - bit] = '1';
+  }
+  return out;
+}
+
+Status stabilizer(const catalog::Request& form, Json& document) {
+  if (form.noise) {
+    // least form: the Pauli-frame sampler behind the noisy road is not built
+    // yet; a job with a noise model is refused rather than run noiseless.
+    return not_built("stabilizer", "Pauli-frame sampler for noisy stabilizer jobs");
+  }
+  const Program& program = form.program;
+  KIV_TRY(const std::vector<zuverur_tableau::Clifford> gates, Program::clifford(program.ops));
+  auto made = zuverur_tableau::Tableau::run(program.qubit_count, gates);
+  if (!made) return made.error().to_error();
+  const zuverur_tableau::Tableau& tableau = made.value();
+  std::vector<Json> expectations;
+  for (const catalog::Observable& o : form.observables) {
+    auto e = tableau.expectation(o.factors);
+    if (!e) return e.error().to_error();
+    expectations.push_back(entry(o, static_cast<double>(e.value()) * o.coefficient));
+  }
+  Json accuracy = Json::object();
+  accuracy["class"] = "exact";
+  document["accuracy"] = std::move(accuracy);
+  if (form.shots > 0) {
+    const zuverur_tableau::Support support = tableau.support();
+    std::vector<std::uint32_t> measured;
+    measured.reserve(program.pairs.size());
+    for (const auto& pair : program.pairs) measured.push_back(pair.first);
+    Tally tally;
+    for (const auto& [key, count] : support.sampler(measured).counts(form.shots, form.seed)) {
+      tally[outcome_of(program, key)] += count;
+    }
+    write_counts(document, std::move(tally));
+    document["outcome_dimension"] = static_cast<std::uint64_t>(support.basis.size());
+  }
+  if (!form.observables.empty()) document["expectations"] = Json(std::move(expectations));
+  return success();
+}
+
+// The states the dense walk may hold at once: what the memory bound leaves
+// after 256 MiB and 24 bytes per shot, at 16.5 bytes per amplitude.
+std::uint64_t dense_states(std::uint64_t memory, std::uint64_t shots, std::uint32_t n) {
+  const __int128 available = static_cast<__int128>(memory) - (static_cast<__int128>(shots) * 24 + 268435456);
+  const std::uint32_t m = std::min<std::uint32_t>(n, 40);
+  const unsigned __int128 one = (static_cast<unsigned __int128>(16) << m);
+  const unsigned __int128 state = one + one / 32;
+  if (available <= 0) return 1;
+  const unsigned __int128 states = static_cast<unsigned __int128>(available) / state;
+  if (states < 1) return 1;
+  return states > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(states);
+}
+
+Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Json& document) {
+  const Program& program = form.program;
+  const std::vector<qasm::Instr>& steps = *program.steps;
+  std::vector<std::vector<std::pair<std::uint32_t, char>>> terms;
+  terms.reserve(form.observables.size());
+  for (const catalog::Observable& o : form.observables) terms.push_back(o.factors);
+  std::optional<dynamic::Engine> engine;
+  std::uint64_t states = 64;
+  if (plan.method == "stabilizer") {
+    KIV_TRY(auto per_op, Program::clifford_ops(program.ops));
+    auto tableau = zuverur_tableau::Tableau::create(program.qubit_count);
+    if (!tableau) return tableau.error().to_error();
+    dynamic::Stabilizer s;
+    s.gates.reserve(per_op.size());
+    for (auto& [gates, qubits] : per_op) s.gates.push_back(std::move(gates));
+    s.tableau = std::move(tableau).value();
+    engine.emplace(std::move(s));
+  } else if (plan.method == "statevector") {
+    states = dense_states(plan.memory_bytes, form.shots, program.qubit_count);
+    const bool whole =
+        std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+    auto zero = zuverur_sv::StateVector::zero(program.qubit_count);
+    if (!zero) return zero.error().to_error();
+    if (whole) {
+      KIV_TRY(auto ops, Program::sv_ops(program.ops));
+      engine.emplace(dynamic::DenseOps{std::move(ops), std::move(zero).value()});
+    } else {
+      KIV_TRY(auto gates, program.matrices());
+      engine.emplace(dynamic::Dense{std::move(gates), std::move(zero).value()});
+    }
+  } else {
+    return Error{plan.method + " does not run programs that measure in the middle"};
+  }
+  std::optional<dynamic::Sampled> sampled;
+  if (form.shots > 0) {
+    const dynamic::Walk walk(steps, program.bit_count, form.seed, states);
+    std::vector<std::uint8_t> places(dynamic::width(steps, program.bit_count), 0);
+    KIV_TRY(dynamic::Sampled s, walk.sample(*engine, std::move(places), form.shots));
+    sampled = std::move(s);
+  }
+  std::optional<dynamic::Weighed> weighed;
+  if (!form.observables.empty()) {
+    KIV_TRY(dynamic::Weighed w, dynamic::expectations(*engine, steps, program.bit_count, terms, states));
+    weighed = std::move(w);
+  }
+  Json accuracy = Json::object();
+  accuracy["class"] = "exact";
+  accuracy["note"] =
+      "counts: the shots split at each mid-circuit measurement and reset as independent shots would, so they have the "
+      "law of independent runs; expectation values: the exact mixture over every branch of non-zero probability, of "
+      "the state before the final measurements";
+  document["accuracy"] = std::move(accuracy);
+  if (sampled) {
+    Tally tally(sampled->counts.begin(), sampled->counts.end());
+    write_counts(document, std::move(tally));
+  }
+  if (weighed) {
+    Json list = Json::array();
+    const std::size_t k = std::min(form.observables.size(), weighed->values.size());
+    for (std::size_t i = 0; i < k; ++i) {
+      const catalog::Observable& o = form.observables[i];
+      list.push_back(entry(o, o.coefficient * weighed->values[i]));
+    }
+    document["expectations"] = std::move(list);
+  }
+  std::uint64_t measures = 0;
+  for (const qasm::Instr& step : steps) {
+    if (std::holds_alternative<qasm::instr::Measure>(step) || std::holds_alternative<qasm::instr::Reset>(step)) ++measures;
+  }
+  Json dyn = Json::object();
+  dyn["measurements_and_resets"] = measures;
+  if (sampled) {
+    dyn["branches_run"] = sampled->branches_run;
+    dyn["states_at_once"] = sampled->states_at_once;
+  }
+  if (weighed) dyn["branches_weighed"] = weighed->branches;
+  document["dynamic"] = std::move(dyn);
+  return success();
+}
+
+}  // namespace
+
+Status run_builtin(std::string_view method, const registry::Job& job, const catalog::Plan& plan, Json& result) {
+  if (job.form == nullptr) return Error{"internal: this method reads its own program, and the job was not read"};
+  const catalog::Request& form = *job.form;
+  if (form.program.steps) return dynamic_road(form, plan, result);
+  if (method == "statevector") return statevector(form, job, result);
+  if (method == "statevector_single") return Error{"this build has no GPU state vector"};
+  if (method == "exact") return exact(form, result);
+  if (method == "stabilizer") return stabilizer(form, result);
+  // least form: the arms below are not built yet; each refuses every job.
+  if (method == "pauli") return not_built(method, "sparse Pauli propagation");
+  if (method == "mps") return not_built(method, "matrix-product-state simulator");
+  if (method == "trajectories") return not_built(method, "noisy trajectory sampler");
+  if (method == "tensor_network") return not_built(method, "tensor-network contraction");
+  if (method == "density_matrix") return not_built(method, "density-matrix simulator");
+  if (method == "cutrank" || method == "cutrank_single") return not_built(method, "cut-rank table walk");
+  if (method == "stabilizer_rank") return not_built(method, "stabilizer-rank simulator");
+  return Error{"unknown method " + std::string(method)};
+}
+
+// ---- the runner ----
+
+Started Started::now() { return Started{std::chrono::steady_clock::now()}; }
+
+void Started::stamp(Json& document) const {
+  const auto now = std::chrono::steady_clock::now();
+  std::uint64_t ms = 0;
+  if (now > at) {
+    const auto elapsed = now - at;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
+    ms = static_cast<std::uint64_t>(seconds.count()) * 1000 + static_cast<std::uint64_t>(nanos.count()) / 1000000;
+  }
+  if (document.is_object()) document["elapsed_ms"] = ms;
+}
+
+Status contract(std::string_view method, const std::vector<std::string>& classes, const Json& before,
+                const Json& after) {
+  const std::string name(method);
+  if (!after.is_object()) {
+    return Error{refusal::tag("the method " + name + " gave a result that is not an object", "J064")};
+  }
+  for (std::string_view member : kEngineOwned) {
+    const std::string key(member);
+    const bool was = before.is_object() && before.contains(key);
+    const bool is = after.contains(key);
+    if (was != is || (was && before.at(key) != after.at(key))) {
+      return Error{refusal::tag("the method " + name + " wrote `" + key + "`, which the engine writes", "J064")};
+    }
+  }
+  std::string cls;
+  if (const Json* accuracy = json::member(after, "accuracy")) {
+    if (const auto c = json::string_member(*accuracy, "class")) cls = std::string(*c);
+  }
+  if (std::find(classes.begin(), classes.end(), cls) == classes.end()) {
+    std::string declared = "[";
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+      if (i > 0) declared += ", ";
+      declared += text::quoted(classes[i]);
+    }
+    declared += "]";
+    return Error{refusal::tag("the method " + name + " gave the accuracy class " + text::quoted(cls) +
+                                  "; it declared " + declared,
+                              "J064")};
+  }
+  return success();
+}
+
+void carried(const catalog::Request& form, const catalog::Plan& plan, Json& document) {
+  const qasm::Program& program = form.program;
+  if (!program.extra.outputs.empty()) {
+    Json outputs = Json::array();
+    for (const qasm::Output& output : program.extra.outputs) {
+      Json o = Json::object();
+      o["name"] = output.name;
+      o["type"] = output.type;
+      if (const auto* bits = std::get_if<qasm::OutputBits>(&output.value)) {
+        o["bits"] = bits->bits;
+      } else {
+        o["value"] = std::get<qasm::OutputValueOf>(output.value).value;
+      }
+      outputs.push_back(std::move(o));
+    }
+    document["outputs"] = std::move(outputs);
+  }
+  const bool timed = std::any_of(program.extra.timing.begin(), program.extra.timing.end(), [](const qasm::Timing& t) {
+    return t.duration.has_value() || t.kind == qasm::Timing::Kind::Delay;
+  });
+  if (timed) {
+    Json timing = Json::object();
+    timing["applied"] = false;
+    timing["code"] = "Q400";
+    timing["why"] = plan.method +
+                    " applies the gates in order and no durations: the program's delays, boxes and stretches change "
+                    "nothing it computes";
+    document["timing"] = std::move(timing);
+  }
+  if (!form.notes.empty()) {
+    Json notes = Json::array();
+    for (const qasm::diag::Diagnostic& note : form.notes) notes.push_back(note.to_json());
+    document["diagnostics"] = std::move(notes);
+  }
 }
 
 Result<Json> run_noting(const Json&, const catalog::Plan& plan, std::optional<Json>&) {

@@ -1,13 +1,29 @@
-// The job runner's entries that the registry and its methods call.
+// The job runner: one job request under its plan becomes one job-result
+// document ("kiv.zuverur.job-result/1"), and the dispatch of the built-in
+// simulation methods with the helpers every method writes its answer with.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/catalog.hpp"
+#include "hash.hpp"
 #include "result.hpp"
+
+namespace kiv_zuverur::qasm {
+struct DyadicReport;
+}
+namespace kiv_zuverur::zuverur_sv {
+struct StateVector;
+}
 
 namespace kiv_zuverur::engine::registry {
 class Job;
@@ -17,12 +33,70 @@ namespace kiv_zuverur::engine::run {
 
 using Json = nlohmann::ordered_json;
 
+// Outcome string → number of shots.
+using Tally = std::unordered_map<std::string, std::uint64_t>;
+
+// ---- result helpers ----
+
+// `shots` seeded draws from the (not necessarily normalised) probabilities:
+// one outcome index per shot, in non-decreasing order; empty for no shots or
+// no outcomes.
+std::vector<std::uint64_t> sample_distribution(std::span<const double> probabilities, std::uint64_t shots,
+                                               std::uint64_t seed);
+
+// {"counts", "distinct_outcomes", "omitted_shots"}: the largest counts first
+// (ties by outcome), at most as many outcomes as keep the text bounded.
+Json counts(Tally tally);
+
+// Copies the members of `extra` into `target` (both objects; otherwise
+// nothing changes): a member already present keeps its place.
+void merge(Json& target, Json extra);
+
+// 64 lower-case hexadecimal digits.
+std::string hex(const hash::Digest& digest);
+
+// A double as a result holds it: null when it is not finite.
+Json number(double value);
+
+// The "accuracy" object of the exact method from its lowering's report.
+Json exact_accuracy(const qasm::DyadicReport& report);
+
+// One {"observable", "coeff", "value"} per observable, the value the
+// coefficient times the expectation of its Pauli product in `state`.
+Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state);
+
+// ---- the runner ----
+
+// The instant a run started, on the monotonic clock.
+struct Started {
+  std::chrono::steady_clock::time_point at;
+  static Started now();
+  // Writes "elapsed_ms": whole milliseconds since the start (0 when the
+  // clock reads earlier).
+  void stamp(Json& document) const;
+};
+
+// The members only the engine writes, in the order they are compared.
+inline constexpr std::string_view kEngineOwned[] = {"method",  "qubits", "gates",      "operations", "compiled",
+                                                    "repaired", "engine", "schema",     "components", "receipt",
+                                                    "verdict",  "provenance", "energy", "elapsed_ms"};
+
+// Checks what a method that is not built in did to the document: nothing of
+// the engine's members changed, and an accuracy class it declared (J064).
+Status contract(std::string_view method, const std::vector<std::string>& classes, const Json& before,
+                const Json& after);
+
+// Writes "outputs", "timing" and "diagnostics" as the program and its
+// reading call for them.
+void carried(const catalog::Request& form, const catalog::Plan& plan, Json& document);
+
 // Runs the built-in method `method` on its job under its plan and writes the
 // method's members into `result`.
 Status run_builtin(std::string_view method, const registry::Job& job, const catalog::Plan& plan, Json& result);
 
 // Runs a job request under its plan through the registry's method: the
-// job-result document; `noted` may receive a value noted beside it.
+// job-result document. `noted` receives a copy of what the request form
+// noted while compiling (emptied when it noted nothing).
 Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
 
 }  // namespace kiv_zuverur::engine::run

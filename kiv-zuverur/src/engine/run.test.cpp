@@ -1,0 +1,397 @@
+#include "engine/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/registry/mod.hpp"
+#include "json.hpp"
+#include "splitmix.hpp"
+#include "qasm/dyadic.hpp"
+#include "zuverur_sv.hpp"
+
+namespace kiv_zuverur::engine::run {
+namespace {
+
+using qasm::Kind;
+using qasm::Op;
+
+// ---- helpers ----
+
+TEST(SampleDistribution, FirstUniformComesFromTheFirstOutput) {
+  // The first draw of seed 0 is the mix of the state after one increment.
+  const std::uint64_t z = splitmix::mix(splitmix::kIncrement);
+  const double u = (static_cast<double>(z >> 11) + 0.5) * 0x1.0p-53;
+  const auto split_at = [](double p0) { return std::vector<double>{p0, 1.0 - p0}; };
+  ASSERT_EQ(u + (1.0 - u), 1.0);
+  // A uniform exactly on the running sum goes to the later index.
+  EXPECT_EQ(sample_distribution(split_at(u), 1, 0), std::vector<std::uint64_t>{1});
+  const double above = std::nextafter(u, 1.0);
+  ASSERT_EQ(above + (1.0 - above), 1.0);
+  EXPECT_EQ(sample_distribution(split_at(above), 1, 0), std::vector<std::uint64_t>{0});
+}
+
+TEST(SampleDistribution, EdgeCases) {
+  EXPECT_TRUE(sample_distribution(std::vector<double>{0.5, 0.5}, 0, 3).empty());
+  EXPECT_TRUE(sample_distribution(std::vector<double>{}, 10, 3).empty());
+  // Unnormalised weights; an outcome of probability 0 before the last gets no shot.
+  const auto drawn = sample_distribution(std::vector<double>{2.0, 0.0, 6.0}, 1000, 9);
+  ASSERT_EQ(drawn.size(), 1000u);
+  EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+  const auto zeros = std::count(drawn.begin(), drawn.end(), 0u);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 1u), 0);
+  EXPECT_GT(zeros, 180);
+  EXPECT_LT(zeros, 320);
+  // A sum of zero sends every shot to the last outcome.
+  EXPECT_EQ(sample_distribution(std::vector<double>{0.0, 0.0}, 3, 1), (std::vector<std::uint64_t>{1, 1, 1}));
+  EXPECT_EQ(sample_distribution(std::vector<double>{1.0, 2.0}, 50, 4), sample_distribution(std::vector<double>{1.0, 2.0}, 50, 4));
+}
+
+TEST(Counts, OrderAndBounds) {
+  const Json c = counts(Tally{{"10", 5}, {"01", 5}, {"00", 7}});
+  EXPECT_EQ(json::dump(c), R"({"counts":{"00":7,"01":5,"10":5},"distinct_outcomes":3,"omitted_shots":0})");
+  EXPECT_EQ(json::dump(counts(Tally{})), R"({"counts":{},"distinct_outcomes":0,"omitted_shots":0})");
+  const Json one = counts(Tally{{"1", 1}});
+  EXPECT_EQ(one["distinct_outcomes"], 1u);
+  EXPECT_EQ(one["omitted_shots"], 0u);
+  struct Case {
+    std::size_t bits;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{300, 55924}, Case{1000, 16777}, Case{256, 65536}}) {
+    Tally t;
+    const std::size_t outcomes = c.kept + 3;
+    for (std::size_t i = 0; i < outcomes; ++i) {
+      std::string s(c.bits, '0');
+      for (std::size_t b = 0; b < 17; ++b) s[b] = ((i >> b) & 1) ? '1' : '0';
+      t[s] = 2;
+    }
+    const Json out = counts(std::move(t));
+    EXPECT_EQ(out["counts"].size(), c.kept) << c.bits;
+    EXPECT_EQ(out["distinct_outcomes"], outcomes);
+    EXPECT_EQ(out["omitted_shots"], 2 * (outcomes - c.kept));
+  }
+}
+
+TEST(Merge, KeepsPlacesAndAppends) {
+  Json doc = Json::parse(R"({"method":"m","counts":{"0":1},"x":1})");
+  merge(doc, Json::parse(R"({"counts":{"1":2},"y":2})"));
+  EXPECT_EQ(json::dump(doc), R"({"method":"m","counts":{"1":2},"x":1,"y":2})");
+  Json text = "s";
+  merge(text, Json::parse(R"({"a":1})"));
+  EXPECT_EQ(text, "s");
+  EXPECT_EQ(hex(hash::Digest{}), std::string(64, '0'));
+}
+
+TEST(ExactAccuracy, PhasesAndRoundings) {
+  EXPECT_EQ(json::dump(exact_accuracy(qasm::DyadicReport{})), R"({"class":"bit-exact"})");
+  qasm::DyadicReport r;
+  r.phase = 6442450944;
+  Json a = exact_accuracy(r);
+  EXPECT_EQ(a["global_phase"]["turns_over_2_33"], 6442450944u);
+  EXPECT_EQ(a["global_phase"]["radians"].get<double>(), -1.5707963267948966);
+  r.phase = 4294967296;
+  EXPECT_EQ(exact_accuracy(r)["global_phase"]["radians"].get<double>(), 3.141592653589793);
+  r.phase = 4294967297;
+  EXPECT_LT(exact_accuracy(r)["global_phase"]["radians"].get<double>(), -3.14159);
+  r = {};
+  r.below = 2;
+  r.below_max = 1e-15;
+  r.rounded = 1;
+  r.rounded_max = 2e-15;
+  a = exact_accuracy(r);
+  std::vector<std::string> keys;
+  for (auto it = a.begin(); it != a.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"class", "below_table", "moved_angles"}));
+  EXPECT_EQ(a["below_table"]["angles"], 2u);
+  EXPECT_EQ(a["moved_angles"]["largest_radians"].get<double>(), 2e-15);
+}
+
+// ---- the built-in methods, on programs built by hand ----
+
+struct Fixture {
+  Json request = Json::object();
+  catalog::Request form;
+  registry::Job job;
+  catalog::Plan plan;
+
+  explicit Fixture(std::uint32_t qubits, std::vector<Op> ops, std::vector<qasm::Pair> pairs, std::uint32_t bits) {
+    form.program.qubit_count = qubits;
+    form.program.ops = std::move(ops);
+    form.program.pairs = std::move(pairs);
+    form.program.bit_count = bits;
+    plan.memory_bytes = std::uint64_t{1} << 30;
+  }
+  Result<Json> run(std::string_view method) {
+    job.form = &form;
+    job.request = &request;
+    job.memory_bytes = plan.memory_bytes;
+    plan.method = std::string(method);
+    Json document = Json::object();
+    KIV_CHECK(run_builtin(method, job, plan, document));
+    return document;
+  }
+};
+
+catalog::Observable obs(std::string label, double coeff, std::vector<std::pair<std::uint32_t, char>> factors) {
+  return catalog::Observable{std::move(label), coeff, std::move(factors)};
+}
+
+Fixture bell() {
+  return Fixture(2, {Op{Kind::H, {0}, {}}, Op{Kind::Cx, {0, 1}, {}}}, {{0, 0}, {1, 1}}, 2);
+}
+
+TEST(Statevector, RotationCountsAndAmplitude) {
+  Fixture f(1, {Op{Kind::Rx, {0}, {0.3}}}, {{0, 0}}, 1);
+  f.form.shots = 1000;
+  f.form.seed = 7;
+  f.form.amplitudes = {"0", "1"};
+  const Json doc = f.run("statevector").value();
+  EXPECT_EQ(json::dump(doc["accuracy"]), R"({"class":"exact","fusion":3})");
+  EXPECT_FALSE(doc.contains("fabric"));
+  std::uint64_t total = 0;
+  for (auto it = doc["counts"].begin(); it != doc["counts"].end(); ++it) total += it.value().get<std::uint64_t>();
+  EXPECT_EQ(total, 1000u);
+  EXPECT_GT(doc["counts"]["0"].get<std::uint64_t>(), doc["counts"]["1"].get<std::uint64_t>());
+  const Json& one = doc["amplitudes"][1];
+  EXPECT_EQ(one["bits"], "1");
+  EXPECT_NEAR(one["re"].get<double>(), 0.0, 1e-12);
+  EXPECT_NEAR(one["im"].get<double>(), -std::sin(0.15), 1e-12);
+  EXPECT_NEAR(doc["amplitudes"][0]["re"].get<double>(), std::cos(0.15), 1e-12);
+  // Same job, same bytes.
+  EXPECT_EQ(json::dump(doc), json::dump(f.run("statevector").value()));
+}
+
+TEST(Statevector, OutcomeAndAmplitudeOrder) {
+  for (const char* method : {"statevector", "exact"}) {
+    Fixture f(2, {Op{Kind::X, {0}, {}}}, {{0, 0}, {1, 1}}, 2);
+    f.form.shots = 20;
+    f.form.amplitudes = {"01", "10"};
+    const Json doc = f.run(method).value();
+    EXPECT_EQ(json::dump(doc["counts"]), R"({"01":20})") << method;
+    EXPECT_EQ(doc["amplitudes"][0]["re"].get<double>(), 1.0) << method;
+    EXPECT_EQ(doc["amplitudes"][0]["im"].get<double>(), 0.0) << method;
+    EXPECT_EQ(doc["amplitudes"][1]["re"].get<double>(), 0.0) << method;
+  }
+}
+
+TEST(Statevector, ExpectationIsCoefficientTimesValue) {
+  for (const char* method : {"statevector", "exact"}) {
+    Fixture f(2, {}, {{0, 0}, {1, 1}}, 2);
+    f.form.observables = {obs("Z0", -2.0, {{0, 'Z'}}), obs("X0", 1.0, {{0, 'X'}}), obs("half", 0.5, {{1, 'Z'}})};
+    const Json doc = f.run(method).value();
+    EXPECT_FALSE(doc.contains("counts")) << method;
+    ASSERT_EQ(doc["expectations"].size(), 3u);
+    EXPECT_EQ(json::dump(doc["expectations"][0]), R"({"observable":"Z0","coeff":-2.0,"value":-2.0})") << method;
+    EXPECT_EQ(doc["expectations"][1]["value"].get<double>(), 0.0) << method;
+    EXPECT_FALSE(std::signbit(doc["expectations"][1]["value"].get<double>())) << method;
+    EXPECT_EQ(doc["expectations"][2]["value"].get<double>(), 0.5) << method;
+  }
+}
+
+TEST(Statevector, FusionOption) {
+  struct Case {
+    const char* options;
+    std::uint64_t width;
+  };
+  for (const Case& c : {Case{R"({"fusion":0})", 1}, Case{R"({"fusion":9})", 5}, Case{R"({"fusion":2.5})", 3},
+                        Case{R"({"fusion":"2"})", 3}, Case{R"({"fusion":-1})", 3}, Case{R"({"fusion":4})", 4},
+                        Case{"{}", 3}}) {
+    Fixture f(1, {Op{Kind::H, {0}, {}}}, {{0, 0}}, 1);
+    f.form.options = Json::parse(c.options);
+    EXPECT_EQ(f.run("statevector").value()["accuracy"]["fusion"], c.width) << c.options;
+  }
+}
+
+TEST(Statevector, FabricCpuReportsAndWholeGatesGoDirect) {
+  Fixture f = bell();
+  f.request["fabric"] = "cpu";
+  const Json doc = f.run("statevector").value();
+  ASSERT_TRUE(doc.contains("fabric"));
+  const Json& fabric = doc["fabric"];
+  EXPECT_EQ(fabric["key"], "cpu");
+  EXPECT_EQ(fabric["kernel"], "kiv.zuverur.sv/run");
+  EXPECT_EQ(fabric["asked"], "cpu");
+  EXPECT_EQ(fabric["why"], "on the CPU, as the job asked");
+  EXPECT_FALSE(fabric.contains("corpus"));
+  // An X under three controls held whole runs on the state vector directly.
+  Fixture w(4, {Op{Kind::X, {0}, {}}, Op{Kind::X, {1}, {}}, Op{Kind::X, {2}, {}}, Op{Kind::X, {0, 1, 2, 3}, {}}},
+            {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 4);
+  w.request["fabric"] = "cpu";
+  w.form.shots = 5;
+  const Json whole = w.run("statevector").value();
+  EXPECT_FALSE(whole.contains("fabric"));
+  EXPECT_EQ(json::dump(whole["counts"]), R"({"1111":5})");
+  // A member that is not here is refused.
+  Fixture m = bell();
+  m.request["fabric"] = "gpu-0";
+  const auto refused = m.run("statevector");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message.rfind("fabric: no member gpu-0 here; the members are cpu; ", 0), 0u);
+  EXPECT_EQ(refused.error().code(), "J013");
+}
+
+TEST(Statevector, SingleHasNoGpu) {
+  Fixture f = bell();
+  EXPECT_EQ(f.run("statevector_single").error().message, "this build has no GPU state vector");
+}
+
+TEST(Exact, TGatesRunBitExact) {
+  Fixture f(3,
+            {Op{Kind::H, {0}, {}}, Op{Kind::T, {0}, {}}, Op{Kind::Cx, {0, 1}, {}}, Op{Kind::T, {1}, {}},
+             Op{Kind::H, {2}, {}}, Op{Kind::Tdg, {2}, {}}},
+            {{0, 0}, {1, 1}, {2, 2}}, 3);
+  f.form.shots = 100;
+  f.form.seed = 3;
+  f.form.observables = {obs("Z0 Z1", 1.0, {{0, 'Z'}, {1, 'Z'}}), obs("X2", 1.0, {{2, 'X'}})};
+  const Json doc = f.run("exact").value();
+  EXPECT_EQ(doc["accuracy"]["class"], "bit-exact");
+  EXPECT_EQ(doc["state_hash"].get<std::string>().size(), 64u);
+  // Fixed point holds 1/√2 to 2^-30.
+  EXPECT_NEAR(doc["expectations"][0]["value"].get<double>(), 1.0, 1e-8);
+  EXPECT_NEAR(doc["expectations"][1]["value"].get<double>(), std::cos(std::numbers::pi / 4), 1e-8);
+  std::uint64_t total = 0;
+  for (auto it = doc["counts"].begin(); it != doc["counts"].end(); ++it) {
+    const std::string k = it.key();
+    EXPECT_EQ(k[1], k[2]) << k;  // qubits 0 and 1 agree
+    total += it.value().get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, 100u);
+  EXPECT_EQ(json::dump(doc), json::dump(f.run("exact").value()));
+}
+
+TEST(Exact, CliffordOnlyHasNoFurtherAccuracyMembers) {
+  Fixture f = bell();
+  f.form.shots = 10;
+  EXPECT_EQ(json::dump(f.run("exact").value()["accuracy"]), R"({"class":"bit-exact"})");
+}
+
+TEST(Exact, ANonDyadicAngleIsTheLoweringsMessage) {
+  Fixture f(1, {Op{Kind::Rz, {0}, {0.3}}}, {{0, 0}}, 1);
+  const auto refused = f.run("exact");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code(), "Q500") << refused.error().message;
+}
+
+TEST(Stabilizer, BellPair) {
+  Fixture f = bell();
+  f.form.shots = 1000;
+  f.form.observables = {obs("ZZ", 1.0, {{0, 'Z'}, {1, 'Z'}}), obs("XX", 1.0, {{0, 'X'}, {1, 'X'}}),
+                        obs("XY", 1.0, {{0, 'X'}, {1, 'Y'}}), obs("-ZZ/2", -0.5, {{0, 'Z'}, {1, 'Z'}}),
+                        obs("inf", std::numeric_limits<double>::infinity(), {{0, 'Z'}, {1, 'Z'}})};
+  const Json doc = f.run("stabilizer").value();
+  std::vector<std::string> keys;
+  for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"accuracy", "counts", "distinct_outcomes", "omitted_shots",
+                                            "outcome_dimension", "expectations"}));
+  EXPECT_EQ(json::dump(doc["accuracy"]), R"({"class":"exact"})");
+  std::uint64_t total = 0;
+  for (auto it = doc["counts"].begin(); it != doc["counts"].end(); ++it) {
+    EXPECT_TRUE(it.key() == "00" || it.key() == "11") << it.key();
+    total += it.value().get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, 1000u);
+  EXPECT_EQ(doc["outcome_dimension"], 1u);
+  const Json& e = doc["expectations"];
+  EXPECT_EQ(e[0]["value"].get<double>(), 1.0);
+  EXPECT_EQ(e[1]["value"].get<double>(), 1.0);
+  EXPECT_EQ(e[2]["value"].get<double>(), 0.0);
+  EXPECT_EQ(e[3]["value"].get<double>(), -0.5);
+  EXPECT_TRUE(e[4]["coeff"].is_null());
+  EXPECT_TRUE(e[4]["value"].is_null());
+}
+
+TEST(Stabilizer, BitPlacesAndSharedBits) {
+  // Qubit 0 measured into bit 2 of three: the leftmost character.
+  Fixture f(1, {Op{Kind::X, {0}, {}}}, {{0, 2}}, 3);
+  f.form.shots = 4;
+  EXPECT_EQ(json::dump(f.run("stabilizer").value()["counts"]), R"({"100":4})");
+  // Two qubits into one bit: 1 when either reads 1.
+  Fixture g(2, {Op{Kind::H, {0}, {}}}, {{0, 0}, {1, 0}}, 1);
+  g.form.shots = 400;
+  const Json doc = g.run("stabilizer").value();
+  EXPECT_EQ(doc["counts"]["0"].get<std::uint64_t>() + doc["counts"]["1"].get<std::uint64_t>(), 400u);
+  // Nothing asked: accuracy alone.
+  Fixture h = bell();
+  EXPECT_EQ(json::dump(h.run("stabilizer").value()), R"({"accuracy":{"class":"exact"}})");
+}
+
+TEST(Stabilizer, RefusalsAreTheLoweringsAndTheTableausMessages) {
+  Fixture f = bell();
+  f.form.observables = {obs("ZZ", 1.0, {{0, 'Z'}, {0, 'Z'}})};
+  EXPECT_EQ(f.run("stabilizer").error().message, "qubit 0 named twice");
+  Fixture t(1, {Op{Kind::T, {0}, {}}}, {{0, 0}}, 1);
+  EXPECT_EQ(t.run("stabilizer").error().message, "T is not a Clifford gate");
+}
+
+TEST(Frame, MidCircuitStepsAndUnknownMethods) {
+  Fixture f = bell();
+  f.form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}, qasm::instr::Measure{0, 0},
+                                                  qasm::instr::Gate{1}, qasm::instr::Measure{1, 1}};
+  for (const char* method : {"exact", "mps", "statevector_single"}) {
+    EXPECT_EQ(f.run(method).error().message, std::string(method) + " does not run programs that measure in the middle");
+  }
+  Fixture g = bell();
+  EXPECT_EQ(g.run("nonesuch").error().message, "unknown method nonesuch");
+  registry::Job unread;
+  Json doc = Json::object();
+  EXPECT_EQ(run_builtin("exact", unread, g.plan, doc).error().message,
+            "internal: this method reads its own program, and the job was not read");
+}
+
+// ---- the runner's own pieces ----
+
+TEST(Contract, EngineMembersAndDeclaredClasses) {
+  const Json before = Json::parse(R"({"method":"m","qubits":1,"gates":2,"compiled":{}})");
+  Json after = before;
+  after["accuracy"] = {{"class", "exact"}};
+  EXPECT_TRUE(contract("m", {"exact"}, before, after).ok());
+  Json wrote = after;
+  wrote["elapsed_ms"] = 3;
+  wrote["verdict"] = Json::object();
+  EXPECT_EQ(contract("m", {"exact"}, before, wrote).error().message,
+            "the method m wrote `verdict`, which the engine writes [J064]");
+  Json changed = after;
+  changed["gates"] = 3;
+  changed.erase("compiled");
+  EXPECT_EQ(contract("m", {"exact"}, before, changed).error().message,
+            "the method m wrote `gates`, which the engine writes [J064]");
+  Json none = before;
+  EXPECT_EQ(contract("m", {"exact", "single"}, before, none).error().message,
+            "the method m gave the accuracy class \"\"; it declared [\"exact\", \"single\"] [J064]");
+  EXPECT_EQ(contract("m", {"exact"}, before, Json(3)).error().message,
+            "the method m gave a result that is not an object [J064]");
+}
+
+TEST(Carried, OutputsTimingAndNotes) {
+  catalog::Request form;
+  catalog::Plan plan;
+  plan.method = "statevector";
+  Json doc = Json::object();
+  carried(form, plan, doc);
+  EXPECT_EQ(doc, Json::object());
+  form.program.extra.outputs = {qasm::Output{"c", "bit[2]", qasm::OutputBits{{0, 1}}},
+                                qasm::Output{"r", "float[64]", qasm::OutputValueOf{"float[64]", 1.5}}};
+  form.program.extra.timing = {qasm::Timing{{0}, std::nullopt, 0, qasm::Timing::Kind::Barrier}};
+  carried(form, plan, doc);
+  EXPECT_EQ(json::dump(doc), R"({"outputs":[{"name":"c","type":"bit[2]","bits":[0,1]},)"
+                             R"({"name":"r","type":"float[64]","value":1.5}]})");
+  form.program.extra.timing.push_back(qasm::Timing{{0}, std::nullopt, 0, qasm::Timing::Kind::Delay});
+  carried(form, plan, doc);
+  EXPECT_EQ(doc["timing"]["why"],
+            "statevector applies the gates in order and no durations: the program's delays, boxes and stretches "
+            "change nothing it computes");
+  EXPECT_EQ(doc["timing"]["code"], "Q400");
+}
+
+TEST(Started, StampsWholeMilliseconds) {
+  Json doc = Json::object();
+  Started{std::chrono::steady_clock::now() + std::chrono::hours(1)}.stamp(doc);
+  EXPECT_EQ(doc["elapsed_ms"], 0u);
+  Started{std::chrono::steady_clock::now() - std::chrono::milliseconds(2500)}.stamp(doc);
+  EXPECT_GE(doc["elapsed_ms"].get<std::uint64_t>(), 2500u);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::run

@@ -247,6 +247,10 @@ struct Tan {
   std::optional<std::vector<std::vector<double>>> pending;
   std::size_t arg_depth = 0;
   std::size_t seeds = 0;
+  // The tangents of the arguments of the gate call about to be applied.
+  std::optional<std::vector<std::vector<double>>> arguments;
+  // One map per program gate being expanded: its parameters' tangents.
+  std::vector<std::map<std::string, std::vector<double>, std::less<>>> maps;
 };
 
 using TangentTable = std::vector<std::vector<std::vector<double>>>;
@@ -464,14 +468,22 @@ class Elab {
   R<std::vector<Prim>> applied(const std::vector<ast::ModifierKind>& modifiers, const ast::Name& name,
                                const std::vector<double>& params, const std::vector<std::uint32_t>& qubits,
                                const ast::Loc& at, std::uint32_t depth);
+  // `arg_tangents`: the call's argument tangents, given when the gradient
+  // mode is on.
   R<std::vector<Prim>> expand_defined(const GateDef& def, std::string_view name, const std::vector<double>& params,
                                       const std::vector<std::uint32_t>& qubits, const ast::Loc& at,
-                                      std::uint32_t depth);
+                                      std::uint32_t depth,
+                                      const std::vector<std::vector<double>>* arg_tangents = nullptr);
   Done gate_stmt(const ast::Stmt& stmt, std::vector<Prim>& out, std::uint32_t depth);
   R<GateArgs> gate_args(const std::vector<ast::Expr>& args);
   R<double> real_of(const Val& value, bool remainder, const ast::Loc& at);
   Done check_gate_operands(const ast::Stmt& stmt, std::string_view gate, const std::vector<ast::Name>& qubits);
   R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
+  // Turns one primitive step of a gate call into ops, native entries and
+  // timing entries, located at the call.
+  Done emit(const Prim& prim, const ast::Loc& at);
+  R<Flow> barrier_stmt(const ast::S::Barrier& b, const ast::Stmt& stmt);
+  R<Flow> delay_stmt(const ast::S::Delay& d, const ast::Stmt& stmt);
 
   // ---- Subroutines and externs (elab_call.cpp, elab_extern.cpp).
   R<CallResult> call_def(const CallRequest& request);
@@ -498,6 +510,13 @@ class Elab {
   Done add_work(std::uint64_t n);
   Done while_bound(const ast::Stmt& stmt, std::optional<std::uint64_t>& bound);
 };
+
+// The length a gate call is broadcast over: the longest operand, 1 without
+// operands; an operand of another length than 1 or that one refuses (Q108).
+R<std::size_t> broadcast(const Elab& el, const std::vector<std::vector<std::uint32_t>>& operands,
+                         const ast::Loc& at);
+// The qubits of application i: each operand's qubit i, or its only qubit.
+std::vector<std::uint32_t> at_position(const std::vector<std::vector<std::uint32_t>>& operands, std::size_t i);
 
 // The inverse of a list of primitive steps, in reverse order.
 std::vector<Prim> invert(std::vector<Prim> prims);

@@ -264,43 +264,11 @@ Done Elab::jump_true(const Ct&, std::vector<std::size_t>&) {
 // least form: unconditional jumps in the step list (nothing reaches it before branches exist).
 void Elab::jump(std::vector<std::size_t>&) { internal_fault(not_built("jumps in the step list")); }
 
-// least form: the gate call statement.
-R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
-  return fail("Q005", stmt.loc, not_built("calling the gate `" + c.name.text + "`"));
-}
-
 // least form: applying a gate with its modifiers.
 R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>&, const ast::Name& name,
                                    const std::vector<double>&, const std::vector<std::uint32_t>&, const ast::Loc& at,
                                    std::uint32_t) {
   return fail("Q005", at, not_built("applying the gate `" + name.text + "`"));
-}
-
-// least form: expanding a program's own gate.
-R<std::vector<Prim>> Elab::expand_defined(const GateDef&, std::string_view name, const std::vector<double>&,
-                                          const std::vector<std::uint32_t>&, const ast::Loc& at, std::uint32_t) {
-  return fail("Q005", at, not_built("expanding the gate `" + std::string(name) + "`"));
-}
-
-// least form: the statements of a gate body.
-Done Elab::gate_stmt(const ast::Stmt& stmt, std::vector<Prim>&, std::uint32_t) {
-  return fail("Q005", stmt.loc, not_built("gate bodies"));
-}
-
-// least form: a gate call's parameters.
-R<GateArgs> Elab::gate_args(const std::vector<ast::Expr>& args) {
-  if (args.empty()) return GateArgs{};
-  return fail("Q110", args.front().loc, not_built("gate parameters"));
-}
-
-// least form: a value as a gate parameter.
-R<double> Elab::real_of(const Val&, bool, const ast::Loc& at) {
-  return fail("Q110", at, not_built("gate parameters"));
-}
-
-// least form: the operands of a gate body's statements.
-Done Elab::check_gate_operands(const ast::Stmt& stmt, std::string_view, const std::vector<ast::Name>&) {
-  return fail("Q005", stmt.loc, not_built("gate definitions"));
 }
 
 // least form: powers of gates.

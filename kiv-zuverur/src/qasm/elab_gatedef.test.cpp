@@ -91,6 +91,31 @@ TEST(ElabGateDef, ArgumentsInOrderAndTheDivisionFlagKept) {
   EXPECT_TRUE(b.el->remainder_seen);
 }
 
+TEST(ElabGateDef, ArgumentsWrittenAsExpressions) {
+  struct Case {
+    std::string call;
+    std::uint8_t version;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"g(1.0/2) q;", 2, "0.5"},
+      {"g(1/2) q;", 2,
+       "line 1: integers divided with a remainder where a real number is wanted: OpenQASM 3 truncates the quotient, "
+       "OpenQASM 2 does not; write a decimal point (`1.0/2`) [Q118]"},
+      {"g(4/2) q;", 2, "2"},
+      {"g(1/2) q;", 1, "0.5"},
+      {"g(1+0im) q;", 2, "1"},
+      {"g(1+1im) q;", 2, "line 1: a gate's parameter is a real number, not a complex one [Q110]"},
+  };
+  for (const Case& c : cases) {
+    Bench b(c.call, c.version);
+    R<GateArgs> r = b.el->gate_args(std::get<ast::S::Call>(b.stmt(0).kind).params);
+    const std::string got = r.ok() ? show(value::float_val(r->values.at(0))) : said(r);
+    EXPECT_EQ(got, c.expected) << c.call;
+    EXPECT_FALSE(b.el->remainder_seen) << c.call;
+  }
+}
+
 TEST(ElabGateDef, OperandsOfADefinitionNameItsQubits) {
   Bench b(
       "gate g a, b { h a; cx a[0], b; h $0; barrier a, $3; if (true) { for i in [0:1] { { x a; } } } }\n"

@@ -247,10 +247,10 @@ struct Tan {
   std::optional<std::vector<std::vector<double>>> pending;
   std::size_t arg_depth = 0;
   std::size_t seeds = 0;
-  // One map per program gate being expanded: its parameters' tangents.
-  std::vector<std::map<std::string, std::vector<double>, std::less<>>> params;
   // The tangents of the arguments of the gate call about to be applied.
-  std::optional<std::vector<std::vector<double>>> args;
+  std::optional<std::vector<std::vector<double>>> arguments;
+  // One map per program gate being expanded: its parameters' tangents.
+  std::vector<std::map<std::string, std::vector<double>, std::less<>>> maps;
 };
 
 using TangentTable = std::vector<std::vector<std::vector<double>>>;

@@ -65,7 +65,7 @@ R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
     extra.timing.push_back(Timing{all_qubits(operands), carried(d), ops.size(), Timing::Kind::Designator});
   }
   for (std::size_t i = 0; i < width; ++i) {
-    if (tangents) tangents->args = args.tangents;
+    if (tangents) tangents->arguments = args.tangents;
     KIV_TRY(const std::vector<Prim> prims,
             applied(c.modifiers, c.name, args.values, at_position(operands, i), stmt.loc, 0));
     for (const Prim& p : prims) KIV_CHECK(emit(p, stmt.loc));

@@ -103,7 +103,7 @@ Done call_in_body(Elab& el, const S::Call& c, const ast::Stmt& stmt, std::vector
   }
   KIV_TRY(const std::size_t width, broadcast(el, operands, stmt.loc));
   for (std::size_t i = 0; i < width; ++i) {
-    if (el.tangents) el.tangents->args = args.tangents;
+    if (el.tangents) el.tangents->arguments = args.tangents;
     KIV_TRY(std::vector<Prim> prims,
             el.applied(c.modifiers, c.name, args.values, at_position(operands, i), stmt.loc, def_depth + 1));
     for (Prim& p : prims) out.push_back(std::move(p));
@@ -233,13 +233,13 @@ R<std::vector<Prim>> Elab::expand_defined(const GateDef& def, std::string_view n
       const std::size_t n = std::min(def.params.size(), arg_tangents->size());
       for (std::size_t i = 0; i < n; ++i) map.insert_or_assign(def.params[i].text, (*arg_tangents)[i]);
     }
-    tangents->params.push_back(std::move(map));
+    tangents->maps.push_back(std::move(map));
   }
 
   std::vector<Prim> out;
   Done done = body_of(*this, def.body, out, def_depth);
 
-  if (tangents) tangents->params.pop_back();
+  if (tangents) tangents->maps.pop_back();
   scopes.pop_back();
   frames.pop_back();
   if (!done.ok()) return std::move(done).error();

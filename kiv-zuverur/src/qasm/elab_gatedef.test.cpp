@@ -250,9 +250,9 @@ TEST(ElabGateDef, TheGradientModeStacksOneMapPerExpansion) {
   Bench b("gate g(t, u, t) a { barrier; }\ngate f a { reset a; }", 2, false, tan);
   const std::vector<std::vector<double>> given = {{1.0}, {2.0}, {3.0}};
   ASSERT_TRUE(b.el->expand_defined(def_of(b, 0), "g", {0, 0, 0}, {0}, kAt, 0, &given).ok());
-  EXPECT_TRUE(b.el->tangents->params.empty());
+  EXPECT_TRUE(b.el->tangents->maps.empty());
   EXPECT_FALSE(b.el->expand_defined(def_of(b, 1), "f", {}, {0}, kAt, 0, nullptr).ok());
-  EXPECT_TRUE(b.el->tangents->params.empty());
+  EXPECT_TRUE(b.el->tangents->maps.empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ijson.hpp"
+#include "unicode.hpp"
 
 #include <set>
 
@@ -41,28 +42,9 @@ void append_utf8(std::string& out, char32_t cp) {
 // The code point of the well-formed UTF-8 sequence at `i` and its length, or
 // a length of 0 when the bytes there are not well-formed UTF-8.
 std::pair<char32_t, std::size_t> utf8_at(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (len > s.size() - i) return {0, 0};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {0, 0};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-  return {cp, len};
+  const auto d = unicode::decode(s, i);
+  if (!d) return {0, 0};
+  return {d->c, d->length};
 }
 
 // The 309 decimal digits of 2^1024 - 2^970, the midpoint between the largest

@@ -114,25 +114,33 @@ std::string shortest_exponent(double value) {
   return sign + scientific(shortest(std::fabs(value)));
 }
 
+bool append_escaped(std::string& out, unsigned char c, char quote) {
+  if (c == static_cast<unsigned char>(quote)) {
+    out += '\\';
+    out += quote;
+    return true;
+  }
+  switch (c) {
+    case '\\': out += "\\\\"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    case '\0': out += "\\0"; return true;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+        out += buf;
+        return true;
+      }
+      return false;
+  }
+}
+
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+    if (!append_escaped(out, c, '"')) out += static_cast<char>(c);
   }
   out += '"';
   return out;

@@ -22,4 +22,9 @@ std::string exponent(double value, int fraction_digits = 3);
 std::string shortest_exponent(double value);
 std::string quoted(std::string_view text);
 
+// Appends the escape of byte `c` inside a literal quoted by `quote` (the
+// quote itself, a backslash, \n \r \t \0 and other controls as \u{hex}) and
+// says whether it did; other bytes are left to the caller.
+bool append_escaped(std::string& out, unsigned char c, char quote);
+
 }  // namespace kiv_zuverur::text

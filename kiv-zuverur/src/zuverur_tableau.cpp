@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "splitmix.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::zuverur_tableau {
 namespace {
@@ -22,26 +23,15 @@ void set_bit(Word* v, std::size_t i) { v[i / 64] |= Word{1} << (i % 64); }
 std::string quoted_char(char letter) {
   const auto c = static_cast<unsigned char>(letter);
   std::string out = "'";
-  switch (c) {
-    case '\'': out += "\\'"; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\0': out += "\\0"; break;
-    default:
-      if (c < 0x20 || c == 0x7f) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-        out += buf;
-      } else if (c >= 0x80) {
-        // A lone byte of a longer UTF-8 sequence is no character of its own.
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "\\x{%x}", c);
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
+  if (!text::append_escaped(out, c, '\'')) {
+    if (c >= 0x80) {
+      // A lone byte of a longer UTF-8 sequence is no character of its own.
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\x{%x}", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
   }
   out += '\'';
   return out;

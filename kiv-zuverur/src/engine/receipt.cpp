@@ -14,6 +14,7 @@
 #include "result.hpp"
 #include "sig.hpp"
 #include "zuverur_resource_receipt.hpp"
+#include "unicode.hpp"
 
 namespace kiv_zuverur::engine::receipt {
 
@@ -29,28 +30,9 @@ struct Decoded {
 };
 
 Decoded decode(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1, true};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0xFFFD, 1, false};
-  }
-  if (i + len > s.size()) return {0xFFFD, 1, false};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {0xFFFD, 1, false};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1, false};
-  return {cp, len, true};
+  const auto d = unicode::decode(s, i);
+  if (!d) return {0xFFFD, 1, false};
+  return {d->c, d->length, true};
 }
 
 // The UTF-16 code units of one code point, packed so that comparing the

@@ -302,4 +302,24 @@ Result<std::vector<std::pair<std::vector<Clifford>, std::vector<std::uint32_t>>>
   return out;
 }
 
+Kind kind_of(CK kind) {
+  switch (kind) {
+    case CK::H: return Kind::H;
+    case CK::S: return Kind::S;
+    case CK::Sdg: return Kind::Sdg;
+    case CK::X: return Kind::X;
+    case CK::Y: return Kind::Y;
+    case CK::Z: return Kind::Z;
+    case CK::Sx: return Kind::Sx;
+    case CK::Sxdg: return Kind::Sxdg;
+    case CK::Cx: return Kind::Cx;
+    case CK::Cy: return Kind::Cy;
+    case CK::Cz: return Kind::Cz;
+    case CK::Swap: return Kind::Swap;
+    case CK::T: return Kind::T;
+    case CK::Tdg: return Kind::Tdg;
+  }
+  internal_fault("entered unreachable code: a Clifford record of no known kind");
+}
+
 }  // namespace kiv_zuverur::qasm

@@ -31,6 +31,9 @@ std::optional<std::uint32_t> quarter_turns(double angle);
 // gates appended to `out`, or refused. A gate with a small non-zero angle
 // (below π/4 in magnitude) is refused at once, naming the gate under many
 // controls it came from.
+// The op kind whose matrix is the Clifford record's.
+Kind kind_of(zuverur_tableau::Clifford::Kind kind);
+
 class Program::Each final : public controls::Sink<Error> {
  public:
   explicit Each(std::vector<zuverur_tableau::Clifford>& out) : out_(out) {}

@@ -42,26 +42,6 @@ gates::Gate matrix_of(const Op& op) {
   return *g;
 }
 
-Kind as_kind(CK k) {
-  switch (k) {
-    case CK::H: return Kind::H;
-    case CK::S: return Kind::S;
-    case CK::Sdg: return Kind::Sdg;
-    case CK::X: return Kind::X;
-    case CK::Y: return Kind::Y;
-    case CK::Z: return Kind::Z;
-    case CK::Sx: return Kind::Sx;
-    case CK::Sxdg: return Kind::Sxdg;
-    case CK::Cx: return Kind::Cx;
-    case CK::Cy: return Kind::Cy;
-    case CK::Cz: return Kind::Cz;
-    case CK::Swap: return Kind::Swap;
-    case CK::T: return Kind::T;
-    case CK::Tdg: return Kind::Tdg;
-  }
-  return Kind::Id;
-}
-
 // Whether the Clifford gates of `op` multiply to its matrix up to a global
 // phase, over `n` qubits.
 void expect_equal_up_to_phase(const Op& op, std::uint32_t n) {
@@ -70,7 +50,7 @@ void expect_equal_up_to_phase(const Op& op, std::uint32_t n) {
   Dense want(n), got(n);
   want.apply(matrix_of(op));
   for (const Clifford& c : gates) {
-    Op as{as_kind(c.kind), c.is_two_qubit() ? std::vector<std::uint32_t>{c.a, c.b} : std::vector<std::uint32_t>{c.a}, {}};
+    Op as{kind_of(c.kind), c.is_two_qubit() ? std::vector<std::uint32_t>{c.a, c.b} : std::vector<std::uint32_t>{c.a}, {}};
     got.apply(matrix_of(as));
   }
   std::size_t pivot = 0;

@@ -22,27 +22,6 @@ using linalg::C;
 using zuverur_tableau::Clifford;
 using CK = Clifford::Kind;
 
-// The op kind whose matrix is the Clifford record's.
-Kind kind_of(CK kind) {
-  switch (kind) {
-    case CK::H: return Kind::H;
-    case CK::S: return Kind::S;
-    case CK::Sdg: return Kind::Sdg;
-    case CK::X: return Kind::X;
-    case CK::Y: return Kind::Y;
-    case CK::Z: return Kind::Z;
-    case CK::Sx: return Kind::Sx;
-    case CK::Sxdg: return Kind::Sxdg;
-    case CK::Cx: return Kind::Cx;
-    case CK::Cy: return Kind::Cy;
-    case CK::Cz: return Kind::Cz;
-    case CK::Swap: return Kind::Swap;
-    case CK::T: return Kind::T;
-    case CK::Tdg: return Kind::Tdg;
-  }
-  internal_fault("entered unreachable code: a Clifford record of no known kind");
-}
-
 void check_arity(const Op& op) {
   if (op.qubits.size() < kind_arity(op.kind) || op.params.size() < kind_param_count(op.kind)) {
     internal_fault("an op with fewer qubits or parameters than its kind takes");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gates.hpp"
+#include "qasm/clifford.hpp"
 #include "qasm/product.test.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -42,26 +43,6 @@ gates::Gate matrix_of(const Op& op) {
   auto g = op.matrix();
   EXPECT_TRUE(g.ok());
   return g.ok() ? *g : gates::Gate{};
-}
-
-Kind kind_of(CK k) {
-  switch (k) {
-    case CK::H: return Kind::H;
-    case CK::S: return Kind::S;
-    case CK::Sdg: return Kind::Sdg;
-    case CK::X: return Kind::X;
-    case CK::Y: return Kind::Y;
-    case CK::Z: return Kind::Z;
-    case CK::Sx: return Kind::Sx;
-    case CK::Sxdg: return Kind::Sxdg;
-    case CK::Cx: return Kind::Cx;
-    case CK::Cy: return Kind::Cy;
-    case CK::Cz: return Kind::Cz;
-    case CK::Swap: return Kind::Swap;
-    case CK::T: return Kind::T;
-    case CK::Tdg: return Kind::Tdg;
-  }
-  return Kind::Id;
 }
 
 // The product of the gates in list order, over n qubits (qubit 0 the high

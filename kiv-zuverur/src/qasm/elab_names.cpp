@@ -7,23 +7,6 @@
 
 namespace kiv_zuverur::qasm::elab {
 
-namespace {
-
-// The words of the language, compared with the whole name, case and all.
-constexpr std::array<std::string_view, 79> kReserved = {
-    "OPENQASM", "include",  "qubit",    "bit",      "qreg",    "creg",     "gate",       "measure", "reset",
-    "barrier",  "if",       "else",     "for",      "in",      "while",    "input",      "output",  "const",
-    "int",      "uint",     "float",    "angle",    "bool",    "ctrl",     "negctrl",    "inv",     "pow",
-    "pi",       "tau",      "euler",    "π",        "τ",       "ℯ",        "sin",        "cos",     "tan",
-    "exp",      "ln",       "log",      "sqrt",     "arcsin",  "arccos",   "arctan",     "def",     "return",
-    "switch",   "case",     "default",  "break",    "continue", "end",     "let",        "box",     "delay",
-    "stretch",  "duration", "complex",  "array",    "gphase",  "U",        "CX",         "true",    "false",
-    "durationof", "defcal", "cal",      "extern",   "opaque",  "readonly", "mutable",    "ceiling", "floor",
-    "mod",      "popcount", "rotl",     "rotr",     "real",    "imag",     "sizeof",
-};
-
-}  // namespace
-
 const Binding* Elab::lookup(std::string_view name) const {
   const std::size_t base = frames.empty() ? 0 : frames.back().scope_base;
   for (std::size_t i = scopes.size(); i-- > base;) {
@@ -45,7 +28,7 @@ void Elab::bind(std::string name, Binding binding) {
 }
 
 Done Elab::check_name(const ast::Name& name, std::string_view what) const {
-  if (std::find(kReserved.begin(), kReserved.end(), name.text) != kReserved.end()) {
+  if (lex::reserved_word(name.text)) {
     return fail("Q106", name.loc,
                 "`" + name.text + "` is a word of the language; give the " + std::string(what) + " another name");
   }

@@ -551,4 +551,23 @@ diag::Result<Unit> Lexer::number() {
   return Unit{};
 }
 
+namespace {
+
+// The words of the language, compared with the whole name, case and all.
+constexpr std::array<std::string_view, 79> kReserved = {
+    "OPENQASM", "include", "qubit",    "bit",    "qreg",    "creg",     "gate",    "measure", "reset",    "barrier",
+    "if",       "else",    "for",      "in",     "while",   "input",    "output",  "const",   "int",      "uint",
+    "float",    "angle",   "bool",     "ctrl",   "negctrl", "inv",      "pow",     "pi",      "tau",      "euler",
+    "\u03c0",   "\u03c4",  "\u212f",   "sin",    "cos",     "tan",      "exp",     "ln",      "log",      "sqrt",
+    "arcsin",   "arccos",  "arctan",   "def",    "return",  "switch",   "case",    "default", "break",    "continue",
+    "end",      "let",     "box",      "delay",  "stretch", "duration", "complex", "array",   "gphase",   "U",
+    "CX",       "true",    "false",    "durationof", "defcal", "cal",   "extern",  "opaque",  "readonly", "mutable",
+    "ceiling",  "floor",   "mod",      "popcount", "rotl",  "rotr",     "real",    "imag",    "sizeof"};
+
+}  // namespace
+
+bool reserved_word(std::string_view name) {
+  return std::find(kReserved.begin(), kReserved.end(), name) != kReserved.end();
+}
+
 }  // namespace kiv_zuverur::qasm::lex

@@ -174,4 +174,8 @@ class Lexer {
   std::vector<Token> tokens_;
 };
 
+// Whether `name` is a word of the language (keywords, built-in constants,
+// functions and types), which no declared name may take.
+bool reserved_word(std::string_view name);
+
 }  // namespace kiv_zuverur::qasm::lex

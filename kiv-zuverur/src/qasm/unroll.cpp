@@ -20,20 +20,6 @@ using U64 = std::uint64_t;
 constexpr I64 kMin = std::numeric_limits<I64>::min();
 constexpr I64 kMax = std::numeric_limits<I64>::max();
 
-// The words of the language: no integer may take one of these names.
-constexpr std::array<std::string_view, 79> kReserved = {
-    "OPENQASM", "include", "qubit",    "bit",    "qreg",    "creg",     "gate",    "measure", "reset",    "barrier",
-    "if",       "else",    "for",      "in",     "while",   "input",    "output",  "const",   "int",      "uint",
-    "float",    "angle",   "bool",     "ctrl",   "negctrl", "inv",      "pow",     "pi",      "tau",      "euler",
-    "\u03c0",   "\u03c4",  "\u212f",   "sin",    "cos",     "tan",      "exp",     "ln",      "log",      "sqrt",
-    "arcsin",   "arccos",  "arctan",   "def",    "return",  "switch",   "case",    "default", "break",    "continue",
-    "end",      "let",     "box",      "delay",  "stretch", "duration", "complex", "array",   "gphase",   "U",
-    "CX",       "true",    "false",    "durationof", "defcal", "cal",   "extern",  "opaque",  "readonly", "mutable",
-    "ceiling",  "floor",   "mod",      "popcount", "rotl",  "rotr",     "real",    "imag",    "sizeof"};
-
-bool reserved(std::string_view name) {
-  return std::find(kReserved.begin(), kReserved.end(), name) != kReserved.end();
-}
 
 bool is_ident(const Token* t, std::string_view word) { return t != nullptr && t->kind.is_ident(word); }
 bool is_sym(const Token* t, std::string_view s) { return t != nullptr && t->kind.is_sym(s); }
@@ -723,7 +709,7 @@ diag::Result<std::size_t> Unroller::for_loop(std::size_t k) {
 // Bindings and output.
 
 diag::Result<std::optional<I64>> Unroller::bind(std::string_view name, I64 value, std::size_t k) {
-  if (reserved(name)) {
+  if (lex::reserved_word(name)) {
     return fail(k, "Q106", "`" + std::string(name) + "` is a word of the language; give the integer another name");
   }
   if (const auto it = declared_.find(name); it != declared_.end()) {

@@ -1,4 +1,5 @@
 #include "engine/editor/lex.hpp"
+#include "unicode.hpp"
 
 #include <unicode/uchar.h>
 
@@ -15,32 +16,12 @@ struct Char {
   std::size_t len;  // its bytes (1 for an invalid byte)
 };
 
-// Decodes the character at offset i (i < text.size()). Overlong forms,
-// surrogates and values above U+10FFFF are invalid; an invalid sequence
+// Decodes the character at offset i (i < text.size()); an invalid sequence
 // yields its first byte alone.
 Char decode(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {kInvalid, 1};
-  }
-  if (text.size() - i < len) return {kInvalid, 1};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return {kInvalid, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {kInvalid, 1};
-  return {cp, len};
+  const auto d = unicode::decode(text, i);
+  if (!d) return {kInvalid, 1};
+  return {d->c, d->length};
 }
 
 bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -5,10 +5,17 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/compile.hpp"
+#include "engine/critique.hpp"
 #include "engine/fabric.hpp"
+#include "engine/mitigate.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
+#include "engine/repair.hpp"
+#include "engine/verdict.hpp"
 #include "json.hpp"
+#include "qasm/binding.hpp"
+#include "qasm/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -291,6 +298,11 @@ Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const Json&
 
 namespace {
 
+constexpr std::size_t kMostObservables = 256;
+constexpr std::size_t kMostAmplitudes = 64;
+constexpr std::uint64_t kMostShots = 1000000;
+constexpr std::size_t kMostParams = 1024;
+
 // A member that exists and is not null; null otherwise.
 const Json* present(const Json& request, const char* name) {
   if (!request.is_object()) return nullptr;
@@ -302,6 +314,128 @@ const Json* present(const Json& request, const char* name) {
 const Json* controls_of(const Json& request) {
   const Json* options = present(request, "options");
   return options == nullptr ? nullptr : present(*options, "controls");
+}
+
+// A JSON integer of at least 0.
+std::optional<std::uint64_t> count_of(const Json* v) {
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+bool holds_whole_gate(const qasm::Program& program) {
+  return std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+}
+
+// What the verdict's smell check takes beside the run.
+std::uint64_t verdict_bytes_of(const qasm::Program& program) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  if (!holds_whole_gate(program)) return critique::smells_bound(program);
+  const unsigned __int128 gates = qasm::Program::standard_gates(program.ops);
+  const std::uint64_t standard = gates > kMost ? kMost : static_cast<std::uint64_t>(gates);
+  const std::uint64_t sum = standard > kMost - program.qubit_count ? kMost : standard + program.qubit_count;
+  return sum >= (std::uint64_t{1} << 55) ? kMost : sum * 512;
+}
+
+// Step 6 of reading: the repair a request asks for, replacing the text.
+Status repair_into(const Json& choices, std::string& text, std::optional<Json>& repaired) {
+  if (choices.is_object() && present(choices, "proposed") != nullptr) {
+    return refused("a job's repair takes the person's choices, not a proposal: check a proposal with repair_qasm first",
+                   "J022");
+  }
+  KIV_TRY(const Json out, repair::repair(text, choices));
+  const Json* qasm = out.is_object() ? present(out, "qasm") : nullptr;
+  if (qasm != nullptr && qasm->is_string()) text = qasm->get<std::string>();
+  Json record = Json::object();
+  record["qasm"] = text;
+  for (const char* member : {"repairs", "needs_person"}) {
+    const auto it = out.is_object() ? out.find(member) : out.end();
+    record[member] = it == out.end() ? Json() : *it;
+  }
+  repaired = std::move(record);
+  return success();
+}
+
+// Step 11: the compile a request asks for, replacing the program.
+Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
+  auto options = compile::Options::read(compile);
+  if (!options.ok()) return refused("compile: " + options.error().message, "J006");
+  const Json* names = present(compile, "passes");
+  KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
+  if (!outcome.ok()) return refused("compile: " + outcome.error().message, "J006");
+  form.compiled = compile::summary(*outcome);
+  Json passes = Json::array();
+  const Json& certificate = outcome->certificate;
+  const auto list = certificate.is_object() ? certificate.find("passes") : certificate.end();
+  if (list != certificate.end() && list->is_array()) {
+    for (const Json& entry : *list) {
+      Json record = {{"pass", nullptr}, {"verdict", nullptr}};
+      if (entry.is_object()) {
+        if (const auto pass = entry.find("pass"); pass != entry.end()) record["pass"] = *pass;
+        const auto check = entry.find("check");
+        if (check != entry.end() && check->is_object()) {
+          if (const auto verdict = check->find("verdict"); verdict != check->end()) record["verdict"] = *verdict;
+        }
+      }
+      passes.push_back(std::move(record));
+    }
+  }
+  form.passes = std::move(passes);
+  form.program = std::move(outcome->program);
+  return success();
+}
+
+// Steps 12 and 13: the observables and the amplitudes.
+Status answers_into(const Json& request, Request& form) {
+  const std::uint32_t n = form.program.qubit_count;
+  if (const Json* list = present(request, "observables")) {
+    if (!list->is_array()) return refused("\"observables\" is a list", "J003");
+    if (list->size() > kMostObservables) {
+      return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
+    }
+    for (const Json& entry : *list) {
+      auto o = observable(entry, n);
+      if (!o.ok()) return refused(std::move(o).error().message, "J003");
+      form.observables.push_back(std::move(*o));
+    }
+  }
+  if (const Json* list = present(request, "amplitudes")) {
+    const std::string bound =
+        "\"amplitudes\" is a list of at most " + std::to_string(kMostAmplitudes) + " bit strings";
+    if (!list->is_array()) return refused(bound, "J003");
+    if (list->size() > kMostAmplitudes) return refused(bound, "J005");
+    for (const Json& entry : *list) {
+      if (!entry.is_string()) return refused("an amplitude is a bit string", "J003");
+      const std::string& bits = entry.get_ref<const std::string&>();
+      if (bits.size() != n || bits.find_first_not_of("01") != std::string::npos) {
+        return refused(bits + ": an amplitude's bit string has one 0 or 1 per qubit (" + std::to_string(n) +
+                           "), qubit " + std::to_string(static_cast<std::int64_t>(n) - 1) + " first",
+                       "J003");
+      }
+      form.amplitudes.push_back(bits);
+    }
+  }
+  return success();
+}
+
+// Step 19: the mitigation a request asks for.
+Status mitigation_into(const Json& request, const Json& mitigate, Request& form) {
+  if (present(request, "target") != nullptr) {
+    return refused("mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" "
+                   "model",
+                   "J008");
+  }
+  auto options = mitigate::Options::read(mitigate, form.seed);
+  if (!options.ok()) return refused(std::move(options).error().message, "J008");
+  const Status admitted =
+      mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
+  if (!admitted.ok()) return refused(admitted.error().message, "J008");
+  form.mitigate = mitigate;
+  return success();
 }
 
 // Unicode white space, as a label's tokens are split at it.
@@ -414,24 +548,188 @@ bool may_run_whole(const Json& request) {
   return controls == nullptr || !controls->is_string() || controls->get_ref<const std::string&>() != "standard";
 }
 
+Result<std::string> bind_params(std::string_view text, const Json* params) {
+  std::vector<std::pair<std::string, const Json*>> members;
+  if (params != nullptr && !params->is_null()) {
+    if (!params->is_object()) {
+      return refused("\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3}", "J050");
+    }
+    for (auto it = params->begin(); it != params->end(); ++it) members.emplace_back(it.key(), &it.value());
+  }
+  const auto declared = qasm::parameters(text);
+  // A text that does not scan is read later, which reports its fault.
+  if (!declared.ok()) return std::string(text);
+  if (declared->empty() && members.empty()) return std::string(text);
+  if (members.size() > kMostParams) {
+    return refused(std::to_string(members.size()) + " params; a job binds at most " + std::to_string(kMostParams),
+                   "J050");
+  }
+  qasm::binding::Values values;
+  for (const auto& [name, value] : members) {
+    const bool known = std::any_of(declared->begin(), declared->end(), [&](const auto& d) { return d.first == name; });
+    if (!known) {
+      const auto ints = qasm::inputs(text);
+      if (ints.ok() && std::find(ints->begin(), ints->end(), name) != ints->end()) {
+        return refused("params: `" + name +
+                           "` is an integer input, a generator's size, not a parameter: the program is written out "
+                           "at it first (\"inputs\" on the MCP tools, --input on the command line), or swept",
+                       "J050");
+      }
+      return refused("params: the program declares no parameter `" + name + "` (`input float " + name +
+                         ";` or `input angle " + name + ";`) [Q114]",
+                     "J050");
+    }
+    if (!value->is_number() || !std::isfinite(value->get<double>())) {
+      return refused("params: `" + name + "` takes a finite number, not " + value->dump(), "J050");
+    }
+    values[name] = value->get<double>();
+  }
+  for (const auto& [name, type] : *declared) {
+    if (values.find(name) == values.end()) {
+      return refused("the program's parameter `" + name + "` (`input " + type + " " + name +
+                         ";`) has no value: give it in \"params\", as {\"" + name + "\": 0.5}, or sweep it [Q114]",
+                     "J050");
+    }
+  }
+  auto bound = qasm::bind(text, values);
+  if (!bound.ok()) return refused(std::move(bound).error().message, "J050");
+  return std::move(*bound);
+}
+
+Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
+                                                        bool whole) {
+  // 1. A set is not one job.
+  if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
+    return refused("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
+                   "sets are taken (the job service, or kiv-quantum run and submit)",
+                   "J007");
+  }
+  // 2. How controlled gates are held.
+  if (const Json* controls = controls_of(request)) {
+    const std::string* word = controls->is_string() ? &controls->get_ref<const std::string&>() : nullptr;
+    if (word == nullptr || (*word != "whole" && *word != "standard")) {
+      return refused("options.controls is \"whole\" or \"standard\", not " + controls->dump(), "J003");
+    }
+    if (*word == "whole") {
+      if (!may_run_whole(request)) {
+        return refused("options.controls \"whole\": this job runs standard gates, as one with a compile, noise, "
+                       "mitigation, a device target or a named place on the fabric does; leave it out",
+                       "J003");
+      }
+      const Json* method = present(request, "method");
+      if (method != nullptr && method->is_string()) {
+        const auto& name = method->get_ref<const std::string&>();
+        if (name != "auto" && name != "exact" && name != "statevector") {
+          return refused("options.controls \"whole\": " + name +
+                             " runs standard gates; exact and statevector hold a gate whole",
+                         "J003");
+        }
+      }
+    }
+  }
+  // 3. Providers are reached elsewhere.
+  if (present(request, "provider") != nullptr) {
+    return refused("this job names a provider: it runs on the person's own device, through a host that holds their "
+                   "credentials (kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or "
+                   "the desktop app); this host's methods do not reach providers",
+                   "J002");
+  }
+  // 4. The program.
+  const Json* qasm_member = present(request, "qasm");
+  if (qasm_member == nullptr || !qasm_member->is_string()) {
+    return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
+  }
+  Request form;
+  // 5. Parameters.
+  KIV_TRY(std::string text, bind_params(qasm_member->get_ref<const std::string&>(), present(request, "params")));
+  // 6. Repair.
+  if (const Json* choices = present(request, "repair"); choices != nullptr && *choices != Json(false)) {
+    KIV_CHECK(repair_into(*choices, text, form.repaired));
+  }
+  // 7. Reading.
+  auto reading = whole && may_run_whole(request) ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
+  if (!reading.ok()) return Error{reading.error().to_string()};
+  form.program = std::move(reading->program);
+  form.notes = std::move(reading->notes);
+  const Json* intent = present(request, "intent");
+  // 8. The intent checks read standard gates: the text must read that way too.
+  if (intent != nullptr && holds_whole_gate(form.program)) {
+    const auto standard = qasm::read(text);
+    if (!standard.ok()) return Error{standard.error().to_string()};
+  }
+  // 9. Intents.
+  if (intent != nullptr) {
+    KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
+    KIV_CHECK(verdict::fit(intents, form.program.bit_count));
+  }
+  // 10. The verdict's smell check.
+  form.verdict_bytes = verdict::asked(request) ? verdict_bytes_of(form.program) : 0;
+  // 11. Compile.
+  if (const Json* compile = present(request, "compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  // 12, 13. Observables and amplitudes.
+  KIV_CHECK(answers_into(request, form));
+  // 14, 15. Shots.
+  const bool answers = !form.observables.empty() || !form.amplitudes.empty();
+  form.shots = answers ? 0 : 1024;
+  if (const auto shots = count_of(present(request, "shots"))) {
+    if (*shots > kMostShots) {
+      return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
+    }
+    form.shots = *shots;
+  }
+  if (form.shots == 0 && !answers) {
+    return refused("the job asks for nothing: give shots, observables or amplitudes", "J004");
+  }
+  // 16. Noise.
+  KIV_TRY(Noise noise, noise_in(registry.channels, request));
+  form.noise = noise.model;
+  // 17. The intent checks and the mitigation model the built-in channels only.
+  const bool registered = std::any_of(noise.uses.begin(), noise.uses.end(), [&](const Use& use) {
+    return registry.channels.at(use.position).identity.origin != registry::Origin::BuiltIn;
+  });
+  if (registered && intent != nullptr) {
+    return refused("intent: this job's noise names a registered channel, and the intent checks model the built-in "
+                   "channels alone; run it without the intent, or with the built-in channels",
+                   "J065");
+  }
+  const Json* mitigate = present(request, "mitigate");
+  if (registered && mitigate != nullptr) {
+    return refused("mitigate: the mitigation models the built-in channels alone, and this job's noise names a "
+                   "registered channel",
+                   "J008");
+  }
+  // 18. Seed.
+  form.seed = count_of(present(request, "seed")).value_or(1);
+  // 19. Mitigation.
+  if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
+  // 20. Method and options.
+  const Json* method = present(request, "method");
+  form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
+  if (request.is_object()) {
+    const auto options = request.find("options");
+    form.options = options == request.end() ? Json::object() : *options;
+  }
+  return std::pair{std::move(form), std::move(noise.uses)};
+}
+
 // ---- the plan record ----
 
 namespace {
 
-std::string refused(std::string_view detail) { return "invalid plan, expected struct Plan: " + std::string(detail); }
+std::string not_a_plan(std::string_view detail) { return "invalid plan, expected struct Plan: " + std::string(detail); }
 
 Result<std::uint64_t> whole(const Json& value, std::string_view name, std::uint64_t most) {
   const Json* m = json::member(value, name);
-  if (!m) return Error{refused("missing member \"" + std::string(name) + "\"")};
+  if (!m) return Error{not_a_plan("missing member \"" + std::string(name) + "\"")};
   if (m->is_number_unsigned() && m->get<std::uint64_t>() <= most) return m->get<std::uint64_t>();
-  return Error{refused("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a whole number from 0 to " +
+  return Error{not_a_plan("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a whole number from 0 to " +
                        std::to_string(most))};
 }
 
 Result<std::string> text_member(const Json& value, std::string_view name) {
   const Json* m = json::member(value, name);
-  if (!m) return Error{refused("missing member \"" + std::string(name) + "\"")};
-  if (!m->is_string()) return Error{refused("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a text")};
+  if (!m) return Error{not_a_plan("missing member \"" + std::string(name) + "\"")};
+  if (!m->is_string()) return Error{not_a_plan("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a text")};
   return m->get<std::string>();
 }
 
@@ -450,7 +748,7 @@ Json Plan::json() const {
 }
 
 Result<Plan> Plan::read(const Json& value) {
-  if (!value.is_object()) return Error{refused(std::string(json::type_name(value)) + " is not an object")};
+  if (!value.is_object()) return Error{not_a_plan(std::string(json::type_name(value)) + " is not an object")};
   Plan plan;
   KIV_TRY(plan.method, text_member(value, "method"));
   KIV_TRY(plan.why, text_member(value, "why"));
@@ -460,7 +758,7 @@ Result<Plan> Plan::read(const Json& value) {
   plan.qubits = static_cast<std::uint32_t>(qubits);
   if (const Json* t = json::member(value, "target"); t && !t->is_null()) plan.target = *t;
   if (const Json* m = json::member(value, "metered"); m && !m->is_null()) {
-    if (!m->is_boolean()) return Error{refused("\"metered\" is " + json::dump(*m) + ", not a boolean")};
+    if (!m->is_boolean()) return Error{not_a_plan("\"metered\" is " + json::dump(*m) + ", not a boolean")};
     plan.metered = m->get<bool>();
   }
   return plan;

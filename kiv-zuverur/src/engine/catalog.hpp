@@ -106,10 +106,19 @@ struct Request {
   std::uint64_t verdict_bytes = 0;  // the verdict's smell check beside the run
 };
 
+// Reads a job request into its form and its channel uses, or refuses it with
+// a J code. `whole`: the method read for holds a controlled gate whole.
+Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
+                                                        bool whole);
+
 // Whether the request lets its program be read with whole gates: no compile,
 // noise, mitigation, device target or provider, the fabric's placement auto,
 // and "options.controls" not "standard".
 bool may_run_whole(const Json& request);
+
+// The program text with its parameters bound from "params" (null when the
+// request has none), or a refusal (J050).
+Result<std::string> bind_params(std::string_view text, const Json* params);
 
 // One observable of a program of `qubits` qubits, or a message without a code.
 Result<Observable> observable(const Json& value, std::uint32_t qubits);

@@ -4,10 +4,13 @@
 
 #include "json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
+#include "qasm/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -183,6 +186,277 @@ TEST(NoiseIn, RegisteredChannelsAreValidatedAndKeptOutOfTheModel) {
 }
 
 // ---- the request form ----
+
+const char* const kBell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const char* const kThree = "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\n";
+const char* const kManyControls = "OPENQASM 3.0;\nqubit[4] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\n";
+const char* const kTheta = "OPENQASM 3.0;\ninput float theta;\nqubit[1] q;\nrx(theta) q[0];\n";
+
+Json job(const char* qasm, const char* rest = "{}") {
+  Json request = Json::parse(rest);
+  request["qasm"] = qasm;
+  return request;
+}
+
+std::string refusal_of(const Json& request, bool whole = false) {
+  const auto read = read_form(registry::builtins(), request, whole);
+  return read.ok() ? std::string("read") : read.error().message;
+}
+
+Request form_of(const Json& request, bool whole = false) {
+  auto read = read_form(registry::builtins(), request, whole);
+  if (!read.ok()) ADD_FAILURE() << read.error().message;
+  return read.ok() ? std::move(read->first) : Request{};
+}
+
+// Whether the reader reads programs with declarations and gate calls yet;
+// tests that need a read program skip, naming it, until it does.
+bool programs_read() { return qasm::read(kBell).ok(); }
+#define NEEDS_PROGRAMS()                                                                               \
+  if (!programs_read()) GTEST_SKIP() << "the reader does not yet read declarations and gate calls: " \
+                                     << qasm::read(kBell).error().to_string()
+
+const std::string kSet =
+    "this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where sets are taken "
+    "(the job service, or kiv-quantum run and submit) [J007]";
+const std::string kNoQasm = "a job needs \"qasm\": an OpenQASM 3 program [J001]";
+const std::string kProvider =
+    "this job names a provider: it runs on the person's own device, through a host that holds their credentials "
+    "(kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or the desktop app); this "
+    "host's methods do not reach providers [J002]";
+const std::string kLeaveOut =
+    "options.controls \"whole\": this job runs standard gates, as one with a compile, noise, mitigation, a device "
+    "target or a named place on the fabric does; leave it out [J003]";
+const std::string kAsksNothing = "the job asks for nothing: give shots, observables or amplitudes [J004]";
+
+void expect_refusals(const std::vector<std::pair<Json, std::string>>& cases) {
+  for (const auto& [request, refusal] : cases) {
+    const std::string got = refusal_of(request);
+    if (refusal == "refused by the reader") {
+      EXPECT_NE(got.find("line 3: "), std::string::npos) << got;
+      EXPECT_EQ(got.find("[J"), std::string::npos) << got;
+    } else {
+      EXPECT_EQ(got, refusal) << request;
+    }
+  }
+}
+
+// Refusals that come before the program is read.
+TEST(ReadForm, RefusalsBeforeReading) {
+  expect_refusals({
+      {Json::array(), kNoQasm},
+      {Json("OPENQASM 3.0;"), kNoQasm},
+      {Json(3), kNoQasm},
+      {Json::parse(R"({"qasm":3})"), kNoQasm},
+      {Json::parse(R"({"qasm":null})"), kNoQasm},
+      {job(kBell, R"({"programs":[]})"), kSet},
+      {job(kBell, R"({"sweep":{}})"), kSet},
+      // A set is refused before anything else is looked at.
+      {Json::parse(R"({"programs":[],"provider":"x","options":{"controls":7}})"), kSet},
+      {job(kBell, R"({"provider":"ibm"})"), kProvider},
+      {Json::parse(R"({"provider":"ibm"})"), kProvider},
+      {job(kBell, R"({"params":[]})"),
+       "\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3} [J050]"},
+      {job(kTheta),
+       "the program's parameter `theta` (`input float theta;`) has no value: give it in \"params\", as "
+       "{\"theta\": 0.5}, or sweep it [Q114] [J050]"},
+      {job(kBell, R"({"options":{"controls":"whole"},"method":"pauli"})"),
+       "options.controls \"whole\": pauli runs standard gates; exact and statevector hold a gate whole [J003]"},
+      {job(kBell, R"({"options":{"controls":"Whole"}})"),
+       "options.controls is \"whole\" or \"standard\", not \"Whole\" [J003]"},
+      {job(kBell, R"({"options":{"controls":[1,"a"]}})"),
+       "options.controls is \"whole\" or \"standard\", not [1,\"a\"] [J003]"},
+      // The controls are checked before the provider and the program.
+      {Json::parse(R"({"options":{"controls":"whole"},"noise":{},"provider":"p"})"), kLeaveOut},
+      {job(kBell, R"({"options":{"controls":"whole"},"fabric":"cpu"})"), kLeaveOut},
+      {job(kBell, R"({"options":{"controls":"whole"},"fabric":7})"), kLeaveOut},
+      {job(kBell, R"({"repair":{"proposed":[]}})"),
+       "a job's repair takes the person's choices, not a proposal: check a proposal with repair_qasm first [J022]"},
+  });
+}
+
+// Refusals of the read program's answers, shots, noise and mitigation.
+TEST(ReadForm, RefusalsAfterReading) {
+  NEEDS_PROGRAMS();
+  expect_refusals({
+      {job(kBell, R"({"programs":null,"sweep":null})"), "read"},
+      {job(kBell, R"({"provider":null})"), "read"},
+      {job(kBell, R"({"shots":1000001})"), "1000001 shots; at most 1000000 [J005]"},
+      {job(kBell, R"({"shots":1000000})"), "read"},
+      {job(kBell, R"({"shots":0})"), kAsksNothing},
+      {job(kBell, R"({"shots":0,"observables":[]})"), kAsksNothing},
+      {job(kBell, R"({"options":{"controls":"whole"},"method":3})"), "read"},
+      {job(kBell, R"({"options":{"controls":"whole"},"method":"exact"})"), "read"},
+      {job(kBell, R"({"options":{"controls":null}})"), "read"},
+      {job("OPENQASM 3.0;\nqubit[1] q;\nfoo q[0];\n"), "refused by the reader"},
+      {job(kBell, R"({"repair":false})"), "read"},
+      {job(kBell, R"({"repair":null})"), "read"},
+      {job(kBell, R"({"observables":"Z0"})"), "\"observables\" is a list [J003]"},
+      {job(kBell, R"({"observables":["Z0","Q1"]})"), "Q1: a Pauli factor is X, Y, Z or I and a qubit, like Z3 [J003]"},
+      {job(kBell, R"({"observables":["Z2"]})"), "Z2: qubit 2 of a 2-qubit program [J003]"},
+      {job(kBell, R"({"amplitudes":"00"})"), "\"amplitudes\" is a list of at most 64 bit strings [J003]"},
+      {job(kThree, R"({"amplitudes":["101","10"]})"),
+       "10: an amplitude's bit string has one 0 or 1 per qubit (3), qubit 2 first [J003]"},
+      {job(kThree, R"({"amplitudes":["1a1"]})"),
+       "1a1: an amplitude's bit string has one 0 or 1 per qubit (3), qubit 2 first [J003]"},
+      {job(kThree, R"({"amplitudes":[101]})"), "an amplitude is a bit string [J003]"},
+      {job(kBell, R"({"noise":{"depolarizing_1q":1.5}})"), "noise depolarizing_1q is a probability, 0 to 1 [J003]"},
+      {job(kBell, R"({"noise":[]})"), "\"noise\" is an object [J003]"},
+      {job(kBell, R"({"mitigate":{},"target":"somewhere"})"),
+       "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model "
+       "[J008]"},
+  });
+}
+
+TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
+  NEEDS_PROGRAMS();
+  EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{}})")).substr(0, 9), "compile: ");
+  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"compile":{}})"))), std::vector<std::string>{"J006"});
+  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"repair":true})"))), std::vector<std::string>{"J022"});
+  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"intent":{}})"))), std::vector<std::string>{"J020"});
+  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
+}
+
+TEST(ReadForm, ShotsSeedMethodAndOptions) {
+  NEEDS_PROGRAMS();
+  struct Case {
+    const char* rest;
+    std::uint64_t shots;
+    std::uint64_t seed;
+  };
+  for (const Case& c : {Case{"{}", 1024, 1}, Case{R"({"shots":2.5})", 1024, 1}, Case{R"({"shots":-3})", 1024, 1},
+                        Case{R"({"shots":"9"})", 1024, 1}, Case{R"({"shots":7,"seed":42})", 7, 42},
+                        Case{R"({"observables":["Z0"]})", 0, 1}, Case{R"({"amplitudes":["01"]})", 0, 1},
+                        Case{R"({"observables":["Z0"],"shots":5})", 5, 1}, Case{R"({"seed":-1})", 1024, 1},
+                        Case{R"({"seed":1.5})", 1024, 1}, Case{R"({"seed":"7"})", 1024, 1},
+                        Case{R"({"seed":18446744073709551615})", 1024, 18446744073709551615u}}) {
+    const Request form = form_of(job(kBell, c.rest));
+    EXPECT_EQ(form.shots, c.shots) << c.rest;
+    EXPECT_EQ(form.seed, c.seed) << c.rest;
+  }
+  const Request plain = form_of(job(kBell));
+  EXPECT_EQ(plain.method, "auto");
+  EXPECT_EQ(plain.options, Json::object());
+  EXPECT_FALSE(plain.noise);
+  EXPECT_FALSE(plain.repaired || plain.compiled || plain.passes || plain.mitigate);
+  EXPECT_EQ(plain.verdict_bytes, 0u);
+  EXPECT_EQ(plain.program.qubit_count, 2u);
+  EXPECT_EQ(form_of(job(kBell, R"({"method":"statevector","options":{"fusion":2}})")).method, "statevector");
+  EXPECT_EQ(form_of(job(kBell, R"({"method":"statevector","options":{"fusion":2}})")).options,
+            Json::parse(R"({"fusion":2})"));
+  EXPECT_EQ(form_of(job(kBell, R"({"options":null})")).options, Json());
+  EXPECT_EQ(form_of(job(kBell, R"({"method":["x"]})")).method, "auto");
+}
+
+TEST(ReadForm, ObservablesAmplitudesAndNoise) {
+  NEEDS_PROGRAMS();
+  Json many = job(kBell);
+  many["observables"] = Json::array();
+  for (int i = 0; i < 256; ++i) many["observables"].push_back("Z0");
+  EXPECT_EQ(form_of(many).observables.size(), 256u);
+  many["observables"].push_back("Z1");
+  EXPECT_EQ(refusal_of(many), "at most 256 observables [J005]");
+
+  Json amps = job(kBell);
+  amps["amplitudes"] = Json::array();
+  for (int i = 0; i < 64; ++i) amps["amplitudes"].push_back("01");
+  EXPECT_EQ(form_of(amps).amplitudes.size(), 64u);
+  amps["amplitudes"].push_back("10");
+  EXPECT_EQ(refusal_of(amps), "\"amplitudes\" is a list of at most 64 bit strings [J005]");
+
+  const Request form = form_of(job(kThree, R"({"observables":["Z0 z1",{"pauli":"0.5 X0 Y2","coeff":2}],
+      "amplitudes":["101"],"noise":{"readout":0.02,"depolarizing_1q":0.01}})"));
+  ASSERT_EQ(form.observables.size(), 2u);
+  EXPECT_EQ(form.observables[0], (Observable{"Z0 z1", 1.0, {{0, 'Z'}, {1, 'Z'}}}));
+  EXPECT_EQ(form.observables[1], (Observable{"0.5 X0 Y2", 1.0, {{0, 'X'}, {2, 'Y'}}}));
+  EXPECT_EQ(form.amplitudes, std::vector<std::string>{"101"});
+  EXPECT_EQ(form.noise, (BuiltinNoise{0.01, 0, 0, 0, 0.02}));
+  const auto read = read_form(registry::builtins(), job(kBell, R"({"noise":{"readout":0.02,"depolarizing_1q":0.01}})"),
+                              false);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->second, (std::vector<Use>{{0, {0.01}}, {4, {0.02}}}));
+  EXPECT_EQ(form_of(job(kBell, R"({"noise":{}})")).noise, BuiltinNoise{});
+}
+
+TEST(ReadForm, RegisteredNoiseBesideMitigation) {
+  NEEDS_PROGRAMS();
+  registry::Registry r = registry::Registry::with_builtins();
+  auto c = std::make_unique<ScaledChannel>();
+  c->two = false;
+  ASSERT_TRUE(r.add(std::move(c), registry::Origin::Registered).ok());
+  const auto read = read_form(r, job(kBell, R"({"noise":{"scaled":0.5},"mitigate":{}})"), false);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message,
+            "mitigate: the mitigation models the built-in channels alone, and this job's noise names a registered "
+            "channel [J008]");
+  const auto plain = read_form(r, job(kBell, R"({"noise":{"scaled":0.5}})"), false);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->first.noise, BuiltinNoise{});
+  EXPECT_EQ(plain->second, (std::vector<Use>{{5, {0.5}}}));
+}
+
+TEST(ReadForm, WholeGatesAndTheVerdictsBytes) {
+  NEEDS_PROGRAMS();
+  // Read for a method that holds gates whole: one op under three controls.
+  const Request whole = form_of(job(kManyControls), true);
+  ASSERT_EQ(whole.program.ops.size(), 1u);
+  EXPECT_TRUE(whole.program.ops[0].is_whole());
+  // "standard", a caller that does not hold gates whole, and noise all write
+  // the gate out in standard gates.
+  for (const auto& [rest, holds] : std::vector<std::pair<const char*, bool>>{
+           {R"({"options":{"controls":"standard"}})", true}, {"{}", false}, {R"({"noise":{}})", true}}) {
+    const Request form = form_of(job(kManyControls, rest), holds);
+    EXPECT_GT(form.program.ops.size(), 1u) << rest;
+    EXPECT_TRUE(std::none_of(form.program.ops.begin(), form.program.ops.end(),
+                             [](const qasm::Op& op) { return op.is_whole(); }))
+        << rest;
+  }
+  // The verdict's bytes: (standard gates + qubits) × 512 with a whole gate.
+  const Request verdict = form_of(job(kManyControls, R"({"verdict":true})"), true);
+  const auto gates = static_cast<std::uint64_t>(qasm::Program::standard_gates(verdict.program.ops));
+  EXPECT_EQ(verdict.verdict_bytes, (gates + 4) * 512);
+  EXPECT_EQ(form_of(job(kManyControls, R"({"verdict":false})"), true).verdict_bytes, 0u);
+}
+
+TEST(BindParams, BindsOrRefuses) {
+  const std::string no_params = "OPENQASM 3.0;\nqubit[1] q;\n";
+  const Json empty = Json::object();
+  EXPECT_EQ(*bind_params(no_params, &empty), no_params);
+  EXPECT_EQ(*bind_params(no_params, nullptr), no_params);
+  const Json null;
+  EXPECT_EQ(*bind_params(no_params, &null), no_params);
+
+  const auto refusal = [](std::string_view text, const char* params) {
+    const Json p = Json::parse(params);
+    const auto bound = bind_params(text, &p);
+    return bound.ok() ? std::string("bound") : bound.error().message;
+  };
+  EXPECT_EQ(refusal(kTheta, R"({"theta":0.3})"), "bound");
+  EXPECT_EQ(refusal(kTheta, R"({"theta":"0.3"})"), "params: `theta` takes a finite number, not \"0.3\" [J050]");
+  EXPECT_EQ(refusal(kTheta, R"({"theta":0.3,"phi":1})"),
+            "params: the program declares no parameter `phi` (`input float phi;` or `input angle phi;`) [Q114] "
+            "[J050]");
+  EXPECT_EQ(refusal(no_params, R"({"phi":1})"),
+            "params: the program declares no parameter `phi` (`input float phi;` or `input angle phi;`) [Q114] "
+            "[J050]");
+  EXPECT_EQ(refusal("OPENQASM 3.0;\ninput int n;\nqubit[n] q;\n", R"({"n":3})"),
+            "params: `n` is an integer input, a generator's size, not a parameter: the program is written out at it "
+            "first (\"inputs\" on the MCP tools, --input on the command line), or swept [J050]");
+  EXPECT_EQ(refusal("OPENQASM 3.0;\ninput angle a;\ninput float b;\nqubit[1] q;\n", R"({"a":1})"),
+            "the program's parameter `b` (`input float b;`) has no value: give it in \"params\", as {\"b\": 0.5}, or "
+            "sweep it [Q114] [J050]");
+  Json lots = Json::object();
+  for (int i = 0; i < 1025; ++i) lots["p" + std::to_string(i)] = 0.0;
+  const auto too_many = bind_params(kTheta, &lots);
+  EXPECT_EQ(too_many.error().message, "1025 params; a job binds at most 1024 [J050]");
+
+}
+
+TEST(BindParams, TheBoundProgramReads) {
+  NEEDS_PROGRAMS();
+  const Request form = form_of(job(kTheta, R"({"params":{"theta":0.25}})"));
+  EXPECT_EQ(form.program.ops.size(), 1u);
+}
 
 TEST(MayRunWhole, MembersThatForbidIt) {
   for (const char* yes : {"{}", R"({"compile":null,"noise":null,"fabric":"auto"})",

@@ -2,6 +2,7 @@
 // then one layer of one-qubit gates.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "gates.hpp"
@@ -20,6 +21,10 @@ struct ProductMeasured {
   std::vector<kiv_zuverur::gates::M2> finals;
   // A complex number of modulus 1.
   linalg::C phase{1.0, 0.0};
+  // The order of the qubits the table is walked along, and the rank of each
+  // cut along it (empty until an order is found).
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> ranks;
 
   bool operator==(const ProductMeasured&) const = default;
 };

@@ -129,14 +129,6 @@ const MethodText kTexts[] = {
        "how many (default: the shots, or 1000 for expectations alone); shots that take the same errors share one state"}}},
 };
 
-constexpr std::uint64_t kPlanBytes = std::uint64_t{1} << 28;
-
-// Bytes of a double-precision state vector of n qubits (n at most 32 here).
-std::uint64_t dense_bytes(std::uint32_t n) {
-  const std::uint64_t amplitudes = 16 * (std::uint64_t{1} << n);
-  return amplitudes + amplitudes / 32;
-}
-
 }  // namespace
 
 Json method_text(std::string_view name) {
@@ -158,29 +150,6 @@ Json method_text(std::string_view name) {
     break;
   }
   return text;
-}
-
-std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes) {
-  std::uint32_t best = 0;
-  for (std::uint32_t n = 1; n <= 32; ++n) {
-    if (dense_bytes(n) + kPlanBytes <= memory_bytes) best = n;
-  }
-  return best;
-}
-
-std::uint32_t density_max_qubits(std::uint64_t memory_bytes) {
-  std::uint32_t best = 0;
-  for (std::uint32_t n = 1; n <= 16; ++n) {
-    if (dense_bytes(2 * n) + kPlanBytes <= memory_bytes) best = n;
-  }
-  return best;
-}
-
-Result<Plan> try_method(std::string_view name, const registry::Job&) {
-  // least form: the planning rules of the built-in methods are not built yet;
-  // every plan on a built-in method is refused until they are.
-  return Error{refusal::tag(std::string(name) + ": the planning rules of the built-in methods are not built yet",
-                            "J011")};
 }
 
 // ---- noise ----
@@ -762,12 +731,6 @@ Result<Plan> Plan::read(const Json& value) {
     plan.metered = m->get<bool>();
   }
   return plan;
-}
-
-Result<Plan> plan(const Json&, std::uint64_t) {
-  // least form: the method catalog and its planning rules are not built yet;
-  // every job is refused as no method would take it.
-  return Error{refusal::tag("no method takes this job — this build has no method catalog to plan it with", "J012")};
 }
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -5,11 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "qasm/program.hpp"
@@ -17,9 +20,17 @@
 
 namespace kiv_zuverur::engine::registry {
 class Job;
+class Method;
 class Registry;
 struct Entry;
+enum class AutoCase : std::uint8_t;
 }  // namespace kiv_zuverur::engine::registry
+namespace kiv_zuverur::zuverur_stabrank {
+struct CliffordT;
+}
+namespace kiv_zuverur::zuverur_cutrank {
+struct ProductMeasured;
+}
 
 namespace kiv_zuverur::engine::catalog {
 
@@ -129,16 +140,124 @@ Result<Observable> observable(const Json& value, std::uint32_t qubits);
 // method's descriptor, so every character of it is part of its identity.
 Json method_text(std::string_view name);
 
-// The largest n from 1 to 32 whose state vector, 16·2^n + ⌊16·2^n/32⌋ bytes,
-// fits in `memory_bytes` beside the fixed 2^28 bytes of a plan; 0 when none.
+// ---- limits and work estimates ----
+
+// The fixed memory of every plan beside its arrays, 256 MiB.
+inline constexpr std::uint64_t kPlanBytes = std::uint64_t{1} << 28;
+
+// Sums and products that stay at the largest unsigned 64-bit value instead
+// of wrapping; 2^e likewise from e = 64 on.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b);
+std::uint64_t pow2_saturating(std::uint64_t exponent);
+
+// A JSON number written as a non-negative integer; none for anything else.
+std::optional<std::uint64_t> whole_number(const Json* value);
+
+// D(n) = 16·2^n + ⌊16·2^n/32⌋ bytes, a double-precision state vector of n
+// qubits (2^n taken as 2^40 above 40 qubits).
+std::uint64_t dense_bytes(std::uint32_t n);
+
+// The largest n from 1 to 32 whose state vector, D(n), fits in
+// `memory_bytes` beside the fixed 2^28 bytes of a plan; 0 when none.
 std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes);
-// The same for a density matrix of n qubits (a state vector of 2n), 1 to 16.
+// The same for a density matrix of n qubits, D(2n), 1 to 16.
 std::uint32_t density_max_qubits(std::uint64_t memory_bytes);
+// The same for a state vector beside a second one (a branch of a program
+// that measures in the middle), 1 to 32.
+std::uint32_t branching_max_qubits(std::uint64_t memory_bytes);
+// This build holds no state vector on a GPU: always refused.
+Result<std::uint32_t> gpu_max_qubits();
+
+// "memory_gb" of the form's options (a whole number, else `default_gib`)
+// times 2^30 bytes, at most `cap`.
+std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std::uint64_t cap);
+// "max_bond", default 64, from 1 to 256.
+std::uint64_t mps_bond(const Request& form);
+// The work of the form's program on a matrix product state of bond `chi`.
+std::uint64_t mps_work(const Request& form, std::uint64_t chi);
+// "trajectories", default the shots or 1000 without them, 1 to 1,000,000.
+std::uint64_t trajectory_count(const Request& form);
+// "trajectories", default the larger of the shots and 10,000, 1 to
+// 10,000,000: the Pauli-frame shots that estimate expectation values.
+std::uint64_t frame_expectation_shots(const Request& form);
+
+// How the stabilizer-rank method sums its branches: all of them, or a
+// number drawn with the confidence its bound holds with.
+struct StabilizerRankMode {
+  struct Exact {};
+  struct Sampled {
+    std::uint64_t terms = 1;  // 1 to 100,000,000
+    double confidence = 0.95;
+  };
+  std::variant<Exact, Sampled> mode;
+};
+// The mode from "terms", "epsilon" and "confidence" for `t` T gates, or a
+// refusal (J003 for an option that does not read).
+Result<StabilizerRankMode> stabilizer_rank_mode(const Request& form, std::uint32_t t);
+// How many branches the mode sums, in words.
+std::string terms_said(const StabilizerRankMode& mode, std::uint32_t t, bool observables);
+// The tableau word operations of a stabilizer-rank run over the branches.
+std::uint64_t stabilizer_rank_work(const zuverur_stabrank::CliffordT& circuit, std::uint64_t amplitude_branches,
+                                   std::uint64_t expectation_branches, std::uint64_t amplitudes,
+                                   std::uint64_t observables);
+
+// The form's program as a Clifford circuit followed by one layer of
+// one-qubit gates, with an order of its qubits for the cut-rank table (the
+// wider search of orders when `search`), or why it is not of that form.
+Result<zuverur_cutrank::ProductMeasured> product_measured(const Request& form, bool search);
+// The bytes of the cut-rank table along the record's order.
+std::uint64_t cutrank_bytes(const zuverur_cutrank::ProductMeasured& record, bool single);
+
+// A plan of the method `name` with no target, not metered.
+Plan try_method(std::string_view name, std::uint32_t qubits, std::uint64_t memory_bytes, std::uint64_t work,
+                std::string why);
 
 // The planning rules of the built-in simulation method `name` for a job: a
 // plan, or the refusal that applies.
 Result<Plan> try_method(std::string_view name, const registry::Job& job);
 
+// ---- result size bounds ----
+
+// Bytes of a job's result in canonical JSON: the counts, the verdict, the
+// notes, a fourth count (0 in every bound made here) and the rest of the
+// document with a sixteenth's margin.
+using ResultBound = std::array<std::uint64_t, 5>;
+
+// The length of a value's canonical JSON text, without writing it.
+std::uint64_t canonical_len(const Json& value);
+// The bound on the result of a job planned as `plan`.
+ResultBound result_bound(const Json& request, const Request& form, const Plan& plan);
+
+// ---- planning ----
+
+// A plan with the bound on its result where the planning made one.
+struct Planned {
+  Plan plan;
+  std::optional<ResultBound> bound;
+};
+
+// The case by which "auto" orders the methods for a job.
+registry::AutoCase auto_case(const Request& form);
+
+// One method's plan of a job, with the checks that hold for every method:
+// its noise (J061), the plan's method (J064) and each channel (J061).
+Result<Plan> plan_one(const registry::Method& method, const registry::Job& job);
+
+// The memory a request's intent checks need beside the run.
+Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json& request, bool noise,
+                                  std::uint32_t qubits, std::uint64_t job_bytes);
+
+// The planning of a request already read into its form and channel uses:
+// the named method, "auto" or the fabric's placement, then the fabric's
+// admission, the intents' memory and the result bound.
+Result<Planned> plan_form(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                          const Request& form, std::span<const Use> uses);
+
+// The planning of a request without a contract within `job_bytes`.
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
+// The planning of any request: through the route planner under a contract.
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 // The plan of one job request within `job_bytes`, on the process-wide
 // registry.
 Result<Plan> plan(const Json& request, std::uint64_t job_bytes);

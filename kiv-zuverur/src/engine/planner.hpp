@@ -1,14 +1,88 @@
-// The route planner and job contracts: the planner statement a job under a
-// contract carries in its result under "planner".
+// The route planner and job contracts: what a job's "contract" requires, how
+// accuracy classes meet the class a job wants, the planner's decision of a
+// route, and the planner statement a job under a contract carries in its
+// result under "planner".
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/catalog.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::registry {
+class Registry;
+}
 
 namespace kiv_zuverur::engine::planner {
 
 using Json = nlohmann::ordered_json;
+
+// What a job's "contract" requires; every member optional.
+struct Contract {
+  enum class Providers : std::uint8_t { Never = 0, Allowed = 1 };
+  struct Cost {
+    std::string amount;  // decimal digits, as written
+    std::string currency;
+    bool operator==(const Cost&) const = default;
+  };
+  std::optional<std::string> exactness;  // one of the nine exactness words
+  std::optional<Cost> max_cost;
+  std::optional<double> deadline_seconds;
+  std::optional<double> max_joules;
+  std::optional<Providers> providers;
+
+  bool operator==(const Contract&) const = default;
+
+  // The request's contract: none when the request is not an object or its
+  // "contract" is absent or null; refused J070 when it does not read.
+  static Result<std::optional<Contract>> read(const Json& request);
+};
+
+// Whether a result of class `got` satisfies a job that wants `wanted`.
+bool meets(std::string_view wanted, std::string_view got);
+// The rank of an accuracy class, 0 strongest; 6 for any other text.
+std::uint32_t strength(std::string_view accuracy);
+// The contract's deadline in milliseconds; none when the contract does not
+// read, is absent or gives no deadline.
+std::optional<double> deadline_ms(const Json& request);
+
+// A provider's offer for a job, as the provider job planning fills it.
+struct Quote {
+  bool time_stated = false;
+  double seconds = 0.0;
+  std::string name;
+  std::string device;
+  std::string provenance;
+  std::vector<std::string> leaves_out;
+  std::optional<std::string> cannot;
+  Json money;
+  Json program;
+  bool approximate = false;
+};
+
+// What the caller offers the planner: its providers' quotes (none from the
+// worker and the catalog) and the memory one job may take.
+struct PlanningHost {
+  std::vector<Quote> quotes;
+  std::uint64_t job_bytes = 0;
+};
+
+// The planner's decision: the plan of a method on this computer, or the
+// provider's name, with the statement in both cases.
+struct Choice {
+  std::optional<catalog::Plan> plan;
+  std::optional<std::string> provider;
+  Json statement;
+};
+
+// Chooses a route for a request holding a "contract".
+Result<Choice> decide(const registry::Registry& registry, const Json& request, const PlanningHost& host);
 
 // Writes "kept" into the result's "planner": for each limit of the request's
 // contract, what the run used and whether it kept it. `measured` says whether

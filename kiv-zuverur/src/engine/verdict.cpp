@@ -25,4 +25,11 @@ Status fit(const std::vector<Json>&, std::uint32_t) {
   return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\"", "J020")};
 }
 
+Result<std::uint64_t> intent_memory_in(const registry::Registry&, const Json&, bool, std::uint32_t, std::uint64_t,
+                                       const Json&) {
+  // least form: the intent checks are not built yet, so what one takes is
+  // not known; no intent reads in this build, so none is planned for.
+  return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\"", "J020")};
+}
+
 }  // namespace kiv_zuverur::engine::verdict

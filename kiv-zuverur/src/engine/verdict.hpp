@@ -8,6 +8,10 @@
 
 #include "result.hpp"
 
+namespace kiv_zuverur::engine::registry {
+class Registry;
+}
+
 namespace kiv_zuverur::engine::verdict {
 
 using Json = nlohmann::ordered_json;
@@ -24,5 +28,11 @@ Result<std::vector<Json>> intents(const Json& intent);
 // of a "distribution" or "sampled" intent is a string of that many bits;
 // else refused J020.
 Status fit(const std::vector<Json>& intents, std::uint32_t bits);
+
+// The bytes that checking one intent takes beside the run of a program of
+// `qubits` qubits within `job_bytes` (0 for a need above it); `noise` says
+// whether the request form holds a noise model.
+Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
+                                       std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
 
 }  // namespace kiv_zuverur::engine::verdict

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <type_traits>
 
 #include "engine/formats/mod.hpp"
@@ -9,6 +10,11 @@
 #include "engine/refusal.hpp"
 #include "engine/run.hpp"
 #include "hash.hpp"
+#include "json.hpp"
+#include "qasm/diag.hpp"
+#include "qasm/program.hpp"
+#include "quantum.hpp"
+#include "zuverur_tableau.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::registry {
@@ -584,6 +590,114 @@ Status validate(const Channel& channel, std::span<const double> values) {
                                    text::exponent(apart));
   }
   return success();
+}
+
+
+// ---- method jobs ----
+
+class LoweredForm {
+ public:
+  std::once_flag once;
+  std::optional<Result<catalog::Request>> form;
+};
+
+struct Job::Cells {
+  std::once_flag dyadic_once;
+  std::optional<Result<quantum::Circuit>> dyadic;
+  std::once_flag clifford_once;
+  std::optional<Result<std::vector<zuverur_tableau::Clifford>>> clifford;
+};
+
+namespace {
+
+constexpr std::string_view kNotRead = "internal: this method reads its own program, and the job was not read";
+
+bool controls_whole(const Json* request) {
+  if (request == nullptr) return false;
+  const Json* options = json::member(*request, "options");
+  if (options == nullptr || !options->is_object()) return false;
+  const Json* controls = json::member(*options, "controls");
+  return controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
+}
+
+}  // namespace
+
+Job::Job() : cells_(std::make_shared<Cells>()) {}
+
+Job Job::create(const Registry& registry, const Json& request, std::uint64_t memory_bytes,
+                const catalog::Request& form, std::span<const catalog::Use> uses) {
+  Job job = reading_itself(registry, request, memory_bytes);
+  job.form = &form;
+  for (const catalog::Use& use : uses) {
+    if (use.position >= registry.channels.size()) internal_fault("a channel use outside the registry's channel list");
+    const Entry& entry = registry.channels[use.position];
+    job.uses.push_back(ChannelUse{use.values, entry.channel(), &entry.identity});
+  }
+  return job;
+}
+
+Job Job::reading_itself(const Registry& registry, const Json& request, std::uint64_t memory_bytes) {
+  Job job;
+  job.registry = &registry;
+  job.request = &request;
+  job.memory_bytes = memory_bytes;
+  return job;
+}
+
+std::shared_ptr<LoweredForm> Job::lowering_cell() { return std::make_shared<LoweredForm>(); }
+
+Result<const catalog::Request*> Job::request_form() const {
+  if (form == nullptr) return Error{std::string(kNotRead)};
+  if (!lowered) return form;
+  std::call_once(lowered->once, [&] {
+    auto written = form->program.lowered_lines();
+    if (!written.ok()) {
+      lowered->form.emplace(Error{written.error().to_string()});
+      return;
+    }
+    catalog::Request copy = *form;
+    copy.program = std::move(written->first);
+    lowered->form.emplace(std::move(copy));
+  });
+  const Result<catalog::Request>& cell = *lowered->form;
+  if (!cell.ok()) return Error{cell.error().message};
+  return &*cell;
+}
+
+Result<const quantum::Circuit*> Job::dyadic() const {
+  std::call_once(cells_->dyadic_once, [&] {
+    const qasm::Program* program = nullptr;
+    std::string failed;
+    if (controls_whole(request)) {
+      if (form != nullptr) program = &form->program;
+      else failed = "no program read";
+    } else if (const auto chosen = request_form(); chosen.ok()) {
+      program = &(*chosen)->program;
+    } else {
+      failed = form != nullptr ? chosen.error().message : "no program read";
+    }
+    if (program == nullptr) {
+      cells_->dyadic.emplace(Error{std::move(failed)});
+    } else {
+      cells_->dyadic.emplace(program->dyadic());
+    }
+  });
+  const Result<quantum::Circuit>& cell = *cells_->dyadic;
+  if (!cell.ok()) return Error{cell.error().message};
+  return &*cell;
+}
+
+Result<const std::vector<zuverur_tableau::Clifford>*> Job::clifford() const {
+  std::call_once(cells_->clifford_once, [&] {
+    if (form == nullptr) {
+      cells_->clifford.emplace(Error{"no program read"});
+    } else {
+      cells_->clifford.emplace(qasm::Program::clifford(form->program.ops));
+    }
+  });
+  const Result<std::vector<zuverur_tableau::Clifford>>& cell = *cells_->clifford;
+  if (!cell.ok()) return Error{cell.error().message};
+  return &*cell;
 }
 
 }  // namespace kiv_zuverur::engine::registry

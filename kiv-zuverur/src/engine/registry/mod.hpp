@@ -41,6 +41,13 @@ struct PassOutput;
 }  // namespace kiv_zuverur::engine::compile
 namespace kiv_zuverur::engine::catalog {
 struct Request;
+struct Use;
+}  // namespace kiv_zuverur::engine::catalog
+namespace kiv_zuverur::quantum {
+struct Circuit;
+}
+namespace kiv_zuverur::zuverur_tableau {
+struct Clifford;
 }
 
 namespace kiv_zuverur::engine::registry {
@@ -112,8 +119,15 @@ struct ChannelUse {
   const Identity* identity = nullptr;
 };
 
+// The request form with every whole gate written in standard gates, made at
+// most once and shared by the jobs of one planning; or the message of the
+// lowering that failed.
+class LoweredForm;
+
 // A method's job: the registry, the request, the request form (absent for a
-// method that reads its own program), the channel uses and its memory bound.
+// method that reads its own program), the channel uses and its memory bound,
+// and the derived forms of the program that several methods need, each made
+// at most once, on first use, whichever thread asks first.
 class Job {
  public:
   std::vector<ChannelUse> uses;
@@ -121,6 +135,33 @@ class Job {
   const Json* request = nullptr;
   std::uint64_t memory_bytes = 0;
   const catalog::Request* form = nullptr;
+  // Present when the planner attached its lowering cell.
+  std::shared_ptr<LoweredForm> lowered;
+
+  Job();
+
+  // A job on the request form with its channel uses, each (position in the
+  // registry's channel list, parameter values). A position outside that list
+  // is a fault of the caller.
+  static Job create(const Registry& registry, const Json& request, std::uint64_t memory_bytes,
+                    const catalog::Request& form, std::span<const catalog::Use> uses);
+  // A job for a method that reads its own program: no form, no uses.
+  static Job reading_itself(const Registry& registry, const Json& request, std::uint64_t memory_bytes);
+  // An empty lowering cell, for a planner to attach to the jobs it makes.
+  static std::shared_ptr<LoweredForm> lowering_cell();
+
+  // The request form: the lowered copy when a lowering cell is attached,
+  // else the form itself; a message without a form or when lowering fails.
+  Result<const catalog::Request*> request_form() const;
+  // The program's bit-exact circuit (the form's own program when
+  // options.controls is "whole"), or the lowering's message.
+  Result<const quantum::Circuit*> dyadic() const;
+  // The Clifford gates of the form's own program, or why it is not Clifford.
+  Result<const std::vector<zuverur_tableau::Clifford>*> clifford() const;
+
+ private:
+  struct Cells;
+  std::shared_ptr<Cells> cells_;
 };
 
 // A plan, with a bound on the size of its result in bytes where the method

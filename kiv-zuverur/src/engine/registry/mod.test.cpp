@@ -10,7 +10,9 @@
 
 #include "engine/compile.hpp"
 #include "engine/registry/builtin.hpp"
+#include "quantum.hpp"
 #include "text.hpp"
+#include "zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::registry {
 namespace {
@@ -534,6 +536,83 @@ TEST(Superop, MapsTheFlattenedStateAsTheKrausSum) {
   const Matrix sy = superop(2, half);
   // S[(0·2+1), (1·2+0)] = 0.5 · Y[0][1] · conj(Y[1][0]) = 0.5 · (−i) · (−i) = −0.5.
   EXPECT_EQ(sy[1 * 4 + 2], (linalg::C{-0.5, 0}));
+}
+
+
+// ---- method jobs ----
+
+catalog::Request program_form(std::vector<qasm::Op> ops, std::uint32_t qubits) {
+  catalog::Request form;
+  form.program.qubit_count = qubits;
+  form.program.ops = std::move(ops);
+  return form;
+}
+
+TEST(JobTest, AJobWithoutAFormHasNoProgram) {
+  const Json request = Json::object();
+  const Job job = Job::reading_itself(builtins(), request, 1024);
+  EXPECT_EQ(job.request_form().error().message,
+            "internal: this method reads its own program, and the job was not read");
+  EXPECT_EQ(job.dyadic().error().message, "no program read");
+  EXPECT_EQ(job.clifford().error().message, "no program read");
+  EXPECT_TRUE(job.uses.empty());
+  EXPECT_EQ(job.memory_bytes, 1024u);
+}
+
+TEST(JobTest, ChannelUsesComeFromTheRegistry) {
+  const Json request = Json::object();
+  const catalog::Request form = program_form({}, 1);
+  const std::vector<catalog::Use> uses = {{0, {0.1}}, {4, {0.2}}};
+  const Job job = Job::create(builtins(), request, 1, form, uses);
+  ASSERT_EQ(job.uses.size(), 2u);
+  EXPECT_EQ(job.uses[0].identity->name, "depolarizing_1q");
+  EXPECT_EQ(job.uses[1].channel->name(), "readout");
+  EXPECT_EQ(job.uses[1].values, std::vector<double>{0.2});
+  EXPECT_TRUE(Job::create(builtins(), request, 1, form, {}).uses.empty());
+}
+
+TEST(JobTest, DerivedFormsAreMadeOnceAndKept) {
+  const Json request = Json::object();
+  const catalog::Request t = program_form({qasm::Op{qasm::Kind::T, {0}, {}}}, 1);
+  const Job job = Job::create(builtins(), request, 1, t, {});
+  // A T gate is not Clifford but is dyadic.
+  EXPECT_FALSE(job.clifford().ok());
+  const auto circuit = job.dyadic();
+  ASSERT_TRUE(circuit.ok()) << circuit.error().message;
+  EXPECT_EQ(*job.dyadic(), *circuit);  // the same circuit, not a second one
+  // An angle that is not dyadic keeps its message.
+  const catalog::Request rx = program_form({qasm::Op{qasm::Kind::Rx, {0}, {0.3}}}, 1);
+  const Job odd = Job::create(builtins(), request, 1, rx, {});
+  const std::string first = odd.dyadic().error().message;
+  EXPECT_NE(first.find("[Q500]"), std::string::npos) << first;
+  EXPECT_EQ(odd.dyadic().error().message, first);
+}
+
+TEST(JobTest, JobsShareOneLoweredForm) {
+  const Json request = Json::object();
+  const catalog::Request whole = program_form({qasm::Op{qasm::Kind::X, {0, 1, 2, 3}, {}}}, 4);
+  const auto cell = Job::lowering_cell();
+  Job a = Job::create(builtins(), request, 1, whole, {});
+  Job b = Job::create(builtins(), request, 1, whole, {});
+  EXPECT_EQ(*a.request_form(), &whole);  // no cell: the form itself
+  a.lowered = cell;
+  b.lowered = cell;
+  const auto lowered = a.request_form();
+  ASSERT_TRUE(lowered.ok()) << lowered.error().message;
+  EXPECT_EQ(*b.request_form(), *lowered);
+  EXPECT_NE(*lowered, &whole);
+  EXPECT_GT((*lowered)->program.ops.size(), 1u);
+  EXPECT_TRUE(std::none_of((*lowered)->program.ops.begin(), (*lowered)->program.ops.end(),
+                           [](const qasm::Op& op) { return op.is_whole(); }));
+}
+
+TEST(JobTest, WholeControlsKeepTheFormsOwnProgramForTheCircuit) {
+  const Json request = Json::parse(R"({"options":{"controls":"whole"}})");
+  const catalog::Request whole = program_form({qasm::Op{qasm::Kind::X, {0, 1, 2}, {}}}, 3);
+  Job job = Job::create(builtins(), request, 1, whole, {});
+  job.lowered = Job::lowering_cell();
+  ASSERT_TRUE(job.dyadic().ok()) << job.dyadic().error().message;
+  EXPECT_EQ(**job.dyadic(), *whole.program.dyadic());
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "engine/targets/job.hpp"
+
+#include "engine/refusal.hpp"
+
+namespace kiv_zuverur::engine::targets::job {
+
+Result<Prepared> prepare(const Json&) {
+  // least form: device targets (their documents, placement, native
+  // compilation and derived noise) are not built yet; every job on a target
+  // is refused until they are.
+  return Error{refusal::tag("this build has no device targets: a job with a \"target\" cannot be prepared; leave "
+                            "\"target\" out",
+                            "J011")};
+}
+
+Json target_json(const Prepared&) {
+  // least form: no run on a target can be prepared in this build, so there is
+  // no target to summarise.
+  internal_fault("a target summary asked for in a build without device targets");
+}
+
+}  // namespace kiv_zuverur::engine::targets::job

@@ -122,7 +122,10 @@ TEST_F(Executable, AWorkerRunsABellPair) {
                         R"({"request":{"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];","shots":100},"job_bytes":1073741824})");
   EXPECT_EQ(ran.status, 0);
   const Json answer = kiv_zuverur::json::parse(ran.out).value();
-  if (answer.contains("error") && answer["error"].get<std::string>().find("this build has no") != std::string::npos) {
+  const auto not_built = [](const std::string& error) {
+    return error.find("this build has no") != std::string::npos || error.find("not built") != std::string::npos;
+  };
+  if (answer.contains("error") && not_built(answer["error"].get<std::string>())) {
     GTEST_SKIP() << "the job process cannot run jobs in this build yet: " << answer["error"].get<std::string>();
   }
   ASSERT_TRUE(answer.contains("plan")) << ran.out;

@@ -271,8 +271,8 @@ Result<Planned> plan_form(const registry::Registry& registry, const Json& reques
     chosen = std::move(*plan);
   }
   // 7. The fabric completes the plan for its placement.
-  KIV_TRY(Plan admitted, fabric::admit(request, form, *chosen));
-  return finished(registry, request, form, std::move(admitted), bytes);
+  KIV_CHECK(fabric::admit(request, form, *chosen));
+  return finished(registry, request, form, std::move(*chosen), bytes);
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {

@@ -451,6 +451,8 @@ class Elab {
 
   // ---- Durations (elab_duration.cpp).
   bool mentions_stretch(const ast::Expr& e) const;
+  // `left op right` when either is a duration: the first step of `binop`.
+  R<Val> duration_op(std::string_view op, const Val& left, const Val& right, const ast::Loc& at);
 
   // ---- Measurement, reset and assignments (elab_measure.cpp, elab_assign.cpp).
   Done measure(const std::vector<std::uint32_t>& qubits, const std::vector<std::uint32_t>& bits, const ast::Loc& at);

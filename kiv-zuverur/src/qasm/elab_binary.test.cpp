@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "qasm/elab_exprs.test.hpp"
@@ -115,6 +116,30 @@ TEST(ElabBinary, OperandsThatAreNotValues) {
   x.el->ones.insert(0);
   EXPECT_EQ(x.eval(6), "a bool true");
   EXPECT_EQ(x.eval(3), "an integer 2");
+}
+
+// Expressions at the edges of every range give a value or a refusal, never
+// undefined behaviour (the sanitizer build aborts on any).
+TEST(ElabBinary, ExtremeOperandsAreDefined) {
+  const std::string lo = "~170141183460469231731687303715884105727";
+  const std::string exprs[] = {
+      "m << 63", "m << 64", "m << 1000000", "w << 63", "w << " + lo, "w << m", "(" + lo + ") / -1",
+      "(" + lo + ") % -1", "1 << 64", "1 >> 128", "-1 >> 127", "2 ** 4294967295", "(-1) ** 4294967295",
+      "(0.0 / 0.0) ** 2", "floor(0.0 / 0.0)", "mod(0.0 / 0.0, 0)", "mod(" + lo + ", 3)", "sqrt(-1.0 / 0.0)",
+      "popcount(" + lo + ")", "rotr(\"1\", " + lo + ")", "rotl(\"101\", m)", "sizeof({{1}}, m)",
+      "int(0.0 / 0.0)", "uint[64](1.0 / 0.0)", "w << 1.0e300", "exp(1000)", "ln(-0.0)",
+  };
+  for (const std::string& e : exprs) {
+    Exprs one("y = " + e + ";");
+    one.var("m", value::int_val(std::numeric_limits<i128>::max()), Ty{Ty::Uint{64}});
+    one.var("w", value::int_val(std::numeric_limits<i128>::max()), Ty{Ty::Uint{64}});
+    (void)one.eval(0);
+  }
+  EXPECT_EQ(evaluated("(" + lo + ") / -1"), "an integer expression overflows [Q112]");
+  EXPECT_EQ(evaluated("(" + lo + ") % -1"), "an integer 0");
+  Exprs shift("y = w << 63;");
+  shift.var("w", value::int_val(std::numeric_limits<i128>::max()), Ty{Ty::Uint{64}});
+  EXPECT_EQ(shift.eval(0), "an integer \"9223372036854775808\"");
 }
 
 }  // namespace

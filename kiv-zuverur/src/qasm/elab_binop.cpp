@@ -91,9 +91,8 @@ R<Val> Elab::binop(std::string_view op, const Val& left, Val right, const ast::L
   const std::string r_word(right.kind_word());
   const auto op_text = [&] { return "`" + std::string(op) + "`"; };
 
-  // least form: operators on durations.
   if (std::holds_alternative<v::Duration>(left.kind) || std::holds_alternative<v::Duration>(right.kind)) {
-    return fail("Q110", at, "internal: operators on durations are not built into the reader yet");
+    return duration_op(op, left, right, at);
   }
 
   // `^` is a power in OpenQASM 2 and exclusive or in OpenQASM 3; with no

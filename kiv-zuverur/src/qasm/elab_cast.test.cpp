@@ -234,7 +234,7 @@ TEST(ElabCast, ExtremeOperandsAreDefined) {
   EXPECT_EQ(x.coerce(value::float_val(std::nan("")), Ty{Ty::Float{32}}), "a float null");
 
   const char* casts[] = {"int(0.0 / 0.0)", "uint[64](1.7e19)", "int[64](-1.7e19)", "uint(-1.0 / 0.0)",
-                         "int[1](-170141183460469231731687303715884105727 - 1)", "bit[64](-1)"};
+                         "int[1](~170141183460469231731687303715884105727)", "bit[64](-1)"};
   for (const char* c : casts) {
     Exprs e(std::string("y = ") + c + ";");
     (void)e.eval(0);

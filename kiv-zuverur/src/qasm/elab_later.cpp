@@ -167,9 +167,6 @@ R<Scopes> Elab::merge(std::vector<Scopes>, std::size_t) {
   return Diagnostic(not_built("merging classical state across measured branches"), "Q306");
 }
 
-// least form: evaluation of durations.
-R<Val> Elab::duration(const ast::Expr& e) { return fail("Q110", e.loc, not_built("reading a duration")); }
-
 // least form: array sizes.
 R<std::size_t> Elab::size(const ast::Expr& e) { return fail("Q110", e.loc, not_built("reading an array's size")); }
 
@@ -182,11 +179,6 @@ R<std::vector<std::size_t>> Elab::select(std::string_view, std::size_t, const st
 // least form: elements of arrays and bits of values.
 R<Ev> Elab::element(Val, const std::vector<ast::Expr>&, const ast::Expr& e) {
   return fail("Q110", e.loc, not_built("indexing a value"));
-}
-
-// least form: built-in functions and subroutine calls.
-R<Ev> Elab::call_ev(const E::Call& call, const ast::Expr& e) {
-  return fail("Q110", e.loc, not_built("calling `" + call.name.text + "`"));
 }
 
 // least form: gradient tangents of names.
@@ -229,9 +221,6 @@ R<std::vector<Val>> Elab::shape(std::vector<Val>, const Ty&, const std::vector<s
                                 const ast::Loc& at) {
   return fail("Q110", at, not_built("converting to an array"));
 }
-
-// least form: stretches in duration expressions; none is named until durations are read.
-bool Elab::mentions_stretch(const ast::Expr&) const { return false; }
 
 // least form: measurement.
 Done Elab::measure(const std::vector<std::uint32_t>&, const std::vector<std::uint32_t>&, const ast::Loc& at) {

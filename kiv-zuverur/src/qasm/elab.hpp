@@ -263,6 +263,15 @@ std::optional<std::uint32_t> is_physical(std::string_view name);
 // other kinds by their kind words.
 std::string show(const Val& v);
 
+// The number an integer (nearest double), float, angle (its radians) or bool
+// reads as; nothing for the other kinds.
+std::optional<double> real_value(const Val& v);
+
+// Whether a value is true: integers and bits when not zero, floats and
+// angles when not zero (NaN is true), bools themselves; nothing for the
+// kinds that have no truth (complex numbers, durations, arrays).
+std::optional<bool> truth(const Val& v);
+
 // The refusal text of nesting past kDepthLimit levels (Q006).
 std::string nest_message();
 

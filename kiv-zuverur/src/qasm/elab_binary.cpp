@@ -9,28 +9,13 @@ namespace {
 
 namespace v = value::v;
 
-// The truth of a known value, or nothing for the kinds that have none.
-std::optional<bool> truth_of(const Val& x) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) return i->value != 0;
-  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value != 0.0;
-  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians != 0.0;
-  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value;
-  if (const auto* bits = std::get_if<v::Bits>(&x.kind)) {
-    for (std::uint8_t bit : bits->bits) {
-      if (bit != 0) return true;
-    }
-    return false;
-  }
-  return std::nullopt;
-}
-
 // One operand of `&&` or `||`: its truth, or the operand itself when it is
 // not a value known on reading (and so decides the result).
 R<std::variant<bool, Ev>> logic_operand(const Elab& el, std::string_view op, Ev x, const ast::Loc& at) {
   if (const auto* b = std::get_if<Ev::Bits>(&x.v)) return el.runtime_value(b->name, at);
   const auto* val = std::get_if<Ev::Value>(&x.v);
   if (val == nullptr) return std::variant<bool, Ev>{std::move(x)};
-  const std::optional<bool> t = truth_of(val->val);
+  const std::optional<bool> t = truth(val->val);
   if (!t) {
     return el.fail("Q110", at,
                    "`" + std::string(op) + "` reads true or false, not " + std::string(val->val.kind_word()));

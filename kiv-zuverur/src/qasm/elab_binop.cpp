@@ -43,14 +43,6 @@ bool int_like_any(const Val& x) {
          std::holds_alternative<v::Bits>(x.kind);
 }
 
-std::optional<double> real_value(const Val& x) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
-  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value;
-  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
-  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value ? 1.0 : 0.0;
-  return std::nullopt;
-}
-
 std::optional<v::Complex> complex_of(const Val& x) {
   if (const auto* c = std::get_if<v::Complex>(&x.kind)) return *c;
   if (auto r = real_value(x)) return v::Complex{*r, 0.0};
@@ -85,6 +77,28 @@ bool compare(std::string_view op, const T& a, const T& b) {
 v::Complex mul(v::Complex a, v::Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
 }  // namespace
+
+std::optional<double> real_value(const Val& x) {
+  if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
+  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value;
+  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
+  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+std::optional<bool> truth(const Val& x) {
+  if (const auto* i = std::get_if<v::Int>(&x.kind)) return i->value != 0;
+  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value != 0.0;
+  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians != 0.0;
+  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value;
+  if (const auto* bits = std::get_if<v::Bits>(&x.kind)) {
+    for (std::uint8_t bit : bits->bits) {
+      if (bit != 0) return true;
+    }
+    return false;
+  }
+  return std::nullopt;
+}
 
 R<Val> Elab::binop(std::string_view op, const Val& left, Val right, const ast::Loc& at) {
   const std::string l_word(left.kind_word());

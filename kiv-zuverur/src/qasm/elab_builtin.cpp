@@ -33,10 +33,7 @@ Ev value_ev(Val x) { return Ev{Ev::Value{std::move(x)}}; }
 
 // A value read as a number by function f.
 R<double> number(const Elab& el, const std::string& f, const Val& x, const ast::Loc& at) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
-  if (const auto* r = std::get_if<v::Float>(&x.kind)) return r->value;
-  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
-  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value ? 1.0 : 0.0;
+  if (const std::optional<double> r = real_value(x)) return *r;
   if (const auto* c = std::get_if<v::Complex>(&x.kind)) {
     if (c->im == 0.0) return c->re;
     return el.fail("Q110", at, f + " of a complex number is not held");

@@ -62,15 +62,6 @@ double rounded_to(std::uint32_t width, double x) {
   return x;
 }
 
-// The real number of an integer, float, angle or bool.
-std::optional<double> real_number(const Val& x) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
-  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value;
-  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
-  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value ? 1.0 : 0.0;
-  return std::nullopt;
-}
-
 // The low w bits of n: as unsigned, or sign-extended from bit w − 1.
 i128 low_bits(i128 n, std::uint32_t w, bool is_signed) {
   const u128 mask = w >= 128 ? ~u128{0} : (u128{1} << w) - 1;
@@ -83,24 +74,6 @@ std::vector<std::uint8_t> bits_of_number(u128 n, std::size_t count, std::size_t 
   std::vector<std::uint8_t> out(count, 0);
   for (std::size_t i = 0; i < count && i < limit; ++i) out[i] = static_cast<std::uint8_t>((n >> i) & 1);
   return out;
-}
-
-bool truth(const Val& x, bool& out) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) {
-    out = i->value != 0;
-  } else if (const auto* f = std::get_if<v::Float>(&x.kind)) {
-    out = f->value != 0.0;
-  } else if (const auto* a = std::get_if<v::Angle>(&x.kind)) {
-    out = a->radians != 0.0;
-  } else if (const auto* b = std::get_if<v::Bool>(&x.kind)) {
-    out = b->value;
-  } else if (const auto* bits = std::get_if<v::Bits>(&x.kind)) {
-    out = false;
-    for (std::uint8_t bit : bits->bits) out = out || bit != 0;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -141,7 +114,7 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
   }
 
   if (const auto* tf = std::get_if<Ty::Float>(&target.kind)) {
-    const std::optional<double> x = real_number(value);
+    const std::optional<double> x = real_value(value);
     if (!x) return implicit();
     const double held = rounded_to(tf->width.value_or(64), *x);
     if (held != *x || std::isnan(held)) {
@@ -158,7 +131,7 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
     if (a == nullptr && !std::holds_alternative<v::Int>(value.kind) && !std::holds_alternative<v::Float>(value.kind)) {
       return implicit();
     }
-    const double r = *real_number(value);
+    const double r = *real_value(value);
     if (!ta->width) return Val{v::Angle{std::nullopt, 0, r}};
     const std::uint32_t w = *ta->width;
     if (!std::isfinite(r)) {
@@ -183,9 +156,9 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
   }
 
   if (std::holds_alternative<Ty::Bool>(target.kind)) {
-    bool b = false;
-    if (!truth(value, b)) return implicit();
-    return value::bool_val(b);
+    const std::optional<bool> b = truth(value);
+    if (!b) return implicit();
+    return value::bool_val(*b);
   }
 
   if (const auto* tb = std::get_if<Ty::Bit>(&target.kind)) {
@@ -202,7 +175,7 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
     v::Complex c;
     if (const auto* x = std::get_if<v::Complex>(&value.kind)) {
       c = *x;
-    } else if (const std::optional<double> x = real_number(value)) {
+    } else if (const std::optional<double> x = real_value(value)) {
       c = v::Complex{*x, 0.0};
     } else {
       return implicit();

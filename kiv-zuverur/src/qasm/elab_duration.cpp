@@ -32,12 +32,8 @@ std::string operand_words(const Val& x) {
 
 // The number a duration is multiplied or divided by.
 std::optional<double> number_of(const Val& x) {
-  if (const auto* i = std::get_if<v::Int>(&x.kind)) return static_cast<double>(i->value);
-  if (const auto* f = std::get_if<v::Float>(&x.kind)) return f->value;
-  if (const auto* a = std::get_if<v::Angle>(&x.kind)) return a->radians;
-  if (const auto* b = std::get_if<v::Bool>(&x.kind)) return b->value ? 1.0 : 0.0;
   if (const auto* c = std::get_if<v::Complex>(&x.kind); c != nullptr && c->im == 0.0) return c->re;
-  return std::nullopt;
+  return real_value(x);
 }
 
 std::optional<bool> compared(std::string_view op, double a, double b) {

@@ -246,21 +246,9 @@ R<Ev> Elab::ev_unary(std::string_view op, const ast::Expr& operand, const ast::E
     }
   }
   if (op == "!") {
-    bool truth = false;
-    if (const auto* i = std::get_if<v::Int>(&val.kind)) {
-      truth = i->value != 0;
-    } else if (const auto* f = std::get_if<v::Float>(&val.kind)) {
-      truth = f->value != 0.0;
-    } else if (const auto* a = std::get_if<v::Angle>(&val.kind)) {
-      truth = a->radians != 0.0;
-    } else if (const auto* b = std::get_if<v::Bool>(&val.kind)) {
-      truth = b->value;
-    } else if (const auto* bits = std::get_if<v::Bits>(&val.kind)) {
-      for (std::uint8_t bit : bits->bits) truth = truth || bit != 0;
-    } else {
-      return fail("Q110", e.loc, "`!` reads true or false, not " + std::string(val.kind_word()));
-    }
-    return out(value::bool_val(!truth));
+    const std::optional<bool> t = truth(val);
+    if (!t) return fail("Q110", e.loc, "`!` reads true or false, not " + std::string(val.kind_word()));
+    return out(value::bool_val(!*t));
   }
   if (op == "-") {
     if (const auto* i = std::get_if<v::Int>(&val.kind)) {

@@ -27,6 +27,10 @@
 #include "qasm/value.hpp"
 #include "result.hpp"
 
+namespace kiv_zuverur::qasm::library {
+struct Local;
+}  // namespace kiv_zuverur::qasm::library
+
 namespace kiv_zuverur::qasm::elab {
 
 using value::i128;
@@ -496,6 +500,21 @@ class Elab {
   R<Flow> barrier_stmt(const ast::S::Barrier& b, const ast::Stmt& stmt);
   R<Flow> delay_stmt(const ast::S::Delay& d, const ast::Stmt& stmt);
 
+  // ---- The standard-gate library (elab_library.cpp).
+  // A call of a built-in name: its gate, followed by the global phase that
+  // the name carries when it is not 0. `param_count` is the number of
+  // parameters the spelling takes; `tangents` are the call's argument
+  // tangents when the gradient mode tracks them.
+  R<std::vector<Prim>> expand_builtin(std::string_view name, Kind kind, std::size_t param_count,
+                                      const std::vector<double>& params, const std::vector<std::uint32_t>& targets,
+                                      const ast::Loc& at,
+                                      std::optional<std::vector<std::vector<double>>> tangents = std::nullopt);
+  // The steps of one of the further OpenQASM 2 library gates (`qelib1_gate`
+  // knows it), its counts already checked.
+  std::vector<Prim> library_gate(std::string_view name, const std::vector<std::uint32_t>& qubits) const;
+  // The refusal of a name that is no gate, located at the name.
+  Diagnostic unknown_gate(const ast::Name& name) const;
+
   // ---- Subroutines and externs (elab_call.cpp, elab_extern.cpp).
   R<CallResult> call_def(const CallRequest& request);
   // Runs `f` one nesting level deeper, refusing past kDepthLimit at `at`.
@@ -531,6 +550,18 @@ std::vector<std::uint32_t> at_position(const std::vector<std::vector<std::uint32
 
 // The inverse of a list of primitive steps, in reverse order.
 std::vector<Prim> invert(std::vector<Prim> prims);
+
+// The further OpenQASM 2 library gates that have no kind of their own
+// (`u0`, `csx`, `c3x`, `c3sqrtx`, `c4x`, `rccx`, `rc3x`): their parameter and
+// qubit counts.
+std::optional<std::pair<std::size_t, std::size_t>> qelib1_gate(std::string_view name);
+
+// The operator of a list of steps over the given qubits (the first the most
+// significant), or nothing when a step touches another qubit.
+std::optional<library::Local> local(const std::vector<Prim>& prims, const std::vector<std::uint32_t>& qubits);
+
+// A controlled i·X, the first qubit controlling.
+library::Local controlled_ix();
 
 // Elaborates a parsed program: the reading and the tangent table (empty
 // without tangent seeds), or the one diagnostic that refused the program.

@@ -253,13 +253,6 @@ Done Elab::jump_true(const Ct&, std::vector<std::size_t>&) {
 // least form: unconditional jumps in the step list (nothing reaches it before branches exist).
 void Elab::jump(std::vector<std::size_t>&) { internal_fault(not_built("jumps in the step list")); }
 
-// least form: applying a gate with its modifiers.
-R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>&, const ast::Name& name,
-                                   const std::vector<double>&, const std::vector<std::uint32_t>&, const ast::Loc& at,
-                                   std::uint32_t) {
-  return fail("Q005", at, not_built("applying the gate `" + name.text + "`"));
-}
-
 // least form: powers of gates.
 R<std::vector<Prim>> Elab::power(std::vector<Prim>, const ast::Loc& at, double) {
   return fail("Q205", at, not_built("powers of gates"));

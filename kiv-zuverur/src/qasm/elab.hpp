@@ -452,6 +452,16 @@ class Elab {
   // ---- Declarations and leaf statements (elab_leaf.cpp).
   Done declaration(const ast::S::Declare& d, const ast::Stmt& stmt);
 
+  // ---- Leaf statements that `exec_leaf` hands to the groups that own them
+  // (barrier and delay are with the gate calls): measure and reset go with
+  // measurement, break, continue, return and end with the jumps, expression
+  // statements with assignments.
+  R<Flow> measure_stmt(const ast::S::Measure& s, const ast::Stmt& stmt);
+  R<Flow> reset_stmt(const ast::S::Reset& s, const ast::Stmt& stmt);
+  // `break`, `continue`, `return` and `end`.
+  R<Flow> flow_stmt(const ast::Stmt& stmt);
+  R<Flow> eval_stmt(const ast::S::Eval& s, const ast::Stmt& stmt);
+
   // ---- Registers, arrays and element access (elab_access.cpp).
   R<std::vector<std::uint32_t>> qubits_of(const ast::Expr& operand);
   R<std::vector<std::uint32_t>> qubit_list(const std::vector<ast::Expr>& operands);

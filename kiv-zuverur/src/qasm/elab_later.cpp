@@ -14,17 +14,6 @@ std::string not_built(std::string_view what) {
   return "internal: " + std::string(what) + " is not built into the reader yet";
 }
 
-std::string_view statement_word(const ast::StmtKind& kind) {
-  static constexpr std::string_view kWords[] = {
-      "version line", "include",  "calibration", "pragma", "qubit declaration", "classical declaration",
-      "let",          "gate",     "opaque",      "def",    "extern",            "gate call",
-      "measure",      "reset",    "barrier",     "delay",  "box",               "assignment",
-      "expression",   "if",       "for",         "while",  "switch",            "break",
-      "continue",     "return",   "end",         "block",
-  };
-  return kWords[kind.index()];
-}
-
 std::string not_bit_register(const std::string& name) {
   return "`" + name + "` is not a bit register; a condition reads measured bits";
 }
@@ -141,12 +130,6 @@ R<Ev> Elab::cond_operand(const ast::Expr& e) {
   return ev(e);
 }
 
-// least form: leaf statements (declarations, gates, measurement, assignments,
-// definitions and the rest) are walked by the parts that own them.
-R<Flow> Elab::exec_leaf(const ast::Stmt& stmt) {
-  return fail("Q005", stmt.loc, not_built("the " + std::string(statement_word(stmt.kind)) + " statement"));
-}
-
 // least form: `if` with its branches on values known on reading or on measured bits.
 R<Flow> Elab::if_stmt(const ast::S::If&, const ast::Stmt& stmt) {
   return fail("Q005", stmt.loc, not_built("the if statement"));
@@ -167,59 +150,30 @@ R<Scopes> Elab::merge(std::vector<Scopes>, std::size_t) {
   return Diagnostic(not_built("merging classical state across measured branches"), "Q306");
 }
 
-// least form: array sizes.
-R<std::size_t> Elab::size(const ast::Expr& e) { return fail("Q110", e.loc, not_built("reading an array's size")); }
-
-// least form: indices, slices and sets of indices.
-R<std::vector<std::size_t>> Elab::select(std::string_view, std::size_t, const std::vector<ast::Expr>&,
-                                         const ast::Loc& at) {
-  return fail("Q110", at, not_built("indexing"));
-}
-
-// least form: elements of arrays and bits of values.
-R<Ev> Elab::element(Val, const std::vector<ast::Expr>&, const ast::Expr& e) {
-  return fail("Q110", e.loc, not_built("indexing a value"));
-}
-
 // least form: gradient tangents of names.
 R<std::optional<double>> Elab::name_tangent(std::string_view, const ast::Loc& at) {
   return fail("Q129", at, not_built("following gradients through names"));
 }
 
 
-// least form: classical and bit declarations.
-Done Elab::declaration(const ast::S::Declare&, const ast::Stmt& stmt) {
-  return fail("Q005", stmt.loc, not_built("the classical declaration"));
+// least form: the measure statement.
+R<Flow> Elab::measure_stmt(const ast::S::Measure&, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("the measure statement"));
 }
 
-// least form: the qubits of an operand.
-R<std::vector<std::uint32_t>> Elab::qubits_of(const ast::Expr& operand) {
-  return fail("Q110", operand.loc, not_built("reading qubit operands"));
+// least form: the reset statement.
+R<Flow> Elab::reset_stmt(const ast::S::Reset&, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("the reset statement"));
 }
 
-// least form: the qubits of a list of operands.
-R<std::vector<std::uint32_t>> Elab::qubit_list(const std::vector<ast::Expr>& operands) {
-  if (operands.empty()) return Diagnostic(not_built("reading qubit operands"), "Q110");
-  return fail("Q110", operands.front().loc, not_built("reading qubit operands"));
+// least form: `break`, `continue`, `return` and `end`.
+R<Flow> Elab::flow_stmt(const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("break, continue, return and end"));
 }
 
-// least form: the bits of an operand.
-R<Numbers> Elab::bits_of(const ast::Expr& operand) {
-  return fail("Q110", operand.loc, not_built("reading bit operands"));
-}
-
-// least form: the bound on the number of bits.
-Done Elab::bit_bound(std::uint32_t, const ast::Loc& at) { return fail("Q323", at, not_built("counting bits")); }
-
-// least form: setting an element of an array or a bit of a value.
-R<Val> Elab::set_element(Val, const std::vector<ast::Expr>&, Val, const Ty&, std::string_view, const ast::Loc& at) {
-  return fail("Q110", at, not_built("setting an element"));
-}
-
-// least form: fitting a list of values to an array's dimensions.
-R<std::vector<Val>> Elab::shape(std::vector<Val>, const Ty&, const std::vector<std::size_t>&, std::string_view,
-                                const ast::Loc& at) {
-  return fail("Q110", at, not_built("converting to an array"));
+// least form: expression statements.
+R<Flow> Elab::eval_stmt(const ast::S::Eval&, const ast::Stmt& stmt) {
+  return fail("Q005", stmt.loc, not_built("the expression statement"));
 }
 
 // least form: measurement.

@@ -3,6 +3,8 @@
 // capability it lacks, until the part that owns it is built.
 #include "qasm/elab.hpp"
 
+#include <algorithm>
+
 namespace kiv_zuverur::qasm::elab {
 
 namespace {
@@ -181,9 +183,19 @@ Done Elab::measure(const std::vector<std::uint32_t>&, const std::vector<std::uin
   return fail("Q005", at, not_built("measurement"));
 }
 
-// least form: recording bits known on reading (the walker cannot reach it before declarations exist).
-void Elab::set_bits(const std::vector<std::uint32_t>&, const Val&) {
-  internal_fault(not_built("recording known bits"));
+// A value known on reading written into bits: its 1 bits must later be
+// measured or set back to 0, so they are remembered in `ones`.
+void Elab::set_bits(const std::vector<std::uint32_t>& bits, const Val& value) {
+  const auto* given = std::get_if<value::v::Bits>(&value.kind);
+  if (!given) return;
+  const std::size_t n = std::min(bits.size(), given->bits.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (given->bits[i]) {
+      ones.insert(bits[i]);
+    } else {
+      ones.erase(bits[i]);
+    }
+  }
 }
 
 // least form: assignments.

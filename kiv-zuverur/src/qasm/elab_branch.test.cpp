@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "qasm/elab_steps.test.hpp"
+
+namespace kiv_zuverur::qasm::elab {
+namespace {
+
+using testing_steps::Steps;
+using testing_steps::steps_text;
+
+// Measured registers c (bits 0, 1), d (2) and e (3); f (bits 4, 5) that no
+// measurement wrote; qubits q; k an integer known on reading, u one not known.
+struct Branches : Steps {
+  explicit Branches(std::string src) : Steps(std::move(src)) {
+    qubits("q", 1);
+    bits("c", 2);
+    bits("d", 1);
+    bits("e", 1);
+    bits("f", 2);
+    for (std::uint32_t b = 0; b < 4; ++b) el->written.insert(b);
+    var("k", value::int_val(2), Ty{Ty::Int{}});
+    var("half", value::float_val(2.5), Ty{Ty::Float{}});
+    var("two", value::float_val(2.0), Ty{Ty::Float{}});
+    el->bind("u", Binding{Binding::Variable{std::nullopt, Ty{Ty::Int{}}, "`u` is not known on reading", 0}});
+  }
+};
+
+// The steps the text's statements leave, or the refusal.
+std::string steps_of(const std::string& src) {
+  Branches t(src);
+  R<Flow> f = t.run();
+  if (!f.ok()) return f.error().to_string();
+  if (t.el->cond_depth != 0) return "measured depth left raised";
+  return steps_text(t.el->steps);
+}
+
+TEST(ElabBranch, LayoutOfIfAndSwitch) {
+  struct Case {
+    std::string src;
+    std::string steps;
+  };
+  const Case cases[] = {
+      {"if (d) { } else if (e) { } else { }", "b[2]==1>2 j>4 b[3]==1>4 j>4"},
+      {"if (d) { } else if (e) { }", "b[2]==1>2 j>3 b[3]==1>3"},
+      {"if (d) { } else if (false) { }", "b[2]==1>2 j>2"},
+      {"if (d) { } else if (true) { if (e) { } } else { if (d) { } }", "b[2]==1>2 j>3 b[3]==1>3"},
+      {"if (false) { if (d) { } } else if (true) { if (e) { } }", "b[3]==1>1"},
+      {"if (false) { if (d) { } } else { if (e) { } }", "b[3]==1>1"},
+      {"if (d) { if (e) { } } else { if (c == 1) { } }", "b[2]==1>3 b[3]==1>2 j>4 b[0,1]==1>4"},
+      // Known subjects choose one case and read no other.
+      {"switch (k) { case 1 { if (d) { } } case 2 { if (e) { } } }", "b[3]==1>1"},
+      {"switch (two) { case 1, 2 { if (e) { } } default { if (d) { } } }", "b[3]==1>1"},
+      {"switch (k) { case 1 { if (d) { } } default { if (e) { } } }", "b[3]==1>1"},
+      {"switch (k) { case 3 { if (d) { } } }", ""},
+      {"switch (k) { case 1 { } case 2 { } case u { } }", ""},
+      // Measured subjects: a test and a body per case, then the default.
+      {"switch (c) { case 1 { } case 2, 3 { } default { } }", "b[0,1]==1>2 j>5 b[0,1]!=2>4 b[0,1]==3>5 j>5"},
+      {"switch (c) { case 1 { if (d) { } } }", "b[0,1]==1>3 b[2]==1>2 j>3"},
+      {"switch (c) { case 1 { } }", "b[0,1]==1>2 j>2"},
+      // Bits no measurement wrote are decided case by case.
+      {"switch (f) { case 1 { if (d) { } } case 0 { if (e) { } } }", "j>3 b[2]==1>2 j>5 b[3]==1>4 j>5"},
+      // Refusals.
+      {"switch (half) { case 2 { } }", "line 1: a `switch` reads an integer [Q110]"},
+      {"switch (q) { case 2 { } }", "line 1: `q` is qubits; a `switch` reads an integer [Q110]"},
+      {"switch (u) { case 2 { } }", "line 1: `u` is not known on reading [Q116]"},
+      {"switch (c) { case 1 { } case 4 { } }", "line 1: 4 does not fit in 2 bits [Q304]"},
+      {"switch (k) { case 1.5 { } }", "line 1: 1.5 is not an integer [Q110]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(steps_of(c.src), c.steps) << c.src;
+}
+
+TEST(ElabBranch, RefusalsPointAtTheirPart) {
+  Branches t("switch (c) {\n  case 1 { }\n  case 4 { }\n}");
+  R<Flow> f = t.run();
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(f.error().location()->line, 3u);
+  EXPECT_EQ(f.error().location()->column, 8u);
+  EXPECT_EQ(t.el->cond_depth, 0u);
+}
+
+Scopes state(std::vector<std::pair<std::string, std::optional<Val>>> vars) {
+  Scopes s(1);
+  for (auto& [name, value] : vars) {
+    s[0][name] = Binding{Binding::Variable{std::move(value), Ty{Ty::Int{}}, "", 0}};
+  }
+  return s;
+}
+
+TEST(ElabBranch, MergeKeepsWhatEveryPathAgreesOn) {
+  Steps t("");
+  Scopes first = state({{"same", value::int_val(1)},
+                        {"differs", value::int_val(1)},
+                        {"unknown_later", value::int_val(1)},
+                        {"already", std::nullopt},
+                        {"only_here", value::int_val(7)}});
+  std::get<Binding::Variable>(first[0]["already"].v).reason = "why";
+  first[0]["reg"] = Binding{Binding::Bits{numbers({0})}};
+  first.emplace_back();
+  first[1]["inner"] = Binding{Binding::Variable{value::int_val(3), Ty{Ty::Int{}}, "", 0}};
+  Scopes second = state({{"same", value::int_val(1)},
+                         {"differs", value::int_val(1)},
+                         {"unknown_later", value::int_val(1)},
+                         {"already", value::int_val(1)}});
+  Scopes third = state({{"same", value::int_val(1)},
+                        {"differs", value::float_val(1.0)},
+                        {"unknown_later", std::nullopt},
+                        {"already", value::int_val(1)}});
+
+  R<Scopes> merged = t.el->merge({first, second, third}, 1);
+  ASSERT_TRUE(merged.ok());
+  ASSERT_EQ(merged->size(), 1u);
+  const Scope& s = merged->front();
+  auto var = [&](const std::string& name) { return std::get<Binding::Variable>(s.at(name).v); };
+  EXPECT_EQ(var("same").value, value::int_val(1));
+  EXPECT_EQ(var("only_here").value, value::int_val(7));
+  EXPECT_FALSE(var("differs").value);
+  EXPECT_EQ(var("differs").reason, "`differs` is assigned differently on the paths of a condition on measured bits");
+  EXPECT_FALSE(var("unknown_later").value);
+  EXPECT_EQ(var("already").reason, "why");
+  EXPECT_TRUE(std::holds_alternative<Binding::Bits>(s.at("reg").v));
+
+  // Two paths that agree leave the value known; NaN never equals itself.
+  R<Scopes> agreed = t.el->merge({state({{"x", value::int_val(4)}}), state({{"x", value::int_val(4)}})}, 1);
+  EXPECT_EQ(std::get<Binding::Variable>(agreed->front().at("x").v).value, value::int_val(4));
+  const Val nan = value::float_val(std::numeric_limits<double>::quiet_NaN());
+  R<Scopes> nans = t.el->merge({state({{"x", nan}}), state({{"x", nan}})}, 1);
+  EXPECT_FALSE(std::get<Binding::Variable>(nans->front().at("x").v).value);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::qasm::elab

@@ -482,14 +482,6 @@ class Elab {
   void set_bits(const std::vector<std::uint32_t>& bits, const Val& value);
   Done assign(const ast::S::Assign& s, const ast::Stmt& stmt);
 
-  // ---- Leaf statements of measurement, flow and expressions (elab_measure.cpp,
-  // elab_flow.cpp, elab_assign.cpp), run by the leaf dispatch.
-  R<Flow> measure_stmt(const ast::S::Measure& s, const ast::Stmt& stmt);
-  R<Flow> reset_stmt(const ast::S::Reset& s, const ast::Stmt& stmt);
-  // `break`, `continue`, `return` and `end`.
-  R<Flow> flow_stmt(const ast::Stmt& stmt);
-  R<Flow> eval_stmt(const ast::S::Eval& s, const ast::Stmt& stmt);
-
   // ---- Conditions on measured bits and the step list (elab_cond.cpp).
   R<Ct> compare_bits(const std::vector<std::uint32_t>& bits, std::string_view op, i128 number, const ast::Loc& at);
   std::optional<std::string> bit_name(const ast::Expr& e) const;

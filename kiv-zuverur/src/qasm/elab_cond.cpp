@@ -61,21 +61,6 @@ R<Ct> cond_then(Elab& el, std::string_view op, Ct left, const ast::Expr& right) 
   return op == "&&" ? both(std::move(left), std::move(r)) : either(std::move(left), std::move(r));
 }
 
-// Whether a known value counts as true in a condition, or the kind word of a
-// value that is neither true nor false.
-std::variant<bool, std::string_view> truth(const Val& value) {
-  if (const auto* i = std::get_if<v::Int>(&value.kind)) return i->value != 0;
-  if (const auto* f = std::get_if<v::Float>(&value.kind)) return f->value != 0.0;
-  if (const auto* a = std::get_if<v::Angle>(&value.kind)) return a->radians != 0.0;
-  if (const auto* b = std::get_if<v::Bool>(&value.kind)) return b->value;
-  if (const auto* bits = std::get_if<v::Bits>(&value.kind)) {
-    bool any = false;
-    for (std::uint8_t bit : bits->bits) any = any || bit != 0;
-    return any;
-  }
-  return value.kind_word();
-}
-
 // The comparison of two evaluated operands of a condition.
 R<Ct> compared(Elab& el, std::string_view op, Ev left, Ev right, const ast::Expr& left_e, const ast::Expr& right_e,
                const ast::Loc& at) {
@@ -85,9 +70,9 @@ R<Ct> compared(Elab& el, std::string_view op, Ev left, Ev right, const ast::Expr
   const auto* rb = std::get_if<Ev::Bits>(&right.v);
   if (lv && rv) {
     KIV_TRY(const Val result, el.binop(op, lv->val, std::move(rv->val), at));
-    const auto t = truth(result);
-    if (!std::holds_alternative<bool>(t)) internal_fault("a comparison that is not true or false");
-    return Ct{Ct::Const{std::get<bool>(t)}};
+    const std::optional<bool> t = truth(result);
+    if (!t) internal_fault("a comparison that is not true or false");
+    return Ct{Ct::Const{*t}};
   }
   auto with_number = [&](const Ev::Bits& bits, const Val& number, const ast::Expr& number_e,
                          std::string_view oper) -> R<Ct> {
@@ -177,11 +162,9 @@ R<Ct> Elab::cond_here(const ast::Expr& cond) {
   }
   KIV_TRY(Ev x, cond_operand(cond));
   if (const auto* val = std::get_if<Ev::Value>(&x.v)) {
-    const auto t = truth(val->val);
-    if (const auto* word = std::get_if<std::string_view>(&t)) {
-      return fail("Q110", cond.loc, "a condition is true or false, not " + std::string(*word));
-    }
-    return Ct{Ct::Const{std::get<bool>(t)}};
+    const std::optional<bool> t = truth(val->val);
+    if (!t) return fail("Q110", cond.loc, "a condition is true or false, not " + std::string(val->val.kind_word()));
+    return Ct{Ct::Const{*t}};
   }
   if (const auto* b = std::get_if<Ev::Bits>(&x.v)) {
     if (b->list->size() == 1) return fold(Ct{Ct::Compare{{b->list->front()}, 1, 1}});

@@ -144,8 +144,8 @@ TEST(ElabEntry, AnInputTheProgramDoesNotDeclareIsRefused) {
 }
 
 TEST(ElabEntry, StatementsOfLaterPartsRefuseAsInternal) {
-  const std::string r = refusal("qubit q;\nreset q;");
-  EXPECT_EQ(r.rfind("line 2: internal: ", 0), 0u) << r;
+  const std::string r = refusal("qubit q;\ndef f() { }\nf();");
+  EXPECT_EQ(r.rfind("line 3: internal: ", 0), 0u) << r;
 }
 
 TEST(ElabLimits, TheTwoMillionthGateIsTheLast) {

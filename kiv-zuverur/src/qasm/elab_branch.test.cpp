@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "qasm/elab_steps.test.hpp"
+#include "qasm/read.hpp"
 
 namespace kiv_zuverur::qasm::elab {
 namespace {
@@ -125,6 +126,90 @@ TEST(ElabBranch, MergeKeepsWhatEveryPathAgreesOn) {
   const Val nan = value::float_val(std::numeric_limits<double>::quiet_NaN());
   R<Scopes> nans = t.el->merge({state({{"x", nan}}), state({{"x", nan}})}, 1);
   EXPECT_FALSE(std::get<Binding::Variable>(nans->front().at("x").v).value);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::qasm::elab
+
+namespace kiv_zuverur::qasm::elab {
+namespace {
+
+// The steps of a whole program read from text, or its refusal.
+std::string read_steps(const std::string& src) {
+  auto r = qasm::read(src);
+  if (!r.ok()) return r.error().to_string();
+  const Program& p = r->program;
+  std::string out = "pairs";
+  for (const Pair& pair : p.pairs) out += " " + std::to_string(pair.first) + ":" + std::to_string(pair.second);
+  out += "; bits " + std::to_string(p.bit_count) + "; ";
+  out += p.steps ? steps_text(*p.steps) : "no steps";
+  return out;
+}
+
+TEST(ElabReadSteps, WholePrograms) {
+  struct Case {
+    std::string src;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"qubit[3] q; measure q;", "pairs 0:0 1:1 2:2; bits 3; no steps"},
+      {"qubit[3] q; bit[2] c; measure q -> c;", "line 1: 3 qubits measured into 2 bits [Q321]"},
+      {"qubit[2] q; measure q[1];", "pairs 1:1; bits 2; no steps"},
+      {"qubit q; bit c = 1;",
+       "bit 0 of the program holds 1 from a declaration or an assignment and no measurement writes it: the results "
+       "carry what measurement writes; measure into it, or give it 0 [Q319]"},
+      {"qubit q; bit c = 1; c = 0;", "pairs 0:0; bits 1; no steps"},
+      {"qubit q; bit c = 1; c = measure q;", "pairs 0:0; bits 1; no steps"},
+      {"qubit q; int[8] k = 100; k += 100;", "(refused)"},
+      {"qubit q; const int k = 1; k = 2;", "line 1: `k` is a constant; it cannot be assigned [Q127]"},
+      {"qubit[2] q; bit[2] c; c = measure q; if (c == 3) { }", "pairs 0:0 1:1; bits 2; m0:0 m1:1 b[0,1]==3>3"},
+      {"qubit[2] q; bit[2] c; c = measure q; if (c == 4) { }", "line 1: 4 does not fit in 2 bits [Q304]"},
+      {"qubit[2] q; bit[2] c; c = measure q; if (c) { }",
+       "line 1: compare the register `c` with a number, as `c == 3` [Q303]"},
+      {"qubit q; bit c; c = measure q; reset q;", "pairs 0:0; bits 1; m0:0 r0"},
+      {"qubit q; reset q; bit c; c = measure q;", "pairs 0:0; bits 1; no steps"},
+      {"qubit q; bit c; c = measure q; c = 1;",
+       "line 1: only measurement results may be assigned to bits that a measurement has written, or under a "
+       "condition on measured bits [Q319]"},
+      {"qubit q; bit c; c += 1;", "line 1: only measurement results may be assigned to bits [Q319]"},
+      {"qubit q; bit[2] c; measure q;", "line 1: `measure` without a target bit while bit registers are declared [Q320]"},
+      {"qubit q; bit c; c = measure q; for int i in [0:3] { if (c == 1) { break; } }",
+       "pairs 0:0; bits 1; m0:0 b[0]==1>3 j>9 b[0]==1>5 j>9 b[0]==1>7 j>9 b[0]==1>9 j>9"},
+      {"qubit q; bit c; c = measure q; if (c == 1) { end; } x q;", "pairs 0:0; bits 1; m0:0 b[0]==1>3 j>4 g0"},
+      {"break;", "line 1: `break` outside a loop [Q314]"},
+  };
+  for (const Case& c : cases) {
+    std::string got = read_steps(c.src);
+    if (c.expected == "(refused)") {
+      EXPECT_NE(got.rfind("pairs", 0), 0u) << c.src << " read as " << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.src;
+    }
+  }
+}
+
+TEST(ElabReadSteps, PathsThatDisagreeLeaveAValueNotKnown) {
+  const std::string head = "qubit q; bit c; int x = 0; c = measure q; ";
+  const std::string differ = read_steps(head + "if (c == 1) { x = 1; } else { x = 2; } rz(x) q;");
+  EXPECT_NE(differ.find("`x` is assigned differently on the paths of a condition on measured bits"), std::string::npos)
+      << differ;
+  EXPECT_NE(differ.find("[Q116]"), std::string::npos) << differ;
+  EXPECT_EQ(read_steps(head + "if (c == 1) { x = 1; } else { x = 1; } rz(x) q;").rfind("pairs", 0), 0u);
+  EXPECT_EQ(read_steps(head + "x = 5; if (c == 1) { x = 5; } rz(x) q;").rfind("pairs", 0), 0u);
+}
+
+TEST(ElabReadSteps, TeleportationWithFeedForwardInBothVersions) {
+  const std::string three =
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nbit c0;\nbit c1;\nbit r;\n"
+      "h q[1];\ncx q[1], q[2];\ncx q[0], q[1];\nh q[0];\nc0 = measure q[0];\nc1 = measure q[1];\n"
+      "if (c1 == 1) x q[2];\nif (c0 == 1) z q[2];\nr = measure q[2];\n";
+  const std::string two =
+      "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[3];\ncreg c0[1];\ncreg c1[1];\ncreg r[1];\n"
+      "h q[1];\ncx q[1],q[2];\ncx q[0],q[1];\nh q[0];\nmeasure q[0] -> c0[0];\nmeasure q[1] -> c1[0];\n"
+      "if (c1 == 1) x q[2];\nif (c0 == 1) z q[2];\nmeasure q[2] -> r[0];\n";
+  const std::string expected = "pairs 0:0 1:1 2:2; bits 3; g0 g1 g2 g3 m0:0 m1:1 b[1]==1>8 g4 b[0]==1>10 g5 m2:2";
+  EXPECT_EQ(read_steps(three), expected);
+  EXPECT_EQ(read_steps(two), expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab.test.hpp"
 #include "qasm/library.hpp"
 #include "qasm/parser.hpp"
 #include "text.hpp"
@@ -23,22 +24,12 @@ const Inputs kNoInputs;
 // One gate call parsed from text, and an Elab to apply it in. The
 // statement's modifiers and name come from the text; parameters and qubits
 // are given directly.
-struct Applying {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
+struct Applying : testing::Parsed {
   std::unique_ptr<Elab> el;
 
-  explicit Applying(std::string src, std::uint8_t version = kThree, bool whole = false) : source(std::move(src)) {
-    auto t = lex::lex(source);
-    if (!t.ok()) ADD_FAILURE() << t.error().to_string();
-    tokens = std::move(*t);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    program = std::move(*p);
+  explicit Applying(std::string src, std::uint8_t version = kThree, bool whole = false) : Parsed(std::move(src)) {
     el = std::make_unique<Elab>(source, tokens, version, kNoInputs, std::nullopt, whole);
   }
-  const ast::Stmt& stmt(std::size_t i) const { return program.statements.at(i); }
   const ast::S::Call& call(std::size_t i) const { return std::get<ast::S::Call>(stmt(i).kind); }
   R<std::vector<Prim>> apply(const std::vector<double>& params, const std::vector<std::uint32_t>& qubits,
                              std::size_t i = 0, std::uint32_t def_depth = 0) {

@@ -9,29 +9,20 @@
 #include <vector>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab.test.hpp"
 #include "qasm/parser.hpp"
 
 namespace kiv_zuverur::qasm::elab::testing_bench {
 
-struct Bench {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
+struct Bench : testing::Parsed {
   Inputs inputs;
   std::unique_ptr<Elab> el;
 
   explicit Bench(std::string src, std::uint8_t version = 2, bool whole = false,
                  std::optional<Tan> tangents = std::nullopt)
-      : source(std::move(src)) {
-    auto t = lex::lex(source);
-    if (!t.ok()) ADD_FAILURE() << t.error().to_string();
-    else tokens = std::move(*t);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    else program = std::move(*p);
+      : Parsed(std::move(src)) {
     el = std::make_unique<Elab>(source, tokens, version, inputs, std::move(tangents), whole);
   }
-  const ast::Stmt& stmt(std::size_t i) const { return program.statements.at(i); }
   // Binds a register of consecutive qubits from `first`, growing the count.
   void qubits(const std::string& name, std::uint32_t first, std::uint32_t count) {
     std::vector<std::uint32_t> list;

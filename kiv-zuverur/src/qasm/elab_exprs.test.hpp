@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab.test.hpp"
 #include "qasm/parser.hpp"
 
 namespace kiv_zuverur::qasm::elab::testing_exprs {
@@ -21,17 +22,10 @@ inline constexpr std::uint8_t kThree = static_cast<std::uint8_t>(ast::LangVersio
 inline const Inputs kNoInputs;
 
 // Statements `y = <expression>;` read by an elaborator, one expression each.
-struct Exprs {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
+struct Exprs : testing::Parsed {
   std::unique_ptr<Elab> el;
 
-  explicit Exprs(std::string src, std::uint8_t version = kThree) : source(std::move(src)) {
-    tokens = *lex::lex(source);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    program = std::move(*p);
+  explicit Exprs(std::string src, std::uint8_t version = kThree) : Parsed(std::move(src)) {
     el = std::make_unique<Elab>(source, tokens, version, kNoInputs, std::nullopt, false);
   }
   const ast::Expr& rhs(std::size_t i) const { return std::get<ast::S::Assign>(program.statements.at(i).kind).value; }

@@ -9,28 +9,19 @@
 #include <vector>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab.test.hpp"
 #include "qasm/parser.hpp"
 
 namespace kiv_zuverur::qasm::elab::testing_steps {
 
 inline const Inputs kNoInputs;
 
-struct Steps {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
+struct Steps : testing::Parsed {
   std::unique_ptr<Elab> el;
 
-  explicit Steps(std::string src, std::uint8_t version = 2) : source(std::move(src)) {
-    auto t = lex::lex(source);
-    if (!t.ok()) ADD_FAILURE() << t.error().to_string();
-    tokens = std::move(*t);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    program = std::move(*p);
+  explicit Steps(std::string src, std::uint8_t version = 2) : Parsed(std::move(src)) {
     el = std::make_unique<Elab>(source, tokens, version, kNoInputs, std::nullopt, false);
   }
-  const ast::Stmt& stmt(std::size_t i) const { return program.statements.at(i); }
   template <class K>
   const K& kind(std::size_t i) const {
     return std::get<K>(stmt(i).kind);

@@ -237,9 +237,14 @@ struct GateArgs {
   std::vector<std::vector<double>> tangents;
 };
 
-// The record of one extern call.
+// The record of one extern call: each operand bit as (1, its value) when
+// known on reading or (0, its bit number) when written at run time; the
+// index of the step that marks the call; the declaration's position in
+// `externs`; the bits the call writes.
 struct Callout {
   std::vector<std::pair<std::uint8_t, std::uint32_t>> operands;
+  std::size_t step = 0;
+  std::uint32_t decl = 0;
   std::vector<std::uint32_t> results;
 };
 
@@ -250,11 +255,19 @@ struct Tan {
   std::vector<std::vector<std::vector<double>>> table;
   std::optional<std::vector<std::vector<double>>> pending;
   std::size_t arg_depth = 0;
-  std::size_t seeds = 0;
+  std::size_t seeds = 0;  // the number of seed names: the length of every tangent vector
   // The tangents of the arguments of the gate call about to be applied.
   std::optional<std::vector<std::vector<double>>> arguments;
   // One map per program gate being expanded: its parameters' tangents.
   std::vector<std::map<std::string, std::vector<double>, std::less<>>> maps;
+  // The seeds: names of global variables the derivatives are taken by, in
+  // the order of a tangent vector's entries.
+  std::vector<std::string> names;
+
+  // A state tracking the derivatives by these names.
+  static Tan by(std::vector<std::string> seed_names);
+  // The all-zero tangent vector of length n.
+  static std::vector<double> zero(std::size_t n) { return std::vector<double>(n, 0.0); }
 };
 
 using TangentTable = std::vector<std::vector<std::vector<double>>>;
@@ -446,7 +459,6 @@ class Elab {
   R<Ev> logic_then(std::string_view op, Ev so_far, const ast::Expr& right, const ast::Loc& at);
   R<Ev> call_ev(const ast::E::Call& call, const ast::Expr& e);
   R<Ev> ev_cast(const ast::E::Cast& cast, const ast::Expr& e);
-  R<std::optional<double>> name_tangent(std::string_view name, const ast::Loc& at);
 
 
   // ---- Declarations and leaf statements (elab_leaf.cpp).
@@ -542,7 +554,12 @@ class Elab {
   Done callout(std::string_view name, const std::vector<ast::Expr>& args, Numbers target, const ast::Loc& at);
 
   // ---- Gradient tangents (elab_tangent.cpp).
+  // The tangent vector a name carries, or nothing (always nothing with the
+  // gradient mode off).
+  std::optional<std::vector<double>> name_tangent(std::string_view name) const;
   R<std::vector<double>> tangent(const ast::Expr& e);
+  R<std::vector<double>> tangent_here(const ast::Expr& e);
+  R<std::vector<double>> tangent_products(const ast::E::Chain& chain, const ast::Expr& e);
   R<double> real(const ast::Expr& e);
 
  private:
@@ -572,6 +589,18 @@ std::optional<library::Local> local(const std::vector<Prim>& prims, const std::v
 
 // A controlled i·X, the first qubit controlling.
 library::Local controlled_ix();
+
+// The inverse of one gate of a kind with its parameters: the gates that undo
+// it, in the order they act.
+std::vector<std::pair<Kind, std::vector<double>>> inverse(Kind kind, const std::vector<double>& params);
+
+// The exact n-th power (n >= 1) of one step, or nothing when no fixed rule
+// gives it (the caller then repeats the step).
+std::optional<std::vector<Prim>> int_power(const Prim& prim, std::int64_t n);
+
+// The principal k-th power of one step written in standard gates, or
+// nothing when no exact rule gives it.
+std::optional<std::vector<Prim>> root(const Prim& prim, double k);
 
 // Elaborates a parsed program: the reading and the tangent table (empty
 // without tangent seeds), or the one diagnostic that refused the program.

@@ -153,8 +153,7 @@ R<Ev> Elab::ev_leaf(const ast::Expr& e) {
 R<Ev> Elab::ev_name(const std::string& name, const ast::Expr& e) {
   if (const std::optional<double> c = constant(name)) return Ev{Ev::Value{value::float_val(*c)}};
   if (tangents && tangents->arg_depth == 0) {
-    KIV_TRY(const std::optional<double> tangent, name_tangent(name, e.loc));
-    if (tangent) {
+    if (name_tangent(name)) {
       return fail("Q129", e.loc,
                   "`" + name +
                       "` depends on a parameter and is read here outside a gate's arguments (a classical variable, a "

@@ -180,6 +180,9 @@ R<CallResult> Elab::call_def(const CallRequest& request) {
   frames.push_back(std::move(frame));
   scopes.push_back(std::move(scope));
   ++call_depth;
+  // The body's statements set the line of the ops they make; what the
+  // calling statement makes after the call carries its own line again.
+  const std::size_t caller_line = line;
 
   R<Flow> flow = Flow::Normal;
   for (const ast::Stmt& stmt : def->body) {
@@ -188,6 +191,7 @@ R<CallResult> Elab::call_def(const CallRequest& request) {
   }
 
   --call_depth;
+  line = caller_line;
   Frame ended = std::move(frames.back());
   frames.pop_back();
   const std::size_t base = ended.scope_base;

@@ -50,6 +50,7 @@ TEST(ElabCall, RefusalsBeforeTheBodyRuns) {
 TEST(ElabCall, ACallLeavesTheStateAsItFoundIt) {
   Defs f("def g() { for i in [0:3] { } { } }\ng();");
   f.el.scopes.emplace_back();
+  f.el.line = 7;
   const std::size_t scopes = f.el.scopes.size();
   auto r = f.call(1);
   ASSERT_TRUE(r.ok()) << outcome(r);
@@ -58,6 +59,7 @@ TEST(ElabCall, ACallLeavesTheStateAsItFoundIt) {
   EXPECT_TRUE(f.el.frames.empty());
   EXPECT_EQ(f.el.call_depth, 0u);
   EXPECT_EQ(f.el.depth, 0u);
+  EXPECT_EQ(f.el.line, 7u);
 }
 
 TEST(ElabCall, ExpressionPredicates) {

@@ -209,19 +209,6 @@ Request form_of(const Json& request, bool whole = false) {
   return read.ok() ? std::move(read->first) : Request{};
 }
 
-// Tests that read programs end to end skip, naming what the reader refuses,
-// until the reader reads every program they use, held whole or not.
-#define NEEDS_READING(...)                                                                         \
-  do {                                                                                             \
-    for (const char* text : {__VA_ARGS__}) {                                                       \
-      for (const auto& reading : {qasm::read(text), qasm::read_whole(text)}) {                     \
-        if (!reading.ok()) {                                                                       \
-          GTEST_SKIP() << "the reader does not read this test's programs yet: " << reading.error().to_string(); \
-        }                                                                                          \
-      }                                                                                            \
-    }                                                                                              \
-  } while (false)
-
 const std::string kSet =
     "this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where sets are taken "
     "(the job service, or kiv-quantum run and submit) [J007]";
@@ -283,7 +270,6 @@ TEST(ReadForm, RefusalsBeforeReading) {
 
 // Refusals of the read program's answers, shots, noise and mitigation.
 TEST(ReadForm, RefusalsAfterReading) {
-  NEEDS_READING(kBell, kThree);
   expect_refusals({
       {job(kBell, R"({"programs":null,"sweep":null})"), "read"},
       {job(kBell, R"({"provider":null})"), "read"},
@@ -315,7 +301,6 @@ TEST(ReadForm, RefusalsAfterReading) {
 }
 
 TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
-  NEEDS_READING(kBell);
   EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{}})")).substr(0, 9), "compile: ");
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"compile":{}})"))), std::vector<std::string>{"J006"});
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"repair":true})"))), std::vector<std::string>{"J022"});
@@ -324,7 +309,6 @@ TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
 }
 
 TEST(ReadForm, ShotsSeedMethodAndOptions) {
-  NEEDS_READING(kBell);
   struct Case {
     const char* rest;
     std::uint64_t shots;
@@ -355,7 +339,6 @@ TEST(ReadForm, ShotsSeedMethodAndOptions) {
 }
 
 TEST(ReadForm, ObservablesAmplitudesAndNoise) {
-  NEEDS_READING(kBell, kThree);
   Json many = job(kBell);
   many["observables"] = Json::array();
   for (int i = 0; i < 256; ++i) many["observables"].push_back("Z0");
@@ -385,7 +368,6 @@ TEST(ReadForm, ObservablesAmplitudesAndNoise) {
 }
 
 TEST(ReadForm, RegisteredNoiseBesideMitigation) {
-  NEEDS_READING(kBell);
   registry::Registry r = registry::Registry::with_builtins();
   auto c = std::make_unique<ScaledChannel>();
   c->two = false;
@@ -402,7 +384,6 @@ TEST(ReadForm, RegisteredNoiseBesideMitigation) {
 }
 
 TEST(ReadForm, WholeGatesAndTheVerdictsBytes) {
-  NEEDS_READING(kManyControls);
   // Read for a method that holds gates whole: one op under three controls.
   const Request whole = form_of(job(kManyControls), true);
   ASSERT_EQ(whole.program.ops.size(), 1u);
@@ -459,7 +440,6 @@ TEST(BindParams, BindsOrRefuses) {
 }
 
 TEST(BindParams, TheBoundProgramReads) {
-  NEEDS_READING("OPENQASM 3.0;\nconst float theta = 0.25;\nqubit[1] q;\nrx(theta) q[0];\n");
   const Request form = form_of(job(kTheta, R"({"params":{"theta":0.25}})"));
   EXPECT_EQ(form.program.ops.size(), 1u);
 }

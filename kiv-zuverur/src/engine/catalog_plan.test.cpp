@@ -165,7 +165,7 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
 
 TEST(Planning, ReadEndToEnd) {
   const auto bell_reads = qasm::read("OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n");
-  if (!bell_reads.ok()) GTEST_SKIP() << "the reader does not read this test's program yet: " << bell_reads.error().to_string();
+  ASSERT_TRUE(bell_reads.ok()) << bell_reads.error().to_string();
   const auto plan_of = [](const char* request) {
     const auto p = plan(Json::parse(request), k16GiB);
     return p.ok() ? p->method : p.error().message;

@@ -143,11 +143,6 @@ TEST(ElabEntry, AnInputTheProgramDoesNotDeclareIsRefused) {
   EXPECT_EQ(refusal("while (false) { h $0; }", given), "the program declares no `input n` [Q114]");
 }
 
-TEST(ElabEntry, StatementsOfLaterPartsRefuseAsInternal) {
-  const std::string r = refusal("qubit q;\ndef f() { }\nf();");
-  EXPECT_EQ(r.rfind("line 3: internal: ", 0), 0u) << r;
-}
-
 TEST(ElabLimits, TheTwoMillionthGateIsTheLast) {
   Fixture f("");
   f.el.grow(1);

@@ -124,7 +124,6 @@ TEST(ElabAccess, SettingBitsAndArrayElements) {
 
   // Writes that convert the new value to the element's type.
   const std::string one_row = set(4, zeros, int_v(7), grid);
-  if (one_row.find("internal:") != std::string::npos) GTEST_SKIP() << "converting values is not built yet";
   EXPECT_EQ(one_row, "[[0,0],[7,0],[0,0]]");
   EXPECT_EQ(set(5, zeros, array_v({int_v(4), int_v(5)}), grid), "[[0,0],[4,5],[0,0]]");
   EXPECT_EQ(set(3, zeros, array_v({array_v({int_v(1), int_v(1)}), array_v({int_v(2), int_v(2)}), array_v({int_v(3), int_v(3)})}), grid),
@@ -259,7 +258,6 @@ TEST(ElabAccess, ShapesOfArrayValues) {
   EXPECT_EQ(shaped({}, {0, 5}), "[]");
 
   const std::string six = shaped({int_v(1), int_v(2), int_v(3), int_v(4), int_v(5), int_v(6)}, {2, 3});
-  if (six.find("internal:") != std::string::npos) GTEST_SKIP() << "converting values is not built yet";
   EXPECT_EQ(six, "[[1,2,3],[4,5,6]]");
   EXPECT_EQ(shaped({array_v({int_v(1), int_v(2)}), array_v({int_v(3), int_v(4)})}, {2, 2}), "[[1,2],[3,4]]");
   EXPECT_EQ(shaped({int_v(1), array_v({int_v(2), array_v({int_v(3)})})}, {}), "[1,[2,[3]]]");

@@ -163,7 +163,6 @@ TEST(ElabLeaf, AnInputTakesTheCallersValue) {
   Session s("input int n; input uint m;", Inputs{{"n", 5}, {"m", 7}});
   const std::string r = s.run();
   EXPECT_TRUE(s.el.declared_inputs.contains("n"));
-  if (r.find("internal:") != std::string::npos) GTEST_SKIP() << "converting values is not built yet: " << r;
   ASSERT_EQ(r, "");
   EXPECT_EQ(s.variable("n").value, value::int_val(5));
   EXPECT_EQ(s.variable("n").kind, 2);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "qasm/elab_fixture.test.hpp"
+#include "repro.hpp"
+#include "qasm/value.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::qasm::elab {
@@ -65,6 +67,30 @@ TEST(ElabTangent, FormsFollowedWithoutValues) {
   for (const Case& c : cases) {
     Seeded f("x = " + c.expr + ";");
     EXPECT_EQ(shown(f.el.tangent(f.text.rhs(0))), c.tangent) << c.expr;
+  }
+}
+
+TEST(ElabTangent, ValuesComeFromTheProgramsArithmetic) {
+  const double theta = 0.3;
+  struct Case {
+    std::string expr;
+    std::vector<double> tangent;
+  };
+  const Case cases[] = {
+      {"2 * theta", {2.0, 0.0}},
+      {"theta / 2 + 1", {0.5, 0.0}},
+      {"sin(theta)", {repro::trig::sin_cos(theta).second, 0.0}},
+      {"theta ** 2", {2.0 * value::powf(theta, 1.0), 0.0}},
+      {"2 * theta * phi", {2.0 * 0.7, 2.0 * theta}},
+      {"theta / phi / 2", {1.0 / 0.7 / 2.0, -(theta / 0.7) / (2.0 * 2.0) / 0.7 * 2.0}},
+  };
+  for (const Case& c : cases) {
+    Seeded f("x = " + c.expr + ";");
+    ++f.el.tangents->arg_depth;  // read as a gate's argument, where the seeds may be valued
+    auto r = f.el.tangent(f.text.rhs(0));
+    ASSERT_TRUE(r.ok()) << c.expr << ": " << outcome(r);
+    ASSERT_EQ(r->size(), c.tangent.size()) << c.expr;
+    for (std::size_t i = 0; i < r->size(); ++i) EXPECT_NEAR((*r)[i], c.tangent[i], 1e-15) << c.expr << " " << i;
   }
 }
 

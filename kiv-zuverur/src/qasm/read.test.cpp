@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text.hpp"
+
 namespace kiv_zuverur::qasm {
 namespace {
 
@@ -66,6 +68,150 @@ TEST(ReadEntryPoints, EveryDoorGivesTheSameRefusalOfAProgramWithoutQubits) {
   auto p = parse("// nothing\n");
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().message, a.error().to_string());
+}
+
+TEST(ReadEntryPoints, ABellPairReadsIntoTwoOpsWithTheirLinesAndMeasurements) {
+  const std::string src =
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+  auto r = read_with(src, {});
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  ASSERT_EQ(r->program.ops.size(), 2u);
+  EXPECT_EQ(r->program.ops[0].kind, Kind::H);
+  EXPECT_EQ(r->program.ops[0].qubits, (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(r->program.ops[1].kind, Kind::Cx);
+  EXPECT_EQ(r->program.ops[1].qubits, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(r->lines, (std::vector<std::size_t>{5, 6}));
+  EXPECT_EQ(r->program.pairs, (std::vector<Pair>{{0, 0}, {1, 1}}));
+  EXPECT_EQ(r->program.qubit_count, 2u);
+  EXPECT_EQ(r->program.bit_count, 2u);
+
+  // The other doors give the same program.
+  auto plain = read(src);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->program.ops, r->program.ops);
+  auto lines = parse_lines(src);
+  ASSERT_TRUE(lines.ok());
+  EXPECT_EQ(lines->second, r->lines);
+  auto program = parse(src);
+  ASSERT_TRUE(program.ok());
+  EXPECT_EQ(program->ops, r->program.ops);
+}
+
+TEST(ReadEntryPoints, SeventeenControlsAreReadOnlyWhole) {
+  const std::string src = "OPENQASM 3.0;\nqubit[18] q;\nctrl(17) @ x q[0], q[1], q[2], q[3], q[4], q[5], q[6], "
+                          "q[7], q[8], q[9], q[10], q[11], q[12], q[13], q[14], q[15], q[16], q[17];\n";
+  auto ordinary = read(src);
+  ASSERT_FALSE(ordinary.ok());
+  EXPECT_EQ(ordinary.error().code(), "Q208");
+  auto whole = read_whole(src);
+  ASSERT_TRUE(whole.ok()) << whole.error().to_string();
+  ASSERT_EQ(whole->program.ops.size(), 1u);
+  EXPECT_EQ(whole->program.ops[0].kind, Kind::X);
+  std::vector<std::uint32_t> qubits(18);
+  for (std::uint32_t i = 0; i < 18; ++i) qubits[i] = i;
+  EXPECT_EQ(whole->program.ops[0].qubits, qubits);
+}
+
+
+// The ops of a program as text: kind, parameters in their display form, qubits.
+std::string ops_text(const Program& p) {
+  std::string out;
+  for (const Op& op : p.ops) {
+    if (!out.empty()) out += "; ";
+    out += std::string(kind_name(op.kind));
+    if (!op.params.empty()) {
+      out += "(";
+      for (std::size_t i = 0; i < op.params.size(); ++i) out += (i ? ", " : "") + text::display(op.params[i]);
+      out += ")";
+    }
+    for (std::size_t i = 0; i < op.qubits.size(); ++i) out += (i ? "," : " ") + std::to_string(op.qubits[i]);
+  }
+  return out;
+}
+
+// What `read` makes of a text: its ops, or the refusal with its line.
+std::string read_text(const std::string& src) {
+  auto r = read(src);
+  if (!r.ok()) return r.error().to_string();
+  return ops_text(r->program);
+}
+
+// Small real programs in both language versions, each with the op list it
+// must read into.
+TEST(ReadPrograms, Corpus) {
+  struct Case {
+    const char* name;
+    std::string src;
+    std::string ops;
+  };
+  const std::string v2 = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\n";
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+  const Case cases[] = {
+      {"qelib1 u3, cu1, ccx", v2 + "qreg q[3];\ncreg c[3];\nu3(0.1,0.2,0.3) q[0];\ncu1(pi/2) q[0],q[1];\n"
+                                   "ccx q[0],q[1],q[2];\nmeasure q -> c;\n",
+       "U(0.1, 0.2, 0.3) 0; Cp(1.5707963267948966) 0,1; Ccx 0,1,2"},
+      {"qelib1 defined gate and the older spellings",
+       v2 + "gate majority a,b,c { cx c,b; cx c,a; ccx a,b,c; }\nqreg q[3];\nmajority q[0],q[1],q[2];\n"
+            "u2(0,pi) q[1];\nu1(pi/4) q[2];\ncu3(0.1,0.2,0.3) q[0],q[2];\n",
+       "Cx 2,1; Cx 2,0; Ccx 0,1,2; U(1.5707963267948966, 0, 3.141592653589793) 1; P(0.7853981633974483) 2; "
+       "Cu(0.1, 0.2, 0.3, 0) 0,2"},
+      {"qelib1 register broadcast", v2 + "qreg a[2];\nqreg b[2];\nh a;\ncx a,b;\n", "H 0; H 1; Cx 0,2; Cx 1,3"},
+      {"stdgates modifiers",
+       v3 + "qubit[3] q;\nctrl @ h q[0], q[1];\nnegctrl @ x q[0], q[1];\ninv @ t q[0];\npow(2) @ s q[1];\n"
+            "ctrl(2) @ x q[0], q[1], q[2];\n",
+       "Ch 0,1; X 0; Cx 0,1; X 0; Tdg 0; Z 1; Ccx 0,1,2"},
+      {"stdgates inverses and powers",
+       v3 + "qubit[2] q;\ninv @ s q[0];\npow(2) @ t q[0];\npow(0.5) @ x q[1];\npow(0.25) @ x q[1];\n"
+            "pow(-1) @ s q[0];\npow(8) @ t q[0];\ninv @ pow(2) @ s q[1];\n",
+       "Sdg 0; S 0; Sx 1; H 1; P(0.7853981633974483) 1; H 1; Sdg 0; Z 1"},
+      {"stdgates loop", v3 + "qubit[4] q;\nh q[0];\nfor uint i in [0:2] { cx q[i], q[i+1]; }\nbit[4] c = measure q;\n",
+       "H 0; Cx 0,1; Cx 1,2; Cx 2,3"},
+      {"recursive subroutine counting down",
+       "OPENQASM 3.0;\nqubit q;\ndef f(int n) { if (n > 0) { U(0.1, 0, 0) q; f(n - 1); } }\nf(3);\n",
+       "U(0.1, 0, 0) 0; U(0.1, 0, 0) 0; U(0.1, 0, 0) 0"},
+      {"a float[32] angle", v3 + "qubit q;\nfloat[32] f = 0.1;\nrx(f) q;\n", "Rx(0.10000000149011612) 0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_text(c.src), c.ops) << c.name;
+}
+
+TEST(ReadPrograms, Refusals) {
+  struct Case {
+    const char* name;
+    std::string src;
+    std::string refusal;
+  };
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+  const Case cases[] = {
+      {"a subroutine calling itself without end", "OPENQASM 3.0;\nqubit q;\ndef f(int n) { f(n + 1); }\nf(0);\n",
+       "line 3: subroutine calls nest deeper than 32 [Q209]"},
+      {"a subroutine without a value used as one", "OPENQASM 3.0;\nqubit q;\ndef f() -> int { }\nint x = f();\n",
+       "line 4: f returns no value [Q110]"},
+      {"a declaration out of range", "OPENQASM 3.0;\nint[8] x = 300;\nqubit q;\n",
+       "line 2: 300 does not fit in `int[8]`, the type of x [Q112]"},
+      {"a qubit declared under a measured condition", v3 + "qubit q;\nbit c = measure q;\nif (c == 1) { qubit r; }\n",
+       "line 5: declare `qubit` at the top level, outside `if` blocks, loops and subroutines [Q105]"},
+      {"a power past the reproducible angles", v3 + "qubit q;\npow(2147483648) @ x q;\n",
+       "line 4: `pow(2147483648)` gives P(6746518852.261009): the angle 6746518852.261009 is beyond the 1048576 "
+       "radians a gate's matrix is built for; raise it to a smaller power [Q117]"},
+      {"a fractional power with no exact gate", v3 + "qubit q;\npow(0.5) @ u(0.1, 0.2, 0.3) q;\n",
+       "line 4: `pow(0.5)`: `u` has no exact gate for that power here [Q205]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_text(c.src), c.refusal) << c.name;
+}
+
+TEST(ReadPrograms, ASubroutineReturningAMeasuredBitFeedsACondition) {
+  const std::string src =
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\n"
+      "def m(qubit a) -> bit { h a; return measure a; }\nc[0] = m(q[0]);\nif (c[0]) x q[1];\n";
+  auto r = read(src);
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  EXPECT_EQ(ops_text(r->program), "H 0; X 1");
+  ASSERT_TRUE(r->program.steps.has_value());
+  const std::vector<Instr> expected = {instr::Gate{0}, instr::Measure{0, 0}, instr::Branch{{0}, 1, 1, 4},
+                                       instr::Gate{1}};
+  EXPECT_TRUE(steps_equal(*r->program.steps, expected));
+  EXPECT_EQ(r->program.pairs, (std::vector<Pair>{{0, 0}}));
+  EXPECT_EQ(r->lines, (std::vector<std::size_t>{5, 7}));
 }
 
 }  // namespace

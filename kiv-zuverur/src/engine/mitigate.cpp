@@ -18,4 +18,11 @@ Status admits(const Options&, const qasm::Program&, const std::optional<catalog:
   return Error{"mitigate: error mitigation is not built yet; run the job without \"mitigate\""};
 }
 
+Result<nlohmann::ordered_json> run(const qasm::Program&, const catalog::BuiltinNoise&,
+                                   const std::vector<catalog::Observable>&, const Options&,
+                                   const nlohmann::ordered_json*) {
+  // least form: error mitigation is not built yet.
+  return Error{"mitigate: error mitigation is not built yet; run the job without \"mitigate\""};
+}
+
 }  // namespace kiv_zuverur::engine::mitigate

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "result.hpp"
 
@@ -14,6 +15,7 @@ struct Program;
 }
 namespace kiv_zuverur::engine::catalog {
 struct BuiltinNoise;
+struct Observable;
 }
 
 namespace kiv_zuverur::engine::mitigate {
@@ -30,5 +32,12 @@ struct Options {
 // "noise" object, its number of observables and its shots.
 Status admits(const Options& options, const qasm::Program& program,
               const std::optional<catalog::BuiltinNoise>& noise, std::size_t observables, std::uint64_t shots);
+
+// Runs the mitigation on the program under the job's noise for its
+// observables and, where there are any, the run's "counts": the mitigation's
+// output object, or a message without a code (the runner tags it J008).
+Result<nlohmann::ordered_json> run(const qasm::Program& program, const catalog::BuiltinNoise& noise,
+                                   const std::vector<catalog::Observable>& observables, const Options& options,
+                                   const nlohmann::ordered_json* counts);
 
 }  // namespace kiv_zuverur::engine::mitigate

@@ -11,8 +11,13 @@
 
 #include "engine/dynamic.hpp"
 #include "engine/fabric.hpp"
+#include "engine/mitigate.hpp"
+#include "engine/planner.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
+#include "engine/schema.hpp"
+#include "engine/targets/job.hpp"
+#include "engine/verdict.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"
 #include "quantum.hpp"
@@ -459,8 +464,8 @@ Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Jso
 }  // namespace
 
 Status run_builtin(std::string_view method, const registry::Job& job, const catalog::Plan& plan, Json& result) {
-  if (job.form == nullptr) return Error{"internal: this method reads its own program, and the job was not read"};
-  const catalog::Request& form = *job.form;
+  KIV_TRY(const catalog::Request* read, job.request_form());
+  const catalog::Request& form = *read;
   if (form.program.steps) return dynamic_road(form, plan, result);
   if (method == "statevector") return statevector(form, job, result);
   if (method == "statevector_single") return Error{"this build has no GPU state vector"};
@@ -561,9 +566,157 @@ void carried(const catalog::Request& form, const catalog::Plan& plan, Json& docu
   }
 }
 
-Result<Json> run_noting(const Json&, const catalog::Plan& plan, std::optional<Json>&) {
-  // least form: the job runner is not built yet; every run is refused.
-  return Error{refusal::tag(plan.method + ": the job runner is not built yet", "J011")};
+namespace {
+
+using registry::ComponentKind;
+using registry::Entry;
+
+bool built_in(const Entry& entry) { return entry.identity.origin == registry::Origin::BuiltIn; }
+
+// The method a request names that reads its own program, if any.
+const Entry* reading_itself(const registry::Registry& reg, const Json& request) {
+  const auto name = json::string_member(request, "method");
+  if (!name) return nullptr;
+  const Entry* entry = reg.identity(ComponentKind::Method, *name);
+  if (entry == nullptr || entry->method() == nullptr || !entry->method()->reads_program()) return nullptr;
+  return entry;
+}
+
+std::string accuracy_class(const Json& document) {
+  if (const Json* accuracy = json::member(document, "accuracy")) {
+    if (const auto c = json::string_member(*accuracy, "class")) return std::string(*c);
+  }
+  return "";
+}
+
+// Every component that took part, in a fixed order; written only when one of
+// them is not built in.
+void components(const registry::Registry& reg, const Json& request, Json& document) {
+  std::vector<const Entry*> gathered;
+  const Json* source = json::member(request, "source");
+  const auto format = source ? json::string_member(*source, "format") : std::nullopt;
+  if (const Entry* fe = reg.identity(ComponentKind::FrontEnd, format ? *format : "qasm")) gathered.push_back(fe);
+  if (const Json* compile = json::member(request, "compile"); compile && !compile->is_null()) {
+    if (const Json* passes = json::member(*compile, "passes"); passes && passes->is_array()) {
+      for (const Json& name : *passes) {
+        if (!name.is_string()) continue;
+        const Entry* pass = reg.identity(ComponentKind::Pass, name.get<std::string>());
+        if (pass != nullptr && std::find(gathered.begin(), gathered.end(), pass) == gathered.end()) {
+          gathered.push_back(pass);
+        }
+      }
+    }
+  }
+  if (auto noise = catalog::noise_in(reg.channels, request); noise.ok()) {
+    for (const catalog::Use& use : noise->uses) {
+      if (use.position < reg.channels.size()) gathered.push_back(&reg.channels[use.position]);
+    }
+  }
+  if (const auto method = json::string_member(document, "method")) {
+    if (const Entry* m = reg.identity(ComponentKind::Method, *method)) gathered.push_back(m);
+  }
+  if (std::all_of(gathered.begin(), gathered.end(), [](const Entry* e) { return built_in(*e); })) return;
+  Json list = Json::array();
+  for (const Entry* e : gathered) list.push_back(e->identity.to_json());
+  document["components"] = std::move(list);
+}
+
+// What every road ends with: the contract's class, the verdict, the stamp
+// and the components.
+Result<Json> finish(const registry::Registry& reg, const Json& request, const catalog::Plan& plan, Json document) {
+  KIV_TRY(const std::optional<planner::Contract> contract, planner::Contract::read(request));
+  if (contract && contract->exactness) {
+    const std::string cls = accuracy_class(document);
+    if (!planner::meets(*contract->exactness, cls)) {
+      const auto method = json::string_member(document, "method");
+      return Error{refusal::tag("the method " + std::string(method ? *method : "?") + " gave a result of class " +
+                                    text::quoted(cls) + ", and the contract wants " + *contract->exactness +
+                                    ": nothing it gave is returned",
+                                "J072")};
+    }
+  }
+  if (request.is_object() && verdict::asked(request) && reading_itself(reg, request) == nullptr) {
+    KIV_TRY(Json v, verdict::of_run_in(request, document, plan.memory_bytes));
+    if (document.is_object()) document["verdict"] = std::move(v);
+  }
+  schema::stamp_as(document, "kiv.zuverur.job-result/1");
+  if (document.is_object()) components(reg, request, document);
+  return document;
+}
+
+Result<Json> main_road(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
+                       std::optional<Json>& noted) {
+  bool whole = plan.method == "statevector";
+  if (plan.method == "exact" && request.is_object()) {
+    const Json* options = json::member(request, "options");
+    whole = options != nullptr && json::string_member(*options, "controls") == std::optional<std::string_view>("whole");
+  }
+  KIV_TRY(auto read, catalog::read_form(reg, request, whole));
+  noted = read.first.passes;
+  return run_form(reg, request, plan, read.first, read.second);
+}
+
+}  // namespace
+
+Result<Json> run_form(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
+                      const catalog::Request& form, std::span<const catalog::Use> uses) {
+  const Started started = Started::now();
+  Json document = Json::object();
+  const qasm::Program& program = form.program;
+  document["method"] = plan.method;
+  document["qubits"] = program.qubit_count;
+  document["gates"] = static_cast<std::uint64_t>(program.ops.size());
+  if (std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
+    constexpr std::uint64_t kMost = (std::uint64_t{1} << 53) - 1;
+    const unsigned __int128 standard = qasm::Program::standard_gates(program.ops);
+    document["gates"] = standard >= kMost ? kMost : static_cast<std::uint64_t>(standard);
+    document["operations"] = static_cast<std::uint64_t>(program.ops.size());
+  }
+  if (form.compiled) document["compiled"] = *form.compiled;
+  if (form.repaired) document["repaired"] = *form.repaired;
+  const Entry* entry = reg.identity(ComponentKind::Method, plan.method);
+  if (entry == nullptr || entry->method() == nullptr) return Error{"unknown method " + plan.method};
+  const registry::Method& method = *entry->method();
+  const registry::Job job = registry::Job::create(reg, request, plan.memory_bytes, form, uses);
+  const Entry* again = reg.identity(ComponentKind::Method, method.name());
+  std::optional<Json> before;
+  if (again == nullptr || !built_in(*again)) before = document;
+  KIV_CHECK(method.run(job, plan, document));
+  if (before) KIV_CHECK(contract(method.name(), method.classes(), *before, document));
+  if (!program.steps && form.mitigate) {
+    KIV_TRY(const mitigate::Options options, mitigate::Options::read(*form.mitigate, form.seed));
+    if (!form.noise) return Error{"mitigation needs the job's noise"};
+    auto mitigated = mitigate::run(program, *form.noise, form.observables, options, json::member(document, "counts"));
+    if (!mitigated.ok()) return Error{refusal::tag(std::move(mitigated).error().message, "J008")};
+    document["mitigation"] = std::move(mitigated).value();
+  }
+  carried(form, plan, document);
+  started.stamp(document);
+  return finish(reg, request, plan, std::move(document));
+}
+
+Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted) {
+  return run_in(registry::builtins(), request, plan, noted);
+}
+
+Result<Json> run_in(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
+                    std::optional<Json>& noted) {
+  if (const Entry* entry = reading_itself(reg, request)) {
+    const registry::Job job = registry::Job::reading_itself(reg, request, plan.memory_bytes);
+    Json document;
+    KIV_CHECK(entry->method()->run(job, plan, document));
+    return finish(reg, request, plan, std::move(document));
+  }
+  if (const Json* target = json::member(request, "target"); target && !target->is_null()) {
+    if (const Json* m = json::member(request, "mitigate"); m && !m->is_null()) {
+      return Error{refusal::tag(
+          "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model",
+          "J008")};
+    }
+    KIV_TRY(Json document, targets::job::run(request, plan));
+    return finish(reg, request, plan, std::move(document));
+  }
+  return main_road(reg, request, plan, noted);
 }
 
 }  // namespace kiv_zuverur::engine::run

@@ -27,7 +27,8 @@ struct StateVector;
 
 namespace kiv_zuverur::engine::registry {
 class Job;
-}
+class Registry;
+}  // namespace kiv_zuverur::engine::registry
 
 namespace kiv_zuverur::engine::run {
 
@@ -98,5 +99,15 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
 // job-result document. `noted` receives a copy of what the request form
 // noted while compiling (emptied when it noted nothing).
 Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
+
+// The main road from a request form already read: the method's run and
+// everything the runner writes around it.
+Result<Json> run_form(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
+                      const catalog::Request& form, std::span<const catalog::Use> uses);
+
+// The same as `run_noting` on a given registry (the process-wide one holds
+// the built-ins alone).
+Result<Json> run_in(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
+                    std::optional<Json>& noted);
 
 }  // namespace kiv_zuverur::engine::run

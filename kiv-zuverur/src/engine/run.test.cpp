@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "engine/registry/mod.hpp"
@@ -391,6 +392,256 @@ TEST(Started, StampsWholeMilliseconds) {
   EXPECT_EQ(doc["elapsed_ms"], 0u);
   Started{std::chrono::steady_clock::now() - std::chrono::milliseconds(2500)}.stamp(doc);
   EXPECT_GE(doc["elapsed_ms"].get<std::uint64_t>(), 2500u);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::run
+
+namespace kiv_zuverur::engine::run {
+namespace {
+
+catalog::Plan plan_of(std::string method) {
+  catalog::Plan plan;
+  plan.method = std::move(method);
+  plan.memory_bytes = std::uint64_t{1} << 30;
+  return plan;
+}
+
+// The reader is being finished piece by piece; a program it cannot read yet
+// is answered with its "not built into the reader yet" refusal.
+bool reader_missing(const std::string& message) {
+  return message.find("not built into the reader yet") != std::string::npos;
+}
+
+#define RUN_OR_SKIP(var, expr)                                                                          \
+  auto var = (expr);                                                                                   \
+  if (!var.ok() && reader_missing(var.error().message)) {                                              \
+    GTEST_SKIP() << "the reader cannot read this program yet: " << var.error().message;                \
+  }                                                                                                    \
+  ASSERT_TRUE(var.ok()) << var.error().message
+
+constexpr const char* kBell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+                              "c = measure q;";
+
+Result<std::pair<catalog::Plan, Json>> planned_run(const Json& request) {
+  KIV_TRY(catalog::Plan plan, catalog::plan(request, std::uint64_t{1} << 30));
+  std::optional<Json> noted;
+  KIV_TRY(Json result, run_noting(request, plan, noted));
+  return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
+}
+
+TEST(Runner, BellPairOnAutoRunsOnTheStabilizer) {
+  Json request = Json::object();
+  request["qasm"] = kBell;
+  request["shots"] = 500;
+  request["method"] = "auto";
+  RUN_OR_SKIP(ran, planned_run(request));
+  EXPECT_EQ(ran->first.method, "stabilizer");
+  const Json& result = ran->second;
+  EXPECT_EQ(result["method"], "stabilizer");
+  std::vector<std::string> keys;
+  for (auto it = result.begin(); it != result.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"method", "qubits", "gates", "accuracy", "counts", "distinct_outcomes",
+                                            "omitted_shots", "outcome_dimension", "elapsed_ms", "engine", "schema"}));
+  std::uint64_t total = 0;
+  for (auto it = result["counts"].begin(); it != result["counts"].end(); ++it) {
+    EXPECT_TRUE(it.key() == "00" || it.key() == "11") << it.key();
+    total += it.value().get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, 500u);
+  EXPECT_EQ(result["schema"], "kiv.zuverur.job-result/1");
+  // The same request again: the same bytes but for the elapsed time.
+  RUN_OR_SKIP(again, planned_run(request));
+  Json a = result, b = again->second;
+  a.erase("elapsed_ms");
+  b.erase("elapsed_ms");
+  EXPECT_EQ(json::dump(a), json::dump(b));
+}
+
+TEST(Runner, RotationOnAutoRunsOnTheStateVector) {
+  Json request = Json::object();
+  request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; bit[1] c; rx(0.3) q[0]; c = measure q;";
+  request["shots"] = 1000;
+  request["seed"] = 7;
+  request["amplitudes"] = Json::array({"1"});
+  RUN_OR_SKIP(ran, planned_run(request));
+  const Json& result = ran->second;
+  EXPECT_EQ(result["method"], "statevector");
+  EXPECT_EQ(json::dump(result["accuracy"]), R"({"class":"exact","fusion":3})");
+  EXPECT_NEAR(result["amplitudes"][0]["re"].get<double>(), 0.0, 1e-12);
+  EXPECT_NEAR(result["amplitudes"][0]["im"].get<double>(), -std::sin(0.15), 1e-12);
+}
+
+TEST(Runner, TGatesOnAutoRunOnExact) {
+  Json request = Json::object();
+  request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q; t q[0]; cx q[0], q[1]; "
+                    "tdg q[2]; t q[1]; c = measure q;";
+  request["shots"] = 64;
+  RUN_OR_SKIP(ran, planned_run(request));
+  EXPECT_EQ(ran->second["method"], "exact");
+  EXPECT_EQ(ran->second["accuracy"]["class"], "bit-exact");
+  EXPECT_EQ(ran->second["state_hash"].get<std::string>().size(), 64u);
+}
+
+TEST(Runner, ARequestThatIsNoObjectIsTheFormsRefusal) {
+  std::optional<Json> noted = Json("left");
+  const auto refused = run_noting(Json(3), plan_of("statevector"), noted);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_FALSE(refused.error().code().empty()) << refused.error().message;
+  // The form refused, so the slot is untouched.
+  EXPECT_EQ(noted, Json("left"));
+}
+
+TEST(Runner, DeviceTargetRoad) {
+  std::optional<Json> noted;
+  Json request = Json::object();
+  request["qasm"] = kBell;
+  request["target"] = "t";
+  request["mitigate"] = Json::object();
+  EXPECT_EQ(run_noting(request, plan_of("statevector"), noted).error().message,
+            "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model "
+            "[J008]");
+  request["mitigate"] = nullptr;
+  EXPECT_EQ(run_noting(request, plan_of("statevector"), noted).error().code(), "J011");
+}
+
+// A registered method that writes what the test tells it to.
+class Scribbler final : public registry::Method {
+ public:
+  explicit Scribbler(Json writes) : writes_(std::move(writes)) {}
+  std::string name() const override { return "scribbler"; }
+  std::string version() const override { return "1"; }
+  std::vector<std::string> classes() const override { return {"estimate"}; }
+  Json descriptor() const override { return Json::object(); }
+  Json describe(std::uint64_t) const override { return Json::object(); }
+  bool models_noise() const override { return false; }
+  bool reads_program() const override { return false; }
+  std::optional<std::uint32_t> auto_rank(registry::AutoCase) const override { return std::nullopt; }
+  Result<std::string> takes(const registry::Channel&) const override { return Error{"none"}; }
+  Result<catalog::Plan> plan(const registry::Job&) const override { return plan_of("scribbler"); }
+  Result<registry::BoundedPlan> plan_bounded(const registry::Job&) const override {
+    return registry::BoundedPlan{plan_of("scribbler"), std::nullopt};
+  }
+  Status run(const registry::Job&, const catalog::Plan&, Json& result) const override {
+    merge(result, writes_);
+    return success();
+  }
+
+ private:
+  Json writes_;
+};
+
+catalog::Request bell_form(std::uint64_t shots) {
+  catalog::Request form;
+  form.program.qubit_count = 2;
+  form.program.bit_count = 2;
+  form.program.ops = {Op{Kind::H, {0}, {}}, Op{Kind::Cx, {0, 1}, {}}};
+  form.program.pairs = {{0, 0}, {1, 1}};
+  form.shots = shots;
+  return form;
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+TEST(RunForm, ARegisteredMethodMayNotWriteTheEnginesMembers) {
+  struct Case {
+    const char* writes;
+    const char* answer;  // empty: accepted
+  };
+  const Case cases[] = {
+      {R"({"accuracy":{"class":"estimate"}})", ""},
+      {R"({"accuracy":{"class":"estimate"},"elapsed_ms":1})",
+       "the method scribbler wrote `elapsed_ms`, which the engine writes [J064]"},
+      {R"({"verdict":{},"gates":7})", "the method scribbler wrote `gates`, which the engine writes [J064]"},
+      {R"({"compiled":null})", "the method scribbler wrote `compiled`, which the engine writes [J064]"},
+      {R"({"counts":{}})", "the method scribbler gave the accuracy class \"\"; it declared [\"estimate\"] [J064]"},
+  };
+  for (const Case& c : cases) {
+    registry::Registry reg = registry::Registry::with_builtins();
+    ASSERT_TRUE(reg.add(std::make_unique<Scribbler>(Json::parse(c.writes)), registry::Origin::Registered).ok());
+    const auto ran = run_form(reg, Json::object(), plan_of("scribbler"), bell_form(0), {});
+    if (std::string(c.answer).empty()) {
+      ASSERT_TRUE(ran.ok()) << ran.error().message;
+      EXPECT_EQ(keys_of(*ran), (std::vector<std::string>{"method", "qubits", "gates", "accuracy", "elapsed_ms",
+                                                         "engine", "schema", "components"}));
+      const Json& components = ran->at("components");
+      ASSERT_EQ(components.size(), 2u);
+      EXPECT_EQ(components[0]["name"], "qasm");
+      EXPECT_EQ(components[1]["name"], "scribbler");
+      EXPECT_EQ(components[1]["origin"], "registered");
+    } else {
+      ASSERT_FALSE(ran.ok()) << c.writes;
+      EXPECT_EQ(ran.error().message, c.answer);
+    }
+  }
+}
+
+TEST(RunForm, TheDocumentAroundABuiltInMethod) {
+  catalog::Request form = bell_form(10);
+  form.compiled = Json::parse(R"({"passes":[]})");
+  form.repaired = Json::parse(R"({"qasm":"x"})");
+  const auto ran = run_form(registry::builtins(), Json::object(), plan_of("stabilizer"), form, {});
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ(keys_of(*ran), (std::vector<std::string>{"method", "qubits", "gates", "compiled", "repaired", "accuracy",
+                                                     "counts", "distinct_outcomes", "omitted_shots",
+                                                     "outcome_dimension", "elapsed_ms", "engine", "schema"}));
+  EXPECT_EQ(ran->at("gates"), 2u);
+  EXPECT_EQ(json::dump(ran->at("engine")), R"({"name":"kiv-quantum","version":"0.9.0"})");
+  EXPECT_EQ(run_form(registry::builtins(), Json::object(), plan_of("nonesuch"), form, {}).error().message,
+            "unknown method nonesuch");
+}
+
+TEST(RunForm, WholeGatesCountTheirStandardGates) {
+  catalog::Request form;
+  form.program.qubit_count = 4;
+  form.program.bit_count = 4;
+  form.program.ops = {Op{Kind::H, {0}, {}}, Op{Kind::X, {0, 1, 2, 3}, {}}};
+  form.program.pairs = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  const auto ran = run_form(registry::builtins(), Json::object(), plan_of("statevector"), form, {});
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const std::vector<Op> x3 = {Op{Kind::X, {0, 1, 2, 3}, {}}};
+  const auto expected = static_cast<std::uint64_t>(qasm::Program::standard_gates(x3)) + 1;
+  EXPECT_GT(expected, 2u);
+  EXPECT_EQ(ran->at("gates"), expected);
+  EXPECT_EQ(ran->at("operations"), 2u);
+  const auto keys = keys_of(*ran);
+  EXPECT_EQ(keys[3], "operations");
+}
+
+TEST(RunForm, ContractVerdictAndCarriedNotes) {
+  catalog::Request form = bell_form(0);
+  const Json wants = Json::parse(R"({"contract":{"exactness":"bit-exact"}})");
+  const auto refused = run_form(registry::builtins(), wants, plan_of("stabilizer"), form, {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "the method stabilizer gave a result of class \"exact\", and the contract wants bit-exact: nothing it gave "
+            "is returned [J072]");
+  EXPECT_TRUE(run_form(registry::builtins(), Json::parse(R"({"contract":{"exactness":"exact"}})"),
+                       plan_of("stabilizer"), form, {})
+                  .ok());
+  // "verdict": true asks for a verdict; 1 and "true" do not.
+  for (const char* request : {R"({"verdict":1})", R"({"verdict":"true"})", R"({"intent":null})"}) {
+    const auto ran = run_form(registry::builtins(), Json::parse(request), plan_of("stabilizer"), form, {});
+    ASSERT_TRUE(ran.ok()) << request;
+    EXPECT_FALSE(ran->contains("verdict")) << request;
+  }
+  EXPECT_EQ(run_form(registry::builtins(), Json::parse(R"({"verdict":true})"), plan_of("stabilizer"), form, {})
+                .error()
+                .code(),
+            "J020");
+  form.notes = {qasm::diag::Diagnostic("a note", "Q400")};
+  const auto noted = run_form(registry::builtins(), Json::object(), plan_of("stabilizer"), form, {});
+  ASSERT_TRUE(noted.ok());
+  EXPECT_EQ(noted->at("diagnostics").size(), 1u);
+  form.notes.clear();
+  form.mitigate = Json::object();
+  EXPECT_EQ(run_form(registry::builtins(), Json::object(), plan_of("stabilizer"), form, {}).error().message.rfind(
+                "mitigate: ", 0),
+            0u);
 }
 
 }  // namespace

@@ -32,4 +32,11 @@ Result<std::uint64_t> intent_memory_in(const registry::Registry&, const Json&, b
   return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\"", "J020")};
 }
 
+Result<Json> of_run_in(const Json&, const Json&, std::uint64_t) {
+  // least form: the intent checks are not built yet; a job that asks for a
+  // verdict is refused rather than returned without one.
+  return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\" or \"verdict\"",
+                            "J020")};
+}
+
 }  // namespace kiv_zuverur::engine::verdict

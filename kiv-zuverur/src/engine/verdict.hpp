@@ -35,4 +35,8 @@ Status fit(const std::vector<Json>& intents, std::uint32_t bits);
 Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
                                        std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
 
+// The verdict "kiv.zuverur.verdict/1" of a run against the request's
+// intents, from its job-result document and the job's memory bound.
+Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t job_bytes);
+
 }  // namespace kiv_zuverur::engine::verdict

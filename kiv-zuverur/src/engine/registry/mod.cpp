@@ -320,7 +320,7 @@ std::vector<const Entry*> Registry::auto_order(AutoCase c) const {
 
 Result<Json> Registry::run(const Json& request, const catalog::Plan& plan) const {
   std::optional<Json> noted;
-  return run::run_noting(request, plan, noted);
+  return run::run_in(*this, request, plan, noted);
 }
 
 const Registry& builtins() {

@@ -19,4 +19,11 @@ Json target_json(const Prepared&) {
   internal_fault("a target summary asked for in a build without device targets");
 }
 
+Result<Json> run(const Json&, const catalog::Plan&) {
+  // least form: device targets are not built yet; a job on a target is
+  // refused rather than run without the device.
+  return Error{refusal::tag("this build has no device targets: a job with a \"target\" cannot run; leave \"target\" out",
+                            "J011")};
+}
+
 }  // namespace kiv_zuverur::engine::targets::job

@@ -39,4 +39,9 @@ Result<Prepared> prepare(const Json& request);
 // The summary of a prepared run's target that a plan carries in "target".
 Json target_json(const Prepared& run);
 
+// The whole job-result document of a run on the request's device target:
+// its own "method", "qubits", "gates", "target", "accuracy", counts,
+// "expectations", "shots" and "ideal".
+Result<Json> run(const Json& request, const catalog::Plan& plan);
+
 }  // namespace kiv_zuverur::engine::targets::job

@@ -122,29 +122,23 @@ TEST_F(Executable, AWorkerRunsABellPair) {
                         R"({"request":{"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];","shots":100},"job_bytes":1073741824})");
   EXPECT_EQ(ran.status, 0);
   const Json answer = kiv_zuverur::json::parse(ran.out).value();
-  const auto not_built = [](const std::string& error) {
-    return error.find("this build has no") != std::string::npos || error.find("not built") != std::string::npos;
-  };
-  if (answer.contains("error") && not_built(answer["error"].get<std::string>())) {
-    GTEST_SKIP() << "the job process cannot run jobs in this build yet: " << answer["error"].get<std::string>();
-  }
   ASSERT_TRUE(answer.contains("plan")) << ran.out;
   EXPECT_EQ(answer["plan"]["method"], "stabilizer");
   const Json& counts = answer["result"]["counts"];
   ASSERT_TRUE(counts.is_object());
-  for (auto it = counts.begin(); it != counts.end(); ++it) EXPECT_TRUE(it.key() == "00" || it.key() == "11") << it.key();
+  std::uint64_t total = 0;
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    EXPECT_TRUE(it.key() == "00" || it.key() == "11") << it.key();
+    total += it.value().get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, 100u);
 }
 
 TEST_F(Executable, TheSelfTestNeedsNoKeyAndLeavesNone) {
   const Ran ran = start({"check", "more", "words"}, {home()});
   EXPECT_FALSE(fs::exists(key_file()));
-  if (ran.status == 0) {
-    EXPECT_EQ(ran.out.rfind("check: a Bell pair ran in the worker on the stabilizer tableau", 0), 0u) << ran.out;
-  } else {
-    // Until jobs run here, the self-test says why it failed.
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err.rfind("check failed: ", 0), 0u) << ran.err;
-  }
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out.rfind("check: a Bell pair ran in the worker on the stabilizer tableau", 0), 0u) << ran.out;
 }
 
 TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {

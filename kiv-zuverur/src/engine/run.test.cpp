@@ -407,17 +407,8 @@ catalog::Plan plan_of(std::string method) {
   return plan;
 }
 
-// The reader is being finished piece by piece; a program it cannot read yet
-// is answered with its "not built into the reader yet" refusal.
-bool reader_missing(const std::string& message) {
-  return message.find("not built into the reader yet") != std::string::npos;
-}
-
-#define RUN_OR_SKIP(var, expr)                                                                          \
-  auto var = (expr);                                                                                   \
-  if (!var.ok() && reader_missing(var.error().message)) {                                              \
-    GTEST_SKIP() << "the reader cannot read this program yet: " << var.error().message;                \
-  }                                                                                                    \
+#define RUN_OK(var, expr) \
+  auto var = (expr);      \
   ASSERT_TRUE(var.ok()) << var.error().message
 
 constexpr const char* kBell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
@@ -435,7 +426,7 @@ TEST(Runner, BellPairOnAutoRunsOnTheStabilizer) {
   request["qasm"] = kBell;
   request["shots"] = 500;
   request["method"] = "auto";
-  RUN_OR_SKIP(ran, planned_run(request));
+  RUN_OK(ran, planned_run(request));
   EXPECT_EQ(ran->first.method, "stabilizer");
   const Json& result = ran->second;
   EXPECT_EQ(result["method"], "stabilizer");
@@ -451,7 +442,7 @@ TEST(Runner, BellPairOnAutoRunsOnTheStabilizer) {
   EXPECT_EQ(total, 500u);
   EXPECT_EQ(result["schema"], "kiv.zuverur.job-result/1");
   // The same request again: the same bytes but for the elapsed time.
-  RUN_OR_SKIP(again, planned_run(request));
+  RUN_OK(again, planned_run(request));
   Json a = result, b = again->second;
   a.erase("elapsed_ms");
   b.erase("elapsed_ms");
@@ -464,7 +455,7 @@ TEST(Runner, RotationOnAutoRunsOnTheStateVector) {
   request["shots"] = 1000;
   request["seed"] = 7;
   request["amplitudes"] = Json::array({"1"});
-  RUN_OR_SKIP(ran, planned_run(request));
+  RUN_OK(ran, planned_run(request));
   const Json& result = ran->second;
   EXPECT_EQ(result["method"], "statevector");
   EXPECT_EQ(json::dump(result["accuracy"]), R"({"class":"exact","fusion":3})");
@@ -477,7 +468,7 @@ TEST(Runner, TGatesOnAutoRunOnExact) {
   request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q; t q[0]; cx q[0], q[1]; "
                     "tdg q[2]; t q[1]; c = measure q;";
   request["shots"] = 64;
-  RUN_OR_SKIP(ran, planned_run(request));
+  RUN_OK(ran, planned_run(request));
   EXPECT_EQ(ran->second["method"], "exact");
   EXPECT_EQ(ran->second["accuracy"]["class"], "bit-exact");
   EXPECT_EQ(ran->second["state_hash"].get<std::string>().size(), 64u);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "qasm/parser.hpp"
+#include "qasm/elab.test.hpp"
 
 namespace kiv_zuverur::qasm::elab {
 namespace {
@@ -13,25 +13,8 @@ namespace {
 namespace v = value::v;
 
 // A program text with its tokens and statements, kept alive for an Elab.
-struct Text {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
-
-  explicit Text(std::string src) : source(std::move(src)) {
-    auto t = lex::lex(source);
-    if (!t.ok()) ADD_FAILURE() << t.error().to_string();
-    tokens = std::move(*t);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    program = std::move(*p);
-  }
-  const ast::Stmt& stmt(std::size_t i) const { return program.statements.at(i); }
-  // The right side of the assignment or `let` statement i.
-  const ast::Expr& rhs(std::size_t i) const {
-    if (const auto* a = std::get_if<ast::S::Alias>(&stmt(i).kind)) return a->value;
-    return std::get<ast::S::Assign>(stmt(i).kind).value;
-  }
+struct Text : testing::Parsed {
+  using Parsed::Parsed;
   const ast::Type& declared(std::size_t i) const { return std::get<ast::S::Declare>(stmt(i).kind).ty; }
 };
 

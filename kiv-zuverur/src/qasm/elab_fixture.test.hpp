@@ -10,27 +10,11 @@
 #include <vector>
 
 #include "qasm/elab.hpp"
-#include "qasm/parser.hpp"
+#include "qasm/elab.test.hpp"
 
 namespace kiv_zuverur::qasm::elab::testing_fixture {
 
-struct Text {
-  std::string source;
-  std::vector<lex::Token> tokens;
-  parser::Program program;
-
-  explicit Text(std::string src) : source(std::move(src)) {
-    auto t = lex::lex(source);
-    if (!t.ok()) ADD_FAILURE() << t.error().to_string();
-    tokens = std::move(*t);
-    auto p = parser::parse(source, tokens);
-    if (!p.ok()) ADD_FAILURE() << p.error().to_string();
-    program = std::move(*p);
-  }
-  const ast::Stmt& stmt(std::size_t i) const { return program.statements.at(i); }
-  // The value of the assignment statement i (`x = …;`).
-  const ast::Expr& rhs(std::size_t i) const { return std::get<ast::S::Assign>(stmt(i).kind).value; }
-};
+using Text = testing::Parsed;
 
 struct Fixture {
   Inputs inputs;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalog.hpp"
+#include "engine/catalog.test.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "qasm/read.hpp"
@@ -15,16 +16,7 @@ using K = qasm::Kind;
 
 constexpr std::uint64_t k16GiB = std::uint64_t{16} << 30;
 
-Request form_of(std::uint32_t n, std::vector<qasm::Op> ops, std::uint64_t shots, std::string method = "auto") {
-  Request form;
-  form.program.qubit_count = n;
-  form.program.bit_count = n;
-  form.program.ops = std::move(ops);
-  for (std::uint32_t q = 0; q < n; ++q) form.program.pairs.emplace_back(q, q);
-  form.shots = shots;
-  form.method = std::move(method);
-  return form;
-}
+using testing::form_of;
 
 Request bell(std::uint64_t shots = 1024, std::string method = "auto") {
   return form_of(2, {qasm::Op{K::H, {0}, {}}, qasm::Op{K::Cx, {0, 1}, {}}}, shots, std::move(method));

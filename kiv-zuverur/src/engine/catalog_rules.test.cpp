@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalog.hpp"
+#include "engine/catalog.test.hpp"
 #include "engine/registry/mod.hpp"
 
 namespace kiv_zuverur::engine::catalog {
@@ -11,17 +12,7 @@ using K = qasm::Kind;
 
 constexpr std::uint64_t k16GiB = std::uint64_t{16} << 30;
 
-// A program of `n` qubits: `gates` ops on qubit 0, then every qubit measured
-// into its own bit.
-Request form_of(std::uint32_t n, std::vector<qasm::Op> ops, std::uint64_t shots = 0) {
-  Request form;
-  form.program.qubit_count = n;
-  form.program.bit_count = n;
-  form.program.ops = std::move(ops);
-  for (std::uint32_t q = 0; q < n; ++q) form.program.pairs.emplace_back(q, q);
-  form.shots = shots;
-  return form;
-}
+using testing::form_of;
 
 std::vector<qasm::Op> many(K kind, std::size_t count, std::vector<double> params = {}) {
   return std::vector<qasm::Op>(count, qasm::Op{kind, {0}, std::move(params)});

@@ -101,6 +101,20 @@ std::string hex(const hash::Digest& digest) { return hash::hex(digest); }
 
 Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
+namespace {
+
+// A count of angles the exact lowering treated specially, its largest in
+// radians and what happened to them.
+Json angles_member(std::uint64_t count, double largest, const char* note) {
+  Json member = Json::object();
+  member["angles"] = count;
+  member["largest_radians"] = number(largest);
+  member["note"] = note;
+  return member;
+}
+
+}  // namespace
+
 Json exact_accuracy(const qasm::DyadicReport& report) {
   Json accuracy = Json::object();
   accuracy["class"] = "bit-exact";
@@ -120,23 +134,17 @@ Json exact_accuracy(const qasm::DyadicReport& report) {
     accuracy["global_phase"] = std::move(phase);
   }
   if (report.below != 0) {
-    Json below = Json::object();
-    below["angles"] = report.below;
-    below["largest_radians"] = number(report.below_max);
-    below["note"] =
+    accuracy["below_table"] = angles_member(
+        report.below, report.below_max,
         "phase gates of the lowering (one angle written may be several) within 1e-14 of a turn of a whole turn are "
         "below every entry of the phase table and ran as no phase; this method's bound holds, and method statevector "
-        "applies them";
-    accuracy["below_table"] = std::move(below);
+        "applies them");
   }
   if (report.rounded != 0) {
-    Json moved = Json::object();
-    moved["angles"] = report.rounded;
-    moved["largest_radians"] = number(report.rounded_max);
-    moved["note"] =
+    accuracy["moved_angles"] = angles_member(
+        report.rounded, report.rounded_max,
         "phase gates of the lowering within the reader's tolerance, 1e-14 of a turn, of a dyadic angle, by more than a "
-        "double's rounding, ran as that dyadic angle";
-    accuracy["moved_angles"] = std::move(moved);
+        "double's rounding, ran as that dyadic angle");
   }
   return accuracy;
 }

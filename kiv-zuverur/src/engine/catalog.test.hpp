@@ -1,5 +1,6 @@
 // Job request forms built by hand for the catalog's tests: a program of n
-// qubits with the given ops, every qubit measured into its own bit.
+// qubits with the given ops, every qubit measured into its own bit, and the
+// budget plans are made under.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "engine/catalog.hpp"
 
 namespace kiv_zuverur::engine::catalog::testing {
+
+// The memory budget most plans are made under.
+inline constexpr std::uint64_t k16GiB = std::uint64_t{16} << 30;
 
 inline Request form_of(std::uint32_t n, std::vector<qasm::Op> ops, std::uint64_t shots = 0,
                        std::string method = "auto") {

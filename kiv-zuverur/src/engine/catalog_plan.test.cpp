@@ -14,9 +14,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using K = qasm::Kind;
 
-constexpr std::uint64_t k16GiB = std::uint64_t{16} << 30;
-
 using testing::form_of;
+using testing::k16GiB;
 
 Request bell(std::uint64_t shots = 1024, std::string method = "auto") {
   return form_of(2, {qasm::Op{K::H, {0}, {}}, qasm::Op{K::Cx, {0, 1}, {}}}, shots, std::move(method));

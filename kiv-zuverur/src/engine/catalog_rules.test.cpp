@@ -10,9 +10,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using K = qasm::Kind;
 
-constexpr std::uint64_t k16GiB = std::uint64_t{16} << 30;
-
 using testing::form_of;
+using testing::k16GiB;
 
 std::vector<qasm::Op> many(K kind, std::size_t count, std::vector<double> params = {}) {
   return std::vector<qasm::Op>(count, qasm::Op{kind, {0}, std::move(params)});

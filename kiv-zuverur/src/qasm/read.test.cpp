@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text.hpp"
+#include "qasm/matrix.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
@@ -112,18 +112,12 @@ TEST(ReadEntryPoints, SeventeenControlsAreReadOnlyWhole) {
   EXPECT_EQ(whole->program.ops[0].qubits, qubits);
 }
 
-
 // The ops of a program as text: kind, parameters in their display form, qubits.
 std::string ops_text(const Program& p) {
   std::string out;
   for (const Op& op : p.ops) {
     if (!out.empty()) out += "; ";
-    out += std::string(kind_name(op.kind));
-    if (!op.params.empty()) {
-      out += "(";
-      for (std::size_t i = 0; i < op.params.size(); ++i) out += (i ? ", " : "") + text::display(op.params[i]);
-      out += ")";
-    }
+    out += gate_text(op.kind, op.params);
     for (std::size_t i = 0; i < op.qubits.size(); ++i) out += (i ? "," : " ") + std::to_string(op.qubits[i]);
   }
   return out;

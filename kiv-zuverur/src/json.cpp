@@ -23,6 +23,12 @@ const Json* member(const Json& value, std::string_view key) {
   return it == value.end() ? nullptr : &*it;
 }
 
+const Json& member_or_null(const Json& value, std::string_view key) {
+  static const Json kNull;
+  const Json* m = member(value, key);
+  return m ? *m : kNull;
+}
+
 std::optional<std::string_view> string_member(const Json& value, std::string_view key) {
   const Json* m = member(value, key);
   if (!m || !m->is_string()) return std::nullopt;

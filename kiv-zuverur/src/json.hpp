@@ -29,6 +29,10 @@ std::string dump(const Json& value);
 // has no such member.
 const Json* member(const Json& value, std::string_view key);
 
+// The member `key` of an object; a null value when `value` is not an object
+// or has no such member, for readers to whom a missing member reads as null.
+const Json& member_or_null(const Json& value, std::string_view key);
+
 // Typed look-ups of a member; empty when it is missing or of another type.
 std::optional<std::string_view> string_member(const Json& value, std::string_view key);
 std::optional<bool> bool_member(const Json& value, std::string_view key);

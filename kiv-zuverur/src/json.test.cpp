@@ -40,6 +40,9 @@ TEST(Json, TypedMembers) {
   EXPECT_EQ(number_member(doc, "f"), 4.5);
   EXPECT_EQ(member(doc, "missing"), nullptr);
   EXPECT_EQ(member(Json::array(), "s"), nullptr);
+  EXPECT_EQ(member_or_null(doc, "s"), "x");
+  EXPECT_TRUE(member_or_null(doc, "missing").is_null());
+  EXPECT_TRUE(member_or_null(Json::array({1}), "s").is_null());
   EXPECT_EQ(type_name(doc["n"]), "null");
   EXPECT_EQ(type_name(doc["w"]), "number");
   EXPECT_EQ(type_name(doc), "object");

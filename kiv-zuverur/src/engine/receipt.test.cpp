@@ -10,6 +10,7 @@
 
 #include "edwards25519.hpp"
 #include "engine/job.hpp"
+#include "engine/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "sig.hpp"
@@ -306,43 +307,15 @@ namespace sealed {
 
 using Bytes = std::vector<std::uint8_t>;
 
-sig::SigningKey key_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> seed;
-  seed.fill(fill);
-  return sig::SigningKey::from_seed(seed);
-}
+using testing::digest_by_hand;
+using testing::first_form_receipt;
+using testing::key_of;
 
 Json parsed(const char* text) { return Json::parse(text); }
 
 const char* kRequest = R"({"program":"OPENQASM 3.0; qubit q; h q;","shots":100,"params":{"theta":0.5,"n":1}})";
 const char* kResult =
     R"({"schema":"kiv.zuverur.job-result/1","counts":{"0":52,"1":48},"elapsed_ms":3,"energy":{"joules":1.5e-3}})";
-
-// The receipt digest written out from its definition, for a given form.
-std::array<std::uint8_t, 32> digest_by_hand(std::uint8_t form, const std::string& q, const std::string& r) {
-  hash::Blake3Hasher h;
-  h.update(std::string_view("kiv.zuverur.receipt-digest:"));
-  h.update_u8(form);
-  h.update_u64_be(q.size());
-  h.update(q);
-  h.update_u64_be(r.size());
-  h.update(r);
-  return h.finish();
-}
-
-// A receipt in the first form (no "canon"), as older versions sealed them.
-Json first_form_receipt(const sig::SigningKey& key, const Json& request, const Json& result) {
-  std::string q, r;
-  write_first(request, q);
-  write_first(result, r);
-  const auto d = digest_by_hand(1, q, r);
-  Json receipt = Json::object();
-  receipt["alg"] = "ed25519";
-  receipt["key"] = hash::hex(key.public_key());
-  receipt["digest"] = hash::hex(d);
-  receipt["signature"] = hash::hex(key.sign(d));
-  return receipt;
-}
 
 using Codes = std::vector<std::string>;
 

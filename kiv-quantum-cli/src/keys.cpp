@@ -71,11 +71,17 @@ std::filesystem::path sibling_of(const std::filesystem::path& key_path, std::uin
   return key_path.parent_path() / ("." + name + "." + std::to_string(::getpid()) + "." + hex);
 }
 
-Result<SigningKey> create(const std::filesystem::path& path) {
-  SecretSeed seed;
+// Fills `seed` from the operating system's random source.
+kiv_zuverur::Status random_seed(SecretSeed& seed) {
   if (auto got = os::random_bytes(seed.bytes.data(), seed.bytes.size()); !got.ok()) {
     return Error{"no random source for a new key: " + got.error().text};
   }
+  return kiv_zuverur::success();
+}
+
+Result<SigningKey> create(const std::filesystem::path& path) {
+  SecretSeed seed;
+  KIV_CHECK(random_seed(seed));
 
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty()) {
@@ -122,6 +128,12 @@ Result<SigningKey> create(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+Result<SigningKey> fresh() {
+  SecretSeed seed;
+  KIV_CHECK(random_seed(seed));
+  return SigningKey::from_seed(seed.bytes);
+}
 
 Result<Location> locate() {
   if (const char* key = std::getenv("KIV_ZUVERUR_KEY")) return Location{key, true};

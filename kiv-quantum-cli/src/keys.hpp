@@ -37,6 +37,11 @@ kiv_zuverur::Result<Location> locate();
 // the winner's key.
 kiv_zuverur::Result<SigningKey> open_at(const Location& where);
 
+// A fresh random key held in memory only, for work that signs but keeps
+// nothing; its seed is wiped as soon as the key is made. "no random source
+// for a new key: {}" when the operating system gives no random bytes.
+kiv_zuverur::Result<SigningKey> fresh();
+
 // `open_at(locate())`.
 kiv_zuverur::Result<SigningKey> open_or_create();
 

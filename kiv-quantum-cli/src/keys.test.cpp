@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,15 @@ TEST(KeyFrom, RefusesAnythingButSixtyFourDigits) {
     ASSERT_FALSE(key.ok()) << text;
     EXPECT_EQ(key.error().message, "/some/where/zuverur-key: a key file holds 64 hex digits");
   }
+}
+
+TEST(Fresh, EachKeyIsNewAndSigns) {
+  const auto a = fresh();
+  const auto b = fresh();
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_NE(a->public_key(), b->public_key());
+  const std::array<std::uint8_t, 3> message = {1, 2, 3};
+  EXPECT_EQ(kiv_zuverur::sig::verify_strict(a->public_key(), message, a->sign(message)), kiv_zuverur::sig::kValid);
 }
 
 TEST_F(KeyFile, FirstStartMakesTheFoldersAndAnOwnerOnlyFile) {

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -22,11 +21,6 @@ namespace kiv_zuverur_desktop {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The self-test's key: fixed, the same on every run, used for nothing else.
-constexpr std::array<std::uint8_t, 32> kSelfTestSeed = {
-    0x76, 0x65, 0x6c, 0x6d, 0x6f, 0x72, 0x61, 0x20, 0x73, 0x65, 0x6c, 0x66, 0x2d, 0x74, 0x65, 0x73,
-    0x74, 0x20, 0x6b, 0x65, 0x79, 0x2c, 0x20, 0x6e, 0x6f, 0x74, 0x20, 0x61, 0x20, 0x73, 0x65, 0x63};
 
 constexpr std::uint64_t kSelfTestJobBytes = 1ull << 30;
 
@@ -59,7 +53,12 @@ int self_test() {
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return check_failed(kiv_zuverur_cli::os::Error::from_code(ec).text);
 
-  const auto key = kiv_zuverur::sig::SigningKey::from_seed(kSelfTestSeed);
+  // A key of its own for each run, never written anywhere: a secret carried
+  // in the program would let anyone forge what the self-test signs, and the
+  // signer it reports is compared with nothing.
+  auto fresh = kiv_zuverur_cli::keys::fresh();
+  if (!fresh.ok()) return check_failed(fresh.error().message);
+  const kiv_zuverur::sig::SigningKey& key = fresh.value();
   Json request = Json::object();
   request["qasm"] = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
   request["shots"] = 1000;

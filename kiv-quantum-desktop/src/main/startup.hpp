@@ -14,8 +14,9 @@ enum class Role { Worker, Check, UpdateStatus, VerifyUpdate, Application };
 // The role of the arguments after the program's name.
 Role role_of(std::span<const std::string> arguments);
 
-// The self-test: a Bell pair through the job process, signed with a fixed
-// key and verified. Needs no signing-key file and leaves none behind.
+// The self-test: a Bell pair through the job process, signed with a fresh
+// key made for this run alone and verified. Needs no signing-key file and
+// leaves none behind.
 int self_test();
 
 // The application: the signing key, the memory budget, the application

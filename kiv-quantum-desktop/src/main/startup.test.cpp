@@ -136,14 +136,21 @@ TEST_F(Executable, AWorkerRunsABellPair) {
 
 TEST_F(Executable, TheSelfTestNeedsNoKeyAndLeavesNone) {
   const Ran ran = start({"check", "more", "words"}, {home()});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  const std::string line =
+      "check: a Bell pair ran in the worker on the stabilizer tableau, only 00 and 11, \xE2\x9F\xA8Z0 Z1\xE2\x9F\xA9 = 1, "
+      "and its receipt verifies (";
+  ASSERT_EQ(ran.out.rfind(line, 0), 0u) << ran.out;
+  // The milliseconds as JSON, then the end of the line.
+  const std::string rest = ran.out.substr(line.size());
+  ASSERT_GE(rest.size(), 5u) << ran.out;
+  EXPECT_EQ(rest.substr(rest.size() - 5), " ms)\n");
+  const auto elapsed = kiv_zuverur::json::parse(rest.substr(0, rest.size() - 5));
+  ASSERT_TRUE(elapsed.ok()) << ran.out;
+  EXPECT_TRUE(elapsed->is_number_unsigned()) << ran.out;
   EXPECT_FALSE(fs::exists(key_file()));
-  if (ran.status == 0) {
-    EXPECT_EQ(ran.out.rfind("check: a Bell pair ran in the worker on the stabilizer tableau", 0), 0u) << ran.out;
-  } else {
-    // Until the sealed-job verifier is built, the self-test says why it failed.
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err.rfind("check failed: ", 0), 0u) << ran.err;
-  }
+  EXPECT_FALSE(fs::exists(dir_ / "home"));
 }
 
 TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {

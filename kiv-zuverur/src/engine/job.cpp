@@ -51,13 +51,6 @@ bool literal_exact(std::string_view s, bool first) {
   return first && fits_64_bits(s);
 }
 
-bool is_set_document(const ijson::Json& d) {
-  const ijson::Json* result = d.member("result");
-  if (!result || !result->is_object()) return false;
-  const ijson::Json* format = result->member("format");
-  return format && format->is_string() && format->text == "kiv.zuverur.set/1";
-}
-
 }  // namespace
 
 bool same(const Json& a, const Json& b) {
@@ -109,10 +102,17 @@ Status exact_request(const Json& request) {
   return Error{refusal::tag(std::move(message), "J005")};
 }
 
+bool set_document(const ijson::Json& document) {
+  const ijson::Json* result = document.member("result");
+  if (!result || !result->is_object()) return false;
+  const ijson::Json* format = result->member("format");
+  return format && format->is_string() && format->text == "kiv.zuverur.set/1";
+}
+
 bool inexact_literal(const ijson::Json& document, bool first) {
   if (!document.is_object()) return false;
   auto fails = [first](std::string_view s) { return !literal_exact(s, first); };
-  const bool set = is_set_document(document);
+  const bool set = set_document(document);
   if (const ijson::Json* result = document.member("result"); result && result->is_object()) {
     for (const ijson::Member& m : result->members) {
       if (m.name == "receipt" || (set && m.name == "items")) continue;
@@ -145,12 +145,6 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, st
   std::optional<Json> noted;
   KIV_TRY(Json result, run::run_noting(request, plan, noted));
   return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
-}
-
-Result<std::pair<bool, Json>> verify(const Json&) {
-  // least form: the sealed-job verifier is not built yet; no job is called
-  // valid or invalid without it.
-  return Error{"this build has no sealed-job verifier: the job's receipt cannot be checked"};
 }
 
 }  // namespace kiv_zuverur::engine::job

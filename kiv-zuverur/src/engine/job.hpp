@@ -1,15 +1,17 @@
 // Job-level checks on documents: deep JSON equality, the exact-number rules
 // on job requests, and the exactness of number literals in sealed documents
-// read by the strict reader; the did:key identifier of a receipt's signer.
+// read by the strict reader; the did:key identifier of a receipt's signer;
+// the sealed-job verifier.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "result.hpp"
 
@@ -38,6 +40,10 @@ bool whole_and_exact(std::string_view text);
 // naming its location; doubles are never refused.
 Status exact_request(const Json& request);
 
+// Whether a strictly read document is a sealed set: an object whose "result"
+// is an object whose "format" is "kiv.zuverur.set/1".
+bool set_document(const ijson::Json& document);
+
 // True when a number literal of the document's "request", or of its "result"
 // (except "receipt", and except "items" in a set document) is not exact:
 // under `first`, the first canonical form, whole numbers that fit 64 bits
@@ -55,8 +61,33 @@ std::optional<std::string> did_of(std::string_view key_hex);
 // otherwise) and run. Gives the plan and the job result document.
 Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes);
 
+// The check record of one sealed job {"request", "result"}: every problem
+// found, as short codes in the order found and each once, the receipt's key
+// and canonical form, and what the checks of other parts of a result
+// recomputed. A field is absent unless the step that fills it ran.
+struct Check {
+  std::vector<std::string> problems;
+  std::optional<std::string> key;        // the receipt's "key" text
+  std::optional<std::string> form;       // "rfc8785", or "first" for a receipt without "canon"
+  std::optional<Json> provider;          // the provider job check's record
+  std::optional<Json> planner;           // the summary of the planner statement
+  std::optional<Json> wasmq;             // {"outcome", "problems", "notes"} of a hybrid result
+  std::optional<Json> landscape;         // the landscape statement
+
+  // No problem, and nothing the landscape statement recomputed disagrees.
+  bool valid() const;
+};
+
+// Checks a sealed job or a sealed set ("kiv.zuverur.set/1", each item checked
+// as a sealed job of its own). Any value is taken; every defect becomes a
+// problem code, and nesting 128 levels deep or more is "unreadable" before
+// anything else is read.
+Check check(const Json& job);
+
 // Whether a sealed job {"request", "result" with its "receipt"} verifies, and
-// the signer's key as its receipt names it.
+// the receipt's "key" exactly as stored (null when it has none). Fails when
+// the job is not an object holding both members, or when the result is not
+// an object carrying a receipt.
 Result<std::pair<bool, Json>> verify(const Json& job);
 
 }  // namespace kiv_zuverur::engine::job

@@ -91,4 +91,16 @@ Result<Choice> decide(const registry::Registry& registry, const Json& request, c
 // without a contract, is left unchanged.
 void finish(const Json& request, Json& result, bool measured, std::uint64_t elapsed_ms);
 
+// Whether a result's planner statement is the one the planner would have
+// written for this request and agrees with what the result reports: problem
+// codes, each at most once, in the order found; empty when it holds.
+// `result` is given without its "receipt". Never fails.
+std::vector<std::string> check(const Json& request, const Json& result);
+
+// The verifier's summary of a result's planner statement: {"choice",
+// "wanted", "class", "stable_choice", "kept", "shadow_ran",
+// "shadow_total_variation"}, each null when its source is missing; none when
+// the result has no "planner".
+std::optional<Json> statement(const Json& result);
+
 }  // namespace kiv_zuverur::engine::planner

@@ -1,0 +1,18 @@
+// The quick command verify: the check of a sealed job or a sealed set given
+// as text, with who signed it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv_zuverur_desktop {
+
+// Answers the "job" text with one compact JSON object. For a job:
+// {"valid", "reasons", "key", "form", then "provider", "planner", "wasmq" and
+// "landscape" where the check made them, "signer"}; for a signed set, the set
+// verification {"valid", "signed", "derived", "items", "items_sealed", "root",
+// "key", "reasons", "form", "signer"}. "reasons" are the problem codes sorted
+// by bytes. Text that does not read strictly is "unreadable"; nothing fails.
+std::string verify(std::string_view job);
+
+}  // namespace kiv_zuverur_desktop

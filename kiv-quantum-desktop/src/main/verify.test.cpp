@@ -1,0 +1,184 @@
+#include "main/verify.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/job.hpp"
+#include "engine/receipt.hpp"
+#include "engine/sealed.test.hpp"
+#include "hash.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Codes = std::vector<std::string>;
+namespace testing = kiv_zuverur::engine::testing;
+namespace receipt = kiv_zuverur::engine::receipt;
+
+Json doc(std::string_view text) { return kiv_zuverur::json::parse(text).value(); }
+std::string dump(const Json& value) { return kiv_zuverur::json::dump(value); }
+
+const Json kRequest = Json{{"qasm", "OPENQASM 3.0; qubit q; h q; bit c = measure q;"}, {"shots", 4}};
+
+Json sealed_job(const kiv_zuverur::sig::SigningKey& key, const Json& request, Json result) {
+  receipt::seal_into(key, request, result);
+  return Json{{"request", request}, {"result", std::move(result)}};
+}
+
+Json plain_result() { return doc(R"({"format":"kiv.zuverur.job-result/1","counts":{"0":3,"1":1}})"); }
+
+Json answer_to(const std::string& text) { return doc(verify(text)); }
+
+Codes names_of(const Json& object) {
+  Codes names;
+  for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
+  return names;
+}
+
+const std::string kUnreadable = R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null})";
+
+TEST(VerifyCommand, TextThatIsNoSealedJob) {
+  EXPECT_EQ(verify("  {}  "), R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})");
+  EXPECT_EQ(verify(R"({"request":{},"result":{"counts":{}}})"),
+            R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
+  for (const char* text : {"", " ", "{} {}", "{}x", R"({"a":1,"a":1})",
+                           R"({"request":{"qasm":"h q;","qasm":"x q;"},"result":{}})", R"(["\ud800"])", "1e400"}) {
+    EXPECT_EQ(verify(text), kUnreadable) << text;
+  }
+}
+
+TEST(VerifyCommand, AGoodJobNamesItsSigner) {
+  const auto key = testing::key_of(31);
+  const std::string hex = kiv_zuverur::hash::hex(key.public_key());
+  const Json answer = answer_to(dump(sealed_job(key, kRequest, plain_result())));
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "signer"}));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["key"], hex);
+  EXPECT_EQ(answer["form"], "rfc8785");
+  EXPECT_EQ(answer["signer"], *kiv_zuverur::engine::job::did_of(hex));
+}
+
+TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {
+  const auto key = testing::key_of(32);
+  Json job = sealed_job(key, kRequest, plain_result());
+  job["result"]["counts"]["1"] = 2;
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["valid"], false);
+  EXPECT_EQ(answer["reasons"], doc(R"(["digest_mismatch"])"));
+  EXPECT_EQ(answer["key"], kiv_zuverur::hash::hex(key.public_key()));
+  EXPECT_TRUE(answer["signer"].is_string());
+}
+
+TEST(VerifyCommand, ReasonsAreSortedByBytes) {
+  const auto key = testing::key_of(33);
+  Json result = plain_result();
+  result["planner"] = Json::object();
+  Json job = sealed_job(key, kRequest, result);
+  std::string& signature = job["result"]["receipt"]["signature"].get_ref<std::string&>();
+  signature[0] = signature[0] == '0' ? '1' : '0';
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["reasons"], doc(R"(["bad_signature","planner_form"])"));
+  // The statement the check read is shown, before the signer.
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "planner", "signer"}));
+  // Found after the planner's code, listed before it.
+  job["request"]["seed"] = std::uint64_t{9007199254740993};
+  EXPECT_EQ(answer_to(dump(job))["reasons"],
+            doc(R"(["bad_signature","digest_mismatch","inexact_number","planner_form"])"));
+}
+
+TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
+  const auto key = testing::key_of(34);
+  // Past 64 bits the ordinary reader holds the literal as a double, so only
+  // the literal as written shows it.
+  Json result = plain_result();
+  result["big"] = 18446744073709551617.0;
+  std::string text = dump(sealed_job(key, kRequest, result));
+  const std::string spelled = dump(result["big"]);
+  text.replace(text.find(spelled), spelled.size(), "18446744073709551617");
+  EXPECT_EQ(kiv_zuverur::engine::job::check(doc(text)).problems, Codes{});
+  const Json answer = answer_to(text);
+  EXPECT_EQ(answer["reasons"], doc(R"(["inexact_number"])"));
+  EXPECT_EQ(answer["valid"], false);
+
+  // The first form spells whole numbers that fit 64 bits exactly.
+  Json request = kRequest;
+  request["seed"] = std::uint64_t{9007199254740993};
+  Json older = Json{{"request", request}, {"result", plain_result()}};
+  older["result"]["receipt"] = testing::first_form_receipt(key, request, plain_result());
+  const Json first = answer_to(dump(older));
+  EXPECT_EQ(first["reasons"], Json::array());
+  EXPECT_EQ(first["form"], "first");
+  EXPECT_EQ(first["valid"], true);
+}
+
+TEST(VerifyCommand, AKeyThatIsNoCurvePointHasNoSigner) {
+  const auto key = testing::key_of(35);
+  Json job = sealed_job(key, kRequest, plain_result());
+  const std::string not_a_point = "02" + std::string(62, '0');
+  job["result"]["receipt"]["key"] = not_a_point;
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["key"], not_a_point);
+  EXPECT_TRUE(answer["signer"].is_null());
+  EXPECT_EQ(answer["valid"], false);
+}
+
+// ---- sets -------------------------------------------------------------------
+
+const Json kPrograms = doc(R"({"shots":10,"programs":["h q;","x q;",{"qasm":"y q;","shots":3}]})");
+
+TEST(VerifyCommand, AGoodSetIsAnsweredByTheSetVerifier) {
+  const auto key = testing::key_of(36);
+  const Json answer = answer_to(dump(testing::sealed_set(key, kPrograms)));
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "signed", "derived", "items", "items_sealed", "root", "key", "reasons",
+                                     "form", "signer"}));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["items"], 3);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["form"], "rfc8785");
+  EXPECT_EQ(answer["signer"], *kiv_zuverur::engine::job::did_of(kiv_zuverur::hash::hex(key.public_key())));
+}
+
+TEST(VerifyCommand, ASetItemHoldingALiteralNoDoubleHolds) {
+  const auto key = testing::key_of(37);
+  Json items = testing::run_items(kPrograms, [&](std::size_t) { return key; });
+  Json result = plain_result();
+  result["big"] = 18446744073709551617.0;
+  receipt::seal_into(key, items[1]["request"], result);
+  items[1]["result"] = result;
+  std::string text = dump(testing::seal_items(key, kPrograms, items));
+  const std::string spelled = dump(Json(18446744073709551617.0));
+  text.replace(text.find(spelled), spelled.size(), "18446744073709551617");
+  const Json answer = answer_to(text);
+  EXPECT_EQ(answer["reasons"], doc(R"(["set_item"])"));
+  EXPECT_EQ(answer["valid"], false);
+  EXPECT_EQ(answer["derived"], true);
+}
+
+TEST(VerifyCommand, ASweepRunningOtherProgramsFailsOnlyItsDerivation) {
+  const auto key = testing::key_of(38);
+  Json request = doc(R"({"sweep":{"n":[1,2]}})");
+  request["qasm"] = "input int n;\nqubit[n] q;\n";
+  Json items = testing::run_items(request, [&](std::size_t) { return key; });
+  items[0]["request"]["qasm"] = "qubit[7] q;";
+  items[0]["result"] = testing::sealed_result(key, items[0]["request"]);
+  const Json answer = answer_to(dump(testing::seal_items(key, request, items)));
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["derived"], false);
+  EXPECT_EQ(answer["valid"], false);
+}
+
+TEST(VerifyCommand, ASetWithoutReceiptGetsTheJobAnswer) {
+  const auto key = testing::key_of(39);
+  Json set = testing::sealed_set(key, kPrograms);
+  set["result"].erase("receipt");
+  EXPECT_EQ(verify(dump(set)), R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -6,7 +6,7 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup test run bench configure-test configure-release clean
+.PHONY: setup test page-test run bench configure-test configure-release clean
 
 setup:
 	@bash scripts/setup
@@ -23,6 +23,13 @@ $(RELEASE_DIR)/build.ninja:
 test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(PAGE_TESTS)
+
+# The page: its build, its unit tests and its tests in headless Chromium.
+PAGE_TESTS = cd web && npm run --silent build && npm test && npm run --silent test:page
+
+page-test: setup
+	$(PAGE_TESTS)
 
 run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

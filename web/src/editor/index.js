@@ -1,0 +1,4 @@
+// The program editor's share of the main script: the CodeMirror pieces the interface builds
+// its editor from come in through this one module, so the bundle carries one copy of each.
+export { EditorState, Compartment } from '@codemirror/state';
+export { EditorView, keymap, lineNumbers } from '@codemirror/view';

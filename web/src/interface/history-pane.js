@@ -1,0 +1,79 @@
+// The history pane: the newest runs, each a button that brings the run back into the editor,
+// the job settings and the result view.
+
+export const HISTORY_SHOWN = 50;
+
+const UNTITLED = '(a program)';
+
+function element(tag, className, content) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (content !== undefined) node.textContent = content;
+  return node;
+}
+
+// history: the run history; text: the page's text lookup; locale: the interface's locale,
+// for times of day and dates; methodName and whereWords: the interface's names of a method
+// and of a where label; frame: { replaceWithOrigin(origin, change), fill(request),
+// show(shownRun), say(text, class) }.
+export function historyPane({ history, text, locale, methodName = (m) => m, whereWords = (w) => w, frame }) {
+  const pane = element('section', 'vl-pane vl-hist');
+  const head = element('div', 'vl-head');
+  const heading = element('h2', '', text('frame.history'));
+  const clearButton = element('button', '', text('frame.clear'));
+  clearButton.type = 'button';
+  head.append(heading, element('span', 'vl-grow'), clearButton);
+  const list = element('ul', 'vl-history');
+  list.id = 'vl-history';
+  pane.append(head, list);
+
+  async function choose(entry) {
+    const job = entry.job ?? {};
+    const replaced = await frame.replaceWithOrigin('an earlier run', () => frame.fill(job.request ?? {}));
+    if (!replaced) return;
+    frame.show({ job, where: entry.where, took: 0, prediction: null });
+    frame.say(
+      text('frame.from_history', {
+        where: whereWords(entry.where),
+        when: new Date(entry.saved).toLocaleString(locale),
+      }),
+      '',
+    );
+  }
+
+  function item(entry) {
+    const button = element('button', 'vl-hitem');
+    button.type = 'button';
+    const method = entry.job?.method;
+    const line = [
+      method ? methodName(method) : '?',
+      whereWords(entry.where),
+      new Date(entry.saved).toLocaleTimeString(locale),
+    ].join(' · ');
+    button.append(element('span', 'vl-htitle', entry.title || UNTITLED), element('span', 'vl-note', line));
+    button.addEventListener('click', () => choose(entry));
+    const row = element('li');
+    row.append(button);
+    return row;
+  }
+
+  // Only the newest drawing lands: a draw that finishes after a later one started is dropped.
+  let drawing = 0;
+  async function draw() {
+    const mine = ++drawing;
+    const entries = await history.list();
+    if (mine !== drawing) return;
+    if (entries.length === 0) {
+      list.replaceChildren(element('li', 'vl-note', text('frame.history_empty')));
+    } else {
+      list.replaceChildren(...entries.slice(0, HISTORY_SHOWN).map(item));
+    }
+  }
+
+  clearButton.addEventListener('click', async () => {
+    await history.clear();
+    await draw();
+  });
+
+  return { element: pane, draw };
+}

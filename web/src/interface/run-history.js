@@ -1,0 +1,109 @@
+// The run history: the newest runs kept in the page's own database, and the same entries in
+// memory for the life of the page, which is what the person sees when the database cannot be
+// opened or read (private browsing, storage switched off). A failure of the database is
+// never reported: the memory list answers instead.
+
+export const HISTORY_DATABASE = 'kiv-velmora';
+export const HISTORY_VERSION = 1;
+export const HISTORY_STORE = 'jobs';
+export const HISTORY_LIMIT = 200;
+
+function requestDone(request) {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+// Settles when the transaction ends; a failure is also answered by whoever awaits it, so an
+// early way out that never awaits it leaves no unhandled rejection behind.
+function transactionDone(transaction) {
+  const done = new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error ?? new Error('the history transaction was aborted'));
+  });
+  done.catch(() => {});
+  return done;
+}
+
+function openDatabase(factory) {
+  return new Promise((resolve, reject) => {
+    const request = factory.open(HISTORY_DATABASE, HISTORY_VERSION);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(HISTORY_STORE)) db.createObjectStore(HISTORY_STORE, { keyPath: 'key' });
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      // Another page asking for a newer version gets its way; this page goes on in memory.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(new Error('the history database is held open elsewhere'));
+  });
+}
+
+const newestFirst = (a, b) => (Number(b.saved) || 0) - (Number(a.saved) || 0);
+
+// factory: answers the page's IndexedDB factory; reaching it may itself throw.
+export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) {
+  let memory = [];
+  let database = null;
+
+  function db() {
+    if (!database) {
+      database = (async () => {
+        const idb = factory();
+        if (!idb) throw new Error('this page has no database');
+        return openDatabase(idb);
+      })();
+    }
+    return database;
+  }
+
+  async function add(entry) {
+    memory = [entry, ...memory.filter((kept) => kept.key !== entry.key)].slice(0, HISTORY_LIMIT);
+    try {
+      const handle = await db();
+      const tx = handle.transaction(HISTORY_STORE, 'readwrite');
+      const done = transactionDone(tx);
+      const store = tx.objectStore(HISTORY_STORE);
+      store.put(entry);
+      const all = await requestDone(store.getAll());
+      if (all.length > HISTORY_LIMIT) {
+        for (const old of all.sort(newestFirst).slice(HISTORY_LIMIT)) store.delete(old.key);
+      }
+      await done;
+    } catch {
+      // The memory list already holds the entry.
+    }
+  }
+
+  async function list() {
+    try {
+      const handle = await db();
+      const tx = handle.transaction(HISTORY_STORE, 'readonly');
+      const all = await requestDone(tx.objectStore(HISTORY_STORE).getAll());
+      return all.sort(newestFirst);
+    } catch {
+      return memory.slice();
+    }
+  }
+
+  async function clear() {
+    memory = [];
+    try {
+      const handle = await db();
+      const tx = handle.transaction(HISTORY_STORE, 'readwrite');
+      const done = transactionDone(tx);
+      tx.objectStore(HISTORY_STORE).clear();
+      await done;
+    } catch {
+      // Nothing to keep: the memory list is empty already.
+    }
+  }
+
+  return { add, list, clear };
+}

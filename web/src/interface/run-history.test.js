@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { IDBFactory } from 'fake-indexeddb';
+import { HISTORY_DATABASE, HISTORY_LIMIT, HISTORY_STORE, createRunHistory } from './run-history.js';
+
+const entry = (key, saved, title = `run ${key}`) => ({ key, saved, where: 'this computer', title, job: { method: 'exact' } });
+
+// Everything the database itself holds, newest first, read apart from the history's own code.
+async function storedEntries(factory) {
+  const db = await new Promise((resolve, reject) => {
+    const request = factory.open(HISTORY_DATABASE, 1);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const all = await new Promise((resolve, reject) => {
+    const request = db.transaction(HISTORY_STORE).objectStore(HISTORY_STORE).getAll();
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  db.close();
+  return all.sort((a, b) => b.saved - a.saved);
+}
+
+test('the same key twice keeps one entry, with the newer time', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  await history.add(entry('digest-a', 1000));
+  await history.add(entry('digest-b', 2000));
+  await history.add(entry('digest-a', 3000));
+  const listed = await history.list();
+  assert.deepEqual(listed.map((e) => [e.key, e.saved]), [['digest-a', 3000], ['digest-b', 2000]]);
+  assert.deepEqual((await storedEntries(factory)).map((e) => e.key), ['digest-a', 'digest-b']);
+});
+
+test('the 201st entry removes the oldest from the store', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  // Saved out of order, so that the oldest is neither the first added nor the first key.
+  const times = Array.from({ length: HISTORY_LIMIT + 1 }, (_, i) => 10_000 + ((i * 7919) % 1000) * 10);
+  for (const [i, saved] of times.entries()) await history.add(entry(`k${i}`, saved));
+  const stored = await storedEntries(factory);
+  assert.equal(stored.length, HISTORY_LIMIT);
+  const oldest = Math.min(...times);
+  assert.ok(!stored.some((e) => e.saved === oldest));
+  assert.deepEqual((await history.list()).map((e) => e.key), stored.map((e) => e.key));
+});
+
+test('a history opened later lists what an earlier page kept', async () => {
+  const factory = new IDBFactory();
+  await createRunHistory({ factory: () => factory }).add(entry('kept', 5));
+  const later = createRunHistory({ factory: () => factory });
+  assert.deepEqual((await later.list()).map((e) => e.key), ['kept']);
+});
+
+test('clear empties the store and the memory list', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  await history.add(entry('a', 1));
+  await history.clear();
+  assert.deepEqual(await history.list(), []);
+  assert.deepEqual(await storedEntries(factory), []);
+});
+
+const unavailable = {
+  'no database at all': () => undefined,
+  'reaching the database throws': () => {
+    throw new Error('SecurityError: access to the database is denied');
+  },
+  'opening throws': () => ({
+    open() {
+      throw new Error('the database is refused');
+    },
+  }),
+  'opening fails': () => ({
+    open() {
+      const request = {};
+      setTimeout(() => {
+        request.error = new Error('the database failed to open');
+        request.onerror?.();
+      }, 0);
+      return request;
+    },
+  }),
+};
+
+for (const [how, factory] of Object.entries(unavailable)) {
+  test(`when ${how}, entries live in memory, newest first, one per key, at most ${HISTORY_LIMIT}`, async () => {
+    const history = createRunHistory({ factory });
+    for (let i = 0; i < HISTORY_LIMIT + 5; i++) await history.add(entry(`k${i % (HISTORY_LIMIT + 2)}`, i));
+    const listed = await history.list();
+    assert.equal(listed.length, HISTORY_LIMIT);
+    assert.deepEqual(listed.slice(0, 3).map((e) => e.saved), [HISTORY_LIMIT + 4, HISTORY_LIMIT + 3, HISTORY_LIMIT + 2]);
+    assert.equal(new Set(listed.map((e) => e.key)).size, listed.length);
+    await history.clear();
+    assert.deepEqual(await history.list(), []);
+  });
+}

@@ -1,0 +1,131 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { STORED_KEYS, readStored, writeStored } from './stored.js';
+
+// A store that keeps texts in a map, as the page's local storage does.
+function memoryStore(initial = {}) {
+  const map = new Map(Object.entries(initial));
+  return {
+    map,
+    getItem: (key) => (map.has(key) ? map.get(key) : null),
+    setItem: (key, value) => map.set(key, String(value)),
+  };
+}
+
+// A store that is full: every write fails with a quota error.
+function fullStore(initial = {}) {
+  const store = memoryStore(initial);
+  store.setItem = () => {
+    const error = new Error('the quota has been exceeded');
+    error.name = 'QuotaExceededError';
+    throw error;
+  };
+  return store;
+}
+
+// A store that refuses everything, as storage switched off does.
+const refusingStore = {
+  getItem() {
+    throw new Error('access denied');
+  },
+  setItem() {
+    throw new Error('access denied');
+  },
+};
+
+const SAMPLE = {
+  'kiv.zuverur-ide.signing-key': 'ab'.repeat(32),
+  'kiv.velmora.locale': 'zh-CN',
+  'kiv.velmora.draft': 'OPENQASM 3.0;\nqubit q;\n',
+  'kiv.velmora.predict-first': true,
+  'kiv.velmora.assistant': { endpoint: 'http://localhost:9/v1', model: 'm', stance: 'write', initiative: 'hint' },
+  'kiv.velmora.telemetry': { on: true, records: [{ at: 1 }] },
+  'kiv.velmora.inputs': { n: 6 },
+  'kiv.velmora.predictions': [{ at: 1, right: true, off: 0 }],
+  'kiv.velmora.course': { schema: 'kiv.zuverur.learn-progress/1', kept: 'x', lessons: { a: {} }, current: 'a' },
+  'kiv.velmora.course-open': true,
+  'kiv.velmora.found': { items: [1], flagged: 1, saved: 0 },
+  'kiv.velmora.study': { keeping: true, choices: [] },
+  'kiv.velmora.flags': { set: { rules: false }, locked: null },
+  'kiv.velmora.versions': { history: { versions: [] }, current: 'v1' },
+  'kiv.velmora.rules': { gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: '', region: [1, 2] },
+  'kiv.velmora.taste': { current: 'mine', profiles: { mine: { taste: 1 } } },
+  'kiv.velmora.workbench': { spec: {}, archive: {} },
+  'kiv.velmora.organic': true,
+  'kiv.velmora.targets': { t: { qubits: 2 } },
+};
+
+test('the sample covers every stored key', () => {
+  assert.deepEqual(Object.keys(SAMPLE).sort(), [...STORED_KEYS].sort());
+});
+
+test('every key reads back what was written', () => {
+  const store = memoryStore();
+  for (const [key, value] of Object.entries(SAMPLE)) {
+    assert.equal(writeStored(key, value, store), true, key);
+    assert.deepEqual(readStored(key, store), value, key);
+  }
+  assert.equal(store.map.get('kiv.velmora.predict-first'), '1');
+  assert.equal(store.map.get('kiv.velmora.inputs'), '{"n":6}');
+});
+
+test('a full store refuses every write and every key keeps its default', () => {
+  const store = fullStore();
+  for (const [key, value] of Object.entries(SAMPLE)) {
+    assert.equal(writeStored(key, value, store), false, key);
+    assert.deepEqual(readStored(key, store), readStored(key, memoryStore()), key);
+  }
+});
+
+test('a store that refuses even to be read gives the defaults', () => {
+  for (const key of STORED_KEYS) {
+    assert.deepEqual(readStored(key, refusingStore), readStored(key, memoryStore()), key);
+    assert.equal(writeStored(key, SAMPLE[key], refusingStore), false, key);
+  }
+  assert.deepEqual(readStored('kiv.velmora.rules', null).region, null);
+});
+
+test('a value that does not read as expected gives the default', () => {
+  const cases = [
+    ['kiv.velmora.predict-first', 'yes', false],
+    ['kiv.velmora.organic', '', false],
+    ['kiv.velmora.inputs', '{"n":', {}],
+    ['kiv.velmora.inputs', '[1,2]', {}],
+    ['kiv.velmora.inputs', 'null', {}],
+    ['kiv.velmora.predictions', '{"at":1}', []],
+    ['kiv.velmora.found', '"text"', { items: [], flagged: 0, saved: 0 }],
+    ['kiv.velmora.taste', '', { current: 'mine', profiles: {} }],
+    ['kiv.velmora.versions', '[]', null],
+  ];
+  for (const [key, text, expected] of cases) {
+    assert.deepEqual(readStored(key, memoryStore({ [key]: text })), expected, `${key} ${text}`);
+  }
+});
+
+test('course progress of another schema is not taken', () => {
+  const other = JSON.stringify({ schema: 'kiv.zuverur.learn-progress/2', lessons: { a: {} } });
+  const progress = readStored('kiv.velmora.course', memoryStore({ 'kiv.velmora.course': other }));
+  assert.deepEqual(progress.lessons, {});
+  assert.equal(progress.current, null);
+  assert.equal(progress.kept, 'only in this browser; nothing is sent anywhere');
+});
+
+test('each read of a default is a fresh copy', () => {
+  const store = memoryStore();
+  const first = readStored('kiv.velmora.telemetry', store);
+  first.records.push({ at: 1 });
+  assert.deepEqual(readStored('kiv.velmora.telemetry', store), { on: false, records: [] });
+});
+
+test('a key the interface does not keep is a fault of the caller', () => {
+  assert.throws(() => readStored('kiv.velmora.nothing', memoryStore()), /kiv\.velmora\.nothing/);
+  assert.throws(() => writeStored('kiv.velmora.nothing', 1, memoryStore()), /kiv\.velmora\.nothing/);
+});
+
+test('a value that cannot be written as JSON is refused, not stored half-way', () => {
+  const store = memoryStore();
+  const cyclic = {};
+  cyclic.self = cyclic;
+  assert.equal(writeStored('kiv.velmora.inputs', cyclic, store), false);
+  assert.equal(store.map.size, 0);
+});

@@ -1,0 +1,51 @@
+// The areas of the text tables in the order they are merged (a later area's `_meta`
+// replaces an earlier one's), with the number of keys each area holds in every language.
+export const AREAS = [
+  ['assistant', 7],
+  ['circuit_svg', 3],
+  ['compile_view', 36],
+  ['converge', 12],
+  ['course', 40],
+  ['critique_view', 17],
+  ['debugger', 39],
+  ['device', 53],
+  ['dom', 7],
+  ['estimate_view', 56],
+  ['examples', 14],
+  ['flags', 14],
+  ['frame', 185],
+  ['gallery', 44],
+  ['generators', 4],
+  ['hardware', 38],
+  ['novelty', 22],
+  ['predict', 21],
+  ['rewrite_view', 17],
+  ['rules', 14],
+  ['shortcuts_view', 33],
+  ['state_views', 18],
+  ['study', 53],
+  ['taste', 51],
+  ['update', 6],
+  ['verdict_view', 10],
+  ['versions', 62],
+  ['visual_edit', 11],
+  ['workbench', 94],
+];
+
+// Key prefixes an area holds besides its own name.
+export const EXTRA_PREFIXES = {
+  frame: ['method.', 'accuracy.', 'noise.', 'ai.'],
+};
+
+export const SOURCE_LOCALE = 'en';
+
+// Every locale that has a table, with the name the language list shows for it.
+export const LANGUAGE_NAMES = {
+  en: 'English',
+  'zh-CN': '简体中文',
+};
+
+export const TRANSLATION = {
+  source: 'source',
+  machineAssisted: 'machine-assisted: to be reviewed by a fluent reader before it is advertised',
+};

@@ -1,0 +1,49 @@
+// A stand-in for the desktop shell's command bridge: a script that runs before the page's
+// own scripts (as the shell's does) and defines the shell's global object, whose
+// core.invoke(command, args) answers from a table per command and records every call.
+import { SHELL_GLOBAL } from '../../src/shell.js';
+
+// Where the page keeps the stand-in's table and its record of calls, for the test to read.
+export const BRIDGE_RECORD = '__kivStandIn';
+
+// An answer that makes the call fail, as a shell-level failure does.
+export function rejection(message) {
+  return { $reject: message };
+}
+
+// The script's text. answers: command → the answer: a string is answered as it is, any
+// other value as its JSON text, a rejection(message) fails the call; a command without an
+// answer fails as the shell fails a command it does not know.
+export function standInBridge(answers = {}) {
+  return `(() => {
+  const record = { answers: ${JSON.stringify(answers)}, calls: [] };
+  const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
+  function invoke(command, args) {
+    record.calls.push({ command, args: args === undefined ? null : JSON.parse(JSON.stringify(args)) });
+    return new Promise((resolve, reject) => {
+      setTimeout(() => {
+        if (!has(record.answers, command)) return reject(new Error('command ' + command + ' not found'));
+        const answer = record.answers[command];
+        if (answer !== null && typeof answer === 'object' && has(answer, '$reject')) return reject(new Error(answer.$reject));
+        resolve(typeof answer === 'string' ? answer : JSON.stringify(answer));
+      }, 0);
+    });
+  }
+  Object.defineProperty(window, ${JSON.stringify(BRIDGE_RECORD)}, { value: record });
+  Object.defineProperty(window, ${JSON.stringify(SHELL_GLOBAL)}, {
+    value: Object.freeze({ core: Object.freeze({ invoke }) }),
+  });
+})();`;
+}
+
+// The calls the page made so far, in order: [{command, args}].
+export function bridgeCalls(page) {
+  return page.evaluate((name) => window[name].calls, BRIDGE_RECORD);
+}
+
+// Changes or adds the answer to one command for the calls still to come.
+export function setAnswer(page, command, answer) {
+  return page.evaluate(([name, c, a]) => {
+    window[name].answers[c] = a;
+  }, [BRIDGE_RECORD, command, answer]);
+}

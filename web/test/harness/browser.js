@@ -1,0 +1,72 @@
+// Headless Chromium for the page tests: Debian's own browser (never a downloaded one),
+// driven by playwright-core, with a fresh profile for every launch.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { standInBridge } from './bridge.js';
+
+export const CHROMIUM = '/usr/bin/chromium';
+
+const FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export async function launchBrowser() {
+  const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: FLAGS,
+    });
+  } catch (error) {
+    await rm(profile, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    context,
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Records what the page's policy refused, from before the page's own scripts run.
+const WATCH_VIOLATIONS = `(() => {
+  const seen = [];
+  Object.defineProperty(window, '__policyViolations', { value: seen });
+  document.addEventListener('securitypolicyviolation', (e) => {
+    seen.push({ directive: e.violatedDirective, blocked: e.blockedURI, sample: e.sample });
+  });
+})();`;
+
+// Opens a new tab on the server's page. bridge: the stand-in bridge's answers (no bridge:
+// the page runs as in a plain browser); before: further scripts that run ahead of the
+// page's own, in order. Answers the tab and the list of errors it reported.
+export async function openPage(browser, server, { bridge, before = [], path = '/index.html' } = {}) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  await page.addInitScript(WATCH_VIOLATIONS);
+  if (bridge) await page.addInitScript(standInBridge(bridge));
+  for (const script of before) await page.addInitScript(script);
+  await page.goto(server.url(path));
+  return { page, errors };
+}
+
+export function policyViolations(page) {
+  return page.evaluate(() => window.__policyViolations);
+}

@@ -1,0 +1,179 @@
+// Stored state and the run history when the page's storage refuses: the interface keeps
+// its defaults, keeps working, and keeps the history in memory for the page's life.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { addProbe, pageSession } from './session.js';
+
+let session;
+before(async () => {
+  session = await pageSession();
+});
+after(() => session.close());
+
+const FULL_STORAGE = `Storage.prototype.setItem = function () {
+  throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+};`;
+
+const NO_DATABASE = `IDBFactory.prototype.open = function () {
+  throw new DOMException('the database is blocked here', 'SecurityError');
+};`;
+
+const entry = (i) => ({
+  key: `digest-${i}`,
+  saved: Date.UTC(2024, 0, 1, 9, 0, i),
+  where: 'this computer',
+  title: `qubit[2] q; // run ${i}`,
+  job: { method: 'stabilizer', request: { qasm: `// run ${i}` } },
+});
+
+test('a store that throws a quota error leaves every default, and the page goes on', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, { before: [FULL_STORAGE] });
+  const outcome = await page.evaluate(async () => {
+    const { stored, texts, createRunHistory } = window.probe;
+    const samples = {
+      'kiv.velmora.draft': 'qubit q;',
+      'kiv.velmora.predict-first': true,
+      'kiv.velmora.inputs': { n: 5 },
+      'kiv.velmora.locale': 'zh-CN',
+    };
+    const defaults = Object.fromEntries(stored.STORED_KEYS.map((key) => [key, stored.readStored(key)]));
+    const written = stored.STORED_KEYS.map((key) => stored.writeStored(key, samples[key] ?? defaults[key]));
+    const after = Object.fromEntries(stored.STORED_KEYS.map((key) => [key, stored.readStored(key)]));
+    let reloads = 0;
+    texts.setLocale('zh-CN', () => reloads++);
+    const history = createRunHistory();
+    await history.add({ key: 'a', saved: 1, where: 'this browser', title: 't', job: {} });
+    return {
+      anyWritten: written.some(Boolean),
+      unchanged: JSON.stringify(after) === JSON.stringify(defaults),
+      reloads,
+      listed: (await history.list()).map((e) => e.key),
+      text: texts.text('frame.run'),
+    };
+  });
+  assert.deepEqual(outcome, { anyWritten: false, unchanged: true, reloads: 1, listed: ['a'], text: '▶ Run' });
+  assert.deepEqual(errors, []);
+});
+
+test('with the database blocked, runs list for the life of the page and are gone after a reload', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, { before: [NO_DATABASE] });
+  const add = (entries) =>
+    page.evaluate(async (list) => {
+      const history = window.probe.createRunHistory();
+      for (const e of list) await history.add(e);
+      return (await history.list()).map((e) => e.key);
+    }, entries);
+  assert.deepEqual(await add([entry(1), entry(2), entry(1)]), ['digest-1', 'digest-2']);
+  await page.reload();
+  await addProbe(page);
+  assert.deepEqual(await add([]), []);
+  assert.deepEqual(errors, []);
+});
+
+test('with the database at hand, the history outlives a reload', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server);
+  await page.evaluate(async (e) => window.probe.createRunHistory().add(e), entry(7));
+  await page.reload();
+  await addProbe(page);
+  const listed = await page.evaluate(async () => (await window.probe.createRunHistory().list()).map((e) => e.key));
+  assert.deepEqual(listed, ['digest-7']);
+});
+
+// Builds the history pane on the page with recording frame operations.
+const PANE = `window.paneUnderTest = async (entries, allowReplace) => {
+  const { createRunHistory, historyPane, texts } = window.probe;
+  const history = createRunHistory();
+  await history.clear();
+  for (const e of entries) await history.add(e);
+  const calls = [];
+  const frame = {
+    replaceWithOrigin: async (origin, change) => {
+      calls.push(['replace', origin]);
+      if (allowReplace) change();
+      return allowReplace;
+    },
+    fill: (request) => calls.push(['fill', request]),
+    show: (shown) => calls.push(['show', shown.job.method, shown.where, shown.took]),
+    say: (text, kind) => calls.push(['say', text, kind]),
+  };
+  const pane = historyPane({
+    history,
+    text: texts.text,
+    locale: 'en',
+    methodName: (m) => 'name of ' + m,
+    whereWords: (w) => 'words for ' + w,
+    frame,
+  });
+  document.body.append(pane.element);
+  await pane.draw();
+  return { pane, calls };
+};`;
+
+test('the pane shows the newest 50 runs, each with its method, where and time', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server, { before: [PANE] });
+  const shown = await page.evaluate(async (entries) => {
+    await window.paneUnderTest(entries, true);
+    const items = [...document.querySelectorAll('#vl-history .vl-hitem')];
+    return {
+      count: items.length,
+      first: items[0].querySelector('.vl-htitle').textContent,
+      line: items[0].querySelector('.vl-note').textContent,
+      last: items.at(-1).querySelector('.vl-htitle').textContent,
+    };
+  }, Array.from({ length: 60 }, (_, i) => entry(i)));
+  assert.equal(shown.count, 50);
+  assert.equal(shown.first, 'qubit[2] q; // run 59');
+  assert.equal(shown.last, 'qubit[2] q; // run 10');
+  assert.match(shown.line, /^name of stabilizer · words for this computer · .+/);
+});
+
+test('an empty history says so, and Clear empties a full one', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server, { before: [PANE] });
+  const before = await page.evaluate(async (entries) => {
+    await window.paneUnderTest(entries, true);
+    const count = document.querySelectorAll('#vl-history .vl-hitem').length;
+    document.querySelector('.vl-hist .vl-head button').click();
+    return count;
+  }, [entry(1), entry(2)]);
+  assert.equal(before, 2);
+  await page.waitForFunction(() => document.querySelector('#vl-history .vl-hitem') === null);
+  const after = await page.evaluate(() => document.querySelector('#vl-history').textContent);
+  assert.equal(after, 'Jobs you run appear here, kept on this device.');
+});
+
+test('choosing a run brings back its request and job, and says where and when it ran', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server, { before: [PANE] });
+  await page.evaluate(async (e) => {
+    window.paneCalls = (await window.paneUnderTest([e], true)).calls;
+    document.querySelector('#vl-history .vl-hitem').click();
+  }, entry(3));
+  await page.waitForFunction(() => window.paneCalls.some(([what]) => what === 'say'));
+  const calls = await page.evaluate(() => window.paneCalls);
+  assert.deepEqual(calls.slice(0, 3), [
+    ['replace', 'an earlier run'],
+    ['fill', { qasm: '// run 3' }],
+    ['show', 'stabilizer', 'this computer', 0],
+  ]);
+  assert.equal(calls.length, 4);
+  assert.equal(calls[3][0], 'say');
+  assert.match(calls[3][1], /^From the history: run on words for this computer, .+\.$/);
+  assert.equal(calls[3][2], '');
+});
+
+test('a run is not brought back while the editor may not be replaced', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server, { before: [PANE] });
+  const calls = await page.evaluate(async (e) => {
+    const { calls } = await window.paneUnderTest([e], false);
+    document.querySelector('#vl-history .vl-hitem').click();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    return calls;
+  }, entry(4));
+  assert.deepEqual(calls, [['replace', 'an earlier run']]);
+});

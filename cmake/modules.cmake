@@ -26,7 +26,7 @@ function(velmora_tests library dir)
     set(exe test_${name})
     add_executable(${exe} ${ftests})
     target_link_libraries(${exe} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_precompile_headers(${exe} REUSE_FROM velmora_pch)
+    target_precompile_headers(${exe} REUSE_FROM velmora_test_pch)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   endforeach()

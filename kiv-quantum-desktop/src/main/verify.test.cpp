@@ -20,8 +20,8 @@ using Codes = std::vector<std::string>;
 namespace testing = kiv_zuverur::engine::testing;
 namespace receipt = kiv_zuverur::engine::receipt;
 
-Json doc(std::string_view text) { return kiv_zuverur::json::parse(text).value(); }
-std::string dump(const Json& value) { return kiv_zuverur::json::dump(value); }
+using kiv_zuverur::json::dump;
+using testing::doc;
 
 const Json kRequest = Json{{"qasm", "OPENQASM 3.0; qubit q; h q; bit c = measure q;"}, {"shots", 4}};
 

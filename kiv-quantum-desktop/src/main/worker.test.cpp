@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/receipt.hpp"
+#include "engine/sealed.test.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using kiv_zuverur::json::dump;
 
-Json doc(std::string_view text) { return kiv_zuverur::json::parse(text).value(); }
+using kiv_zuverur::engine::testing::doc;
 
 constexpr const char* kPlan = R"({"method":"stabilizer","why":"tableau","memory_bytes":1024,"work":12,"qubits":2})";
 

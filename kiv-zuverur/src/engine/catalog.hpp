@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -144,6 +145,12 @@ Json method_text(std::string_view name);
 
 // The fixed memory of every plan beside its arrays, 256 MiB.
 inline constexpr std::uint64_t kPlanBytes = std::uint64_t{1} << 28;
+
+// The most work (gates and channels times entries) a density-matrix job may take.
+inline constexpr std::uint64_t kDensityMost = 1000000000000;
+
+// No limit: the largest unsigned 64-bit value.
+inline constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
 
 // Sums and products that stay at the largest unsigned 64-bit value instead
 // of wrapping; 2^e likewise from e = 64 on.

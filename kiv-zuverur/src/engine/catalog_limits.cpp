@@ -15,7 +15,6 @@ namespace kiv_zuverur::engine::catalog {
 
 namespace {
 
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMostTerms = 100000000;
 
 // The member `name` of the form's options when they are an object.

@@ -21,7 +21,6 @@ namespace kiv_zuverur::engine::catalog {
 
 namespace {
 
-constexpr std::uint64_t kDensityMost = 1000000000000;
 
 Error tagged(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
 

@@ -22,14 +22,12 @@ namespace kiv_zuverur::engine::catalog {
 
 namespace {
 
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kKiB = std::uint64_t{1} << 10;
 constexpr std::uint64_t kStabilizerMost = 500000000000;
 constexpr std::uint64_t kMpsMost = 400000000000;
 constexpr std::uint64_t kStabilizerRankMost = 2000000000000;
 constexpr std::uint64_t kCutrankMost = 4000000000000;
-constexpr std::uint64_t kDensityMost = 1000000000000;
 constexpr std::uint32_t kTableauMostQubits = 32768;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }

@@ -27,8 +27,6 @@ constexpr std::string_view kSetFormat = "kiv.zuverur.set/1";
 constexpr std::size_t kUnreadableDepth = 128;
 
 // Missing members and members of non-objects read as null.
-const Json& at(const Json& value, std::string_view name) { return json::member_or_null(value, name); }
-
 bool has(const Json& value, std::string_view name) { return json::member(value, name) != nullptr; }
 
 // Whether some array or object lies `kUnreadableDepth` levels deep or more,
@@ -82,14 +80,14 @@ bool items_well_formed(const Json& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Json& item = items[i];
     if (!item.is_object()) return false;
-    const Json& index = at(item, "index");
+    const Json& index = json::member_or_null(item, "index");
     if (!index.is_number() || index.get<double>() != static_cast<double>(i)) return false;
-    if (!at(item, "request").is_object()) return false;
+    if (!json::member_or_null(item, "request").is_object()) return false;
     const bool ran = has(item, "result"), failed = has(item, "error");
     if (ran == failed) return false;
-    if (ran && !at(item, "result").is_object()) return false;
-    if (failed && !at(item, "error").is_string()) return false;
-    const Json& path = at(item, "path");
+    if (ran && !json::member_or_null(item, "result").is_object()) return false;
+    if (failed && !json::member_or_null(item, "error").is_string()) return false;
+    const Json& path = json::member_or_null(item, "path");
     if (!path.is_array()) return false;
     for (const Json& step : path) {
       if (!sets::digest_of(step)) return false;
@@ -112,7 +110,7 @@ bool programs_follow(const Json& programs, const Json& shared, const Json& items
     } else {
       return false;
     }
-    if (!same(at(items[i], "request"), expected)) return false;
+    if (!same(json::member_or_null(items[i], "request"), expected)) return false;
   }
   return true;
 }
@@ -131,8 +129,8 @@ bool sweep_follows(const Json& sweep, const Json& shared, const Json& items) {
   Json others = shared;
   others.erase("qasm");
   for (const Json& item : items) {
-    Json request = at(item, "request");
-    if (!at(request, "qasm").is_string()) return false;
+    Json request = json::member_or_null(item, "request");
+    if (!json::member_or_null(request, "qasm").is_string()) return false;
     request.erase("qasm");
     if (!same(request, others)) return false;
   }
@@ -142,15 +140,15 @@ bool sweep_follows(const Json& sweep, const Json& shared, const Json& items) {
 // Whether the stored items follow from the set request, and "count" counts them.
 bool items_follow(const Json& request, const Json& result, const Json& items) {
   const Json shared = sets::shared(request);
-  const Json& programs = at(request, "programs");
-  const Json& sweep = at(request, "sweep");
+  const Json& programs = json::member_or_null(request, "programs");
+  const Json& sweep = json::member_or_null(request, "sweep");
   bool follows = false;
   if (!programs.is_null() && sweep.is_null()) {
     follows = programs_follow(programs, shared, items);
   } else if (programs.is_null() && !sweep.is_null()) {
     follows = sweep_follows(sweep, shared, items);
   }
-  const Json& count = at(result, "count");
+  const Json& count = json::member_or_null(result, "count");
   return follows && count.is_number() && count.get<double>() == static_cast<double>(items.size());
 }
 
@@ -159,9 +157,9 @@ bool items_follow(const Json& request, const Json& result, const Json& items) {
 bool every_item_verifies(const Json& items, const Json& receipt) {
   const auto set_key = json::string_member(receipt, "key");
   for (const Json& item : items) {
-    const Json& request = at(item, "request");
+    const Json& request = json::member_or_null(item, "request");
     if (has(item, "result")) {
-      const Json& result = at(item, "result");
+      const Json& result = json::member_or_null(item, "result");
       Json pair = Json::object();
       pair["request"] = request;
       pair["result"] = result;
@@ -181,22 +179,22 @@ bool every_item_verifies(const Json& items, const Json& receipt) {
 bool root_holds(const Json& result, const Json& items) {
   std::vector<merkle::Hash> leaves;
   leaves.reserve(items.size());
-  for (const Json& item : items) leaves.push_back(sets::leaf(at(item, "request"), *sets::outcome_of(item)));
-  const auto root = sets::digest_of(at(result, "root"));
+  for (const Json& item : items) leaves.push_back(sets::leaf(json::member_or_null(item, "request"), *sets::outcome_of(item)));
+  const auto root = sets::digest_of(json::member_or_null(result, "root"));
   if (!root || *root != merkle::merkle_root(leaves)) return false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::vector<merkle::Hash> path;
-    for (const Json& step : at(items[i], "path")) path.push_back(*sets::digest_of(step));
+    for (const Json& step : json::member_or_null(items[i], "path")) path.push_back(*sets::digest_of(step));
     if (!merkle::merkle_check(leaves[i], i, items.size(), path, *root)) return false;
   }
   return true;
 }
 
 void check_set(Check& c, const Json& request, const Json& result) {
-  const Json& receipt = at(result, "receipt");
+  const Json& receipt = json::member_or_null(result, "receipt");
   merge(c, receipt::check(request, sets::head(result), receipt));
   key_and_form(c, receipt);
-  const Json& items = at(result, "items");
+  const Json& items = json::member_or_null(result, "items");
   if (!items_well_formed(items)) {
     add(c, "set_items");
     return;
@@ -210,7 +208,7 @@ void check_set(Check& c, const Json& request, const Json& result) {
 // problem, only notes.
 std::vector<std::string> host_notes(const Json& job, const Json& result) {
   const Json expected_status = json::string_member(result, "status") == "ok" ? "done" : "fault";
-  const Json& sealed_method = at(result, "method");
+  const Json& sealed_method = json::member_or_null(result, "method");
   std::vector<std::string> notes;
   for (auto it = job.begin(); it != job.end(); ++it) {
     const std::string& name = it.key();
@@ -248,7 +246,7 @@ void check_hybrid(Check& c, const Json& job, const Json& request, const Json& re
 
 void check_landscape(Check& c, const Json& request, const Json& result) {
   std::vector<std::string> sentences;
-  if (json::string_member(at(result, "receipt"), "canon") != "rfc8785") {
+  if (json::string_member(json::member_or_null(result, "receipt"), "canon") != "rfc8785") {
     sentences.push_back("rule 1: the receipt's canon is not rfc8785");
   }
   for (std::string& s : landscape::answer_problems(request, result)) sentences.push_back(std::move(s));
@@ -272,10 +270,10 @@ bool holds_inexact(const Json& request, const Json& result, bool set) {
 bool Check::valid() const {
   if (!problems.empty()) return false;
   if (!landscape) return true;
-  const Json& recomputed = at(*landscape, "recomputed");
+  const Json& recomputed = json::member_or_null(*landscape, "recomputed");
   if (!recomputed.is_object()) return true;
-  const Json& energy = at(recomputed, "energy");
-  const Json& plan = at(recomputed, "plan");
+  const Json& energy = json::member_or_null(recomputed, "energy");
+  const Json& plan = json::member_or_null(recomputed, "plan");
   return !(energy.is_boolean() && !energy.get<bool>()) && !(plan.is_boolean() && !plan.get<bool>());
 }
 
@@ -285,8 +283,8 @@ Check check(const Json& job) {
     add(c, "unreadable");
     return c;
   }
-  const Json& request = at(job, "request");
-  const Json& result = at(job, "result");
+  const Json& request = json::member_or_null(job, "request");
+  const Json& result = json::member_or_null(job, "result");
   if (!request.is_object() || !result.is_object()) {
     add(c, "not_a_job");
     return c;
@@ -303,7 +301,7 @@ Check check(const Json& job) {
   if (set) {
     check_set(c, request, result);
   } else {
-    const Json& receipt = at(result, "receipt");
+    const Json& receipt = json::member_or_null(result, "receipt");
     Json body = result;
     body.erase("receipt");
     merge(c, receipt::check(request, body, receipt));
@@ -330,9 +328,9 @@ Result<std::pair<bool, Json>> verify(const Json& job) {
   if (!has(job, "request") || !has(job, "result")) {
     return Error{"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"};
   }
-  const Json& result = at(job, "result");
+  const Json& result = json::member_or_null(job, "result");
   if (!has(result, "receipt")) return Error{"the result carries no receipt"};
-  const Json* key = json::member(at(result, "receipt"), "key");
+  const Json* key = json::member(json::member_or_null(result, "receipt"), "key");
   return std::pair<bool, Json>{check(job).valid(), key ? *key : Json(nullptr)};
 }
 

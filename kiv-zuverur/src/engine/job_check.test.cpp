@@ -20,7 +20,7 @@ namespace {
 using Codes = std::vector<std::string>;
 using testing::key_of;
 
-Json doc(std::string_view text) { return json::parse(text).value(); }
+using testing::doc;
 
 const Json kRequest = Json{{"qasm", "OPENQASM 3.0; qubit q; h q; bit c = measure q;"}, {"shots", 4}};
 

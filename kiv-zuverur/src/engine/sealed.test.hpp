@@ -10,18 +10,23 @@
 #include <span>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain_tags.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets.hpp"
 #include "hash.hpp"
+#include "json.hpp"
 #include "merkle.hpp"
 #include "sig.hpp"
 
 namespace kiv_zuverur::engine::testing {
 
 using Json = nlohmann::ordered_json;
+
+// A JSON document from text the test knows to be well formed.
+inline Json doc(std::string_view text) { return json::parse(text).value(); }
 
 inline sig::SigningKey key_of(std::uint8_t fill) {
   std::array<std::uint8_t, 32> seed;

@@ -11,7 +11,7 @@
 namespace kiv_zuverur::engine::sets {
 namespace {
 
-Json doc(std::string_view text) { return json::parse(text).value(); }
+using testing::doc;
 
 TEST(Head, DropsOnlyItemsAndReceipt) {
   const Json result = doc(

@@ -22,8 +22,6 @@ namespace {
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), "J007")}; }
 
 // Missing members and members of non-objects read as null.
-const Json& at(const Json& value, std::string_view name) { return json::member_or_null(value, name); }
-
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -125,13 +123,13 @@ Result<std::string> program_at(const std::string& text, const std::vector<Axis>&
 }  // namespace
 
 Result<std::vector<Item>> programs_of(const Json& request) {
-  const Json& programs = at(request, "programs");
+  const Json& programs = json::member_or_null(request, "programs");
   if (!programs.is_array()) return refused("\"programs\" is a list, each a program's text or a job");
   if (programs.empty()) return refused("\"programs\" lists no program");
   if (programs.size() > kMaxItems) {
     return refused(std::to_string(programs.size()) + " programs; a set holds at most " + std::to_string(kMaxItems));
   }
-  if (!at(request, "qasm").is_null()) {
+  if (!json::member_or_null(request, "qasm").is_null()) {
     return refused("a set of programs gives each item's \"qasm\" in \"programs\", not one at the top");
   }
   const Json base = shared(request);
@@ -144,10 +142,10 @@ Result<std::vector<Item>> programs_of(const Json& request) {
     if (entry.is_string()) {
       job["qasm"] = entry;
     } else if (entry.is_object()) {
-      if (!at(entry, "programs").is_null() || !at(entry, "sweep").is_null()) {
+      if (!json::member_or_null(entry, "programs").is_null() || !json::member_or_null(entry, "sweep").is_null()) {
         return refused(item + "a set's item is one job, not a set");
       }
-      if (!at(entry, "qasm").is_string()) return refused(item + "a job needs \"qasm\": an OpenQASM program");
+      if (!json::member_or_null(entry, "qasm").is_string()) return refused(item + "a job needs \"qasm\": an OpenQASM program");
       for (auto it = entry.begin(); it != entry.end(); ++it) job[it.key()] = it.value();
     } else {
       return refused(item + "a program's text or a job ({\"qasm\", \xE2\x80\xA6})");
@@ -158,17 +156,17 @@ Result<std::vector<Item>> programs_of(const Json& request) {
 }
 
 Result<std::vector<Item>> sweep_of(const Json& request) {
-  const Json& qasm = at(request, "qasm");
+  const Json& qasm = json::member_or_null(request, "qasm");
   if (!qasm.is_string()) return refused("a sweep runs the request's \"qasm\" at each point: give it");
   const std::string& text = qasm.get_ref<const std::string&>();
-  const Json& sweep = at(request, "sweep");
+  const Json& sweep = json::member_or_null(request, "sweep");
   if (!sweep.is_object()) return refused("\"sweep\" is an object: each input's name and its list of values");
   if (sweep.empty()) return refused("\"sweep\" names no input");
 
   KIV_TRY(const std::vector<std::string> ints, qasm::inputs(text));
   KIV_TRY(const std::vector<std::string> params, parameter_names(text));
 
-  const Json& fixed = at(request, "params");
+  const Json& fixed = json::member_or_null(request, "params");
   if (fixed.is_object()) {
     for (auto it = fixed.begin(); it != fixed.end(); ++it) {
       if (sweep.contains(it.key())) {
@@ -219,13 +217,13 @@ Result<std::vector<Item>> sweep_of(const Json& request) {
 
 Result<std::vector<Item>> derive(const Json& request) {
   if (!request.is_object()) return refused(kNeither);
-  const bool programs = !at(request, "programs").is_null();
-  const bool sweep = !at(request, "sweep").is_null();
+  const bool programs = !json::member_or_null(request, "programs").is_null();
+  const bool sweep = !json::member_or_null(request, "sweep").is_null();
   if (programs && sweep) return refused("a set gives \"programs\" or a \"sweep\", not both");
   if (!programs && !sweep) return refused(kNeither);
   KIV_TRY(std::vector<Item> items, programs ? programs_of(request) : sweep_of(request));
   for (const Item& item : items) {
-    if (!at(item.request, "contract").is_null()) {
+    if (!json::member_or_null(item.request, "contract").is_null()) {
       return Error{refusal::tag("a contract is one job's: send each program alone under its own, since a set's "
                                 "receipt binds no planner's reasoning",
                                 "J073")};

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/receipt.hpp"
+#include "engine/sealed.test.hpp"
 #include "engine/sets.hpp"
 #include "json.hpp"
 #include "qasm/binding.hpp"
@@ -11,7 +12,7 @@
 namespace kiv_zuverur::engine::sets {
 namespace {
 
-Json doc(std::string_view text) { return json::parse(text).value(); }
+using testing::doc;
 
 // A program with one integer input and one float parameter.
 const std::string kProgram = "OPENQASM 3.0;\ninput int n;\ninput float theta;\nqubit[n] q;\n"

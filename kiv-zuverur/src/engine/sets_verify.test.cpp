@@ -14,7 +14,7 @@ namespace {
 
 using testing::key_of;
 
-Json doc(std::string_view text) { return json::parse(text).value(); }
+using testing::doc;
 
 const Json kPrograms = doc(R"({"shots":10,"dry_run":true,"programs":["h q;","x q;",{"qasm":"y q;","shots":3}]})");
 

@@ -10,17 +10,20 @@
 
 #include "gates.hpp"
 #include "qasm/matrix.hpp"
+#include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
 #include "zuverur_tableau.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
 
+using testing_ops::whole;
+using testing_ops::matrix_of;
+
 using zuverur_tableau::Clifford;
 using CK = Clifford::Kind;
 using Cx = std::complex<double>;
 using testing_product::Dense;
-constexpr double kPi = std::numbers::pi;
 
 Clifford g1(CK k, std::uint32_t q) { return Clifford{k, q, 0}; }
 Clifford g2(CK k, std::uint32_t a, std::uint32_t b) { return Clifford{k, a, b}; }
@@ -34,12 +37,6 @@ std::vector<Clifford> gates_of(const std::vector<Op>& ops) {
 std::string refusal(const std::vector<Op>& ops) {
   auto r = Program::clifford(ops);
   return r.ok() ? std::string("(accepted)") : r.error().message;
-}
-
-gates::Gate matrix_of(const Op& op) {
-  auto g = op.matrix();
-  EXPECT_TRUE(g.ok());
-  return *g;
 }
 
 // Whether the Clifford gates of `op` multiply to its matrix up to a global
@@ -67,23 +64,23 @@ TEST(CliffordLowering, EveryCliffordRowEqualsTheMatrixUpToPhase) {
     expect_equal_up_to_phase(Op{k, {0}, {}}, 1);
   }
   for (int m = -5; m <= 5; ++m) {
-    const double a = m * (kPi / 2);
+    const double a = m * (std::numbers::pi / 2);
     for (Kind k : {Kind::Rx, Kind::Ry, Kind::Rz, Kind::P}) expect_equal_up_to_phase(Op{k, {0}, {a}}, 1);
     for (Kind k : {Kind::Rxx, Kind::Ryy, Kind::Rzz}) expect_equal_up_to_phase(Op{k, {1, 0}, {a}}, 2);
-    const double b = m * kPi;
+    const double b = m * std::numbers::pi;
     for (Kind k : {Kind::Cp, Kind::Crx, Kind::Cry, Kind::Crz}) expect_equal_up_to_phase(Op{k, {1, 0}, {b}}, 2);
   }
-  const double quarters[] = {0, kPi / 2, kPi, -kPi / 2, 3 * kPi};
+  const double quarters[] = {0, std::numbers::pi / 2, std::numbers::pi, -std::numbers::pi / 2, 3 * std::numbers::pi};
   for (double t : quarters) {
     for (double p : quarters) {
       for (double l : quarters) expect_equal_up_to_phase(Op{Kind::U, {0}, {t, p, l}}, 1);
     }
   }
-  const double halves[] = {0, kPi, -kPi, 2 * kPi};
+  const double halves[] = {0, std::numbers::pi, -std::numbers::pi, 2 * std::numbers::pi};
   for (double t : halves) {
     for (double p : halves) {
       for (double l : halves) {
-        for (double g : {0.0, kPi / 2, -kPi}) {
+        for (double g : {0.0, std::numbers::pi / 2, -std::numbers::pi}) {
           if (!quarter_turns((p + l) * 0.5 + g)) continue;
           expect_equal_up_to_phase(Op{Kind::Cu, {0, 1}, {t, p, l, g}}, 2);
         }
@@ -103,12 +100,12 @@ TEST(CliffordLowering, QuarterTurnTest) {
   };
   const Case cases[] = {
       {0, 0u},
-      {kPi / 2, 1u},
-      {-kPi / 2, 3u},
-      {-kPi, 2u},
-      {kPi / 2 + 5e-13, 1u},
-      {kPi / 2 + 1e-11, std::nullopt},
-      {kPi / 4, std::nullopt},
+      {std::numbers::pi / 2, 1u},
+      {-std::numbers::pi / 2, 3u},
+      {-std::numbers::pi, 2u},
+      {std::numbers::pi / 2 + 5e-13, 1u},
+      {std::numbers::pi / 2 + 1e-11, std::nullopt},
+      {std::numbers::pi / 4, std::nullopt},
       {std::nan(""), std::nullopt},
       {INFINITY, std::nullopt},
       {1e300, 3u},    // saturates at the largest 64-bit count
@@ -124,23 +121,23 @@ TEST(CliffordLowering, TableOfGatesAndRefusals) {
     std::string refusal;  // empty when accepted
   };
   const Case cases[] = {
-      {{Kind::Rz, {0}, {kPi / 2}}, {g1(CK::S, 0)}, ""},
-      {{Kind::Rz, {0}, {-kPi / 2}}, {g1(CK::Sdg, 0)}, ""},
-      {{Kind::Rz, {0}, {kPi / 2 + 5e-13}}, {g1(CK::S, 0)}, ""},
-      {{Kind::Rz, {0}, {kPi / 2 + 1e-11}}, {}, "Rz(1.5707963268048966) is not a Clifford gate"},
+      {{Kind::Rz, {0}, {std::numbers::pi / 2}}, {g1(CK::S, 0)}, ""},
+      {{Kind::Rz, {0}, {-std::numbers::pi / 2}}, {g1(CK::Sdg, 0)}, ""},
+      {{Kind::Rz, {0}, {std::numbers::pi / 2 + 5e-13}}, {g1(CK::S, 0)}, ""},
+      {{Kind::Rz, {0}, {std::numbers::pi / 2 + 1e-11}}, {}, "Rz(1.5707963268048966) is not a Clifford gate"},
       {{Kind::Rz, {0}, {0}}, {}, ""},
       {{Kind::P, {0}, {0}}, {}, ""},
       {{Kind::Rx, {3}, {0}}, {g1(CK::H, 3), g1(CK::H, 3)}, ""},
       {{Kind::Ry, {3}, {0}}, {g1(CK::Sdg, 3), g1(CK::H, 3), g1(CK::H, 3), g1(CK::S, 3)}, ""},
       {{Kind::Cp, {0, 1}, {0}}, {}, ""},
-      {{Kind::Cp, {0, 1}, {kPi}}, {g2(CK::Cz, 0, 1)}, ""},
-      {{Kind::Cp, {0, 1}, {kPi / 2}}, {}, "Cp(1.5707963267948966) is not a Clifford gate"},
-      {{Kind::Crx, {4, 7}, {kPi}}, {g1(CK::H, 7), g1(CK::Sdg, 4), g2(CK::Cz, 4, 7), g1(CK::H, 7)}, ""},
-      {{Kind::Crz, {4, 7}, {2 * kPi}}, {g1(CK::Z, 4)}, ""},
-      {{Kind::Crz, {4, 7}, {kPi / 2}}, {}, "Crz(1.5707963267948966) is not a Clifford gate"},
+      {{Kind::Cp, {0, 1}, {std::numbers::pi}}, {g2(CK::Cz, 0, 1)}, ""},
+      {{Kind::Cp, {0, 1}, {std::numbers::pi / 2}}, {}, "Cp(1.5707963267948966) is not a Clifford gate"},
+      {{Kind::Crx, {4, 7}, {std::numbers::pi}}, {g1(CK::H, 7), g1(CK::Sdg, 4), g2(CK::Cz, 4, 7), g1(CK::H, 7)}, ""},
+      {{Kind::Crz, {4, 7}, {2 * std::numbers::pi}}, {g1(CK::Z, 4)}, ""},
+      {{Kind::Crz, {4, 7}, {std::numbers::pi / 2}}, {}, "Crz(1.5707963267948966) is not a Clifford gate"},
       {{Kind::Cu, {0, 1}, {0.5, 0, 0, 0}}, {}, "Cu(0.5, 0, 0, 0) is not a Clifford gate"},
-      {{Kind::Cu, {0, 1}, {0, kPi, 0, 0.25}}, {}, "Cu(0, 3.141592653589793, 0, 0.25) is not a Clifford gate"},
-      {{Kind::U, {0}, {kPi / 2, 0.3, 0}}, {}, "U(1.5707963267948966, 0.3, 0) is not a Clifford gate"},
+      {{Kind::Cu, {0, 1}, {0, std::numbers::pi, 0, 0.25}}, {}, "Cu(0, 3.141592653589793, 0, 0.25) is not a Clifford gate"},
+      {{Kind::U, {0}, {std::numbers::pi / 2, 0.3, 0}}, {}, "U(1.5707963267948966, 0.3, 0) is not a Clifford gate"},
       {{Kind::T, {0}, {}}, {}, "T is not a Clifford gate"},
       {{Kind::Tdg, {0}, {}}, {}, "Tdg is not a Clifford gate"},
       {{Kind::Ch, {0, 1}, {}}, {}, "Ch is not a Clifford gate"},
@@ -153,7 +150,7 @@ TEST(CliffordLowering, TableOfGatesAndRefusals) {
        {},
        "Rz(" + std::string(300, '0').insert(0, "1") + ") is not a Clifford gate: the angle 1" + std::string(300, '0') +
            " is beyond 1048576 radians"},
-      {{Kind::Rx, {0}, {-2097152 * kPi}}, {}, "Rx(-6588397.316661142) is not a Clifford gate: the angle -6588397.316661142 is beyond 1048576 radians"},
+      {{Kind::Rx, {0}, {-2097152 * std::numbers::pi}}, {}, "Rx(-6588397.316661142) is not a Clifford gate: the angle -6588397.316661142 is beyond 1048576 radians"},
   };
   for (const auto& c : cases) {
     auto r = Program::clifford(std::vector<Op>{c.op});
@@ -180,7 +177,7 @@ TEST(CliffordLowering, EmptyListAndEndList) {
   EXPECT_TRUE(empty->first.empty());
   EXPECT_TRUE(empty->second.empty());
 
-  const std::vector<Op> ops = {{Kind::U, {0}, {kPi / 2, kPi, -kPi / 2}}, {Kind::Id, {1}, {}}, {Kind::Ryy, {0, 1}, {kPi}}};
+  const std::vector<Op> ops = {{Kind::U, {0}, {std::numbers::pi / 2, std::numbers::pi, -std::numbers::pi / 2}}, {Kind::Id, {1}, {}}, {Kind::Ryy, {0, 1}, {std::numbers::pi}}};
   auto r = Program::lower_clifford(ops);
   ASSERT_TRUE(r.ok());
   // U: S†, then S†, H, S, H, S, then Z: seven gates; Ryy: eleven.
@@ -202,12 +199,6 @@ TEST(CliffordLowering, CliffordOpsPairsGatesWithQubits) {
   EXPECT_EQ(Program::clifford_ops(std::vector<Op>{{Kind::T, {0}, {}}}).error().message, "T is not a Clifford gate");
 }
 
-Op whole(Kind kind, std::uint32_t qubits, std::vector<double> params = {}) {
-  Op op{kind, {}, std::move(params)};
-  for (std::uint32_t q = 0; q < qubits; ++q) op.qubits.push_back(q);
-  return op;
-}
-
 TEST(CliffordLowering, WholeGatesGoThroughTheirStandardGates) {
   struct Case {
     Op op;
@@ -223,19 +214,19 @@ TEST(CliffordLowering, WholeGatesGoThroughTheirStandardGates) {
   for (const auto& c : refused) EXPECT_EQ(refusal({c.op}), c.refusal);
 
   // Rz(2π) under two controls: thirteen Gray-code gates and the CZ of Cp(−π).
-  const auto gates = gates_of({whole(Kind::Rz, 3, {2 * kPi})});
+  const auto gates = gates_of({whole(Kind::Rz, 3, {2 * std::numbers::pi})});
   ASSERT_EQ(gates.size(), 14u);
   for (std::size_t i = 0; i < 13; ++i) {
     EXPECT_TRUE(gates[i].kind == CK::S || gates[i].kind == CK::Sdg || gates[i].kind == CK::Cx) << i;
   }
   EXPECT_EQ(gates[13], g2(CK::Cz, 0, 1));
-  expect_equal_up_to_phase(whole(Kind::Rz, 3, {2 * kPi}), 3);
+  expect_equal_up_to_phase(whole(Kind::Rz, 3, {2 * std::numbers::pi}), 3);
   expect_equal_up_to_phase(whole(Kind::Y, 2), 2);
   expect_equal_up_to_phase(whole(Kind::Z, 2), 2);
   expect_equal_up_to_phase(whole(Kind::X, 2), 2);
-  expect_equal_up_to_phase(whole(Kind::P, 3, {-kPi * 2}), 3);
+  expect_equal_up_to_phase(whole(Kind::P, 3, {-std::numbers::pi * 2}), 3);
 
-  const std::vector<Op> ops = {{Kind::H, {2}, {}}, whole(Kind::Rz, 3, {2 * kPi}), {Kind::X, {1}, {}}};
+  const std::vector<Op> ops = {{Kind::H, {2}, {}}, whole(Kind::Rz, 3, {2 * std::numbers::pi}), {Kind::X, {1}, {}}};
   auto r = Program::lower_clifford(ops);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->second, (std::vector<std::size_t>{1, 15, 16}));

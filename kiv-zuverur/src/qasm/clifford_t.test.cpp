@@ -10,10 +10,14 @@
 
 #include "gates.hpp"
 #include "qasm/clifford.hpp"
+#include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
+
+using testing_ops::whole;
+using testing_ops::matrix_of;
 
 using linalg::C;
 using testing_product::Cx;
@@ -21,7 +25,6 @@ using testing_product::Dense;
 using zuverur_tableau::Clifford;
 using CK = Clifford::Kind;
 
-constexpr double kPi = std::numbers::pi;
 
 Program program_of(std::uint32_t qubits, std::vector<Op> ops) {
   Program p;
@@ -30,20 +33,8 @@ Program program_of(std::uint32_t qubits, std::vector<Op> ops) {
   return p;
 }
 
-Op whole(Kind kind, std::uint32_t qubits, std::vector<double> params = {}) {
-  Op op{kind, {}, std::move(params)};
-  for (std::uint32_t q = 0; q < qubits; ++q) op.qubits.push_back(q);
-  return op;
-}
-
 Clifford one(CK kind, std::uint32_t q) { return Clifford{kind, q, 0}; }
 Clifford two(CK kind, std::uint32_t a, std::uint32_t b) { return Clifford{kind, a, b}; }
-
-gates::Gate matrix_of(const Op& op) {
-  auto g = op.matrix();
-  EXPECT_TRUE(g.ok());
-  return g.ok() ? *g : gates::Gate{};
-}
 
 // The product of the gates in list order, over n qubits (qubit 0 the high
 // bit).
@@ -77,7 +68,7 @@ void expect_clifford_t_exact(const Program& p) {
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->qubits, p.qubit_count);
   ASSERT_LT(r->phase, 16);
-  const Cx phase = std::polar(1.0, 2 * kPi * r->phase / 16);
+  const Cx phase = std::polar(1.0, 2 * std::numbers::pi * r->phase / 16);
   expect_same(program_matrix(p), product(p.qubit_count, r->gates), phase);
 }
 
@@ -98,19 +89,19 @@ TEST(CliffordT, RotationsByEighthTurns) {
     unsigned phase;
   };
   const std::vector<Case> cases = {
-      {{Kind::Rz, {0}, {kPi / 2}}, {one(CK::S, 0)}, 14},
-      {{Kind::Rz, {0}, {kPi / 4}}, {one(CK::T, 0)}, 15},
-      {{Kind::Rz, {0}, {3 * kPi / 4}}, {one(CK::S, 0), one(CK::T, 0)}, 13},
-      {{Kind::Rz, {0}, {-kPi / 4}}, {one(CK::Sdg, 0), one(CK::T, 0)}, 1},
-      {{Kind::Rz, {0}, {5 * kPi / 4}}, {one(CK::Z, 0), one(CK::T, 0)}, 11},
-      {{Kind::P, {0}, {kPi / 4}}, {one(CK::T, 0)}, 0},
+      {{Kind::Rz, {0}, {std::numbers::pi / 2}}, {one(CK::S, 0)}, 14},
+      {{Kind::Rz, {0}, {std::numbers::pi / 4}}, {one(CK::T, 0)}, 15},
+      {{Kind::Rz, {0}, {3 * std::numbers::pi / 4}}, {one(CK::S, 0), one(CK::T, 0)}, 13},
+      {{Kind::Rz, {0}, {-std::numbers::pi / 4}}, {one(CK::Sdg, 0), one(CK::T, 0)}, 1},
+      {{Kind::Rz, {0}, {5 * std::numbers::pi / 4}}, {one(CK::Z, 0), one(CK::T, 0)}, 11},
+      {{Kind::P, {0}, {std::numbers::pi / 4}}, {one(CK::T, 0)}, 0},
       {{Kind::T, {0}, {}}, {one(CK::T, 0)}, 0},
       {{Kind::Tdg, {0}, {}}, {one(CK::Tdg, 0)}, 0},
-      {{Kind::Rx, {0}, {kPi / 4}}, {one(CK::H, 0), one(CK::T, 0), one(CK::H, 0)}, 15},
-      {{Kind::Ry, {0}, {kPi / 4}},
+      {{Kind::Rx, {0}, {std::numbers::pi / 4}}, {one(CK::H, 0), one(CK::T, 0), one(CK::H, 0)}, 15},
+      {{Kind::Ry, {0}, {std::numbers::pi / 4}},
        {one(CK::Sdg, 0), one(CK::H, 0), one(CK::T, 0), one(CK::H, 0), one(CK::S, 0)},
        15},
-      {{Kind::Cp, {0, 1}, {kPi / 2}},
+      {{Kind::Cp, {0, 1}, {std::numbers::pi / 2}},
        {one(CK::T, 0), one(CK::T, 1), two(CK::Cx, 0, 1), one(CK::Sdg, 1), one(CK::T, 1), two(CK::Cx, 0, 1)},
        0},
   };
@@ -150,12 +141,12 @@ TEST(CliffordT, ToffoliAndDoublyControlledZ) {
 TEST(CliffordT, RefusalsNameTheGate) {
   const std::vector<std::pair<Op, std::string>> cases = {
       {{Kind::Rz, {0}, {0.3}}, "Rz(0.3) is not a Clifford+T gate"},
-      {{Kind::Cp, {0, 1}, {kPi / 4}}, "Cp(0.7853981633974483) is not a Clifford+T gate"},
+      {{Kind::Cp, {0, 1}, {std::numbers::pi / 4}}, "Cp(0.7853981633974483) is not a Clifford+T gate"},
       {{Kind::Cp, {0, 1}, {std::nan("")}}, "Cp(NaN) is not a Clifford+T gate"},
       {{Kind::Rx, {0}, {std::nan("")}}, "Rx(NaN) is not a Clifford+T gate"},
       {{Kind::U, {0}, {0.1, 0.2, 0.3}}, "U(0.1, 0.2, 0.3) is not a Clifford+T gate"},
       {{Kind::Cswap, {0, 1, 2}, {}}, "Cswap is not a Clifford+T gate"},
-      {{Kind::Crz, {0, 1}, {kPi / 4}}, "Crz(0.7853981633974483) is not a Clifford+T gate"},
+      {{Kind::Crz, {0, 1}, {std::numbers::pi / 4}}, "Crz(0.7853981633974483) is not a Clifford+T gate"},
       // Far out every double counts as a whole number of eighth turns;
       // such angles are refused rather than taken as some T word.
       {{Kind::Rz, {0}, {1e300}},
@@ -173,21 +164,21 @@ TEST(CliffordT, EveryCliffordOpKeepsItsPhase) {
   // several orders; the form must equal the program's matrix exactly.
   std::vector<Op> ops;
   for (int m = -4; m <= 4; ++m) {
-    const double a = m * (kPi / 2);
+    const double a = m * (std::numbers::pi / 2);
     for (Kind k : {Kind::Rx, Kind::Ry, Kind::Rz, Kind::P}) ops.push_back({k, {static_cast<std::uint32_t>((m + 4) % 3)}, {a}});
     for (Kind k : {Kind::Rxx, Kind::Ryy, Kind::Rzz}) ops.push_back({k, {2, 0}, {a}});
-    ops.push_back({Kind::Cp, {1, 2}, {m * kPi}});
-    ops.push_back({Kind::Crz, {2, 1}, {m * kPi}});
-    ops.push_back({Kind::Crx, {0, 2}, {m * kPi}});
-    ops.push_back({Kind::Cry, {1, 0}, {m * kPi}});
-    ops.push_back({Kind::U, {1}, {a, m * kPi, -a}});
+    ops.push_back({Kind::Cp, {1, 2}, {m * std::numbers::pi}});
+    ops.push_back({Kind::Crz, {2, 1}, {m * std::numbers::pi}});
+    ops.push_back({Kind::Crx, {0, 2}, {m * std::numbers::pi}});
+    ops.push_back({Kind::Cry, {1, 0}, {m * std::numbers::pi}});
+    ops.push_back({Kind::U, {1}, {a, m * std::numbers::pi, -a}});
   }
   for (Kind k : {Kind::Id, Kind::X, Kind::Y, Kind::Z, Kind::H, Kind::S, Kind::Sdg, Kind::Sx, Kind::Sxdg}) {
     ops.push_back({k, {1}, {}});
   }
   for (Kind k : {Kind::Cx, Kind::Cy, Kind::Cz, Kind::Swap, Kind::Iswap}) ops.push_back({k, {2, 1}, {}});
-  ops.push_back({Kind::Cu, {0, 2}, {kPi, 0, kPi, 0}});
-  ops.push_back({Kind::Cu, {2, 1}, {0, 0, 0, kPi / 2}});
+  ops.push_back({Kind::Cu, {0, 2}, {std::numbers::pi, 0, std::numbers::pi, 0}});
+  ops.push_back({Kind::Cu, {2, 1}, {0, 0, 0, std::numbers::pi / 2}});
   for (const Op& op : ops) {
     SCOPED_TRACE(std::string(kind_name(op.kind)) + (op.params.empty() ? "" : std::to_string(op.params[0])));
     expect_clifford_t_exact(program_of(3, {op}));
@@ -202,7 +193,7 @@ TEST(CliffordT, EveryCliffordOpKeepsItsPhase) {
 }
 
 TEST(CliffordT, AQuarterTurnOffByRoundingStillHasAWholePhase) {
-  const Program p = program_of(1, {{Kind::Rz, {0}, {(1 + 5e-13) * (kPi / 2)}}});
+  const Program p = program_of(1, {{Kind::Rz, {0}, {(1 + 5e-13) * (std::numbers::pi / 2)}}});
   auto r = p.clifford_t();
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r->gates, std::vector<Clifford>{one(CK::S, 0)});
@@ -232,15 +223,15 @@ TEST(CliffordT, WholeOpsAreWrittenInStandardGatesFirst) {
 
 TEST(LoweringPhase, ReadsTheFirstLargestEntry) {
   // Rz(π/2) = e^(−iπ/4)·S.
-  const Op rz{Kind::Rz, {5}, {kPi / 2}};
+  const Op rz{Kind::Rz, {5}, {std::numbers::pi / 2}};
   auto z = lowering_phase(rz, std::vector<Clifford>{one(CK::S, 5)});
   ASSERT_TRUE(z.ok());
-  EXPECT_NEAR(z->re, std::cos(kPi / 4), 1e-15);
-  EXPECT_NEAR(z->im, -std::sin(kPi / 4), 1e-15);
+  EXPECT_NEAR(z->re, std::cos(std::numbers::pi / 4), 1e-15);
+  EXPECT_NEAR(z->im, -std::sin(std::numbers::pi / 4), 1e-15);
 
   // Rxx(π/2) on qubits (7, 3): its first column is (1, 0, 0, −i)/√2; the
   // two largest entries are equal, so the first one is read.
-  const Op rxx{Kind::Rxx, {7, 3}, {kPi / 2}};
+  const Op rxx{Kind::Rxx, {7, 3}, {std::numbers::pi / 2}};
   const std::vector<Clifford> g = {one(CK::H, 7), one(CK::H, 3), two(CK::Cx, 7, 3), one(CK::S, 3),
                                    two(CK::Cx, 7, 3), one(CK::H, 7), one(CK::H, 3)};
   auto zz = lowering_phase(rxx, g);
@@ -314,7 +305,7 @@ TEST(ProductMeasured, OneLayerOfFinalGates) {
 }
 
 TEST(ProductMeasured, PhasesOfCliffordOpsMultiply) {
-  auto r = program_of(1, {{Kind::Rz, {0}, {kPi / 2}}, {Kind::Rz, {0}, {kPi / 2}}}).product_measured();
+  auto r = program_of(1, {{Kind::Rz, {0}, {std::numbers::pi / 2}}, {Kind::Rz, {0}, {std::numbers::pi / 2}}}).product_measured();
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->gates, (std::vector<Clifford>{one(CK::S, 0), one(CK::S, 0)}));
   EXPECT_NEAR(r->phase.re, 0.0, 1e-15);
@@ -324,10 +315,10 @@ TEST(ProductMeasured, PhasesOfCliffordOpsMultiply) {
 TEST(ProductMeasured, MixedProgramsStandForTheirMatrix) {
   expect_product_exact(program_of(3, {{Kind::H, {0}, {}},
                                       {Kind::Cx, {0, 2}, {}},
-                                      {Kind::Rzz, {2, 1}, {kPi / 2}},
+                                      {Kind::Rzz, {2, 1}, {std::numbers::pi / 2}},
                                       {Kind::Cy, {1, 0}, {}},
                                       {Kind::U, {1}, {0.1, 0.2, 0.3}},
-                                      {Kind::Rx, {0}, {kPi}},
+                                      {Kind::Rx, {0}, {std::numbers::pi}},
                                       {Kind::Ry, {2}, {0.7}},
                                       {Kind::T, {1}, {}},
                                       {Kind::Sx, {0}, {}}}));

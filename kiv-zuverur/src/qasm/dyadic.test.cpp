@@ -270,7 +270,7 @@ Mat controlled(const Mat& g, std::size_t c) {
 
 const C I1{0, 1};
 
-Mat one_qubit(Kind kind, const std::vector<double>& p) {
+Mat dense_one_qubit(Kind kind, const std::vector<double>& p) {
   const double r = 1 / std::sqrt(2.0);
   switch (kind) {
     case Kind::Id: return identity(2);
@@ -309,43 +309,43 @@ Mat pauli_pair(const Mat& a, double theta) {  // exp(−iθ/2·a⊗a)
 
 Mat matrix_of(Kind kind, const std::vector<double>& p) {
   switch (kind) {
-    case Kind::Cx: return controlled(one_qubit(Kind::X, {}), 1);
-    case Kind::Cy: return controlled(one_qubit(Kind::Y, {}), 1);
-    case Kind::Cz: return controlled(one_qubit(Kind::Z, {}), 1);
-    case Kind::Ch: return controlled(one_qubit(Kind::H, {}), 1);
-    case Kind::Cp: return controlled(one_qubit(Kind::P, p), 1);
-    case Kind::Crx: return controlled(one_qubit(Kind::Rx, p), 1);
-    case Kind::Cry: return controlled(one_qubit(Kind::Ry, p), 1);
-    case Kind::Crz: return controlled(one_qubit(Kind::Rz, p), 1);
+    case Kind::Cx: return controlled(dense_one_qubit(Kind::X, {}), 1);
+    case Kind::Cy: return controlled(dense_one_qubit(Kind::Y, {}), 1);
+    case Kind::Cz: return controlled(dense_one_qubit(Kind::Z, {}), 1);
+    case Kind::Ch: return controlled(dense_one_qubit(Kind::H, {}), 1);
+    case Kind::Cp: return controlled(dense_one_qubit(Kind::P, p), 1);
+    case Kind::Crx: return controlled(dense_one_qubit(Kind::Rx, p), 1);
+    case Kind::Cry: return controlled(dense_one_qubit(Kind::Ry, p), 1);
+    case Kind::Crz: return controlled(dense_one_qubit(Kind::Rz, p), 1);
     case Kind::Cu: {
-      Mat u = one_qubit(Kind::U, p);
+      Mat u = dense_one_qubit(Kind::U, p);
       for (auto& row : u)
         for (C& v : row) v *= std::polar(1.0, p[3]);
       return controlled(u, 1);
     }
     case Kind::Swap: return {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
     case Kind::Iswap: return {{1, 0, 0, 0}, {0, 0, I1, 0}, {0, I1, 0, 0}, {0, 0, 0, 1}};
-    case Kind::Rxx: return pauli_pair(one_qubit(Kind::X, {}), p[0]);
-    case Kind::Ryy: return pauli_pair(one_qubit(Kind::Y, {}), p[0]);
-    case Kind::Rzz: return pauli_pair(one_qubit(Kind::Z, {}), p[0]);
-    case Kind::Ccx: return controlled(one_qubit(Kind::X, {}), 2);
-    case Kind::Ccz: return controlled(one_qubit(Kind::Z, {}), 2);
+    case Kind::Rxx: return pauli_pair(dense_one_qubit(Kind::X, {}), p[0]);
+    case Kind::Ryy: return pauli_pair(dense_one_qubit(Kind::Y, {}), p[0]);
+    case Kind::Rzz: return pauli_pair(dense_one_qubit(Kind::Z, {}), p[0]);
+    case Kind::Ccx: return controlled(dense_one_qubit(Kind::X, {}), 2);
+    case Kind::Ccz: return controlled(dense_one_qubit(Kind::Z, {}), 2);
     case Kind::Cswap: return controlled(matrix_of(Kind::Swap, {}), 1);
-    default: return one_qubit(kind, p);
+    default: return dense_one_qubit(kind, p);
   }
 }
 
 Mat base_matrix(const Gate& g) {
   switch (g.base) {
     case BaseGate::I: return identity(2);
-    case BaseGate::X: return one_qubit(Kind::X, {});
-    case BaseGate::Y: return one_qubit(Kind::Y, {});
-    case BaseGate::Z: return one_qubit(Kind::Z, {});
-    case BaseGate::H: return one_qubit(Kind::H, {});
-    case BaseGate::S: return one_qubit(Kind::S, {});
-    case BaseGate::Sdg: return one_qubit(Kind::Sdg, {});
-    case BaseGate::T: return one_qubit(Kind::T, {});
-    case BaseGate::Tdg: return one_qubit(Kind::Tdg, {});
+    case BaseGate::X: return dense_one_qubit(Kind::X, {});
+    case BaseGate::Y: return dense_one_qubit(Kind::Y, {});
+    case BaseGate::Z: return dense_one_qubit(Kind::Z, {});
+    case BaseGate::H: return dense_one_qubit(Kind::H, {});
+    case BaseGate::S: return dense_one_qubit(Kind::S, {});
+    case BaseGate::Sdg: return dense_one_qubit(Kind::Sdg, {});
+    case BaseGate::T: return dense_one_qubit(Kind::T, {});
+    case BaseGate::Tdg: return dense_one_qubit(Kind::Tdg, {});
     case BaseGate::P: return {{1, 0}, {0, std::polar(1.0, 2 * pi / std::ldexp(1.0, g.k))}};
   }
   return {};
@@ -367,7 +367,7 @@ void expect_exact(const Op& o, std::uint32_t n) {
   const C phase = std::polar(1.0, 2 * pi * std::ldexp(static_cast<double>(report.phase), -33));
   const Mat got = circuit_matrix(circuit);
   const std::size_t k = o.qubits.size() - (o.is_whole() ? 1 : 0);
-  const Mat g = o.is_whole() ? controlled(one_qubit(o.kind, o.params), k) : matrix_of(o.kind, o.params);
+  const Mat g = o.is_whole() ? controlled(dense_one_qubit(o.kind, o.params), k) : matrix_of(o.kind, o.params);
   const Mat want = embed(g, o.qubits, n);
   double worst = 0;
   for (std::size_t i = 0; i < want.size(); ++i)

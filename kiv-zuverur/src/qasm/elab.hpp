@@ -53,6 +53,17 @@ inline constexpr std::uint64_t kWholeQubitLimit = 2'000'000;
 inline constexpr std::uint32_t kQubitLimit = 65'536;
 inline constexpr std::uint64_t kWhilePasses = 1'000'000;
 inline constexpr std::uint32_t kHiddenBase = 0x80000000u;  // 2^31
+// The widest integer a bit string or a whole double converts to.
+inline constexpr std::size_t kIntegerBits = 120;
+// π and its multiples as the nearest doubles, written out so that every
+// file compares gate angles against the very same bits.
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr double kQuarterPi = 0.7853981633974483;
+inline constexpr double kTwoPi = 6.283185307179586;
+
+// Whether an operator is one of the six comparisons.
+bool is_comparison(std::string_view op);
 
 // A shared, immutable list of qubit or bit numbers.
 using Numbers = std::shared_ptr<const std::vector<std::uint32_t>>;

@@ -11,6 +11,8 @@ namespace kiv_zuverur::qasm::elab {
 namespace {
 
 namespace v = value::v;
+using testing::int_v;
+using testing::kNoInputs;
 
 // A program text with its tokens and statements, kept alive for an Elab.
 struct Text : testing::Parsed {
@@ -18,7 +20,6 @@ struct Text : testing::Parsed {
   const ast::Type& declared(std::size_t i) const { return std::get<ast::S::Declare>(stmt(i).kind).ty; }
 };
 
-const Inputs kNoInputs;
 
 R<std::pair<Reading, TangentTable>> read(const Text& t, const Inputs& inputs = kNoInputs) {
   return elaborate_full(t.source, t.tokens, t.program.statements, static_cast<std::uint8_t>(t.program.version),
@@ -49,7 +50,6 @@ struct Fixture {
   }
 };
 
-Val int_v(i128 n) { return value::int_val(n); }
 
 Frame frame_at(std::size_t scope_base, bool keeps_line) {
   Frame frame;

@@ -14,6 +14,14 @@
 
 namespace kiv_zuverur::qasm::elab::testing {
 
+// The language versions as the elaborator stores them.
+inline constexpr std::uint8_t kTwo = static_cast<std::uint8_t>(ast::LangVersion::Two);
+inline constexpr std::uint8_t kThree = static_cast<std::uint8_t>(ast::LangVersion::Three);
+inline constexpr std::uint8_t kUnstated = static_cast<std::uint8_t>(ast::LangVersion::Unstated);
+inline const Inputs kNoInputs;
+
+inline Val int_v(i128 n) { return value::int_val(n); }
+
 struct Parsed {
   std::string source;
   std::vector<lex::Token> tokens;

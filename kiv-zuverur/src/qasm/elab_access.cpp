@@ -81,7 +81,7 @@ R<Positions> select_one(Elab& el, std::string_view what, std::size_t length, con
 }
 
 // The truth of a value written into bits.
-bool truth(const Val& w) {
+bool bit_truth(const Val& w) {
   if (const auto* i = std::get_if<v::Int>(&w.kind)) return i->value != 0;
   if (const auto* f = std::get_if<v::Float>(&w.kind)) return f->value != 0.0;
   if (const auto* a = std::get_if<v::Angle>(&w.kind)) return a->radians != 0.0;
@@ -107,7 +107,7 @@ R<Val> set_in(Elab& el, Val value, std::span<const ast::Expr> indices, Val w, co
     if (indices.size() != 1) return el.fail("Q110", at, "`" + std::string(name) + "` has one dimension");
     KIV_TRY(const Positions pos, select_one(el, name, 64, indices.front()));
     auto bits = static_cast<u128>(i->value);
-    const bool one = truth(w);
+    const bool one = bit_truth(w);
     for (std::size_t p : pos) {
       const u128 mask = u128{1} << p;
       bits = one ? bits | mask : bits & ~mask;
@@ -117,7 +117,7 @@ R<Val> set_in(Elab& el, Val value, std::span<const ast::Expr> indices, Val w, co
   if (auto* b = std::get_if<v::Bits>(&value.kind)) {
     if (indices.size() != 1) return el.fail("Q110", at, "`" + std::string(name) + "` has one dimension");
     KIV_TRY(const Positions pos, select_one(el, name, b->bits.size(), indices.front()));
-    const std::uint8_t one = truth(w) ? 1 : 0;
+    const std::uint8_t one = bit_truth(w) ? 1 : 0;
     for (std::size_t p : pos) b->bits[p] = one;
     return value;
   }

@@ -11,7 +11,7 @@ namespace v = value::v;
 
 using Positions = std::vector<std::size_t>;
 
-Val int_v(i128 n) { return value::int_val(n); }
+using testing::int_v;
 Val bits_v(std::vector<std::uint8_t> b) { return Val{v::Bits{std::move(b)}}; }
 Val array_v(std::vector<Val> items) { return Val{v::Array{std::move(items)}}; }
 

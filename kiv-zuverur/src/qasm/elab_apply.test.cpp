@@ -13,13 +13,12 @@
 namespace kiv_zuverur::qasm::elab {
 namespace {
 
-constexpr std::uint8_t kUnstated = static_cast<std::uint8_t>(ast::LangVersion::Unstated);
-constexpr std::uint8_t kTwo = static_cast<std::uint8_t>(ast::LangVersion::Two);
-constexpr std::uint8_t kThree = static_cast<std::uint8_t>(ast::LangVersion::Three);
-constexpr double kPi = 3.141592653589793;
+using testing::kNoInputs;
+using testing::kThree;
+using testing::kTwo;
+using testing::kUnstated;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const Inputs kNoInputs;
 
 // One gate call parsed from text, and an Elab to apply it in. The
 // statement's modifiers and name come from the text; parameters and qubits

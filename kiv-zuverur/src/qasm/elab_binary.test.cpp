@@ -14,13 +14,8 @@ const std::string kMeasuredC =
     "`c` holds measured bits, known only at run time; conditions read bits directly (`if (c == 3)`), and no other "
     "run-time value is held [Q306]";
 
-struct Case {
-  std::string expr;
-  std::string expected;
-};
-
 TEST(ElabBinary, OperatorsOnKnownValues) {
-  const Case cases[] = {
+  const ExprCase cases[] = {
       {"18446744073709551615 + 1", "an integer expression overflows [Q112]"},
       {"9223372036854775807 + 1", "an integer \"9223372036854775808\""},
       {"1 << 64", "an integer expression overflows [Q112]"},
@@ -48,7 +43,7 @@ TEST(ElabBinary, OperatorsOnKnownValues) {
       {"false || 1.5im", "`||` reads true or false, not a complex number [Q110]"},
       {"\"00\" || \"01\"", "a bool true"},
   };
-  for (const Case& c : cases) EXPECT_EQ(evaluated(c.expr), c.expected) << c.expr;
+  for (const ExprCase& c : cases) EXPECT_EQ(evaluated(c.expr), c.expected) << c.expr;
 }
 
 TEST(ElabBinary, CaretWithoutAVersion) {

@@ -19,10 +19,8 @@ namespace v = value::v;
 using value::i128;
 using value::u128;
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr i128 kLowest = -(static_cast<i128>(1) << 63);
 constexpr i128 kHighest = (static_cast<i128>(1) << 64) - 1;
-constexpr std::size_t kIntegerBits = 120;
 
 // Integer, bool, or bits short enough to read as an unsigned number.
 std::optional<i128> int_like(const Val& x) {
@@ -60,9 +58,13 @@ Val angle_of(std::uint32_t width, std::uint64_t k) {
   return Val{v::Angle{width, k, static_cast<double>(k) / std::ldexp(1.0, static_cast<int>(width)) * kTwoPi}};
 }
 
+}  // namespace
+
 bool is_comparison(std::string_view op) {
   return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
 }
+
+namespace {
 
 template <typename T>
 bool compare(std::string_view op, const T& a, const T& b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab.test.hpp"
 #include "qasm/parser.hpp"
 
 namespace kiv_zuverur::qasm::elab {
@@ -15,10 +16,10 @@ namespace {
 namespace v = value::v;
 using value::i128;
 
-constexpr std::uint8_t kNone = static_cast<std::uint8_t>(ast::LangVersion::Unstated);
-constexpr std::uint8_t kTwo = static_cast<std::uint8_t>(ast::LangVersion::Two);
-constexpr std::uint8_t kThree = static_cast<std::uint8_t>(ast::LangVersion::Three);
-const Inputs kNoInputs;
+using testing::kNoInputs;
+using testing::kThree;
+using testing::kTwo;
+using testing::kUnstated;
 
 // An elaborator over a one-line program, whose statement gives the location
 // that refusals point at.
@@ -55,15 +56,15 @@ Val Bits(std::string_view text) {
 Val A(std::uint32_t w, std::uint64_t k) { return Val{v::Angle{w, k, static_cast<double>(k) / std::ldexp(1.0, static_cast<int>(w)) * 6.283185307179586}}; }
 Val Ar(double r) { return Val{v::Angle{std::nullopt, 0, r}}; }
 
-struct Case {
+struct OpCase {
   std::string op;
   Val a;
   Val b;
   std::string expected;
 };
 
-void check(std::uint8_t version, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void check(std::uint8_t version, const std::vector<OpCase>& cases) {
+  for (const OpCase& c : cases) {
     Bench bench(version);
     EXPECT_EQ(bench.run(c.op, c.a, c.b), c.expected) << c.a.to_json().dump() << " " << c.op << " " << c.b.to_json().dump();
   }
@@ -190,12 +191,12 @@ TEST(ElabBinop, CaretByVersion) {
   const std::string int_caret =
       "in an integer expression, write `**` for a power (`^` is a power in OpenQASM 2 and exclusive or in OpenQASM 3) "
       "[Q119]";
-  check(kNone, {{"^", I(2), I(3), int_caret}, {"^", Bits("1"), Bits("1"), int_caret}});
+  check(kUnstated, {{"^", I(2), I(3), int_caret}, {"^", Bits("1"), Bits("1"), int_caret}});
   check(kTwo, {{"^", I(2), I(3), "an integer 8"}, {"^", F(2.0), I(3), "a float 8.0"}});
   check(kThree, {{"^", F(2.0), I(3),
                   "OpenQASM 3 reads `^` as exclusive or, which real numbers do not have; write `**` for a power [Q119]"}});
 
-  Bench bench(kNone);
+  Bench bench(kUnstated);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(bench.run("^", F(2.0), I(3)), "a float 8.0");
   ASSERT_EQ(bench.el->notes.size(), 1u);
   EXPECT_EQ(bench.el->notes[0].code(), "Q120");

@@ -13,11 +13,6 @@ namespace {
 using namespace testing_exprs;
 namespace v = value::v;
 
-struct Case {
-  std::string expr;
-  std::string expected;
-};
-
 std::uint64_t bits_of(Exprs& x, std::size_t i) {
   auto r = x.el->ev(x.rhs(i));
   EXPECT_TRUE(r.ok());
@@ -25,7 +20,7 @@ std::uint64_t bits_of(Exprs& x, std::size_t i) {
 }
 
 TEST(ElabBuiltin, FunctionsOnKnownValues) {
-  const Case cases[] = {
+  const ExprCase cases[] = {
       {"sin(2000000.0)", "a float null"},
       {"log(euler) == ln(euler)", "a bool true"},
       {"ln(0)", "a float null"},
@@ -82,7 +77,7 @@ TEST(ElabBuiltin, FunctionsOnKnownValues) {
       {"foo(1)", "unknown function foo [Q102]"},
       {"true && false || foo(1)", "unknown function foo [Q102]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(evaluated(c.expr), c.expected) << c.expr;
+  for (const ExprCase& c : cases) EXPECT_EQ(evaluated(c.expr), c.expected) << c.expr;
 }
 
 TEST(ElabBuiltin, TranscendentalsHaveFixedBits) {

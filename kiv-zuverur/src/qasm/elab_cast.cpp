@@ -14,8 +14,6 @@ namespace {
 
 namespace v = value::v;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr std::size_t kIntegerBits = 120;
 
 // The unsigned number bits write, element 0 least significant; at most 120.
 i128 bits_number(const std::vector<std::uint8_t>& bits) {

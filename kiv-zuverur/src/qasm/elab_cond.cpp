@@ -17,10 +17,6 @@ std::string not_bit_register(const std::string& name) {
   return "`" + name + "` is not a bit register; a condition reads measured bits";
 }
 
-bool is_comparison(std::string_view op) {
-  return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
-}
-
 // The operator that reads the same with its operands exchanged.
 std::string_view mirrored(std::string_view op) {
   if (op == "<") return ">";

@@ -13,7 +13,6 @@ namespace {
 namespace E = ast::E;
 namespace v = value::v;
 
-constexpr double kTwoPi = 6.283185307179586;
 
 std::string measured_message(const std::string& name) {
   return "`" + name + "` holds measured bits, known only at run time; conditions read bits directly (`if (" + name +

@@ -22,6 +22,12 @@ inline constexpr std::uint8_t kThree = static_cast<std::uint8_t>(ast::LangVersio
 inline const Inputs kNoInputs;
 
 // Statements `y = <expression>;` read by an elaborator, one expression each.
+// One expression and the text its value should show.
+struct ExprCase {
+  std::string expr;
+  std::string expected;
+};
+
 struct Exprs : testing::Parsed {
   std::unique_ptr<Elab> el;
 

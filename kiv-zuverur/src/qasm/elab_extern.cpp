@@ -18,7 +18,6 @@ namespace v = value::v;
 
 constexpr std::uint8_t kIntArg = 2;
 constexpr std::uint8_t kAngleArg = 3;
-constexpr double kTwoPi = 6.283185307179586;
 
 using Operand = std::pair<std::uint8_t, std::uint32_t>;
 

@@ -11,7 +11,6 @@ namespace {
 using testing_fixture::Fixture;
 using testing_fixture::outcome;
 
-constexpr double kPi = 3.141592653589793;
 
 // Externs taking one argument of each kind, and one returning two bits.
 struct Externs : Fixture {

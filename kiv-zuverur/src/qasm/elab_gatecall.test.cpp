@@ -13,7 +13,7 @@ using testing_bench::Bench;
 using testing_bench::said;
 using Qubits = std::vector<std::uint32_t>;
 
-const ast::Loc kAt{3, 1, 0, 0};
+const ast::Loc kCallAt{3, 1, 0, 0};
 
 Prim gate(Kind kind, Qubits qubits, std::vector<double> params = {},
           std::vector<std::pair<std::uint32_t, bool>> controls = {}) {
@@ -42,7 +42,7 @@ TEST(ElabGateCall, BroadcastOverRegisters) {
       {{{}, {1}}, {}, true},
   };
   for (const Case& c : cases) {
-    R<std::size_t> width = broadcast(*b.el, c.operands, kAt);
+    R<std::size_t> width = broadcast(*b.el, c.operands, kCallAt);
     if (c.refused) {
       EXPECT_EQ(said(width), "line 3: registers of different lengths in one gate call [Q108]");
       continue;
@@ -58,21 +58,21 @@ TEST(ElabGateCall, StepsWithoutControls) {
   Bench b("");
   b.el->grow(4);
   b.el->line = 12;
-  ASSERT_TRUE(b.el->emit(gate(Kind::Rz, {2}, {0.5}), kAt).ok());
-  ASSERT_TRUE(b.el->emit(phase(0.5), kAt).ok());
-  ASSERT_TRUE(b.el->emit(Prim{{}, std::nullopt, G{G::Barrier{{3, 1}}}}, kAt).ok());
-  ASSERT_TRUE(b.el->emit(gate(Kind::Cx, {1, 0}), kAt).ok());
+  ASSERT_TRUE(b.el->emit(gate(Kind::Rz, {2}, {0.5}), kCallAt).ok());
+  ASSERT_TRUE(b.el->emit(phase(0.5), kCallAt).ok());
+  ASSERT_TRUE(b.el->emit(Prim{{}, std::nullopt, G{G::Barrier{{3, 1}}}}, kCallAt).ok());
+  ASSERT_TRUE(b.el->emit(gate(Kind::Cx, {1, 0}), kCallAt).ok());
   EXPECT_EQ(b.el->ops, (std::vector<Op>{{Kind::Rz, {2}, {0.5}}, {Kind::Cx, {1, 0}, {}}}));
   EXPECT_EQ(b.el->lines, (std::vector<std::size_t>{12, 12}));
   EXPECT_EQ(b.el->extra.timing, (std::vector<Timing>{{{3, 1}, std::nullopt, 1, Timing::Kind::Barrier}}));
   EXPECT_TRUE(b.el->extra.natives.empty());
-  EXPECT_EQ(said(b.el->emit(gate(Kind::Cx, {1, 1}), kAt)), "line 3: qubit 1 named twice in one gate [Q109]");
+  EXPECT_EQ(said(b.el->emit(gate(Kind::Cx, {1, 1}), kCallAt)), "line 3: qubit 1 named twice in one gate [Q109]");
 }
 
 TEST(ElabGateCall, NegativeControlsAreWrittenBetweenXGates) {
   Bench b("");
   b.el->grow(3);
-  ASSERT_TRUE(b.el->emit(gate(Kind::X, {1}, {}, {{0, false}}), kAt).ok());
+  ASSERT_TRUE(b.el->emit(gate(Kind::X, {1}, {}, {{0, false}}), kCallAt).ok());
   ASSERT_GE(b.el->ops.size(), 3u);
   EXPECT_EQ(b.el->ops.front(), (Op{Kind::X, {0}, {}}));
   EXPECT_EQ(b.el->ops.back(), (Op{Kind::X, {0}, {}}));
@@ -80,7 +80,7 @@ TEST(ElabGateCall, NegativeControlsAreWrittenBetweenXGates) {
 
   Bench mixed("");
   mixed.el->grow(3);
-  ASSERT_TRUE(mixed.el->emit(gate(Kind::X, {2}, {}, {{0, true}, {1, false}}), kAt).ok());
+  ASSERT_TRUE(mixed.el->emit(gate(Kind::X, {2}, {}, {{0, true}, {1, false}}), kCallAt).ok());
   EXPECT_EQ(mixed.el->ops,
             (std::vector<Op>{{Kind::X, {1}, {}}, {Kind::Ccx, {0, 1, 2}, {}}, {Kind::X, {1}, {}}}));
 }
@@ -88,13 +88,13 @@ TEST(ElabGateCall, NegativeControlsAreWrittenBetweenXGates) {
 TEST(ElabGateCall, AControlledPhaseLeavesANativeEntry) {
   Bench b("");
   b.el->grow(2);
-  ASSERT_TRUE(b.el->emit(phase(0.5, {{0, true}}), kAt).ok());
+  ASSERT_TRUE(b.el->emit(phase(0.5, {{0, true}}), kCallAt).ok());
   EXPECT_EQ(b.el->ops, (std::vector<Op>{{Kind::P, {0}, {0.5}}}));
   EXPECT_EQ(b.el->extra.natives, (std::vector<Native>{{{}, 0, 1, 0.5, 0, Native::Base::Phase}}));
 
   Bench two("");
   two.el->grow(3);
-  ASSERT_TRUE(two.el->emit(phase(0.25, {{2, true}, {0, false}}), kAt).ok());
+  ASSERT_TRUE(two.el->emit(phase(0.25, {{2, true}, {0, false}}), kCallAt).ok());
   ASSERT_EQ(two.el->extra.natives.size(), 1u);
   const Native& n = two.el->extra.natives[0];
   EXPECT_EQ(n.controls, (Qubits{2}));
@@ -110,7 +110,7 @@ TEST(ElabGateCall, AGateUnderManyControlsIsLoweredOrKeptWhole) {
   const std::vector<std::pair<std::uint32_t, bool>> controls = {{0, true}, {1, true}, {2, true}, {3, true}};
   Bench lowered("");
   lowered.el->grow(5);
-  ASSERT_TRUE(lowered.el->emit(gate(Kind::X, {4}, {}, controls), kAt).ok());
+  ASSERT_TRUE(lowered.el->emit(gate(Kind::X, {4}, {}, controls), kCallAt).ok());
   EXPECT_GT(lowered.el->ops.size(), 3u);
   for (const Op& op : lowered.el->ops) EXPECT_FALSE(op.is_whole());
   ASSERT_EQ(lowered.el->extra.natives.size(), 1u);
@@ -119,7 +119,7 @@ TEST(ElabGateCall, AGateUnderManyControlsIsLoweredOrKeptWhole) {
 
   Bench whole("", 2, true);
   whole.el->grow(5);
-  ASSERT_TRUE(whole.el->emit(gate(Kind::X, {4}, {}, controls), kAt).ok());
+  ASSERT_TRUE(whole.el->emit(gate(Kind::X, {4}, {}, controls), kCallAt).ok());
   EXPECT_EQ(whole.el->ops, (std::vector<Op>{{Kind::X, {0, 1, 2, 3, 4}, {}}}));
   EXPECT_EQ(whole.el->whole_qubits, 5u);
 }
@@ -131,10 +131,10 @@ TEST(ElabGateCall, TangentsOfStepsWithAndWithoutControls) {
   b.el->grow(2);
   Prim tracked = gate(Kind::Rx, {1}, {0.5});
   tracked.param_tangents = std::vector<std::vector<double>>{{2.0}};
-  ASSERT_TRUE(b.el->emit(tracked, kAt).ok());
+  ASSERT_TRUE(b.el->emit(tracked, kCallAt).ok());
   Prim zero = gate(Kind::Rx, {1}, {0.5}, {{0, true}});
   zero.param_tangents = std::vector<std::vector<double>>{{0.0}};
-  ASSERT_TRUE(b.el->emit(zero, kAt).ok());
+  ASSERT_TRUE(b.el->emit(zero, kCallAt).ok());
   ASSERT_EQ(b.el->tangents->table.size(), b.el->ops.size());
   EXPECT_EQ(b.el->tangents->table[0], (std::vector<std::vector<double>>{{2.0}}));
   for (std::size_t i = 1; i < b.el->ops.size(); ++i) {
@@ -144,7 +144,7 @@ TEST(ElabGateCall, TangentsOfStepsWithAndWithoutControls) {
   Prim moving = gate(Kind::Rx, {1}, {0.5}, {{0, true}});
   moving.param_tangents = std::vector<std::vector<double>>{{std::nan("")}};
   const std::size_t before = b.el->ops.size();
-  EXPECT_EQ(said(b.el->emit(moving, kAt)),
+  EXPECT_EQ(said(b.el->emit(moving, kCallAt)),
             "line 3: a gate that depends on a parameter is under a control the reader lowers to other gates; write "
             "the controlled gate itself (`crx`, `cry`, `crz`, `cp`, `cu`) [Q129]");
   EXPECT_EQ(b.el->ops.size(), before);

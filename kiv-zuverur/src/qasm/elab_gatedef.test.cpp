@@ -15,7 +15,7 @@ using testing_bench::Bench;
 using testing_bench::said;
 namespace v = value::v;
 
-const ast::Loc kAt{4, 2, 0, 0};
+const ast::Loc kDefAt{4, 2, 0, 0};
 
 // The definition of the gate statement at index i.
 GateDef def_of(const Bench& b, std::size_t i) {
@@ -61,7 +61,7 @@ TEST(ElabGateDef, ValuesAsGateParameters) {
       {Val{v::Array{{value::int_val(1)}}}, false, "line 4: a gate's parameter is a number, not an array [Q110]"},
   };
   for (const Case& c : cases) {
-    R<double> r = b.el->real_of(c.value, c.remainder, kAt);
+    R<double> r = b.el->real_of(c.value, c.remainder, kDefAt);
     std::string got = said(r);
     if (r.ok()) {
       char buf[40];
@@ -151,17 +151,17 @@ TEST(ElabGateDef, TheRefusedOperandIsLocatedAtIt) {
 TEST(ElabGateDef, ACallWithOtherCountsIsRefused) {
   Bench b("gate g(t) a { }");
   const GateDef def = def_of(b, 0);
-  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1, 0.2}, {0}, kAt, 0)),
+  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1, 0.2}, {0}, kDefAt, 0)),
             "line 4: g takes 1 parameters and 1 qubits [Q104]");
-  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1}, {0, 1}, kAt, 0)),
+  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1}, {0, 1}, kDefAt, 0)),
             "line 4: g takes 1 parameters and 1 qubits [Q104]");
-  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1}, {0}, kAt, 0)), "(ok)");
+  EXPECT_EQ(said(b.el->expand_defined(def, "g", {0.1}, {0}, kDefAt, 0)), "(ok)");
 }
 
 TEST(ElabGateDef, ABarrierWithoutOperandsCoversTheQubitsByName) {
   Bench b("gate g b, a { barrier; }");
   b.el->grow(8);
-  R<std::vector<Prim>> r = b.el->expand_defined(def_of(b, 0), "g", {}, {5, 7}, kAt, 0);
+  R<std::vector<Prim>> r = b.el->expand_defined(def_of(b, 0), "g", {}, {5, 7}, kDefAt, 0);
   ASSERT_TRUE(r.ok()) << said(r);
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ(barrier_of(r->at(0)), (std::vector<std::uint32_t>{7, 5}));
@@ -175,19 +175,19 @@ TEST(ElabGateDef, ConditionsAndLoopsOnParametersKnownOnReading) {
       "gate f(n) a { for i in [1:n] { if (i) { barrier; } } if (false) { reset a; } else { barrier; } }\n"
       "gate h a { if (2.5im) { barrier; } }");
   const GateDef g = def_of(b, 0);
-  R<std::vector<Prim>> taken = b.el->expand_defined(g, "g", {0.25}, {3}, kAt, 0);
+  R<std::vector<Prim>> taken = b.el->expand_defined(g, "g", {0.25}, {3}, kDefAt, 0);
   ASSERT_TRUE(taken.ok()) << said(taken);
   EXPECT_EQ(taken->size(), 1u);
   // NaN holds; 0 goes on to the next condition, which is refused.
-  R<std::vector<Prim>> nan = b.el->expand_defined(g, "g", {std::nan("")}, {3}, kAt, 0);
+  R<std::vector<Prim>> nan = b.el->expand_defined(g, "g", {std::nan("")}, {3}, kDefAt, 0);
   ASSERT_TRUE(nan.ok()) << said(nan);
   EXPECT_EQ(nan->size(), 1u);
-  EXPECT_EQ(said(b.el->expand_defined(g, "g", {0.0}, {3}, kAt, 0)), "line 1: a condition is true or false [Q110]");
+  EXPECT_EQ(said(b.el->expand_defined(g, "g", {0.0}, {3}, kDefAt, 0)), "line 1: a condition is true or false [Q110]");
 
-  R<std::vector<Prim>> loop = b.el->expand_defined(def_of(b, 1), "f", {3.0}, {2}, kAt, 0);
+  R<std::vector<Prim>> loop = b.el->expand_defined(def_of(b, 1), "f", {3.0}, {2}, kDefAt, 0);
   ASSERT_TRUE(loop.ok()) << said(loop);
   EXPECT_EQ(loop->size(), 4u);
-  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 2), "h", {}, {2}, kAt, 0)),
+  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 2), "h", {}, {2}, kDefAt, 0)),
             "line 3: a condition is true or false [Q110]");
 }
 
@@ -199,7 +199,7 @@ TEST(ElabGateDef, StatementsABodyMayNotHold) {
   };
   for (const char* body : bodies) {
     Bench b(std::string("gate g a {\n") + body + "\n}");
-    EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kAt, 0)),
+    EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kDefAt, 0)),
               "line 2: a gate's body holds gate calls, `gphase`, `barrier`, loops and conditions known on reading "
               "[Q212]")
         << body;
@@ -211,7 +211,7 @@ TEST(ElabGateDef, AnExpansionLeavesScopesFramesAndDepthAsItFoundThem) {
   const GateDef def = def_of(b, 0);
   const std::size_t scopes = b.el->scopes.size();
   b.el->line = 7;
-  R<std::vector<Prim>> r = b.el->expand_defined(def, "g", {1.0}, {0}, kAt, 0);
+  R<std::vector<Prim>> r = b.el->expand_defined(def, "g", {1.0}, {0}, kDefAt, 0);
   EXPECT_EQ(r.ok() ? "" : r.error().code(), "Q212");
   EXPECT_EQ(b.el->scopes.size(), scopes);
   EXPECT_TRUE(b.el->frames.empty());
@@ -226,11 +226,11 @@ TEST(ElabGateDef, AnExpansionLeavesScopesFramesAndDepthAsItFoundThem) {
 
 TEST(ElabGateDef, ALaterNameEqualToAnEarlierOneReplacesIt) {
   Bench b("gate g(t, t) a, a { if (t) { barrier; } }");
-  R<std::vector<Prim>> later = b.el->expand_defined(def_of(b, 0), "g", {0.0, 1.0}, {4, 6}, kAt, 0);
+  R<std::vector<Prim>> later = b.el->expand_defined(def_of(b, 0), "g", {0.0, 1.0}, {4, 6}, kDefAt, 0);
   ASSERT_TRUE(later.ok()) << said(later);
   ASSERT_EQ(later->size(), 1u);
   EXPECT_EQ(barrier_of(later->at(0)), (std::vector<std::uint32_t>{6}));
-  R<std::vector<Prim>> none = b.el->expand_defined(def_of(b, 0), "g", {1.0, 0.0}, {4, 6}, kAt, 0);
+  R<std::vector<Prim>> none = b.el->expand_defined(def_of(b, 0), "g", {1.0, 0.0}, {4, 6}, kDefAt, 0);
   ASSERT_TRUE(none.ok()) << said(none);
   EXPECT_TRUE(none->empty());
 }
@@ -238,9 +238,9 @@ TEST(ElabGateDef, ALaterNameEqualToAnEarlierOneReplacesIt) {
 TEST(ElabGateDef, NestingPastTheLimitIsRefusedAtTheStatement) {
   Bench b("gate g a {\n barrier; }");
   b.el->depth = kDepthLimit - 1;
-  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kAt, 0)), "(ok)");
+  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kDefAt, 0)), "(ok)");
   b.el->depth = kDepthLimit;
-  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kAt, 0)), "line 2: " + nest_message() + " [Q006]");
+  EXPECT_EQ(said(b.el->expand_defined(def_of(b, 0), "g", {}, {0}, kDefAt, 0)), "line 2: " + nest_message() + " [Q006]");
   EXPECT_EQ(b.el->depth, kDepthLimit);
 }
 
@@ -249,9 +249,9 @@ TEST(ElabGateDef, TheGradientModeStacksOneMapPerExpansion) {
   tan.seeds = 1;
   Bench b("gate g(t, u, t) a { barrier; }\ngate f a { reset a; }", 2, false, tan);
   const std::vector<std::vector<double>> given = {{1.0}, {2.0}, {3.0}};
-  ASSERT_TRUE(b.el->expand_defined(def_of(b, 0), "g", {0, 0, 0}, {0}, kAt, 0, &given).ok());
+  ASSERT_TRUE(b.el->expand_defined(def_of(b, 0), "g", {0, 0, 0}, {0}, kDefAt, 0, &given).ok());
   EXPECT_TRUE(b.el->tangents->maps.empty());
-  EXPECT_FALSE(b.el->expand_defined(def_of(b, 1), "f", {}, {0}, kAt, 0, nullptr).ok());
+  EXPECT_FALSE(b.el->expand_defined(def_of(b, 1), "f", {}, {0}, kDefAt, 0, nullptr).ok());
   EXPECT_TRUE(b.el->tangents->maps.empty());
 }
 

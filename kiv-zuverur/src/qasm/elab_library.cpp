@@ -12,8 +12,6 @@ namespace kiv_zuverur::qasm::elab {
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kQuarterPi = 0.7853981633974483;
 
 Prim step(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
   return Prim{{}, std::nullopt, G{G::Gate{kind, std::move(qubits), std::move(params)}}};

@@ -16,10 +16,6 @@ namespace kiv_zuverur::qasm::elab {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kQuarterPi = 0.7853981633974483;
-constexpr double kTwoPi = 6.283185307179586;
 // 3π/4, and 5π/4 − 2π: the odd powers of T that are not T or T†.
 constexpr double kThreeQuarterPi = 2.356194490192345;
 constexpr std::uint64_t kRepeatLimit = 2'000'000;

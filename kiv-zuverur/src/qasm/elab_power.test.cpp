@@ -17,7 +17,6 @@ namespace {
 using testing_product::Cx;
 using testing_product::Dense;
 
-constexpr double kPi = 3.141592653589793;
 
 Prim gate(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {},
           std::vector<std::pair<std::uint32_t, bool>> controls = {}) {

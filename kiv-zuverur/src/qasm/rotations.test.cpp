@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "gates.hpp"
+#include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
+
+using testing_ops::matrix_of;
 
 namespace op = zuverur_spd::op;
 using testing_product::Cx;
@@ -22,7 +25,6 @@ using testing_product::Dense;
 using zuverur_spd::Factor;
 using zuverur_spd::RotCircuit;
 
-constexpr double kPi = std::numbers::pi;
 
 Program program_of(std::uint32_t qubits, std::vector<Op> ops) {
   Program p;
@@ -35,12 +37,6 @@ RotCircuit rotations_of(const Program& p) {
   auto r = p.rotations();
   EXPECT_TRUE(r.ok()) << r.error().message;
   return r.ok() ? *r : RotCircuit{};
-}
-
-gates::Gate matrix_of(const Op& o) {
-  auto g = o.matrix();
-  EXPECT_TRUE(g.ok());
-  return g.ok() ? *g : gates::Gate{};
 }
 
 // exp(−iθ/2·P) over the factors' qubits, as a dense gate.
@@ -148,7 +144,7 @@ TEST(Rotations, TIsOneRotationOfExactlyAnEighthTurn) {
   const auto* tdg = std::get_if<op::Rotation>(&c.ops[1]);
   ASSERT_NE(tdg, nullptr);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(tdg->angle), 0xBFE921FB54442D18u);
-  EXPECT_EQ(c.ops[2], (zuverur_spd::Op{op::Rotation{-kPi / 2, {{0, zuverur_spd::kLetterX}, {1, zuverur_spd::kLetterX}}}}));
+  EXPECT_EQ(c.ops[2], (zuverur_spd::Op{op::Rotation{-std::numbers::pi / 2, {{0, zuverur_spd::kLetterX}, {1, zuverur_spd::kLetterX}}}}));
   EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<op::Rotation>(c.ops[3]).angle), 0xBFF921FB54442D18u);
 }
 

@@ -9,19 +9,15 @@
 #include "gates.hpp"
 #include "qasm/clifford.hpp"
 #include "qasm/matrix.hpp"
+#include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
 #include "zuverur_sv.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using testing_ops::whole;
 
-Op whole(Kind kind, std::uint32_t qubits, std::vector<double> params = {}) {
-  Op op{kind, {}, std::move(params)};
-  for (std::uint32_t q = 0; q < qubits; ++q) op.qubits.push_back(q);
-  return op;
-}
 
 const char* kQ208 =
     "written in standard gates, modifiers add at most 16 controls; a job on the state vector holds a gate under as "
@@ -121,7 +117,7 @@ TEST(LoweredLines, WithoutWholeOpsTheProgramIsUnchanged) {
 TEST(LoweredLines, StepsTimingAndNativesFollowTheLoweredOps) {
   Program p;
   // Op 1, Rx(π) under two controls, lowers to four ops: H, Ccz, Cp(−π/2), H.
-  p.ops = {{Kind::X, {3}, {}}, whole(Kind::Rx, 3, {kPi}), {Kind::Z, {3}, {}}};
+  p.ops = {{Kind::X, {3}, {}}, whole(Kind::Rx, 3, {std::numbers::pi}), {Kind::Z, {3}, {}}};
   p.steps = std::vector<Instr>{instr::Gate{0}, instr::Gate{1}, instr::Jump{3}, instr::Gate{2}};
   p.extra.timing = {Timing{{0}, std::nullopt, 2, Timing::Kind::Barrier},
                     Timing{{}, std::nullopt, 3, Timing::Kind::BoxEnd}};
@@ -138,7 +134,7 @@ TEST(LoweredLines, StepsTimingAndNativesFollowTheLoweredOps) {
   const std::vector<Op> want = {{Kind::X, {3}, {}},
                                 {Kind::H, {2}, {}},
                                 {Kind::Ccz, {0, 1, 2}, {}},
-                                {Kind::Cp, {0, 1}, {-kPi / 2}},
+                                {Kind::Cp, {0, 1}, {-std::numbers::pi / 2}},
                                 {Kind::H, {2}, {}},
                                 {Kind::Z, {3}, {}}};
   EXPECT_EQ(low.ops, want);

@@ -100,8 +100,10 @@ export function serviceClient(base, { fetch = globalThis.fetch.bind(globalThis),
     fetch(`${root}/v1/jobs/${segment(id)}`, { method: 'DELETE' }).catch(() => {});
   }
 
+  // One job at a time: a run replaces the current job.
   client.run = async (job, progress) => {
     cancelled = false;
+    currentJob = null;
     const submitted = await submit(job);
     const id = submitted?.id;
     currentJob = id;

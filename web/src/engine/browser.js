@@ -1,28 +1,27 @@
 // The browser engine worker: the engine built for the browser runs in a module web worker
 // ("this browser"); each operation is one message to it, answered by the call's id.
-import { readStored, writeStored } from '../interface/stored.js';
-import { OPERATIONS, callValues, picked } from './operations.js';
+import { SEED_KEY, readStored, writeStored } from '../interface/stored.js';
+import { CANCELLED, OPERATIONS, callValues, picked } from './operations.js';
+import { hexOf, randomBytes } from './random.js';
 
 export const BROWSER_WHERE = 'this browser';
-export const CANCELLED = 'cancelled';
 export const DID_NOT_LOAD = 'the engine did not load in this browser';
 
 // The browser's signing key seed. It is a throwaway key of this browser alone: it stays in
 // local storage because the engine package takes the raw seed bytes (a key the browser
 // will not export would be of no use to it), and it is never shown, logged or exported.
-export const SEED_KEY = 'kiv.zuverur-ide.signing-key';
+export { SEED_KEY };
 const SEED_BYTES = 32;
 const SEED_TEXT = /^[0-9a-f]{64}$/;
 
-const hexOf = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 const bytesOf = (hex) => Array.from({ length: hex.length / 2 }, (_, i) => parseInt(hex.slice(2 * i, 2 * i + 2), 16));
 
 // The stored seed when it is exactly 64 lower-case hexadecimal digits; anything else gets a
 // fresh one, stored over it (a store that refuses keeps it for this client only).
-export function keySeed({ store, random = globalThis.crypto } = {}) {
+export function keySeed({ store, random } = {}) {
   const stored = readStored(SEED_KEY, store);
   if (typeof stored === 'string' && SEED_TEXT.test(stored)) return bytesOf(stored);
-  const fresh = random.getRandomValues(new Uint8Array(SEED_BYTES));
+  const fresh = randomBytes(SEED_BYTES, random);
   writeStored(SEED_KEY, hexOf(fresh), store);
   return Array.from(fresh);
 }

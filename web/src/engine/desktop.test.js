@@ -58,12 +58,18 @@ test('each operation calls its command with its arguments, documents as JSON tex
 
 test("a lint of an unreadable program is the caller's answer, never a failure", async () => {
   const unreadable = { ok: false, error: 'expected `;`', code: 'E002', line: 1 };
-  const { invoke } = standInInvoke({ lint: unreadable, critique: { ok: false, error: 'no' }, telemetry: { error: 'no telemetry call x' } });
+  const { invoke } = standInInvoke({
+    lint: unreadable,
+    critique: { ok: false, error: 'no' },
+    telemetry: { error: 'no telemetry call x' },
+    convert: { error: 'not a QIR module' },
+  });
   const client = desktopClient(invoke);
   assert.deepEqual(await client.lint('qubit q'), unreadable);
   assert.deepEqual(await client.lintWith('qubit q', { n: 1 }), unreadable);
   assert.deepEqual(await client.critique('qubit q'), { ok: false, error: 'no' });
   assert.deepEqual(await client.telemetry('x', {}), { error: 'no telemetry call x' });
+  assert.deepEqual(await client.convert({ from: 'qir' }), { error: 'not a QIR module' });
 });
 
 test('an answer with an error fails with it; a failed command call fails with its message', async () => {

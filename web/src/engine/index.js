@@ -3,13 +3,14 @@
 import { browserClient } from './browser.js';
 import { desktopClient, shellInvoke } from './desktop.js';
 
-export { BROWSER_WHERE, CANCELLED, DID_NOT_LOAD, browserClient, memoryBudget } from './browser.js';
+export { CANCELLED } from './operations.js';
+export { BROWSER_WHERE, DID_NOT_LOAD, browserClient, memoryBudget } from './browser.js';
 export { DESKTOP_WHERE, desktopClient, shellInvoke } from './desktop.js';
 export { SERVICE_WHERE, serviceClient } from './service.js';
 
 // The engine of this host: the application's commands when the page is in the desktop
 // window, else the engine worker with the package and worker script at these addresses.
-export function hostEngine({ pkg, script, scope = globalThis } = {}) {
+export function baseEngine({ pkg, script, scope = globalThis } = {}) {
   const invoke = shellInvoke(scope);
   return invoke ? desktopClient(invoke) : browserClient({ pkg, script });
 }

@@ -3,6 +3,10 @@
 // its member names and how the worker script hands each member to the engine package. Every
 // host builds its operations from these rows, so a name is written here and nowhere else.
 
+// The failure of a cancelled run, in every host; the frame tells cancellation from refusal
+// by this text.
+export const CANCELLED = 'cancelled';
+
 // How a value travels. The desktop command call takes JSON documents as text; the worker
 // posts plain values and its script makes the texts the package takes.
 export const PLAIN = (value) => value;

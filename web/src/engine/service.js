@@ -1,6 +1,7 @@
 // The job-service client: runs and a few other operations sent to a remote job service
 // over HTTP ("the service").
-import { CANCELLED } from './browser.js';
+import { CANCELLED } from './operations.js';
+import { hexOf, randomBytes } from './random.js';
 
 export const SERVICE_WHERE = 'the service';
 
@@ -20,11 +21,16 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // as hexadecimal digits.
 export function idempotencyKey(random = globalThis.crypto) {
   if (typeof random?.randomUUID === 'function') return random.randomUUID();
-  return Array.from(random.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+  return hexOf(randomBytes(16, random));
 }
 
 // Every answer is read as JSON (an unreadable body counts as an empty object); an answer
 // that is not a success fails with its "error" or its status.
+const failureText = (answer, otherwise) => {
+  const error = answer?.error;
+  return typeof error === 'string' && error !== '' ? error : otherwise;
+};
+
 async function readAnswer(response) {
   let body;
   try {
@@ -32,10 +38,7 @@ async function readAnswer(response) {
   } catch {
     body = {};
   }
-  if (!response.ok) {
-    const error = body?.error;
-    throw new Error(typeof error === 'string' && error !== '' ? error : `the service answered ${response.status}`);
-  }
+  if (!response.ok) throw new Error(failureText(body, `the service answered ${response.status}`));
   return body;
 }
 
@@ -141,8 +144,7 @@ export function serviceClient(base, { fetch = globalThis.fetch.bind(globalThis),
         continue;
       }
       currentJob = null;
-      const error = answer?.error;
-      throw new Error(typeof error === 'string' && error !== '' ? error : `the job ${status}`);
+      throw new Error(failureText(answer, `the job ${status}`));
     }
   };
 

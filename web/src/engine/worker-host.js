@@ -99,18 +99,26 @@ export function workerHost({ importPackage, post }) {
     return { id: message.id, ok: true, value };
   }
 
+  // Every message gets exactly one reply, and a reply that cannot be posted still answers
+  // its call, so the calls behind it are not held up.
+  async function reply(message) {
+    let answered;
+    try {
+      answered = await answer(message);
+    } catch (failure) {
+      answered = { id: message.id, ok: false, error: messageOf(failure) };
+    }
+    try {
+      post(answered);
+    } catch (failure) {
+      post({ id: message.id, ok: false, error: messageOf(failure) });
+    }
+  }
+
   return {
     receive(data) {
       const message = data ?? {};
-      queue = queue.then(async () => {
-        let reply;
-        try {
-          reply = await answer(message);
-        } catch (failure) {
-          reply = { id: message.id, ok: false, error: messageOf(failure) };
-        }
-        post(reply);
-      });
+      queue = queue.then(() => reply(message)).catch(() => {});
       return queue;
     },
   };

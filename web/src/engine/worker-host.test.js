@@ -137,3 +137,17 @@ test('messages are answered in their order, one after another', async () => {
   await Promise.all(sent);
   assert.deepEqual(replies.map((r) => r.id), [1, 2, 3]);
 });
+
+test('an answer that cannot be posted still answers its call, and later calls go on', async () => {
+  const replies = [];
+  const worker = workerHost({
+    importPackage: freshPackage,
+    post: (reply) => {
+      if (reply.ok && reply.id === 1) throw new DOMException('the value could not be cloned', 'DataCloneError');
+      replies.push(reply);
+    },
+  });
+  await worker.receive({ id: 1, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
+  await worker.receive({ id: 2, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
+  assert.deepEqual(replies.map((r) => [r.id, r.ok, r.error]), [[1, false, 'the value could not be cloned'], [2, true, undefined]]);
+});

@@ -4,10 +4,10 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, rejection } from '../harness/index.js';
+import { SEED_KEY } from '../../src/interface/stored.js';
 import { pageSession } from './session.js';
 
 const PACKAGE_PATH = 'pkg/kiv_zuverur_ide.js';
-const SEED_KEY = 'kiv.zuverur-ide.signing-key';
 
 let session;
 let standInPackage;
@@ -45,7 +45,7 @@ test('on the desktop: lint answers as it is, an {"error"} answer and a refused c
     bridge: { lint: unreadable, methods: { error: 'x' }, run_job: rejection('missing argument request'), signer: { did: 'did:key:z6Mk' } },
   });
   const outcome = await page.evaluate(async () => {
-    const engine = window.probe.engine.hostEngine({ pkg: './nowhere.js', script: './nowhere.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './nowhere.js', script: './nowhere.js' });
     const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ error: error.message }));
     return {
       where: engine.where,
@@ -75,7 +75,7 @@ test('in the browser: an upper-case stored seed is replaced by a fresh lower-cas
   const { page, errors } = await browserPage({ before: [reportsMemory(2)] });
   await page.evaluate((key) => localStorage.setItem(key, 'AB'.repeat(32)), SEED_KEY);
   const outcome = await page.evaluate(async (key) => {
-    const engine = window.probe.engine.hostEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
     const answer = await engine.run({ qasm: 'qubit q;' });
     return { where: engine.where, stored: localStorage.getItem(key), engine: answer.engine, args: answer.args };
   }, SEED_KEY);
@@ -90,7 +90,7 @@ test('in the browser: an upper-case stored seed is replaced by a fresh lower-cas
 test('in the browser: no reported device memory gives a budget of 1024 MB; lint answers as it is', async () => {
   const { page } = await browserPage({ before: [reportsMemory('undefined')] });
   const outcome = await page.evaluate(async () => {
-    const engine = window.probe.engine.hostEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
     return { methods: await engine.methods(), lint: await engine.lint('unreadable') };
   });
   assert.equal(outcome.methods.engine.memoryMb, 1024);
@@ -125,7 +125,7 @@ test('the built worker script answers unknown operations and answer calls by id'
 test('in the browser: cancel rejects the waiting calls with "cancelled"; the next call loads the package again', async () => {
   const { page, errors } = await browserPage({ before: [COUNT_WORKERS] });
   const outcome = await page.evaluate(async () => {
-    const engine = window.probe.engine.hostEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './worker.js' });
     const before = await engine.methods();
     const waiting = [engine.run({ qasm: '@hang' }), engine.layout('qubit q;')].map((p) =>
       p.then(() => 'answered', (error) => error.message),
@@ -146,7 +146,7 @@ test('in the browser: cancel rejects the waiting calls with "cancelled"; the nex
 test('in the browser: a package that does not load fails every call with the same error', async () => {
   const { page } = await browserPage();
   const messages = await page.evaluate(async () => {
-    const engine = window.probe.engine.hostEngine({ pkg: './pkg/missing.js', script: './worker.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './pkg/missing.js', script: './worker.js' });
     const messages = [];
     for (const call of [() => engine.methods(), () => engine.lint('q'), () => engine.answer('foo', {})]) {
       messages.push(await call().then(() => null, (error) => error.message));
@@ -160,7 +160,7 @@ test('in the browser: a package that does not load fails every call with the sam
 test('in the browser: a worker script that does not load fails the call, and the next call tries afresh', async () => {
   const { page } = await browserPage({ before: [COUNT_WORKERS] });
   const outcome = await page.evaluate(async () => {
-    const engine = window.probe.engine.hostEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './no-such-worker.js' });
+    const engine = window.probe.engine.baseEngine({ pkg: './pkg/kiv_zuverur_ide.js', script: './no-such-worker.js' });
     const failed = (promise) => promise.then(() => null, (error) => error.message);
     return { messages: [await failed(engine.methods()), await failed(engine.targets())], started: window.workersStarted };
   });

@@ -1,7 +1,7 @@
 // The browser engine worker: the engine built for the browser runs in a module web worker
 // ("this browser"); each operation is one message to it, answered by the call's id.
 import { SEED_KEY, readStored, writeStored } from '../interface/stored.js';
-import { CANCELLED, OPERATIONS, callValues, picked } from './operations.js';
+import { CANCELLED, OPERATIONS, callValues, messageOf, picked } from './operations.js';
 import { hexOf, randomBytes } from './random.js';
 
 export const BROWSER_WHERE = 'this browser';
@@ -98,7 +98,14 @@ export function browserClient({
       seed = keySeed({ store, random });
       memoryMb = memoryBudget(typeof deviceMemory === 'function' ? deviceMemory() : deviceMemory);
     }
-    if (worker === null) worker = start();
+    if (worker === null) {
+      try {
+        worker = start();
+      } catch (failure) {
+        // The browser refused to start the worker at all (a policy, a bad address).
+        return Promise.reject(new Error(messageOf(failure) || DID_NOT_LOAD));
+      }
+    }
     const id = ++lastId;
     const message = { id, op: row.op, pkg, seed, memoryMb };
     callValues(row, values).forEach((value, i) => {
@@ -110,7 +117,7 @@ export function browserClient({
         worker.postMessage(message);
       } catch (failure) {
         waiting.delete(id);
-        reject(failure);
+        reject(new Error(messageOf(failure)));
       }
     });
   }

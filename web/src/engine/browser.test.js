@@ -141,3 +141,18 @@ test('a worker that fails as a whole rejects its waiting calls; the next call st
     assert.equal(broken.started.length, 2);
   }
 });
+
+test('a worker the browser refuses to start fails the call; the next call tries again', async () => {
+  let attempts = 0;
+  const refusing = {
+    started: [],
+    startWorker: () => {
+      attempts += 1;
+      throw new DOMException("Failed to construct 'Worker': the policy refuses it", 'SecurityError');
+    },
+  };
+  const { engine } = client({ workers: refusing });
+  await assert.rejects(engine.methods(), { message: "Failed to construct 'Worker': the policy refuses it" });
+  await assert.rejects(engine.lint('q'), { message: "Failed to construct 'Worker': the policy refuses it" });
+  assert.equal(attempts, 2);
+});

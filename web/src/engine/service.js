@@ -119,7 +119,10 @@ export function serviceClient(base, { fetch = globalThis.fetch.bind(globalThis),
     let pause = FIRST_PAUSE_MS;
     let failures = 0;
     for (;;) {
-      if (cancelled) throw new Error(CANCELLED);
+      if (cancelled) {
+        currentJob = null;
+        throw new Error(CANCELLED);
+      }
       let response;
       try {
         response = await fetch(`${root}/v1/jobs/${segment(id)}`, { method: 'GET' });

@@ -5,12 +5,16 @@
 
 const COURSE_SCHEMA = 'kiv.zuverur.learn-progress/1';
 
+// The browser host's key seed: a throwaway signing key of this browser alone, never shown,
+// logged or exported (the engine worker's client reads and makes it).
+export const SEED_KEY = 'kiv.zuverur-ide.signing-key';
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // kind: how the text reads and is written: "text" as it is, "flag" as "1" or "0", "object"
 // and "list" as JSON. accepts: a further check of a JSON value. fallback: the default.
 const KEYS = {
-  'kiv.zuverur-ide.signing-key': { kind: 'text', fallback: () => null },
+  [SEED_KEY]: { kind: 'text', fallback: () => null },
   'kiv.velmora.locale': { kind: 'text', fallback: () => null },
   'kiv.velmora.draft': { kind: 'text', fallback: () => null },
   'kiv.velmora.predict-first': { kind: 'flag', fallback: () => false },

@@ -12,8 +12,9 @@ export async function pageSession() {
   const servers = [];
   return {
     browser,
-    async server() {
-      const server = await startPageServer({ dist: DIST, extra: { [PROBE]: probe } });
+    // extra: further files on the page's origin, by path.
+    async server(extra = {}) {
+      const server = await startPageServer({ dist: DIST, extra: { [PROBE]: probe, ...extra } });
       servers.push(server);
       return server;
     },

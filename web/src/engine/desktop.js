@@ -1,0 +1,63 @@
+// The desktop bridge: every engine operation is one of the application's commands, called
+// through the shell's global object. The engine runs in the application ("this computer").
+import { SHELL_GLOBAL } from '../shell.js';
+import { OPERATIONS, answerError, callValues, messageOf, picked } from './operations.js';
+
+export const DESKTOP_WHERE = 'this computer';
+
+// The shell's command call, or null when the page is not in the desktop window: the page is
+// on the desktop exactly when the shell's object and its command call are present.
+export function shellInvoke(scope = globalThis) {
+  const core = scope[SHELL_GLOBAL]?.core;
+  return typeof core?.invoke === 'function' ? (name, args) => core.invoke(name, args) : null;
+}
+
+function commandArgs(row, values) {
+  const args = {};
+  callValues(row, values).forEach((value, i) => {
+    const a = row.args[i];
+    args[a.commandName] = a.desktop(value);
+  });
+  return args;
+}
+
+async function callCommand(invoke, command, args) {
+  let text;
+  try {
+    text = await invoke(command, args);
+  } catch (failure) {
+    // The shell refuses a call it cannot make (an unknown command, a missing or mistyped
+    // argument); the caller gets that as its failure.
+    throw new Error(messageOf(failure));
+  }
+  try {
+    return JSON.parse(text);
+  } catch (cause) {
+    throw new Error(`${command}: the answer is not JSON: ${messageOf(cause)}`);
+  }
+}
+
+export function desktopClient(invoke = shellInvoke()) {
+  if (typeof invoke !== 'function') throw new Error('the desktop bridge needs the shell\'s command call');
+  const client = { where: DESKTOP_WHERE };
+  for (const row of OPERATIONS) {
+    client[row.name] = async (...values) => {
+      const answer = await callCommand(invoke, row.command, commandArgs(row, values));
+      if (!row.asIs) {
+        const error = answerError(answer);
+        if (error !== null) throw new Error(error);
+      }
+      return picked(row, answer);
+    };
+  }
+  // Kills the run in progress, whose own call then fails with "cancelled"; what the cancel
+  // command itself answers does not matter.
+  client.cancel = async () => {
+    try {
+      await invoke('cancel', {});
+    } catch {
+      // nothing to undo: the run, if any, ends on its own
+    }
+  };
+  return client;
+}

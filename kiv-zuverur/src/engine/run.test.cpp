@@ -494,6 +494,17 @@ TEST(Runner, AnglesPastTheMatrixLimitAreRefusedWhenRead) {
   }
 }
 
+// OpenQASM 2 reads 2^63 as a real number; the condition still compares the
+// 64-bit register with it exactly, and the job runs.
+TEST(Runner, AnOpenQasm2ConditionOnA64BitRegisterRuns) {
+  Json request = Json::object();
+  request["qasm"] = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c0[64];\n"
+                    "if(c0==9223372036854775808) x q[0];\nmeasure q[0] -> c0[0];\n";
+  request["shots"] = 20;
+  RUN_OK(ran, planned_run(request));
+  EXPECT_EQ(json::dump(ran->second["counts"]), "{\"" + std::string(64, '0') + "\":20}");
+}
+
 TEST(Runner, ARequestThatIsNoObjectIsTheFormsRefusal) {
   std::optional<Json> noted = Json("left");
   const auto refused = run_noting(Json(3), plan_of("statevector"), noted);

@@ -7,8 +7,6 @@ namespace kiv_zuverur::ijson {
 
 namespace {
 
-constexpr int max_depth = 127;
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -274,7 +272,7 @@ class Reader {
 
   Parsed<Json> array(int depth) {
     std::size_t& pos = p_.position;
-    if (depth + 1 > max_depth) return Refusal{code::depth, pos};
+    if (depth + 1 > kMostDepth) return Refusal{code::depth, pos};
     ++pos;
     Json j;
     j.kind = Json::Kind::array;
@@ -301,7 +299,7 @@ class Reader {
 
   Parsed<Json> object(int depth) {
     std::size_t& pos = p_.position;
-    if (depth + 1 > max_depth) return Refusal{code::depth, pos};
+    if (depth + 1 > kMostDepth) return Refusal{code::depth, pos};
     ++pos;
     Json j;
     j.kind = Json::Kind::object;

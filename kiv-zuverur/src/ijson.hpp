@@ -18,6 +18,9 @@
 
 namespace kiv_zuverur::ijson {
 
+// The most containers a document nests: the 128th is refused.
+inline constexpr int kMostDepth = 127;
+
 // Refusal codes, each with the byte offset where the fault lies.
 namespace code {
 inline constexpr std::string_view syntax = "syntax";

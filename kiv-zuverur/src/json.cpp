@@ -1,16 +1,76 @@
 #include "json.hpp"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace kiv_zuverur::json {
 
-Result<Json> parse(std::string_view text) {
+namespace {
+
+Error too_deep(std::size_t most) {
+  return Error{"arrays and objects nested more than " + std::to_string(most) + " deep"};
+}
+
+}  // namespace
+
+// For a text that is not JSON the count may be off; the reader refuses such
+// a text anyway.
+Status text_nesting_within(std::string_view text, std::size_t most) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > most) return too_deep(most);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return success();
+}
+
+Result<Json> read(std::string_view text, std::size_t most) {
+  KIV_CHECK(text_nesting_within(text, most));
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    return Error{std::string("the JSON text does not read: ") + e.what()};
+    // The reader's description without its "[json.exception.…] " prefix.
+    std::string_view what = e.what();
+    if (const auto end = what.find("] "); !what.empty() && what.front() == '[' && end != std::string_view::npos) {
+      what.remove_prefix(end + 2);
+    }
+    return Error{std::string(what)};
   }
+}
+
+Result<Json> parse(std::string_view text, std::size_t most) {
+  auto value = read(text, most);
+  if (!value.ok()) return Error{"the JSON text does not read: " + value.error().message};
+  return value;
+}
+
+Status nesting_within(const Json& value, std::size_t most) {
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [v, depth] = pending.back();
+    pending.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth + 1 > most) return too_deep(most);
+    for (const Json& child : *v) pending.emplace_back(&child, depth + 1);
+  }
+  return success();
 }
 
 std::string dump(const Json& value) {

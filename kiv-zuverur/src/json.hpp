@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,9 +18,28 @@ namespace kiv_zuverur::json {
 
 using Json = nlohmann::ordered_json;
 
-// Reads a JSON text with the general reader (trailing text is refused).
-// For documents that are sealed or come from outside, use the strict reader.
-Result<Json> parse(std::string_view text);
+// The deepest nesting of arrays and objects a JSON text is read with.
+// Copying, writing and comparing a document recurse once per level, so a
+// text from outside nested past this is refused on reading, before any
+// such walk could exhaust the stack.
+inline constexpr std::size_t kMostNesting = 100;
+
+// Reads a JSON text with the general reader (trailing text is refused),
+// nested at most `most` arrays and objects deep. The error is the reader's
+// own description of the fault. For documents that are sealed, use the
+// strict reader.
+Result<Json> read(std::string_view text, std::size_t most = kMostNesting);
+
+// The same, the error introduced by "the JSON text does not read: ".
+Result<Json> parse(std::string_view text, std::size_t most = kMostNesting);
+
+// Refuses a value nested more than `most` arrays and objects deep, with the
+// reader's description; counted without recursion.
+Status nesting_within(const Json& value, std::size_t most = kMostNesting);
+
+// The same test on a text, in one pass and without reading it: brackets
+// inside strings do not count. `read` makes it first.
+Status text_nesting_within(std::string_view text, std::size_t most = kMostNesting);
 
 // Compact text, members in their stored order. Strings that are not valid
 // UTF-8 are written with U+FFFD in place of the bad bytes rather than failing.

@@ -1,4 +1,5 @@
 #include "json.hpp"
+#include "json.test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 
 namespace kiv_zuverur::json {
 namespace {
+
+using testing::nested_text;
+using testing::nested_value;
 
 TEST(Json, ObjectsKeepInsertionOrderAndIntegersStayIntegers) {
   auto doc = parse(R"({"b":1,"a":2.0,"c":18446744073709551615})");
@@ -21,6 +25,27 @@ TEST(Json, ParseFailureIsAValueNotAnException) {
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().message.rfind("the JSON text does not read: ", 0), 0u);
   }
+}
+
+// Copying, writing and comparing recurse per level: a text nested past the
+// bound is refused before the reader builds it, and a value is measured
+// without recursion.
+TEST(Json, NestingIsBoundedOnReading) {
+  const std::string refused = "arrays and objects nested more than 100 deep";
+  EXPECT_TRUE(read(nested_text(100)).ok());
+  EXPECT_EQ(read(nested_text(101)).error().message, refused);
+  EXPECT_EQ(read(std::string(100000, '[')).error().message, refused);
+  EXPECT_EQ(parse("{\"a\":" + nested_text(101) + "}").error().message, "the JSON text does not read: " + refused);
+  EXPECT_TRUE(read(nested_text(101), 101).ok());
+  // Brackets in strings, escaped quotes among them, are no nesting.
+  EXPECT_TRUE(read("[\"" + std::string(200, '[') + "\\\"{{{\"]").ok());
+
+  EXPECT_TRUE(nesting_within(nested_value(100)).ok());
+  EXPECT_TRUE(nesting_within(Json(3), 0).ok());
+  EXPECT_EQ(nesting_within(nested_value(101)).error().message, refused);
+  EXPECT_EQ(nesting_within(nested_value(100000)).error().message, refused);
+  EXPECT_EQ(nesting_within(Json::object({{"a", nested_value(2)}}), 2).error().message,
+            "arrays and objects nested more than 2 deep");
 }
 
 TEST(Json, DumpNeverFailsOnBadUtf8) {

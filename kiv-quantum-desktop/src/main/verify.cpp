@@ -93,7 +93,9 @@ std::string verify(std::string_view text) {
   const bool doc_rfc = job::inexact_literal(*strict, false);
   const bool items_bad = set && items_inexact(*strict);
 
-  const auto document = kiv_zuverur::json::parse(text);
+  // The strict reader has bounded the nesting already, and a sealed job
+  // wraps a request read to the general bound: read it to the strict one.
+  const auto document = kiv_zuverur::json::parse(text, ijson::kMostDepth);
   if (!document.ok()) return unreadable();
   job::Check record = job::check(*document);
 

@@ -11,6 +11,7 @@
 #include "engine/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
+#include "json.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -62,6 +63,15 @@ TEST(VerifyCommand, AGoodJobNamesItsSigner) {
   EXPECT_EQ(answer["key"], hex);
   EXPECT_EQ(answer["form"], "rfc8785");
   EXPECT_EQ(answer["signer"], *kiv_zuverur::engine::job::did_of(hex));
+}
+
+// The request reader takes 100 levels; the sealed job around such a request
+// is one deeper, and still reads.
+TEST(VerifyCommand, AJobOnTheDeepestRequestVerifies) {
+  const auto key = testing::key_of(32);
+  Json request = kRequest;
+  request["note"] = kiv_zuverur::json::testing::nested_value(kiv_zuverur::json::kMostNesting - 1);
+  EXPECT_EQ(answer_to(dump(sealed_job(key, request, plain_result())))["valid"], true);
 }
 
 TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {

@@ -16,6 +16,7 @@
 #include "engine/job.hpp"
 #include "engine/planner.hpp"
 #include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "os.hpp"
@@ -34,19 +35,15 @@ namespace {
 constexpr std::uint64_t kDefaultJobBytes = 1ull << 30;
 constexpr std::string_view kUnmetered = "the desktop app does not meter a run's energy";
 
-// One JSON value by the ordinary reader; the error is the reader's own
-// description of the fault.
-Result<Json> read_json(std::string_view text) {
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    std::string_view what = e.what();
-    if (const auto end = what.find("] "); !what.empty() && what.front() == '[' && end != std::string_view::npos) {
-      what.remove_prefix(end + 2);
-    }
-    return Error{std::string(what)};
-  }
-}
+// The job process reads the request inside its envelope {"request", …}, one
+// level deeper than the request reader reads it.
+constexpr std::size_t kMessageNesting = kiv_zuverur::json::kMostNesting + 1;
+// An answer holds the result, which may carry parts of the request below its
+// own few levels.
+constexpr std::size_t kAnswerNesting = 2 * kiv_zuverur::json::kMostNesting;
+
+// A job text that does not read as JSON is no job.
+Error not_a_job(std::string message) { return Error{kiv_zuverur::engine::refusal::tag(std::move(message), "J001")}; }
 
 os::Result<kiv_zuverur::Unit> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -127,8 +124,8 @@ void ignore_broken_pipes() {
 }  // namespace
 
 Result<Json> read_request(std::string_view text) {
-  auto value = read_json(text);
-  if (!value.ok()) return Error{"the job is not JSON: " + value.error().message};
+  auto value = kiv_zuverur::json::read(text);
+  if (!value.ok()) return not_a_job("the job is not JSON: " + value.error().message);
   Json request = std::move(value).value();
   KIV_CHECK(kiv_zuverur_cli::target_store::resolve_in(request));
   return request;
@@ -141,6 +138,12 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   {
     std::lock_guard lock(cancelled->mutex);
     cancelled->set = false;
+  }
+
+  // A value not read by the request reader may nest past what writing it
+  // out (a recursion per level) can take.
+  if (auto deep = kiv_zuverur::json::nesting_within(request); !deep.ok()) {
+    return not_a_job("the job did not reach its process: " + deep.error().message);
   }
 
   Fd to_child, from_child;
@@ -192,7 +195,11 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   }
   if (!output.ok()) return Error{"the job's answer did not arrive: " + output.error().text};
 
-  auto answer = read_json(os::trim_white(output.value()));
+  const std::string_view answer_text = os::trim_white(output.value());
+  if (auto deep = kiv_zuverur::json::text_nesting_within(answer_text, kAnswerNesting); !deep.ok()) {
+    return Error{kiv_zuverur::engine::refusal::tag("the job's answer did not read: " + deep.error().message, "J064")};
+  }
+  auto answer = kiv_zuverur::json::read(answer_text, kAnswerNesting);
   if (!answer.ok()) {
     if (status) {
       return Error{"the job's process ended without an answer (" + describe_status(*status) +
@@ -240,8 +247,8 @@ std::uint64_t job_bytes_of(const Json& message) {
 }
 
 std::string answer_job(std::string_view input) {
-  auto message = read_json(input);
-  if (!message.ok()) return error_json("the job did not arrive: " + message.error().message);
+  auto message = kiv_zuverur::json::read(input, kMessageNesting);
+  if (!message.ok()) return error_json(not_a_job("the job did not arrive: " + message.error().message).message);
   const Json* request = kiv_zuverur::json::member(message.value(), "request");
   auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : Json(), job_bytes_of(message.value()));
   if (!ran.ok()) return error_json(ran.error().message);

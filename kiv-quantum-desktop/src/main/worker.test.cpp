@@ -18,6 +18,7 @@
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
 #include "json.hpp"
+#include "json.test.hpp"
 #include "main/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kiv_zuverur::json::dump;
+using kiv_zuverur::json::testing::nested_text;
+using kiv_zuverur::json::testing::nested_value;
 
 using kiv_zuverur::engine::testing::doc;
 
@@ -191,6 +194,48 @@ TEST_F(Worker, TheRealJobProcessAnswersOverTheProtocol) {
   auto answer = run(KIV_QUANTUM_DESKTOP_EXECUTABLE, doc(R"({"qasm":"","shots":9007199254740993})"));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().code(), "J005") << answer.error().message;
+}
+
+// A request with a member `depth` arrays deep.
+Json nested_request(std::size_t depth) {
+  Json request = doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})");
+  request["note"] = nested_value(depth);
+  return request;
+}
+
+// Writing and copying a document recurse per level: 100,000 levels once
+// ended the job process, and the application with it. Every text from
+// outside is read to a bounded depth and refused with a code beyond it.
+TEST_F(Worker, ARequestNestedPastTheBoundIsRefusedEverywhere) {
+  const std::string deep = "{\"request\":" + nested_text(100000) + ",\"job_bytes\":1024}";
+  const Json line = doc(answer_job(deep));
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line["error"], "the job did not arrive: arrays and objects nested more than 101 deep [J001]");
+
+  const auto read = read_request(nested_text(100000));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message, "the job is not JSON: arrays and objects nested more than 100 deep [J001]");
+
+  // A value built by other means is measured before it is written out; no
+  // process is started for it.
+  const auto ran = run(dir_ / "no-such-program", nested_request(100000));
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().message,
+            "the job did not reach its process: arrays and objects nested more than 100 deep [J001]");
+
+  // An answer nested past what any result holds.
+  const auto answered = run(answering(nested_text(300)), doc(R"({"shots":1})"));
+  ASSERT_FALSE(answered.ok());
+  EXPECT_EQ(answered.error().message,
+            "the job's answer did not read: arrays and objects nested more than 200 deep [J064]");
+}
+
+TEST_F(Worker, ARequestFiftyDeepStillRuns) {
+  const Json request = nested_request(50);
+  EXPECT_TRUE(read_request(kiv_zuverur::json::dump(request)).ok());
+  const auto ran = run(KIV_QUANTUM_DESKTOP_EXECUTABLE, request);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ((*ran)["status"], "done");
 }
 
 TEST(JobBytes, ANonNegativeIntegerElseOneGibibyte) {

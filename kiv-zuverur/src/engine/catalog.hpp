@@ -168,6 +168,11 @@ std::uint64_t dense_bytes(std::uint32_t n);
 // The largest n from 1 to 32 whose state vector, D(n), fits in
 // `memory_bytes` beside the fixed 2^28 bytes of a plan; 0 when none.
 std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes);
+// The bytes the exact method plans for n qubits: 48·2^n + 128 MiB (n ≤ 26).
+std::uint64_t exact_bytes(std::uint32_t n);
+// The largest n from 1 to 26 whose exact plan fits in `memory_bytes`; 0
+// when none.
+std::uint32_t exact_max_qubits(std::uint64_t memory_bytes);
 // The same for a density matrix of n qubits, D(2n), 1 to 16.
 std::uint32_t density_max_qubits(std::uint64_t memory_bytes);
 // The same for a state vector beside a second one (a branch of a program

@@ -61,6 +61,16 @@ std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes) {
   return best;
 }
 
+std::uint64_t exact_bytes(std::uint32_t n) { return 48 * (std::uint64_t{1} << n) + (std::uint64_t{128} << 20); }
+
+std::uint32_t exact_max_qubits(std::uint64_t memory_bytes) {
+  std::uint32_t best = 0;
+  for (std::uint32_t n = 1; n <= 26; ++n) {
+    if (exact_bytes(n) <= memory_bytes) best = n;
+  }
+  return best;
+}
+
 std::uint32_t density_max_qubits(std::uint64_t memory_bytes) {
   std::uint32_t best = 0;
   for (std::uint32_t n = 1; n <= 16; ++n) {

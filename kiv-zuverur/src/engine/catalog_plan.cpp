@@ -164,6 +164,12 @@ Result<Plan> plan_one(const registry::Method& method, const registry::Job& job) 
   if (plan.method != name) {
     return tagged("the method " + name + " planned the job for another method, " + plan.method, "J064");
   }
+  // Whatever a method's own limits say, a job never takes more than its
+  // memory: the run would end the process, or the machine's other work.
+  if (plan.memory_bytes > job.memory_bytes) {
+    return Error{name + " needs " + std::to_string(plan.memory_bytes) + " bytes for this job, more than the " +
+                 std::to_string(job.memory_bytes) + " bytes of a job's memory"};
+  }
   for (const registry::ChannelUse& use : job.uses) {
     const auto taken = method.takes(*use.channel);
     if (!taken.ok()) return tagged(taken.error().message, "J061");

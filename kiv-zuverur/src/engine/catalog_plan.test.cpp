@@ -95,6 +95,30 @@ TEST(Planning, NamedMethodsAndTheirCodes) {
   EXPECT_EQ(sv->plan.memory_bytes, 9126805504u);
 }
 
+// A plan never takes more than the job's memory: exact plans 48·2^n + 128 MiB,
+// which at 26 qubits is three times a 1 GiB job; auto goes on to a method
+// that fits.
+TEST(Planning, APlanPastTheJobsMemoryIsRefused) {
+  constexpr std::uint64_t k1GiB = std::uint64_t{1} << 30;
+  const std::vector<qasm::Op> ht = {qasm::Op{K::H, {0}, {}}, qasm::Op{K::T, {0}, {}}};
+  EXPECT_EQ(refusal(form_of(26, ht, 10, "exact"), Json::object(), k1GiB),
+            "exact holds at most 24 qubits in a job's memory [J011]");
+  const auto fits = planned(form_of(24, ht, 10, "exact"), Json::object(), k1GiB);
+  ASSERT_TRUE(fits.ok()) << fits.error().message;
+  EXPECT_LE(fits->plan.memory_bytes, k1GiB);
+
+  const auto chosen = planned(form_of(26, ht, 10), Json::object(), k1GiB);
+  ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+  EXPECT_LE(chosen->plan.memory_bytes, k1GiB);
+  EXPECT_NE(chosen->plan.why.find("exact: exact holds at most 24 qubits in a job's memory"), std::string::npos)
+      << chosen->plan.why;
+
+  // Any method's plan, whatever its own limits say: mps at bond 64 on 4000
+  // qubits plans 1.32 GB.
+  EXPECT_EQ(refusal(form_of(4000, ht, 10, "mps"), Json::object(), k1GiB),
+            "mps needs 1318584320 bytes for this job, more than the 1073741824 bytes of a job's memory [J011]");
+}
+
 TEST(Planning, PlanOneChecksNoiseAndChannels) {
   const registry::Registry& r = registry::builtins();
   Request form = bell(10);

@@ -145,6 +145,10 @@ Result<Plan> exact_rule(const registry::Job& job, const Counts& c) {
   const auto circuit = job.dyadic();
   if (!circuit.ok()) return Error{"exact needs dyadic angles: " + circuit.error().message};
   if (c.n >= 27) return Error{"exact holds at most 26 qubits"};
+  const auto n = static_cast<std::uint32_t>(c.n);
+  if (exact_bytes(n) > c.memory) {
+    return Error{"exact holds at most " + str(exact_max_qubits(c.memory)) + " qubits in a job's memory"};
+  }
   const std::uint64_t size = std::uint64_t{1} << c.n;
   std::string why = "bit-exact state vector of " + str(c.n) + " qubits";
   const auto report = c.form.program.dyadic_with_report();
@@ -152,7 +156,7 @@ Result<Plan> exact_rule(const registry::Job& job, const Counts& c) {
     why += "; " + str(report->second.below) + " angle(s) below its table, the largest " +
            shortest_exponent(report->second.below_max) + " rad, run as no phase and the result says so";
   }
-  return made("exact", c, 48 * size + 128 * kMiB, saturating_mul(c.g, size), std::move(why));
+  return made("exact", c, exact_bytes(n), saturating_mul(c.g, size), std::move(why));
 }
 
 Result<Plan> statevector_rule(const Counts& c) {

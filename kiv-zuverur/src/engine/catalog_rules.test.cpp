@@ -55,8 +55,14 @@ TEST(Rules, ExactHoldsTwentySixQubits) {
   EXPECT_EQ(plan->why, "bit-exact state vector of 26 qubits");
   EXPECT_EQ(plan->memory_bytes, (std::uint64_t{48} << 26) + (std::uint64_t{128} << 20));
   EXPECT_EQ(plan->work, std::uint64_t{2} << 26);
-  p.bytes = 1;  // whatever the bound
+  // The plan's memory is what the job may take: it fits exactly, and one
+  // byte less holds 25 qubits.
+  p.bytes = plan->memory_bytes;
   EXPECT_TRUE(p.on("exact").ok());
+  p.bytes = plan->memory_bytes - 1;
+  EXPECT_EQ(p.refusal("exact"), "exact holds at most 25 qubits in a job's memory");
+  p.bytes = 1;
+  EXPECT_EQ(p.refusal("exact"), "exact holds at most 0 qubits in a job's memory");
   p.form = form_of(27, many(K::H, 1));
   EXPECT_EQ(p.refusal("exact"), "exact holds at most 26 qubits");
   p.form = form_of(2, many(K::Rx, 1, {0.3}));

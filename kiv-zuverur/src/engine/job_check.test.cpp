@@ -13,11 +13,13 @@
 #include "engine/sets.hpp"
 #include "hash.hpp"
 #include "json.hpp"
+#include "json.test.hpp"
 
 namespace kiv_zuverur::engine::job {
 namespace {
 
 using Codes = std::vector<std::string>;
+using json::testing::nested_value;
 using testing::key_of;
 
 using testing::doc;
@@ -40,17 +42,6 @@ Json sealed_unrounded(const sig::SigningKey& key, const Json& request, Json resu
 
 Json plain_result() { return doc(R"({"format":"kiv.zuverur.job-result/1","counts":{"0":3,"1":1}})"); }
 
-// `arrays` arrays, each holding the next.
-Json nested(std::size_t arrays) {
-  Json v = Json::array();
-  for (std::size_t i = 1; i < arrays; ++i) {
-    Json outer = Json::array();
-    outer.push_back(std::move(v));
-    v = std::move(outer);
-  }
-  return v;
-}
-
 void expect_only(const Check& c, const Codes& codes) {
   EXPECT_EQ(c.problems, codes);
   EXPECT_FALSE(c.key || c.form || c.provider || c.planner || c.wasmq || c.landscape);
@@ -59,12 +50,12 @@ void expect_only(const Check& c, const Codes& codes) {
 TEST(Check, DepthIsReadBeforeAnythingElseAndWithoutRecursion) {
   // The job is level 1 and its result level 2: 125 arrays below it reach 127.
   Json job = Json{{"request", Json::object()}, {"result", Json::object()}};
-  job["result"]["x"] = nested(125);
+  job["result"]["x"] = nested_value(125);
   EXPECT_EQ(check(job).problems, Codes{"no_receipt"});
-  job["result"]["x"] = nested(126);
+  job["result"]["x"] = nested_value(126);
   expect_only(check(job), {"unreadable"});
   // Far deeper than any call stack would take.
-  expect_only(check(nested(200000)), {"unreadable"});
+  expect_only(check(nested_value(200000)), {"unreadable"});
 }
 
 TEST(Check, WhatIsNotASealedJob) {

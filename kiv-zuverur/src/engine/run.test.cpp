@@ -474,6 +474,37 @@ TEST(Runner, TGatesOnAutoRunOnExact) {
   EXPECT_EQ(ran->second["state_hash"].get<std::string>().size(), 64u);
 }
 
+// Past 2^20 radians an angle has no matrix, and the bit-exact lowering would
+// read 1e17 as a whole number of turns and answer "bit-exact" counts of no
+// rotation. Whatever the method, the program is refused when it is read.
+TEST(Runner, AnglesPastTheMatrixLimitAreRefusedWhenRead) {
+  for (const char* gates : {"h q[0]; rz(1e17) q[0]; h q[0];", "rx(2000000.0) q[0];", "h q[0]; rz(-1e300) q[0];"}) {
+    for (const char* method : {"auto", "exact", "statevector"}) {
+      Json request = Json::object();
+      request["qasm"] = std::string("OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; bit[1] c; ") + gates +
+                        " c = measure q;";
+      request["shots"] = 100;
+      request["method"] = method;
+      const auto ran = planned_run(request);
+      ASSERT_FALSE(ran.ok()) << gates << " on " << method;
+      EXPECT_NE(ran.error().message.find("is beyond the 1048576 radians a gate's matrix is built for [Q117]"),
+                std::string::npos)
+          << ran.error().message;
+    }
+  }
+}
+
+// OpenQASM 2 reads 2^63 as a real number; the condition still compares the
+// 64-bit register with it exactly, and the job runs.
+TEST(Runner, AnOpenQasm2ConditionOnA64BitRegisterRuns) {
+  Json request = Json::object();
+  request["qasm"] = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c0[64];\n"
+                    "if(c0==9223372036854775808) x q[0];\nmeasure q[0] -> c0[0];\n";
+  request["shots"] = 20;
+  RUN_OK(ran, planned_run(request));
+  EXPECT_EQ(json::dump(ran->second["counts"]), "{\"" + std::string(64, '0') + "\":20}");
+}
+
 TEST(Runner, ARequestThatIsNoObjectIsTheFormsRefusal) {
   std::optional<Json> noted = Json("left");
   const auto refused = run_noting(Json(3), plan_of("statevector"), noted);

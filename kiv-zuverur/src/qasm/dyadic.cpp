@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "qasm/matrix.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -76,7 +77,10 @@ class Lowering {
   explicit Lowering(DyadicOut& out) : out_(out) {}
 
   Step native(const Native& entry) {
-    if (entry.base == Native::Base::Phase) return out_.phase(entry.controls, entry.target, entry.angle);
+    if (entry.base == Native::Base::Phase) {
+      KIV_CHECK(within_range(Kind::P, std::span<const double>(&entry.angle, 1)));
+      return out_.phase(entry.controls, entry.target, entry.angle);
+    }
     out_.g(base_of_native(entry.base), entry.controls, entry.target);
     return Unit{};
   }
@@ -85,6 +89,7 @@ class Lowering {
     if (op.params.size() != kind_param_count(op.kind) || op.qubits.size() < kind_arity(op.kind)) {
       internal_fault("entered unreachable code: an op without its kind's parameters or qubits");
     }
+    KIV_CHECK(within_range(op.kind, op.params));
     if (op.is_whole()) {
       if (kind_arity(op.kind) != 1) internal_fault("entered unreachable code: a whole op of a kind on several qubits");
       return whole(op);
@@ -93,6 +98,16 @@ class Lowering {
   }
 
  private:
+  // Far past 2^20 radians a turn's fraction has no bits left in a double,
+  // and the angle would lower to no phase at all: refused, as every method
+  // refuses it. NaN and the infinities are no dyadic angle (Q500).
+  static Step within_range(Kind kind, std::span<const double> params) {
+    if (!std::all_of(params.begin(), params.end(), [](double p) { return std::isfinite(p); })) return Unit{};
+    const Status s = check_angles(kind, params);
+    if (!s.ok()) return diag::Diagnostic(s.error().message, "Q117");
+    return Unit{};
+  }
+
   void on(BaseGate b, std::uint32_t q) { out_.g(b, {}, q); }
   void cx(std::uint32_t c, std::uint32_t t) { out_.g(BaseGate::X, std::array{c}, t); }
   Step phase(std::uint32_t q, double angle) { return out_.phase({}, q, angle); }

@@ -115,6 +115,41 @@ TEST(Dyadic, NonDyadicAnglesAreRefused) {
   EXPECT_EQ(d.error().message, "the angle 0.1 is not a dyadic multiple of 2π (2πm/2^k, k ≤ 32) [Q500]");
 }
 
+// Past 2^20 radians a double keeps no fraction of a turn: 1e17 would lower
+// to no phase at all and run as "bit-exact". Such angles are refused with the
+// refusal every method gives; the limit itself is only a non-dyadic angle.
+TEST(Dyadic, AnglesPastTheMatrixLimitAreRefused) {
+  const std::string beyond = " is beyond the 1048576 radians a gate's matrix is built for [Q117]";
+  struct Case {
+    Op op;
+    std::string message;
+  };
+  const Case cases[] = {
+      {op(Kind::Rz, {0}, {1e17}), "Rz(100000000000000000): the angle 100000000000000000" + beyond},
+      {op(Kind::Rx, {0}, {-2000000.0}), "Rx(-2000000): the angle -2000000" + beyond},
+      {op(Kind::U, {0}, {0.5, 600000.0, 600000.0}), "U(0.5, 600000, 600000): the angle φ + λ 1200000" + beyond},
+      {op(Kind::Cp, {1, 0}, {1048577.0}), "Cp(1048577): the angle 1048577" + beyond},
+      {op(Kind::Rz, {0}, {1048576.0}),
+       "the angle 1048576 is not a dyadic multiple of 2π (2πm/2^k, k ≤ 32) [Q500]"},
+  };
+  for (const Case& c : cases) {
+    auto r = program(2, {op(Kind::H, {0}), c.op, op(Kind::H, {0})}).dyadic_with_report();
+    ASSERT_FALSE(r.ok()) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  Program p = program(2, {op(Kind::H, {0})});
+  Native phase;
+  phase.first_op = 1;
+  phase.end_op = 1;
+  phase.controls = {1};
+  phase.base = Native::Base::Phase;
+  phase.angle = 1e17;
+  p.extra.natives = {phase};
+  auto r = p.lower_dyadic_reported(true);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code(), "Q117");
+}
+
 TEST(Dyadic, QubitBound) {
   auto r = program(256, {}).lower_dyadic_reported(false);
   ASSERT_FALSE(r.ok());

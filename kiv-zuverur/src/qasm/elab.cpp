@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "qasm/matrix.hpp"
+
 namespace kiv_zuverur::qasm::elab {
 
 namespace {
@@ -72,7 +74,14 @@ void Elab::note(std::string_view code, const ast::Loc& at, std::string message) 
   if (!diag::contains(notes, d)) notes.push_back(std::move(d));
 }
 
+Done Elab::angles_within(Kind kind, std::span<const double> params, const ast::Loc& at) const {
+  const Status s = check_angles(kind, params.first(std::min<std::size_t>(params.size(), kind_param_count(kind))));
+  if (!s.ok()) return fail("Q117", at, s.error().message);
+  return Unit{};
+}
+
 Done Elab::push(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params, const ast::Loc& at) {
+  KIV_CHECK(angles_within(kind, params, at));
   for (std::size_t i = 0; i < qubits.size(); ++i) {
     const std::uint32_t q = qubits[i];
     if (std::find(qubits.begin(), qubits.begin() + static_cast<std::ptrdiff_t>(i), q) !=

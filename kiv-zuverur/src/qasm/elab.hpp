@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -386,6 +387,10 @@ class Elab {
 
   // ---- Entry, limits and the one door for gates (elab.cpp).
   Done push(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params, const ast::Loc& at);
+  // An angle past 2^20 radians has no matrix (its sine and cosine are NaN),
+  // and the bit-exact lowering would read it as a whole number of turns: an
+  // op with one is refused (Q117) before any method sees it.
+  Done angles_within(Kind kind, std::span<const double> params, const ast::Loc& at) const;
   Done tick(const ast::Loc& at);
   Done charge(std::uint64_t bytes, const ast::Loc& at);
   Done make(bool fits, std::uint64_t bytes, const ast::Loc& at);

@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 
+#include "gates.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/library.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::qasm::elab {
 
@@ -159,6 +161,10 @@ R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>& modifie
   if (is_gphase) {
     if (params.size() != 1) return fail("Q104", at, "gphase takes 1 parameter");
     if (!std::isfinite(params[0])) return fail("Q117", at, "gphase has a parameter that is not finite");
+    if (!gates::angle_within(params[0])) {
+      return fail("Q117", at,
+                  gates::angle_refusal("gphase(" + text::display(params[0]) + ")", "the angle", params[0]).message);
+    }
     prims.push_back(Prim{{}, std::nullopt, G{G::Phase{params[0]}}});
   } else if (def && built) {
     // The program's own gate of a built-in name: the built-in gate when the

@@ -198,6 +198,25 @@ TEST(ElabReadSteps, PathsThatDisagreeLeaveAValueNotKnown) {
   EXPECT_EQ(read_steps(head + "x = 5; if (c == 1) { x = 5; } rz(x) q;").rfind("pairs", 0), 0u);
 }
 
+// OpenQASM 2 reads an integer literal as a real number, which holds whole
+// numbers exactly only up to 2^53; a condition still compares a 64-bit
+// register with the literal as written, for every value it can hold.
+TEST(ElabReadSteps, AnOpenQasm2ConditionComparesA64BitRegisterExactly) {
+  const std::string head = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[64];\ncreg c[64];\nmeasure q -> c;\n";
+  std::string pairs = "pairs", measured, bits;
+  for (int i = 0; i < 64; ++i) {
+    pairs += " " + std::to_string(i) + ":" + std::to_string(i);
+    measured += "m" + std::to_string(i) + ":" + std::to_string(i) + " ";
+    bits += (i ? "," : "") + std::to_string(i);
+  }
+  for (const char* value : {"9223372036854775808", "18446744073709551615", "9007199254740993", "5"}) {
+    EXPECT_EQ(read_steps(head + "if(c==" + value + ") x q[0];\n"),
+              pairs + "; bits 64; " + measured + "b[" + bits + "]==" + value + ">66 g0");
+  }
+  EXPECT_EQ(read_steps(head + "if(c==18446744073709551616) x q[0];\n"),
+            "line 6: 18446744073709551616 does not fit in 64 bits [Q304]");
+}
+
 TEST(ElabReadSteps, TeleportationWithFeedForwardInBothVersions) {
   const std::string three =
       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nbit c0;\nbit c1;\nbit r;\n"

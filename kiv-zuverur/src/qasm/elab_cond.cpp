@@ -72,7 +72,14 @@ R<Ct> compared(Elab& el, std::string_view op, Ev left, Ev right, const ast::Expr
   }
   auto with_number = [&](const Ev::Bits& bits, const Val& number, const ast::Expr& number_e,
                          std::string_view oper) -> R<Ct> {
-    const std::optional<i128> n = number.integer();
+    std::optional<i128> n = number.integer();
+    // OpenQASM 2 reads an integer literal as a real number, whose 53 bits do
+    // not hold every value of a 64-bit register; a condition compares the
+    // register with the literal as written.
+    if (const auto* literal = std::get_if<E::Int>(&number_e.kind);
+        literal && el.version == 1 && literal->value < (u128{1} << 127)) {
+      n = static_cast<i128>(literal->value);
+    }
     if (!n) {
       return el.fail("Q110", number_e.loc,
                      "`" + bits.name + "` is compared with a number, not " + std::string(number.kind_word()));

@@ -47,6 +47,9 @@ R<std::vector<Prim>> Elab::expand_builtin(std::string_view name, Kind kind, std:
     full.push_back(0.0);
     if (tangents && !tangents->empty()) tangents->push_back(std::vector<double>(tangents->front().size()));
   }
+  // Checked here as well as where the op enters the program, so that the
+  // refusal names the gate as called, before a modifier rewrites it.
+  KIV_CHECK(angles_within(kind, full, at));
 
   // OpenQASM 2's U, and u3 and u2 everywhere, are the kind's matrix times
   // e^(−i(φ+λ)/2); OpenQASM 3's U carries e^(iθ/2), so that U(π, 0, π) is i·X.

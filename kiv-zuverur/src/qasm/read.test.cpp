@@ -164,6 +164,7 @@ TEST(ReadPrograms, Corpus) {
        "OPENQASM 3.0;\nqubit q;\ndef f(int n) { if (n > 0) { U(0.1, 0, 0) q; f(n - 1); } }\nf(3);\n",
        "U(0.1, 0, 0) 0; U(0.1, 0, 0) 0; U(0.1, 0, 0) 0"},
       {"a float[32] angle", v3 + "qubit q;\nfloat[32] f = 0.1;\nrx(f) q;\n", "Rx(0.10000000149011612) 0"},
+      {"the largest angle a gate is built for", v3 + "qubit q;\nrx(-1048576.0) q;\n", "Rx(-1048576) 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_text(c.src), c.ops) << c.name;
 }
@@ -187,6 +188,20 @@ TEST(ReadPrograms, Refusals) {
       {"a power past the reproducible angles", v3 + "qubit q;\npow(2147483648) @ x q;\n",
        "line 4: `pow(2147483648)` gives P(6746518852.261009): the angle 6746518852.261009 is beyond the 1048576 "
        "radians a gate's matrix is built for; raise it to a smaller power [Q117]"},
+      {"a rotation past the reproducible angles", v3 + "qubit q;\nrx(2000000.0) q;\n",
+       "line 4: Rx(2000000): the angle 2000000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
+      {"an angle with no fraction of a turn left", v3 + "qubit q;\nh q;\nrz(1e17) q;\nh q;\n",
+       "line 5: Rz(100000000000000000): the angle 100000000000000000 is beyond the 1048576 radians a gate's "
+       "matrix is built for [Q117]"},
+      {"an OpenQASM 2 phase past them", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\nu1(-3000000) q[0];\n",
+       "line 4: P(-3000000): the angle -3000000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
+      {"a rotation past them under a modifier", v3 + "qubit[2] q;\nctrl @ inv @ rz(2000000.0) q[0], q[1];\n",
+       "line 4: Rz(2000000): the angle 2000000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
+      {"a controlled global phase past them", v3 + "qubit[2] q;\nctrl @ gphase(2000000.0) q[0];\n",
+       "line 4: gphase(2000000): the angle 2000000 is beyond the 1048576 radians a gate's matrix is built for "
+       "[Q117]"},
+      {"a gate that doubles its parameter past them", v3 + "gate g(t) a { rz(2 * t) a; }\nqubit q;\ng(600000.0) q;\n",
+       "line 3: Rz(1200000): the angle 1200000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
       {"a fractional power with no exact gate", v3 + "qubit q;\npow(0.5) @ u(0.1, 0.2, 0.3) q;\n",
        "line 4: `pow(0.5)`: `u` has no exact gate for that power here [Q205]"},
   };

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "result.hpp"
+
 namespace kiv_zuverur::engine::draw {
 
 namespace {
@@ -60,7 +62,8 @@ std::string four_decimals(double theta) {
   // multiple of π), so the digits before the point are few.
   std::array<char, 400> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), theta, std::chars_format::fixed, 4);
-  std::string text = ec == std::errc() ? std::string(buffer.data(), end) : std::string("NaN");
+  if (ec != std::errc()) internal_fault("an angle's decimal text does not fit its buffer");
+  std::string text(buffer.data(), end);
   while (!text.empty() && text.back() == '0') text.pop_back();
   while (!text.empty() && text.back() == '.') text.pop_back();
   return text;

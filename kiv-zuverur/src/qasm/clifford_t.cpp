@@ -92,7 +92,7 @@ Error not_clifford_t(const Op& op) { return Error{gate_text(op.kind, own_params(
 // Past 2^20 radians no angle names a gate (and far enough out every double
 // counts as a whole, saturated number of eighth turns), so such an op is
 // refused before the table is consulted. A NaN fails the table's own tests.
-Status angles_within(const Op& op) {
+Status clifford_t_angles_within(const Op& op) {
   for (double p : own_params(op)) {
     if (!std::isnan(p) && !gates::angle_within(p)) {
       return Error{not_clifford_t(op).message + ": the angle " + text::display(p) + " is beyond " +
@@ -105,7 +105,7 @@ Status angles_within(const Op& op) {
 // The gates of an op the Clifford lowering refused, and the change of the
 // phase sum (in sixteenths of a turn, wrapping).
 Status lower_non_clifford(const Op& op, std::vector<Clifford>& out, std::uint64_t& sixteenths) {
-  KIV_CHECK(angles_within(op));
+  KIV_CHECK(clifford_t_angles_within(op));
   Words w(out);
   const auto& q = op.qubits;
   constexpr double kEighth = std::numbers::pi * 0.25;

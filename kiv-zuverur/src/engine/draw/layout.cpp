@@ -1,0 +1,231 @@
+#include "engine/draw/layout.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/draw/angle.hpp"
+#include "qasm/program.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::draw {
+
+namespace {
+
+constexpr const char* kControlGlyph = "●";  // U+25CF
+constexpr const char* kTargetGlyph = "⊕";   // U+2295
+constexpr const char* kSwapGlyph = "×";     // U+00D7
+
+// Every parameter through `angle`, joined by a bare comma: U(π/2,0,π).
+std::string parameter_text(const qasm::Op& op) {
+  std::string out;
+  for (std::size_t i = 0; i < op.params.size(); ++i) {
+    if (i != 0) out += ',';
+    out += angle(op.params[i]);
+  }
+  return out;
+}
+
+// The texts on the kind's own qubits (its arity of them), in qubit order.
+std::vector<std::string> kind_cell_texts(qasm::Kind kind, const std::string& params) {
+  using qasm::Kind;
+  const auto with = [&params](const char* name) { return std::string(name) + "(" + params + ")"; };
+  switch (kind) {
+    case Kind::Id: return {"I"};
+    case Kind::X: return {"X"};
+    case Kind::Y: return {"Y"};
+    case Kind::Z: return {"Z"};
+    case Kind::H: return {"H"};
+    case Kind::S: return {"S"};
+    case Kind::Sdg: return {"S†"};
+    case Kind::T: return {"T"};
+    case Kind::Tdg: return {"T†"};
+    case Kind::Sx: return {"√X"};
+    case Kind::Sxdg: return {"√X†"};
+    case Kind::Rx: return {with("Rx")};
+    case Kind::Ry: return {with("Ry")};
+    case Kind::Rz: return {with("Rz")};
+    case Kind::P: return {with("P")};
+    case Kind::U: return {with("U")};
+    case Kind::Cx: return {kControlGlyph, kTargetGlyph};
+    case Kind::Cy: return {kControlGlyph, "Y"};
+    case Kind::Cz: return {kControlGlyph, kControlGlyph};
+    case Kind::Ch: return {kControlGlyph, "H"};
+    case Kind::Cp: return {kControlGlyph, with("P")};
+    case Kind::Crx: return {kControlGlyph, with("Rx")};
+    case Kind::Cry: return {kControlGlyph, with("Ry")};
+    case Kind::Crz: return {kControlGlyph, with("Rz")};
+    case Kind::Cu: return {kControlGlyph, with("U")};
+    case Kind::Swap: return {kSwapGlyph, kSwapGlyph};
+    case Kind::Iswap: return {"iSWAP", "iSWAP"};
+    case Kind::Rxx: return {with("Rxx"), with("Rxx")};
+    case Kind::Ryy: return {with("Ryy"), with("Ryy")};
+    case Kind::Rzz: return {with("Rzz"), with("Rzz")};
+    case Kind::Ccx: return {kControlGlyph, kControlGlyph, kTargetGlyph};
+    case Kind::Ccz: return {kControlGlyph, kControlGlyph, kControlGlyph};
+    case Kind::Cswap: return {kControlGlyph, kSwapGlyph, kSwapGlyph};
+  }
+  internal_fault("a gate kind outside the 33 kinds");
+}
+
+// "=" when the body runs on equality (flag set), "≠" when it runs on difference.
+std::string condition_text(const qasm::instr::Branch& branch) {
+  const std::string comparison = branch.comparison != 0 ? "=" : "≠";
+  const std::string value = std::to_string(branch.value);
+  if (branch.bits.size() == 1) return "if bit " + std::to_string(branch.bits[0]) + " " + comparison + " " + value;
+  std::string bits;
+  for (auto it = branch.bits.rbegin(); it != branch.bits.rend(); ++it) {
+    if (!bits.empty()) bits += ' ';
+    bits += std::to_string(*it);
+  }
+  return "if bits (" + bits + ") " + comparison + " " + value;
+}
+
+// Marks every unmarked step in [from, to) with `mark`; a step keeps the first
+// mark it gets, so nested conditions show the outermost one.
+void mark_steps(std::vector<std::size_t>& marks, std::size_t from, std::size_t to, std::size_t mark) {
+  for (std::size_t i = from; i < to; ++i)
+    if (marks[i] == 0) marks[i] = mark;
+}
+
+// The legend of a step list and each step's mark (0: none, else a legend
+// number counted from 1).
+std::vector<std::size_t> condition_marks(const std::vector<qasm::Instr>& steps, std::vector<std::string>& legend) {
+  const std::size_t count = steps.size();
+  std::vector<std::size_t> marks(count, 0);
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto* branch = std::get_if<qasm::instr::Branch>(&steps[v]);
+    if (branch == nullptr) continue;
+    const std::size_t t = branch->target;
+    legend.push_back(condition_text(*branch));
+    const std::size_t k = legend.size();
+    mark_steps(marks, v + 1, std::min(t, count), k);
+    // A jump just before the target closes the body; the steps it skips
+    // form the else part.
+    if (t < 1 || t - 1 >= count || t <= v + 1) continue;
+    const auto* jump = std::get_if<qasm::instr::Jump>(&steps[t - 1]);
+    if (jump == nullptr) continue;
+    legend.push_back("else of ?" + std::to_string(k));
+    mark_steps(marks, t, std::min(jump->target, count), legend.size());
+  }
+  return marks;
+}
+
+Item measure_item(std::uint32_t qubit, std::uint32_t bit) {
+  return Item{std::nullopt, {{qubit, "M" + std::to_string(bit)}}, false};
+}
+
+Item gate_item(const qasm::Program& program, std::size_t index) {
+  if (index >= program.ops.size()) internal_fault("a gate step names an op past the program's ops");
+  Item item = gate(program.ops[index]);
+  item.op = index;
+  return item;
+}
+
+// The items in drawing order, before packing.
+std::vector<Item> program_items(const qasm::Program& program, std::vector<std::string>& legend) {
+  std::vector<Item> items;
+  if (!program.steps) {
+    items.reserve(program.ops.size() + program.pairs.size());
+    for (std::size_t i = 0; i < program.ops.size(); ++i) items.push_back(gate_item(program, i));
+    for (const auto& [qubit, bit] : program.pairs) items.push_back(measure_item(qubit, bit));
+    return items;
+  }
+  const std::vector<qasm::Instr>& steps = *program.steps;
+  const std::vector<std::size_t> marks = condition_marks(steps, legend);
+  items.reserve(steps.size());
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const qasm::Instr& step = steps[s];
+    if (const auto* g = std::get_if<qasm::instr::Gate>(&step)) {
+      items.push_back(gate_item(program, g->op));
+    } else if (const auto* m = std::get_if<qasm::instr::Measure>(&step)) {
+      items.push_back(measure_item(m->qubit, m->bit));
+    } else if (const auto* r = std::get_if<qasm::instr::Reset>(&step)) {
+      items.push_back(Item{std::nullopt, {{r->qubit, "|0⟩"}}, false});
+    } else {
+      continue;  // branches and jumps draw nothing
+    }
+    if (marks[s] != 0) {
+      const std::string mark = "?" + std::to_string(marks[s]);
+      for (auto& cell : items.back().cells) cell.second += mark;
+    }
+  }
+  return items;
+}
+
+// Places each item in the leftmost column right of everything already on
+// the wires of its span; a joined item reserves the wires between its cells.
+std::vector<Column> pack_items(std::vector<Item> items, std::uint32_t qubit_count) {
+  std::vector<Column> columns;
+  std::vector<std::uint64_t> next_free(qubit_count, 0);
+  for (Item& item : items) {
+    if (item.cells.empty()) internal_fault("a drawn item without cells");
+    std::uint32_t low = item.cells.front().first;
+    std::uint32_t high = low;
+    for (const auto& cell : item.cells) {
+      if (cell.first >= qubit_count) internal_fault("a drawn cell on a qubit past the program's qubits");
+      low = std::min(low, cell.first);
+      high = std::max(high, cell.first);
+    }
+    std::uint64_t column = 0;
+    if (item.joined) {
+      for (std::uint32_t q = low; q <= high; ++q) column = std::max(column, next_free[q]);
+      for (std::uint32_t q = low; q <= high; ++q) next_free[q] = column + 1;
+    } else {
+      for (const auto& cell : item.cells) column = std::max(column, next_free[cell.first]);
+      for (const auto& cell : item.cells) next_free[cell.first] = column + 1;
+    }
+    if (column == columns.size()) columns.emplace_back();
+    columns[static_cast<std::size_t>(column)].push_back(std::move(item));
+  }
+  return columns;
+}
+
+}  // namespace
+
+Item gate(const qasm::Op& op) {
+  const std::size_t arity = qasm::kind_arity(op.kind);
+  if (op.qubits.size() < arity) internal_fault("a gate names fewer qubits than its kind needs");
+  const std::size_t extra = op.qubits.size() - arity;
+  const std::vector<std::string> own = kind_cell_texts(op.kind, parameter_text(op));
+  Item item;
+  item.cells.reserve(op.qubits.size());
+  for (std::size_t i = 0; i < extra; ++i) item.cells.emplace_back(op.qubits[i], kControlGlyph);
+  for (std::size_t i = 0; i < arity; ++i) item.cells.emplace_back(op.qubits[extra + i], own[i]);
+  item.joined = item.cells.size() > 1;
+  return item;
+}
+
+Columns columns(const qasm::Program& program) {
+  Columns out;
+  out.columns = pack_items(program_items(program, out.legend), program.qubit_count);
+  return out;
+}
+
+json::Json layout(const qasm::Program& program) {
+  const Columns packed = columns(program);
+  json::Json columns_json = json::Json::array();
+  for (const Column& column : packed.columns) {
+    json::Json items = json::Json::array();
+    for (const Item& item : column) {
+      json::Json cells = json::Json::array();
+      for (const auto& [qubit, text] : item.cells) cells.push_back(json::Json::array({qubit, text}));
+      json::Json entry = json::Json::object();
+      entry["cells"] = std::move(cells);
+      entry["joined"] = item.joined;
+      entry["op"] = item.op ? json::Json(*item.op) : json::Json(nullptr);
+      items.push_back(std::move(entry));
+    }
+    columns_json.push_back(std::move(items));
+  }
+  json::Json out = json::Json::object();
+  out["qubits"] = program.qubit_count;
+  out["columns"] = std::move(columns_json);
+  out["legend"] = packed.legend;
+  return out;
+}
+
+}  // namespace kiv_zuverur::engine::draw

@@ -6,7 +6,8 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
@@ -52,6 +53,7 @@ async function startDriver(display) {
     XDG_CACHE_HOME: join(home, 'cache'),
     // The window's libraries keep memory until the process ends; that is not what is tested here.
     ASAN_OPTIONS: 'detect_leaks=0',
+    UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
   };
   delete env.WAYLAND_DISPLAY;
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -83,7 +85,7 @@ async function command(base, method, path, body) {
 
 async function openSession(base) {
   const session = await command(base, 'POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: [] } } },
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } },
   });
   const at = `/session/${session.sessionId}`;
   // The window loads its page on its own; wait until it is there.

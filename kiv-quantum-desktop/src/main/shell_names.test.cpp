@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -12,10 +11,13 @@ namespace {
 
 // The value the page's code gives the exported constant `name`, or empty.
 std::string page_constant(const std::string& source, const std::string& name) {
-  std::smatch found;
-  const std::regex declaration("export const " + name + " = '([^']*)';");
-  if (!std::regex_search(source, found, declaration)) return "";
-  return found[1].str();
+  const std::string declaration = "export const " + name + " = '";
+  const std::size_t start = source.find(declaration);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + declaration.size();
+  const std::size_t end = source.find("';", from);
+  if (end == std::string::npos) return "";
+  return source.substr(from, end - from);
 }
 
 TEST(ShellNames, ThePageSpellsBothNamesAsTheShellDoes) {

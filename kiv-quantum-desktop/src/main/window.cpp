@@ -215,7 +215,8 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
     std::string why = fault && fault->message ? fault->message : "GTK cannot be initialised";
     if (why.empty() || why.back() == ' ' || why.back() == ':') {
       const char* display = std::getenv("DISPLAY");
-      why += display && *display ? std::string(" ") + display : std::string(" DISPLAY is not set");
+      if (!why.empty() && why.back() != ' ') why += ' ';
+      why += display && *display ? std::string(display) : std::string("DISPLAY is not set");
     }
     if (fault) g_error_free(fault);
     return shell_cannot_start(why);

@@ -181,7 +181,7 @@ async function firstStart(base) {
   await command(base, 'POST', `${at}/url`, { url: 'about:blank' });
   assert.equal(await command(base, 'GET', `${at}/url`), 'about:blank');
   const outside = await invoke(base, at, 'signer', {});
-  assert.ok(outside.rejected, JSON.stringify(outside));
+  assert.equal(outside.rejected, 'commands are not allowed from this page', JSON.stringify(outside));
 
   await command(base, 'DELETE', at);
 }

@@ -10,6 +10,7 @@
 #include "engine/job.hpp"
 #include "json.hpp"
 #include "keys.hpp"
+#include "main/app_config.hpp"
 #include "main/state.hpp"
 #include "main/update.hpp"
 #include "main/window.hpp"
@@ -37,6 +38,13 @@ bool only_bell_keys(const Json& counts) {
 }
 
 }  // namespace
+
+bool automation_asked(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == kAutomationArgument) return true;
+  }
+  return false;
+}
 
 Role role_of(std::span<const std::string> arguments) {
   if (arguments.empty()) return Role::Application;
@@ -94,13 +102,19 @@ int self_test() {
   return 0;
 }
 
-int application() {
+int application(std::span<const std::string> arguments) {
   auto key = kiv_zuverur_cli::keys::open_or_create();
   if (!key.ok()) {
     std::fprintf(stderr, "kiv-quantum-desktop: no signing key: %s\n", key.error().message.c_str());
     return 1;
   }
-  return open_window(Velmora::make(key.value(), memory_budget()));
+  Velmora state = Velmora::make(key.value(), memory_budget());
+  auto config = build_config_on_its_thread();
+  if (!config.ok()) {
+    std::fprintf(stderr, "kiv-quantum-desktop: %s\n", config.error().message.c_str());
+    return 101;
+  }
+  return open_window(std::move(state), config.value(), automation_asked(arguments));
 }
 
 int run(std::span<const std::string> arguments) {
@@ -121,7 +135,7 @@ int run(std::span<const std::string> arguments) {
       return 1;
     }
     case Role::Application:
-      return application();
+      return application(arguments);
   }
   return 1;
 }

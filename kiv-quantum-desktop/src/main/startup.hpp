@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kiv_zuverur_desktop {
 
@@ -19,9 +20,16 @@ Role role_of(std::span<const std::string> arguments);
 // leaves none behind.
 int self_test();
 
+// The argument with which a WebDriver starts the application; only with it
+// may an automation session drive the window.
+inline constexpr std::string_view kAutomationArgument = "--automation";
+
+// Whether the arguments carry `kAutomationArgument`.
+bool automation_asked(std::span<const std::string> arguments);
+
 // The application: the signing key, the memory budget, the application
-// state, then the window.
-int application();
+// state, the configuration built on its own thread, then the window.
+int application(std::span<const std::string> arguments);
 
 // Runs the role the arguments choose; gives the exit status.
 int run(std::span<const std::string> arguments);

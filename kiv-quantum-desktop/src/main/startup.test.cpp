@@ -166,11 +166,11 @@ TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {
   EXPECT_EQ(slurp(bad), "0123\n");
 }
 
-TEST_F(Executable, TheApplicationMakesItsKeyThenSaysTheWindowIsNotBuilt) {
+TEST_F(Executable, TheApplicationMakesItsKeyThenStopsWhenNoDisplayLetsTheWindowOpen) {
+  // The environment is exactly this, so DISPLAY and WAYLAND_DISPLAY are unset.
   const Ran ran = start({}, {home(), "KIV_ZUVERUR_MEMORY_GB=8"});
   EXPECT_EQ(ran.status, 101);
   EXPECT_NE(ran.err.find("the window opens"), std::string::npos) << ran.err;
-  EXPECT_NE(ran.err.find("not built"), std::string::npos) << ran.err;
   ASSERT_TRUE(fs::exists(key_file()));
   EXPECT_EQ(fs::file_size(key_file()), 65u);
   EXPECT_EQ(fs::status(key_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

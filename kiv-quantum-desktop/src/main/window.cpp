@@ -1,17 +1,276 @@
 #include "main/window.hpp"
 
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "main/builtin_page.hpp"
+#include "main/commands.hpp"
+#include "main/dispatch.hpp"
+#include "main/own_origin.hpp"
+#include "main/shell_names.hpp"
 
 namespace kiv_zuverur_desktop {
 
-int open_window(Velmora) {
-  // least form: the window shell is not built yet. The application stops as
-  // it does when the shell cannot be built.
-  std::fputs(
-      "kiv-quantum-desktop: the window opens only in a build with the window shell, and this one has none: "
-      "the desktop window is not built yet\n",
-      stderr);
+namespace {
+
+// The page's script message handler that carries command calls.
+constexpr const char* kBridgeHandler = "velmoraCommand";
+
+struct WindowShell {
+  Velmora state;
+  AppConfig config;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+// Defines the global object before the page's own scripts run. The page's
+// later changes to JSON or to the handler cannot reach what is captured here.
+std::string bridge_script() {
+  const std::string global(shell_names::kGlobalObject);
+  return std::string("(() => {\n") + "  const handler = window.webkit.messageHandlers." + kBridgeHandler +
+         ";\n"
+         "  const post = handler.postMessage.bind(handler);\n"
+         "  const stringify = JSON.stringify;\n"
+         "  const invoke = (name, args) => {\n"
+         "    try {\n"
+         "      return post({ name: String(name), args: stringify(args === undefined ? {} : args) ?? 'null' });\n"
+         "    } catch (fault) {\n"
+         "      return Promise.reject(fault);\n"
+         "    }\n"
+         "  };\n"
+         "  Object.defineProperty(window, '" +
+         global +
+         "', { value: Object.freeze({ core: Object.freeze({ invoke }) }), enumerable: true });\n"
+         "})();\n";
+}
+
+// One bridge call waiting for its answer. It is answered on the GTK main
+// thread only, whichever thread the answer comes from; the web view's objects
+// are let go there too.
+class PendingCall {
+ public:
+  PendingCall(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+
+  static void answer(std::shared_ptr<PendingCall> call, std::string text, bool failed) {
+    auto* delivery = new Delivery{std::move(call), std::move(text), failed};
+    // Runs at once when called on the main thread, else queued to it.
+    g_main_context_invoke(nullptr, &PendingCall::deliver, delivery);
+  }
+
+ private:
+  struct Delivery {
+    std::shared_ptr<PendingCall> call;
+    std::string text;
+    bool failed;
+  };
+
+  static gboolean deliver(gpointer raw) {
+    std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
+    PendingCall& call = *delivery->call;
+    if (!call.reply_) return G_SOURCE_REMOVE;
+    if (delivery->failed) {
+      webkit_script_message_reply_return_error_message(call.reply_, delivery->text.c_str());
+    } else {
+      JSCValue* value = jsc_value_new_string(call.context_, delivery->text.c_str());
+      webkit_script_message_reply_return_value(call.reply_, value);
+      g_object_unref(value);
+    }
+    webkit_script_message_reply_unref(call.reply_);
+    g_object_unref(call.context_);
+    call.reply_ = nullptr;
+    call.context_ = nullptr;
+    return G_SOURCE_REMOVE;
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::string text_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* raw = jsc_value_to_string(value);
+    text = raw;
+    g_free(raw);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+void start_background_task(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto* shell = static_cast<WindowShell*>(data);
+  // Navigation never leaves the own origin, and commands are refused to any
+  // page the view shows from elsewhere all the same.
+  const char* shown = webkit_web_view_get_uri(shell->view);
+  if (!shown || !own_origin::is_own_address(shown)) {
+    webkit_script_message_reply_return_error_message(reply, "commands are not allowed from this page");
+    return TRUE;
+  }
+  if (!jsc_value_is_object(message)) {
+    webkit_script_message_reply_return_error_message(reply, "a command call names a command and its arguments");
+    return TRUE;
+  }
+  auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(message));
+  Reply answer{[call](std::string text) { PendingCall::answer(call, std::move(text), false); },
+               [call](std::string text) { PendingCall::answer(call, std::move(text), true); }};
+  call_command(command_table(), shell->state, text_property(message, "name"), text_property(message, "args"),
+               std::move(answer), start_background_task);
+  return TRUE;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const ServedPage page = serve_builtin_page();
+  GBytes* bytes = g_bytes_new(page.body.data(), page.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(page.body.size()));
+  webkit_uri_scheme_response_set_content_type(response, (page.content_type + "; charset=utf-8").c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", page.policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// Only the own origin is shown; no page opens another window.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && (own_origin::is_own_address(uri) || std::strcmp(uri, "about:blank") == 0)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* shell = static_cast<WindowShell*>(data);
+  if (shell->window) gtk_widget_destroy(shell->window);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<WindowShell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* shell = static_cast<WindowShell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->config.product_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(shell->config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
+}
+
+int shell_cannot_start(const std::string& why) {
+  std::fprintf(stderr, "kiv-quantum-desktop: the window opens only where GTK and the web view can start: %s\n",
+               why.c_str());
   return 101;
+}
+
+WebKitWebContext* storage_context(const AppConfig& config) {
+  // Kept under the identifier's folders so that localStorage and IndexedDB
+  // outlive the process.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config.identifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+}  // namespace
+
+int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
+  int argc = 0;
+  char** argv = nullptr;
+  GError* fault = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &fault)) {
+    std::string why = fault && fault->message ? fault->message : "GTK cannot be initialised";
+    if (why.empty() || why.back() == ' ' || why.back() == ':') {
+      const char* display = std::getenv("DISPLAY");
+      if (!why.empty() && why.back() != ' ') why += ' ';
+      why += display && *display ? std::string(display) : std::string("DISPLAY is not set");
+    }
+    if (fault) g_error_free(fault);
+    return shell_cannot_start(why);
+  }
+
+  // Lives until the process ends: background tasks may still hold the state.
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr};
+
+  WebKitWebContext* context = storage_context(config);
+  const std::string scheme(own_origin::kScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, shell, nullptr);
+  webkit_web_context_set_automation_allowed(context, allow_automation);
+  if (allow_automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), shell);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_command_message), shell);
+  const std::string script = bridge_script();
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "is-controlled-by-automation", allow_automation, nullptr));
+  g_object_unref(content);
+  g_signal_connect(shell->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(shell->view, "create", G_CALLBACK(on_create_window), nullptr);
+  g_signal_connect(shell->view, "close", G_CALLBACK(on_view_close), shell);
+
+  shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(shell->window);
+  gtk_window_set_title(window, config.window.title.c_str());
+  gtk_window_set_default_size(window, config.window.width, config.window.height);
+  GdkGeometry smallest{};
+  smallest.min_width = config.window.min_width;
+  smallest.min_height = config.window.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell->view));
+  g_signal_connect(shell->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     static_cast<WindowShell*>(data)->window = nullptr;
+                     gtk_main_quit();
+                   }),
+                   shell);
+
+  webkit_web_view_load_uri(shell->view, std::string(own_origin::kStartPage).c_str());
+  gtk_widget_show_all(shell->window);
+  gtk_main();
+  return 0;
 }
 
 }  // namespace kiv_zuverur_desktop

@@ -1,12 +1,18 @@
-// The native window that shows the web interface.
+// The native window that shows the web interface: one GTK window holding one
+// web view, the interface served under the own custom scheme, and the command
+// bridge through which the page's `core.invoke` reaches the dispatcher.
 #pragma once
 
+#include "main/app_config.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {
 
 // Builds the window shell around the application state and runs its event
-// loop until the window is closed; gives the process's exit status.
-int open_window(Velmora state);
+// loop on this thread until the window is closed; gives the process's exit
+// status: 0 once the window has closed, 101 when GTK or the web view cannot
+// start. `allow_automation` lets a WebDriver session drive the window; it is
+// set only by the explicit command-line argument.
+int open_window(Velmora state, const AppConfig& config, bool allow_automation);
 
 }  // namespace kiv_zuverur_desktop

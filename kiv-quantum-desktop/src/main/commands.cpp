@@ -1,0 +1,100 @@
+#include "main/commands.hpp"
+
+#include <string>
+
+#include "main/dispatch.hpp"
+#include "main/signer.hpp"
+#include "main/verify.hpp"
+#include "main/worker.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+// least form: the bodies of the commands whose subsystems are not built into
+// this application yet. Each refuses with its name so that the interface shows
+// what is missing; none pretends to succeed. The issue that builds a command
+// replaces its row's body.
+CommandBody not_built_yet(std::string_view name) {
+  std::string message = "the " + std::string(name) + " command is not built into this version of Velmora yet";
+  return [message](const Velmora&, const Arguments&) { return error_json(message); };
+}
+
+std::vector<Command> build_command_table() {
+  return {
+      {"run_job", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("run_job")},
+      {"plan_job", {{"request", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return plan_job(s, a.text(0)); }},
+      {"cancel", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return cancel(s); }},
+      {"compile", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("compile")},
+      {"estimate", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("estimate")},
+      {"estimate_verify", {{"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("estimate_verify")},
+      {"verdict", {{"job", ArgKind::Text}, {"intent", ArgKind::Text}}, true, Runs::Background, not_built_yet("verdict")},
+      {"verify", {{"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return verify(a.text(0)); }},
+      {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},
+      {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, not_built_yet("save_job")},
+      {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, not_built_yet("save_program")},
+      {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("qec")},
+      {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("pulse")},
+      {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
+      {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug")},
+      {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, not_built_yet("shortcuts")},
+      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("answer")},
+      {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course")},
+      {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
+      {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_check")},
+      {"course_hint", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"level", ArgKind::Count32}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_hint")},
+      {"lint", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, not_built_yet("lint")},
+      {"critique", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, not_built_yet("critique")},
+      {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("variants")},
+      {"instantiate", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::Text}}, false, Runs::Quick, not_built_yet("instantiate")},
+      {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text}}, false, Runs::Quick, not_built_yet("repair")},
+      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("rewrite")},
+      {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, not_built_yet("equivalent")},
+      {"convert", {{"request", ArgKind::Text}}, false, Runs::Quick, not_built_yet("convert")},
+      {"methods", {}, true, Runs::Quick, not_built_yet("methods")},
+      {"draw", {{"qasm", ArgKind::Text}, {"width", ArgKind::Count32}}, false, Runs::Quick, not_built_yet("draw")},
+      {"layout", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("layout")},
+      {"picture", {{"qasm", ArgKind::Text}, {"format", ArgKind::Text}}, false, Runs::Quick, not_built_yet("picture")},
+      {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text}}, false, Runs::Quick, not_built_yet("visual_edit")},
+      {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("taste")},
+      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("converge")},
+      {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, not_built_yet("history")},
+      {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("locks")},
+      {"novelty", {{"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("novelty")},
+      {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, not_built_yet("study")},
+      {"targets", {}, false, Runs::Quick, not_built_yet("targets")},
+      {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target")},
+      {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target_place")},
+      {"telemetry", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("telemetry")},
+      {"providers_list", {}, false, Runs::Quick, not_built_yet("providers_list")},
+      {"provider_jobs", {}, false, Runs::Quick, not_built_yet("provider_jobs")},
+      {"provider_estimate", {{"name", ArgKind::Text}, {"request", ArgKind::Text}}, false, Runs::Background, not_built_yet("provider_estimate")},
+      {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}}, true, Runs::Background, not_built_yet("run_on_provider")},
+      {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, not_built_yet("provider_job")},
+      {"discover_start", {{"spec", ArgKind::Text}}, true, Runs::Quick, not_built_yet("discover_start")},
+      {"discover_evaluate", {{"spec", ArgKind::Text}, {"source", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_evaluate")},
+      {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},
+      {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, not_built_yet("discover_submit")},
+      {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search")},
+      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("chat")},
+      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, not_built_yet("models")},
+      {"update_check", {}, false, Runs::Background, not_built_yet("update_check")},
+      {"update_install", {}, false, Runs::Background, not_built_yet("update_install")},
+  };
+}
+
+}  // namespace
+
+std::span<const Command> command_table() {
+  static const std::vector<Command> table = build_command_table();
+  return table;
+}
+
+const Command* find_command(std::span<const Command> table, std::string_view name) {
+  for (const Command& command : table) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,66 @@
+// The table of the interface's 58 commands: each command's name, the
+// arguments it reads in order with their kinds, whether it takes the
+// application state, whether it answers at once on the calling thread or in
+// the background, and its body.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "main/state.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// How one argument is read from the call's argument object.
+enum class ArgKind {
+  Text,          // a JSON string
+  OptionalText,  // a JSON string, or absent (missing or null)
+  Flag,          // true or false
+  Count32,       // a whole number from 0 to 2^32 - 1
+  Count64,       // a whole number from 0 to 2^64 - 1
+};
+
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+};
+
+// One argument as read: absent (only an optional text), a text, a flag or a count.
+using ArgValue = std::variant<std::monostate, std::string, bool, std::uint64_t>;
+
+// The arguments of one call, in the table's reading order.
+struct Arguments {
+  std::vector<ArgValue> values;
+
+  const std::string& text(std::size_t i) const { return std::get<std::string>(values.at(i)); }
+  const std::string* optional_text(std::size_t i) const { return std::get_if<std::string>(&values.at(i)); }
+  bool flag(std::size_t i) const { return std::get<bool>(values.at(i)); }
+  std::uint64_t count(std::size_t i) const { return std::get<std::uint64_t>(values.at(i)); }
+};
+
+enum class Runs { Quick, Background };
+
+// A command's body: its answer, one JSON text, success or failure alike. The
+// state is there for every body; those that do not take it leave it alone.
+using CommandBody = std::function<std::string(const Velmora& state, const Arguments& arguments)>;
+
+struct Command {
+  std::string_view name;
+  std::vector<ArgSpec> arguments;
+  bool takes_state;
+  Runs runs;
+  CommandBody body;
+};
+
+// The 58 commands, in the order the interface's documentation lists them.
+std::span<const Command> command_table();
+
+// The row whose name equals `name` exactly (byte for byte), or null.
+const Command* find_command(std::span<const Command> table, std::string_view name);
+
+}  // namespace kiv_zuverur_desktop

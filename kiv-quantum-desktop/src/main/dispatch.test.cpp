@@ -1,0 +1,201 @@
+#include "main/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ijson.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+// What one call came to: rejected with the shell's message, or answered.
+struct CallOutcome {
+  std::optional<std::string> answer;
+  std::optional<std::string> rejected;
+};
+
+Velmora dispatch_test_state() {
+  return Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{7}), 1ull << 30);
+}
+
+// Calls through the shell's front with background tasks run in place.
+CallOutcome call_through_shell(std::span<const Command> table, const Velmora& state, std::string_view name,
+                               std::string_view arguments) {
+  CallOutcome outcome;
+  int replies = 0;
+  Reply reply{[&](std::string answer) { outcome.answer = std::move(answer), ++replies; },
+              [&](std::string message) { outcome.rejected = std::move(message), ++replies; }};
+  call_command(table, state, name, arguments, reply, [](std::function<void()> task) { task(); });
+  EXPECT_EQ(replies, 1) << name << " " << arguments;
+  return outcome;
+}
+
+TEST(CommandTable, HoldsTheFiftyEightCommandsOnceEach) {
+  std::set<std::string_view> names;
+  int quick = 0;
+  for (const Command& command : command_table()) {
+    names.insert(command.name);
+    if (command.runs == Runs::Quick) ++quick;
+    EXPECT_TRUE(command.body) << command.name;
+  }
+  EXPECT_EQ(names.size(), 58u);
+  EXPECT_EQ(command_table().size(), 58u);
+  EXPECT_EQ(quick, 37);
+}
+
+TEST(Dispatch, NamesMatchExactlyAndShellCommandsAreNotAllowed) {
+  const Velmora state = dispatch_test_state();
+  struct Case {
+    std::string name;
+    std::string rejection;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"run_jobs", "command run_jobs not found"},
+           {"Run_job", "command Run_job not found"},
+           {"signer ", "command signer  not found"},
+           {"", "command  not found"},
+           {"plugin:updater|check", "command plugin:updater|check not allowed"},
+       }) {
+    const CallOutcome outcome = call_through_shell(command_table(), state, c.name, "{}");
+    EXPECT_EQ(outcome.rejected, c.rejection);
+  }
+  EXPECT_TRUE(call_through_shell(command_table(), state, "signer", "{}").answer);
+}
+
+TEST(Dispatch, ArgumentsOfTheWrongKindFailTheCallBeforeTheBodyRuns) {
+  const Velmora state = dispatch_test_state();
+  struct Case {
+    std::string name;
+    std::string arguments;
+    bool answered;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plan_job", "{}", false},
+           {"plan_job", R"({"request":5})", false},
+           {"plan_job", R"({"request":null})", false},
+           {"plan_job", "[]", false},
+           {"plan_job", R"({"request":"{}","extra":[1,2]})", true},
+           {"course_hint", R"({"lesson":"l","qasm":"q","level":-1,"locale":"en"})", false},
+           {"course_hint", R"({"lesson":"l","qasm":"q","level":1.5,"locale":"en"})", false},
+           {"course_hint", R"({"lesson":"l","qasm":"q","level":4294967296,"locale":"en"})", false},
+           {"course_hint", R"({"lesson":"l","qasm":"q","level":"2","locale":"en"})", false},
+           {"course_hint", R"({"lesson":"l","qasm":"q","level":4294967295,"locale":"en"})", true},
+           {"discover_search", R"({"spec":"{}","archive":"{}","seed":18446744073709551615,"evaluations":0})", true},
+           {"discover_search", R"({"spec":"{}","archive":"{}","seed":18446744073709551616,"evaluations":0})", false},
+           {"shortcuts", R"({"qasm":"x","thorough":"true"})", false},
+           {"shortcuts", R"({"qasm":"x","thorough":false})", true},
+           {"lint", R"({"qasm":"x","inputs":null})", true},
+           {"lint", R"({"qasm":"x","inputs":3})", false},
+       }) {
+    const CallOutcome outcome = call_through_shell(command_table(), state, c.name, c.arguments);
+    EXPECT_EQ(outcome.answer.has_value(), c.answered) << c.name << " " << c.arguments;
+  }
+}
+
+TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
+  int runs = 0;
+  Arguments seen;
+  std::vector<Command> table;
+  table.push_back({"probe",
+                   {{"a", ArgKind::Text}, {"b", ArgKind::OptionalText}, {"c", ArgKind::Count64}, {"d", ArgKind::Flag}},
+                   false,
+                   Runs::Quick,
+                   [&](const Velmora&, const Arguments& arguments) {
+                     ++runs;
+                     seen = arguments;
+                     return std::string("{}");
+                   }});
+  const Velmora state = dispatch_test_state();
+  const CallOutcome missing_d = call_through_shell(table, state, "probe", R"({"a":"x","c":1})");
+  EXPECT_EQ(missing_d.rejected, "command probe: missing argument \"d\"");
+  const CallOutcome bad_a = call_through_shell(table, state, "probe", R"({"a":1,"c":-1})");
+  EXPECT_EQ(bad_a.rejected, "command probe: argument \"a\" must be a string");
+  EXPECT_EQ(runs, 0);
+
+  const CallOutcome read = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x","z":{}})");
+  EXPECT_EQ(read.answer, "{}");
+  ASSERT_EQ(runs, 1);
+  EXPECT_EQ(seen.text(0), "x");
+  EXPECT_EQ(seen.optional_text(1), nullptr);
+  EXPECT_EQ(seen.count(2), 1000u);
+  EXPECT_TRUE(seen.flag(3));
+}
+
+TEST(WholeCount, AcceptsWholeNumbersInRangeHoweverWritten) {
+  constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
+  struct Case {
+    std::string literal;
+    std::optional<std::uint64_t> count;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"0", 0},
+           {"-0", 0},
+           {"0.000", 0},
+           {"7", 7},
+           {"1.0", 1},
+           {"1e2", 100},
+           {"2.5E1", 25},
+           {"4294967295", kMax32},
+           {"4294967296", std::nullopt},
+           {"42949672950e-1", kMax32},
+           {"-1", std::nullopt},
+           {"1.5", std::nullopt},
+           {"1e-1", std::nullopt},
+           {"1e400", std::nullopt},
+       }) {
+    EXPECT_EQ(whole_count(c.literal, kMax32), c.count) << c.literal;
+  }
+  EXPECT_EQ(whole_count("18446744073709551615", ~0ull), ~0ull);
+  EXPECT_EQ(whole_count("18446744073709551616", ~0ull), std::nullopt);
+  EXPECT_EQ(whole_count("9007199254740993", ~0ull), 9007199254740993ull);
+}
+
+TEST(Dispatch, WiredQuickCommandsAnswerWithTheirBodies) {
+  const Velmora state = dispatch_test_state();
+  EXPECT_EQ(call_through_shell(command_table(), state, "verify", R"({"job":"{}"})").answer,
+            R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})");
+
+  kiv_zuverur::json::Json request = kiv_zuverur::json::Json::object();
+  request["qasm"] = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+  kiv_zuverur::json::Json arguments = kiv_zuverur::json::Json::object();
+  arguments["request"] = kiv_zuverur::json::dump(request);
+  const CallOutcome plan = call_through_shell(command_table(), state, "plan_job", kiv_zuverur::json::dump(arguments));
+  ASSERT_TRUE(plan.answer);
+  auto planned = kiv_zuverur::json::parse(*plan.answer);
+  ASSERT_TRUE(planned.ok());
+  EXPECT_EQ(kiv_zuverur::json::string_member(planned.value(), "method"), "stabilizer");
+
+  const CallOutcome signer = call_through_shell(command_table(), state, "signer", "{}");
+  ASSERT_TRUE(signer.answer);
+  EXPECT_TRUE(signer.answer->starts_with(R"({"did":"did:key:z6Mk)")) << *signer.answer;
+
+  EXPECT_EQ(call_through_shell(command_table(), state, "cancel", "{}").answer, R"({"ok":true})");
+  std::lock_guard lock(state.cancelled->mutex);
+  EXPECT_TRUE(state.cancelled->set);
+}
+
+TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
+  const Velmora state = dispatch_test_state();
+  const CallOutcome quick = call_through_shell(command_table(), state, "variants", R"({"qasm":"x"})");
+  EXPECT_EQ(quick.answer, error_json("the variants command is not built into this version of Velmora yet"));
+  int started = 0;
+  std::optional<std::string> answer;
+  Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
+  call_command(command_table(), state, "models", R"({"endpoint":"http://127.0.0.1:8080/v1"})", reply,
+               [&](std::function<void()> task) {
+                 ++started;
+                 EXPECT_FALSE(answer) << "a background call answers only from its task";
+                 task();
+               });
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(answer, error_json("the models command is not built into this version of Velmora yet"));
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

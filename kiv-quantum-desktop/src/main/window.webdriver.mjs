@@ -1,0 +1,221 @@
+// The real window under Xvfb, driven through WebKitWebDriver: the driver
+// starts the application itself with its automation argument.
+// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const executable = process.argv[2];
+assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
+
+const started = [];
+const home = mkdtempSync(join(tmpdir(), 'velmora-window-'));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// Xvfb picks a free display and writes its number on descriptor 3.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+    });
+    started.push(xvfb);
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+}
+
+async function startDriver(display) {
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    // The window's libraries keep memory until the process ends; that is not what is tested here.
+    ASAN_OPTIONS: 'detect_leaks=0',
+    UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
+  };
+  delete env.WAYLAND_DISPLAY;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  started.push(driver);
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i += 1) {
+    try {
+      const status = await fetch(`${base}/status`);
+      if (status.ok) return base;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+async function command(base, method, path, body) {
+  const answer = await fetch(`${base}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(30000),
+  });
+  const json = await answer.json();
+  if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+async function openSession(base) {
+  const session = await command(base, 'POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } },
+  });
+  const at = `/session/${session.sessionId}`;
+  // The window loads its page on its own; wait until it is there.
+  for (let i = 0; i < 100; i += 1) {
+    if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the window did not show its page');
+}
+
+// Runs `body` (the text of an async function body) in the page; it gives back
+// what the body returns.
+function inPage(base, at, body) {
+  const script = `const done = arguments[arguments.length - 1];
+    (async () => { ${body} })().then(done, (fault) => done({ fault: String(fault) }));`;
+  return command(base, 'POST', `${at}/execute/async`, { script, args: [] });
+}
+
+// What one call of a command came to: {answer} or {rejected}.
+function invoke(base, at, name, args) {
+  return inPage(
+    base,
+    at,
+    `try { return { answer: await kivShell.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
+     catch (fault) { return { rejected: String(fault && fault.message !== undefined ? fault.message : fault) }; }`,
+  );
+}
+
+const bell = {
+  qasm: 'OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
+};
+
+async function firstStart(base) {
+  const at = await openSession(base);
+  assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
+  const rect = await command(base, 'GET', `${at}/window/rect`);
+  assert.equal(rect.width, 1440);
+  assert.equal(rect.height, 960);
+  assert.equal(await inPage(base, at, 'return window.isSecureContext;'), true);
+
+  for (const [name, args] of [
+    ['run_jobs', {}],
+    ['Run_job', {}],
+    ['plan_job', {}],
+    ['plan_job', { request: 5 }],
+    ['course_hint', { lesson: 'l', qasm: 'q', level: -1, locale: 'en' }],
+    ['course_hint', { lesson: 'l', qasm: 'q', level: 1.5, locale: 'en' }],
+  ]) {
+    const outcome = await invoke(base, at, name, args);
+    assert.ok(outcome.rejected, `${name} ${JSON.stringify(args)} should fail as a call: ${JSON.stringify(outcome)}`);
+  }
+  const plugin = await invoke(base, at, 'plugin:updater|check', {});
+  assert.match(plugin.rejected ?? '', /not allowed/);
+  const hint = await invoke(base, at, 'course_hint', { lesson: 'l', qasm: 'q', level: 4294967295, locale: 'en' });
+  assert.equal(typeof hint.answer, 'string', JSON.stringify(hint));
+
+  assert.deepEqual(await invoke(base, at, 'verify', { job: '{}' }), {
+    answer: '{"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null}',
+  });
+  const plan = await invoke(base, at, 'plan_job', { request: JSON.stringify(bell) });
+  assert.equal(JSON.parse(plan.answer).method, 'stabilizer', JSON.stringify(plan));
+
+  // Another origin is never shown: neither the driver nor the page can take the view there.
+  await command(base, 'POST', `${at}/url`, { url: 'data:text/html,<p>elsewhere</p>' }).catch(() => {});
+  assert.equal(await command(base, 'GET', `${at}/url`), 'velmora://app/index.html');
+  await inPage(base, at, "location.href = 'https://example.org/'; await new Promise((r) => setTimeout(r, 500));")
+    .catch(() => {});
+  assert.equal(await command(base, 'GET', `${at}/url`), 'velmora://app/index.html');
+  assert.equal(await inPage(base, at, "return window.open('velmora://app/other') === null;"), true);
+
+  // Stored state to find again after a restart.
+  await inPage(
+    base,
+    at,
+    `localStorage.setItem('kiv.velmora.window-test', 'kept');
+     const db = await new Promise((resolve, reject) => {
+       const open = indexedDB.open('kiv-velmora-window-test', 1);
+       open.onupgradeneeded = () => open.result.createObjectStore('runs');
+       open.onsuccess = () => resolve(open.result);
+       open.onerror = () => reject(open.error);
+     });
+     await new Promise((resolve, reject) => {
+       const tx = db.transaction('runs', 'readwrite');
+       tx.objectStore('runs').put({ id: 1, note: 'kept' }, 1);
+       tx.oncomplete = resolve;
+       tx.onerror = () => reject(tx.error);
+     });
+     db.close();
+     return true;`,
+  );
+
+  // A page outside the own origin cannot call a command, even with the object in place.
+  await command(base, 'POST', `${at}/url`, { url: 'about:blank' });
+  assert.equal(await command(base, 'GET', `${at}/url`), 'about:blank');
+  const outside = await invoke(base, at, 'signer', {});
+  assert.equal(outside.rejected, 'commands are not allowed from this page', JSON.stringify(outside));
+
+  await command(base, 'DELETE', at);
+}
+
+async function secondStart(base) {
+  const at = await openSession(base);
+  const kept = await inPage(
+    base,
+    at,
+    `const stored = localStorage.getItem('kiv.velmora.window-test');
+     const db = await new Promise((resolve, reject) => {
+       const open = indexedDB.open('kiv-velmora-window-test', 1);
+       open.onsuccess = () => resolve(open.result);
+       open.onerror = () => reject(open.error);
+     });
+     const record = await new Promise((resolve, reject) => {
+       const get = db.transaction('runs').objectStore('runs').get(1);
+       get.onsuccess = () => resolve(get.result);
+       get.onerror = () => reject(get.error);
+     });
+     db.close();
+     return { stored, record };`,
+  );
+  assert.deepEqual(kept, { stored: 'kept', record: { id: 1, note: 'kept' } });
+  await command(base, 'DELETE', at);
+}
+
+try {
+  const display = await startXvfb();
+  const base = await startDriver(display);
+  await firstStart(base);
+  await secondStart(base);
+  console.log('window: opens as Velmora at 1440x960, answers commands, keeps its storage across a restart');
+} finally {
+  for (const child of started.reverse()) child.kill();
+  rmSync(home, { recursive: true, force: true });
+}

@@ -29,6 +29,13 @@ export class HandMarker extends GutterMarker {
   }
 }
 
+// The hand's words from the versions pane's texts, or the kind itself where there are none.
+function handWords(hand) {
+  const key = `versions.hand_${hand}`;
+  const words = text(key);
+  return words === key ? String(hand) : words;
+}
+
 // The markers for a document: entry i names line i + 1, which must exist and hold text.
 export function handMarkers(doc, lines) {
   const markers = [];
@@ -37,7 +44,7 @@ export function handMarkers(doc, lines) {
     const line = doc.line(i + 1);
     if (line.length === 0) return;
     const hand = handKind(entry.hand);
-    let title = `${text(`versions.hand_${hand}`)} · ${entry.version ?? ''}`;
+    let title = `${handWords(hand)} · ${entry.version ?? ''}`;
     if (entry.from) title += ` (from ${entry.from})`;
     markers.push({ from: line.from, hand, title });
   });

@@ -142,7 +142,6 @@ function itemGroup(item, column) {
 export function draw(layout) {
   const plan = planDrawing(layout);
   const svg = svgElement('svg', {
-    xmlns: 'http://www.w3.org/2000/svg',
     width: num(plan.width),
     height: num(plan.height),
     viewBox: `0 0 ${num(plan.width)} ${num(plan.height)}`,

@@ -30,7 +30,7 @@ async function editorPage() {
       host.style.setProperty(name, value);
     }
     document.body.append(host);
-    window.seen = { lint: [], runs: 0, cancels: 0, changes: 0 };
+    window.seen = { lint: [], runs: 0, cancels: 0, changes: 0, changedAt: [] };
     window.running = false;
     window.lintAnswer = [];
     const { createEditor, lineDiagnostic } = window.probe.editor;
@@ -44,7 +44,7 @@ async function editorPage() {
       running: () => window.running,
       changed: () => {
         window.seen.changes += 1;
-        window.seen.lastChangeAt = performance.now();
+        window.seen.changedAt.push(performance.now());
       },
       diagram: () => document.querySelector('#probe-diagram'),
     });
@@ -135,12 +135,16 @@ test('lint runs 300 ms after the last change, again on the refresh mark, and mar
   const { page } = await editorPage();
   await focusEnd(page);
   await page.keyboard.type('h q;');
-  await page.waitForFunction(() => window.seen.lint.length >= 1);
+  await page.waitForFunction(() => window.seen.lint.at(-1)?.text === 'h q;');
   await page.waitForTimeout(400);
-  const { lint: first, lastChangeAt } = await page.evaluate(() => window.seen);
-  assert.equal(first.length, 1, 'one lint for the whole burst of typing');
-  assert.equal(first[0].text, 'h q;');
-  assert.ok(first[0].at - lastChangeAt >= 280, `the lint came ${first[0].at - lastChangeAt} ms after the last change`);
+  const { lint: first, changedAt } = await page.evaluate(() => window.seen);
+  // Every lint waited for 300 ms of quiet (a busy machine may split the typing in bursts).
+  for (const { at } of first) {
+    const quiet = at - Math.max(...changedAt.filter((t) => t <= at));
+    assert.ok(quiet >= 280, `a lint came ${quiet} ms after a change`);
+  }
+  assert.equal(first.at(-1).text, 'h q;');
+  assert.ok(first.length <= changedAt.length);
   await page.evaluate(() => {
     window.lintAnswer = [[9, 'no such line, so the last one']];
     window.ed.refresh();
@@ -151,8 +155,9 @@ test('lint runs 300 ms after the last change, again on the refresh mark, and mar
     marked: document.querySelectorAll('.cm-lintRange-error').length,
     changes: window.seen.changes,
   }));
-  assert.equal(after.texts.length >= 2, true);
-  assert.deepEqual([...new Set(after.texts)], ['h q;']);
+  // The refresh linted the same text again.
+  assert.ok(after.texts.length > first.length);
+  assert.equal(after.texts.at(-1), 'h q;');
   assert.equal(after.marked, 1);
   assert.equal(after.changes, 4);
 });

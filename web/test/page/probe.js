@@ -1,8 +1,23 @@
 // Reaches into the page's own modules for the page tests, which load it beside the page.
+import { acceptCompletion, currentCompletions, startCompletion } from '@codemirror/autocomplete';
+import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
+import * as circuit from '../../src/interface/circuit-svg.js';
+import * as dom from '../../src/interface/dom.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import * as stored from '../../src/interface/stored.js';
 import * as texts from '../../src/interface/texts/index.js';
+import * as verdicts from '../../src/interface/verdict-view.js';
 
-window.probe = { texts, stored, createRunHistory, historyPane, engine };
+window.probe = {
+  texts,
+  stored,
+  createRunHistory,
+  historyPane,
+  engine,
+  dom,
+  verdicts,
+  circuit,
+  editor: { ...editor, acceptCompletion, currentCompletions, startCompletion },
+};

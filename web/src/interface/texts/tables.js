@@ -2,13 +2,31 @@
 // written is simply absent; the merge follows the area order either way.
 import { AREAS } from './areas.js';
 import enAssistant from './en/assistant.js';
+import enCircuitSvg from './en/circuit_svg.js';
+import enDom from './en/dom.js';
 import enFrame from './en/frame.js';
+import enVerdictView from './en/verdict_view.js';
 import zhAssistant from './zh-CN/assistant.js';
+import zhCircuitSvg from './zh-CN/circuit_svg.js';
+import zhDom from './zh-CN/dom.js';
 import zhFrame from './zh-CN/frame.js';
+import zhVerdictView from './zh-CN/verdict_view.js';
 
 export const AREA_TABLES = {
-  en: { assistant: enAssistant, frame: enFrame },
-  'zh-CN': { assistant: zhAssistant, frame: zhFrame },
+  en: {
+    assistant: enAssistant,
+    circuit_svg: enCircuitSvg,
+    dom: enDom,
+    frame: enFrame,
+    verdict_view: enVerdictView,
+  },
+  'zh-CN': {
+    assistant: zhAssistant,
+    circuit_svg: zhCircuitSvg,
+    dom: zhDom,
+    frame: zhFrame,
+    verdict_view: zhVerdictView,
+  },
 };
 
 // One language's table: the union of its areas in the area order, so that the table's

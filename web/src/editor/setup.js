@@ -1,0 +1,175 @@
+// The program editor as the program pane sets it up: its extensions in order, its keys, its
+// theme, the lint source handed in by the frame, and the hands gutter.
+import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { forceLinting, lintGutter, linter } from '@codemirror/lint';
+import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { Annotation, Compartment, EditorState, RangeSet } from '@codemirror/state';
+import {
+  EditorView,
+  drawSelection,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+} from '@codemirror/view';
+import { completeOpenqasm } from './completion.js';
+import { HandMarker, handGutter, handMarkerStore, handMarkers, markDiagramHands, setHandMarkers } from './hands.js';
+import { openqasmHighlight, openqasmLanguage } from './openqasm.js';
+import { text } from '../interface/texts/index.js';
+
+export const LINT_DELAY_MS = 300;
+
+// The frame's refresh mark: a transaction carrying it makes the linter run again although
+// the text did not change (the generator inputs did).
+export const refreshMark = Annotation.define();
+
+const tint = (percent) => `color-mix(in srgb, var(--accent) ${percent}%, transparent)`;
+
+export const editorTheme = EditorView.theme({
+  '&': { height: '100%', fontSize: '13px', backgroundColor: 'var(--bg-base)', color: 'var(--text-primary)' },
+  '.cm-scroller, .cm-content': { fontFamily: 'var(--font-mono)' },
+  '.cm-content': { caretColor: 'var(--accent)' },
+  '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'var(--accent)' },
+  '.cm-gutters': {
+    backgroundColor: 'var(--bg-surface)',
+    color: 'var(--text-muted)',
+    borderRight: '1px solid var(--border)',
+  },
+  '.cm-activeLine': { backgroundColor: tint(6) },
+  '.cm-activeLineGutter': { backgroundColor: tint(10) },
+  '.cm-selectionBackground, &.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-content ::selection':
+    { backgroundColor: tint(25) },
+  '.cm-tooltip': {
+    backgroundColor: 'var(--bg-elevated)',
+    border: '1px solid var(--border-subtle)',
+    color: 'var(--text-primary)',
+  },
+});
+
+// The nonce the shell gave this serving's style element: the editor's own style elements
+// need it wherever the web view cannot take constructed style sheets.
+function pageStyleNonce() {
+  if (typeof document === 'undefined') return null;
+  const nonced = document.querySelector('style[nonce], link[nonce]');
+  return nonced && nonced.nonce ? nonced.nonce : null;
+}
+
+// A lint answer's error as an editor mark over one whole line; a line that is missing or past
+// the end marks the last line.
+export function lineDiagnostic(doc, line, message) {
+  const number = Number.isInteger(line) && line >= 1 && line <= doc.lines ? line : doc.lines;
+  const target = doc.line(number);
+  return { from: target.from, to: target.to, severity: 'error', message: String(message) };
+}
+
+// host: the element the editor fills. Options:
+//   lint(view) → diagnostics (or a promise of them), the frame's lint source;
+//   run(), cancel() and running() for Mod-Enter and Escape;
+//   changed(update) after every change of the text (drawing refresh, versions pane);
+//   diagram() → the circuit diagram element, for the hand marks;
+//   held: the extension that marks held lines; label: the content's accessible label.
+export function createEditor(host, options = {}) {
+  const {
+    lint = () => [],
+    run = () => {},
+    cancel = () => {},
+    running = () => false,
+    changed = () => {},
+    diagram = () => null,
+    held = [],
+    label = text('frame.editor_label'),
+  } = options;
+  const handsSwitch = new Compartment();
+  const readOnlySwitch = new Compartment();
+  let hands = null;
+
+  // The completion keys act only while a completion is open, and must come before the
+  // editing keys, whose Enter and arrows would otherwise take every press.
+  const keys = keymap.of([
+    { key: 'Mod-Enter', run: () => (run(), true) },
+    { key: 'Escape', run: () => (running() ? (cancel(), true) : false) },
+    ...completionKeymap,
+    ...closeBracketsKeymap,
+    ...defaultKeymap,
+    ...searchKeymap,
+    ...historyKeymap,
+    indentWithTab,
+  ]);
+
+  const nonce = pageStyleNonce();
+  const extensions = [
+    handMarkerStore,
+    handsSwitch.of([]),
+    readOnlySwitch.of(EditorState.readOnly.of(false)),
+    held,
+    lineNumbers(),
+    highlightActiveLineGutter(),
+    highlightActiveLine(),
+    history(),
+    drawSelection(),
+    indentOnInput(),
+    bracketMatching(),
+    closeBrackets(),
+    highlightSelectionMatches(),
+    openqasmLanguage,
+    syntaxHighlighting(openqasmHighlight),
+    // Equal matches keep the offer's own order (gates, keywords, constants, registers last)
+    // instead of the component's alphabetical one.
+    autocompletion({ override: [completeOpenqasm], defaultKeymap: false, compareCompletions: () => 0 }),
+    linter(lint, {
+      delay: LINT_DELAY_MS,
+      needsRefresh: (update) => update.transactions.some((tr) => tr.annotation(refreshMark)),
+    }),
+    lintGutter(),
+    editorTheme,
+    EditorView.contentAttributes.of({ 'aria-label': label }),
+    keys,
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) changed(update);
+    }),
+    nonce ? EditorView.cspNonce.of(nonce) : [],
+  ];
+
+  const view = new EditorView({ state: EditorState.create({ doc: '', extensions }), parent: host });
+  const textNow = () => view.state.doc.toString();
+
+  function refreshHandMarks() {
+    markDiagramHands(diagram(), hands, textNow());
+  }
+
+  return {
+    view,
+    text: textNow,
+    // One change from the start to the end inserting the new text.
+    replaceText(newText) {
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: newText } });
+    },
+    setReadOnly(on) {
+      view.dispatch({ effects: readOnlySwitch.reconfigure(EditorState.readOnly.of(Boolean(on))) });
+    },
+    // Lint (and whatever else listens for the mark) again, for the same text.
+    refresh() {
+      view.dispatch({ annotations: refreshMark.of(true) });
+      forceLinting(view);
+    },
+    // hands: {source, lines, gates} from the versions pane, or nothing.
+    showHands(given) {
+      if (!given || given.source !== textNow()) {
+        hands = null;
+        view.dispatch({ effects: [handsSwitch.reconfigure([]), setHandMarkers.of(RangeSet.empty)] });
+      } else {
+        hands = given;
+        const markers = handMarkers(view.state.doc, given.lines).map((m) =>
+          new HandMarker(m.hand, m.title).range(m.from),
+        );
+        view.dispatch({
+          effects: [setHandMarkers.of(RangeSet.of(markers)), handsSwitch.reconfigure(handGutter)],
+        });
+      }
+      refreshHandMarks();
+    },
+    refreshHandMarks,
+  };
+}

@@ -1,0 +1,218 @@
+// The program editor in a real page under the window's policy: its look, completion, the
+// lint source's timing, the keys, and the hands gutter.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { policyViolations } from '../harness/index.js';
+import { pageSession } from './session.js';
+
+let session;
+before(async () => {
+  session = await pageSession();
+});
+after(() => session.close());
+
+// Opens a fresh page with an editor in #probe-host (window.ed), whose options record what
+// the editor asked of the frame in window.seen.
+async function editorPage() {
+  const server = await session.server();
+  const { page, errors } = await session.open(server);
+  await page.evaluate(() => {
+    const host = document.createElement('div');
+    host.id = 'probe-host';
+    host.style.height = '300px';
+    for (const [name, value] of Object.entries({
+      '--vl-kw': 'rgb(1, 2, 3)',
+      '--vl-type': 'rgb(4, 5, 6)',
+      '--vl-gate': 'rgb(7, 8, 9)',
+      '--vl-num': 'rgb(10, 11, 12)',
+      '--text-muted': 'rgb(13, 14, 15)',
+    })) {
+      host.style.setProperty(name, value);
+    }
+    document.body.append(host);
+    window.seen = { lint: [], runs: 0, cancels: 0, changes: 0, changedAt: [] };
+    window.running = false;
+    window.lintAnswer = [];
+    const { createEditor, lineDiagnostic } = window.probe.editor;
+    window.ed = createEditor(host, {
+      lint: (view) => {
+        window.seen.lint.push({ at: performance.now(), text: view.state.doc.toString() });
+        return window.lintAnswer.map(([line, message]) => lineDiagnostic(view.state.doc, line, message));
+      },
+      run: () => (window.seen.runs += 1),
+      cancel: () => (window.seen.cancels += 1),
+      running: () => window.running,
+      changed: () => {
+        window.seen.changes += 1;
+        window.seen.changedAt.push(performance.now());
+      },
+      diagram: () => document.querySelector('#probe-diagram'),
+    });
+  });
+  return { page, errors };
+}
+
+const focusEnd = (page) =>
+  page.evaluate(() => {
+    const { view } = window.ed;
+    view.focus();
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+  });
+
+test('under the served policy the theme and the highlight colours take effect', async () => {
+  const { page, errors } = await editorPage();
+  await page.evaluate(() => window.ed.replaceText('qubit q;\nmeasure q; // done\ncnot q, q;\nx = 12.5ns * π;'));
+  const look = await page.evaluate(() => {
+    const editor = document.querySelector('#probe-host .cm-editor');
+    const colourOf = (word) => {
+      const span = [...editor.querySelectorAll('.cm-line span')].find((s) => s.textContent === word);
+      const style = getComputedStyle(span);
+      return [style.color, style.fontWeight, style.fontStyle];
+    };
+    return {
+      size: getComputedStyle(editor).fontSize,
+      height: editor.getBoundingClientRect().height,
+      label: editor.querySelector('.cm-content').getAttribute('aria-label'),
+      qubit: colourOf('qubit'),
+      measure: colourOf('measure'),
+      cnot: colourOf('cnot'),
+      number: colourOf('12.5ns'),
+      pi: colourOf('π'),
+      comment: colourOf('// done'),
+    };
+  });
+  assert.deepEqual(look, {
+    size: '13px',
+    height: 300,
+    label: 'The OpenQASM program',
+    qubit: ['rgb(4, 5, 6)', '400', 'normal'],
+    measure: ['rgb(1, 2, 3)', '400', 'normal'],
+    cnot: ['rgb(7, 8, 9)', '600', 'normal'],
+    number: ['rgb(10, 11, 12)', '400', 'normal'],
+    pi: ['rgb(10, 11, 12)', '400', 'normal'],
+    comment: ['rgb(13, 14, 15)', '400', 'italic'],
+  });
+  assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+test('completing rx inserts rx(), u2 inserts u2(, ), h inserts h', async () => {
+  const { page } = await editorPage();
+  for (const [typed, inserted] of [
+    ['rx', 'rx()'],
+    ['u2', 'u2(, )'],
+    ['h', 'h'],
+  ]) {
+    await page.evaluate(() => window.ed.replaceText(''));
+    await focusEnd(page);
+    await page.keyboard.type(typed);
+    await page.waitForFunction(
+      (word) => document.querySelector('.cm-tooltip-autocomplete [aria-selected] .cm-completionLabel')?.textContent === word,
+      typed,
+    );
+    // The component ignores an accept that comes right after the list changed.
+    await page.waitForTimeout(120);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => window.ed.text()), inserted, typed);
+  }
+});
+
+test('with nothing typed completion waits to be asked, then lists the declared registers last', async () => {
+  const { page } = await editorPage();
+  await page.evaluate(() => window.ed.replaceText('qubit[2] q;\ncreg c[2];\n'));
+  await focusEnd(page);
+  await page.keyboard.type(' ');
+  await page.waitForTimeout(150);
+  assert.equal(await page.evaluate(() => window.probe.editor.currentCompletions(window.ed.view.state).length), 0);
+  await page.keyboard.press('Control+Space');
+  await page.waitForFunction(() => window.probe.editor.currentCompletions(window.ed.view.state).length > 0);
+  const labels = await page.evaluate(() => window.probe.editor.currentCompletions(window.ed.view.state).map((o) => o.label));
+  assert.deepEqual(labels.slice(0, 2), ['id', 'x']);
+  assert.deepEqual(labels.slice(-3), ['euler', 'q', 'c']);
+});
+
+test('lint runs 300 ms after the last change, again on the refresh mark, and marks the line in the gutter', async () => {
+  const { page } = await editorPage();
+  await focusEnd(page);
+  await page.keyboard.type('h q;');
+  await page.waitForFunction(() => window.seen.lint.at(-1)?.text === 'h q;');
+  await page.waitForTimeout(400);
+  const { lint: first, changedAt } = await page.evaluate(() => window.seen);
+  // Every lint waited for 300 ms of quiet (a busy machine may split the typing in bursts).
+  for (const { at } of first) {
+    const quiet = at - Math.max(...changedAt.filter((t) => t <= at));
+    assert.ok(quiet >= 280, `a lint came ${quiet} ms after a change`);
+  }
+  assert.equal(first.at(-1).text, 'h q;');
+  assert.ok(first.length <= changedAt.length);
+  await page.evaluate(() => {
+    window.lintAnswer = [[9, 'no such line, so the last one']];
+    window.ed.refresh();
+  });
+  await page.waitForSelector('.cm-gutter-lint .cm-lint-marker-error');
+  const after = await page.evaluate(() => ({
+    texts: window.seen.lint.map((l) => l.text),
+    marked: document.querySelectorAll('.cm-lintRange-error').length,
+    changes: window.seen.changes,
+  }));
+  // The refresh linted the same text again.
+  assert.ok(after.texts.length > first.length);
+  assert.equal(after.texts.at(-1), 'h q;');
+  assert.equal(after.marked, 1);
+  assert.equal(after.changes, 4);
+});
+
+test('Mod-Enter runs; Escape cancels only while a run is in progress', async () => {
+  const { page } = await editorPage();
+  await focusEnd(page);
+  await page.keyboard.press('Control+Enter');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => (window.running = true));
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [window.seen.runs, window.seen.cancels, window.ed.text()]), [1, 1, '']);
+});
+
+test('hands: markers and diagram marks for the text they describe, none for an older text', async () => {
+  const { page } = await editorPage();
+  const source = 'OPENQASM 3;\n\nh q;\ncx q, r;';
+  const hands = {
+    source,
+    lines: [
+      { hand: 'origin', version: 'v1' },
+      { hand: 'person', version: 'v1' },
+      { hand: 'assistant', version: 'v2', from: 'v1' },
+      { hand: 'person', version: 'v3' },
+    ],
+    gates: ['assistant', 'person'],
+  };
+  await page.evaluate((text) => {
+    window.ed.replaceText(text);
+    const { svg } = window.probe.circuit.draw({
+      qubits: 2,
+      columns: [[{ op: 0, cells: [[0, 'H']], joined: false }], [{ op: 1, cells: [[0, '●'], [1, '⊕']], joined: true }]],
+    });
+    svg.id = 'probe-diagram';
+    document.body.append(svg);
+  }, source);
+  const look = () =>
+    page.evaluate(() => ({
+      gutter: document.querySelectorAll('.vl-hand-gutter').length,
+      markers: [...document.querySelectorAll('.vl-hand-gutter .vl-hand[title]')].map((m) => m.className),
+      byHand: document.querySelector('#probe-diagram').classList.contains('vl-by-hand'),
+      person: [...document.querySelectorAll('.qc-by-person')].map((g) => g.getAttribute('data-op')),
+      assistant: [...document.querySelectorAll('.qc-by-assistant')].map((g) => g.getAttribute('data-op')),
+    }));
+  await page.evaluate((given) => window.ed.showHands(given), hands);
+  const shown = await look();
+  assert.equal(shown.gutter, 1);
+  assert.deepEqual(shown.markers, ['vl-hand vl-hand-origin', 'vl-hand vl-hand-assistant', 'vl-hand vl-hand-person']);
+  assert.deepEqual([shown.byHand, shown.person, shown.assistant], [true, ['1'], ['0']]);
+  const title = await page.evaluate(() => document.querySelectorAll('.vl-hand-gutter .vl-hand[title]')[1].title);
+  assert.match(title, / · v2 \(from v1\)$/u);
+
+  await page.evaluate((given) => window.ed.showHands({ ...given, source: 'an older text' }), hands);
+  assert.deepEqual(await look(), { gutter: 0, markers: [], byHand: false, person: [], assistant: [] });
+  await page.evaluate((given) => window.ed.showHands(given), hands);
+  await page.evaluate(() => window.ed.showHands(null));
+  assert.deepEqual(await look(), { gutter: 0, markers: [], byHand: false, person: [], assistant: [] });
+});

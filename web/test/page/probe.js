@@ -4,8 +4,11 @@ import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as dom from '../../src/interface/dom.js';
+import * as examples from '../../src/interface/examples.js';
 import { historyPane } from '../../src/interface/history-pane.js';
+import { jobSettings } from '../../src/interface/job-settings.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
+import { runView } from '../../src/interface/run-view.js';
 import * as stored from '../../src/interface/stored.js';
 import * as texts from '../../src/interface/texts/index.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
@@ -19,5 +22,8 @@ window.probe = {
   dom,
   verdicts,
   circuit,
+  examples,
+  jobSettings,
+  runView,
   editor: { ...editor, acceptCompletion, currentCompletions, startCompletion },
 };

@@ -4,11 +4,13 @@ import { AREAS } from './areas.js';
 import enAssistant from './en/assistant.js';
 import enCircuitSvg from './en/circuit_svg.js';
 import enDom from './en/dom.js';
+import enExamples from './en/examples.js';
 import enFrame from './en/frame.js';
 import enVerdictView from './en/verdict_view.js';
 import zhAssistant from './zh-CN/assistant.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDom from './zh-CN/dom.js';
+import zhExamples from './zh-CN/examples.js';
 import zhFrame from './zh-CN/frame.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
@@ -17,6 +19,7 @@ export const AREA_TABLES = {
     assistant: enAssistant,
     circuit_svg: enCircuitSvg,
     dom: enDom,
+    examples: enExamples,
     frame: enFrame,
     verdict_view: enVerdictView,
   },
@@ -24,6 +27,7 @@ export const AREA_TABLES = {
     assistant: zhAssistant,
     circuit_svg: zhCircuitSvg,
     dom: zhDom,
+    examples: zhExamples,
     frame: zhFrame,
     verdict_view: zhVerdictView,
   },

@@ -1,7 +1,10 @@
 #include "qasm/read.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +59,20 @@ Result<Survey, diag::Diagnostic> survey(std::string_view source) {
   return out;
 }
 
+// Asks for the whole 2 MiB pages within `bytes` from `at` to be backed by
+// large pages when they are first written. The lists of a long program are
+// written once from end to end, and where a page fault costs far more than
+// the bytes it maps (as on virtual machines) a million ops cost some twenty
+// thousand faults of 4 KiB pages but only dozens of large ones. Only a
+// request: nothing changes when it is not granted.
+void advise_large_pages(const void* at, std::size_t bytes) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLarge - 1);
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Room for `ops` ops and their lines, made at once so that the lists are
 // never copied as they grow: room never touched costs no memory, and no
 // program holds more than the gate limit.
@@ -63,6 +80,8 @@ void make_room(elab::Elab& el, std::size_t ops) {
   const std::size_t expected = std::min(ops, elab::kOpLimit);
   el.ops.reserve(expected);
   el.lines.reserve(expected);
+  advise_large_pages(el.ops.data(), el.ops.capacity() * sizeof(Op));
+  advise_large_pages(el.lines.data(), el.lines.capacity() * sizeof(std::size_t));
 }
 
 // Parses the next top-level statement; the elaborator reads an `extern`

@@ -278,6 +278,7 @@ TEST(ReadStreamed, GivesWhatReadingTheWholeTextInTurnGives) {
       {"a parameter too many", v2 + "rz(1, 2) q[0];\n"},
       {"a parameter that does not read", v2 + "rz(theta) q[0];\n"},
       {"a parameter from a subroutine", v3 + "def f() -> float { return 0.5; }\nrz(f()) q[0];\n"},
+      {"an angle past the limit", v2 + "h q[0];\nrz(2000000) q[1];\n"},
       {"a broadcast and a negative index", v2 + "h q;\nx q[-1];\n"},
       {"gates in a loop and a gate body", v3 + "gate g a { h a; x a; }\nfor int i in [0:2] { g q[i]; }\n"},
       {"a condition on measured bits", v2 + "measure q[0] -> c[0];\nif (c == 1) x q[1];\n"},

@@ -93,8 +93,11 @@ TEST(SourceTools, TextThatDoesNotLex) {
   EXPECT_EQ(parameters(src).error().message, want);
   EXPECT_EQ(qasm::bind(src, {}).error().message, want);
   EXPECT_EQ(qasm::bind(src, {{"x", 1}}).error().message, want);
-  // A text without the word `input` declares nothing, and is still refused
-  // when it does not lex, with the fault wherever it lies.
+}
+
+// A text without the word `input` declares nothing, and is still refused
+// when it does not lex, with the fault wherever it lies.
+TEST(SourceTools, TextWithoutInputs) {
   std::string long_text;
   for (int i = 0; i < 100; ++i) long_text += "h q;\n";
   for (const std::string& bad : {std::string("h q; \"open"), long_text + "`"}) {

@@ -13,7 +13,7 @@
 #include "main/app_config.hpp"
 #include "main/state.hpp"
 #include "main/update.hpp"
-#include "main/window.hpp"
+#include "main/window_module.hpp"
 #include "main/worker.hpp"
 #include "os.hpp"
 
@@ -114,7 +114,7 @@ int application(std::span<const std::string> arguments) {
     std::fprintf(stderr, "kiv-quantum-desktop: %s\n", config.error().message.c_str());
     return 101;
   }
-  return open_window(std::move(state), config.value(), automation_asked(arguments));
+  return window_module::open(std::move(state), config.value(), automation_asked(arguments));
 }
 
 int run(std::span<const std::string> arguments) {

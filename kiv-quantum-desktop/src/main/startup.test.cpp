@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "json.hpp"
+#include "main/window_module.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -174,6 +175,18 @@ TEST_F(Executable, TheApplicationMakesItsKeyThenStopsWhenNoDisplayLetsTheWindowO
   ASSERT_TRUE(fs::exists(key_file()));
   EXPECT_EQ(fs::file_size(key_file()), 65u);
   EXPECT_EQ(fs::status(key_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Executable, OnlyTheWindowModuleLoadsTheWebEngine) {
+  // The dynamic loader lists what the executable would load and stops: the
+  // job process, started for every job, must not pay for GTK and the web view.
+  const Ran ran = start({"worker"}, {home(), "LD_TRACE_LOADED_OBJECTS=1"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_NE(ran.out.find("libc.so"), std::string::npos) << ran.out;
+  for (const char* library : {"libgtk-3", "libwebkit2gtk", "libsoup"}) {
+    EXPECT_EQ(ran.out.find(library), std::string::npos) << library << " in\n" << ran.out;
+  }
+  EXPECT_TRUE(fs::exists(window_module::path_beside(KIV_QUANTUM_DESKTOP_EXECUTABLE)));
 }
 
 TEST_F(Executable, UpdateSubCommandsSayTheyFailed) {

@@ -274,3 +274,8 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 }
 
 }  // namespace kiv_zuverur_desktop
+
+extern "C" int velmora_open_window(kiv_zuverur_desktop::Velmora* state, const kiv_zuverur_desktop::AppConfig* config,
+                                   bool allow_automation) {
+  return kiv_zuverur_desktop::open_window(std::move(*state), *config, allow_automation);
+}

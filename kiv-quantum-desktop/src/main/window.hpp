@@ -15,4 +15,18 @@ namespace kiv_zuverur_desktop {
 // set only by the explicit command-line argument.
 int open_window(Velmora state, const AppConfig& config, bool allow_automation);
 
+// The window shell is built as a module of its own, loaded at run time by
+// `window_module::open` (the web engine's libraries are loaded only by the
+// role that shows a window). Its one entry point, under this unmangled name,
+// takes the state by pointer (moved from) and gives `open_window`'s status.
+inline constexpr const char* kOpenWindowSymbol = "velmora_open_window";
+using OpenWindowEntry = int (*)(Velmora* state, const AppConfig* config, bool allow_automation);
+
+}  // namespace kiv_zuverur_desktop
+
+extern "C" int velmora_open_window(kiv_zuverur_desktop::Velmora* state, const kiv_zuverur_desktop::AppConfig* config,
+                                   bool allow_automation);
+
+namespace kiv_zuverur_desktop {
+
 }  // namespace kiv_zuverur_desktop

@@ -217,5 +217,7 @@ try {
   console.log('window: opens as Velmora at 1440x960, answers commands, keeps its storage across a restart');
 } finally {
   for (const child of started.reverse()) child.kill();
-  rmSync(home, { recursive: true, force: true });
+  // The web engine's own processes may still be writing their caches
+  // for a moment after the application has gone.
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

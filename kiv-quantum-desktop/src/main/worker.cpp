@@ -246,11 +246,15 @@ std::uint64_t job_bytes_of(const Json& message) {
   return kDefaultJobBytes;
 }
 
-std::string answer_job(std::string_view input) {
+std::string answer_job(std::string input) {
   auto message = kiv_zuverur::json::read(input, kMessageNesting);
+  // The message holds the request now; the text it came in is let go before
+  // the job runs, so that a long program is not held twice over.
+  input = std::string();
   if (!message.ok()) return error_json(not_a_job("the job did not arrive: " + message.error().message).message);
   const Json* request = kiv_zuverur::json::member(message.value(), "request");
-  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : Json(), job_bytes_of(message.value()));
+  const Json no_request;
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message.value()));
   if (!ran.ok()) return error_json(ran.error().message);
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();
@@ -260,7 +264,8 @@ std::string answer_job(std::string_view input) {
 
 int worker_main() {
   auto input = os::read_to_end(STDIN_FILENO);
-  std::string line = input.ok() ? answer_job(input.value()) : error_json("the job did not arrive: " + input.error().text);
+  std::string line =
+      input.ok() ? answer_job(std::move(input).value()) : error_json("the job did not arrive: " + input.error().text);
   line += '\n';
   // Nobody is left to tell when the parent has gone; the line is all there is.
   (void)write_all(STDOUT_FILENO, line);

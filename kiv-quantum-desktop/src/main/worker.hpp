@@ -41,8 +41,9 @@ kiv_zuverur::Result<Json> run_in_worker(const std::filesystem::path& executable,
 std::uint64_t job_bytes_of(const Json& message);
 
 // The job process's answer line (without its newline) to the text that
-// arrived on its standard input.
-std::string answer_job(std::string_view input);
+// arrived on its standard input, taken over so that it is let go of once
+// read.
+std::string answer_job(std::string input);
 
 // The job-process role: reads standard input to its end, writes the answer
 // line and gives the exit status (0 whenever a line was written).

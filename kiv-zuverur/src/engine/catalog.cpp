@@ -525,6 +525,10 @@ Result<std::string> bind_params(std::string_view text, const Json* params) {
     }
     for (auto it = params->begin(); it != params->end(); ++it) members.emplace_back(it.key(), &it.value());
   }
+  // A parameter is declared with the word `input`: a text without the word,
+  // bound to nothing, is the text itself, as the scan below finds (a text
+  // that does not scan is returned as it is too), and is not scanned.
+  if (members.empty() && text.find("input") == std::string_view::npos) return std::string(text);
   const auto declared = qasm::parameters(text);
   // A text that does not scan is read later, which reports its fault.
   if (!declared.ok()) return std::string(text);
@@ -609,12 +613,24 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
   }
   Request form;
-  // 5. Parameters.
-  KIV_TRY(std::string text, bind_params(qasm_member->get_ref<const std::string&>(), present(request, "params")));
+  // 5. Parameters. A text bound to nothing and with no `input` declaration
+  // is the text itself, as binding finds it: it is read where it stands, not
+  // copied (a long program is held once).
+  const std::string& given = qasm_member->get_ref<const std::string&>();
+  const Json* params = present(request, "params");
+  std::string changed;  // the text as binding and repair leave it, when they are asked for
+  bool own = false;
+  if (params != nullptr || given.find("input") != std::string::npos) {
+    KIV_TRY(changed, bind_params(given, params));
+    own = true;
+  }
   // 6. Repair.
   if (const Json* choices = present(request, "repair"); choices != nullptr && *choices != Json(false)) {
-    KIV_CHECK(repair_into(*choices, text, form.repaired));
+    if (!own) changed = given;
+    own = true;
+    KIV_CHECK(repair_into(*choices, changed, form.repaired));
   }
+  const std::string_view text = own ? std::string_view(changed) : std::string_view(given);
   // 7. Reading.
   auto reading = whole && may_run_whole(request) ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
   if (!reading.ok()) return Error{reading.error().to_string()};

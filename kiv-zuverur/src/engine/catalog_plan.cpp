@@ -191,7 +191,8 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json
   return need;
 }
 
-Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
+                                   std::optional<KeptForm>* kept) {
   if (request.is_object()) {
     // 1. A method that reads its own program plans from the request alone.
     const Json* method = json::member(request, "method");
@@ -225,8 +226,11 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Jso
     }
   }
   // 3. The request form, read as the method at hand holds controlled gates.
-  KIV_TRY(auto read, read_form(registry, request, request.is_object() && reads_whole(request)));
-  return plan_form(registry, request, bytes, read.first, read.second);
+  const bool whole = request.is_object() && reads_whole(request);
+  KIV_TRY(auto read, read_form(registry, request, whole));
+  auto planned = plan_form(registry, request, bytes, read.first, read.second);
+  if (kept != nullptr && planned.ok()) *kept = KeptForm{whole, std::move(read.first), std::move(read.second)};
+  return planned;
 }
 
 Result<Planned> plan_form(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
@@ -280,7 +284,8 @@ Result<Planned> plan_form(const registry::Registry& registry, const Json& reques
   return finished(registry, request, form, std::move(*chosen), bytes);
 }
 
-Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
+                                std::optional<KeptForm>* kept) {
   if (request.is_object() && present(request, "contract") != nullptr) {
     KIV_TRY(planner::Choice choice, planner::decide(registry, request, planner::PlanningHost{{}, bytes}));
     if (!choice.plan) {
@@ -288,11 +293,11 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& 
     }
     return Planned{std::move(*choice.plan), std::nullopt};
   }
-  return plan_plain_bounded(registry, request, bytes);
+  return plan_plain_bounded(registry, request, bytes, kept);
 }
 
-Result<Plan> plan(const Json& request, std::uint64_t job_bytes) {
-  KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes));
+Result<Plan> plan(const Json& request, std::uint64_t job_bytes, std::optional<KeptForm>* kept) {
+  KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes, kept));
   return std::move(planned.plan);
 }
 

@@ -140,10 +140,12 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, st
                               "leave \"contract\" out or null",
                               "J073")};
   }
-  KIV_TRY(catalog::Plan plan, catalog::plan(request, job_bytes));
+  // The program is read once: the run takes the form the planning read.
+  std::optional<catalog::KeptForm> kept;
+  KIV_TRY(catalog::Plan plan, catalog::plan(request, job_bytes, &kept));
   // What the method notes beside its result is not part of a job's answer.
   std::optional<Json> noted;
-  KIV_TRY(Json result, run::run_noting(request, plan, noted));
+  KIV_TRY(Json result, run::run_noting(request, plan, noted, kept ? &*kept : nullptr));
   return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
 }
 

@@ -653,11 +653,17 @@ Result<Json> finish(const registry::Registry& reg, const Json& request, const ca
 }
 
 Result<Json> main_road(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
-                       std::optional<Json>& noted) {
+                       std::optional<Json>& noted, const catalog::KeptForm* kept) {
   bool whole = plan.method == "statevector";
   if (plan.method == "exact" && request.is_object()) {
     const Json* options = json::member(request, "options");
     whole = options != nullptr && json::string_member(*options, "controls") == std::optional<std::string_view>("whole");
+  }
+  // Reading a request is a function of the request and of `whole` alone, so
+  // the form the planning read the same way is the one this reading gives.
+  if (kept != nullptr && kept->whole == whole) {
+    noted = kept->form.passes;
+    return run_form(reg, request, plan, kept->form, kept->uses);
   }
   KIV_TRY(auto read, catalog::read_form(reg, request, whole));
   noted = read.first.passes;
@@ -703,12 +709,13 @@ Result<Json> run_form(const registry::Registry& reg, const Json& request, const 
   return finish(reg, request, plan, std::move(document));
 }
 
-Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted) {
-  return run_in(registry::builtins(), request, plan, noted);
+Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted,
+                        const catalog::KeptForm* kept) {
+  return run_in(registry::builtins(), request, plan, noted, kept);
 }
 
 Result<Json> run_in(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
-                    std::optional<Json>& noted) {
+                    std::optional<Json>& noted, const catalog::KeptForm* kept) {
   if (const Entry* entry = reading_itself(reg, request)) {
     const registry::Job job = registry::Job::reading_itself(reg, request, plan.memory_bytes);
     Json document;
@@ -724,7 +731,7 @@ Result<Json> run_in(const registry::Registry& reg, const Json& request, const ca
     KIV_TRY(Json document, targets::job::run(request, plan));
     return finish(reg, request, plan, std::move(document));
   }
-  return main_road(reg, request, plan, noted);
+  return main_road(reg, request, plan, noted, kept);
 }
 
 }  // namespace kiv_zuverur::engine::run

@@ -97,8 +97,11 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
 
 // Runs a job request under its plan through the registry's method: the
 // job-result document. `noted` receives a copy of what the request form
-// noted while compiling (emptied when it noted nothing).
-Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
+// noted while compiling (emptied when it noted nothing). `kept`, when given,
+// is the request form the planning of this request read; it is taken in
+// place of reading the request again when the run reads it the same way.
+Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted,
+                        const catalog::KeptForm* kept = nullptr);
 
 // The main road from a request form already read: the method's run and
 // everything the runner writes around it.
@@ -108,6 +111,6 @@ Result<Json> run_form(const registry::Registry& registry, const Json& request, c
 // The same as `run_noting` on a given registry (the process-wide one holds
 // the built-ins alone).
 Result<Json> run_in(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
-                    std::optional<Json>& noted);
+                    std::optional<Json>& noted, const catalog::KeptForm* kept = nullptr);
 
 }  // namespace kiv_zuverur::engine::run

@@ -449,6 +449,33 @@ TEST(Runner, BellPairOnAutoRunsOnTheStabilizer) {
   EXPECT_EQ(json::dump(a), json::dump(b));
 }
 
+TEST(Runner, TheRunTakesTheFormThePlanningReadWhenItReadsTheSameWay) {
+  struct Case {
+    const char* method;
+    bool whole;  // how the planning reads the program
+  };
+  const Case cases[] = {{"stabilizer", false}, {"statevector", true}, {"auto", true}, {"exact", false}};
+  for (const Case& c : cases) {
+    Json request = Json::object();
+    request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q[0]; ctrl @ x q[0], q[1]; "
+                      "cx q[1], q[2]; c = measure q;";
+    request["shots"] = 100;
+    request["method"] = c.method;
+    std::optional<catalog::KeptForm> kept;
+    RUN_OK(plan, catalog::plan(request, std::uint64_t{1} << 30, &kept));
+    ASSERT_TRUE(kept.has_value()) << c.method;
+    EXPECT_EQ(kept->whole, c.whole) << c.method;
+    std::optional<Json> noted_kept, noted_read;
+    RUN_OK(with_kept, run_noting(request, *plan, noted_kept, &*kept));
+    RUN_OK(read_again, run_noting(request, *plan, noted_read));
+    Json a = *with_kept, b = *read_again;
+    a.erase("elapsed_ms");
+    b.erase("elapsed_ms");
+    EXPECT_EQ(json::dump(a), json::dump(b)) << c.method;
+    EXPECT_EQ(noted_kept, noted_read) << c.method;
+  }
+}
+
 TEST(Runner, RotationOnAutoRunsOnTheStateVector) {
   Json request = Json::object();
   request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; bit[1] c; rx(0.3) q[0]; c = measure q;";

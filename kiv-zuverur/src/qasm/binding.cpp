@@ -4,6 +4,7 @@
 #include <set>
 
 #include "qasm/lex.hpp"
+#include "qasm/stream.hpp"
 #include "qasm/unroll.hpp"
 #include "text.hpp"
 
@@ -17,11 +18,27 @@ Result<std::vector<lex::Token>> tokens_of(std::string_view source) {
   return std::move(r).value();
 }
 
+// Every declaration these tools look for begins with the word `input`. A
+// text without it declares none: it is lexed only for its faults, one token
+// at a time, and no list of its tokens is made.
+bool declares_nothing(std::string_view source) { return source.find("input") == std::string_view::npos; }
+
+Result<Unit> lexes(std::string_view source) {
+  stream::Tokens tokens(source);
+  tokens.finish();
+  if (tokens.fault()) return Error{tokens.fault()->to_string()};
+  return Unit{};
+}
+
 Error unlocated(std::string message) { return Error{diag::Diagnostic(std::move(message), "Q114").to_string()}; }
 
 }  // namespace
 
 Result<std::vector<std::string>> inputs(std::string_view source) {
+  if (declares_nothing(source)) {
+    KIV_CHECK(lexes(source));
+    return std::vector<std::string>{};
+  }
   KIV_TRY(const std::vector<lex::Token> tokens, tokens_of(source));
   const std::size_t n = tokens.size();
   std::vector<std::string> names;
@@ -50,6 +67,10 @@ Result<std::vector<std::string>> inputs(std::string_view source) {
 }
 
 Result<std::vector<std::pair<std::string, std::string>>> parameters(std::string_view source) {
+  if (declares_nothing(source)) {
+    KIV_CHECK(lexes(source));
+    return std::vector<std::pair<std::string, std::string>>{};
+  }
   KIV_TRY(const std::vector<lex::Token> tokens, tokens_of(source));
   std::vector<std::pair<std::string, std::string>> out;
   for (const unroll::ParameterDecl& d : unroll::parameter_decls(tokens)) {

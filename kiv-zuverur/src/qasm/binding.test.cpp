@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qasm/lex.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -92,6 +93,21 @@ TEST(SourceTools, TextThatDoesNotLex) {
   EXPECT_EQ(parameters(src).error().message, want);
   EXPECT_EQ(qasm::bind(src, {}).error().message, want);
   EXPECT_EQ(qasm::bind(src, {{"x", 1}}).error().message, want);
+}
+
+// A text without the word `input` declares nothing, and is still refused
+// when it does not lex, with the fault wherever it lies.
+TEST(SourceTools, TextWithoutInputs) {
+  std::string long_text;
+  for (int i = 0; i < 100; ++i) long_text += "h q;\n";
+  for (const std::string& bad : {std::string("h q; \"open"), long_text + "`"}) {
+    const auto whole = lex::lex(bad);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(inputs(bad).error().message, whole.error().to_string());
+    EXPECT_EQ(parameters(bad).error().message, whole.error().to_string());
+  }
+  EXPECT_TRUE(inputs(long_text).value().empty());
+  EXPECT_TRUE(parameters(long_text).value().empty());
 }
 
 // Random texts of declaration words and marks, and random bytes: the tools

@@ -241,52 +241,57 @@ void Elab::walk(const ast::Expr& e, const std::function<void(const ast::Expr&)>&
       e.kind);
 }
 
+void note_physical(std::optional<Physical>& so_far, const lex::Token& token) {
+  const auto* ident = token.kind.get<lex::Tok::Ident>();
+  if (!ident || ident->text.empty() || ident->text.front() != '$') return;
+  const std::optional<std::uint32_t> k = is_physical(ident->text);
+  if (k && (!so_far || *k > so_far->highest)) so_far = Physical{*k, loc_of(token)};
+}
+
+void note_global(GlobalNames& names, const ast::Stmt& s) {
+  if (const auto* q = std::get_if<ast::S::Qubit>(&s.kind)) {
+    names[q->name.text] = "a register";
+  } else if (const auto* d = std::get_if<ast::S::Declare>(&s.kind)) {
+    if (std::holds_alternative<ast::Type::Bit>(d->ty.kind) && d->storage != ast::Storage::Const) {
+      names[d->name.text] = "a register";
+    }
+  } else if (const auto* g = std::get_if<ast::S::Gate>(&s.kind)) {
+    names.try_emplace(g->name.text, "a gate");
+  }
+}
+
+Done begin(Elab& el, const std::optional<Physical>& physical, GlobalNames global_names) {
+  // Physical qubits named anywhere in the text set the qubit count first.
+  if (physical) {
+    if (physical->highest >= kQubitLimit) {
+      return el.fail("Q111", physical->at,
+                     "$" + std::to_string(physical->highest) + ": this service reads programs of at most " +
+                         std::to_string(kQubitLimit) + " qubits");
+    }
+    el.physical = true;
+    el.grow(physical->highest + 1);
+  }
+  el.global_names = std::move(global_names);
+  return Unit{};
+}
+
 R<std::pair<Reading, TangentTable>> elaborate_full(std::string_view source, const std::vector<lex::Token>& tokens,
                                                    const std::vector<ast::Stmt>& statements, std::uint8_t version,
                                                    const Inputs& inputs, std::optional<Tan> tangents, bool whole) {
   Elab el(source, tokens, version, inputs, std::move(tangents), whole);
-
-  // Physical qubits named anywhere in the text set the qubit count first.
-  const lex::Token* highest = nullptr;
-  std::uint32_t m = 0;
-  for (const lex::Token& t : tokens) {
-    const auto* ident = t.kind.get<lex::Tok::Ident>();
-    if (!ident) continue;
-    const std::optional<std::uint32_t> k = is_physical(ident->text);
-    if (k && (!highest || *k > m)) {
-      highest = &t;
-      m = *k;
-    }
-  }
-  if (highest) {
-    if (m >= kQubitLimit) {
-      return el.fail("Q111", loc_of(*highest),
-                     "$" + std::to_string(m) + ": this service reads programs of at most " +
-                         std::to_string(kQubitLimit) + " qubits");
-    }
-    el.physical = true;
-    el.grow(m + 1);
-  }
-
-  // Registers and gates are known by name before the walk, so that a
-  // variable cannot take a name declared further down.
-  for (const ast::Stmt& s : statements) {
-    if (const auto* q = std::get_if<ast::S::Qubit>(&s.kind)) {
-      el.global_names[q->name.text] = "a register";
-    } else if (const auto* d = std::get_if<ast::S::Declare>(&s.kind)) {
-      if (std::holds_alternative<ast::Type::Bit>(d->ty.kind) && d->storage != ast::Storage::Const) {
-        el.global_names[d->name.text] = "a register";
-      }
-    } else if (const auto* g = std::get_if<ast::S::Gate>(&s.kind)) {
-      el.global_names.try_emplace(g->name.text, "a gate");
-    }
-  }
-
+  std::optional<Physical> physical;
+  for (const lex::Token& t : tokens) note_physical(physical, t);
+  GlobalNames global_names;
+  for (const ast::Stmt& s : statements) note_global(global_names, s);
+  KIV_CHECK(begin(el, physical, std::move(global_names)));
   for (const ast::Stmt& s : statements) {
     KIV_TRY(const Flow flow, el.exec(s));
     if (flow != Flow::Normal) break;
   }
+  return finish(el, inputs);
+}
 
+R<std::pair<Reading, TangentTable>> finish(Elab& el, const Inputs& inputs) {
   TangentTable tangent_table;
   if (el.tangents) tangent_table = std::move(el.tangents->table);
   el.tangents.reset();
@@ -330,7 +335,8 @@ R<std::pair<Reading, TangentTable>> elaborate_full(std::string_view source, cons
 
   if (el.hidden_bits > 0) {
     const std::uint32_t nb = el.n_bits;
-    for (Instr& step : el.steps) {
+    // Gate steps carry no bits.
+    for (Instr& step : el.steps.kept()) {
       if (auto* mstep = std::get_if<instr::Measure>(&step)) {
         mstep->bit = renumbered(mstep->bit, nb);
       } else if (auto* b = std::get_if<instr::Branch>(&step)) {
@@ -368,7 +374,7 @@ R<std::pair<Reading, TangentTable>> elaborate_full(std::string_view source, cons
   reading.program.ops = std::move(el.ops);
   reading.program.pairs = std::move(el.meas);
   reading.program.extra = std::move(el.extra);
-  if (el.needs_steps) reading.program.steps = std::move(el.steps);
+  if (el.needs_steps) reading.program.steps = el.steps.take();
   reading.program.qubit_count = el.n_qubits;
   reading.program.bit_count = el.n_bits;
   reading.lines = std::move(el.lines);

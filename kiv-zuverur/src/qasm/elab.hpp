@@ -25,6 +25,7 @@
 #include "qasm/lex.hpp"
 #include "qasm/parser.hpp"
 #include "qasm/program.hpp"
+#include "qasm/step_list.hpp"
 #include "qasm/value.hpp"
 #include "result.hpp"
 
@@ -327,7 +328,7 @@ class Elab {
   std::vector<Pair> meas;
   std::vector<std::uint8_t> measured;
   std::vector<std::uint8_t> touched;
-  std::vector<Instr> steps;
+  step_list::StepList steps;
   Extra extra;
   std::vector<std::size_t> end_jumps;
   std::vector<ast::Name> outputs;
@@ -347,6 +348,11 @@ class Elab {
   std::map<std::pair<std::string, std::vector<std::uint64_t>>, bool> gate_memo;
   std::set<std::string, std::less<>> gate_seen;
   std::map<std::string, std::string_view, std::less<>> global_names;
+  // When set, every name `check_name` looks up among the global names is
+  // also kept here: a reader that walks each statement as soon as it is
+  // parsed, knowing only the names declared so far, checks afterwards that
+  // none of them was declared further down.
+  std::set<std::string, std::less<>>* global_lookups = nullptr;
   std::set<std::string, std::less<>> declared_inputs;
   std::optional<Tan> tangents;
   std::string_view source;
@@ -491,6 +497,14 @@ class Elab {
   R<Flow> eval_stmt(const ast::S::Eval& s, const ast::Stmt& stmt);
 
   // ---- Registers, arrays and element access (elab_access.cpp).
+  // Whether an operand may be read the short way: no gradient is followed,
+  // the caller limits are at their largest (so no count of work or bits
+  // refuses) and the nesting has room for the levels the general reading
+  // would add. The short readings below give what the general one gives.
+  bool reads_plainly() const;
+  // Qubit `index` of the register `name`, when the name is a register's
+  // (not a constant, not a physical qubit) and the index lies in it.
+  std::optional<std::uint32_t> register_qubit(std::string_view name, u128 index) const;
   R<std::vector<std::uint32_t>> qubits_of(const ast::Expr& operand);
   R<std::vector<std::uint32_t>> qubit_list(const std::vector<ast::Expr>& operands);
   R<Numbers> bits_of(const ast::Expr& operand);
@@ -518,6 +532,13 @@ class Elab {
 
   // ---- Gate calls, gate bodies and gate application (elab_gates.cpp, ...).
   R<Flow> call(const ast::S::Call& c, const ast::Stmt& stmt);
+  // Runs a top-level plain gate call as `exec` runs the statement it
+  // stands for, when it can be run without its tree: a built-in gate the
+  // program neither defines nor calls as a subroutine, given as many
+  // parameters as it takes (none calling a subroutine) and as many distinct
+  // qubits of registers. Nothing, and nothing changed, when it cannot: the
+  // statement is then read as usual.
+  std::optional<R<Flow>> exec_plain(const parser::PlainCall& c);
   R<std::vector<Prim>> applied(const std::vector<ast::ModifierKind>& modifiers, const ast::Name& name,
                                const std::vector<double>& params, const std::vector<std::uint32_t>& qubits,
                                const ast::Loc& at, std::uint32_t depth);
@@ -534,7 +555,7 @@ class Elab {
   R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
   // Turns one primitive step of a gate call into ops, native entries and
   // timing entries, located at the call.
-  Done emit(const Prim& prim, const ast::Loc& at);
+  Done emit(Prim prim, const ast::Loc& at);
   R<Flow> barrier_stmt(const ast::S::Barrier& b, const ast::Stmt& stmt);
   R<Flow> delay_stmt(const ast::S::Delay& d, const ast::Stmt& stmt);
 
@@ -617,6 +638,29 @@ std::optional<std::vector<Prim>> int_power(const Prim& prim, std::int64_t n);
 // The principal k-th power of one step written in standard gates, or
 // nothing when no exact rule gives it.
 std::optional<std::vector<Prim>> root(const Prim& prim, double k);
+
+// The highest physical qubit `$n` a program names, and the first token that
+// names it.
+struct Physical {
+  std::uint32_t highest = 0;
+  ast::Loc at;
+};
+// Takes one more token of the program into `so_far`, in text order.
+void note_physical(std::optional<Physical>& so_far, const lex::Token& token);
+
+// The names that registers and gates take at the top level, known before
+// the walk so that a variable cannot take a name declared further down.
+using GlobalNames = std::map<std::string, std::string_view, std::less<>>;
+// Takes one more top-level statement into `names`, in text order.
+void note_global(GlobalNames& names, const ast::Stmt& statement);
+
+// The three stages of `elaborate_full`, for a reader that parses and walks
+// one top-level statement at a time: `begin` with what the whole text tells
+// (its physical qubits and global names), `Elab::exec` for each top-level
+// statement until a flow other than Normal, then `finish`, which hands over
+// the reading and the tangent table and leaves the state spent.
+Done begin(Elab& el, const std::optional<Physical>& physical, GlobalNames global_names);
+R<std::pair<Reading, TangentTable>> finish(Elab& el, const Inputs& inputs);
 
 // Elaborates a parsed program: the reading and the tangent table (empty
 // without tangent seeds), or the one diagnostic that refused the program.

@@ -310,7 +310,39 @@ R<std::vector<Val>> Elab::shape(std::vector<Val> values, const Ty& element, cons
   return shape_in(*this, std::move(values), element, dims, name, at);
 }
 
+bool Elab::reads_plainly() const {
+  constexpr auto kMost64 = std::numeric_limits<std::uint64_t>::max();
+  constexpr auto kMost32 = std::numeric_limits<std::uint32_t>::max();
+  return !tangents && work_limit == kMost64 && bit_limit == kMost32 && step_limit == kMost64 &&
+         depth + 3 < kDepthLimit;
+}
+
+std::optional<std::uint32_t> Elab::register_qubit(std::string_view name, u128 index) const {
+  if (name.empty() || name.front() == '$') return std::nullopt;
+  // The named constants are read before any binding.
+  if (name == "pi" || name == "tau" || name == "euler" || name == "π" || name == "τ" || name == "ℯ") {
+    return std::nullopt;
+  }
+  const Binding* b = lookup(name);
+  const auto* q = b ? std::get_if<Binding::Qubits>(&b->v) : nullptr;
+  if (!q || index >= q->list->size()) return std::nullopt;
+  return (*q->list)[static_cast<std::size_t>(index)];
+}
+
 R<std::vector<std::uint32_t>> Elab::qubits_of(const ast::Expr& operand) {
+  // The usual operand, a register indexed by a whole number (`q[3]`), read
+  // at once. A whole number is exact as a double below 2^53, so OpenQASM 2's
+  // reading of it as a real number gives the same position.
+  if (reads_plainly()) {
+    const auto* ix = std::get_if<E::Index>(&operand.kind);
+    const auto* base = ix && ix->items.size() == 1 ? std::get_if<E::Ident>(&ix->base->kind) : nullptr;
+    const auto* index = base ? std::get_if<E::Int>(&ix->items.front().kind) : nullptr;
+    if (index) {
+      if (const std::optional<std::uint32_t> q = register_qubit(base->text, index->value)) {
+        return std::vector<std::uint32_t>{*q};
+      }
+    }
+  }
   if (const std::optional<std::string> base = base_name(operand); base && !lookup(*base) && !is_physical(*base)) {
     return fail("Q102", operand.loc,
                 "no qubit register named " + *base + "; declare it first, e.g. `qubit[2] " + *base + ";`");

@@ -115,8 +115,16 @@ R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>& modifie
     }
   }
 
-  // 3. No qubit twice, controls included.
-  {
+  // 3. No qubit twice, controls included: the first qubit met again is named.
+  if (qubits.size() <= 16) {
+    for (std::size_t j = 1; j < qubits.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (qubits[i] == qubits[j]) {
+          return fail("Q109", at, "qubit " + std::to_string(qubits[j]) + " named twice in one gate");
+        }
+      }
+    }
+  } else {
     std::set<std::uint32_t> seen;
     for (std::uint32_t q : qubits) {
       if (!seen.insert(q).second) return fail("Q109", at, "qubit " + std::to_string(q) + " named twice in one gate");

@@ -1,9 +1,11 @@
 // The gate-call statement and the two timing statements: a call's parameters
 // and operands, its broadcast over registers, one application per position,
 // and the primitive steps written out as ops, native entries and timing.
-#include "qasm/elab.hpp"
+#include <algorithm>
 
 #include "qasm/controls.hpp"
+#include "qasm/elab.hpp"
+#include "qasm/read.hpp"
 
 namespace kiv_zuverur::qasm::elab {
 
@@ -66,24 +68,63 @@ R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
   }
   for (std::size_t i = 0; i < width; ++i) {
     if (tangents) tangents->arguments = args.tangents;
-    KIV_TRY(const std::vector<Prim> prims,
-            applied(c.modifiers, c.name, args.values, at_position(operands, i), stmt.loc, 0));
-    for (const Prim& p : prims) KIV_CHECK(emit(p, stmt.loc));
+    KIV_TRY(std::vector<Prim> prims, applied(c.modifiers, c.name, args.values, at_position(operands, i), stmt.loc, 0));
+    for (Prim& p : prims) KIV_CHECK(emit(std::move(p), stmt.loc));
   }
   return Flow::Normal;
 }
 
-Done Elab::emit(const Prim& prim, const ast::Loc& at) {
-  if (const auto* b = std::get_if<G::Barrier>(&prim.gate.v)) {
-    extra.timing.push_back(Timing{b->qubits, std::nullopt, ops.size(), Timing::Kind::Barrier});
+std::optional<R<Flow>> Elab::exec_plain(const parser::PlainCall& c) {
+  if (!reads_plainly() || !frames.empty()) return std::nullopt;
+  const std::optional<BuiltinGate> built = builtin(c.name);
+  if (!built || c.params.size() != built->params || c.count != kind_arity(built->kind)) return std::nullopt;
+  if (defs.contains(c.name) || gates.contains(c.name)) return std::nullopt;
+  // A parameter that calls a subroutine runs statements before the operands
+  // are read; such a call takes the general road.
+  for (const ast::Expr& p : c.params) {
+    if (calls_def(p)) return std::nullopt;
+  }
+  std::vector<std::uint32_t> qubits;
+  qubits.reserve(c.count);
+  for (std::size_t i = 0; i < c.count; ++i) {
+    const std::optional<std::uint32_t> q = register_qubit(c.operands[i].name, c.operands[i].index);
+    if (!q || std::find(qubits.begin(), qubits.end(), *q) != qubits.end()) return std::nullopt;
+    qubits.push_back(*q);
+  }
+  // What `exec` and the walker do with the statement, then what `call` does
+  // once its operands are read: its arguments, one application, its steps.
+  ++depth;
+  R<Flow> out = [&]() -> R<Flow> {
+    KIV_CHECK(tick(c.loc));
+    line = c.loc.line;
+    if (c.params.empty()) {
+      // A built-in gate without parameters on distinct qubits applies as
+      // one op: the one step `applied` makes of it, which `emit` pushes.
+      KIV_CHECK(push(built->kind, std::move(qubits), {}, c.loc));
+      return Flow::Normal;
+    }
+    static const std::vector<ast::ModifierKind> kNoModifiers;
+    KIV_TRY(const GateArgs args, gate_args(c.params));
+    KIV_TRY(std::vector<Prim> prims,
+            applied(kNoModifiers, ast::Name{std::string(c.name), c.name_loc}, args.values, qubits, c.loc, 0));
+    for (Prim& p : prims) KIV_CHECK(emit(std::move(p), c.loc));
+    return Flow::Normal;
+  }();
+  --depth;
+  return out;
+}
+
+Done Elab::emit(Prim prim, const ast::Loc& at) {
+  if (auto* b = std::get_if<G::Barrier>(&prim.gate.v)) {
+    extra.timing.push_back(Timing{std::move(b->qubits), std::nullopt, ops.size(), Timing::Kind::Barrier});
     return Unit{};
   }
-  const auto* gate = std::get_if<G::Gate>(&prim.gate.v);
+  auto* gate = std::get_if<G::Gate>(&prim.gate.v);
   if (prim.controls.empty()) {
     // A global phase alone changes nothing a measurement sees.
     if (!gate) return Unit{};
-    if (tangents) tangents->pending = prim.param_tangents;
-    return push(gate->kind, gate->qubits, gate->params, at);
+    if (tangents) tangents->pending = std::move(prim.param_tangents);
+    return push(gate->kind, std::move(gate->qubits), std::move(gate->params), at);
   }
 
   if (tangents && prim.param_tangents) {

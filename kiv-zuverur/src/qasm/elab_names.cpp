@@ -33,6 +33,7 @@ Done Elab::check_name(const ast::Name& name, std::string_view what) const {
                 "`" + name.text + "` is a word of the language; give the " + std::string(what) + " another name");
   }
   if (frames.empty()) {
+    if (global_lookups) global_lookups->insert(name.text);
     const auto it = global_names.find(name.text);
     if (it != global_names.end()) {
       return fail("Q101", name.loc,

@@ -15,11 +15,6 @@ namespace {
 
 using diag::Diagnostic;
 
-constexpr std::array<std::string_view, 3> kSym3 = {"**=", "<<=", ">>="};
-constexpr std::array<std::string_view, 20> kSym2 = {"->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>",
-                                                    "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="};
-constexpr std::string_view kSym1 = ";,()[]{}=+-*/%<>^@:!~&|#";
-
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_alnum(char32_t c) { return is_digit(c) || is_ascii_letter(c); }
@@ -68,6 +63,12 @@ std::string_view trimmed(std::string_view s) {
 
 // The value of a decimal integer text (digits only), or nothing past 2^128 - 1.
 std::optional<u128> read_u128(std::string_view digits) {
+  if (digits.size() <= 19) {
+    // Below 10^19: no 64-bit overflow, and no 128-bit division per digit.
+    std::uint64_t small = 0;
+    for (char c : digits) small = small * 10 + static_cast<std::uint64_t>(c - '0');
+    return u128{small};
+  }
   constexpr u128 kMax = ~u128{0};
   u128 v = 0;
   for (char c : digits) {
@@ -120,6 +121,43 @@ std::string number_fault(std::string_view text) { return "a number that does not
 
 }  // namespace
 
+// The 47 texts: `**=` `<<=` `>>=`; `->` `**` `==` `!=`
+// `<=` `>=` `&&` `||` `<<` `>>` `++` `+=` `-=` `*=` `/=` `%=` `&=` `|=` `^=`
+// `~=`; `;` `,` `(` `)` `[` `]` `{` `}` `=` `+` `-` `*` `/` `%` `<` `>` `^`
+// `@` `:` `!` `~` `&` `|` `#`.
+std::string_view symbol_at(std::string_view here) {
+  if (here.empty()) return {};
+  const char b = here.size() > 1 ? here[1] : '\0';
+  const char c = here.size() > 2 ? here[2] : '\0';
+  switch (here[0]) {
+    case ';': return ";";
+    case ',': return ",";
+    case '(': return "(";
+    case ')': return ")";
+    case '[': return "[";
+    case ']': return "]";
+    case '{': return "{";
+    case '}': return "}";
+    case '@': return "@";
+    case ':': return ":";
+    case '#': return "#";
+    case '=': return b == '=' ? "==" : "=";
+    case '+': return b == '+' ? "++" : b == '=' ? "+=" : "+";
+    case '-': return b == '>' ? "->" : b == '=' ? "-=" : "-";
+    case '*': return b == '*' ? (c == '=' ? "**=" : "**") : b == '=' ? "*=" : "*";
+    case '/': return b == '=' ? "/=" : "/";
+    case '%': return b == '=' ? "%=" : "%";
+    case '<': return b == '<' ? (c == '=' ? "<<=" : "<<") : b == '=' ? "<=" : "<";
+    case '>': return b == '>' ? (c == '=' ? ">>=" : ">>") : b == '=' ? ">=" : ">";
+    case '^': return b == '=' ? "^=" : "^";
+    case '!': return b == '=' ? "!=" : "!";
+    case '~': return b == '=' ? "~=" : "~";
+    case '&': return b == '&' ? "&&" : b == '=' ? "&=" : "&";
+    case '|': return b == '|' ? "||" : b == '=' ? "|=" : "|";
+    default: return {};
+  }
+}
+
 std::string_view unit_text(TimeUnit unit) {
   switch (unit) {
     case TimeUnit::Ns: return "ns";
@@ -129,6 +167,10 @@ std::string_view unit_text(TimeUnit unit) {
     case TimeUnit::Dt: return "dt";
   }
   internal_fault("a time unit outside its five values");
+}
+
+Tok::Sym::Sym(std::string_view spelled) : text(symbol_at(spelled)) {
+  if (text.size() != spelled.size()) internal_fault("a symbol outside the lexer's 47 texts");
 }
 
 bool Tok::is_sym(std::string_view s) const {
@@ -151,7 +193,7 @@ std::string text(const Tok& kind) {
       return kiv_zuverur::text::display(t.value) + std::string(unit_text(t.unit));
     }
     std::string operator()(const Tok::Str& t) const { return "\"" + t.text + "\""; }
-    std::string operator()(const Tok::Sym& t) const { return t.text; }
+    std::string operator()(const Tok::Sym& t) const { return std::string(t.text); }
     std::string operator()(const Tok::Verbatim& t) const { return t.text; }
     std::string operator()(const Tok::Pragma& t) const { return "pragma " + t.text; }
     std::string operator()(const Tok::Annotation& t) const { return "@" + t.name + " " + t.rest; }
@@ -175,7 +217,7 @@ diag::Location span_of(std::string_view source, std::size_t line, std::size_t co
   return loc;
 }
 
-diag::Result<std::vector<Token>> lex(std::string_view source) {
+std::optional<Diagnostic> utf8_fault(std::string_view source) {
   if (const auto bad = unicode::first_invalid(source)) {
     // Text is read as UTF-8; a byte outside it has no character to show.
     std::size_t line = 1;
@@ -193,6 +235,11 @@ diag::Result<std::vector<Token>> lex(std::string_view source) {
     return Diagnostic("unexpected byte " + std::string(byte) + ": the text is not UTF-8", "Q001",
                       diag::Location{static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column), 1});
   }
+  return std::nullopt;
+}
+
+diag::Result<std::vector<Token>> lex(std::string_view source) {
+  if (std::optional<Diagnostic> fault = utf8_fault(source)) return std::move(*fault);
   return Lexer(source).run();
 }
 
@@ -235,80 +282,175 @@ void Lexer::advance() {
   }
 }
 
-bool Lexer::statement_start() const {
-  if (tokens_.empty()) return true;
-  const Tok& last = tokens_.back().kind;
-  return last.is<Tok::Verbatim>() || last.is<Tok::Pragma>() || last.is<Tok::Annotation>() || last.is_sym(";") ||
-         last.is_sym("{") || last.is_sym("}");
+inline Token& Lexer::begin_token(std::size_t line, std::size_t column, std::size_t start) {
+  Token& t = into_ != nullptr ? *into_ : tokens_.emplace_back();
+  t.line = line;
+  t.column = column;
+  t.start = start;
+  t.end = pos_;
+  pushed_ = true;
+  return t;
 }
 
 void Lexer::push(Tok kind, std::size_t line, std::size_t column, std::size_t start) {
-  tokens_.push_back(Token{std::move(kind), line, column, start, pos_});
+  Token& t = begin_token(line, column, start);
+  t.kind = std::move(kind);
+  statement_start_ = t.kind.is<Tok::Verbatim>() || t.kind.is<Tok::Pragma>() || t.kind.is<Tok::Annotation>();
+}
+
+inline void Lexer::push_word(std::string_view w, std::size_t line, std::size_t column, std::size_t start) {
+  Token& t = begin_token(line, column, start);
+  // A token made in place of an earlier word reuses its text's room.
+  if (auto* ident = std::get_if<Tok::Ident>(&t.kind.value)) {
+    ident->text.assign(w.data(), w.size());
+  } else {
+    t.kind.value.emplace<Tok::Ident>(Tok::Ident{std::string(w)});
+  }
+  statement_start_ = false;
+}
+
+inline void Lexer::push_symbol(std::string_view fixed_text, std::size_t line, std::size_t column,
+                               std::size_t start) {
+  Token& t = begin_token(line, column, start);
+  // The text is the lexer's fixed copy already: it is not looked up again.
+  t.kind.value.emplace<Tok::Sym>().text = fixed_text;
+  statement_start_ = fixed_text.size() == 1 && (fixed_text[0] == ';' || fixed_text[0] == '{' || fixed_text[0] == '}');
 }
 
 diag::Result<std::vector<Token>> Lexer::run() && {
-  while (!at_end()) {
-    const char32_t c = peek();
-    if (unicode::is_white_space(c)) {
-      advance();
-      continue;
-    }
-    if (c == '/' && peek(1) == '*') {
-      KIV_CHECK(block_comment());
-      continue;
-    }
-    if (c == '/' && peek(1) == '/') {
-      while (!at_end() && src_[pos_] != '\n') advance();
-      continue;
-    }
-    if (is_digit(c) || (c == '.' && is_digit(peek(1)))) {
-      KIV_CHECK(number());
-      continue;
-    }
-    if (c == '@' && statement_start() && begins_name(peek(1))) {
-      annotation();
-      continue;
-    }
-    if (c == '#' && src_.substr(pos_).starts_with("#pragma")) {
-      const std::size_t line = line_, column = column_, start = pos_;
-      for (int i = 0; i < 7; ++i) advance();
-      std::string rest = rest_of_line();
-      push(Tok::Pragma{std::move(rest)}, line, column, start);
-      continue;
-    }
-    if (is_ascii_letter(c) || c == '_' || c == '$' || (c >= 0x80 && unicode::is_alphabetic(c))) {
-      const std::size_t line = line_, column = column_, start = pos_;
-      const bool at_statement_start = statement_start();
-      word();
-      const std::string_view w = src_.substr(start, pos_ - start);
-      if (at_statement_start) {
-        if (w == "cal" || w == "defcal" || w == "defcalgrammar") {
-          const VerbatimKind kind = w == "cal"      ? VerbatimKind::Cal
-                                    : w == "defcal" ? VerbatimKind::Defcal
-                                                    : VerbatimKind::Defcalgrammar;
-          KIV_CHECK(verbatim(kind, line, column, start));
-          continue;
-        }
-        if (w == "pragma") {
-          std::string rest = rest_of_line();
-          push(Tok::Pragma{std::move(rest)}, line, column, start);
-          continue;
+  while (!at_end()) KIV_CHECK(step());
+  return std::move(tokens_);
+}
+
+diag::Result<bool> Lexer::next(Token& into) {
+  const std::size_t made = next_into(&into, 1);
+  if (fault_) return *fault_;
+  return made == 1;
+}
+
+std::size_t Lexer::next_into(Token* into, std::size_t room) {
+  std::size_t made = 0;
+  while (made < room && !fault_) {
+    into_ = into + made;
+    pushed_ = false;
+    while (!pushed_) {
+      // Blanks and line feeds between tokens, byte by byte.
+      while (pos_ < src_.size()) {
+        const char b = src_[pos_];
+        if (b == ' ' || b == '\t' || b == '\r') {
+          ++pos_;
+          ++column_;
+        } else if (b == '\n') {
+          ++pos_;
+          ++line_;
+          column_ = 1;
+        } else {
+          break;
         }
       }
-      push(Tok::Ident{std::string(w)}, line, column, start);
-      continue;
+      if (at_end()) break;
+      if (quick_token()) continue;
+      diag::Result<Unit> stepped = step();
+      if (!stepped.ok()) {
+        fault_ = std::move(stepped).error();
+        break;
+      }
     }
-    if (c == '"' || c == '\'') {
-      KIV_CHECK(string_literal(true));
-      continue;
-    }
-    if (symbol()) continue;
-    const std::size_t line = line_, column = column_, start = pos_;
-    advance();
-    return Diagnostic("unexpected character " + unicode::quoted_char(c), "Q001",
-                      span_of(src_, line, column, start, pos_));
+    into_ = nullptr;
+    if (!pushed_) break;
+    ++made;
   }
-  return std::move(tokens_);
+  return made;
+}
+
+bool Lexer::quick_token() {
+  const unsigned char b = static_cast<unsigned char>(src_[pos_]);
+  const std::size_t line = line_, column = column_, start = pos_;
+  if (is_ascii_letter(b) || b == '_' || b == '$') {
+    std::size_t end = pos_ + 1;
+    while (end < src_.size()) {
+      const unsigned char c = static_cast<unsigned char>(src_[end]);
+      if (!(c == '_' || c == '$' || is_ascii_alnum(c))) break;
+      ++end;
+    }
+    // A word that goes on past ASCII, and the four words that begin whole
+    // statements, take the general turn.
+    if (end < src_.size() && static_cast<unsigned char>(src_[end]) >= 0x80) return false;
+    const std::string_view w = src_.substr(start, end - start);
+    if (statement_start_ && (w == "cal" || w == "defcal" || w == "defcalgrammar" || w == "pragma")) return false;
+    pos_ = end;
+    column_ += end - start;
+    push_word(w, line, column, start);
+    return true;
+  }
+  // Punctuation that begins no comment, annotation, pragma, string or
+  // number.
+  if (b < 0x80 && !is_digit(b) && b != '/' && b != '@' && b != '#' && b != '"' && b != '\'' && b != '.') {
+    const std::string_view found = symbol_at(src_.substr(pos_));
+    if (found.empty()) return false;
+    pos_ += found.size();
+    column_ += found.size();
+    push_symbol(found, line, column, start);
+    return true;
+  }
+  return false;
+}
+
+diag::Result<Unit> Lexer::step() {
+  const unsigned char b = static_cast<unsigned char>(src_[pos_]);
+  // An ASCII character is its own code; only the others are decoded.
+  if (b == ' ' || (b >= '\t' && b <= '\r')) {
+    advance();
+    return Unit{};
+  }
+  const char32_t c = b < 0x80 ? char32_t{b} : peek();
+  if (b >= 0x80 && unicode::is_white_space(c)) {
+    advance();
+    return Unit{};
+  }
+  if (c == '/' && peek(1) == '*') return block_comment();
+  if (c == '/' && peek(1) == '/') {
+    while (!at_end() && src_[pos_] != '\n') advance();
+    return Unit{};
+  }
+  if (is_digit(c) || (c == '.' && is_digit(peek(1)))) return number();
+  if (c == '@' && statement_start_ && begins_name(peek(1))) {
+    annotation();
+    return Unit{};
+  }
+  if (c == '#' && src_.substr(pos_).starts_with("#pragma")) {
+    const std::size_t line = line_, column = column_, start = pos_;
+    for (int i = 0; i < 7; ++i) advance();
+    std::string rest = rest_of_line();
+    push(Tok::Pragma{std::move(rest)}, line, column, start);
+    return Unit{};
+  }
+  if (is_ascii_letter(c) || c == '_' || c == '$' || (c >= 0x80 && unicode::is_alphabetic(c))) {
+    const std::size_t line = line_, column = column_, start = pos_;
+    const bool at_statement_start = statement_start_;
+    word();
+    const std::string_view w = src_.substr(start, pos_ - start);
+    if (at_statement_start) {
+      if (w == "cal" || w == "defcal" || w == "defcalgrammar") {
+        const VerbatimKind kind = w == "cal"      ? VerbatimKind::Cal
+                                  : w == "defcal" ? VerbatimKind::Defcal
+                                                  : VerbatimKind::Defcalgrammar;
+        return verbatim(kind, line, column, start);
+      }
+      if (w == "pragma") {
+        std::string rest = rest_of_line();
+        push(Tok::Pragma{std::move(rest)}, line, column, start);
+        return Unit{};
+      }
+    }
+    push_word(w, line, column, start);
+    return Unit{};
+  }
+  if (c == '"' || c == '\'') return string_literal(true);
+  if (symbol()) return Unit{};
+  const std::size_t line = line_, column = column_, start = pos_;
+  advance();
+  return Diagnostic("unexpected character " + unicode::quoted_char(c), "Q001", span_of(src_, line, column, start, pos_));
 }
 
 diag::Result<Unit> Lexer::block_comment() {
@@ -395,10 +537,15 @@ diag::Result<Unit> Lexer::string_literal(bool push_token) {
 
 void Lexer::word() {
   for (;;) {
-    const char32_t c = peek();
-    if (at_end() || !(c == '_' || c == '$' || is_ascii_alnum(c) || (c >= 0x80 && unicode::is_alphanumeric(c)))) {
-      return;
+    if (at_end()) return;
+    const unsigned char b = static_cast<unsigned char>(src_[pos_]);
+    if (b < 0x80) {
+      if (!(b == '_' || b == '$' || is_ascii_alnum(b))) return;
+      ++pos_;
+      ++column_;
+      continue;
     }
+    if (!unicode::is_alphanumeric(peek())) return;
     advance();
   }
 }
@@ -420,26 +567,37 @@ void Lexer::annotation() {
 }
 
 bool Lexer::symbol() {
-  const std::string_view here = src_.substr(pos_);
-  std::string_view found;
-  for (std::string_view s : kSym3) {
-    if (here.starts_with(s)) found = s;
-  }
-  if (found.empty()) {
-    for (std::string_view s : kSym2) {
-      if (here.starts_with(s)) found = s;
-    }
-  }
-  if (found.empty() && kSym1.find(here.front()) != std::string_view::npos) found = here.substr(0, 1);
+  const std::string_view found = symbol_at(src_.substr(pos_));
   if (found.empty()) return false;
   const std::size_t line = line_, column = column_, start = pos_;
-  for (std::size_t i = 0; i < found.size(); ++i) advance();
-  push(Tok::Sym{std::string(found)}, line, column, start);
+  // No operator text holds a line feed or a byte outside ASCII.
+  pos_ += found.size();
+  column_ += found.size();
+  push_symbol(found, line, column, start);
   return true;
 }
 
 diag::Result<Unit> Lexer::number() {
   const std::size_t line = line_, column = column_, start = pos_;
+  // The usual number, a few decimal digits standing alone (`q[12]`): no
+  // prefix, point, exponent, underscore or suffix can follow, so it is an
+  // integer read at once.
+  {
+    std::size_t end = pos_;
+    while (end < src_.size() && end - pos_ < 19 && is_digit(static_cast<unsigned char>(src_[end]))) ++end;
+    const unsigned char after = end < src_.size() ? static_cast<unsigned char>(src_[end]) : ' ';
+    // A letter after the digits may begin a prefix (`0x`), an exponent or a
+    // suffix, and a longer run may not fit 64 bits: those go the long way.
+    const bool alone = end > pos_ && after < 0x80 && !is_ascii_alnum(after) && after != '_' && after != '.';
+    if (alone) {
+      std::uint64_t v = 0;
+      for (std::size_t i = pos_; i < end; ++i) v = v * 10 + static_cast<std::uint64_t>(src_[i] - '0');
+      column_ += end - pos_;
+      pos_ = end;
+      push(Tok::Int{v}, line, column, start);
+      return Unit{};
+    }
+  }
   const auto refuse = [&](std::string_view shown) {
     return Diagnostic(number_fault(shown), "Q002", span_of(src_, line, column, start, std::max(pos_, start + 1)));
   };
@@ -479,27 +637,34 @@ diag::Result<Unit> Lexer::number() {
     }
     value = Tok::Int{v};
   } else {
+    // Every character a decimal number takes is ASCII and no line feed, so
+    // the bytes are read directly.
     bool real = false;
+    bool underscores = false;
+    const auto byte_at = [&](std::size_t i) { return i < src_.size() ? src_[i] : '\0'; };
     while (!at_end()) {
-      const char32_t c = peek();
-      if (is_digit(c) || c == '_') {
-        advance();
+      const char c = src_[pos_];
+      if (is_digit(static_cast<unsigned char>(c)) || c == '_') {
+        underscores = underscores || c == '_';
+        ++pos_;
       } else if (c == '.') {
         real = true;
-        advance();
+        ++pos_;
       } else if (c == 'e' || c == 'E') {
-        const char32_t n1 = peek(1);
-        if (!(is_digit(n1) || ((n1 == '+' || n1 == '-') && is_digit(peek(2))))) break;
-        advance();
-        if (!is_digit(n1)) advance();
-        while (!at_end() && is_digit(peek())) advance();
+        const char n1 = byte_at(pos_ + 1);
+        const auto digit = [](char d) { return d >= '0' && d <= '9'; };
+        if (!(digit(n1) || ((n1 == '+' || n1 == '-') && digit(byte_at(pos_ + 2))))) break;
+        pos_ += digit(n1) ? 1 : 2;
+        while (!at_end() && digit(src_[pos_])) ++pos_;
         real = true;
         break;
       } else {
         break;
       }
     }
-    const std::string digits = without_underscores(src_.substr(start, pos_ - start));
+    column_ += pos_ - start;
+    const std::string_view taken = src_.substr(start, pos_ - start);
+    const std::string digits = underscores ? without_underscores(taken) : std::string(taken);
     if (real) {
       const std::optional<double> v =
           std::count(digits.begin(), digits.end(), '.') > 1 ? std::nullopt : read_real(digits);
@@ -517,7 +682,10 @@ diag::Result<Unit> Lexer::number() {
   // two characters, so three characters of the run decide.
   std::array<char32_t, 3> run{};
   std::size_t run_length = 0;
-  for (; run_length < run.size(); ++run_length) {
+  // Most numbers are followed by punctuation or a blank: no suffix.
+  const unsigned char after = at_end() ? 0 : static_cast<unsigned char>(src_[pos_]);
+  const bool may_have_suffix = after >= 0x80 || after == '_' || is_ascii_alnum(after);
+  for (; may_have_suffix && run_length < run.size(); ++run_length) {
     const char32_t c = peek(run_length);
     if (!(c == '_' || is_ascii_alnum(c) || (c >= 0x80 && unicode::is_alphanumeric(c)))) break;
     run[run_length] = c;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,10 +58,14 @@ struct Tok {
     std::string text;
     bool operator==(const Str&) const = default;
   };
-  // One of the 47 operator and punctuation texts.
+  // One of the 47 operator and punctuation texts, held as a view of the
+  // lexer's fixed copy of it: making and copying a symbol costs nothing.
   struct Sym {
-    std::string text;
-    bool operator==(const Sym&) const = default;
+    std::string_view text;
+    Sym() = default;
+    // Any spelling of one of the 47 texts; another text is an internal fault.
+    Sym(std::string_view spelled);
+    bool operator==(const Sym& other) const { return text == other.text; }
   };
   // A whole `cal`, `defcal` or `defcalgrammar` statement.
   struct Verbatim {
@@ -115,6 +120,15 @@ struct Token {
 // fault. No end-of-text token is added.
 diag::Result<std::vector<Token>> lex(std::string_view source);
 
+// The operator or punctuation text (one of the 47) that `here` begins with,
+// the longest that fits, as a view of fixed text that lives as long as the
+// program; an empty view when `here` begins with none.
+std::string_view symbol_at(std::string_view here);
+
+// The refusal of a text that is not well-formed UTF-8, located at its first
+// bad byte, or nothing. `lex` refuses such a text before it lexes anything.
+std::optional<diag::Diagnostic> utf8_fault(std::string_view source);
+
 // The token written back as text: an Int as its decimal digits, a Float in the
 // debug form of a double ("3.0", "1e-5", "inf"), an Imag as that form and
 // "im", a Duration as the double's display form and its unit ("100ns"), a Str
@@ -139,6 +153,16 @@ class Lexer {
 
   // Runs the main loop to the end of the text or to the first fault.
   diag::Result<std::vector<Token>> run() &&;
+  // Runs the main loop up to the next token and makes it in `into`: true
+  // for a token, false at the end of the text, or the diagnostic of the
+  // fault met on the way. A reader that keeps only the tokens at hand lexes
+  // this way; `tokens()` then stays empty.
+  diag::Result<bool> next(Token& into);
+  // Makes up to `room` tokens, one after the other from `into` on: their
+  // number, fewer at the end of the text or at a fault, which `fault` then
+  // holds (and after which nothing more is made).
+  std::size_t next_into(Token* into, std::size_t room);
+  const std::optional<diag::Diagnostic>& fault() const { return fault_; }
 
   // With the current character on the `/` of `/*`: moves past the comment and
   // its closing `*/`; comments do not nest.
@@ -152,14 +176,24 @@ class Lexer {
 
   const std::vector<Token>& tokens() const { return tokens_; }
   std::size_t offset() const { return pos_; }
+  bool at_end() const { return pos_ >= src_.size(); }
 
  private:
-  bool at_end() const { return pos_ >= src_.size(); }
+  // One turn of the main loop: white space, a comment or one token.
+  diag::Result<Unit> step();
+  // The turn of the main loop for an ASCII word or a symbol, the most common
+  // tokens, taken without the general tests; false (and nothing done) for
+  // anything else.
+  bool quick_token();
   // The character `ahead` characters past the current one, or 0 past the end.
   char32_t peek(std::size_t ahead = 0) const;
   void advance();
-  bool statement_start() const;
+  // The token being made, its place filled in: `into_` when given, else a
+  // new one at the end of the list.
+  Token& begin_token(std::size_t line, std::size_t column, std::size_t start);
   void push(Tok kind, std::size_t line, std::size_t column, std::size_t start);
+  void push_word(std::string_view word, std::size_t line, std::size_t column, std::size_t start);
+  void push_symbol(std::string_view fixed_text, std::size_t line, std::size_t column, std::size_t start);
 
   diag::Result<Unit> number();
   diag::Result<Unit> string_literal(bool push_token);
@@ -172,6 +206,14 @@ class Lexer {
   std::size_t line_ = 1;
   std::size_t column_ = 1;
   std::vector<Token> tokens_;
+  // The token `next` makes, and whether it has been made.
+  Token* into_ = nullptr;
+  bool pushed_ = false;
+  std::optional<diag::Diagnostic> fault_;
+  // Whether the next token begins a statement: no token yet, or the last one
+  // pushed is a verbatim statement, a pragma, an annotation, `;`, `{` or `}`.
+  // Kept apart from the tokens, which `next` hands over one by one.
+  bool statement_start_ = true;
 };
 
 // Whether `name` is a word of the language (keywords, built-in constants,

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "qasm/read.hpp"
+
 namespace kiv_zuverur::qasm::parser {
 
 using ast::Expr;
@@ -26,17 +28,20 @@ std::optional<std::string_view> symbol_of(const lex::Token& t) {
   return std::nullopt;
 }
 
-// Operator texts in the tree are fixed texts shared by all trees.
-constexpr std::array<std::string_view, 47> kSymbols = {
-    "**=", "<<=", ">>=", "->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "++", "+=", "-=",
-    "*=",  "/=",  "%=",  "&=", "|=", "^=", "~=", ";",  ",",  "(",  ")",  "[",  "]",  "{",  "}",  "=",
-    "+",   "-",   "*",   "/",  "%",  "<",  ">",  "^",  "@",  ":",  "!",  "~",  "&",  "|",  "#"};
-
-std::string_view fixed(std::string_view text) {
-  for (std::string_view s : kSymbols) {
-    if (s == text) return s;
+// Equal texts, compared in place: the texts here are a few characters long.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
-  internal_fault("an operator text outside the lexer's table");
+  return true;
+}
+
+// Operator texts in the tree are fixed texts shared by all trees.
+std::string_view fixed(std::string_view text) {
+  const std::string_view found = lex::symbol_at(text);
+  if (found.size() != text.size()) internal_fault("an operator text outside the lexer's table");
+  return found;
 }
 
 bool is_type_word(std::string_view w) {
@@ -54,17 +59,30 @@ bool is_assignment_op(std::string_view s) {
 // Binary operator levels, lowest first; -1 when the text is no binary
 // operator under this version.
 int level_of(std::string_view op, ast::LangVersion version) {
-  if (op == "||") return 0;
-  if (op == "&&") return 1;
-  if (op == "|") return 2;
-  if (op == "^") return version == ast::LangVersion::Three ? 3 : -1;
-  if (op == "&") return 4;
-  if (op == "==" || op == "!=") return 5;
-  if (op == "<" || op == ">" || op == "<=" || op == ">=") return 6;
-  if (op == "<<" || op == ">>") return 7;
-  if (op == "+" || op == "-") return 8;
-  if (op == "*" || op == "/" || op == "%") return 9;
-  return -1;
+  if (op.empty() || op.size() > 2) return -1;
+  const char a = op[0];
+  if (op.size() == 2) {
+    const char b = op[1];
+    if (a == '|' && b == '|') return 0;
+    if (a == '&' && b == '&') return 1;
+    if ((a == '=' || a == '!') && b == '=') return 5;
+    if ((a == '<' || a == '>') && b == '=') return 6;
+    if ((a == '<' || a == '>') && b == a) return 7;
+    return -1;
+  }
+  switch (a) {
+    case '|': return 2;
+    case '^': return version == ast::LangVersion::Three ? 3 : -1;
+    case '&': return 4;
+    case '<':
+    case '>': return 6;
+    case '+':
+    case '-': return 8;
+    case '*':
+    case '/':
+    case '%': return 9;
+    default: return -1;
+  }
 }
 
 std::string nesting_message() {
@@ -93,7 +111,10 @@ class Parser::Deeper {
 
 Parser::Parser(std::string_view source, const std::vector<lex::Token>& tokens, ast::LangVersion version,
                std::size_t pos)
-    : src_(source), tokens_(tokens), pos_(pos), version_(version) {}
+    : src_(source), list_(&tokens), pos_(pos), version_(version) {}
+
+Parser::Parser(std::string_view source, stream::Tokens& tokens, ast::LangVersion version)
+    : src_(source), stream_(&tokens), version_(version) {}
 
 template <class F>
 auto Parser::nested(F&& read) -> decltype(read()) {
@@ -104,46 +125,59 @@ auto Parser::nested(F&& read) -> decltype(read()) {
 
 // ---- Token helpers ----
 
-const lex::Token* Parser::current() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
-
-const lex::Token* Parser::peek(std::size_t ahead) const {
-  return pos_ + ahead < tokens_.size() ? &tokens_[pos_ + ahead] : nullptr;
+const lex::Token* Parser::last_token() const {
+  if (list_) return list_->empty() ? nullptr : &list_->back();
+  return stream_->last();
 }
+
+const lex::Token* Parser::current() const { return token(pos_); }
+
+const lex::Token* Parser::peek(std::size_t ahead) const { return token(pos_ + ahead); }
 
 bool Parser::at_symbol(std::string_view symbol) const {
   const lex::Token* t = current();
   if (!t) return false;
-  auto s = symbol_of(*t);
-  return s && *s == symbol;
+  const auto* s = std::get_if<lex::Tok::Sym>(&t->kind.value);
+  return s && same_text(s->text, symbol);
 }
 
 bool Parser::at_word(std::string_view word) const {
   const lex::Token* t = current();
   if (!t) return false;
   const std::string* w = ident_of(*t);
-  return w && *w == word;
+  return w && same_text(*w, word);
 }
 
+namespace {
+
+Loc loc_of(const lex::Token& t) { return Loc{t.line, t.column, t.start, t.end}; }
+
+}  // namespace
+
 Loc Parser::token_loc(std::size_t index) const {
-  const lex::Token& t = tokens_[index];
-  return Loc{t.line, t.column, t.start, t.end};
+  const lex::Token* t = token(index);
+  if (!t) internal_fault("a token's place asked past the last token");
+  return loc_of(*t);
 }
 
 Loc Parser::here_loc() const {
-  if (pos_ < tokens_.size()) return token_loc(pos_);
-  if (!tokens_.empty()) return token_loc(tokens_.size() - 1);
+  if (const lex::Token* t = token(pos_)) return loc_of(*t);
+  if (const lex::Token* last = last_token()) return loc_of(*last);
   return Loc{};
 }
 
 std::size_t Parser::last_end() const {
-  if (pos_ == 0 || tokens_.empty()) return 0;
-  return tokens_[std::min(pos_, tokens_.size()) - 1].end;
+  if (pos_ == 0) return 0;
+  const lex::Token* t = token(pos_ - 1);
+  if (!t) t = last_token();
+  return t ? t->end : 0;
 }
 
 diag::Diagnostic Parser::err_at(std::size_t index, std::string_view code, std::string message) const {
-  if (tokens_.empty()) return diag::Diagnostic(std::move(message), code, lex::span_of(src_, 1, 1, 0, 0));
-  const lex::Token& t = tokens_[std::min(index, tokens_.size() - 1)];
-  return diag::Diagnostic(std::move(message), code, lex::span_of(src_, t.line, t.column, t.start, t.end));
+  const lex::Token* t = token(index);
+  if (!t) t = last_token();
+  if (!t) return diag::Diagnostic(std::move(message), code, lex::span_of(src_, 1, 1, 0, 0));
+  return diag::Diagnostic(std::move(message), code, lex::span_of(src_, t->line, t->column, t->start, t->end));
 }
 
 diag::Diagnostic Parser::err(std::string_view code, std::string message) const {
@@ -214,6 +248,7 @@ Parsed<Sized> Parser::binary(int lowest) {
       run.emplace_back(op, std::move(right.expr));
     }
   }
+  if (run.empty()) return first;
   return close_run(std::move(first), std::move(run), run_height);
 }
 
@@ -230,9 +265,10 @@ Parsed<Sized> Parser::unary() {
     const lex::Token* t = current();
     if (t) {
       if (const std::string* w = ident_of(*t)) {
-        if (*w == "true" || *w == "false" || *w == "measure") return word();
-        if (*w == "durationof") return durationof();
-        if (is_type_word(*w) && *w != "array") {
+        const std::string_view name = *w;
+        if (name == "true" || name == "false" || name == "measure") return word();
+        if (name == "durationof") return durationof();
+        if (is_type_word(name) && name != "array") {
           const lex::Token* next = peek(1);
           const auto s = next ? symbol_of(*next) : std::nullopt;
           if (s && (*s == "[" || *s == "(")) return cast();
@@ -245,11 +281,17 @@ Parsed<Sized> Parser::unary() {
     return literal();
   }();
   if (!primary.ok()) return std::move(primary).error();
-  KIV_TRY(Sized result, postfix(std::move(primary).value()));
+  Sized result = std::move(primary).value();
+  if (at_symbol("[")) {
+    KIV_TRY(Sized indexed, postfix(std::move(result)));
+    result = std::move(indexed);
+  }
 
-  const bool power = at_symbol("**") || (at_symbol("^") && version_ != ast::LangVersion::Three);
+  const lex::Token* after = current();
+  const auto after_sym = after ? symbol_of(*after) : std::nullopt;
+  const bool power = after_sym && (*after_sym == "**" || (*after_sym == "^" && version_ != ast::LangVersion::Three));
   if (power) {
-    const std::string_view op = fixed(symbol_of(*current()).value());
+    const std::string_view op = fixed(*after_sym);
     ++pos_;
     KIV_TRY(Sized exponent, nested([&] { return unary(); }));
     const std::size_t height = std::max(result.height, exponent.height) + 1;
@@ -333,7 +375,7 @@ Parsed<Sized> Parser::cast() {
   KIV_TRY(ast::Type type, nested([&] { return ty(); }));
   if (!at_symbol("(")) {
     pos_ = start;
-    return err("Q004", "expected `(` after the type `" + *ident_of(tokens_[start]) + "` to cast");
+    return err("Q004", "expected `(` after the type `" + *ident_of(*token(start)) + "` to cast");
   }
   ++pos_;
   KIV_TRY(Sized operand, binary(0));
@@ -416,6 +458,18 @@ Parsed<Sized> Parser::postfix(Sized base) {
 }
 
 Parsed<Sized> Parser::index_item() {
+  // The usual index, a whole number alone (`q[3]`), taken at once: the
+  // reading below gives the same literal for it.
+  if (const lex::Token* t = current()) {
+    if (const auto* n = std::get_if<lex::Tok::Int>(&t->kind.value)) {
+      const lex::Token* next = peek(1);
+      const auto* s = next ? std::get_if<lex::Tok::Sym>(&next->kind.value) : nullptr;
+      if (s && (same_text(s->text, "]") || same_text(s->text, ","))) {
+        KIV_CHECK(fits(1));
+        return Sized{Expr{E::Int{n->value}, token_loc(pos_++)}, 1};
+      }
+    }
+  }
   const Loc at = here_loc();
   std::optional<Sized> first;
   if (!at_symbol(":")) {
@@ -474,7 +528,7 @@ Parsed<ast::Type> Parser::ty() {
   const lex::Token* t = current();
   const std::string* w = t ? ident_of(*t) : nullptr;
   if (!w) return err("Q004", "expected a type");
-  const std::string word = *w;
+  const std::string_view word = *w;
   const std::size_t at = pos_;
   ++pos_;
   using T = ast::Type;
@@ -525,11 +579,59 @@ Parsed<ast::Type> Parser::ty() {
     }
   }
   pos_ = at;
-  return err("Q004", "expected a type, not `" + word + "`");
+  return err("Q004", "expected a type, not `" + std::string(word) + "`");
 }
 
 // ---- Statements ----
 
+
+std::optional<PlainCall> Parser::plain_call() {
+  // The reading of the statement and of each operand's index nests two
+  // levels; far from the limit, no nesting check of the operands refuses.
+  if (depth_ + 3 >= kMaxDepth) return std::nullopt;
+  const auto sym = [](const lex::Token* t, std::string_view text) {
+    const auto* s = t ? std::get_if<lex::Tok::Sym>(&t->kind.value) : nullptr;
+    return s && same_text(s->text, text);
+  };
+  const lex::Token* first = token(pos_);
+  const std::string* gate = first ? ident_of(*first) : nullptr;
+  // A built-in gate's name is no word a statement begins with: the general
+  // reading takes it as a name-led statement, a gate call.
+  if (!gate || !builtin(*gate)) return std::nullopt;
+  PlainCall out;
+  out.name = *gate;
+  out.name_loc = loc_of(*first);
+  std::size_t i = pos_ + 1;
+  if (sym(token(i), "(")) {
+    // The parameters as `call` reads them, one level deeper.
+    const std::size_t start = pos_;
+    pos_ = i + 1;
+    Parsed<List> params = nested([&] { return list(")"); });
+    i = pos_;
+    pos_ = start;
+    if (!params.ok()) return std::nullopt;
+    out.params = std::move(params->items);
+  }
+  while (true) {
+    const lex::Token* name = token(i);
+    const lex::Token* index = token(i + 2);
+    const std::string* operand = name ? ident_of(*name) : nullptr;
+    const auto* n = index ? std::get_if<lex::Tok::Int>(&index->kind.value) : nullptr;
+    if (!operand || !n || !sym(token(i + 1), "[") || !sym(token(i + 3), "]")) return std::nullopt;
+    if (out.count == out.operands.size()) return std::nullopt;
+    out.operands[out.count++] = PlainCall::Operand{*operand, n->value};
+    i += 4;
+    const lex::Token* next = token(i);
+    if (sym(next, ",")) {
+      ++i;
+      continue;
+    }
+    if (!sym(next, ";")) return std::nullopt;
+    out.loc = span(out.name_loc, next->end);
+    out.end = i + 1;
+    return out;
+  }
+}
 
 Parsed<Stmt> Parser::statement() {
   return nested([&] { return statement_here(); });
@@ -567,7 +669,7 @@ Parsed<ast::StmtKind> Parser::dispatch() {
   }
   const std::string* w = ident_of(t);
   if (!w) return err("Q004", "expected a statement");
-  const std::string word = *w;
+  const std::string_view word = *w;
 
   if (is_type_word(word)) {
     const lex::Token* next = peek(1);
@@ -601,7 +703,7 @@ Parsed<ast::StmtKind> Parser::dispatch() {
     return named();
   }
   if (word == "else") return err("Q005", "`else` with no `if` before it");
-  if (word == "case" || word == "default") return err("Q005", "`" + word + "` outside a `switch`");
+  if (word == "case" || word == "default") return err("Q005", "`" + std::string(word) + "` outside a `switch`");
   if (word == "OPENQASM") return version_line();
   if (word == "include") return include();
   if (word == "qubit") return qubit();
@@ -655,6 +757,27 @@ Parsed<std::vector<Expr>> Parser::args() {
 }
 
 Parsed<Expr> Parser::operand() {
+  // The usual operand, a name indexed by a whole number (`q[3]`), made at
+  // once when the nesting has room: the same tree `postfix` makes for it.
+  if (depth_ + 2 < kMaxDepth) {
+    const lex::Token* t = current();
+    const lex::Token* open = peek(1);
+    const lex::Token* index = peek(2);
+    const lex::Token* close = peek(3);
+    const std::string* w = t ? ident_of(*t) : nullptr;
+    const auto* n = index ? std::get_if<lex::Tok::Int>(&index->kind.value) : nullptr;
+    const auto is = [](const lex::Token* x, std::string_view s) {
+      const auto* sym = x ? std::get_if<lex::Tok::Sym>(&x->kind.value) : nullptr;
+      return sym && same_text(sym->text, s);
+    };
+    if (w && n && is(open, "[") && is(close, "]") && !is(peek(4), "[")) {
+      const Loc at = loc_of(*t);
+      std::vector<Expr> items;
+      items.push_back(Expr{E::Int{n->value}, loc_of(*index)});
+      pos_ += 4;
+      return Expr{E::Index{Expr{E::Ident{*w}, at}, std::move(items)}, span(at, close->end)};
+    }
+  }
   KIV_TRY(ast::Name n, name());
   // An operand's name adds no level of its own; its index postfixes do.
   KIV_TRY(Sized e, postfix(Sized{Expr{E::Ident{n.text}, n.loc}, 1}));
@@ -838,7 +961,7 @@ Parsed<ast::StmtKind> Parser::named() {
     const std::size_t open = pos_;
     KIV_TRY(std::vector<Expr> arguments, args());
     if (eat(";")) {
-      const Loc loc = span(n.loc, tokens_[pos_ - 2].end);
+      const Loc loc = span(n.loc, token(pos_ - 2)->end);
       return ast::StmtKind{S::Eval{Expr{E::Call{std::move(n), std::move(arguments)}, loc}}};
     }
     pos_ = open;
@@ -852,11 +975,11 @@ Parsed<std::vector<ast::ModifierKind>> Parser::modifiers() {
   while (true) {
     const lex::Token* t = current();
     const std::string* w = t ? ident_of(*t) : nullptr;
-    if (!w || (*w != "inv" && *w != "pow" && *w != "ctrl" && *w != "negctrl")) return out;
+    const std::string_view word = w ? std::string_view(*w) : std::string_view();
+    if (!w || (word != "inv" && word != "pow" && word != "ctrl" && word != "negctrl")) return out;
     const lex::Token* next = peek(1);
     const auto s = next ? symbol_of(*next) : std::nullopt;
     if (!s || s->size() != 1 || (*s != "@" && *s != "(")) return out;
-    const std::string word = *w;
     const Loc at = token_loc(pos_);
     ++pos_;
     if (word == "inv") {
@@ -1120,23 +1243,42 @@ Parsed<std::optional<ExternSignature>> Parser::extern_signature() {
   return Out{std::move(sig)};
 }
 
-Parsed<Program> parse(std::string_view source, const std::vector<lex::Token>& tokens) {
-  ast::LangVersion version = ast::LangVersion::Unstated;
+namespace {
+
+// The version scan over tokens given by number (null past the last).
+template <class TokenAt>
+ast::LangVersion scan_version(std::string_view source, TokenAt token_at) {
   std::size_t i = 0;
-  while (i < tokens.size() && (std::holds_alternative<lex::Tok::Pragma>(tokens[i].kind.value) ||
-                               std::holds_alternative<lex::Tok::Annotation>(tokens[i].kind.value))) {
+  while (const lex::Token* t = token_at(i)) {
+    if (!std::holds_alternative<lex::Tok::Pragma>(t->kind.value) &&
+        !std::holds_alternative<lex::Tok::Annotation>(t->kind.value)) {
+      break;
+    }
     ++i;
   }
-  if (i + 1 < tokens.size()) {
-    const std::string* w = ident_of(tokens[i]);
-    if (w && *w == "OPENQASM") {
-      version = ast::LangVersion::Three;
-      const lex::Token& next = tokens[i + 1];
-      const bool number = std::holds_alternative<lex::Tok::Int>(next.kind.value) ||
-                          std::holds_alternative<lex::Tok::Float>(next.kind.value);
-      if (number && next.start < source.size() && source[next.start] == '2') version = ast::LangVersion::Two;
-    }
-  }
+  const lex::Token* first = token_at(i);
+  const std::string* w = first ? ident_of(*first) : nullptr;
+  if (!w || *w != "OPENQASM") return ast::LangVersion::Unstated;
+  const lex::Token* next = token_at(i + 1);
+  if (!next) return ast::LangVersion::Unstated;
+  const bool number = std::holds_alternative<lex::Tok::Int>(next->kind.value) ||
+                      std::holds_alternative<lex::Tok::Float>(next->kind.value);
+  if (number && next->start < source.size() && source[next->start] == '2') return ast::LangVersion::Two;
+  return ast::LangVersion::Three;
+}
+
+}  // namespace
+
+ast::LangVersion version_of(std::string_view source, const std::vector<lex::Token>& tokens) {
+  return scan_version(source, [&](std::size_t i) { return i < tokens.size() ? &tokens[i] : nullptr; });
+}
+
+ast::LangVersion version_of(std::string_view source, stream::Tokens& tokens) {
+  return scan_version(source, [&](std::size_t i) { return tokens.at(i); });
+}
+
+Parsed<Program> parse(std::string_view source, const std::vector<lex::Token>& tokens) {
+  const ast::LangVersion version = version_of(source, tokens);
   Parser p(source, tokens, version);
   Program out;
   out.version = version;

@@ -7,6 +7,7 @@
 // the stack.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "qasm/ast.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/lex.hpp"
+#include "qasm/stream.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm::parser {
@@ -33,10 +35,35 @@ struct Program {
 // Reads a whole program: the version scan, then every statement.
 Parsed<Program> parse(std::string_view source, const std::vector<lex::Token>& tokens);
 
+// The version a program declares, from its first tokens: `OPENQASM` as the
+// first token that is not a pragma or an annotation, and the number after
+// it. The streamed form lexes only as far as the scan looks.
+ast::LangVersion version_of(std::string_view source, const std::vector<lex::Token>& tokens);
+ast::LangVersion version_of(std::string_view source, stream::Tokens& tokens);
+
 // The signature of an `extern` statement, which the tree does not keep.
 struct ExternSignature {
   std::vector<ast::Type> args;
   ast::Box<ast::Type> result;
+};
+
+// The most common statement of a written-out program, a built-in gate
+// applied to single qubits (`cx q[0], q[1];`, `rz(pi / 4) q[2];`), as it
+// stands in the tokens: what the general reading would make into an
+// `S::Call` with no modifiers and no duration, each operand a name indexed
+// by one whole number. Only its parameters are read into trees.
+struct PlainCall {
+  struct Operand {
+    std::string_view name;
+    unsigned __int128 index = 0;
+  };
+  std::string_view name;
+  ast::Loc name_loc;
+  std::vector<ast::Expr> params;
+  std::array<Operand, 3> operands{};  // no built-in gate takes more qubits
+  std::size_t count = 0;
+  ast::Loc loc;         // the statement's, as `statement` would place it
+  std::size_t end = 0;  // the position just past its `;`
 };
 
 // An expression and its nesting height (not stored in the tree).
@@ -49,6 +76,10 @@ class Parser {
  public:
   Parser(std::string_view source, const std::vector<lex::Token>& tokens, ast::LangVersion version,
          std::size_t pos = 0);
+  // A reader of streamed tokens: it asks for each token when it needs it,
+  // and the caller may let go of the tokens before `pos()` - 1 between
+  // top-level statements.
+  Parser(std::string_view source, stream::Tokens& tokens, ast::LangVersion version);
 
   // Token primitives.
   bool eat(std::string_view symbol);
@@ -73,12 +104,19 @@ class Parser {
   Parsed<ast::Body> block();
   Parsed<ast::Body> body();
 
+  // The statement at the current position when it is a plain gate call,
+  // read without making its tree and without moving on; nothing otherwise
+  // (a fault in its parameters included: the general reading reports it).
+  // A reader that takes it moves on with `skip_to(call.end)`.
+  std::optional<PlainCall> plain_call();
+  void skip_to(std::size_t pos) { pos_ = pos; }
+
   // Reads an `extern` statement's signature again. Empty when the statement
   // is not an extern or its argument list does not read as types.
   Parsed<std::optional<ExternSignature>> extern_signature();
 
   std::size_t pos() const { return pos_; }
-  bool at_end() const { return pos_ >= tokens_.size(); }
+  bool at_end() const { return token(pos_) == nullptr; }
 
  private:
   struct List {
@@ -135,6 +173,14 @@ class Parser {
   Parsed<ast::StmtKind> extern_decl();
 
   // Token helpers.
+  // Token number i, null past the last one.
+  const lex::Token* token(std::size_t i) const {
+    if (stream_) return stream_->at(i);
+    return i < list_->size() ? &(*list_)[i] : nullptr;
+  }
+  // The last token of the text, null when there is none; asked for only
+  // once a token past the end has been asked for.
+  const lex::Token* last_token() const;
   const lex::Token* current() const;
   const lex::Token* peek(std::size_t ahead) const;
   bool at_symbol(std::string_view symbol) const;
@@ -145,7 +191,9 @@ class Parser {
   diag::Diagnostic err_at(std::size_t index, std::string_view code, std::string message) const;
 
   std::string_view src_;
-  const std::vector<lex::Token>& tokens_;
+  // The tokens: a whole list, or a stream read as the reading goes.
+  const std::vector<lex::Token>* list_ = nullptr;
+  stream::Tokens* stream_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
   ast::LangVersion version_;

@@ -2,13 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
 
 using kiv_zuverur::qasm::read;
 
-void run(benchmark::State& state, const std::string& src) {
+// Reads `src` once per iteration; `lines`, when given, is the number of gate
+// lines it holds, reported as lines read per second.
+void run(benchmark::State& state, const std::string& src, std::int64_t lines = 0) {
   std::size_t ops = 0;
   for (auto _ : state) {
     auto r = read(src);
@@ -21,6 +24,10 @@ void run(benchmark::State& state, const std::string& src) {
   }
   state.counters["ops"] = static_cast<double>(ops);
   state.counters["bytes"] = static_cast<double>(src.size());
+  if (lines > 0) {
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  }
 }
 
 // A written-out circuit of n lines, one gate each, over 64 qubits.
@@ -32,9 +39,25 @@ void BM_ReadStraightLines(benchmark::State& state) {
            : (i % 3 == 1) ? "cx q[" + a + "], q[" + b + "];\n"
                           : "rz(0.25 * pi) q[" + a + "];\n";
   }
-  run(state, src);
+  run(state, src, state.range(0));
 }
-BENCHMARK(BM_ReadStraightLines)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStraightLines)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The usual output of other tools: OpenQASM 2 over the standard library, one
+// gate a line on a register of 1000 qubits, Clifford gates and rotations.
+void BM_ReadWrittenOutQasm2(benchmark::State& state) {
+  std::string src = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1000];\ncreg c[1000];\n";
+  const char* one[] = {"h", "s", "sdg", "x", "z", "t"};
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::string a = std::to_string((i * 7919) % 1000), b = std::to_string((i * 104729 + 1) % 1000);
+    src += (i % 4 == 0)   ? "cx q[" + a + "],q[" + (a == b ? std::to_string((i * 7919 + 1) % 1000) : b) + "];\n"
+           : (i % 4 == 1) ? "rz(" + std::to_string(i % 97) + ".125) q[" + a + "];\n"
+                          : std::string(one[i % 6]) + " q[" + a + "];\n";
+  }
+  src += "measure q -> c;\n";
+  run(state, src, state.range(0));
+}
+BENCHMARK(BM_ReadWrittenOutQasm2)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same number of gates made by a loop, with a defined gate called in it.
 void BM_ReadLoopOfDefinedGates(benchmark::State& state) {

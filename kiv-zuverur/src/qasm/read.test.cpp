@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "qasm/elab.hpp"
+#include "qasm/lex.hpp"
 #include "qasm/matrix.hpp"
+#include "qasm/parser.hpp"
+#include "splitmix.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {
@@ -221,6 +225,106 @@ TEST(ReadPrograms, ASubroutineReturningAMeasuredBitFeedsACondition) {
   EXPECT_TRUE(steps_equal(*r->program.steps, expected));
   EXPECT_EQ(r->program.pairs, (std::vector<Pair>{{0, 0}}));
   EXPECT_EQ(r->lines, (std::vector<std::size_t>{5, 7}));
+}
+
+// The reading of the whole text in turn: every token, then every statement,
+// then the elaboration of them all. The reader streams the text statement by
+// statement and must give exactly this, refusals and their places included.
+Result<Reading, diag::Diagnostic> read_in_turn(std::string_view source, bool whole) {
+  KIV_TRY(const std::vector<lex::Token> tokens, lex::lex(source));
+  KIV_TRY(const parser::Program parsed, parser::parse(source, tokens));
+  KIV_TRY(auto elaborated, elab::elaborate_full(source, tokens, parsed.statements,
+                                                static_cast<std::uint8_t>(parsed.version), {}, std::nullopt, whole));
+  return std::move(elaborated.first);
+}
+
+// The streamed reading of `src` and the reading in turn agree on all of it.
+void expect_same_reading(const std::string& src, bool whole, const std::string& name) {
+  const auto streamed = whole ? read_whole(src) : read(src);
+  const auto in_turn = read_in_turn(src, whole);
+  ASSERT_EQ(streamed.ok(), in_turn.ok()) << name << (streamed.ok() ? "" : ": " + streamed.error().to_string())
+                                          << (in_turn.ok() ? "" : " / " + in_turn.error().to_string());
+  if (!streamed.ok()) {
+    EXPECT_EQ(streamed.error(), in_turn.error()) << name << ": " << streamed.error().to_string() << " / "
+                                                 << in_turn.error().to_string();
+    return;
+  }
+  EXPECT_EQ(streamed->program, in_turn->program) << name;
+  EXPECT_EQ(streamed->lines, in_turn->lines) << name;
+  EXPECT_EQ(streamed->notes, in_turn->notes) << name;
+}
+
+TEST(ReadStreamed, GivesWhatReadingTheWholeTextInTurnGives) {
+  const std::string v2 = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[3];\ncreg c[3];\n";
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\n";
+  struct Case {
+    const char* name;
+    std::string src;
+  };
+  const Case cases[] = {
+      {"written-out gates", v2 + "h q[0];\ncx q[0],q[1];\nrz(pi/4) q[2];\nu3(0.1,0.2,0.3) q[1];\nu2(0,pi) q[0];\n"
+                                 "U(1,2,3) q[2];\nccx q[0],q[1],q[2];\nswap q [ 1 ] , q[2] ;\nmeasure q -> c;\n"},
+      {"written-out gates, OpenQASM 3", v3 + "h q[0]; cx q[0], q[1]; U(1, 2, 3) q[2]; rz(-pi/2 + 0.1 * 2) q[0];\n"},
+      {"comments, a pragma and an annotation", v3 + "pragma go\n@kiv.note kept\nh /* c */ q[0]; // x\nx q[1];\n"},
+      {"a program's own gate of a built-in name", v2 + "gate h a { x a; }\nh q[0];\nh q[1];\n"},
+      {"a subroutine of a built-in name", v3 + "def h(qubit a) { x a; }\nh q[0];\n"},
+      {"a qubit named twice", v2 + "h q[0];\ncx q[1], q[1];\n"},
+      {"too few qubits", v2 + "cx q[0];\n"},
+      {"too many qubits", v2 + "h q[0], q[1];\n"},
+      {"an index past the register", v2 + "h q[7];\n"},
+      {"a register not declared", v2 + "h r[0];\n"},
+      {"a bit register for qubits", v2 + "h c[0];\n"},
+      {"a parameter missing", v2 + "rz q[0];\n"},
+      {"a parameter too many", v2 + "rz(1, 2) q[0];\n"},
+      {"a parameter that does not read", v2 + "rz(theta) q[0];\n"},
+      {"a parameter from a subroutine", v3 + "def f() -> float { return 0.5; }\nrz(f()) q[0];\n"},
+      {"an angle past the limit", v2 + "h q[0];\nrz(2000000) q[1];\n"},
+      {"a broadcast and a negative index", v2 + "h q;\nx q[-1];\n"},
+      {"gates in a loop and a gate body", v3 + "gate g a { h a; x a; }\nfor int i in [0:2] { g q[i]; }\n"},
+      {"a condition on measured bits", v2 + "measure q[0] -> c[0];\nif (c == 1) x q[1];\n"},
+      {"modifiers", v3 + "ctrl @ x q[0], q[1];\ninv @ s q[2];\n"},
+      {"physical qubits", "OPENQASM 3.0;\nh $0;\ncx $0, $3;\n"},
+      {"a physical qubit past the limit", "OPENQASM 3.0;\nh $0;\nx $65536;\n"},
+      {"no qubits", "OPENQASM 3.0;\nint x = 1;\n"},
+      {"an extern", v3 + "extern f(int) -> bit;\nh q[0];\n"},
+      {"`end` stops the walk", v2 + "h q[0];\nend;\nx q[9];\n"},
+      {"a variable named as a register declared further down", v3 + "int r = 3;\nbit[2] r;\n"},
+      {"a loop variable named as a gate defined further down", v3 + "for int g in [0:1] { }\ngate g a { x a; }\n"},
+      {"a variable named as a register declared before", v3 + "bit[2] r;\nint r = 3;\n"},
+      // A refusal of the walk comes after every refusal of the text.
+      {"a syntax error after a refusal of the walk", v2 + "h q[9];\nx q[0]\n"},
+      {"a syntax error after `end`", v2 + "end;\nx q[0]\n"},
+      {"a lexical fault after a syntax error", v2 + "h q[0]\nx q[0];\n`\n"},
+      {"a lexical fault after a refusal of the walk", v2 + "h q[9];\nx q[0];\n`\n"},
+      {"a text that is not UTF-8", v2 + "h q[0];\n\xff\n"},
+      {"the empty text", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool whole : {false, true}) expect_same_reading(c.src, whole, c.name);
+  }
+}
+
+// Random programs of statements that take the short road and statements
+// that do not, right and wrong, in both versions: the streamed reading still
+// gives what reading the whole text in turn gives.
+TEST(ReadStreamed, RandomProgramsGiveWhatReadingInTurnGives) {
+  const std::vector<std::string> heads = {"OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[3];\ncreg c[3];\n",
+                                          "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nbit[3] c;\n", ""};
+  const std::vector<std::string> statements = {
+      "h q[0];", "cx q[0], q[1];", "cx q[1],q[1];", "ccx q[0],q[1],q[2];", "rz(pi/4) q[2];", "rz(0.5, 1) q[0];",
+      "u3(0.1, 0.2, 0.3) q[1];", "U(1, 2, 3) q[0];", "u2(0, pi) q[2];", "x q[3];", "x r[0];", "h c[0];", "h q;",
+      "swap q[0], q[2];", "rx(theta) q[0];", "gate h a { x a; }", "gate g a { h a; }", "g q[1];", "measure q -> c;",
+      "c[0] = measure q[0];", "if (c == 1) x q[0];", "int n = 2;", "bit[2] n;", "float theta = 0.3;",
+      "for int i in [0:1] { h q[i]; }", "end;", "qubit[2] r;", "qreg r[2];", "x q[0]", "h q[0];;", "`", "cz q[0] q[1];",
+      "cp(pi) q[0], q[1];", "// note\n", "/* c */", "pragma p", "@kiv.x y\nh q[1];", "y $0;",
+  };
+  splitmix::SplitMix64 rng(3);
+  for (int round = 0; round < 1500; ++round) {
+    std::string src = heads[rng.next() % heads.size()];
+    const std::size_t n = rng.next() % 8;
+    for (std::size_t i = 0; i < n; ++i) src += statements[rng.next() % statements.size()] + "\n";
+    expect_same_reading(src, rng.next() % 2 == 0, src);
+  }
 }
 
 }  // namespace

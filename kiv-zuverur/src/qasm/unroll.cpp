@@ -203,7 +203,7 @@ diag::Result<I64> IntExpr::sum() {
 diag::Result<I64> IntExpr::prod() {
   KIV_TRY(I64 a, unary());
   while (at_sym("*") || at_sym("/") || at_sym("%")) {
-    const std::string op = peek()->kind.get<Tok::Sym>()->text;
+    const std::string op(peek()->kind.get<Tok::Sym>()->text);
     ++pos_;
     KIV_TRY(const I64 b, unary());
     if (op == "*") {

@@ -1,0 +1,45 @@
+#include "main/window_module.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "main/window.hpp"
+
+namespace kiv_zuverur_desktop::window_module {
+
+namespace {
+
+int cannot_start(const std::string& why) {
+  std::fprintf(stderr, "kiv-quantum-desktop: the window opens only where GTK and the web view can start: %s\n",
+               why.c_str());
+  return 101;
+}
+
+}  // namespace
+
+std::filesystem::path path_beside(const std::filesystem::path& executable) {
+  return executable.parent_path() / kFileName;
+}
+
+int open(Velmora state, const AppConfig& config, bool allow_automation) {
+  std::error_code ec;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return cannot_start("the executable's own path cannot be read: " + ec.message());
+  const std::filesystem::path module = path_beside(executable);
+  // Bound now, not at the first call: a missing symbol shows here, with its
+  // name, instead of ending the process later. Never unloaded: the web
+  // engine's threads may outlive the window.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    return cannot_start(why ? why : module.string() + " cannot be loaded");
+  }
+  auto entry = reinterpret_cast<OpenWindowEntry>(::dlsym(handle, kOpenWindowSymbol));
+  if (!entry) return cannot_start(module.string() + " has no " + kOpenWindowSymbol);
+  return entry(&state, &config, allow_automation);
+}
+
+}  // namespace kiv_zuverur_desktop::window_module

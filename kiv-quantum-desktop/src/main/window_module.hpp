@@ -1,0 +1,24 @@
+// Finds the window shell's module beside the executable and opens the window
+// through it. Only the application role calls this, so the job process and
+// the sub-commands never load GTK or the web view.
+#pragma once
+
+#include <filesystem>
+
+#include "main/app_config.hpp"
+#include "main/state.hpp"
+
+namespace kiv_zuverur_desktop::window_module {
+
+// The module's file name; it is built into the executable's folder.
+inline constexpr const char* kFileName = "libvelmora_window.so";
+
+// Where the module of the running executable lies.
+std::filesystem::path path_beside(const std::filesystem::path& executable);
+
+// Loads the module and runs the window until it closes; gives the window's
+// exit status, or 101 with the reason on the standard error when the module
+// (and with it GTK or the web view) cannot be loaded.
+int open(Velmora state, const AppConfig& config, bool allow_automation);
+
+}  // namespace kiv_zuverur_desktop::window_module

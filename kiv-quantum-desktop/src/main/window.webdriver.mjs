@@ -124,6 +124,10 @@ async function firstStart(base) {
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
+  // The window keeps its smallest size when asked for less.
+  await command(base, 'POST', `${at}/window/rect`, { width: 500, height: 400 }).catch(() => {});
+  const smallest = await command(base, 'GET', `${at}/window/rect`);
+  assert.deepEqual([smallest.width, smallest.height], [720, 560], JSON.stringify(smallest));
   assert.equal(await inPage(base, at, 'return window.isSecureContext;'), true);
 
   // The interface's own page, its style sheets and its nonced style in effect.

@@ -3,8 +3,8 @@ import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { PAGE_FILES, buildPage } from './build.mjs';
-import { STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
+import { PAGE_FILES, buildPage, readShellNames } from './build.mjs';
+import { SHELL_GLOBAL, STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
 
 let out;
 before(async () => {
@@ -28,4 +28,8 @@ test('the worker imports the engine package when it runs, never at build time', 
   assert.match(worker, /\bimport\(\s*[A-Za-z_$]/, "the package is not imported from an address given at run time");
   assert.doesNotMatch(worker, /^\s*import\s/m);
   assert.doesNotMatch(worker, /kiv_zuverur_ide/);
+});
+
+test("the page's code names the global object and the placeholder as the shell's header does", async () => {
+  assert.deepEqual(await readShellNames(), { global: SHELL_GLOBAL, placeholder: STYLE_NONCE_PLACEHOLDER });
 });

@@ -1,10 +1,14 @@
 // The application configuration the window shell is built from: who the
-// application is and the one window it opens.
+// application is, the one window it opens, the content security policy the
+// window shows its page under, and the window's icon. All of it comes from the
+// configuration document carried in the executable.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "main/window_icon.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -26,12 +30,32 @@ struct AppConfig {
   // left behind.
   std::string identifier;
   WindowConfig window;
+  // Whether the shell puts its global object (and the updater's member) on
+  // every page of the window.
+  bool global_object = false;
+  // The window's content security policy as written; each serving of a page
+  // widens it with that page's nonces and the scripts' hashes.
+  std::string policy;
+  WindowIcon icon;
 };
+
+// The configuration document as the executable carries it.
+std::string_view configuration_text();
+
+// The update public key: the text at "plugins" → "updater" → "pubkey" of the
+// carried document; empty when the text does not parse, a member on the path
+// is missing, or the key is not a text. Never fails.
+std::string update_key();
+std::string update_key_of(std::string_view configuration);
+
+// Whether `version` reads as a semantic version (1.2.3, with an optional
+// pre-release and build part).
+bool is_semantic_version(std::string_view version);
 
 namespace main {
 
-// Builds the application configuration. Start-up runs it on a thread of its
-// own with an 8 MiB stack and waits for it.
+// Builds the application configuration from the carried document. Start-up
+// runs it on a thread of its own with an 8 MiB stack and waits for it.
 kiv_zuverur::Result<AppConfig> inner();
 
 }  // namespace main

@@ -1,8 +1,9 @@
 // The two names the window shell shares with the page: the global object the
 // shell defines before the page's own scripts run, and the placeholder it
 // replaces with a fresh style nonce each time it serves the page. The page's
-// code spells them once too (web/src/shell.js); a test reads both and holds
-// them equal.
+// build reads both here (web/build.mjs): it writes the placeholder into the
+// page and refuses to build when the page's code (web/src/shell.js) names
+// either otherwise.
 #pragma once
 
 #include <string_view>

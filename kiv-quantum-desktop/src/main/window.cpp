@@ -11,18 +11,16 @@
 #include <string>
 #include <thread>
 
-#include "main/builtin_page.hpp"
+#include "main/assets.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"
 #include "main/own_origin.hpp"
-#include "main/shell_names.hpp"
+#include "main/page_scripts.hpp"
+#include "main/window_grants.hpp"
 
 namespace kiv_zuverur_desktop {
 
 namespace {
-
-// The page's script message handler that carries command calls.
-constexpr const char* kBridgeHandler = "velmoraCommand";
 
 struct WindowShell {
   Velmora state;
@@ -30,27 +28,6 @@ struct WindowShell {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
 };
-
-// Defines the global object before the page's own scripts run. The page's
-// later changes to JSON or to the handler cannot reach what is captured here.
-std::string bridge_script() {
-  const std::string global(shell_names::kGlobalObject);
-  return std::string("(() => {\n") + "  const handler = window.webkit.messageHandlers." + kBridgeHandler +
-         ";\n"
-         "  const post = handler.postMessage.bind(handler);\n"
-         "  const stringify = JSON.stringify;\n"
-         "  const invoke = (name, args) => {\n"
-         "    try {\n"
-         "      return post({ name: String(name), args: stringify(args === undefined ? {} : args) ?? 'null' });\n"
-         "    } catch (fault) {\n"
-         "      return Promise.reject(fault);\n"
-         "    }\n"
-         "  };\n"
-         "  Object.defineProperty(window, '" +
-         global +
-         "', { value: Object.freeze({ core: Object.freeze({ invoke }) }), enumerable: true });\n"
-         "})();\n";
-}
 
 // One bridge call waiting for its answer. It is answered on the GTK main
 // thread only, whichever thread the answer comes from; the web view's objects
@@ -125,23 +102,39 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
     webkit_script_message_reply_return_error_message(reply, "a command call names a command and its arguments");
     return TRUE;
   }
+  const std::string name = text_property(message, "name");
+  if (name.starts_with("plugin:")) {
+    auto answered = window_grants::answer_shell_command(name, shell->config);
+    if (answered.ok()) {
+      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answered.value().c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(reply, answered.error().message.c_str());
+    }
+    return TRUE;
+  }
   auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(message));
   Reply answer{[call](std::string text) { PendingCall::answer(call, std::move(text), false); },
                [call](std::string text) { PendingCall::answer(call, std::move(text), true); }};
-  call_command(command_table(), shell->state, text_property(message, "name"), text_property(message, "args"),
+  call_command(command_table(), shell->state, name, text_property(message, "args"),
                std::move(answer), start_background_task);
   return TRUE;
 }
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-  const ServedPage page = serve_builtin_page();
-  GBytes* bytes = g_bytes_new(page.body.data(), page.body.size());
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* shell = static_cast<const WindowShell*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const assets::Served served = assets::serve(path ? path : "/", shell->config.policy);
+  GBytes* bytes = g_bytes_new(served.body.data(), served.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(page.body.size()));
-  webkit_uri_scheme_response_set_content_type(response, (page.content_type + "; charset=utf-8").c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", page.policy.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
+  webkit_uri_scheme_response_set_content_type(response, (served.content_type + "; charset=utf-8").c_str());
+  if (!served.policy.empty()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", served.policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -235,15 +228,19 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   if (allow_automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), shell);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, nullptr);
-  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  const std::string handler(page_scripts::kBridgeHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_command_message), shell);
-  const std::string script = bridge_script();
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
+  if (config.global_object) {
+    for (const std::string& script : {page_scripts::shell_script(), page_scripts::updater_script()}) {
+      WebKitUserScript* user_script =
+          webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, user_script);
+      webkit_user_script_unref(user_script);
+    }
+  }
 
   shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "is-controlled-by-automation", allow_automation, nullptr));
@@ -260,6 +257,10 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   smallest.min_width = config.window.min_width;
   smallest.min_height = config.window.min_height;
   gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell->config.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, kIconSide,
+                                             kIconSide, kIconSide * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell->view));
   g_signal_connect(shell->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<WindowShell*>(data)->window = nullptr;

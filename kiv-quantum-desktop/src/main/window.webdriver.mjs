@@ -124,7 +124,46 @@ async function firstStart(base) {
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
+  // The window keeps its smallest size when asked for less.
+  await command(base, 'POST', `${at}/window/rect`, { width: 500, height: 400 }).catch(() => {});
+  const smallest = await command(base, 'GET', `${at}/window/rect`);
+  assert.deepEqual([smallest.width, smallest.height], [720, 560], JSON.stringify(smallest));
   assert.equal(await inPage(base, at, 'return window.isSecureContext;'), true);
+
+  // The interface's own page, its style sheets and its nonced style in effect.
+  assert.deepEqual(
+    await inPage(
+      base,
+      at,
+      `const root = getComputedStyle(document.documentElement);
+       return { theme: document.documentElement.dataset.theme, margin: getComputedStyle(document.body).marginTop,
+                token: root.getPropertyValue('--stone-900').trim() };`,
+    ),
+    { theme: 'auto', margin: '0px', token: '#1c1917' },
+  );
+
+  // Under the window's policy an inline script does not run and another origin cannot be
+  // reached, while a command call goes through.
+  const policed = await inPage(
+    base,
+    at,
+    `const refused = [];
+     document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective));
+     const script = document.createElement('script');
+     script.textContent = 'window.inlineRan = true;';
+     document.body.append(script);
+     let fetched = 'answered';
+     try { await fetch('https://example.org/'); } catch (fault) { fetched = 'failed'; }
+     await new Promise((r) => setTimeout(r, 200));
+     return { inline: window.inlineRan === true, fetched, refused: [...new Set(refused)].sort() };`,
+  );
+  assert.equal(policed.inline, false);
+  assert.equal(policed.fetched, 'failed');
+  assert.deepEqual(
+    policed.refused.map((d) => d.split('-src')[0]),
+    ['connect', 'script'],
+    JSON.stringify(policed),
+  );
 
   for (const [name, args] of [
     ['run_jobs', {}],
@@ -139,6 +178,17 @@ async function firstStart(base) {
   }
   const plugin = await invoke(base, at, 'plugin:updater|check', {});
   assert.match(plugin.rejected ?? '', /not allowed/);
+  // The updater's own member is there, and refused like every call of its commands.
+  const viaMember = await inPage(
+    base,
+    at,
+    `try { await kivShell.updater.check(); return 'answered'; } catch (fault) { return String(fault.message ?? fault); }`,
+  );
+  assert.match(viaMember, /not allowed/);
+  const update = await invoke(base, at, 'update_check', {});
+  assert.equal(typeof update.answer, 'string', JSON.stringify(update));
+  assert.deepEqual(await invoke(base, at, 'plugin:window|title', {}), { answer: '"Velmora"' });
+  assert.match((await invoke(base, at, 'plugin:window|set_size', {})).rejected ?? '', /not allowed/);
   const hint = await invoke(base, at, 'course_hint', { lesson: 'l', qasm: 'q', level: 4294967295, locale: 'en' });
   assert.equal(typeof hint.answer, 'string', JSON.stringify(hint));
 
@@ -214,7 +264,7 @@ try {
   const base = await startDriver(display);
   await firstStart(base);
   await secondStart(base);
-  console.log('window: opens as Velmora at 1440x960, answers commands, keeps its storage across a restart');
+  console.log('window: opens its page as Velmora at 1440x960 under its policy, answers commands, refuses the updater, keeps its storage across a restart');
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

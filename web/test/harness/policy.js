@@ -1,16 +1,13 @@
-// The window's content security policy and how the shell widens it for each serving of a
-// page, so that a page test runs under what the desktop window enforces.
+// The window's content security policy, read from the application's configuration
+// document, and how the shell widens it for each serving of a page, so that a page test
+// runs under what the desktop window enforces.
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const SERVICE_ORIGIN = 'https://jobs.velmora.invalid';
+const CONFIGURATION = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'kiv-quantum-desktop', 'velmora.conf.json');
 
-export const WINDOW_POLICY = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self' 'unsafe-inline'",
-  "img-src 'self' data:",
-  `connect-src 'self' ipc: http://ipc.localhost ${SERVICE_ORIGIN}`,
-  "worker-src 'self' blob:",
-].join('; ');
+export const WINDOW_POLICY = JSON.parse(readFileSync(CONFIGURATION, 'utf8')).app.security.csp;
 
 function addSources(directive, sources) {
   const words = directive.split(' ');
@@ -24,8 +21,8 @@ export function widenPolicy(policy, { nonces = [], scriptHashes = [] } = {}) {
   return policy
     .split('; ')
     .map((directive) => {
-      if (directive.startsWith('style-src')) return addSources(directive, nonces.map((n) => `'nonce-${n}'`));
-      if (directive.startsWith('script-src')) return addSources(directive, scriptHashes);
+      if (directive.split(' ')[0] === 'style-src') return addSources(directive, nonces.map((n) => `'nonce-${n}'`));
+      if (directive.split(' ')[0] === 'script-src') return addSources(directive, scriptHashes);
       return directive;
     })
     .join('; ');

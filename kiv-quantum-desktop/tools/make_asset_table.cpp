@@ -1,0 +1,157 @@
+// Writes the source that carries the interface in the executable: the five
+// built page files compressed with Brotli, the hashes of the two scripts for
+// the window's policy, a lookup table over the five keys, and the
+// application configuration document.
+// Usage: make_asset_table OUT.cpp CONFIGURATION.json PAGE-FOLDER
+#include <brotli/encode.h>
+#include <sodium.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/asset_table.hpp"
+
+namespace {
+
+using kiv_zuverur_desktop::asset_table::kSlots;
+using kiv_zuverur_desktop::asset_table::slot_of;
+
+// The keys in the order the table is written; the scripts are hashed in the
+// order the policy names them.
+constexpr std::array<const char*, 5> kKeys = {"/velmora.js", "/worker.js", "/velmora.css", "/index.html",
+                                              "/tokens.css"};
+constexpr std::array<const char*, 2> kHashedScripts = {"/worker.js", "/velmora.js"};
+constexpr int kWindowBits = 22;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "make_asset_table: %s\n", why.c_str());
+  std::exit(1);
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) fail("cannot read " + path);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string compressed(const std::string& plain) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
+  if (size == 0) size = plain.size() + 1024;
+  std::string out(size, '\0');
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC, plain.size(),
+                             reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    fail("Brotli cannot compress a file");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string hash_source(const std::string& plain) {
+  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  std::array<char, sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)> text{};
+  sodium_bin2base64(text.data(), text.size(), digest.data(), digest.size(), sodium_base64_VARIANT_ORIGINAL);
+  return "'sha256-" + std::string(text.data()) + "'";
+}
+
+// The policy admits no inline script, so a page that holds one is a build
+// fault rather than a page whose script silently never runs.
+void refuse_inline_scripts(const std::string& key, const std::string& page) {
+  for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) {
+    const std::size_t end = page.find('>', at);
+    if (end == std::string::npos || page.substr(at, end - at).find(" src=") == std::string::npos) {
+      fail(key + " holds an inline script, which the window's policy does not run");
+    }
+  }
+}
+
+std::uint64_t seed_without_collisions() {
+  for (std::uint64_t seed = 0; seed < 1'000'000; ++seed) {
+    std::array<bool, kSlots> taken{};
+    bool distinct = true;
+    for (const char* key : kKeys) {
+      std::size_t slot = slot_of(key, seed);
+      if (taken[slot]) {
+        distinct = false;
+        break;
+      }
+      taken[slot] = true;
+    }
+    if (distinct) return seed;
+  }
+  fail("no seed puts the keys in slots of their own");
+}
+
+void write_bytes(std::ostream& out, const std::string& name, const std::string& bytes) {
+  out << "alignas(8) constexpr std::uint8_t " << name << "[] = {";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out << (i % 24 == 0 ? "\n  " : "") << static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << ',';
+  }
+  out << (bytes.empty() ? "0" : "") << "\n};\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) fail("usage: make_asset_table OUT.cpp CONFIGURATION.json PAGE-FOLDER");
+  if (sodium_init() < 0) fail("libsodium cannot start");
+  const std::string out_path = argv[1];
+  const std::string configuration = read_whole(argv[2]);
+  const std::string folder = argv[3];
+  if (configuration.empty()) fail("the configuration document is empty");
+
+  std::vector<std::string> plain;
+  for (const char* key : kKeys) plain.push_back(read_whole(folder + key));
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    if (std::string(kKeys[i]).ends_with(".html")) refuse_inline_scripts(kKeys[i], plain[i]);
+  }
+  const std::uint64_t seed = seed_without_collisions();
+
+  std::ostringstream out;
+  out << "// Written by make_asset_table from the built page; not edited by hand.\n"
+         "#include \"main/asset_table.hpp\"\n\n"
+         "namespace kiv_zuverur_desktop::asset_table {\n\nnamespace {\n\n";
+  write_bytes(out, "kEmbeddedConfiguration", configuration);
+  for (std::size_t i = 0; i < kKeys.size(); ++i) write_bytes(out, "kEmbeddedAsset" + std::to_string(i), compressed(plain[i]));
+
+  std::array<std::string, kSlots> slots;
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    slots[slot_of(kKeys[i], seed)] = "{\"" + std::string(kKeys[i]) + "\", kEmbeddedAsset" + std::to_string(i) +
+                                     ", sizeof kEmbeddedAsset" + std::to_string(i) + ", " +
+                                     std::to_string(plain[i].size()) + "}";
+  }
+  out << "\nconstexpr std::uint64_t kEmbeddedSeed = " << seed << "ull;\n";
+  out << "constexpr Asset kEmbeddedSlots[kSlots] = {\n";
+  for (const std::string& slot : slots) out << "  " << (slot.empty() ? "{}" : slot) << ",\n";
+  out << "};\n\nconstexpr std::string_view kEmbeddedScriptHashes[] = {\n";
+  for (const char* script : kHashedScripts) {
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+      if (std::string(kKeys[i]) == script) out << "  \"" << hash_source(plain[i]) << "\",\n";
+    }
+  }
+  out << "};\n\n}  // namespace\n\n"
+         "const Asset* find(std::string_view key) {\n"
+         "  const Asset& slot = kEmbeddedSlots[slot_of(key, kEmbeddedSeed)];\n"
+         "  return !slot.key.empty() && slot.key == key ? &slot : nullptr;\n}\n\n"
+         "std::span<const std::string_view> script_hashes() { return kEmbeddedScriptHashes; }\n\n"
+         "std::string_view configuration_text() {\n"
+         "  return {reinterpret_cast<const char*>(kEmbeddedConfiguration), sizeof kEmbeddedConfiguration};\n}\n\n"
+         "}  // namespace kiv_zuverur_desktop::asset_table\n";
+
+  // Written beside and renamed, so that an interrupted build leaves no half file.
+  const std::string partial = out_path + ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    if (!file.flush()) fail("cannot write " + partial);
+  }
+  if (std::rename(partial.c_str(), out_path.c_str()) != 0) fail("cannot write " + out_path);
+  return 0;
+}

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
 
 #include "json.hpp"
 #include "main/dispatch.hpp"
@@ -33,6 +35,7 @@ std::string candidate(const std::string& leaf, std::uint64_t n) {
   return stem + "-" + std::to_string(n) + extension;
 }
 
+// A descriptor closed when it goes out of scope.
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}

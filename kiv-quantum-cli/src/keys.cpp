@@ -179,20 +179,10 @@ Result<SigningKey> key_from(const std::filesystem::path& path, std::string_view 
 os::Result<Unit> write_private(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return os::Error::from_errno(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      const int number = errno;
-      ::close(fd);
-      return os::Error::from_errno(number);
-    }
-    if (wrote == 0) {
-      ::close(fd);
-      return os::Error{0, "failed to write whole buffer"};
-    }
-    done += static_cast<std::size_t>(wrote);
+  auto wrote = os::write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!wrote.ok()) {
+    ::close(fd);
+    return std::move(wrote).error();
   }
   if (::close(fd) != 0 && errno != EINTR) return os::Error::from_errno(errno);
   return Unit{};

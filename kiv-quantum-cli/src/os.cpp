@@ -65,6 +65,19 @@ bool valid_utf8(std::string_view bytes) {
   return true;
 }
 
+kiv_zuverur::Result<kiv_zuverur::Unit, Error> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return Error::from_errno(errno);
+    }
+    if (wrote == 0) return Error{0, "failed to write whole buffer"};
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return kiv_zuverur::Unit{};
+}
+
 std::string lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -51,6 +51,11 @@ Result<std::string> read_to_end(int fd);
 // "stream did not contain valid UTF-8" (number 0).
 Result<std::string> read_text(const std::filesystem::path& path);
 
+// Writes all of `bytes` to the descriptor, again after an interruption; a
+// write that takes no bytes is "failed to write whole buffer" (number 0). The
+// descriptor stays open.
+kiv_zuverur::Result<kiv_zuverur::Unit, Error> write_all(int fd, std::string_view bytes);
+
 // `count` bytes from the operating system's random source.
 kiv_zuverur::Result<kiv_zuverur::Unit, Error> random_bytes(void* out, std::size_t count);
 

@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "main/course.hpp"
 #include "main/dispatch.hpp"
+#include "main/methods.hpp"
+#include "main/save.hpp"
 #include "main/signer.hpp"
+#include "main/tools.hpp"
 #include "main/verify.hpp"
 #include "main/worker.hpp"
 
@@ -31,15 +35,15 @@ std::vector<Command> build_command_table() {
       {"verdict", {{"job", ArgKind::Text}, {"intent", ArgKind::Text}}, true, Runs::Background, not_built_yet("verdict")},
       {"verify", {{"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return verify(a.text(0)); }},
       {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},
-      {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, not_built_yet("save_job")},
-      {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, not_built_yet("save_program")},
+      {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
+      {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
       {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("qec")},
       {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("pulse")},
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug")},
       {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, not_built_yet("shortcuts")},
       {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("answer")},
-      {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course")},
+      {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course(a.text(0)); }},
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
       {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_check")},
       {"course_hint", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"level", ArgKind::Count32}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_hint")},
@@ -48,20 +52,20 @@ std::vector<Command> build_command_table() {
       {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("variants")},
       {"instantiate", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::Text}}, false, Runs::Quick, not_built_yet("instantiate")},
       {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text}}, false, Runs::Quick, not_built_yet("repair")},
-      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("rewrite")},
+      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return rewrite(a.text(0), a.text(1)); }},
       {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, not_built_yet("equivalent")},
       {"convert", {{"request", ArgKind::Text}}, false, Runs::Quick, not_built_yet("convert")},
-      {"methods", {}, true, Runs::Quick, not_built_yet("methods")},
+      {"methods", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return methods(s.job_bytes); }},
       {"draw", {{"qasm", ArgKind::Text}, {"width", ArgKind::Count32}}, false, Runs::Quick, not_built_yet("draw")},
       {"layout", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("layout")},
       {"picture", {{"qasm", ArgKind::Text}, {"format", ArgKind::Text}}, false, Runs::Quick, not_built_yet("picture")},
       {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text}}, false, Runs::Quick, not_built_yet("visual_edit")},
-      {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("taste")},
-      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("converge")},
-      {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, not_built_yet("history")},
-      {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("locks")},
+      {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return taste(a.text(0), a.text(1)); }},
+      {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return converge(a.text(0), a.text(1)); }},
+      {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return history(s, a.text(0), a.text(1)); }},
+      {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return locks(a.text(0), a.text(1)); }},
       {"novelty", {{"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("novelty")},
-      {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, not_built_yet("study")},
+      {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return study(s, a.text(0), a.text(1)); }},
       {"targets", {}, false, Runs::Quick, not_built_yet("targets")},
       {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target")},
       {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target_place")},

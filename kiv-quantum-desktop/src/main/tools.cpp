@@ -1,0 +1,61 @@
+#include "main/tools.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/converge.hpp"
+#include "engine/locks.hpp"
+#include "engine/rewrite.hpp"
+#include "engine/study.hpp"
+#include "engine/taste.hpp"
+#include "engine/versions.hpp"
+#include "json.hpp"
+#include "main/dispatch.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+namespace engine = kiv_zuverur::engine;
+using kiv_zuverur::json::Json;
+
+// The frame all six share: the arguments are read before the operation is
+// chosen, so a call whose arguments are not JSON never reaches the tool.
+template <class Operation>
+std::string named_operation(std::string_view name, std::string_view args, Operation operation) {
+  auto value = kiv_zuverur::json::read(args);
+  if (!value.ok()) {
+    return error_json(std::string(name) + ": the arguments are not JSON: " + value.error().message);
+  }
+  kiv_zuverur::Result<Json> answer = operation(name, value.value());
+  return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
+}
+
+}  // namespace
+
+std::string history(const Velmora& state, std::string_view name, std::string_view args) {
+  return named_operation(name, args,
+                         [&](std::string_view n, const Json& a) { return engine::versions::call(n, a, state.key); });
+}
+
+std::string locks(std::string_view name, std::string_view args) {
+  return named_operation(name, args, engine::locks::call);
+}
+
+std::string rewrite(std::string_view name, std::string_view args) {
+  return named_operation(name, args, engine::rewrite::call);
+}
+
+std::string taste(std::string_view name, std::string_view args) {
+  return named_operation(name, args, engine::taste::call);
+}
+
+std::string converge(std::string_view name, std::string_view args) {
+  return named_operation(name, args, engine::converge::call);
+}
+
+std::string study(const Velmora& state, std::string_view name, std::string_view args) {
+  return named_operation(name, args,
+                         [&](std::string_view n, const Json& a) { return engine::study::call(n, a, state.key); });
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,25 @@
+// The quick commands that give the interface one of the engine's tools with
+// several operations: the argument "name" chooses the operation and "args"
+// carries its arguments as JSON text. Nothing is kept between calls; the
+// documents the tools work on travel in the arguments and the answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/state.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// Each answers the operation's JSON value, or the failure answer: "{name}:
+// the arguments are not JSON: {cause}" before any operation runs, the tool's
+// "{name}: no such call on ..." for a name it does not offer, and the
+// operation's own messages. `history` and `study` seal with the state's key.
+std::string history(const Velmora& state, std::string_view name, std::string_view args);
+std::string locks(std::string_view name, std::string_view args);
+std::string rewrite(std::string_view name, std::string_view args);
+std::string taste(std::string_view name, std::string_view args);
+std::string converge(std::string_view name, std::string_view args);
+std::string study(const Velmora& state, std::string_view name, std::string_view args);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,103 @@
+#include "main/tools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "json.hpp"
+#include "main/call.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using kiv_zuverur::json::Json;
+
+std::string arguments(std::string_view name, std::string_view args) {
+  Json object = Json::object();
+  object["name"] = name;
+  object["args"] = args;
+  return kiv_zuverur::json::dump(object);
+}
+
+std::string reader_message(std::string_view text) { return kiv_zuverur::json::read(text).error().message; }
+
+TEST(NamedOperations, ArgumentsThatAreNotJsonAreRefusedBeforeAnyOperation) {
+  const Velmora state = testing::test_state();
+  // The name need not be one the tool offers: the arguments are read first.
+  for (const char* command : {"history", "locks", "rewrite", "taste", "converge", "study"}) {
+    for (const char* name : {"commit", "no-such"}) {
+      for (const char* args : {"{", "[1", "", "{} x"}) {
+        EXPECT_EQ(testing::answer_of(state, command, arguments(name, args)),
+                  error_json(std::string(name) + ": the arguments are not JSON: " + reader_message(args)))
+            << command << " " << args;
+      }
+    }
+  }
+}
+
+TEST(NamedOperations, ANameOutsideTheToolsListIsRefusedWithTheToolsMessage) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string command;
+    std::string name;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"history", "Commit", "Commit: no such call on a history"},
+           {"history", "", ": no such call on a history"},
+           {"locks", "list", "list: no such call on the rules"},
+           {"rewrite", "apply ", "apply : no such call on the rewrites"},
+           {"taste", "Rank", "Rank: no such call on the taste model"},
+           {"converge", "hist", "hist: no such call on the convergence monitor"},
+           {"study", "seal", "seal: no such call on the study"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, "{}")), error_json(c.message)) << c.name;
+  }
+}
+
+TEST(NamedOperations, RewriteAsksForTheMembersItReads) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"apply", R"({"id":"r1"})", R"(apply: give "qasm")"},
+           {"apply", R"({"qasm":"h q;"})", R"(apply: give "id")"},
+           {"apply", R"(["id","qasm"])", R"(apply: give "id")"},
+           {"prove", R"({"a":"h q;","b":1})", R"(prove: give "b")"},
+           {"options", "null", R"(options: give "qasm")"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, "rewrite", arguments(c.name, c.args)), error_json(c.message)) << c.args;
+  }
+}
+
+TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
+  // No tool is built into the engine yet: each offered operation must say so
+  // rather than answer something that looks like a result.
+  const Velmora state = testing::test_state();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
+      {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},
+      {"locks", {"held", "check", "brief"}},
+      {"rewrite", {"options", "explain", "simplify", "apply", "prove"}},
+      {"taste", {"rank", "next", "summary", "choose", "features"}},
+      {"converge", {"history", "cohort"}},
+      {"study",
+       {"seal_protocol", "open_protocol", "check_protocol", "assign", "probes", "score_probe", "seal_record", "measure",
+        "cohort", "ownership_items"}},
+  };
+  for (const auto& [command, names] : tools) {
+    for (const std::string& name : names) {
+      const auto answer = testing::answer_of(state, command, arguments(name, R"({"qasm":"","id":"","a":"","b":""})"));
+      ASSERT_TRUE(answer);
+      EXPECT_TRUE(answer->starts_with(R"({"error":")" + name + ": ")) << *answer;
+      EXPECT_NE(answer->find("not built into this engine yet"), std::string::npos) << *answer;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

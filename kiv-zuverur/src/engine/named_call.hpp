@@ -1,0 +1,23 @@
+// The engine's tools that offer several operations selected by name (version
+// histories, edit locks, checked rewrites, taste, convergence, studies) share
+// how a name is chosen: compared exactly, case included, with a message that
+// repeats the name as it was given.
+#pragma once
+
+#include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::named_call {
+
+// Success when `name` is one of `calls`; otherwise "{name}: no such call on
+// {tool}", for example "list: no such call on the rules".
+Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool);
+
+// The text member `key` of a call's arguments; when the arguments are not an
+// object, or the member is missing or not a string, "{name}: give \"{key}\"".
+Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key);
+
+}  // namespace kiv_zuverur::engine::named_call

@@ -7,6 +7,9 @@
 #include "engine/targets/job.hpp"
 #include "engine/targets/library.hpp"
 #include "engine/targets/target.hpp"
+#include "main/commands.hpp"
+#include "main/dispatch.hpp"
+#include "sig.hpp"
 #include "target_store.test.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -88,6 +91,23 @@ TEST_F(TargetCommands, TargetPlaceReadsItsTargetAsJson) {
   } else {
     EXPECT_EQ(error_of(answer), prepared.error().message);
   }
+}
+
+TEST_F(TargetCommands, TheTableRowsCallTheseBodiesWithTheirArgumentsInOrder) {
+  const Velmora state =
+      Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{3}), std::uint64_t{1} << 30);
+  const auto answer_of = [&](std::string_view name, std::string_view arguments) {
+    std::string answer = "(no answer)";
+    Reply reply{[&](std::string text) { answer = std::move(text); },
+                [&](std::string message) { answer = "(rejected) " + message; }};
+    call_command(command_table(), state, name, arguments, reply, [](std::function<void()> task) { task(); });
+    return answer;
+  };
+  write_file(store_ / "mine.json", document("my-device"));
+  EXPECT_EQ(answer_of("targets", "{}"), targets());
+  EXPECT_EQ(answer_of("target", R"({"spec":"mine"})"), target("mine"));
+  EXPECT_EQ(answer_of("target_place", R"({"qasm":"OPENQASM 3.0;","target":"\"missing\""})"),
+            target_place("OPENQASM 3.0;", "\"missing\""));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "main/methods.hpp"
 #include "main/save.hpp"
 #include "main/signer.hpp"
+#include "main/target_commands.hpp"
 #include "main/tools.hpp"
 #include "main/verify.hpp"
 #include "main/worker.hpp"
@@ -66,9 +67,9 @@ std::vector<Command> build_command_table() {
       {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return locks(a.text(0), a.text(1)); }},
       {"novelty", {{"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("novelty")},
       {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return study(s, a.text(0), a.text(1)); }},
-      {"targets", {}, false, Runs::Quick, not_built_yet("targets")},
-      {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target")},
-      {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, not_built_yet("target_place")},
+      {"targets", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return targets(); }},
+      {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target(a.text(0)); }},
+      {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target_place(a.text(0), a.text(1)); }},
       {"telemetry", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("telemetry")},
       {"providers_list", {}, false, Runs::Quick, not_built_yet("providers_list")},
       {"provider_jobs", {}, false, Runs::Quick, not_built_yet("provider_jobs")},

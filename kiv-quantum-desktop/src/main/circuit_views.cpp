@@ -35,10 +35,14 @@ std::string picture_member(const char* name, const kiv_zuverur::Result<std::stri
 std::string draw(std::string_view qasm, std::uint64_t width) {
   auto program = kiv_zuverur::qasm::parse(qasm);
   if (!program) return error_json(program.error().message);
+  return drawing_answer(*program, width);
+}
+
+std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint64_t width) {
   // The dispatcher hands over a count32; a wider number would be a fault of
   // the caller, drawn at the widest the engine takes.
   const auto columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, std::numeric_limits<std::uint32_t>::max()));
-  return dump(Json{{"text", engine::draw::text(*program, columns)}});
+  return dump(Json{{"text", engine::draw::text(program, columns)}});
 }
 
 std::string layout(std::string_view qasm) {

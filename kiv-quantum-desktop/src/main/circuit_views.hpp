@@ -8,10 +8,19 @@
 #include <string>
 #include <string_view>
 
+namespace kiv_zuverur::qasm {
+struct Program;
+}
+
 namespace kiv_zuverur_desktop {
 
 // {"text": the drawing at `width` characters, raised to 20}.
 std::string draw(std::string_view qasm, std::uint64_t width);
+
+// The same answer for a program already read: "(no qubits)" and a line feed
+// for a program without qubits (the reader refuses those, but a program may
+// come from elsewhere).
+std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint64_t width);
 
 // The layout: "qubits", "columns", "legend".
 std::string layout(std::string_view qasm);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json.hpp"
+#include "qasm/program.hpp"
 #include "main/answer.test.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -30,7 +31,9 @@ TEST(DrawCommand, WidthsBelowTwentyDrawAtTwenty) {
 }
 
 TEST(DrawCommand, NoQubitsAndProgramsThatDoNotRead) {
-  EXPECT_EQ(draw("OPENQASM 3.0;\n", 80), R"({"text":"(no qubits)\n"})");
+  EXPECT_EQ(drawing_answer(kiv_zuverur::qasm::Program{}, 80), R"({"text":"(no qubits)\n"})");
+  // Through text the reader refuses such a program first.
+  EXPECT_EQ(draw("OPENQASM 3.0;\n", 80), R"({"error":"the program declares no qubits [Q100]"})");
   const Json broken = answer_json(draw(kViewsBroken, 80));
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();
@@ -40,7 +43,8 @@ TEST(DrawCommand, NoQubitsAndProgramsThatDoNotRead) {
 TEST(LayoutCommand, AnswersTheLayout) {
   const Json laid = answer_json(layout("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ncx q[0], q[1];\n"));
   EXPECT_EQ(laid["qubits"], 2);
-  EXPECT_EQ(laid["columns"].size(), 1u);
+  // The gate's column, then the measurements the reader adds.
+  EXPECT_EQ(laid["columns"].size(), 2u);
   EXPECT_EQ(laid["legend"], Json::array());
 }
 

@@ -3,12 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 
 namespace kiv_zuverur::engine::draw {
 namespace {
+
+using qasm::Kind;
+using qasm::Op;
+
+// Ops alone, without the measurements the reader adds to a program that
+// measures nothing, so that each drawing shows only what a test is about.
+qasm::Program text_ops(std::uint32_t qubits, std::vector<Op> ops) {
+  qasm::Program program;
+  program.qubit_count = qubits;
+  program.ops = std::move(ops);
+  return program;
+}
+
+std::vector<Op> text_line_of_gates(std::size_t count) {
+  const Kind kinds[] = {Kind::H, Kind::X, Kind::Y, Kind::Z};
+  std::vector<Op> ops;
+  for (std::size_t i = 0; i < count; ++i) ops.push_back(Op{kinds[i % 4], {0}, {}});
+  return ops;
+}
 
 qasm::Program text_program(const std::string& body) {
   auto read = qasm::parse("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body);
@@ -17,7 +37,7 @@ qasm::Program text_program(const std::string& body) {
 }
 
 TEST(TextDrawing, BellCircuitAsTheExampleDrawsIt) {
-  EXPECT_EQ(text(text_program("qubit[2] q;\nh q[0];\ncx q[0], q[1];\n"), 80),
+  EXPECT_EQ(text(text_ops(2, {Op{Kind::H, {0}, {}}, Op{Kind::Cx, {0, 1}, {}}}), 80),
             "q0: ──H──●──\n"
             "         │\n"
             "q1: ─────⊕──\n");
@@ -25,13 +45,13 @@ TEST(TextDrawing, BellCircuitAsTheExampleDrawsIt) {
 
 TEST(TextDrawing, NoQubitsAndNoOperations) {
   EXPECT_EQ(text(qasm::Program{}, 80), "(no qubits)\n");
-  EXPECT_EQ(text(text_program("qubit[2] q;\n"), 80), "q0: ──\n\nq1: ──\n");
+  EXPECT_EQ(text(text_ops(2, {}), 80), "q0: ──\n\nq1: ──\n");
 }
 
 // Below 20 the drawing is that of 20; blocks are cut to the room a width
 // leaves beside the labels (R = W - L - 4, at least 8).
 TEST(TextDrawing, WidthsBelowTwentyDrawAsTwenty) {
-  const qasm::Program program = text_program("qubit q;\nh q; x q; y q; z q; h q; x q; y q; z q; h q; x q;\n");
+  const qasm::Program program = text_ops(1, text_line_of_gates(10));
   const std::string at20 = text(program, 20);
   for (std::uint32_t narrow : {0u, 1u, 19u}) EXPECT_EQ(text(program, narrow), at20) << narrow;
   // At 20, L = 2 and R = 14: four columns of 3 per block (12), ten columns in three blocks.
@@ -49,7 +69,7 @@ TEST(TextDrawing, WidthsBelowTwentyDrawAsTwenty) {
 }
 
 TEST(TextDrawing, AColumnWiderThanTheRoomStandsAlone) {
-  const std::string drawn = text(text_program("qubit q;\nu(0.1, 0.2, 0.3) q;\nh q;\n"), 0);
+  const std::string drawn = text(text_ops(1, {Op{Kind::U, {0}, {0.1, 0.2, 0.3}}, Op{Kind::H, {0}, {}}}), 0);
   EXPECT_EQ(drawn,
             "q0: ──U(0.1,0.2,0.3)──\n"
             "\n"
@@ -57,21 +77,21 @@ TEST(TextDrawing, AColumnWiderThanTheRoomStandsAlone) {
 }
 
 TEST(TextDrawing, ElevenQubitsWidenTheLabels) {
-  const std::string drawn = text(text_program("qubit[11] q;\nx q[10];\n"), 80);
-  EXPECT_EQ(drawn.substr(0, drawn.find('\n')), " q0: ───");
+  const std::string drawn = text(text_ops(11, {Op{Kind::X, {10}, {}}}), 80);
+  EXPECT_EQ(drawn.substr(0, drawn.find('\n')), " q0: ─────");
   EXPECT_NE(drawn.find("\nq10: ──X──\n"), std::string::npos) << drawn;
 }
 
 TEST(TextDrawing, CrossingsLabelsAndCentring) {
   // The empty qubit between the ends of a joined item is crossed; a
   // two-character label in a three-wide column takes the odd stroke right.
-  EXPECT_EQ(text(text_program("qubit[3] q;\ncx q[0], q[2];\n"), 80),
+  EXPECT_EQ(text(text_ops(3, {Op{Kind::Cx, {0, 2}, {}}}), 80),
             "q0: ──●──\n"
             "      │\n"
             "q1: ──┼──\n"
             "      │\n"
             "q2: ──⊕──\n");
-  EXPECT_EQ(text(text_program("qubit[2] q;\nsdg q[0];\nsxdg q[1];\n"), 80),
+  EXPECT_EQ(text(text_ops(2, {Op{Kind::Sdg, {0}, {}}, Op{Kind::Sxdg, {1}, {}}}), 80),
             "q0: ──S†───\n"
             "\n"
             "q1: ──√X†──\n");

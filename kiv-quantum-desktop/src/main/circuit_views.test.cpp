@@ -54,6 +54,10 @@ TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
   // The program's fault comes first, whatever the format.
   const Json broken = answer_json(picture(kViewsBroken, "SVG"));
   EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();
+  const Json described = answer_json(picture(kViewsLine, "description"));
+  ASSERT_EQ(described.size(), 1u) << described.dump();
+  EXPECT_EQ(described["description"].get<std::string>().rfind("A circuit on 1 qubit and 1 classical bit, 12 gates", 0), 0u)
+      << described.dump();
   // Each format answers its one member, or the failure answer of its writer.
   for (const char* format : {"svg", "latex", "description"}) {
     const Json answer = answer_json(picture(kViewsLine, format));

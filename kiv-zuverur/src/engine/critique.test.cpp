@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
@@ -14,14 +15,23 @@ namespace {
 
 using json::Json;
 
-Json measures_of(const std::string& body) {
+Json critique_measures_of(const std::string& body) {
   auto read = qasm::parse("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body);
   EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
   return read.ok() ? measures(*read) : Json();
 }
 
+// Ops alone: the reader would add the measurements of a program that
+// measures nothing, and they weigh in the modelled fidelity.
+qasm::Program critique_unmeasured(std::uint32_t qubits, std::vector<qasm::Op> ops) {
+  qasm::Program program;
+  program.qubit_count = qubits;
+  program.ops = std::move(ops);
+  return program;
+}
+
 TEST(CritiqueMeasures, AnEmptyProgramIsCliffordAndCertain) {
-  const Json m = measures_of("qubit[2] q;\n");
+  const Json m = measures(critique_unmeasured(2, {}));
   std::vector<std::string> names;
   for (auto it = m.begin(); it != m.end(); ++it) names.push_back(it.key());
   EXPECT_EQ(names, (std::vector<std::string>{"ok", "qubits", "bits", "gates", "one_qubit", "two_qubit", "three_qubit",
@@ -35,34 +45,34 @@ TEST(CritiqueMeasures, AnEmptyProgramIsCliffordAndCertain) {
 }
 
 TEST(CritiqueMeasures, DepthsCountsAndTheGateHistogram) {
-  const Json m = measures_of("qubit[3] q;\nh q[0];\ncx q[0], q[1];\nh q[2];\n");
+  const Json m = critique_measures_of("qubit[3] q;\nh q[0];\ncx q[0], q[1];\nh q[2];\n");
   EXPECT_EQ(m["depth"], 2);
   EXPECT_EQ(m["two_qubit_depth"], 1);
   EXPECT_EQ(m["one_qubit"], 2);
   EXPECT_EQ(m["two_qubit"], 1);
   EXPECT_EQ(m["by_gate"].dump(), R"({"h":2,"cx":1})");
-  const Json d = measures_of("qubit[2] q;\ncx q[0], q[1];\nh q[0];\ncx q[0], q[1];\n");
+  const Json d = critique_measures_of("qubit[2] q;\ncx q[0], q[1];\nh q[0];\ncx q[0], q[1];\n");
   EXPECT_EQ(d["two_qubit_depth"], 2);
   EXPECT_EQ(d["depth"], 3);
 }
 
 TEST(CritiqueMeasures, NonCliffordGatesAndTheModelledFidelity) {
   for (const char* gate : {"t q[0];", "tdg q[0];"}) {
-    const Json m = measures_of(std::string("qubit[1] q;\n") + gate + "\n");
+    const Json m = critique_measures_of(std::string("qubit[1] q;\n") + gate + "\n");
     EXPECT_EQ(m["t_count"], 1) << gate;
     EXPECT_EQ(m["non_clifford"], 1) << gate;
     EXPECT_EQ(m["clifford"], false) << gate;
   }
-  EXPECT_EQ(measures_of("qubit[1] q;\nrz(pi/2) q[0];\n")["clifford"], true);
-  EXPECT_EQ(measures_of("qubit[1] q;\nrz(0.3) q[0];\n")["non_clifford"], 1);
-  const Json toffoli = measures_of("qubit[3] q;\nccx q[0], q[1], q[2];\n");
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nrz(pi/2) q[0];\n")["clifford"], true);
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nrz(0.3) q[0];\n")["non_clifford"], 1);
+  const Json toffoli = measures(critique_unmeasured(3, {qasm::Op{qasm::Kind::Ccx, {0, 1, 2}, {}}}));
   EXPECT_EQ(toffoli["three_qubit"], 1);
   EXPECT_EQ(toffoli["non_clifford"], 1);
   EXPECT_EQ(toffoli["fidelity_model"]["estimate"], std::pow(0.995, 6.0));
-  const Json measured = measures_of("qubit[3] q;\nbit[3] c;\nc = measure q;\n");
+  const Json measured = critique_measures_of("qubit[3] q;\nbit[3] c;\nc = measure q;\n");
   EXPECT_EQ(measured["measured"], 3);
   EXPECT_EQ(measured["fidelity_model"]["estimate"].get<double>(), std::pow(0.99, 3.0));
-  EXPECT_EQ(measures_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nreset q[0];\nh q[0];\n")["dynamic"], true);
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nreset q[0];\nh q[0];\n")["dynamic"], true);
 }
 
 TEST(CritiqueLine, TheLineOfAReaderMessage) {

@@ -24,10 +24,6 @@ qasm::Program described_program(std::uint32_t qubits, std::uint32_t bits, std::v
   return program;
 }
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(Describe, OneHadamard) {
   EXPECT_EQ(describe(described_program(1, 0, {Op{Kind::H, {0}, {}}})),
             "A circuit on 1 qubit, 1 gate, drawn in 1 column, read left to right. Column 1: Hadamard on qubit 0.");
@@ -45,7 +41,7 @@ TEST(Describe, ABellPairMeasured) {
 
 TEST(Describe, ColumnsPastFourHundredAreCounted) {
   const std::string told = describe(described_program(1, 0, std::vector<Op>(401, Op{Kind::X, {0}, {}})));
-  EXPECT_TRUE(ends_with(told, " Column 400: X on qubit 0. And 1 more columns.")) << told.substr(told.size() - 80);
+  EXPECT_TRUE(told.ends_with(" Column 400: X on qubit 0. And 1 more columns.")) << told.substr(told.size() - 80);
 }
 
 TEST(Describe, GatePhrases) {
@@ -80,7 +76,7 @@ TEST(Describe, StepsPastSixteenHundredAreCounted) {
   for (std::size_t i = 0; i < 1601; ++i) steps.emplace_back(qasm::instr::Gate{i});
   program.steps = std::move(steps);
   const std::string told = describe(program);
-  EXPECT_TRUE(ends_with(told, "; X on qubit 0. And 1 more steps.")) << told.substr(told.size() - 80);
+  EXPECT_TRUE(told.ends_with("; X on qubit 0. And 1 more steps.")) << told.substr(told.size() - 80);
 }
 
 }  // namespace

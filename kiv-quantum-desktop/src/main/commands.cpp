@@ -1,10 +1,15 @@
 #include "main/commands.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "main/circuit_views.hpp"
+#include "main/convert.hpp"
 #include "main/course.hpp"
 #include "main/dispatch.hpp"
 #include "main/methods.hpp"
+#include "main/program_checks.hpp"
 #include "main/save.hpp"
 #include "main/signer.hpp"
 #include "main/target_commands.hpp"
@@ -23,6 +28,10 @@ namespace {
 CommandBody not_built_yet(std::string_view name) {
   std::string message = "the " + std::string(name) + " command is not built into this version of Velmora yet";
   return [message](const Velmora&, const Arguments&) { return error_json(message); };
+}
+
+std::optional<std::string_view> optional_view(const std::string* text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
 std::vector<Command> build_command_table() {
@@ -48,24 +57,24 @@ std::vector<Command> build_command_table() {
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
       {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_check")},
       {"course_hint", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"level", ArgKind::Count32}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_hint")},
-      {"lint", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, not_built_yet("lint")},
-      {"critique", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, not_built_yet("critique")},
-      {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("variants")},
-      {"instantiate", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::Text}}, false, Runs::Quick, not_built_yet("instantiate")},
-      {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text}}, false, Runs::Quick, not_built_yet("repair")},
+      {"lint", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return lint(a.text(0), optional_view(a.optional_text(1))); }},
+      {"critique", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return critique(a.text(0), optional_view(a.optional_text(1))); }},
+      {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return variants(a.text(0)); }},
+      {"instantiate", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return instantiate(a.text(0), a.text(1)); }},
+      {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return repair(a.text(0), a.text(1)); }},
       {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return rewrite(a.text(0), a.text(1)); }},
-      {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, not_built_yet("equivalent")},
-      {"convert", {{"request", ArgKind::Text}}, false, Runs::Quick, not_built_yet("convert")},
+      {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return equivalent(a.text(0), a.text(1)); }},
+      {"convert", {{"request", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return convert(a.text(0)); }},
       {"methods", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return methods(s.job_bytes); }},
-      {"draw", {{"qasm", ArgKind::Text}, {"width", ArgKind::Count32}}, false, Runs::Quick, not_built_yet("draw")},
-      {"layout", {{"qasm", ArgKind::Text}}, false, Runs::Quick, not_built_yet("layout")},
-      {"picture", {{"qasm", ArgKind::Text}, {"format", ArgKind::Text}}, false, Runs::Quick, not_built_yet("picture")},
-      {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text}}, false, Runs::Quick, not_built_yet("visual_edit")},
+      {"draw", {{"qasm", ArgKind::Text}, {"width", ArgKind::Count32}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return draw(a.text(0), a.count(1)); }},
+      {"layout", {{"qasm", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return layout(a.text(0)); }},
+      {"picture", {{"qasm", ArgKind::Text}, {"format", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return picture(a.text(0), a.text(1)); }},
+      {"visual_edit", {{"qasm", ArgKind::Text}, {"edit", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return visual_edit(a.text(0), a.text(1)); }},
       {"taste", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return taste(a.text(0), a.text(1)); }},
       {"converge", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return converge(a.text(0), a.text(1)); }},
       {"history", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return history(s, a.text(0), a.text(1)); }},
       {"locks", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return locks(a.text(0), a.text(1)); }},
-      {"novelty", {{"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("novelty")},
+      {"novelty", {{"args", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return novelty(a.text(0)); }},
       {"study", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return study(s, a.text(0), a.text(1)); }},
       {"targets", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return targets(); }},
       {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target(a.text(0)); }},

@@ -1,13 +1,71 @@
-// Critique of a program: what its smell analysis costs.
+// Critique of a program: its measures (counts, depths and a modelled
+// fidelity), its smells, the critique document that joins them, and the
+// variants its fixes make.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json.hpp"
+#include "result.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
 }
 
 namespace kiv_zuverur::engine::critique {
+
+// One line edit of a source text: the 1-based line, removed (no text) or
+// replaced by the text.
+struct Edit {
+  std::size_t line = 0;
+  std::optional<std::string> text;
+  bool operator==(const Edit&) const = default;
+};
+
+// One finding.
+struct Smell {
+  std::string kind;  // "does_nothing", "cancels", "merges", "idle" or "unmeasured"
+  std::string message;
+  std::vector<std::size_t> lines;  // 1-based source lines, earlier first
+  std::vector<std::size_t> ops;    // op positions, in the order of `lines`
+  std::vector<std::uint32_t> qubits;
+  std::optional<std::vector<Edit>> fix;
+  bool operator==(const Smell&) const = default;
+};
+
+// The measures object of a program: "ok" true, "qubits", "bits", "gates",
+// "one_qubit", "two_qubit", "three_qubit", "t_count", "non_clifford",
+// "clifford", "depth", "two_qubit_depth", "measured", "dynamic", "by_gate"
+// and "fidelity_model". Reads the program only; never fails.
+json::Json measures(const qasm::Program& program);
+
+// The smells of a program read from `text`, `lines` holding each op's source
+// line, in the order found.
+Result<std::vector<Smell>> smells(std::string_view text, const qasm::Program& program,
+                                  const std::vector<std::size_t>& lines);
+
+// {"kind", "message", "lines", "ops", "qubits", "fixable"}; the edits are not
+// written.
+json::Json smell_json(const Smell& smell);
+
+// The critique document: the measures with "smells" appended, or its failure
+// form {"ok": false, "error", "line"} when the text does not read or cannot
+// be critiqued. Never fails.
+json::Json critique(std::string_view text);
+
+// The variants document: {"ok": true, "base", "candidates"}, or {"ok": false,
+// "error"} when the text does not read or no variants can be made. Never fails.
+json::Json variants(std::string_view text);
+
+// The line a reader's message names: the unsigned decimal number (an optional
+// "+", then digits, within 64 bits) between a leading "line " and the first
+// colon (or the end); none for any other message.
+std::optional<std::uint64_t> line_of(std::string_view message);
 
 // The memory in bytes that the program's smell analysis takes.
 std::uint64_t smells_bound(const qasm::Program& program);

@@ -71,19 +71,6 @@ std::vector<std::string> kind_cell_texts(qasm::Kind kind, const std::string& par
   internal_fault("a gate kind outside the 33 kinds");
 }
 
-// "=" when the body runs on equality (flag set), "≠" when it runs on difference.
-std::string condition_text(const qasm::instr::Branch& branch) {
-  const std::string comparison = branch.comparison != 0 ? "=" : "≠";
-  const std::string value = std::to_string(branch.value);
-  if (branch.bits.size() == 1) return "if bit " + std::to_string(branch.bits[0]) + " " + comparison + " " + value;
-  std::string bits;
-  for (auto it = branch.bits.rbegin(); it != branch.bits.rend(); ++it) {
-    if (!bits.empty()) bits += ' ';
-    bits += std::to_string(*it);
-  }
-  return "if bits (" + bits + ") " + comparison + " " + value;
-}
-
 // Marks every unmarked step in [from, to) with `mark`; a step keeps the first
 // mark it gets, so nested conditions show the outermost one.
 void mark_steps(std::vector<std::size_t>& marks, std::size_t from, std::size_t to, std::size_t mark) {
@@ -93,23 +80,17 @@ void mark_steps(std::vector<std::size_t>& marks, std::size_t from, std::size_t t
 
 // The legend of a step list and each step's mark (0: none, else a legend
 // number counted from 1).
-std::vector<std::size_t> condition_marks(const std::vector<qasm::Instr>& steps, std::vector<std::string>& legend) {
-  const std::size_t count = steps.size();
-  std::vector<std::size_t> marks(count, 0);
-  for (std::size_t v = 0; v < count; ++v) {
-    const auto* branch = std::get_if<qasm::instr::Branch>(&steps[v]);
-    if (branch == nullptr) continue;
-    const std::size_t t = branch->target;
-    legend.push_back(condition_text(*branch));
+std::vector<std::size_t> condition_marks(const qasm::Program& program, std::vector<std::string>& legend) {
+  const std::vector<qasm::Instr>& steps = *program.steps;
+  std::vector<std::size_t> marks(steps.size(), 0);
+  for (const Condition& c : conditions(program)) {
+    const auto& branch = std::get<qasm::instr::Branch>(steps[c.branch]);
+    legend.push_back(condition(branch));
     const std::size_t k = legend.size();
-    mark_steps(marks, v + 1, std::min(t, count), k);
-    // A jump just before the target closes the body; the steps it skips
-    // form the else part.
-    if (t < 1 || t - 1 >= count || t <= v + 1) continue;
-    const auto* jump = std::get_if<qasm::instr::Jump>(&steps[t - 1]);
-    if (jump == nullptr) continue;
+    mark_steps(marks, c.body.first, c.body.second, k);
+    if (!c.otherwise) continue;
     legend.push_back("else of ?" + std::to_string(k));
-    mark_steps(marks, t, std::min(jump->target, count), legend.size());
+    mark_steps(marks, c.otherwise->first, c.otherwise->second, legend.size());
   }
   return marks;
 }
@@ -135,7 +116,7 @@ std::vector<Item> program_items(const qasm::Program& program, std::vector<std::s
     return items;
   }
   const std::vector<qasm::Instr>& steps = *program.steps;
-  const std::vector<std::size_t> marks = condition_marks(steps, legend);
+  const std::vector<std::size_t> marks = condition_marks(program, legend);
   items.reserve(steps.size());
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const qasm::Instr& step = steps[s];
@@ -185,6 +166,41 @@ std::vector<Column> pack_items(std::vector<Item> items, std::uint32_t qubit_coun
 }
 
 }  // namespace
+
+// "=" when the body runs on equality (flag set), "≠" when it runs on difference.
+std::string condition(const qasm::instr::Branch& branch) {
+  const std::string comparison = branch.comparison != 0 ? "=" : "≠";
+  const std::string value = std::to_string(branch.value);
+  if (branch.bits.size() == 1) return "if bit " + std::to_string(branch.bits[0]) + " " + comparison + " " + value;
+  std::string bits;
+  for (auto it = branch.bits.rbegin(); it != branch.bits.rend(); ++it) {
+    if (!bits.empty()) bits += ' ';
+    bits += std::to_string(*it);
+  }
+  return "if bits (" + bits + ") " + comparison + " " + value;
+}
+
+std::vector<Condition> conditions(const qasm::Program& program) {
+  std::vector<Condition> out;
+  if (!program.steps) return out;
+  const std::vector<qasm::Instr>& steps = *program.steps;
+  const std::size_t count = steps.size();
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto* branch = std::get_if<qasm::instr::Branch>(&steps[v]);
+    if (branch == nullptr) continue;
+    const std::size_t t = branch->target;
+    Condition c{v, {v + 1, std::max(v + 1, std::min(t, count))}, std::nullopt};
+    // A jump just before the target closes the body; the steps it skips
+    // form the else part.
+    if (t >= 1 && t - 1 < count && t > v + 1) {
+      if (const auto* jump = std::get_if<qasm::instr::Jump>(&steps[t - 1])) {
+        c.otherwise = std::pair{t, std::max(t, std::min(jump->target, count))};
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
 
 Item gate(const qasm::Op& op) {
   const std::size_t arity = qasm::kind_arity(op.kind);

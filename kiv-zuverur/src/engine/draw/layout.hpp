@@ -17,6 +17,9 @@
 namespace kiv_zuverur::qasm {
 struct Op;
 struct Program;
+namespace instr {
+struct Branch;
+}
 }  // namespace kiv_zuverur::qasm
 
 namespace kiv_zuverur::engine::draw {
@@ -36,6 +39,24 @@ struct Columns {
   std::vector<Column> columns;
   std::vector<std::string> legend;  // the k-th text (from 1) is what "?k" stands for
 };
+
+// A branch's condition as the legend writes it: "if bit {} {} {}" for one
+// bit, "if bits ({}) {} {}" for several (the last listed first), with "="
+// when the comparison flag is set and "≠" when it is not.
+std::string condition(const qasm::instr::Branch& branch);
+
+// What one branch of a step list reaches: its body, the steps after it up to
+// its target, and, when the step before the target is a jump, the else part
+// from the target up to the jump's target. Ranges are [first, second) and
+// end at the step list's end.
+struct Condition {
+  std::size_t branch = 0;  // the branch's step index
+  std::pair<std::size_t, std::size_t> body;
+  std::optional<std::pair<std::size_t, std::size_t>> otherwise;
+};
+
+// Every branch of the program's step list, in step order; none without one.
+std::vector<Condition> conditions(const qasm::Program& program);
 
 // The cells of one gate, op absent. A gate held whole under extra controls
 // draws a control on each extra qubit before its kind's own cells.

@@ -1,5 +1,6 @@
 #include "engine/formats/mod.hpp"
 
+#include "engine/refusal.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::formats {
@@ -69,6 +70,13 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
   return qasm::diag::Diagnostic(std::string("writing a program as ") + std::string(format_name(format)) +
                                     " is not built yet",
                                 "Q720");
+}
+
+Result<nlohmann::ordered_json> convert_json_in(const registry::Registry&, const nlohmann::ordered_json&) {
+  // least form: the front ends' readers and writers are not built yet, so no
+  // conversion can be made; every request is refused with the conversion's
+  // own code rather than answered with a program that was never converted.
+  return Error{refusal::tag("converting a program between formats is not built into this version yet", "J003")};
 }
 
 }  // namespace kiv_zuverur::engine::formats

@@ -19,6 +19,10 @@ namespace kiv_zuverur::qasm {
 struct Program;
 }
 
+namespace kiv_zuverur::engine::registry {
+class Registry;
+}
+
 namespace kiv_zuverur::engine::formats {
 
 // In this order.
@@ -52,5 +56,13 @@ struct Exported {
 // Writes a program in one format, under a QIR profile where one is given.
 Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile);
+
+// The conversion request: an object with "to", "program" (text) or
+// "program_base64" (bytes, for jeff), "from", "profile" and "check", read
+// and carried out with the registry's front ends. The record stamped
+// "kiv.zuverur.convert/1", or a refusal tagged J003 (J064 when a text front
+// end writes bytes that are not UTF-8).
+Result<nlohmann::ordered_json> convert_json_in(const registry::Registry& registry,
+                                               const nlohmann::ordered_json& request);
 
 }  // namespace kiv_zuverur::engine::formats

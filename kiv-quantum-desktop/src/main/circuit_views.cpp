@@ -1,0 +1,71 @@
+#include "main/circuit_views.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/describe.hpp"
+#include "engine/draw/layout.hpp"
+#include "engine/draw/text.hpp"
+#include "engine/latex.hpp"
+#include "engine/svg.hpp"
+#include "engine/visual.hpp"
+#include "json.hpp"
+#include "main/dispatch.hpp"
+#include "main/json_argument.hpp"
+#include "qasm/program.hpp"
+#include "qasm/read.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+using kiv_zuverur::json::Json;
+using kiv_zuverur::json::dump;
+namespace engine = kiv_zuverur::engine;
+
+// A picture's one member, or the failure answer of its writer.
+std::string picture_member(const char* name, const kiv_zuverur::Result<std::string>& made) {
+  if (!made) return error_json(made.error().message);
+  return dump(Json{{name, *made}});
+}
+
+}  // namespace
+
+std::string draw(std::string_view qasm, std::uint64_t width) {
+  auto program = kiv_zuverur::qasm::parse(qasm);
+  if (!program) return error_json(program.error().message);
+  return drawing_answer(*program, width);
+}
+
+std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint64_t width) {
+  // The dispatcher hands over a count32; a wider number would be a fault of
+  // the caller, drawn at the widest the engine takes.
+  const auto columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, std::numeric_limits<std::uint32_t>::max()));
+  return dump(Json{{"text", engine::draw::text(program, columns)}});
+}
+
+std::string layout(std::string_view qasm) {
+  auto program = kiv_zuverur::qasm::parse(qasm);
+  if (!program) return error_json(program.error().message);
+  return dump(engine::draw::layout(*program));
+}
+
+std::string picture(std::string_view qasm, std::string_view format) {
+  auto program = kiv_zuverur::qasm::parse(qasm);
+  if (!program) return error_json(program.error().message);
+  if (format == "description") return picture_member("description", engine::describe::describe(*program));
+  if (format == "latex") return picture_member("latex", engine::latex::circuit(engine::draw::layout(*program)));
+  if (format == "svg") return picture_member("svg", engine::svg::circuit(engine::draw::layout(*program)));
+  return error_json(std::string(format) + ": the formats are svg, latex and description");
+}
+
+std::string visual_edit(std::string_view qasm, std::string_view edit) {
+  auto read = json_argument(edit);
+  if (!read) return error_json("the edit is not JSON: " + read.error().message);
+  auto edited = engine::visual::edit(qasm, *read);
+  if (!edited) return error_json(edited.error().message);
+  return dump(*edited);
+}
+
+}  // namespace kiv_zuverur_desktop

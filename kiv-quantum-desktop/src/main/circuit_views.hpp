@@ -1,0 +1,35 @@
+// The quick commands of the circuit views: draw (text), layout (the columns
+// as data), picture (SVG, LaTeX or a description) and visual_edit (a change
+// from the visual editor applied to the text). Each reads the program without
+// inputs and answers one compact JSON text, {"error"} on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kiv_zuverur::qasm {
+struct Program;
+}
+
+namespace kiv_zuverur_desktop {
+
+// {"text": the drawing at `width` characters, raised to 20}.
+std::string draw(std::string_view qasm, std::uint64_t width);
+
+// The same answer for a program already read: "(no qubits)" and a line feed
+// for a program without qubits (the reader refuses those, but a program may
+// come from elsewhere).
+std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint64_t width);
+
+// The layout: "qubits", "columns", "legend".
+std::string layout(std::string_view qasm);
+
+// {"svg"}, {"latex"} or {"description"}, by `format` compared exactly. The
+// program is read before the format is looked at.
+std::string picture(std::string_view qasm, std::string_view format);
+
+// The edited program, from the JSON text of one edit.
+std::string visual_edit(std::string_view qasm, std::string_view edit);
+
+}  // namespace kiv_zuverur_desktop

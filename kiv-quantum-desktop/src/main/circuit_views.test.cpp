@@ -1,0 +1,83 @@
+#include "main/circuit_views.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "json.hpp"
+#include "qasm/program.hpp"
+#include "main/answer.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::answer_json;
+
+// Twelve one-qubit gates: long enough that every width cuts it differently.
+const std::string kViewsLine = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\n"
+                               "h q; x q; y q; z q; h q; x q; y q; z q; h q; x q; y q; z q;\n";
+const std::string kViewsBroken = "OPENQASM 3.0;\nqubit q;\nfoo q;\n";
+
+TEST(DrawCommand, WidthsBelowTwentyDrawAtTwenty) {
+  const std::string at20 = draw(kViewsLine, 20);
+  for (std::uint64_t narrow : {0u, 1u, 19u}) EXPECT_EQ(draw(kViewsLine, narrow), at20) << narrow;
+  EXPECT_NE(draw(kViewsLine, 21), at20);
+  EXPECT_NE(draw(kViewsLine, 80), draw(kViewsLine, 21));
+  // At 21 the blocks hold five three-wide columns: no wire line passes 21.
+  const std::string text = answer_json(draw(kViewsLine, 21))["text"].get<std::string>();
+  EXPECT_EQ(text.substr(0, text.find('\n')), "q0: ──H──X──Y──Z──H──");
+}
+
+TEST(DrawCommand, NoQubitsAndProgramsThatDoNotRead) {
+  EXPECT_EQ(drawing_answer(kiv_zuverur::qasm::Program{}, 80), R"({"text":"(no qubits)\n"})");
+  // Through text the reader refuses such a program first.
+  EXPECT_EQ(draw("OPENQASM 3.0;\n", 80), R"({"error":"the program declares no qubits [Q100]"})");
+  const Json broken = answer_json(draw(kViewsBroken, 80));
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();
+  EXPECT_EQ(answer_json(layout(kViewsBroken)), broken);
+}
+
+TEST(LayoutCommand, AnswersTheLayout) {
+  const Json laid = answer_json(layout("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ncx q[0], q[1];\n"));
+  EXPECT_EQ(laid["qubits"], 2);
+  // The gate's column, then the measurements the reader adds.
+  EXPECT_EQ(laid["columns"].size(), 2u);
+  EXPECT_EQ(laid["legend"], Json::array());
+}
+
+TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
+  EXPECT_EQ(picture(kViewsLine, "SVG"), R"({"error":"SVG: the formats are svg, latex and description"})");
+  EXPECT_EQ(picture(kViewsLine, ""), R"({"error":": the formats are svg, latex and description"})");
+  // The program's fault comes first, whatever the format.
+  const Json broken = answer_json(picture(kViewsBroken, "SVG"));
+  EXPECT_EQ(broken["error"].get<std::string>().rfind("line 3: ", 0), 0u) << broken.dump();
+  const Json described = answer_json(picture(kViewsLine, "description"));
+  ASSERT_EQ(described.size(), 1u) << described.dump();
+  EXPECT_EQ(described["description"].get<std::string>().rfind("A circuit on 1 qubit and 1 classical bit, 12 gates", 0), 0u)
+      << described.dump();
+  // Each format answers its one member, or the failure answer of its writer.
+  for (const char* format : {"svg", "latex", "description"}) {
+    const Json answer = answer_json(picture(kViewsLine, format));
+    ASSERT_EQ(answer.size(), 1u) << format;
+    EXPECT_TRUE(answer.contains(format) || answer.contains("error")) << answer.dump();
+    if (answer.contains(format)) {
+      EXPECT_TRUE(answer[format].is_string());
+    }
+  }
+}
+
+TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {
+  const Json answer = answer_json(visual_edit(kViewsLine, "{insert"));
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << answer.dump();
+  const Json deep = answer_json(visual_edit(kViewsLine, std::string(129, '[') + std::string(129, ']')));
+  EXPECT_EQ(deep["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << deep.dump();
+  const Json edited = answer_json(visual_edit(kViewsLine, R"({"delete":0})"));
+  EXPECT_TRUE(edited.contains("qasm") || edited.contains("error")) << edited.dump();
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

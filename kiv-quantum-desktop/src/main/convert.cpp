@@ -1,0 +1,22 @@
+#include "main/convert.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/formats/mod.hpp"
+#include "engine/registry/mod.hpp"
+#include "json.hpp"
+#include "main/json_argument.hpp"
+#include "main/refusal_answer.hpp"
+
+namespace kiv_zuverur_desktop {
+
+std::string convert(std::string_view request) {
+  auto read = json_argument(request);
+  if (!read) return refusal_answer("the request is not JSON: " + read.error().message);
+  namespace engine = kiv_zuverur::engine;
+  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), *read);
+  if (!converted) return refusal_answer(converted.error().message);
+  return kiv_zuverur::json::dump(*converted);
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,15 @@
+// The quick command convert: a program converted between OpenQASM, QIR and
+// jeff from the JSON text of one conversion request.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv_zuverur_desktop {
+
+// The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
+// request that is not JSON included) answers the refusal record of its
+// message with "error" added, never the plain failure answer.
+std::string convert(std::string_view request);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,47 @@
+// The quick commands that check a program text and answer at once: lint,
+// critique, equivalent, variants, instantiate, repair and novelty. Each
+// answers one compact JSON text; where a command's failure differs from the
+// plain {"error"} answer it is said below.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv_zuverur_desktop {
+
+// The editor's lint summary; inputs that do not read answer {"ok": false,
+// "error"} before the program is looked at.
+std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The critique document. Without inputs (or with {}), the engine's critique;
+// with inputs, the program read at them, every smell not fixable and the
+// inputs appended. Failures are {"ok": false, "error"} for inputs and
+// {"ok": false, "error", "line"} for the program.
+std::string critique(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The equivalence verdict of two program texts; never the failure answer.
+std::string equivalent(std::string_view a, std::string_view b);
+
+// The variants record of a program.
+std::string variants(std::string_view qasm);
+
+// {"text"}: the template written out at the inputs; or the failure answer.
+std::string instantiate(std::string_view qasm, std::string_view inputs);
+
+// The repair choices the "options" text makes: true (the defaults) when it is
+// empty, blank or not JSON, else the value it holds.
+nlohmann::ordered_json repair_choices(std::string_view options);
+
+// The repair record. Options that are empty, blank or not JSON repair with
+// the defaults. A refusal answers its refusal record with "error" added.
+std::string repair(std::string_view qasm, std::string_view options);
+
+// The novelty assessment from the JSON text of its arguments ("qasm",
+// "inputs", "against", "weighed", "reference") when it is "ok"; else the
+// failure answer.
+std::string novelty(std::string_view args);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,118 @@
+#include "engine/critique.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "qasm/program.hpp"
+#include "qasm/read.hpp"
+
+namespace kiv_zuverur::engine::critique {
+namespace {
+
+using json::Json;
+
+Json critique_measures_of(const std::string& body) {
+  auto read = qasm::parse("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body);
+  EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message);
+  return read.ok() ? measures(*read) : Json();
+}
+
+// Ops alone: the reader would add the measurements of a program that
+// measures nothing, and they weigh in the modelled fidelity.
+qasm::Program critique_unmeasured(std::uint32_t qubits, std::vector<qasm::Op> ops) {
+  qasm::Program program;
+  program.qubit_count = qubits;
+  program.ops = std::move(ops);
+  return program;
+}
+
+TEST(CritiqueMeasures, AnEmptyProgramIsCliffordAndCertain) {
+  const Json m = measures(critique_unmeasured(2, {}));
+  std::vector<std::string> names;
+  for (auto it = m.begin(); it != m.end(); ++it) names.push_back(it.key());
+  EXPECT_EQ(names, (std::vector<std::string>{"ok", "qubits", "bits", "gates", "one_qubit", "two_qubit", "three_qubit",
+                                             "t_count", "non_clifford", "clifford", "depth", "two_qubit_depth",
+                                             "measured", "dynamic", "by_gate", "fidelity_model"}));
+  EXPECT_EQ(m["gates"], 0);
+  EXPECT_EQ(m["depth"], 0);
+  EXPECT_EQ(m["clifford"], true);
+  EXPECT_EQ(m["by_gate"], Json::object());
+  EXPECT_EQ(m["fidelity_model"]["estimate"], 1.0);
+}
+
+TEST(CritiqueMeasures, DepthsCountsAndTheGateHistogram) {
+  const Json m = critique_measures_of("qubit[3] q;\nh q[0];\ncx q[0], q[1];\nh q[2];\n");
+  EXPECT_EQ(m["depth"], 2);
+  EXPECT_EQ(m["two_qubit_depth"], 1);
+  EXPECT_EQ(m["one_qubit"], 2);
+  EXPECT_EQ(m["two_qubit"], 1);
+  EXPECT_EQ(m["by_gate"].dump(), R"({"h":2,"cx":1})");
+  const Json d = critique_measures_of("qubit[2] q;\ncx q[0], q[1];\nh q[0];\ncx q[0], q[1];\n");
+  EXPECT_EQ(d["two_qubit_depth"], 2);
+  EXPECT_EQ(d["depth"], 3);
+}
+
+TEST(CritiqueMeasures, NonCliffordGatesAndTheModelledFidelity) {
+  for (const char* gate : {"t q[0];", "tdg q[0];"}) {
+    const Json m = critique_measures_of(std::string("qubit[1] q;\n") + gate + "\n");
+    EXPECT_EQ(m["t_count"], 1) << gate;
+    EXPECT_EQ(m["non_clifford"], 1) << gate;
+    EXPECT_EQ(m["clifford"], false) << gate;
+  }
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nrz(pi/2) q[0];\n")["clifford"], true);
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nrz(0.3) q[0];\n")["non_clifford"], 1);
+  const Json toffoli = measures(critique_unmeasured(3, {qasm::Op{qasm::Kind::Ccx, {0, 1, 2}, {}}}));
+  EXPECT_EQ(toffoli["three_qubit"], 1);
+  EXPECT_EQ(toffoli["non_clifford"], 1);
+  EXPECT_EQ(toffoli["fidelity_model"]["estimate"], std::pow(0.995, 6.0));
+  const Json measured = critique_measures_of("qubit[3] q;\nbit[3] c;\nc = measure q;\n");
+  EXPECT_EQ(measured["measured"], 3);
+  EXPECT_EQ(measured["fidelity_model"]["estimate"].get<double>(), std::pow(0.99, 3.0));
+  EXPECT_EQ(critique_measures_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nreset q[0];\nh q[0];\n")["dynamic"], true);
+}
+
+TEST(CritiqueLine, TheLineOfAReaderMessage) {
+  struct Case {
+    const char* message;
+    std::optional<std::uint64_t> line;
+  };
+  for (const Case& c : {Case{"line 7: bad [Q001]", 7}, Case{"line +3: x", 3}, Case{"line 12", 12},
+                        Case{"line x: y", std::nullopt}, Case{"line : y", std::nullopt}, Case{"line +: y", std::nullopt},
+                        Case{"Line 3: y", std::nullopt}, Case{"no line [Q001]", std::nullopt},
+                        Case{"line 18446744073709551615: y", 18446744073709551615ull},
+                        Case{"line 18446744073709551616: y", std::nullopt}, Case{"line 3 4: y", std::nullopt}}) {
+    EXPECT_EQ(line_of(c.message), c.line) << c.message;
+  }
+}
+
+TEST(CritiqueDocument, AProgramThatDoesNotReadGivesTheFailureForm) {
+  const Json answer = critique("OPENQASM 3.0;\nqubit q;\n\nfoo q;\n");
+  ASSERT_EQ(answer["ok"], false);
+  const std::string error = answer["error"].get<std::string>();
+  EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+  EXPECT_EQ(answer["line"], 4);
+  EXPECT_EQ(answer.size(), 3u);
+}
+
+// While the smells are not found, a program that reads is not passed off as
+// one without smells.
+TEST(CritiqueDocument, NoProgramIsGivenAnEmptyListOfSmells) {
+  const Json answer = critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\n");
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_EQ(answer["line"], nullptr);
+  EXPECT_FALSE(answer.contains("smells"));
+  EXPECT_EQ(variants("OPENQASM 3.0;\nqubit q;\n")["ok"], false);
+}
+
+TEST(CritiqueDocument, ASmellIsWrittenWithoutItsEdits) {
+  const Smell smell{"cancels", "two gates cancel", {3, 4}, {0, 1}, {0}, std::vector<Edit>{{3, std::nullopt}}};
+  EXPECT_EQ(smell_json(smell).dump(),
+            R"({"kind":"cancels","message":"two gates cancel","lines":[3,4],"ops":[0,1],"qubits":[0],"fixable":true})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::critique

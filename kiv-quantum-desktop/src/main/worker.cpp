@@ -1,6 +1,7 @@
 #include "main/worker.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -263,6 +264,13 @@ std::string answer_job(std::string input) {
 }
 
 int worker_main() {
+  // A job process lives for one job, reading and building a few large texts
+  // and tables: memory it frees is kept for its next allocation instead of
+  // being handed back and faulted in afresh, which on a virtual machine costs
+  // more than the copying itself (about half of a small job's time).
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_TOP_PAD, 64 << 20);
   auto input = os::read_to_end(STDIN_FILENO);
   std::string line =
       input.ok() ? answer_job(std::move(input).value()) : error_json("the job did not arrive: " + input.error().text);

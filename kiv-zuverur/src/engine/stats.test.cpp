@@ -92,6 +92,28 @@ TEST(Stats, StatisticsAndPValuesAgainstReferenceValues) {
   EXPECT_EQ(g["note"], "the G-test of 40 samples against the stated distribution, 1 degrees of freedom");
 }
 
+TEST(Stats, AWideTableAgreesWithAPublicLibrary) {
+  // SciPy 1.10.1's scipy.stats.chisquare and power_divergence (G-test) on
+  // 1024 outcomes, 83 + (i * 7919 mod 35) each, against the uniform law. SciPy
+  // adds its cells in another order, so the two agree to about 12 digits.
+  Counts counts;
+  Distribution stated;
+  for (int i = 0; i < 1024; ++i) {
+    std::string outcome;
+    for (int bit = 9; bit >= 0; --bit) outcome += ((i >> bit) & 1) ? '1' : '0';
+    counts[outcome] = 83 + static_cast<std::uint64_t>(i) * 7919 % 35;
+    stated[outcome] = 1.0 / 1024;
+  }
+  const Json chi = fit_of("chi_squared", counts, stated);
+  EXPECT_EQ(chi["dof"], 1023);
+  EXPECT_EQ(chi["shots"], 102361);
+  EXPECT_NEAR(chi["statistic"].get<double>(), 1046.7738201072675, 1e-9);
+  EXPECT_NEAR(chi["p_value"].get<double>(), 0.29588159520163393, 1e-11);
+  const Json g = fit_of("g_test", counts, stated);
+  EXPECT_NEAR(g["statistic"].get<double>(), 1049.9728789051023, 1e-9);
+  EXPECT_NEAR(g["p_value"].get<double>(), 0.2723042840189961, 1e-11);
+}
+
 TEST(Stats, SmallExpectedCountsAreNamed) {
   const Json fit = fit_of("chi_squared", {{"00", 3}, {"11", 1}}, {{"00", 0.5}, {"11", 0.5}});
   EXPECT_EQ(fit["note"],

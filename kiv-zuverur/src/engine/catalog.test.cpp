@@ -300,11 +300,19 @@ TEST(ReadForm, RefusalsAfterReading) {
   });
 }
 
+TEST(ReadForm, IntentsReadAndFitTheProgramsBits) {
+  EXPECT_EQ(refusal_of(job(kBell, R"({"intent":{}})")),
+            "an intent names one of distribution, equivalent, prepares or sampled [J020]");
+  EXPECT_EQ(refusal_of(job(kBell, R"({"intent":[{"distribution":{"00":1}},{"distribution":{"001":1}}]})")),
+            "intent 2: distribution: 001 is not an outcome of the program's 2 bits (the highest bit first) [J020]");
+  EXPECT_EQ(refusal_of(job(kBell, R"({"intent":{"sampled":{"00":0.5,"11":0.5},"test":"g_test","alpha":0.01,"shots":50}})")),
+            "read");
+}
+
 TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
   EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{}})")).substr(0, 9), "compile: ");
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"compile":{}})"))), std::vector<std::string>{"J006"});
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"repair":true})"))), std::vector<std::string>{"J022"});
-  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"intent":{}})"))), std::vector<std::string>{"J020"});
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
 }
 

@@ -145,6 +145,19 @@ TEST(Planning, IntentsThatDoNotReadAreRefusedEvenWhenAMethodPlans) {
   EXPECT_EQ(refusal::codes_in(got).back(), "J020") << got;
 }
 
+TEST(Planning, AnIntentsCheckRaisesThePlansMemory) {
+  // A distribution intent on 2 qubits: 16 · 4 bytes, a 32nd more, and 256 MiB.
+  const Json intent = Json::parse(R"({"intent":{"distribution":{"00":0.5,"11":0.5}}})");
+  const auto raised = planned(bell(), intent);
+  ASSERT_TRUE(raised.ok()) << raised.error().message;
+  EXPECT_EQ(raised->plan.memory_bytes, 268435522u);
+  // Within a smaller job the check's need counts as nothing here.
+  const auto plain = planned(bell(), Json::object(), std::uint64_t{200} << 20);
+  const auto small = planned(bell(), intent, std::uint64_t{200} << 20);
+  ASSERT_TRUE(plain.ok() && small.ok()) << (plain.ok() ? small : plain).error().message;
+  EXPECT_EQ(small->plan.memory_bytes, plain->plan.memory_bytes);
+}
+
 TEST(Planning, AutoCases) {
   Request form = bell(0);
   EXPECT_EQ(auto_case(form), registry::AutoCase::Amplitudes);

@@ -4,6 +4,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.hpp"
@@ -20,9 +22,15 @@ using Json = nlohmann::ordered_json;
 // null, or its "verdict" is true.
 bool asked(const Json& request);
 
-// The intents a request's "intent" (not null) states: one intent object as a
-// list of one, or the elements of a non-empty list; else refused J020.
+// The intents a request's "intent" states: none for null, one intent object
+// as a list of one, or the elements of a non-empty list, each of a form that
+// reads; else refused J020 (with the intent's place when there are several).
 Result<std::vector<Json>> intents(const Json& intent);
+
+// The kind of one intent ("distribution", "equivalent", "prepares" or
+// "sampled") when its members, types and ranges read, and a reference
+// program reads; else the first fault, without a code.
+Result<std::string> shape(const Json& intent);
 
 // Whether the intents fit a program of `bits` classical bits: every outcome
 // of a "distribution" or "sampled" intent is a string of that many bits;
@@ -30,10 +38,17 @@ Result<std::vector<Json>> intents(const Json& intent);
 Status fit(const std::vector<Json>& intents, std::uint32_t bits);
 
 // The bytes that checking one intent takes beside the run of a program of
-// `qubits` qubits within `job_bytes` (0 for a need above it); `noise` says
-// whether the request form holds a noise model.
+// `qubits` qubits within `job_bytes` (0 for a need above it, or a sampled
+// run that does not plan); `noise` says whether the request form holds a
+// noise model, so that the exact distribution comes from a density matrix.
+// It does not fail.
 Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
                                        std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
+
+// The job request of the run that draws a sampled intent's samples from
+// `program` (the program text as the job ran it): the intent's shots and
+// seed, and the job's method, noise, options, target and params.
+Json sampled_request(const Json& intent, const Json& request, std::string_view program);
 
 // The verdict "kiv.zuverur.verdict/1" of a run against the request's
 // intents, from its job-result document and the job's memory bound.

@@ -83,9 +83,9 @@ class VerifyUpdate : public ::testing::Test {
 };
 
 TEST_F(VerifyUpdate, AGoodFilePassesWithTheSuccessLine) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const bool passed = check("0.1.3").ok();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(passed);
   EXPECT_EQ(out, "verify-update: " + file_.string() + " is signed with this build's update key, for version 0.1.3\n");
 }

@@ -14,6 +14,7 @@
 #include "main/signer.hpp"
 #include "main/target_commands.hpp"
 #include "main/tools.hpp"
+#include "main/update.hpp"
 #include "main/verify.hpp"
 #include "main/worker.hpp"
 
@@ -92,8 +93,8 @@ std::vector<Command> build_command_table() {
       {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search")},
       {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("chat")},
       {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, not_built_yet("models")},
-      {"update_check", {}, false, Runs::Background, not_built_yet("update_check")},
-      {"update_install", {}, false, Runs::Background, not_built_yet("update_install")},
+      {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},
+      {"update_install", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_install(pending_update(), restart_application); }},
   };
 }
 

@@ -183,19 +183,35 @@ TEST_F(Executable, OnlyTheWindowModuleLoadsTheWebEngine) {
   const Ran ran = start({"worker"}, {home(), "LD_TRACE_LOADED_OBJECTS=1"});
   EXPECT_EQ(ran.status, 0);
   EXPECT_NE(ran.out.find("libc.so"), std::string::npos) << ran.out;
-  for (const char* library : {"libgtk-3", "libwebkit2gtk", "libsoup"}) {
+  for (const char* library : {"libgtk-3", "libwebkit2gtk", "libsoup", "libcurl"}) {
     EXPECT_EQ(ran.out.find(library), std::string::npos) << library << " in\n" << ran.out;
   }
   EXPECT_TRUE(fs::exists(window_module::path_beside(KIV_QUANTUM_DESKTOP_EXECUTABLE)));
 }
 
-TEST_F(Executable, UpdateSubCommandsSayTheyFailed) {
-  const Ran status = start({"update-status"}, {home()});
-  EXPECT_EQ(status.status, 1);
-  EXPECT_EQ(status.err.rfind("update-status failed: ", 0), 0u) << status.err;
-  const Ran verify = start({"verify-update", "a", "b", "1.0"}, {home()});
-  EXPECT_EQ(verify.status, 1);
-  EXPECT_EQ(verify.err.rfind("verify-update failed: ", 0), 0u) << verify.err;
+TEST_F(Executable, UpdateStatusSaysWhyThisBuildDoesNotUpdateItself) {
+  // A build from source carries the release key but no installer kind.
+  const Ran status = start({"update-status", "ignored"}, {home()});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.out,
+            "{\"installed_by\":null,\"updates_itself\":false,\"why_not\":\"this copy was not installed by its own "
+            "installer (it was built from source, or unpacked by a package manager), so it is updated the way it "
+            "came\"}\n");
+  EXPECT_EQ(status.err, "");
+  EXPECT_FALSE(fs::exists(key_file()));
+}
+
+TEST_F(Executable, VerifyUpdateWantsExactlyThreeArguments) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"verify-update", "a", "b"},
+                                                    std::vector<std::string>{"verify-update", "a", "b", "1.0", "d"}}) {
+    const Ran verify = start(arguments, {home()});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out, "");
+    EXPECT_EQ(verify.err, "verify-update failed: usage: kiv-quantum-desktop verify-update FILE SIG VERSION\n");
+  }
+  const Ran missing = start({"verify-update", (dir_ / "none").string(), "b", "1.0"}, {home()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "verify-update failed: " + (dir_ / "none").string() + ": No such file or directory (os error 2)\n");
   EXPECT_FALSE(fs::exists(key_file()));
 }
 

@@ -59,7 +59,8 @@ class PendingCall {
   static gboolean deliver(gpointer raw) {
     // g_main_context_invoke runs this in place on any thread that can take
     // the main context, as a pool thread can once the window's loop has
-    // ended: queued for the main thread instead, the answer is simply lost.
+    // ended. It is queued for the main thread instead, where it waits for a
+    // loop that will not run again: the window has gone, and so has the page.
     if (std::this_thread::get_id() != main_thread) {
       g_idle_add(&PendingCall::deliver, raw);
       return G_SOURCE_REMOVE;

@@ -10,11 +10,14 @@
 #include "main/dispatch.hpp"
 #include "main/methods.hpp"
 #include "main/program_checks.hpp"
+#include "main/run_job.hpp"
 #include "main/save.hpp"
+#include "main/shortcuts.hpp"
 #include "main/signer.hpp"
 #include "main/target_commands.hpp"
 #include "main/tools.hpp"
 #include "main/update.hpp"
+#include "main/verdict.hpp"
 #include "main/verify.hpp"
 #include "main/worker.hpp"
 
@@ -37,13 +40,14 @@ std::optional<std::string_view> optional_view(const std::string* text) {
 
 std::vector<Command> build_command_table() {
   return {
-      {"run_job", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("run_job")},
+      {"run_job", {{"request", ArgKind::Text}}, true, Runs::Background, nullptr, Unfinished::FailsCall,
+       [](const Arguments& a) { return run_job(a.text(0), running_executable); }},
       {"plan_job", {{"request", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return plan_job(s, a.text(0)); }},
       {"cancel", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return cancel(s); }},
       {"compile", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("compile")},
       {"estimate", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("estimate")},
-      {"estimate_verify", {{"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("estimate_verify")},
-      {"verdict", {{"job", ArgKind::Text}, {"intent", ArgKind::Text}}, true, Runs::Background, not_built_yet("verdict")},
+      {"estimate_verify", {{"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("estimate_verify"), Unfinished::AnswersError},
+      {"verdict", {{"job", ArgKind::Text}, {"intent", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return verdict(a.text(0), a.text(1), s.job_bytes); }},
       {"verify", {{"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return verify(a.text(0)); }},
       {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},
       {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
@@ -51,8 +55,8 @@ std::vector<Command> build_command_table() {
       {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("qec")},
       {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("pulse")},
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
-      {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug")},
-      {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, not_built_yet("shortcuts")},
+      {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug"), Unfinished::AnswersError},
+      {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return shortcuts(a.text(0), a.flag(1)); }, Unfinished::AnswersError},
       {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("answer")},
       {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course(a.text(0)); }},
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
@@ -90,7 +94,7 @@ std::vector<Command> build_command_table() {
       {"discover_evaluate", {{"spec", ArgKind::Text}, {"source", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_evaluate")},
       {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},
       {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, not_built_yet("discover_submit")},
-      {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search")},
+      {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search"), Unfinished::AnswersError},
       {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("chat")},
       {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, not_built_yet("models")},
       {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},

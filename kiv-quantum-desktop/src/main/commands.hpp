@@ -49,12 +49,34 @@ enum class Runs { Quick, Background };
 // state is there for every body; those that do not take it leave it alone.
 using CommandBody = std::function<std::string(const Velmora& state, const Arguments& arguments)>;
 
+// How a background call is answered when its body ends without returning (it
+// stopped on an internal fault, or was dropped before it ran): most fail the
+// call; a few answer {"error": …} so that the call still succeeds.
+enum class Unfinished { FailsCall, AnswersError };
+
+// What a background command's task does on the calling thread before the
+// hand-over, where a command needs to: answer at once (no body starts), fail
+// the call, or give the body to run on the pool with what it read moved in.
+struct AnswerNow {
+  std::string text;
+};
+struct FailCall {
+  std::string message;
+};
+using TaskBody = std::function<std::string(const Velmora& task_state)>;
+using Prepared = std::variant<TaskBody, AnswerNow, FailCall>;
+using Prepare = std::function<Prepared(const Arguments& arguments)>;
+
 struct Command {
   std::string_view name;
   std::vector<ArgSpec> arguments;
   bool takes_state;
   Runs runs;
+  // Runs on the argument values as read; unused when `prepare` is given.
   CommandBody body;
+  Unfinished unfinished = Unfinished::FailsCall;
+  // Background only; without it the task hands `body` over as it is.
+  Prepare prepare = nullptr;
 };
 
 // The 58 commands, in the order the interface's documentation lists them.

@@ -5,6 +5,7 @@
 
 #include "ijson.hpp"
 #include "json.hpp"
+#include "main/background.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -152,15 +153,19 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     reply.reject(read.error().message);
     return true;
   }
-  if (command->runs == Runs::Quick) {
-    reply.resolve(command->body(state, read.value()));
+  if (command->runs == Runs::Background) {
+    start_background(*command, state, std::move(read).value(), std::move(reply), start);
     return true;
   }
-  // The state belongs to the shell, which outlives every call; the row lives
-  // in a table that is never freed.
-  start([command, &state, values = std::move(read).value(), reply = std::move(reply)]() {
-    reply.resolve(command->body(state, values));
-  });
+  std::string answer;
+  try {
+    answer = command->body(state, read.value());
+  } catch (...) {
+    // A fault of a quick body must not unwind into the window's event loop.
+    reply.reject(stopped_on_fault(command->name));
+    return true;
+  }
+  reply.resolve(std::move(answer));
   return true;
 }
 

@@ -10,30 +10,16 @@
 
 #include "ijson.hpp"
 #include "json.hpp"
+#include "main/calls.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
 
-// What one call came to: rejected with the shell's message, or answered.
-struct CallOutcome {
-  std::optional<std::string> answer;
-  std::optional<std::string> rejected;
-};
+using desktop_testing::call_through_shell;
+using desktop_testing::CallOutcome;
 
 Velmora dispatch_test_state() {
   return Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{7}), 1ull << 30);
-}
-
-// Calls through the shell's front with background tasks run in place.
-CallOutcome call_through_shell(std::span<const Command> table, const Velmora& state, std::string_view name,
-                               std::string_view arguments) {
-  CallOutcome outcome;
-  int replies = 0;
-  Reply reply{[&](std::string answer) { outcome.answer = std::move(answer), ++replies; },
-              [&](std::string message) { outcome.rejected = std::move(message), ++replies; }};
-  call_command(table, state, name, arguments, reply, [](std::function<void()> task) { task(); });
-  EXPECT_EQ(replies, 1) << name << " " << arguments;
-  return outcome;
 }
 
 TEST(CommandTable, HoldsTheFiftyEightCommandsOnceEach) {
@@ -42,7 +28,7 @@ TEST(CommandTable, HoldsTheFiftyEightCommandsOnceEach) {
   for (const Command& command : command_table()) {
     names.insert(command.name);
     if (command.runs == Runs::Quick) ++quick;
-    EXPECT_TRUE(command.body) << command.name;
+    EXPECT_TRUE(command.body || (command.runs == Runs::Background && command.prepare)) << command.name;
   }
   EXPECT_EQ(names.size(), 58u);
   EXPECT_EQ(command_table().size(), 58u);
@@ -176,8 +162,6 @@ TEST(Dispatch, WiredQuickCommandsAnswerWithTheirBodies) {
   EXPECT_TRUE(signer.answer->starts_with(R"({"did":"did:key:z6Mk)")) << *signer.answer;
 
   EXPECT_EQ(call_through_shell(command_table(), state, "cancel", "{}").answer, R"({"ok":true})");
-  std::lock_guard lock(state.cancelled->mutex);
-  EXPECT_TRUE(state.cancelled->set);
 }
 
 TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {

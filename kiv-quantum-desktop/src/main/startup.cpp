@@ -3,9 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "engine/job.hpp"
 #include "json.hpp"
@@ -15,7 +13,6 @@
 #include "main/update.hpp"
 #include "main/window_module.hpp"
 #include "main/worker.hpp"
-#include "os.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -57,9 +54,8 @@ Role role_of(std::span<const std::string> arguments) {
 }
 
 int self_test() {
-  std::error_code ec;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return check_failed(kiv_zuverur_cli::os::Error::from_code(ec).text);
+  const auto executable = running_executable();
+  if (!executable.ok()) return check_failed(executable.error().message);
 
   // A key of its own for each run, never written anywhere: a secret carried
   // in the program would let anyone forge what the self-test signs, and the
@@ -73,7 +69,7 @@ int self_test() {
   request["observables"] = Json::array({"Z0 Z1"});
 
   // A slot and a flag of its own: the self-test shares nothing.
-  auto answer = run_in_worker(executable, request, kSelfTestJobBytes, key, std::make_shared<WorkerSlot>(),
+  auto answer = run_in_worker(executable.value(), request, kSelfTestJobBytes, key, std::make_shared<WorkerSlot>(),
                               std::make_shared<CancelFlag>());
   if (!answer.ok()) return check_failed(answer.error().message);
   const Json& done = answer.value();

@@ -4,29 +4,35 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "sig.hpp"
 
 namespace kiv_zuverur_desktop {
 
-// The job process now running, so that `cancel` can reach it.
+// The job processes now running, each under the job that started it, so that
+// `cancel` reaches every one of them and each job waits only for its own.
 struct WorkerSlot {
   std::mutex mutex;
-  std::optional<pid_t> process;
+  std::map<std::uint64_t, pid_t> processes;
 };
 
-// Set by `cancel`, cleared when a job starts.
+// Which running jobs a `cancel` has reached: one entry per job, made false
+// when the job starts, set by every `cancel`, and taken out by the job once
+// its process's output has ended.
+// A job only ever touches its own entry, so one job's start never clears a
+// cancel meant for another, and a cancel with no job running reaches none.
 struct CancelFlag {
   std::mutex mutex;
-  bool set = false;
+  std::uint64_t next_job = 0;
+  std::map<std::uint64_t, bool> jobs;
 };
 
 // The application state: built once at start-up and owned by the shell for
 // the life of the process. `key` and `job_bytes` never change after start-up;
-// the slot and the flag are shared with the job that is running. The key is
+// the slot and the flag are shared with the jobs that are running. The key is
 // never handed to a job process, and is wiped when dropped.
 struct Velmora {
   std::shared_ptr<WorkerSlot> worker;

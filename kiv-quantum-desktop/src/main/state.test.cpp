@@ -29,8 +29,8 @@ TEST(MemoryBudget, WholeGibibytesElseSixteen) {
 TEST(Velmora, StartsWithAnEmptySlotAndAClearedFlag) {
   const auto key = kiv_zuverur::sig::SigningKey::from_seed({});
   const Velmora state = Velmora::make(key, 42);
-  EXPECT_FALSE(state.worker->process.has_value());
-  EXPECT_FALSE(state.cancelled->set);
+  EXPECT_TRUE(state.worker->processes.empty());
+  EXPECT_TRUE(state.cancelled->jobs.empty());
   EXPECT_EQ(state.job_bytes, 42u);
   EXPECT_EQ(state.key.public_key(), key.public_key());
 }

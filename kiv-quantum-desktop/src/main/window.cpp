@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "main/assets.hpp"
+#include "main/blocking_pool.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"
 #include "main/own_origin.hpp"
@@ -28,6 +29,9 @@ struct WindowShell {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
 };
+
+// The thread that runs the window's event loop.
+std::thread::id main_thread;
 
 // One bridge call waiting for its answer. It is answered on the GTK main
 // thread only, whichever thread the answer comes from; the web view's objects
@@ -53,6 +57,14 @@ class PendingCall {
   };
 
   static gboolean deliver(gpointer raw) {
+    // g_main_context_invoke runs this in place on any thread that can take
+    // the main context, as a pool thread can once the window's loop has
+    // ended. It is queued for the main thread instead, where it waits for a
+    // loop that will not run again: the window has gone, and so has the page.
+    if (std::this_thread::get_id() != main_thread) {
+      g_idle_add(&PendingCall::deliver, raw);
+      return G_SOURCE_REMOVE;
+    }
     std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
     PendingCall& call = *delivery->call;
     if (!call.reply_) return G_SOURCE_REMOVE;
@@ -86,7 +98,9 @@ std::string text_property(JSCValue* object, const char* name) {
   return text;
 }
 
-void start_background_task(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+// Background bodies run on the pool; their answers come back through
+// PendingCall, on the main thread.
+void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
 
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer data) {
@@ -215,6 +229,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
     return shell_cannot_start(why);
   }
 
+  main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
   auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr};
 

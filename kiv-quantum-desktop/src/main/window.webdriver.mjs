@@ -198,6 +198,16 @@ async function firstStart(base) {
   const plan = await invoke(base, at, 'plan_job', { request: JSON.stringify(bell) });
   assert.equal(JSON.parse(plan.answer).method, 'stabilizer', JSON.stringify(plan));
 
+  // A job runs off the main thread, in a process of its own, and its sealed
+  // answer comes back to the page; a request that does not read answers at once.
+  const ran = await invoke(base, at, 'run_job', { request: JSON.stringify({ ...bell, shots: 100 }) });
+  const done = JSON.parse(ran.answer ?? '{}');
+  assert.equal(done.status, 'done', JSON.stringify(ran));
+  assert.equal(done.method, 'stabilizer');
+  assert.deepEqual(Object.keys(done.result).slice(-2), ['energy', 'receipt']);
+  const broken = await invoke(base, at, 'run_job', { request: '{' });
+  assert.match(JSON.parse(broken.answer).error, /^the job is not JSON: /);
+
   // Another origin is never shown: neither the driver nor the page can take the view there.
   await command(base, 'POST', `${at}/url`, { url: 'data:text/html,<p>elsewhere</p>' }).catch(() => {});
   assert.equal(await command(base, 'GET', `${at}/url`), 'velmora://app/index.html');

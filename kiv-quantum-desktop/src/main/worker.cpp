@@ -115,6 +115,102 @@ os::Result<pid_t> start_worker(const std::filesystem::path& executable, Fd& to_c
   return pid;
 }
 
+// A job process of ours. Waited for exactly once: by `wait`, or, when the
+// job is left early, ended and waited for as this is dropped, so that no
+// process is ever left behind unwaited.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (waited_) return;
+    kill();
+    (void)wait();
+  }
+
+  pid_t pid() const { return pid_; }
+  // Killing a process that has already ended does nothing: it has not been
+  // waited for, so its number is still its own.
+  void kill() const { ::kill(pid_, SIGKILL); }
+
+  // Its exit status; none when it cannot be waited for.
+  std::optional<int> wait() {
+    waited_ = true;
+    for (;;) {
+      int status = 0;
+      const pid_t waited = ::waitpid(pid_, &status, 0);
+      if (waited == pid_) return status;
+      if (waited < 0 && errno == EINTR) continue;
+      return std::nullopt;
+    }
+  }
+
+ private:
+  pid_t pid_;
+  bool waited_ = false;
+};
+
+// A job's process in the slot for as long as this lives, so that `cancel`
+// can reach it. It must be out of the slot before it is waited for: once
+// waited for, its number may go to another process.
+class InSlot {
+ public:
+  InSlot(WorkerSlot& slot, std::uint64_t job, pid_t pid) : slot_(slot), job_(job) {
+    std::lock_guard lock(slot_.mutex);
+    slot_.processes[job_] = pid;
+  }
+  InSlot(const InSlot&) = delete;
+  InSlot& operator=(const InSlot&) = delete;
+  ~InSlot() {
+    std::lock_guard lock(slot_.mutex);
+    slot_.processes.erase(job_);
+  }
+
+ private:
+  WorkerSlot& slot_;
+  std::uint64_t job_;
+};
+
+// A job's own entry in the cancelled flag while its process runs: not set
+// when the job starts, whatever other jobs' entries hold, and closed once the
+// process's output has ended, so that a later `cancel` reaches only the jobs
+// then running and never fails one whose answer has arrived.
+class CancelMark {
+ public:
+  explicit CancelMark(CancelFlag& flag) : flag_(flag) {
+    std::lock_guard lock(flag_.mutex);
+    job_ = flag_.next_job++;
+    flag_.jobs[job_] = false;
+  }
+  CancelMark(const CancelMark&) = delete;
+  CancelMark& operator=(const CancelMark&) = delete;
+  ~CancelMark() { (void)close(); }
+
+  std::uint64_t job() const { return job_; }
+
+  // Whether a `cancel` has reached the job so far.
+  bool set() const {
+    std::lock_guard lock(flag_.mutex);
+    const auto entry = flag_.jobs.find(job_);
+    return entry != flag_.jobs.end() && entry->second;
+  }
+
+  // Takes the entry out; whether a `cancel` had reached the job.
+  bool close() {
+    std::lock_guard lock(flag_.mutex);
+    const auto entry = flag_.jobs.find(job_);
+    if (entry == flag_.jobs.end()) return false;
+    const bool reached = entry->second;
+    flag_.jobs.erase(entry);
+    return reached;
+  }
+
+ private:
+  CancelFlag& flag_;
+  std::uint64_t job_ = 0;
+};
+
 // A job process that has died makes writing to it fail with an error rather
 // than end the application with SIGPIPE.
 void ignore_broken_pipes() {
@@ -123,6 +219,13 @@ void ignore_broken_pipes() {
 }
 
 }  // namespace
+
+Result<std::filesystem::path> running_executable() {
+  std::error_code ec;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return Error{os::Error::from_code(ec).text};
+  return executable;
+}
 
 Result<Json> read_request(std::string_view text) {
   auto value = kiv_zuverur::json::read(text);
@@ -136,10 +239,7 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
                            const kiv_zuverur::sig::SigningKey& key, const std::shared_ptr<WorkerSlot>& slot,
                            const std::shared_ptr<CancelFlag>& cancelled) {
   ignore_broken_pipes();
-  {
-    std::lock_guard lock(cancelled->mutex);
-    cancelled->set = false;
-  }
+  CancelMark mark(*cancelled);
 
   // A value not read by the request reader may nest past what writing it
   // out (a recursion per level) can take.
@@ -150,50 +250,35 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   Fd to_child, from_child;
   auto started = start_worker(executable, to_child, from_child);
   if (!started.ok()) return Error{"the job's process did not start: " + started.error().text};
-  const pid_t pid = started.value();
+  Child child(started.value());
 
   Json message = Json::object();
   message["request"] = request;
   message["job_bytes"] = job_bytes;
   if (auto wrote = write_all(to_child.fd, kiv_zuverur::json::dump(message)); !wrote.ok()) {
-    // Having lost its input the job process ends by itself; it was never
-    // put into the slot.
+    // Its answer is no longer wanted: `child` ends it and waits for it.
     return Error{"the job did not reach its process: " + wrote.error().text};
   }
   to_child.close();
 
-  {
-    std::lock_guard lock(slot->mutex);
-    slot->process = pid;
-  }
-
   // The whole answer is read before the exit status is waited for, so the
   // job process never blocks on a full pipe.
-  auto output = os::read_to_end(from_child.fd);
+  bool was_cancelled = false;
+  auto output = [&] {
+    const InSlot in_slot(*slot, mark.job(), child.pid());
+    // A cancel that came while the request was being written found no
+    // process to end; this job's own mark says so.
+    if (mark.set()) child.kill();
+    auto read = os::read_to_end(from_child.fd);
+    // Closed before the process leaves the slot: a cancel after this may
+    // still kill the process, but its answer has already arrived whole.
+    was_cancelled = mark.close();
+    return read;
+  }();
   from_child.close();
+  const std::optional<int> status = child.wait();
 
-  {
-    // A job started meanwhile may have put its own process into the slot;
-    // that one stays there, so that `cancel` still reaches it.
-    std::lock_guard lock(slot->mutex);
-    if (slot->process == pid) slot->process.reset();
-  }
-  std::optional<int> status;
-  for (;;) {
-    int s = 0;
-    const pid_t waited = ::waitpid(pid, &s, 0);
-    if (waited == pid) {
-      status = s;
-      break;
-    }
-    if (waited < 0 && errno == EINTR) continue;
-    break;
-  }
-
-  {
-    std::lock_guard lock(cancelled->mutex);
-    if (cancelled->set) return Error{"cancelled"};
-  }
+  if (was_cancelled) return Error{"cancelled"};
   if (!output.ok()) return Error{"the job's answer did not arrive: " + output.error().text};
 
   const std::string_view answer_text = os::trim_white(output.value());
@@ -291,12 +376,13 @@ std::string plan_job(const Velmora& state, std::string_view request) {
 std::string cancel(const Velmora& state) {
   {
     std::lock_guard lock(state.cancelled->mutex);
-    state.cancelled->set = true;
+    for (auto& [job, set] : state.cancelled->jobs) set = true;
   }
   {
     std::lock_guard lock(state.worker->mutex);
-    // A process that has already ended cannot be killed; that is fine.
-    if (state.worker->process) ::kill(*state.worker->process, SIGKILL);
+    // A process that has already ended cannot be killed; that is fine. None
+    // in the slot has been waited for yet, so each number is still its own.
+    for (const auto& [job, pid] : state.worker->processes) ::kill(pid, SIGKILL);
   }
   return R"({"ok":true})";
 }

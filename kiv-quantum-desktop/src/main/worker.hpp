@@ -22,6 +22,9 @@ namespace kiv_zuverur_desktop {
 
 using Json = nlohmann::ordered_json;
 
+// The path of this running executable, from which job processes start.
+kiv_zuverur::Result<std::filesystem::path> running_executable();
+
 // Reads a job request text (any JSON value) and resolves its "target" through
 // the device-target store. "the job is not JSON: {}" when it does not read.
 kiv_zuverur::Result<Json> read_request(std::string_view text);
@@ -29,8 +32,10 @@ kiv_zuverur::Result<Json> read_request(std::string_view text);
 // Runs `request` in a job process started from `executable` and gives the
 // answer object {"status": "done", "method", "why", "estimate", "request",
 // "result"}, the result carrying the energy note and its receipt. Blocks
-// until the job process has ended. The process sits in `slot` while it runs,
-// so that `cancel` can end it; a cancel makes the job fail with "cancelled".
+// until the job process has ended. The process sits in `slot` under this job
+// while it runs, so that `cancel` can end it, and the job waits only for its
+// own process; a cancel that reaches the job while it runs makes it fail with
+// "cancelled". Any number of jobs may run at once over one slot and flag.
 kiv_zuverur::Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& request,
                                         std::uint64_t job_bytes, const kiv_zuverur::sig::SigningKey& key,
                                         const std::shared_ptr<WorkerSlot>& slot,
@@ -53,8 +58,8 @@ int worker_main();
 // application's budget, nothing run; or the failure answer.
 std::string plan_job(const Velmora& state, std::string_view request);
 
-// The quick command cancel: sets the cancelled flag and kills the job process
-// in the slot, if any. Always answers {"ok":true}.
+// The quick command cancel: marks every running job cancelled and kills
+// every job process in the slot. Always answers {"ok":true}.
 std::string cancel(const Velmora& state);
 
 }  // namespace kiv_zuverur_desktop

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -20,6 +20,7 @@
 #include "json.hpp"
 #include "json.test.hpp"
 #include "main/dispatch.hpp"
+#include "main/job_scripts.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -33,27 +34,17 @@ using kiv_zuverur::engine::testing::doc;
 
 constexpr const char* kPlan = R"({"method":"stabilizer","why":"tableau","memory_bytes":1024,"work":12,"qubits":2})";
 
-// Job processes of our own making: small shell scripts that read their input
-// like the real one and then answer, fail or hang as each test needs.
+// The slot's one process, once a job has put it there.
+std::optional<pid_t> only_process(WorkerSlot& slot) {
+  std::lock_guard lock(slot.mutex);
+  if (slot.processes.size() != 1) return std::nullopt;
+  return slot.processes.begin()->second;
+}
+
 class Worker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velmora-worker-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path script(const std::string& body) {
-    const fs::path path = dir_ / ("job-" + std::to_string(++scripts_));
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(path.c_str(), 0755);
-    return path;
-  }
-  // A job process that reads its input, then prints `line`.
-  fs::path answering(const std::string& line) {
-    return script("cat > /dev/null\ncat <<'ANSWER'\n" + line + "\nANSWER");
-  }
+  fs::path script(const std::string& body) { return scripts_.script(body); }
+  fs::path answering(const std::string& line) { return scripts_.answering(line); }
 
   kiv_zuverur::Result<Json> run(const fs::path& executable, const Json& request) {
     return run_in_worker(executable, request, state_.job_bytes, state_.key, state_.worker, state_.cancelled);
@@ -72,10 +63,7 @@ class Worker : public ::testing::Test {
     });
     std::optional<pid_t> pid;
     while (!pid && !done) {
-      {
-        std::lock_guard lock(state_.worker->mutex);
-        pid = state_.worker->process;
-      }
+      pid = only_process(*state_.worker);
       if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (pid) act(*pid);
@@ -83,8 +71,8 @@ class Worker : public ::testing::Test {
     return std::move(*answer);
   }
 
-  fs::path dir_;
-  int scripts_ = 0;
+  desktop_testing::JobScripts scripts_;
+  const fs::path& dir_ = scripts_.dir();
   Velmora state_ = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed({7}), 1073741824);
 };
 
@@ -170,7 +158,8 @@ TEST_F(Worker, AProcessKilledByTheSystemIsNamedBySignal) {
   EXPECT_EQ(answer.error().message,
             "the job's process ended without an answer (signal: 9 (SIGKILL)); a job too large for this computer's "
             "memory ends this way");
-  EXPECT_FALSE(state_.worker->process.has_value());
+  EXPECT_TRUE(state_.worker->processes.empty());
+  EXPECT_TRUE(state_.cancelled->jobs.empty());
 }
 
 TEST_F(Worker, CancelEndsTheRunningJob) {
@@ -184,9 +173,48 @@ TEST_F(Worker, CancelEndsTheRunningJob) {
 
 TEST_F(Worker, ACancelWithNoJobEndsNoLaterJob) {
   EXPECT_EQ(cancel(state_), R"({"ok":true})");
-  EXPECT_TRUE(state_.cancelled->set);
   auto answer = run(answering(std::string(R"({"plan":)") + kPlan + R"(,"result":{}})"), doc("{}"));
   ASSERT_TRUE(answer.ok()) << answer.error().message;
+}
+
+// With one flag for every job, a job started after a cancel cleared it, and
+// the cancelled job then reported its killed process instead.
+TEST_F(Worker, AJobsStartNeverClearsAnothersCancel) {
+  // The shell is the process in the slot; the `sleep` it starts in the
+  // background keeps the answer's pipe open for two seconds after the shell
+  // is killed, so the job reads its end only after the later job below ran.
+  const fs::path ready = dir_ / "ready";
+  const fs::path lingering = script("cat > /dev/null\nsleep 2 &\ntouch '" + ready.string() + "'\nwait\nexit 0");
+  std::optional<kiv_zuverur::Result<Json>> first;
+  std::thread job([&] { first.emplace(run(lingering, doc(R"({"shots":1})"))); });
+  EXPECT_TRUE(desktop_testing::eventually([&] { return fs::exists(ready); }));
+  EXPECT_EQ(cancel(state_), R"({"ok":true})");
+
+  // Not running when the cancel came, so it runs to its end.
+  auto later = run(answering(std::string(R"({"plan":)") + kPlan + R"(,"result":{}})"), doc("{}"));
+  job.join();
+  ASSERT_TRUE(later.ok()) << later.error().message;
+  ASSERT_FALSE(first->ok());
+  EXPECT_EQ(first->error().message, "cancelled");
+}
+
+// A job process whose request could not be written was once left unwaited,
+// a zombie for the rest of the application's life.
+TEST_F(Worker, AProcessThatTookNoRequestIsNotLeftBehind) {
+  const fs::path pid_file = dir_ / "pid";
+  const fs::path deaf = script("echo $$ > '" + pid_file.string() + "'");
+  Json request = doc("{}");
+  // Past what a pipe holds, so the write meets the closed end.
+  request["qasm"] = std::string(1 << 20, ' ');
+  auto answer = run(deaf, request);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message, "the job did not reach its process: Broken pipe (os error 32)");
+  pid_t pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(desktop_testing::gone(pid));
+  EXPECT_TRUE(state_.worker->processes.empty());
+  EXPECT_TRUE(state_.cancelled->jobs.empty());
 }
 
 TEST_F(Worker, TheRealJobProcessAnswersOverTheProtocol) {

@@ -1,6 +1,7 @@
 #include "engine/verdict.hpp"
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include <algorithm>
 #include <array>
@@ -280,6 +281,25 @@ Result<Json> of_run_in(const Json&, const Json&, std::uint64_t) {
   // verdict is refused rather than returned without one.
   return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\" or \"verdict\"",
                             "J020")};
+}
+
+Json of_refusal(const Json&, std::string_view message) {
+  // least form: the program is not read for a verdict yet (nor repaired or
+  // critiqued), so the verdict stays at the weakest level, says why under
+  // "parsed", and carries the refusal record of the message.
+  Json verdict = Json::object();
+  verdict["schema"] = "kiv.zuverur.verdict/1";
+  verdict["level"] = "refused";
+  verdict["rank"] = 0;
+  verdict["holds"] = nullptr;
+  verdict["statement"] = "Refused: " + std::string(message) + "; nothing ran.";
+  verdict["parsed"] = Json::object({{"ok", false}, {"text", "reading the program for a verdict is not built yet"}});
+  verdict["executed"] = nullptr;
+  verdict["intent"] = Json::array();
+  verdict["critique"] = Json::array();
+  verdict["repairs"] = Json::array();
+  verdict["refusal"] = refusal::refusal_json(message);
+  return verdict;
 }
 
 }  // namespace kiv_zuverur::engine::verdict

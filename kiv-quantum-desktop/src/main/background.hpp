@@ -1,0 +1,28 @@
+// The frame of every background command: the call's task prepares the body's
+// inputs on the calling thread (a copy of what the command takes of the
+// application state, and whatever its own preparation reads), hands the body
+// to the pool of blocking threads, and answers the call exactly once when the
+// body ends. A body that stops on an internal fault (throws), or is dropped
+// before it runs, never ends the application: its call fails, or answers
+// {"error": …} for the commands whose row says so.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/commands.hpp"
+#include "main/dispatch.hpp"
+#include "main/state.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// Hands one call of a background command over through `start`, its arguments
+// already read. The state belongs to the shell and outlives every call.
+void start_background(const Command& command, const Velmora& state, Arguments arguments, Reply reply,
+                      const StartBackground& start);
+
+// What is said of a command whose body stopped on the fault now being
+// handled; called only inside a catch block.
+std::string stopped_on_fault(std::string_view command);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,22 @@
+#include "main/shortcuts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/sealed.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+TEST(ShortcutsCommand, AProgramThatDoesNotReadIsAnsweredOkFalseWithTheMessage) {
+  const auto answer = kiv_zuverur::engine::testing::doc(shortcuts("OPENQASM 3.0; qubit q; h q", false));
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer.begin().key(), "ok");
+  EXPECT_EQ(answer["ok"], false);
+  ASSERT_TRUE(answer["error"].is_string());
+  EXPECT_FALSE(answer["error"].get<std::string>().empty());
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

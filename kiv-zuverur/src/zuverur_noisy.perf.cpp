@@ -25,46 +25,14 @@
 #include <random>
 
 #include "engine/catalog.hpp"
+#include "random_gates.perf.hpp"
 
 namespace {
 
+using kiv_zuverur::bench::random_circuit;
 using kiv_zuverur::gates::Gate;
-using kiv_zuverur::linalg::C;
 using kiv_zuverur::zuverur_noisy::DensityMatrix;
 using kiv_zuverur::zuverur_sv::StateVector;
-
-std::vector<C> random_unitary(std::size_t dim, std::mt19937_64& rng) {
-  std::normal_distribution<double> d;
-  std::vector<std::complex<double>> m(dim * dim);
-  for (auto& x : m) x = {d(rng), d(rng)};
-  for (std::size_t c = 0; c < dim; ++c) {
-    for (std::size_t p = 0; p < c; ++p) {
-      std::complex<double> dot = 0;
-      for (std::size_t r = 0; r < dim; ++r) dot += std::conj(m[r * dim + p]) * m[r * dim + c];
-      for (std::size_t r = 0; r < dim; ++r) m[r * dim + c] -= dot * m[r * dim + p];
-    }
-    double norm = 0;
-    for (std::size_t r = 0; r < dim; ++r) norm += std::norm(m[r * dim + c]);
-    for (std::size_t r = 0; r < dim; ++r) m[r * dim + c] /= std::sqrt(norm);
-  }
-  std::vector<C> out(dim * dim);
-  for (std::size_t i = 0; i < m.size(); ++i) out[i] = C{m[i].real(), m[i].imag()};
-  return out;
-}
-
-// Each layer: a random one-qubit unitary on every qubit, then random
-// two-qubit unitaries on neighbouring pairs, even and odd pairs in turn.
-std::vector<Gate> random_circuit(std::uint32_t n, int layers) {
-  std::mt19937_64 rng(2024);
-  std::vector<Gate> list;
-  for (int l = 0; l < layers; ++l) {
-    for (std::uint32_t q = 0; q < n; ++q) list.push_back(Gate{{q}, random_unitary(2, rng)});
-    for (std::uint32_t q = static_cast<std::uint32_t>(l % 2); q + 1 < n; q += 2) {
-      list.push_back(Gate{{q, q + 1}, random_unitary(4, rng)});
-    }
-  }
-  return list;
-}
 
 // Entries of the doubled list `evolve` builds under the noise below: two per
 // gate; after a one-qubit gate depolarizing, dephasing and damping; after a

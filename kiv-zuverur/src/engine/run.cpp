@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/density.hpp"
 #include "engine/dynamic.hpp"
 #include "engine/fabric.hpp"
 #include "engine/mitigate.hpp"
@@ -149,9 +150,7 @@ Json exact_accuracy(const qasm::DyadicReport& report) {
   return accuracy;
 }
 
-namespace {
-
-Json entry(const catalog::Observable& o, double value) {
+Json expectation_entry(const catalog::Observable& o, double value) {
   Json e = Json::object();
   e["observable"] = o.label;
   e["coeff"] = number(o.coefficient);
@@ -159,13 +158,11 @@ Json entry(const catalog::Observable& o, double value) {
   return e;
 }
 
-}  // namespace
-
 Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state) {
   Json list = Json::array();
   for (const catalog::Observable& o : observables) {
     const double e = state.expectation(o.factors);
-    list.push_back(entry(o, o.coefficient * (e + 0.0)));
+    list.push_back(expectation_entry(o, o.coefficient * (e + 0.0)));
   }
   return list;
 }
@@ -311,7 +308,7 @@ Status exact(const catalog::Request& form, Json& document) {
   if (!form.observables.empty()) {
     Json list = Json::array();
     for (const catalog::Observable& o : form.observables) {
-      list.push_back(entry(o, o.coefficient * exact_expectation(state, o)));
+      list.push_back(expectation_entry(o, o.coefficient * exact_expectation(state, o)));
     }
     document["expectations"] = std::move(list);
   }
@@ -355,7 +352,7 @@ Status stabilizer(const catalog::Request& form, Json& document) {
   for (const catalog::Observable& o : form.observables) {
     auto e = tableau.expectation(o.factors);
     if (!e) return e.error().to_error();
-    expectations.push_back(entry(o, static_cast<double>(e.value()) * o.coefficient));
+    expectations.push_back(expectation_entry(o, static_cast<double>(e.value()) * o.coefficient));
   }
   Json accuracy = Json::object();
   accuracy["class"] = "exact";
@@ -450,7 +447,7 @@ Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Jso
     const std::size_t k = std::min(form.observables.size(), weighed->values.size());
     for (std::size_t i = 0; i < k; ++i) {
       const catalog::Observable& o = form.observables[i];
-      list.push_back(entry(o, o.coefficient * weighed->values[i]));
+      list.push_back(expectation_entry(o, o.coefficient * weighed->values[i]));
     }
     document["expectations"] = std::move(list);
   }
@@ -479,12 +476,12 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "statevector_single") return Error{"this build has no GPU state vector"};
   if (method == "exact") return exact(form, result);
   if (method == "stabilizer") return stabilizer(form, result);
+  if (method == "density_matrix") return density_matrix(job, form, result);
   // least form: the arms below are not built yet; each refuses every job.
   if (method == "pauli") return not_built(method, "sparse Pauli propagation");
   if (method == "mps") return not_built(method, "matrix-product-state simulator");
   if (method == "trajectories") return not_built(method, "noisy trajectory sampler");
   if (method == "tensor_network") return not_built(method, "tensor-network contraction");
-  if (method == "density_matrix") return not_built(method, "density-matrix simulator");
   if (method == "cutrank" || method == "cutrank_single") return not_built(method, "cut-rank table walk");
   if (method == "stabilizer_rank") return not_built(method, "stabilizer-rank simulator");
   return Error{"unknown method " + std::string(method)};

@@ -62,6 +62,10 @@ Json number(double value);
 // The "accuracy" object of the exact method from its lowering's report.
 Json exact_accuracy(const qasm::DyadicReport& report);
 
+// {"observable", "coeff", "value"}: one observable's entry with its value
+// (the coefficient already applied).
+Json expectation_entry(const catalog::Observable& o, double value);
+
 // One {"observable", "coeff", "value"} per observable, the value the
 // coefficient times the expectation of its Pauli product in `state`.
 Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state);

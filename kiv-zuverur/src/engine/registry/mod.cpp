@@ -646,6 +646,14 @@ Job Job::reading_itself(const Registry& registry, const Json& request, std::uint
 
 std::shared_ptr<LoweredForm> Job::lowering_cell() { return std::make_shared<LoweredForm>(); }
 
+std::vector<const ChannelUse*> Job::registered_channels() const {
+  std::vector<const ChannelUse*> out;
+  for (const ChannelUse& use : uses) {
+    if (use.identity != nullptr && use.identity->origin == Origin::Registered) out.push_back(&use);
+  }
+  return out;
+}
+
 Result<const catalog::Request*> Job::request_form() const {
   if (form == nullptr) return Error{std::string(kNotRead)};
   if (!lowered) return form;

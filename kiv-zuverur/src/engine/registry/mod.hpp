@@ -153,6 +153,9 @@ class Job {
   // The request form: the lowered copy when a lowering cell is attached,
   // else the form itself; a message without a form or when lowering fails.
   Result<const catalog::Request*> request_form() const;
+  // The channel uses whose component was registered rather than built in, in
+  // the job's order.
+  std::vector<const ChannelUse*> registered_channels() const;
   // The program's bit-exact circuit (the form's own program when
   // options.controls is "whole"), or the lowering's message.
   Result<const quantum::Circuit*> dyadic() const;

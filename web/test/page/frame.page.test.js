@@ -157,3 +157,40 @@ test('the grid has one column at 900 px and two at 901 px', async () => {
   assert.equal(await columns(900), 1);
   assert.equal(await columns(901), 2);
 });
+
+test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
+  await page.click('#vl-svg');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
+  const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
+  assert.deepEqual(save.args.name, 'circuit.svg');
+  assert.equal(save.args.text, '<svg/>');
+
+  await setAnswer(page, 'picture', rejection('no drawing'));
+  await page.click('#vl-latex');
+  await page.waitForFunction(() => document.querySelector('#vl-status').classList.contains('bad'));
+  assert.equal(await page.textContent('#vl-status'), 'no drawing');
+});
+
+test('without a service its segment is disabled; choosing a segment marks it alone', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  assert.equal(await page.isDisabled('.vl-where [data-where="service"]'), true);
+  assert.equal(await page.getAttribute('.vl-where [data-where="local"]', 'aria-pressed'), 'true');
+  await page.evaluate(() => window.velmora.choose('service'));
+  assert.equal(await page.evaluate(() => window.velmora.where()), 'service');
+  assert.equal(await page.getAttribute('.vl-where [data-where="local"]', 'aria-pressed'), 'false');
+  assert.equal(await page.getAttribute('.vl-where [data-where="service"]', 'class'), 'vl-seg on');
+});
+
+test('hiding the page keeps the draft at once, without waiting for the quiet time', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  const kept = await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[6] hidden;\n');
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return localStorage.getItem('kiv.velmora.draft');
+  });
+  assert.match(kept, /qubit\[6\] hidden;/);
+});

@@ -33,6 +33,11 @@ export function startingProgram(hash, draft, text = pageText) {
   return { source: exampleRequest(first).qasm, shows: exampleShows(first, text), from: 'example', example: first };
 }
 
+// The engine's candidate that fixes exactly this one smell, or null.
+export function fixFor(variants, message) {
+  return (variants?.candidates ?? []).find((c) => Array.isArray(c.changes) && c.changes.length === 1 && c.changes[0] === message) ?? null;
+}
+
 export function signerLine(did, desktop, text = pageText) {
   const whose = desktop ? text('frame.key_computer') : text('frame.key_made_browser');
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
@@ -79,6 +84,43 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     if (desktop) return (await engine.saveProgram(name, body)).path;
     download(name, body, type);
     return name;
+  }
+
+  // Offering a program for review needs the versions pane, which holds the review; until it
+  // is there nothing can be offered and the answer is "no outcome".
+  async function propose() {
+    if (reviewOpen()) {
+      say(text('frame.choose_first'), 'bad');
+      return null;
+    }
+    return null;
+  }
+
+  // The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
+  async function fixSmell(smell) {
+    const before = program();
+    try {
+      const candidate = fixFor(await engine.variants(before), smell.message);
+      if (!candidate) {
+        say(text('frame.no_rewrite'), 'bad');
+        return null;
+      }
+      if (program() !== before) return null;
+      const outcome = await propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, `Fixed: ${smell.message}`, { all: true });
+      if (!outcome) return null;
+      if (!(outcome.accepted > 0)) {
+        programView.shows('');
+        say(text('frame.fix_blocked', { version: outcome.version }), 'bad');
+        return outcome;
+      }
+      const why = candidate.equivalence?.why ?? candidate.equivalence?.verdict ?? '';
+      programView.shows(text('frame.fixed_shows', { message: smell.message, why }));
+      say(text('frame.fixed', { version: outcome.version }), 'ok');
+      return outcome;
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+      return null;
+    }
   }
 
   // 3–5: the header's controls, the panes.
@@ -245,7 +287,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     run: () => road.run(),
     fill: (request) => settings.fill(request),
     request: () => settings.request(),
-    propose: () => null,
+    propose: (source, hand, note) => propose(source, hand, note),
+    fixSmell,
     // The frame's operations and the parts a test or a later pane reaches for.
     say,
     status: say,

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { signerLine, startingProgram } from './frame.js';
+import { fixFor, signerLine, startingProgram } from './frame.js';
 
 const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
 
@@ -17,4 +17,11 @@ test('the signer line shows the first 32 characters and whose key it is', () => 
   const did = 'did:key:z6Mk0123456789abcdefghijklmnopqrstuvwxyz';
   assert.equal(signerLine(did, true), 'Signs as did:key:z6Mk0123456789abcdefghij… (this computer’s key)');
   assert.equal(signerLine(did, false), 'Signs as did:key:z6Mk0123456789abcdefghij… (a key made for this browser)');
+});
+
+test('the fix of a smell is the candidate whose one change is that smell', () => {
+  const variants = { candidates: [{ qasm: 'both', changes: ['a', 'b'] }, { qasm: 'b only', changes: ['b'] }, { qasm: 'a only', changes: ['a'] }] };
+  assert.equal(fixFor(variants, 'a').qasm, 'a only');
+  assert.equal(fixFor(variants, 'c'), null);
+  assert.equal(fixFor({}, 'a'), null);
 });

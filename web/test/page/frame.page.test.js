@@ -194,3 +194,13 @@ test('hiding the page keeps the draft at once, without waiting for the quiet tim
   });
   assert.match(kept, /qubit\[6\] hidden;/);
 });
+
+test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
+  const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
+  const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
+  await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
+  assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');
+  await setAnswer(page, 'variants', rejection('variants: gone'));
+  await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
+  assert.equal(await page.textContent('#vl-status'), 'variants: gone');
+});

@@ -1,19 +1,16 @@
 // The engine clients in the page: the desktop bridge over the shell's command call, and the
 // browser engine worker running the built worker script over a stand-in engine package.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, rejection } from '../harness/index.js';
 import { SEED_KEY } from '../../src/interface/stored.js';
-import { pageSession } from './session.js';
-
-const PACKAGE_PATH = 'pkg/kiv_zuverur_ide.js';
+import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
 let standInPackage;
 before(async () => {
   session = await pageSession();
-  standInPackage = await readFile(new URL('../harness/stand-in-package.js', import.meta.url));
+  standInPackage = await readStandInPackage();
 });
 after(() => session.close());
 

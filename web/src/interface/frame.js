@@ -1,0 +1,321 @@
+// The application frame: built once when the page loads. It picks the engine of this host,
+// builds the header, the grid of panes and the footer inside the root element, wires the
+// editor, the drawing and the road of a run to the engine, and restores the person's program.
+import { element } from './dom.js';
+import { download } from './download.js';
+import { EXAMPLES, exampleRequest, exampleShows, exampleTitle } from './examples.js';
+import { historyPane } from './history-pane.js';
+import { methodName } from './job-request.js';
+import { jobSettings } from './job-settings.js';
+import { circuitPane } from './circuit-pane.js';
+import { programPane } from './program-pane.js';
+import { whereWords } from './result-format.js';
+import { createRunHistory } from './run-history.js';
+import { runView } from './run-view.js';
+import { readStored, writeStored } from './stored.js';
+import { currentLocale, languageList, machineAssisted, text as pageText } from './texts/index.js';
+import { createEditor } from '../editor/setup.js';
+import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
+import { messageOf } from '../engine/operations.js';
+
+const DRAFT_KEY = 'kiv.velmora.draft';
+export const DRAFT_DELAY_MS = 250;
+export const SIGNER_SHOWN = 32;
+export const WHERE_SEGMENTS = ['local', 'service', 'hardware'];
+
+// The program to start with: the link's, else the stored draft, else the first example.
+// Answers {source, shows, from: "link" | "draft" | "example"}.
+export function startingProgram(hash, draft, text = pageText) {
+  const linked = new URLSearchParams(String(hash ?? '').replace(/^#/, '')).get('qasm');
+  if (linked) return { source: linked, shows: text('frame.from_link'), from: 'link' };
+  if (typeof draft === 'string' && draft !== '') return { source: draft, shows: '', from: 'draft' };
+  const [first] = EXAMPLES;
+  return { source: exampleRequest(first).qasm, shows: exampleShows(first, text), from: 'example', example: first };
+}
+
+// The engine's candidate that fixes exactly this one smell, or null.
+export function fixFor(variants, message) {
+  return (variants?.candidates ?? []).find((c) => Array.isArray(c.changes) && c.changes.length === 1 && c.changes[0] === message) ?? null;
+}
+
+export function signerLine(did, desktop, text = pageText) {
+  const whose = desktop ? text('frame.key_computer') : text('frame.key_made_browser');
+  return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
+}
+
+export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
+  // 1–2: the host and its engines.
+  const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
+  const embedded = root.hasAttribute('data-embedded');
+  const engine = baseEngine({
+    pkg: root.dataset.enginePkg,
+    script: root.dataset.worker ?? new URL('./worker.js', import.meta.url).href,
+    scope,
+  });
+  const serviceAddress = root.dataset.service ?? null;
+  const serviceEngine = serviceAddress ? serviceClient(serviceAddress) : null;
+  let where = 'local';
+  let serviceKey = null;
+  let ownSigner = null;
+  let reviewOpen = () => false;
+
+  const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
+  const say = (sentence, cls = '') => {
+    statusLine.textContent = sentence;
+    statusLine.className = ['vl-status', cls].filter(Boolean).join(' ');
+  };
+
+  let editor = null;
+  const program = () => (editor ? editor.text() : '');
+  const setProgram = (source) => editor.replaceText(source);
+
+  // Replacing the program by something that did not come from editing; refused while a
+  // proposal is under review.
+  async function replaceWithOrigin(_origin, change) {
+    if (reviewOpen()) {
+      say(text('frame.choose_first'), 'bad');
+      return false;
+    }
+    await change();
+    return true;
+  }
+
+  async function saveFile(name, body, type) {
+    if (desktop) return (await engine.saveProgram(name, body)).path;
+    download(name, body, type);
+    return name;
+  }
+
+  // Offering a program for review needs the versions pane, which holds the review; until it
+  // is there nothing can be offered and the answer is "no outcome".
+  async function propose() {
+    if (reviewOpen()) {
+      say(text('frame.choose_first'), 'bad');
+      return null;
+    }
+    return null;
+  }
+
+  // The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
+  async function fixSmell(smell) {
+    const before = program();
+    try {
+      const candidate = fixFor(await engine.variants(before), smell.message);
+      if (!candidate) {
+        say(text('frame.no_rewrite'), 'bad');
+        return null;
+      }
+      if (program() !== before) return null;
+      const outcome = await propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, `Fixed: ${smell.message}`, { all: true });
+      if (!outcome) return null;
+      if (!(outcome.accepted > 0)) {
+        programView.shows('');
+        say(text('frame.fix_blocked', { version: outcome.version }), 'bad');
+        return outcome;
+      }
+      const why = candidate.equivalence?.why ?? candidate.equivalence?.verdict ?? '';
+      programView.shows(text('frame.fixed_shows', { message: smell.message, why }));
+      say(text('frame.fixed', { version: outcome.version }), 'ok');
+      return outcome;
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+      return null;
+    }
+  }
+
+  // 3–5: the header's controls, the panes.
+  const programView = programPane({ engine, program, setProgram, replaceWithOrigin, saveFile, desktop, say });
+  const settings = jobSettings({
+    engine,
+    serviceEngine,
+    where: () => where,
+    program,
+    setProgram,
+    replaceWithOrigin,
+    shows: (sentence) => programView.shows(sentence),
+    text,
+  });
+  let firstRefresh = true;
+  const circuit = circuitPane({
+    engine,
+    program,
+    saveFile,
+    desktop,
+    say,
+    plan: settings.plan,
+    planRefresh: () => settings.refreshPlan?.(),
+    onDrawn: (source) => writeStored(DRAFT_KEY, source),
+    text,
+  });
+  const history = createRunHistory();
+  let historyView = null;
+  const road = runView({
+    settings,
+    engine,
+    serviceEngine,
+    where: () => where,
+    desktop,
+    say,
+    history,
+    drawHistory: () => historyView?.draw(),
+    serviceKey: () => serviceKey,
+    ownSigner: () => ownSigner,
+    replaceWithOrigin,
+    text,
+  });
+  historyView = historyPane({
+    history,
+    text,
+    locale: currentLocale(),
+    methodName: (m) => methodName(m, text),
+    whereWords: (w) => whereWords(w, text),
+    frame: { replaceWithOrigin, fill: (request) => settings.fill(request), show: (shown) => road.show(shown), say },
+  });
+
+  // The where-to-run segments.
+  const segments = {
+    local: element('button', { type: 'button', class: 'vl-seg on', 'data-where': 'local', 'aria-pressed': 'true', text: desktop ? text('frame.this_computer') : text('frame.this_browser') }),
+    service: element('button', { type: 'button', class: 'vl-seg', 'data-where': 'service', 'aria-pressed': 'false', disabled: serviceEngine ? null : true, text: text('frame.the_service') }),
+  };
+  function choose(place) {
+    where = place;
+    for (const [name, segment] of Object.entries(segments)) {
+      segment.classList.toggle('on', name === place);
+      segment.setAttribute('aria-pressed', String(name === place));
+    }
+    settings.refreshMethods?.();
+    settings.refreshPlan?.();
+  }
+  for (const segment of Object.values(segments)) {
+    segment.addEventListener('click', () => choose(segment.dataset.where));
+  }
+  const whereGroup = element('div', { class: 'vl-where', role: 'group', 'aria-label': text('frame.run_on') }, Object.values(segments));
+
+  const brand = element(
+    'div',
+    { class: 'vl-brand' },
+    element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
+    element(embedded ? 'span' : 'h1', { class: 'vl-name', text: text('frame.velmora') }),
+  );
+  const header = element(
+    'header',
+    { class: 'vl-top' },
+    brand,
+    settings.examples,
+    whereGroup,
+    road.predictBox,
+    road.runButton,
+    road.cancelButton,
+    road.laterButton,
+    languageList(),
+  );
+  programView.node.append(settings.node);
+  const side = element('div', { class: 'vl-side' }, circuit.node, road.node, historyView.element);
+  const grid = element('div', { class: 'vl-grid' }, programView.node, side);
+  const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
+  const footer = element(
+    'footer',
+    { class: 'vl-foot' },
+    signer,
+    statusLine,
+    machineAssisted() ? element('p', { class: 'vl-note', text: text('frame.machine_assisted') }) : null,
+  );
+  root.classList.add('vl');
+  root.replaceChildren(header, grid, footer);
+
+  // 9: the editor.
+  let draftTimer = null;
+  const keepDraft = () => writeStored(DRAFT_KEY, program());
+  editor = createEditor(programView.editorHost, {
+    lint: (view) => programView.lint(view),
+    run: () => road.run(),
+    cancel: () => road.cancel(),
+    running: () => road.running(),
+    diagram: () => circuit.diagram.querySelector('svg'),
+    changed: () => {
+      if (!firstRefresh) programView.shows('');
+      clearTimeout(draftTimer);
+      draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+      circuit.schedule();
+    },
+  });
+
+  // 10: the program.
+  const start = startingProgram(scope.location?.hash, readStored(DRAFT_KEY), text);
+  if (start.from === 'example') settings.fill(exampleRequest(start.example));
+  else setProgram(start.source);
+  programView.shows(start.shows);
+  scope.document?.addEventListener('visibilitychange', () => {
+    if (scope.document.visibilityState === 'hidden') keepDraft();
+  });
+
+  // 12: method and history lists.
+  settings.refreshMethods?.();
+  historyView.draw();
+
+  // 14: the signer line.
+  const signed = Promise.resolve()
+    .then(() => engine.signer())
+    .then((did) => {
+      if (typeof did !== 'string' || did === '') return;
+      ownSigner = did;
+      signer.textContent = signerLine(did, desktop, text);
+    })
+    .catch(() => {});
+
+  // 15: the service's description.
+  const described = serviceEngine
+    ? Promise.resolve()
+        .then(() => serviceEngine.describe())
+        .then((answer) => {
+          serviceKey = answer?.receipt_key ?? null;
+        })
+        .catch(() => {
+          segments.service.disabled = true;
+          segments.service.title = text('frame.service_silent');
+        })
+    : Promise.resolve();
+
+  // 16: the first drawing keeps the shows line of step 10; then one lint.
+  const drawn = circuit.refreshNow().finally(() => {
+    firstRefresh = false;
+  });
+  editor.refresh();
+
+  const handle = {
+    view: editor.view,
+    run: () => road.run(),
+    fill: (request) => settings.fill(request),
+    request: () => settings.request(),
+    propose: (source, hand, note) => propose(source, hand, note),
+    fixSmell,
+    // The frame's operations and the parts a test or a later pane reaches for.
+    say,
+    status: say,
+    replaceWithOrigin,
+    saveFile,
+    download,
+    choose,
+    where: () => where,
+    desktop,
+    program,
+    setProgram,
+    shows: programView.shows,
+    programView,
+    circuit,
+    settings,
+    road,
+    ready: Promise.all([signed, described, drawn]),
+    reviewGuard: (open) => (reviewOpen = open),
+    failure: messageOf,
+  };
+  return handle;
+}
+
+// The page's entry: build the frame in the root element when there is one.
+export function startPage(scope = globalThis) {
+  const root = scope.document?.getElementById('velmora');
+  if (!root) return null;
+  scope.velmora = buildFrame(root, { scope });
+  return scope.velmora;
+}

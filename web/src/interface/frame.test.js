@@ -1,0 +1,27 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { fixFor, signerLine, startingProgram } from './frame.js';
+
+const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
+
+test('the link wins over the draft, the draft over the first example', () => {
+  assert.deepEqual(startingProgram('#qasm=qubit%20q%3B', 'draft', text), { source: 'qubit q;', shows: 'frame.from_link{}', from: 'link' });
+  assert.deepEqual(startingProgram('#qasm=', 'draft', text), { source: 'draft', shows: '', from: 'draft' });
+  const example = startingProgram('', null, text);
+  assert.equal(example.from, 'example');
+  assert.match(example.source, /cx q\[0\], q\[1\];/);
+  assert.equal(example.shows, 'examples.bell_shows{}');
+});
+
+test('the signer line shows the first 32 characters and whose key it is', () => {
+  const did = 'did:key:z6Mk0123456789abcdefghijklmnopqrstuvwxyz';
+  assert.equal(signerLine(did, true), 'Signs as did:key:z6Mk0123456789abcdefghij… (this computer’s key)');
+  assert.equal(signerLine(did, false), 'Signs as did:key:z6Mk0123456789abcdefghij… (a key made for this browser)');
+});
+
+test('the fix of a smell is the candidate whose one change is that smell', () => {
+  const variants = { candidates: [{ qasm: 'both', changes: ['a', 'b'] }, { qasm: 'b only', changes: ['b'] }, { qasm: 'a only', changes: ['a'] }] };
+  assert.equal(fixFor(variants, 'a').qasm, 'a only');
+  assert.equal(fixFor(variants, 'c'), null);
+  assert.equal(fixFor({}, 'a'), null);
+});

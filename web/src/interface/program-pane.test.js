@@ -1,0 +1,40 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { base64Of, conversionSentence, convertRequest, fileFormat, lintWords, programLink } from './program-pane.js';
+
+test('a file is QIR, jeff or text by the end of its name, in any case', () => {
+  const cases = [
+    ['X.QIR', 'qir'],
+    ['prog.ll', 'qir'],
+    ['p.Jeff', 'jeff'],
+    ['a.txt', 'text'],
+    ['bell.qasm', 'text'],
+    ['qir', 'text'],
+  ];
+  for (const [name, format] of cases) assert.equal(fileFormat(name), format, name);
+});
+
+test('jeff travels as base64 of its bytes, across slices; QIR as its text', () => {
+  const bytes = new Uint8Array(70000).map((_, i) => i % 251);
+  assert.equal(base64Of(bytes), Buffer.from(bytes).toString('base64'));
+  assert.deepEqual(convertRequest('qir', { source: 'x' }), { from: 'qir', to: 'qasm', program: 'x' });
+  assert.deepEqual(convertRequest('jeff', { bytes: new Uint8Array([0, 1, 2]) }), { from: 'jeff', to: 'qasm', program_base64: 'AAEC' });
+});
+
+test('the conversion sentence names the version, the check and the notes, or the refusal', () => {
+  const read = { program: 'p', read: { version: '0.4' }, notes: [{ message: 'dropped a label', code: 'N1' }, { message: 'kept', code: 'N2' }] };
+  assert.deepEqual(conversionSentence('a.jeff', 'jeff', read), {
+    ok: true,
+    sentence: 'Opened a.jeff, read from jeff 0.4 as OpenQASM 3 (written back and checked: unchecked). Notes: dropped a label [N1]; kept [N2].',
+  });
+  assert.deepEqual(conversionSentence('b.ll', 'qir', { error: 'no entry point' }), { ok: false, sentence: 'b.ll does not read as QIR: no entry point' });
+});
+
+test('the lint badge counts, names the inputs and the mid-way measures', () => {
+  assert.equal(lintWords({ qubits: 2, gates: 3 }), '2 qubits · 3 gates');
+  assert.equal(lintWords({ qubits: 1, gates: 1, dynamic_steps: 2 }, { theta: 0.5, n: 3 }), '1 qubits · 1 gates at theta = 0.5, n = 3 · measures in the middle');
+});
+
+test('the link drops the query and carries the program in its fragment', () => {
+  assert.equal(programLink('https://h.example/app/?x=1#old', 'h q[0];\n'), 'https://h.example/app/#qasm=h%20q%5B0%5D%3B%0A');
+});

@@ -1,0 +1,206 @@
+// The frame in the real page under the window's policy: the program it starts with, the
+// draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { bridgeCalls, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
+
+let session;
+let standInPackage;
+before(async () => {
+  session = await pageSession();
+  standInPackage = await readStandInPackage();
+});
+after(() => session.close());
+
+const OWN = 'did:key:z6MkOwnSignerOfThisComputer0123456789abcdef';
+const LAYOUT = { qubits: 2, columns: [[{ op: 0, cells: [[0, 'H']], joined: false }]], legend: ['if bit 0 = 1'] };
+const DESKTOP = {
+  lint: { ok: true, qubits: 2, gates: 2 },
+  draw: { text: 'q0: -H-' },
+  layout: LAYOUT,
+  critique: { ok: true, smells: [] },
+  picture: { description: 'Two qubits.', svg: '<svg/>' },
+  signer: { did: OWN },
+  methods: { methods: [{ method: 'stabilizer', available: true, max_qubits: 32768 }] },
+  plan_job: { method: 'stabilizer', why: 'Clifford only', memory_bytes: 1048576, work: 4, qubits: 2 },
+  run_job: {
+    status: 'done',
+    method: 'stabilizer',
+    request: {},
+    result: { counts: { '00': 503, 11: 497 }, accuracy: { class: 'bit-exact' }, elapsed_ms: 3 },
+  },
+  verify: { valid: true, signer: OWN, reasons: [] },
+  save_program: { path: '/home/p/Documents/program.qasm' },
+  convert: { program: 'OPENQASM 3.0;\nqubit q;\n', read: { version: '1.0' }, check: { verdict: { verdict: 'equivalent' } }, notes: [] },
+};
+
+async function openFrame(options = {}) {
+  const server = await session.server();
+  const opened = await session.open(server, { frame: true, ...options });
+  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.evaluate(() => window.velmora.ready);
+  return opened;
+}
+
+const shows = (page) => page.textContent('#vl-shows');
+const editorText = (page) => page.evaluate(() => window.velmora.program());
+
+test('with no draft and no link the Bell pair is in the editor with its sentence, and Ctrl+Enter runs it', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  assert.match(await editorText(page), /cx q\[0\], q\[1\];/);
+  assert.equal(await shows(page), 'Two qubits entangled: only 00 and 11 come up, and ⟨Z0 Z1⟩ is exactly 1.');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Enter');
+  const run = (await bridgeCalls(page)).find((c) => c.command === 'run_job');
+  assert.ok(run, 'run_job was called');
+  assert.match(JSON.stringify(run.args), /cx q\[0\], q\[1\]/);
+  await page.waitForFunction(() => document.querySelector('#vl-result').textContent.includes('503'));
+  assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+test('a link wins over a stored draft; an edit is kept as the draft and survives a reload', async () => {
+  const server = await session.server();
+  const draft = 'OPENQASM 3.0;\nqubit[3] r;\n';
+  const keep = `localStorage.setItem('kiv.velmora.draft', ${JSON.stringify(JSON.stringify(draft))});`;
+  const linked = 'OPENQASM 3.0;\nqubit[5] linked;\n';
+  const opened = await session.open(server, { frame: true, bridge: DESKTOP, before: [keep], path: `/index.html#qasm=${encodeURIComponent(linked)}` });
+  const { page } = opened;
+  await page.waitForFunction(() => window.velmora !== undefined);
+  assert.equal(await editorText(page), linked);
+  assert.equal(await shows(page), 'The program from the link.');
+
+  const other = await session.open(await session.server(), { frame: true, bridge: DESKTOP });
+  await other.page.waitForFunction(() => window.velmora !== undefined);
+  await other.page.evaluate(() => window.velmora.setProgram('OPENQASM 3.0;\nqubit[4] kept;\n'));
+  await other.page.waitForFunction(() => (localStorage.getItem('kiv.velmora.draft') ?? '').includes('kept'));
+  await other.page.reload();
+  await other.page.waitForFunction(() => window.velmora !== undefined);
+  assert.equal(await editorText(other.page), 'OPENQASM 3.0;\nqubit[4] kept;\n');
+  assert.equal(await shows(other.page), '');
+});
+
+test('the signer line names this computer’s key on the desktop and a browser key in the browser', async () => {
+  const desk = await openFrame({ bridge: DESKTOP });
+  assert.equal(await desk.page.textContent('#vl-signer'), `Signs as ${OWN.slice(0, 32)}… (this computer’s key)`);
+  assert.equal(await desk.page.textContent('.vl-where [data-where="local"]'), 'This computer');
+
+  const server = await session.server({ [PACKAGE_PATH]: standInPackage });
+  const browser = await session.open(server, { frame: true });
+  await browser.page.waitForFunction(() => window.velmora !== undefined);
+  await browser.page.waitForFunction(() => document.querySelector('#vl-signer').textContent !== '');
+  assert.match(await browser.page.textContent('#vl-signer'), /^Signs as did:key:stand-in-\d+… \(a key made for this browser\)$/);
+  assert.equal(await browser.page.textContent('.vl-where [data-where="local"]'), 'This browser');
+});
+
+test('Open converts QIR in capitals, takes .txt as text; Save calls save_program and names the path', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  await page.setInputFiles('#vl-file', { name: 'X.QIR', mimeType: 'text/plain', buffer: Buffer.from('; qir') });
+  await page.waitForFunction(() => document.querySelector('#vl-shows').textContent.startsWith('Opened X.QIR'));
+  assert.equal(await shows(page), 'Opened X.QIR, read from QIR 1.0 as OpenQASM 3 (written back and checked: equivalent). Notes: none.');
+  const convert = (await bridgeCalls(page)).find((c) => c.command === 'convert');
+  assert.deepEqual(JSON.parse(convert.args.request), { from: 'qir', to: 'qasm', program: '; qir' });
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit q;\n');
+
+  await page.setInputFiles('#vl-file', { name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('OPENQASM 3.0;\nqubit[7] t;\n') });
+  await page.waitForFunction(() => document.querySelector('#vl-shows').textContent === 'Opened a.txt.');
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit[7] t;\n');
+  assert.equal((await bridgeCalls(page)).filter((c) => c.command === 'convert').length, 1);
+
+  await page.click('#vl-save');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('Saved'));
+  assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/program.qasm.');
+  const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
+  assert.deepEqual(save.args, { name: 'program.qasm', text: 'OPENQASM 3.0;\nqubit[7] t;\n' });
+  assert.deepEqual(errors, []);
+});
+
+test('a refused conversion says so; a failed lint call says the engine is not loaded', async () => {
+  const { page } = await openFrame({ bridge: { ...DESKTOP, convert: { error: 'no entry point' }, lint: rejection('gone') } });
+  await page.waitForFunction(() => document.querySelector('#vl-lint').textContent !== '…');
+  assert.equal(await page.textContent('#vl-lint'), 'engine not loaded');
+  assert.match(await page.getAttribute('#vl-lint', 'class'), /\bbad\b/);
+  await page.setInputFiles('#vl-file', { name: 'p.jeff', mimeType: 'application/octet-stream', buffer: Buffer.from([0, 1, 2]) });
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  assert.equal(await page.textContent('#vl-status'), 'p.jeff does not read as jeff: no entry point');
+  const convert = (await bridgeCalls(page)).find((c) => c.command === 'convert');
+  assert.equal(JSON.parse(convert.args.request).program_base64, 'AAEC');
+});
+
+test('a layout of 450 columns draws 400 and the legend says so; a failed drawing shows its message', async () => {
+  const columns = Array.from({ length: 450 }, (_, i) => [{ op: i, cells: [[0, 'H']], joined: false }]);
+  const { page } = await openFrame({ bridge: { ...DESKTOP, layout: { qubits: 1, columns, legend: ['if bit 0 = 1'] } } });
+  assert.equal(
+    await page.textContent('#vl-legend'),
+    '1: if bit 0 = 1 · The first 400 of 450 columns are drawn; “Text” shows them all.',
+  );
+  await setAnswer(page, 'draw', rejection('the engine is busy'));
+  await page.evaluate(() => window.velmora.circuit.refreshNow());
+  assert.equal(await page.textContent('#vl-circuit'), 'the engine is busy');
+  assert.match(await page.getAttribute('#vl-circuit', 'class'), /\bstale\b/);
+  assert.match(await page.getAttribute('#vl-diagram', 'class'), /\bstale\b/);
+  assert.equal(await page.textContent('#vl-legend'), '');
+
+  await page.click('#vl-text-toggle');
+  assert.equal(await page.textContent('#vl-text-toggle'), 'Diagram');
+  assert.equal(await page.isVisible('#vl-circuit'), true);
+  assert.equal(await page.isVisible('#vl-diagram'), false);
+});
+
+test('the grid has one column at 900 px and two at 901 px', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  const columns = async (width) => {
+    await page.setViewportSize({ width, height: 800 });
+    return page.evaluate(() => getComputedStyle(document.querySelector('.vl-grid')).gridTemplateColumns.split(' ').length);
+  };
+  assert.equal(await columns(900), 1);
+  assert.equal(await columns(901), 2);
+});
+
+test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
+  await page.click('#vl-svg');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
+  const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
+  assert.deepEqual(save.args.name, 'circuit.svg');
+  assert.equal(save.args.text, '<svg/>');
+
+  await setAnswer(page, 'picture', rejection('no drawing'));
+  await page.click('#vl-latex');
+  await page.waitForFunction(() => document.querySelector('#vl-status').classList.contains('bad'));
+  assert.equal(await page.textContent('#vl-status'), 'no drawing');
+});
+
+test('without a service its segment is disabled; choosing a segment marks it alone', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  assert.equal(await page.isDisabled('.vl-where [data-where="service"]'), true);
+  assert.equal(await page.getAttribute('.vl-where [data-where="local"]', 'aria-pressed'), 'true');
+  await page.evaluate(() => window.velmora.choose('service'));
+  assert.equal(await page.evaluate(() => window.velmora.where()), 'service');
+  assert.equal(await page.getAttribute('.vl-where [data-where="local"]', 'aria-pressed'), 'false');
+  assert.equal(await page.getAttribute('.vl-where [data-where="service"]', 'class'), 'vl-seg on');
+});
+
+test('hiding the page keeps the draft at once, without waiting for the quiet time', async () => {
+  const { page } = await openFrame({ bridge: DESKTOP });
+  const kept = await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[6] hidden;\n');
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return localStorage.getItem('kiv.velmora.draft');
+  });
+  assert.match(kept, /qubit\[6\] hidden;/);
+});
+
+test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
+  const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
+  const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
+  await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
+  assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');
+  await setAnswer(page, 'variants', rejection('variants: gone'));
+  await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
+  assert.equal(await page.textContent('#vl-status'), 'variants: gone');
+});

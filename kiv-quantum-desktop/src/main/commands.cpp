@@ -9,6 +9,7 @@
 #include "main/course.hpp"
 #include "main/dispatch.hpp"
 #include "main/methods.hpp"
+#include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
 #include "main/run_job.hpp"
 #include "main/save.hpp"
@@ -95,8 +96,8 @@ std::vector<Command> build_command_table() {
       {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},
       {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, not_built_yet("discover_submit")},
       {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search"), Unfinished::AnswersError},
-      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("chat")},
-      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, not_built_yet("models")},
+      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(a.text(0), a.text(1)); }},
+      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(a.text(0)); }},
       {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},
       {"update_install", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_install(pending_update(), restart_application); }},
   };

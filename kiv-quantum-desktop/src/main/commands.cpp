@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/answer_command.hpp"
 #include "main/circuit_views.hpp"
 #include "main/convert.hpp"
 #include "main/course.hpp"
@@ -58,7 +59,7 @@ std::vector<Command> build_command_table() {
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug"), Unfinished::AnswersError},
       {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return shortcuts(a.text(0), a.flag(1)); }, Unfinished::AnswersError},
-      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("answer")},
+      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return answer(a.text(0), a.text(1), s); }},
       {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course(a.text(0)); }},
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
       {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_check")},

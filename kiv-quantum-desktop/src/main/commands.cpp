@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "main/answer_command.hpp"
 #include "main/circuit_views.hpp"
 #include "main/convert.hpp"
 #include "main/course.hpp"
 #include "main/dispatch.hpp"
 #include "main/methods.hpp"
+#include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
 #include "main/run_job.hpp"
 #include "main/save.hpp"
@@ -57,7 +59,7 @@ std::vector<Command> build_command_table() {
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug"), Unfinished::AnswersError},
       {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return shortcuts(a.text(0), a.flag(1)); }, Unfinished::AnswersError},
-      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("answer")},
+      {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return answer(a.text(0), a.text(1), s); }},
       {"course", {{"locale", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return course(a.text(0)); }},
       {"course_lesson", {{"lesson", ArgKind::Text}, {"locale", ArgKind::Text}}, false, Runs::Quick, not_built_yet("course_lesson")},
       {"course_check", {{"lesson", ArgKind::Text}, {"qasm", ArgKind::Text}, {"locale", ArgKind::Text}}, true, Runs::Background, not_built_yet("course_check")},
@@ -95,8 +97,8 @@ std::vector<Command> build_command_table() {
       {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},
       {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, not_built_yet("discover_submit")},
       {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search"), Unfinished::AnswersError},
-      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("chat")},
-      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, not_built_yet("models")},
+      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(a.text(0), a.text(1)); }},
+      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(a.text(0)); }},
       {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},
       {"update_install", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_install(pending_update(), restart_application); }},
   };

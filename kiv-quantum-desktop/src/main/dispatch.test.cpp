@@ -171,14 +171,26 @@ TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
   int started = 0;
   std::optional<std::string> answer;
   Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
-  call_command(command_table(), state, "models", R"({"endpoint":"http://127.0.0.1:8080/v1"})", reply,
+  call_command(command_table(), state, "qec", R"({"op":"x","args":"{}"})", reply,
                [&](std::function<void()> task) {
                  ++started;
                  EXPECT_FALSE(answer) << "a background call answers only from its task";
                  task();
                });
   EXPECT_EQ(started, 1);
-  EXPECT_EQ(answer, error_json("the models command is not built into this version of Velmora yet"));
+  EXPECT_EQ(answer, error_json("the qec command is not built into this version of Velmora yet"));
+}
+
+TEST(Dispatch, TheModelProxyRowsRunTheirBodies) {
+  const Velmora state = dispatch_test_state();
+  const char* refusal = "HTTP://h: a model server's address starts with http:// or https://";
+  for (const auto& [name, arguments] : {std::pair{"models", R"({"endpoint":"HTTP://h"})"},
+                                        std::pair{"chat", R"({"endpoint":"HTTP://h","body":"{}"})"}}) {
+    std::optional<std::string> answer;
+    Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
+    call_command(command_table(), state, name, arguments, reply, [](std::function<void()> task) { task(); });
+    EXPECT_EQ(answer, error_json(refusal)) << name;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "main/dispatch.hpp"
 #include "main/installer_kind.hpp"
 #include "main/update_signature.hpp"
+#include "main/worker.hpp"
 #include "os.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -36,13 +37,6 @@ std::optional<std::string_view> why_not(std::string_view key, const std::optiona
   if (blank(key)) return kNoKey;
   if (!installer) return kNotOwnInstaller;
   return std::nullopt;
-}
-
-kiv_zuverur::Result<std::filesystem::path> running_executable() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return kiv_zuverur::Error{kiv_zuverur_cli::os::Error::from_code(ec).text};
-  return path;
 }
 
 kiv_zuverur_cli::os::Result<std::string> read_bytes(const std::string& path) {

@@ -1,0 +1,93 @@
+#include "main/model_proxy.hpp"
+
+#include <memory>
+#include <optional>
+
+#include "ijson.hpp"
+#include "main/curl_library.hpp"
+#include "main/dispatch.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// chat's JSON body; models sends none and so asks with GET.
+using JsonBody = std::optional<std::string_view>;
+
+// One exchange with a client of its own, so that nothing (connection,
+// cookie, setting) outlives the call.
+kiv_zuverur::Result<std::string> exchange(const std::string& url, const JsonBody& json_body,
+                                          const ModelProxyOptions& options) {
+  const auto& library = curl_library();
+  if (!library.ok()) return kiv_zuverur::Error{url + ": " + library.error().message};
+  const Curl& c = library.value();
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(c.easy_init(), c.easy_cleanup);
+  if (!curl) return kiv_zuverur::Error{url + ": the HTTP client does not start"};
+  CURL* handle = curl.get();
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, c.slist_free_all);
+  CappedBody body;
+  body.most = options.most_bytes;
+  char detail[CURL_ERROR_SIZE] = {0};
+  if (c.easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    return kiv_zuverur::Error{url + ": the address is not a URL"};
+  }
+  c.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.whole_call.count()));
+  c.easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  c.easy_setopt(handle, CURLOPT_WRITEFUNCTION, take_capped_body);
+  c.easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  if (json_body) {
+    headers.reset(c.slist_append(nullptr, "content-type: application/json"));
+    if (!headers) return kiv_zuverur::Error{url + ": the request cannot be built"};
+    c.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    c.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+    // An empty body is still a POST with zero bytes, never a null pointer.
+    c.easy_setopt(handle, CURLOPT_POSTFIELDS, json_body->empty() ? "" : json_body->data());
+  } else {
+    c.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  const CURLcode code = c.easy_perform(handle);
+  if (body.too_large) {
+    return kiv_zuverur::Error{url + ": the response body is larger than request limit: " + std::to_string(options.most_bytes)};
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) return kiv_zuverur::Error{url + ": timeout: global"};
+  if (code != CURLE_OK) {
+    return kiv_zuverur::Error{url + ": " + (detail[0] != '\0' ? std::string(detail) : c.easy_strerror(code))};
+  }
+  if (!kiv_zuverur::ijson::valid_utf8(body.bytes)) return kiv_zuverur::Error{url + ": the response body is not UTF-8 text"};
+  return std::move(body.bytes);
+}
+
+std::string proxy(std::string_view endpoint, std::string_view suffix, const JsonBody& json_body,
+                  const ModelProxyOptions& options) {
+  auto url = model_url(endpoint, suffix);
+  if (!url.ok()) return error_json(url.error().message);
+  auto answer = exchange(url.value(), json_body, options);
+  if (!answer.ok()) return error_json(answer.error().message);
+  return std::move(answer).value();
+}
+
+}  // namespace
+
+kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix) {
+  while (!endpoint.empty() && is_white(endpoint.front())) endpoint.remove_prefix(1);
+  while (!endpoint.empty() && is_white(endpoint.back())) endpoint.remove_suffix(1);
+  while (!endpoint.empty() && endpoint.back() == '/') endpoint.remove_suffix(1);
+  if (!endpoint.starts_with("http://") && !endpoint.starts_with("https://")) {
+    return kiv_zuverur::Error{std::string(endpoint) + ": a model server's address starts with http:// or https://"};
+  }
+  return std::string(endpoint) + std::string(suffix);
+}
+
+std::string chat(std::string_view endpoint, std::string_view body, const ModelProxyOptions& options) {
+  return proxy(endpoint, "/chat/completions", JsonBody(body), options);
+}
+
+std::string models(std::string_view endpoint, const ModelProxyOptions& options) {
+  return proxy(endpoint, "/models", std::nullopt, options);
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,39 @@
+// The assistant's model-server proxy: the background commands chat and
+// models carry the page's requests to the OpenAI-compatible server whose
+// address the person typed and hand the server's answer back untouched. The
+// page may not open connections to an arbitrary server itself, so the
+// application does it; it adds only the address check, the request line, one
+// header for chat and a time-out, and sends no credential of its own.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace kiv_zuverur_desktop {
+
+struct ModelProxyOptions {
+  // The one time-out, on the whole call from name resolution to the last
+  // byte of the answer; tests shorten it.
+  std::chrono::milliseconds whole_call{std::chrono::seconds(600)};
+  // The most bytes the answer's body may hold.
+  std::size_t most_bytes = 10485760;
+};
+
+// The endpoint trimmed of white space and of every trailing "/", followed by
+// the suffix; refused unless it starts with "http://" or "https://" (lower
+// case).
+kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix);
+
+// POSTs `body` byte for byte as application/json to {endpoint}/chat/completions
+// and answers the server's body whatever its status, or {"error": …}.
+std::string chat(std::string_view endpoint, std::string_view body, const ModelProxyOptions& options = {});
+
+// GETs {endpoint}/models and answers the server's body whatever its status,
+// or {"error": …}.
+std::string models(std::string_view endpoint, const ModelProxyOptions& options = {});
+
+}  // namespace kiv_zuverur_desktop

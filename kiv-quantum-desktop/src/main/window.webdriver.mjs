@@ -53,6 +53,9 @@ async function startDriver(display) {
     XDG_CACHE_HOME: join(home, 'cache'),
     // The window's libraries keep memory until the process ends; that is not what is tested here.
     ASAN_OPTIONS: 'detect_leaks=0',
+    // The web engine's processes outlive the window for a while and would
+    // keep writing compiled shaders into the folder the test removes.
+    MESA_SHADER_CACHE_DISABLE: 'true',
     UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
   };
   delete env.WAYLAND_DISPLAY;
@@ -279,5 +282,10 @@ try {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches
   // for a moment after the application has gone.
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (e) {
+    // Leaving a temporary folder behind is not a fault of the window.
+    console.error(`window test: ${home} was not removed: ${e.message}`);
+  }
 }

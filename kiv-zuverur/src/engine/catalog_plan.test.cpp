@@ -177,6 +177,11 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
   const auto pulse = plan_plain_bounded(r, Json::parse(R"({"method":"pulse"})"), k16GiB);
   ASSERT_FALSE(pulse.ok());
   EXPECT_EQ(refusal::codes_in(pulse.error().message).back(), "J040");
+  // Nor is its "noise" read into channel uses: no channel check runs for it.
+  const auto noisy =
+      plan_plain_bounded(r, Json::parse(R"({"method":"pulse","noise":{"no_such_channel":2}})"), k16GiB);
+  ASSERT_FALSE(noisy.ok());
+  EXPECT_EQ(noisy.error().message, pulse.error().message);
   // A run on a device target runs on the processor.
   const auto placed = plan_plain_bounded(r, Json::parse(R"({"target":"t","fabric":"accelerator"})"), k16GiB);
   EXPECT_EQ(placed.error().message,
@@ -230,12 +235,19 @@ TEST(ResultBound, CountsAndVerdict) {
   const Plan tableau = try_method("stabilizer", 40, 1, 1, "w");
   const double digits = std::ceil((std::log10(1000.0 / 32.0) + 1.0) * 32.0);
   EXPECT_EQ(result_bound(Json::object(), wide, tableau)[0], static_cast<std::uint64_t>(digits) + 44 * 32 + 144);
+  // Any other method counts every measured bit: e is the 1,000 shots.
+  const Plan dense = try_method("statevector", 40, 1, 1, "w");
+  EXPECT_EQ(result_bound(Json::object(), wide, dense)[0], 1000u + 44 * 1000 + 144);
   // An empty intent list without a verdict asks for none; with one it does.
   const ResultBound none = result_bound(Json::parse(R"({"intent":[],"verdict":false})"), form, sv);
   EXPECT_EQ(none[1], 0u);
   form.verdict_bytes = 1000;
+  form.repaired = Json::parse(R"({"qasm":"x","repairs":[],"needs_person":false})");
+  form.notes.emplace_back("a note", "Q013", qasm::diag::Location{2, 1, 6});
+  const std::uint64_t notes = canonical_len(form.notes[0].to_json()) + 1;
   const ResultBound asked = result_bound(Json::parse(R"({"intent":[],"verdict":true})"), form, sv);
-  EXPECT_EQ(asked[1], 1000u + 16384);
+  EXPECT_EQ(asked[1], 1000u + canonical_len(*form.repaired) + notes + 16384);
+  EXPECT_EQ(asked[2], notes);
   EXPECT_EQ(asked[3], 0u);
   EXPECT_GT(asked[4], none[4]);
 }

@@ -65,11 +65,13 @@ std::string_view format_name(Format format) {
   return "qasm";
 }
 
-Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program&, std::optional<qir::Profile>) {
-  // least form: the format writers are not built yet; every write is refused.
-  return qasm::diag::Diagnostic(std::string("writing a program as ") + std::string(format_name(format)) +
-                                    " is not built yet",
-                                "Q720");
+Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program&,
+                                               std::optional<qir::Profile> profile) {
+  // least form: the format writers are not built yet; every write is refused,
+  // naming the profile it was asked under.
+  std::string what = "writing a program as " + std::string(format_name(format));
+  if (profile) what += profile == qir::Profile::Base ? " under the base profile" : " under the adaptive profile";
+  return qasm::diag::Diagnostic(what + " is not built yet", "Q720");
 }
 
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry&, const nlohmann::ordered_json&) {

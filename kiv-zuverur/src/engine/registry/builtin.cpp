@@ -1,7 +1,6 @@
 #include "engine/registry/builtin.hpp"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "engine/catalog.hpp"
@@ -14,6 +13,7 @@
 #include "linalg.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
+#include "qasm/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::registry {
@@ -74,16 +74,13 @@ Json take_out(const Json& object, std::string_view key) {
   return out;
 }
 
-std::uint64_t saturating_sum(const std::array<std::uint64_t, 5>& terms) {
+}  // namespace
+
+std::uint64_t pulse_result_bound(const std::array<std::uint64_t, 5>& sizes) {
   std::uint64_t total = 0;
-  for (std::uint64_t t : terms) {
-    if (t > std::numeric_limits<std::uint64_t>::max() - total) return std::numeric_limits<std::uint64_t>::max();
-    total += t;
-  }
+  for (std::uint64_t size : sizes) total = catalog::saturating_add(total, size);
   return total;
 }
-
-}  // namespace
 
 const std::vector<MethodRecord>& method_records() { return records(); }
 
@@ -165,7 +162,7 @@ Result<catalog::Plan> PulseMethod::plan(const Job& job) const {
 Result<BoundedPlan> PulseMethod::plan_bounded(const Job& job) const {
   if (job.request == nullptr) internal_fault("a pulse job without its request");
   KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(*job.request, job.memory_bytes));
-  return BoundedPlan{std::move(bounded.plan), saturating_sum(bounded.sizes)};
+  return BoundedPlan{std::move(bounded.plan), pulse_result_bound(bounded.sizes)};
 }
 
 Status PulseMethod::run(const Job& job, const catalog::Plan& plan, Json& result) const {
@@ -359,9 +356,16 @@ Result<formats::Imported, qasm::diag::Diagnostic> Fe::read(std::span<const std::
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!ijson::valid_utf8(text)) return qasm::diag::Diagnostic(name() + " is text, and this is not UTF-8", "Q700");
   if (format_ == formats::Format::Qir) return formats::qir::read(text);
-  // least form: the OpenQASM reader's entry points are not built yet, so a
-  // text cannot be confirmed to read; every text is refused until they are.
-  return qasm::diag::Diagnostic("reading an OpenQASM text through its front end is not built yet", "Q700");
+  // The text is OpenQASM already: the reading only confirms that it reads.
+  // The answer is the very text received, not a rewriting of it; its notes
+  // come again when a job reads the text.
+  const auto reading = qasm::read_with(text, qasm::Inputs{});
+  if (!reading.ok()) return reading.error();
+  formats::Imported imported;
+  imported.qasm = std::string(text);
+  imported.info = nlohmann::ordered_json::object();
+  imported.info["form"] = "qasm";
+  return imported;
 }
 
 Result<formats::Exported, qasm::diag::Diagnostic> Fe::write(const qasm::Program& program,

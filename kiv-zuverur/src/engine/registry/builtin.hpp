@@ -67,6 +67,10 @@ class PulseMethod final : public Method {
   Status run(const Job& job, const catalog::Plan& plan, Json& result) const override;
 };
 
+// The result-size bound of a pulse plan: its five byte counts summed,
+// saturating at the largest unsigned 64-bit value instead of wrapping.
+std::uint64_t pulse_result_bound(const std::array<std::uint64_t, 5>& sizes);
+
 // A built-in compile pass: the bound of its fidelity check (none: held to
 // the rewrite ladder), its name and the gates it takes and gives.
 class BuiltinPass final : public Pass {

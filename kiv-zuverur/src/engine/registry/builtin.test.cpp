@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "engine/formats/jeff.hpp"
 #include "engine/pulse.hpp"
 #include "linalg.hpp"
 #include "qasm/program.hpp"
+#include "qasm/read.hpp"
 
 namespace kiv_zuverur::engine::registry::builtin {
 namespace {
@@ -107,6 +110,26 @@ TEST(PulseMethodTest, DescriptorIsTheDescriptionWithoutMethodAndSize) {
   EXPECT_EQ(method("pulse").classes(), (std::vector<std::string>{"bounded"}));
 }
 
+TEST(PulseMethodTest, ResultBoundSumsWithSaturation) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::array<std::uint64_t, 5> sizes;
+    std::uint64_t bound;
+  };
+  const Case cases[] = {
+      {{1, 0, 2, 0, 3}, 6},
+      // Exactly the largest value: no saturation yet.
+      {{kMax / 2, 0, kMax / 2, 0, 1}, 18446744073709551615u},
+      // Past the range only by the last count, and past it early.
+      {{kMax / 2, 0, kMax / 2, 0, 2}, 18446744073709551615u},
+      {{kMax - 3, 0, 4, 0, 0}, 18446744073709551615u},
+      {{kMax, 0, kMax, 0, kMax}, 18446744073709551615u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pulse_result_bound(c.sizes), c.bound) << c.sizes[0] << " + " << c.sizes[2] << " + " << c.sizes[4];
+  }
+}
+
 TEST(BuiltinPasses, Checks) {
   const Registry& r = builtins();
   EXPECT_EQ(r.identity(ComponentKind::Pass, "approximate")->pass()->check(), 0.5);
@@ -202,15 +225,50 @@ TEST(BuiltinChannels, ShapeAndTakers) {
             "as a jump drawn with the state's own probability, the state renormalised");
 }
 
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(FrontEnds, QasmAnswersTheTextItReceived) {
+  // The annotation gives the reading a note; CRLF line ends and the trailing
+  // blanks show that nothing is written again.
+  const std::string bell =
+      "OPENQASM 3.0;\r\ninclude \"stdgates.inc\";\r\nqubit[2] q;  \nbit[2] c;\n@other\nh q[0];\n"
+      "cx q[0], q[1];\nc = measure q;\n";
+  const auto reading = qasm::read(bell);
+  ASSERT_TRUE(reading.ok()) << reading.error().to_string();
+  ASSERT_FALSE(reading->notes.empty());
+
+  const auto imported = builtins().front_end("qasm")->read(bytes_of(bell));
+  ASSERT_TRUE(imported.ok()) << imported.error().to_string();
+  EXPECT_EQ(imported->qasm, bell);
+  EXPECT_TRUE(imported->notes.empty());
+  EXPECT_EQ(imported->info.dump(), R"({"form":"qasm"})");
+}
+
+TEST(FrontEnds, QasmAnswersTheReadersOwnDiagnostic) {
+  const std::string text = "OPENQASM 3.0;\nqubit q";
+  const auto expected = qasm::read(text);
+  ASSERT_FALSE(expected.ok());
+  ASSERT_TRUE(expected.error().location().has_value());
+  const auto answered = builtins().front_end("qasm")->read(bytes_of(text));
+  ASSERT_FALSE(answered.ok());
+  EXPECT_EQ(answered.error(), expected.error());
+  EXPECT_EQ(answered.error().location()->line, 2u);
+}
+
 TEST(FrontEnds, ReadAndWriteRefusals) {
   const Registry& r = builtins();
-  const std::uint8_t bad[] = {'q', 0xFF, 'x'};
-  const auto qasm = r.front_end("qasm")->read(bad);
+  const std::uint8_t bom[] = {0xFF, 0xFE};
+  const auto qasm = r.front_end("qasm")->read(bom);
   ASSERT_FALSE(qasm.ok());
   EXPECT_EQ(qasm.error().to_string(), "qasm is text, and this is not UTF-8 [Q700]");
+  EXPECT_FALSE(qasm.error().location().has_value());
+  const std::uint8_t bad[] = {'q', 0xFF, 'x'};
   EXPECT_EQ(r.front_end("qir")->read(bad).error().message(), "qir is text, and this is not UTF-8");
-  // jeff is bytes: the same bytes go to its reader.
-  EXPECT_NE(r.front_end("jeff")->read(bad).error().message(), "jeff is text, and this is not UTF-8");
+  // jeff is bytes: the same bytes reach its reader, which answers for itself.
+  const std::uint8_t none[] = {0};
+  EXPECT_EQ(r.front_end("jeff")->read(bom).error(), formats::jeff::read(none).error());
 
   const qasm::Program program;
   EXPECT_EQ(r.front_end("jeff")->write(program, "base").error().to_string(),
@@ -218,8 +276,15 @@ TEST(FrontEnds, ReadAndWriteRefusals) {
   EXPECT_EQ(r.front_end("qasm")->write(program, "adaptive").error().message(), "a profile is QIR's; qasm takes none");
   EXPECT_EQ(r.front_end("qir")->write(program, "full").error().to_string(),
             "profile: full is not a QIR profile; the profiles are base and adaptive [Q720]");
-  // A profile QIR has passes on to the writer.
-  EXPECT_NE(r.front_end("qir")->write(program, "Base_Profile").error().message().substr(0, 8), "profile:");
+  // A profile QIR has reaches the writer as that profile.
+  EXPECT_EQ(r.front_end("qir")->write(program, "Base_Profile").error(),
+            formats::write(formats::Format::Qir, program, formats::qir::Profile::Base).error());
+  EXPECT_NE(r.front_end("qir")->write(program, "Base_Profile").error(),
+            formats::write(formats::Format::Qir, program, formats::qir::Profile::Adaptive).error());
+  EXPECT_EQ(r.front_end("qir")->write(program, std::nullopt).error(),
+            formats::write(formats::Format::Qir, program, std::nullopt).error());
+  // Even a profile QIR has is refused on jeff.
+  EXPECT_EQ(r.front_end("jeff")->write(program, "adaptive").error().message(), "a profile is QIR's; jeff takes none");
 
   int binary = 0;
   for (const Entry& e : r.front_ends) binary += e.front_end()->binary();

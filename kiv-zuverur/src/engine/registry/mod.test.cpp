@@ -255,7 +255,7 @@ TEST(Registry, BuiltFromOnceForEveryThread) {
 
 TEST(Registry, LookUps) {
   const Registry& r = builtins();
-  for (const char* name : {" OpenQASM ", "QASM3", "qasm", "openqasm2", "\tqasm2\n"}) {
+  for (const char* name : {" OpenQASM ", "QASM3", "qasm", "openqasm2", "\tqasm2\n", "openqasm3"}) {
     const Entry* e = r.identity(ComponentKind::FrontEnd, name);
     ASSERT_NE(e, nullptr) << name;
     EXPECT_EQ(e->identity.name, "qasm");

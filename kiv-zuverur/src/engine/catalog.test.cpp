@@ -316,6 +316,14 @@ TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
 }
 
+TEST(ReadForm, CompileOptionsAndPassesAreReadBeforeTheCompile) {
+  EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{"epsilon":0.75,"level":7}})")), "compile: \"level\" is 0 to 2 [J006]");
+  EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{"passes":["nope",3]}})")),
+            "compile: \"passes\" is a list of the names of passes to run after the level's [J006]");
+  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"compile":{"passes":["nope"]}})"))),
+            std::vector<std::string>{"J060"});
+}
+
 TEST(ReadForm, ShotsSeedMethodAndOptions) {
   struct Case {
     const char* rest;

@@ -1,8 +1,10 @@
 #include "engine/compile.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "engine/refusal.hpp"
+#include "qasm/clifford.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -12,20 +14,8 @@ constexpr std::string_view kNotBuilt = "the compile pipeline is not built yet; r
 
 }  // namespace
 
-Result<Options> Options::read(const nlohmann::ordered_json&) {
-  // least form: the compile pipeline is not built yet; every "compile" is
-  // refused rather than run uncompiled.
-  return Error{std::string(kNotBuilt)};
-}
-
-Result<std::vector<const registry::Entry*>> passes_of(const std::vector<registry::Entry>&,
-                                                      const nlohmann::ordered_json*) {
-  // least form: pass lists are not read yet.
-  return Error{refusal::tag("compile: " + std::string(kNotBuilt), "J006")};
-}
-
 Result<Outcome> compile_in(const std::vector<registry::Entry>&, const qasm::Program&, const Options&,
-                           const std::vector<const registry::Entry*>&) {
+                           const PassList&) {
   // least form: nothing is compiled yet.
   return Error{std::string(kNotBuilt)};
 }
@@ -33,6 +23,14 @@ Result<Outcome> compile_in(const std::vector<registry::Entry>&, const qasm::Prog
 nlohmann::ordered_json summary(const Outcome&) {
   // least form: no compile outcome can exist while compile_in refuses them all.
   internal_fault("a compile summary was asked for, but nothing compiles yet");
+}
+
+std::optional<std::uint8_t> quarter_multiple(double theta) {
+  const double x = theta / 0.7853981633974483;
+  const double r = std::round(x);
+  // Written so that NaN fails: an infinite θ gives inf − inf.
+  if (!(std::fabs(x - r) <= 1e-12)) return std::nullopt;
+  return static_cast<std::uint8_t>(static_cast<std::uint64_t>(qasm::saturating_i64(r)) & 7u);
 }
 
 Result<PassOutput> builtin_pass(std::string_view name, const PassInput&) {

@@ -1,28 +1,20 @@
-// The compile pipeline: the options a job's "compile" gives, the passes it
-// names, the compile itself, and the entry for the built-in passes.
+// The compile pipeline: the compile itself, its summary, what a pass is
+// given and gives back, and the entry for the built-in passes. The options
+// and the pass lists that steer it are compile_options'.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/compile_options.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
-namespace kiv_zuverur::engine::registry {
-struct Entry;
-}
-
 namespace kiv_zuverur::engine::compile {
-
-// The compile options of a job.
-struct Options {
-  // Reads a request's "compile" value; a failure is a message without a code
-  // (the request form refuses it as "compile: {}" with J006).
-  static Result<Options> read(const nlohmann::ordered_json& compile);
-};
 
 // A compiled program with its compile certificate ("kiv.zuverur.compile/1").
 struct Outcome {
@@ -30,17 +22,11 @@ struct Outcome {
   nlohmann::ordered_json certificate;
 };
 
-// The registered passes to run after the level's pipeline, from the "passes"
-// member of "compile" (null: none): refused J006 when it is not a list of
-// pass names, J060 for a name the registry does not hold.
-Result<std::vector<const registry::Entry*>> passes_of(const std::vector<registry::Entry>& passes,
-                                                      const nlohmann::ordered_json* names);
-
 // Compiles a program under the options with the chosen passes; a failure is
 // a message without a code (the request form refuses it as "compile: {}"
 // with J006).
 Result<Outcome> compile_in(const std::vector<registry::Entry>& passes, const qasm::Program& program,
-                           const Options& options, const std::vector<const registry::Entry*>& chosen);
+                           const Options& options, const PassList& chosen);
 
 // The JSON summary of a compile outcome.
 nlohmann::ordered_json summary(const Outcome& outcome);
@@ -59,6 +45,13 @@ struct PassOutput {
   std::vector<qasm::Op> ops;
   nlohmann::ordered_json check;
 };
+
+// The quarter-rotation test shared by the lowering and the passes: when θ is
+// a whole multiple of π/4 within 1e-12 of π/4 (halves rounded away from
+// zero), that multiple modulo 8, taken from the multiple as a signed 64-bit
+// integer with saturation; none for any other angle, NaN and infinities
+// included.
+std::optional<std::uint8_t> quarter_multiple(double theta);
 
 // Runs the built-in pass `name` (lower, simplify, phase_fold, resynth_1q,
 // resynth_2q, approximate, twirl, dd) on its input.

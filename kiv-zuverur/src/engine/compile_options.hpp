@@ -1,0 +1,64 @@
+// What steers one compile: its options record, read from and written as
+// JSON, the extra passes a request names, and the fixed pipeline of built-in
+// passes each basis and level runs.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::registry {
+struct Entry;
+}
+
+namespace kiv_zuverur::engine::compile {
+
+// The gate set a compile writes: Clifford+T, every rotation approximated
+// within its share of ε; or the lowering basis, nothing approximated.
+enum class Basis : std::uint8_t { CliffordT, Standard };
+
+// The dynamical-decoupling sequence: X X or X Y X Y.
+enum class DdSequence : std::uint8_t { Xx, Xy4 };
+
+struct Options {
+  // The seed of the twirl's Paulis, below 2^53; none: no twirl.
+  std::optional<std::uint64_t> twirl;
+  // The most the output may differ from the program.
+  double epsilon = 1e-6;
+  Basis basis = Basis::CliffordT;
+  // Whether the circuit text after each pass is kept.
+  bool stages = false;
+  std::optional<DdSequence> dd;
+  // 0 to 2.
+  std::uint8_t level = 1;
+
+  // Reads the object holding the compile members (a compile request, or a
+  // job's "compile"); null gives the defaults. The first member at fault, in
+  // the order epsilon, level, target, basis, stages, twirl, dd, ends the
+  // reading with its message; ε above 0.5 for Clifford+T is checked last.
+  static Result<Options> read(const nlohmann::ordered_json& value);
+
+  // {"epsilon", "level", "basis"}, then "twirl" and "dd" when set; stages is
+  // not written.
+  nlohmann::ordered_json to_json() const;
+
+  bool operator==(const Options&) const = default;
+};
+
+// The names of passes, in the order they run.
+using PassList = std::vector<std::string_view>;
+
+// The extra passes from a request's "passes" (absent or null: none). Each
+// name refers to the request's text. Refused J006 when it is not a list of
+// texts, J060 for the first name no pass entry holds.
+Result<PassList> passes_of(const std::vector<registry::Entry>& passes, const nlohmann::ordered_json* names);
+
+// The built-in passes a basis and level run; a level above 1 counts as 2.
+PassList base_pipeline(Basis basis, std::uint8_t level);
+
+}  // namespace kiv_zuverur::engine::compile

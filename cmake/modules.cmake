@@ -10,7 +10,7 @@ function(velmora_sources out dir)
 endfunction()
 
 # velmora_tests(<library> <dir>): one GoogleTest executable per folder holding
-# *.test.cpp files, each test registered with ctest.
+# *.test.cpp files, registered with ctest in shards (below).
 function(velmora_tests library dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*.test.cpp)
   set(folders "")
@@ -30,8 +30,39 @@ function(velmora_tests library dir)
     if(VELMORA_TESTS_UNOPTIMISED)
       target_compile_options(${exe} PRIVATE -O0)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    velmora_test_shards(${exe} "${ftests}" WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  endforeach()
+endfunction()
+
+# velmora_test_shards(<exe> <test-files> [PREFIX p] [WORKING_DIRECTORY d]):
+# registers the executable with ctest as a few GoogleTest shards rather than
+# one process per test. Every process of the sanitizer build pays a fixed
+# start (relocations, the leak checker's scan at exit) that, over a thousand
+# tests, cost more than most of the tests themselves; a shard of a few dozen
+# tests pays it once. GoogleTest deals the tests to shards in turn, so the slow
+# ones spread out. A failing shard's output names every failed test.
+set(VELMORA_TESTS_PER_SHARD 24 CACHE STRING "about how many tests one ctest process runs")
+function(velmora_test_shards exe files)
+  cmake_parse_arguments(arg "" "PREFIX;WORKING_DIRECTORY" "" ${ARGN})
+  set(count 0)
+  foreach(f ${files})
+    file(STRINGS ${f} defs REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
+    list(LENGTH defs n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${VELMORA_TESTS_PER_SHARD} - 1) / ${VELMORA_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(name ${arg_PREFIX}${exe}.${i}of${shards})
+    add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
 

@@ -50,6 +50,10 @@ export async function buildPage(outdir = join(here, 'dist')) {
   await esbuild.build({
     entryPoints: { velmora: join(src, 'velmora.js'), worker: join(src, 'worker.js') },
     outdir,
+    // The bundle names each module's path in a comment, relative to the working folder:
+    // fixing that folder makes the same sources give the same bytes from any caller
+    // (the desktop build runs this from its build folder, npm from here).
+    absWorkingDir: here,
     bundle: true,
     format: 'esm',
     target: 'es2022',

@@ -144,7 +144,9 @@ TEST(Assets, TheCarriedFilesAreTheBuiltOnes) {
     if (served.key == "/index.html") {
       EXPECT_EQ(without_nonces(served.body), without_nonces(bytes.str()));
     } else {
-      EXPECT_EQ(served.body, bytes.str()) << name;
+      // Compared as a whole: a bundle's difference printed in full is a hundred thousand lines.
+      EXPECT_TRUE(served.body == bytes.str()) << name << ": carried " << served.body.size()
+                                              << " bytes, built " << bytes.str().size();
     }
   }
 }

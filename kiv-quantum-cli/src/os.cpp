@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <string.h>
 
 namespace kiv_zuverur_cli::os {
@@ -175,5 +176,11 @@ kiv_zuverur::Result<kiv_zuverur::Unit, Error> random_bytes(void* out, std::size_
   }
   return kiv_zuverur::Unit{};
 }
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Descriptor::close() { return ::close(std::exchange(fd_, -1)); }
 
 }  // namespace kiv_zuverur_cli::os

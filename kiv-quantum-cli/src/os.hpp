@@ -56,6 +56,21 @@ Result<std::string> read_text(const std::filesystem::path& path);
 // descriptor stays open.
 kiv_zuverur::Result<kiv_zuverur::Unit, Error> write_all(int fd, std::string_view bytes);
 
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+  // Closes it now, so that a failure to close is reported.
+  int close();
+
+ private:
+  int fd_;
+};
+
 // `count` bytes from the operating system's random source.
 kiv_zuverur::Result<kiv_zuverur::Unit, Error> random_bytes(void* out, std::size_t count);
 

@@ -34,20 +34,6 @@ struct NotAFile {};
 struct TooLarge {};
 using FileRead = std::variant<NotAFile, TooLarge, os::Error, std::string>;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The whole of a regular file (following a symbolic link) as UTF-8 text,
 // when it holds at most kMostFileBytes. Opened without blocking and judged
 // again on the open descriptor, so a pipe or device put in the file's place
@@ -55,7 +41,7 @@ class Descriptor {
 FileRead read_target_file(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return NotAFile{};
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const os::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return os::Error::from_errno(errno);
   if (::fstat(file.get(), &info) != 0) return os::Error::from_errno(errno);
   if (!S_ISREG(info.st_mode)) return NotAFile{};

@@ -35,23 +35,6 @@ std::string candidate(const std::string& leaf, std::uint64_t n) {
   return stem + "-" + std::to_string(n) + extension;
 }
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes it now, so that a failure to close is reported.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string leaf_of(std::string_view requested) {
@@ -86,7 +69,7 @@ kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view r
   if (leaf.find('\0') != std::string::npos) {
     return kiv_zuverur::Error{os::path_text(folder / leaf) + ": file name contained an unexpected NUL byte"};
   }
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  os::Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return kiv_zuverur::Error{failure(folder, os::Error::from_errno(errno))};
 
   // Creating exclusively is the existence test and the write in one step: a
@@ -95,7 +78,7 @@ kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view r
   for (std::uint64_t n = 1;; ++n) {
     const std::string name = candidate(leaf, n);
     const fs::path path = folder / name;
-    Descriptor file(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    os::Descriptor file(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
       if (errno == EEXIST) continue;
       return kiv_zuverur::Error{failure(path, os::Error::from_errno(errno))};

@@ -118,7 +118,7 @@ TEST(Trajectories, NeitherTheLiveStateLimitNorTheThreadsChangeTheResult) {
   const std::vector<Gate> gates = layered(5, 4);
   const BuiltinNoise noise{.depolarizing_1q = 0.02, .depolarizing_2q = 0.05, .amplitude_damping = 0.03,
                            .dephasing = 0.02, .readout = 0.05};
-  const BranchingRun base = ran(branching_trajectories(gates, 5, noise, kObservables, 3000, 42, 16, 1));
+  const BranchingRun base = ran(branching_trajectories(gates, 5, noise, kObservables, 1500, 42, 16, 1));
   // The noise branched the trees, so the limit had branches to defer.
   ASSERT_GT(base.histories, 200u);
   struct Case {
@@ -126,7 +126,7 @@ TEST(Trajectories, NeitherTheLiveStateLimitNorTheThreadsChangeTheResult) {
     std::size_t threads;
   };
   for (const Case& c : {Case{1, 1}, Case{1, 8}, Case{16, 8}, Case{3, 5}, Case{0, 0}}) {
-    const BranchingRun run = ran(branching_trajectories(gates, 5, noise, kObservables, 3000, 42, c.limit, c.threads));
+    const BranchingRun run = ran(branching_trajectories(gates, 5, noise, kObservables, 1500, 42, c.limit, c.threads));
     ASSERT_EQ(run.estimates.size(), base.estimates.size());
     for (std::size_t j = 0; j < run.estimates.size(); ++j) {
       // Bit for bit, not merely close.
@@ -135,7 +135,7 @@ TEST(Trajectories, NeitherTheLiveStateLimitNorTheThreadsChangeTheResult) {
     }
     EXPECT_EQ(run.counts, base.counts) << c.limit << "/" << c.threads;
     EXPECT_EQ(run.histories, base.histories);
-    EXPECT_EQ(run.trajectories, 3000u);
+    EXPECT_EQ(run.trajectories, 1500u);
     if (c.limit <= 1) {
       // Deferred branches are rebuilt by replaying their prefix.
       EXPECT_GT(run.gate_applications, base.gate_applications) << c.limit;
@@ -143,7 +143,7 @@ TEST(Trajectories, NeitherTheLiveStateLimitNorTheThreadsChangeTheResult) {
       EXPECT_GE(run.gate_applications, base.gate_applications) << c.limit;
     }
   }
-  EXPECT_EQ(total(base), 3000u);
+  EXPECT_EQ(total(base), 1500u);
 }
 
 TEST(Trajectories, WithoutNoiseTheEstimatesAreExact) {

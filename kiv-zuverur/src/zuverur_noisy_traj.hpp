@@ -33,34 +33,20 @@ namespace kiv_zuverur::zuverur_noisy {
 
 using zuverur_sv::SvStatus;
 
-// One event of a run, in program order. The choices (branch numbers) of a
-// channel: 0 is always "no error" (or no jump).
+// One event of a run, in program order: a gate or one of the built-in
+// channels. The choices (branch numbers) of a channel, 0 always being "no
+// error" (or no jump): depolarizing on a pair, c = 1 … 15 for Pauli c ≫ 2 on a
+// and Pauli c AND 3 on b; depolarizing on one qubit, 1 X, 2 Y, 3 Z; dephasing,
+// 1 Z; amplitude damping, 0 the no-jump operator K0 and 1 the jump K1.
 struct TrajectoryOp {
   // The dense gate at this index of the run's gate list.
   struct Gate {
     std::size_t index = 0;
   };
-  // Choice c = 1 … 15: Pauli c ≫ 2 on a and Pauli c AND 3 on b.
-  struct Depolarizing2q {
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    double p = 0.0;
-  };
-  // Choice 1 X, 2 Y, 3 Z.
-  struct Depolarizing1q {
-    std::uint32_t qubit = 0;
-    double p = 0.0;
-  };
-  // Choice 1 Z.
-  struct Dephasing {
-    std::uint32_t qubit = 0;
-    double p = 0.0;
-  };
-  // Choice 0 the no-jump operator K0, choice 1 the jump K1.
-  struct AmplitudeDamping {
-    std::uint32_t qubit = 0;
-    double gamma = 0.0;
-  };
+  using Depolarizing2q = Channel::Depolarizing2q;
+  using Depolarizing1q = Channel::Depolarizing1q;
+  using Dephasing = Channel::Dephasing;
+  using AmplitudeDamping = Channel::AmplitudeDamping;
   std::variant<Gate, Depolarizing2q, Depolarizing1q, Dephasing, AmplitudeDamping> op;
 };
 

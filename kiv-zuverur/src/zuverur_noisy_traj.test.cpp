@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/catalog.hpp"
+#include "noisy_gates.test.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::zuverur_noisy::trajectory_tests {
@@ -16,38 +17,22 @@ using gates::Gate;
 using linalg::C;
 using zuverur_sv::StateVector;
 
-Gate rot_x(std::uint32_t q, double t) {
-  return gates::one(q, {C{std::cos(t / 2), 0}, C{0, -std::sin(t / 2)}, C{0, -std::sin(t / 2)}, C{std::cos(t / 2), 0}});
-}
-Gate rot_y(std::uint32_t q, double t) {
-  return gates::one(q, {C{std::cos(t / 2), 0}, C{-std::sin(t / 2), 0}, C{std::sin(t / 2), 0}, C{std::cos(t / 2), 0}});
-}
-Gate hadamard(std::uint32_t q) {
-  const double r = 1.0 / std::sqrt(2.0);
-  return gates::one(q, {C{r, 0}, C{r, 0}, C{r, 0}, C{-r, 0}});
-}
-Gate cnot(std::uint32_t c, std::uint32_t t) {
-  Gate g{{c, t}, std::vector<C>(16)};
-  g.matrix[0] = g.matrix[5] = g.matrix[11] = g.matrix[14] = C{1, 0};
-  return g;
-}
-Gate toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
-  Gate g{{a, b, t}, std::vector<C>(64)};
-  for (std::size_t i = 0; i < 6; ++i) g.matrix[i * 8 + i] = C{1, 0};
-  g.matrix[6 * 8 + 7] = g.matrix[7 * 8 + 6] = C{1, 0};
-  return g;
-}
+using noisy_testing::ccx;
+using noisy_testing::cx;
+using noisy_testing::h;
+using noisy_testing::rx;
+using noisy_testing::ry;
 
 // Layers of rotations and entangling gates on n qubits.
 std::vector<Gate> layered(std::uint32_t n, int layers) {
   std::vector<Gate> list;
   for (int l = 0; l < layers; ++l) {
     for (std::uint32_t q = 0; q < n; ++q) {
-      list.push_back(q % 2 == 0 ? rot_x(q, 0.3 + 0.17 * l + 0.05 * q) : rot_y(q, 1.1 - 0.13 * l + 0.07 * q));
+      list.push_back(q % 2 == 0 ? rx(q, 0.3 + 0.17 * l + 0.05 * q) : ry(q, 1.1 - 0.13 * l + 0.07 * q));
     }
-    for (std::uint32_t q = static_cast<std::uint32_t>(l % 2); q + 1 < n; q += 2) list.push_back(cnot(q, q + 1));
+    for (std::uint32_t q = static_cast<std::uint32_t>(l % 2); q + 1 < n; q += 2) list.push_back(cx(q, q + 1));
   }
-  if (n >= 3) list.push_back(toffoli(0, 1, 2));
+  if (n >= 3) list.push_back(ccx(0, 1, 2));
   return list;
 }
 
@@ -93,7 +78,7 @@ TEST(Trajectories, TreesTheirShotsAndSeeds) {
   for (std::uint64_t i = 0; i < 32; ++i) EXPECT_EQ(tree_shots(100, 32, i), i < 4 ? 4u : 3u) << i;
   // Without noise every tree is one leaf, so the histories count the trees.
   for (const Case& c : {Case{100, 4, 32}, Case{5, 4, 5}, Case{7, 16, 1}}) {
-    const BranchingRun run = ran(branching_trajectories({hadamard(0)}, c.n, BuiltinNoise{}, {}, c.shots, 1, 4, 1));
+    const BranchingRun run = ran(branching_trajectories({h(0)}, c.n, BuiltinNoise{}, {}, c.shots, 1, 4, 1));
     EXPECT_EQ(run.histories, c.trees) << c.shots << " on " << c.n;
     EXPECT_EQ(total(run), c.shots);
   }
@@ -163,7 +148,7 @@ TEST(Trajectories, WithoutNoiseTheEstimatesAreExact) {
 }
 
 TEST(Trajectories, NoShotsIsOneEmptyTree) {
-  const BranchingRun run = ran(branching_trajectories({hadamard(0)}, 2, BuiltinNoise{.dephasing = 0.5}, kObservables,
+  const BranchingRun run = ran(branching_trajectories({h(0)}, 2, BuiltinNoise{.dephasing = 0.5}, kObservables,
                                                       0, 3, 16, 8));
   EXPECT_TRUE(run.counts.empty());
   EXPECT_EQ(run.histories, 0u);
@@ -185,11 +170,11 @@ TEST(Trajectories, CertainChannelsTakeOneBranch) {
     double z, x;      // ⟨Z0⟩ and ⟨X0⟩ of the final state
   };
   const Case cases[] = {
-      {"dephasing 1 on |+⟩ gives |−⟩", {hadamard(0)}, {TrajectoryOp::Dephasing{0, 1.0}}, true, 0.0, -1.0},
-      {"dephasing above 1", {hadamard(0)}, {TrajectoryOp::Dephasing{0, 1.5}}, true, 0.0, -1.0},
+      {"dephasing 1 on |+⟩ gives |−⟩", {h(0)}, {TrajectoryOp::Dephasing{0, 1.0}}, true, 0.0, -1.0},
+      {"dephasing above 1", {h(0)}, {TrajectoryOp::Dephasing{0, 1.5}}, true, 0.0, -1.0},
       {"damping of |0⟩ never jumps", {}, {TrajectoryOp::AmplitudeDamping{0, 0.7}}, false, 1.0, 0.0},
-      {"full damping of |1⟩ always jumps", {rot_x(0, M_PI)}, {TrajectoryOp::AmplitudeDamping{0, 1.0}}, true, 1.0, 0.0},
-      {"depolarizing 0 never errs", {hadamard(0)}, {TrajectoryOp::Depolarizing1q{0, 0.0}}, false, 0.0, 1.0},
+      {"full damping of |1⟩ always jumps", {rx(0, M_PI)}, {TrajectoryOp::AmplitudeDamping{0, 1.0}}, true, 1.0, 0.0},
+      {"depolarizing 0 never errs", {h(0)}, {TrajectoryOp::Depolarizing1q{0, 0.0}}, false, 0.0, 1.0},
   };
   for (const Case& c : cases) {
     std::vector<TrajectoryOp> events;
@@ -219,7 +204,7 @@ TEST(Trajectories, ReadoutModels) {
   const ReadoutModel one_pair{ReadoutModel::PerQubit{{{1.0, 1.0}}}};
   const BranchingRun zero = ran(branching({}, 3, {}, one_pair, none, 40, 2, 4, 1));
   EXPECT_EQ(zero.counts, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0b100, 40}}));
-  const std::vector<Gate> flip_all = {rot_x(0, M_PI), rot_x(1, M_PI), rot_x(2, M_PI)};
+  const std::vector<Gate> flip_all = {rx(0, M_PI), rx(1, M_PI), rx(2, M_PI)};
   std::vector<TrajectoryOp> events;
   for (std::size_t i = 0; i < 3; ++i) events.push_back(TrajectoryOp{TrajectoryOp::Gate{i}});
   const BranchingRun ones = ran(branching(flip_all, 3, events, one_pair, none, 40, 2, 4, 1));
@@ -291,7 +276,7 @@ TEST(Trajectories, BinomialDraws) {
 TEST(Trajectories, EventsFollowTheDensityMatrixOrder) {
   const BuiltinNoise all{.depolarizing_1q = 0.1, .depolarizing_2q = 0.2, .amplitude_damping = 0.3, .dephasing = 0.4,
                          .readout = 0.5};
-  const std::vector<TrajectoryOp> events = builtin_events({rot_x(2, 1.0), cnot(3, 1), toffoli(0, 1, 2)}, all);
+  const std::vector<TrajectoryOp> events = builtin_events({rx(2, 1.0), cx(3, 1), ccx(0, 1, 2)}, all);
   // Each event as (variant, qubit a, qubit b or gate index).
   std::vector<std::tuple<std::size_t, std::uint64_t, std::uint64_t>> got;
   for (const TrajectoryOp& e : events) {
@@ -313,17 +298,17 @@ TEST(Trajectories, EventsFollowTheDensityMatrixOrder) {
       {2, 2, 0}, {3, 2, 0}, {4, 2, 0}};
   EXPECT_EQ(got, want);
   // Zero probabilities and the readout add no event.
-  EXPECT_EQ(builtin_events({rot_x(0, 1.0), cnot(0, 1)}, BuiltinNoise{.readout = 0.3}).size(), 2u);
+  EXPECT_EQ(builtin_events({rx(0, 1.0), cx(0, 1)}, BuiltinNoise{.readout = 0.3}).size(), 2u);
 }
 
 TEST(Trajectories, Refusals) {
   const std::vector<Observable> none;
   const ReadoutModel plain{ReadoutModel::Symmetric{0.0}};
   // A gate past the register, whichever it is, before any tree runs.
-  EXPECT_EQ(branching({hadamard(0), hadamard(5)}, 2, {}, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
-  EXPECT_EQ(branching({hadamard(40)}, 33, {}, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
+  EXPECT_EQ(branching({h(0), h(5)}, 2, {}, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
+  EXPECT_EQ(branching({h(40)}, 33, {}, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
   // More than 32 qubits: every tree is too large.
-  EXPECT_EQ(branching({hadamard(0)}, 33, {}, plain, none, 10, 1, 4, 1).error(), SvError::too_large());
+  EXPECT_EQ(branching({h(0)}, 33, {}, plain, none, 10, 1, 4, 1).error(), SvError::too_large());
   // A channel past the register fails its tree's check.
   std::vector<TrajectoryOp> events = {TrajectoryOp{TrajectoryOp::Depolarizing1q{3, 1.0}}};
   EXPECT_EQ(branching({}, 2, events, plain, none, 10, 1, 4, 8).error(), SvError::bad_gate(0));
@@ -331,7 +316,7 @@ TEST(Trajectories, Refusals) {
   EXPECT_EQ(branching({}, 2, events, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
   // A gate that repeats a qubit fails when it is applied.
   events = {TrajectoryOp{TrajectoryOp::Gate{0}}};
-  EXPECT_EQ(branching({cnot(1, 1)}, 2, events, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
+  EXPECT_EQ(branching({cx(1, 1)}, 2, events, plain, none, 10, 1, 4, 1).error(), SvError::bad_gate(0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/catalog.hpp"
+#include "noisy_gates.test.hpp"
 
 namespace kiv_zuverur::zuverur_noisy {
 namespace {
@@ -14,26 +15,15 @@ using engine::catalog::BuiltinNoise;
 using gates::Gate;
 using linalg::C;
 
-const double kH = 1.0 / std::sqrt(2.0);
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Gate h(std::uint32_t q) { return gates::one(q, {C{kH, 0}, C{kH, 0}, C{kH, 0}, C{-kH, 0}}); }
+using noisy_testing::ccx;
+using noisy_testing::cx;
+using noisy_testing::h;
+using noisy_testing::rx;
+
 Gate s(std::uint32_t q) { return gates::one(q, {C{1, 0}, C{0, 0}, C{0, 0}, C{0, 1}}); }
-Gate rx(std::uint32_t q, double t) {
-  return gates::one(q, {C{std::cos(t / 2), 0}, C{0, -std::sin(t / 2)}, C{0, -std::sin(t / 2)}, C{std::cos(t / 2), 0}});
-}
-Gate cx(std::uint32_t c, std::uint32_t t) {
-  Gate g{{c, t}, std::vector<C>(16)};
-  g.matrix[0] = g.matrix[5] = g.matrix[11] = g.matrix[14] = C{1, 0};
-  return g;
-}
-Gate ccx(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
-  Gate g{{a, b, t}, std::vector<C>(64)};
-  for (std::size_t i = 0; i < 6; ++i) g.matrix[i * 8 + i] = C{1, 0};
-  g.matrix[6 * 8 + 7] = g.matrix[7 * 8 + 6] = C{1, 0};
-  return g;
-}
 
 DensityMatrix evolved(const std::vector<Gate>& gates, std::uint32_t n, const BuiltinNoise& noise = {}) {
   auto rho = DensityMatrix::evolve(gates, n, noise);

@@ -15,6 +15,7 @@
 #include "engine/mitigate.hpp"
 #include "engine/planner.hpp"
 #include "engine/refusal.hpp"
+#include "engine/trajectories.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/schema.hpp"
 #include "engine/targets/job.hpp"
@@ -477,10 +478,10 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "exact") return exact(form, result);
   if (method == "stabilizer") return stabilizer(form, result);
   if (method == "density_matrix") return density_matrix(job, form, result);
+  if (method == "trajectories") return trajectories(form, plan, result);
   // least form: the arms below are not built yet; each refuses every job.
   if (method == "pauli") return not_built(method, "sparse Pauli propagation");
   if (method == "mps") return not_built(method, "matrix-product-state simulator");
-  if (method == "trajectories") return not_built(method, "noisy trajectory sampler");
   if (method == "tensor_network") return not_built(method, "tensor-network contraction");
   if (method == "cutrank" || method == "cutrank_single") return not_built(method, "cut-rank table walk");
   if (method == "stabilizer_rank") return not_built(method, "stabilizer-rank simulator");

@@ -1,92 +1,17 @@
 #include "main/model_proxy.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
+
+#include "main/model_server.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A fake model server on the loopback address: it takes one request, keeps
-// what arrived, and answers with a fixed status and body, optionally after a
-// pause.
-class FakeModelServer {
- public:
-  FakeModelServer(int status, std::string body, std::chrono::milliseconds pause = 0ms)
-      : status_(status), body_(std::move(body)), pause_(pause) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(listener_, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve_one(); });
-  }
-  ~FakeModelServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    thread_.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
-  // The request as received: its head and body.
-  std::string received() {
-    thread_.join();
-    thread_ = std::thread([] {});
-    return received_;
-  }
-
- private:
-  void serve_one() {
-    const int connection = ::accept(listener_, nullptr, nullptr);
-    if (connection < 0) return;
-    char buffer[65536];
-    std::size_t head_end = std::string::npos;
-    std::size_t wanted = 0;
-    while (true) {
-      const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      received_.append(buffer, static_cast<std::size_t>(n));
-      if (head_end == std::string::npos && (head_end = received_.find("\r\n\r\n")) != std::string::npos) {
-        const auto at = received_.find("ontent-Length: ");
-        const auto at_lower = received_.find("ontent-length: ");
-        const auto found = at != std::string::npos ? at : at_lower;
-        if (found != std::string::npos && found < head_end) wanted = std::stoul(received_.substr(found + 15));
-      }
-      if (head_end != std::string::npos && received_.size() >= head_end + 4 + wanted) break;
-    }
-    std::this_thread::sleep_for(pause_);
-    const std::string answer = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
-    std::size_t sent = 0;
-    while (sent < answer.size()) {
-      const ssize_t n = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    ::close(connection);
-  }
-
-  int status_;
-  std::string body_;
-  std::chrono::milliseconds pause_;
-  int listener_ = -1;
-  unsigned short port_ = 0;
-  std::string received_;
-  std::thread thread_;
-};
+using testing::FakeModelServer;
 
 TEST(ModelUrl, TrimsAndChecksTheScheme) {
   struct Case {

@@ -78,8 +78,6 @@ Status settle(E& engine, std::vector<bool>& bits, const Measured& m, bool outcom
   return success();
 }
 
-Status stabilizer_error(const TableauError& error) { return error.to_error(); }
-
 Word row_bit(std::size_t row) { return Word{1} << (row % 64); }
 
 // The first stabilizer row (n … 2n-1) with an x bit in the column.
@@ -95,21 +93,45 @@ std::optional<std::size_t> first_stabilizer_row(const Word* column, std::size_t 
   return std::nullopt;
 }
 
+// One tableau row read out: the qubits where it is not the identity, its x
+// and z bits there, and its sign.
+struct RowLetters {
+  std::vector<std::uint32_t> qubits;
+  std::vector<std::uint8_t> xs;
+  std::vector<std::uint8_t> zs;
+  bool sign = false;
+};
+
+RowLetters letters_of(const zuverur_tableau::Tableau& t, std::size_t row) {
+  RowLetters out;
+  const std::size_t w = row / 64;
+  const Word b = row_bit(row);
+  for (std::uint32_t q = 0; q < t.qubits; ++q) {
+    const bool x = (t.x_col(q)[w] & b) != 0;
+    const bool z = (t.z_col(q)[w] & b) != 0;
+    if (!x && !z) continue;
+    out.qubits.push_back(q);
+    out.xs.push_back(x);
+    out.zs.push_back(z);
+  }
+  out.sign = (t.signs[w] & b) != 0;
+  return out;
+}
+
 // Every row in `rows` (a word of 64 rows) becomes itself times row p, its
 // sign by the phase rule: the sum over the qubits of the exponents of i that
 // the letter products give, plus twice both signs, counted modulo 4 for the
 // 64 rows at once in two bit planes.
-void multiply_rows(zuverur_tableau::Tableau& t, std::size_t w, Word rows, const std::vector<std::uint32_t>& letters,
-                   const std::vector<std::uint8_t>& xs, const std::vector<std::uint8_t>& zs, bool sign) {
+void multiply_rows(zuverur_tableau::Tableau& t, std::size_t w, Word rows, const RowLetters& p) {
   Word lo = 0, hi = 0;
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    const Word x2 = t.x_col(letters[i])[w];
-    const Word z2 = t.z_col(letters[i])[w];
+  for (std::size_t i = 0; i < p.qubits.size(); ++i) {
+    const Word x2 = t.x_col(p.qubits[i])[w];
+    const Word z2 = t.z_col(p.qubits[i])[w];
     Word plus = 0, minus = 0;
-    if (xs[i] && !zs[i]) {  // X times Y gives +i, X times Z gives −i
+    if (p.xs[i] && !p.zs[i]) {  // X times Y gives +i, X times Z gives −i
       plus = x2 & z2;
       minus = z2 & ~x2;
-    } else if (!xs[i] && zs[i]) {  // Z times X gives +i, Z times Y gives −i
+    } else if (!p.xs[i] && p.zs[i]) {  // Z times X gives +i, Z times Y gives −i
       plus = x2 & ~z2;
       minus = x2 & z2;
     } else {  // Y times Z gives +i, Y times X gives −i
@@ -123,11 +145,11 @@ void multiply_rows(zuverur_tableau::Tableau& t, std::size_t w, Word rows, const 
   }
   // The rows commute with row p, so the sum is 0 or 2: its high plane is the
   // new sign.
-  const Word signs = hi ^ t.signs[w] ^ (sign ? ~Word{0} : Word{0});
+  const Word signs = hi ^ t.signs[w] ^ (p.sign ? ~Word{0} : Word{0});
   t.signs[w] = (t.signs[w] & ~rows) | (signs & rows);
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    if (xs[i]) t.x_col(letters[i])[w] ^= rows;
-    if (zs[i]) t.z_col(letters[i])[w] ^= rows;
+  for (std::size_t i = 0; i < p.qubits.size(); ++i) {
+    if (p.xs[i]) t.x_col(p.qubits[i])[w] ^= rows;
+    if (p.zs[i]) t.z_col(p.qubits[i])[w] ^= rows;
   }
 }
 
@@ -286,7 +308,7 @@ Status Stabilizer::gate(std::size_t op) {
   if (op >= ops->size()) return no_such_op(op, ops->size());
   for (const Clifford& c : (*ops)[op]) {
     auto applied = tableau.apply(c);
-    if (!applied) return stabilizer_error(applied.error());
+    if (!applied) return applied.error().to_error();
   }
   return success();
 }
@@ -311,22 +333,11 @@ Status Stabilizer::collapse(std::uint32_t qubit, bool outcome) {
   const std::size_t p = *found;
   const std::size_t pw = p / 64;
   const Word pb = row_bit(p);
-  // Row p's letters, read once: the qubits where it is not the identity.
-  std::vector<std::uint32_t> letters;
-  std::vector<std::uint8_t> xs, zs;
-  for (std::uint32_t q = 0; q < n; ++q) {
-    const bool x = (tableau.x_col(q)[pw] & pb) != 0;
-    const bool z = (tableau.z_col(q)[pw] & pb) != 0;
-    if (!x && !z) continue;
-    letters.push_back(q);
-    xs.push_back(x);
-    zs.push_back(z);
-  }
-  const bool sign = (tableau.signs[pw] & pb) != 0;
+  const RowLetters row_p = letters_of(tableau, p);
   for (std::size_t w = 0; w < tableau.words; ++w) {
     Word rows = tableau.x_col(qubit)[w];
     if (w == pw) rows &= ~pb;
-    if (rows != 0) multiply_rows(tableau, w, rows, letters, xs, zs, sign);
+    if (rows != 0) multiply_rows(tableau, w, rows, row_p);
   }
   // Row p is untouched by the products; it becomes its partner destabilizer,
   // and the measured Z with the imposed sign takes its place.
@@ -338,7 +349,7 @@ Status Stabilizer::collapse(std::uint32_t qubit, bool outcome) {
 
 Status Stabilizer::flip(std::uint32_t qubit) {
   auto applied = tableau.apply(Clifford{Clifford::Kind::X, qubit, 0});
-  if (!applied) return stabilizer_error(applied.error());
+  if (!applied) return applied.error().to_error();
   return success();
 }
 

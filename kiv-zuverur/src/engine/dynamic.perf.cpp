@@ -49,6 +49,7 @@ void BM_Shots(benchmark::State& state) {
     state.SkipWithError(made.error().message.c_str());
     return;
   }
+  // The state vector spreads its work over threads: the rate counts wall time.
   std::uint64_t peak = 0, branches = 0;
   for (auto _ : state) {
     Walk walk{&*p.steps, p.bit_count, 1, 64};
@@ -65,7 +66,7 @@ void BM_Shots(benchmark::State& state) {
   state.counters["branches_run"] = static_cast<double>(branches);
 }
 
-BENCHMARK(BM_Shots<Stabilizer>)->Name("DynamicWalk/stabilizer/20q_10mid_1e6shots")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Shots<Dense>)->Name("DynamicWalk/statevector/20q_10mid_1e6shots")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shots<Stabilizer>)->Name("DynamicWalk/stabilizer/20q_10mid_1e6shots")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Shots<Dense>)->Name("DynamicWalk/statevector/20q_10mid_1e6shots")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -728,6 +728,23 @@ TEST(Frame, TheDynamicRoadOnBothEngines) {
   }
 }
 
+TEST(Runner, AProgramThatMeasuresInTheMiddleRunsFromItsRequest) {
+  for (const char* method : {"statevector", "stabilizer"}) {
+    Json request = Json::object();
+    request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+                      "c[0] = measure q[0]; reset q[0]; x q[1]; c[1] = measure q[1];";
+    request["shots"] = 1000;
+    request["method"] = method;
+    RUN_OK(ran, planned_run(request));
+    EXPECT_EQ(ran->first.method, method);
+    const Json& counts = ran->second["counts"];
+    EXPECT_EQ(counts.size(), 2u) << method;
+    EXPECT_EQ(counts["10"].get<std::uint64_t>() + counts["01"].get<std::uint64_t>(), 1000u) << method;
+    EXPECT_EQ(ran->second["dynamic"]["branches_run"], 2u) << method;
+    EXPECT_EQ(ran->second["dynamic"]["states_at_once"], 2u) << method;
+  }
+}
+
 TEST(Frame, TheDynamicRoadWithNothingAskedWritesItsFrame) {
   Fixture f = measure_reset_measure();
   RUN_OK(doc, f.run("stabilizer"));

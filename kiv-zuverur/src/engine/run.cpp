@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "engine/density.hpp"
@@ -157,6 +159,19 @@ Json expectation_entry(const catalog::Observable& o, double value) {
   e["coeff"] = number(o.coefficient);
   e["value"] = number(value);
   return e;
+}
+
+Result<Json> weighed_entries(const std::vector<catalog::Observable>& observables, std::span<const double> values) {
+  if (values.size() != observables.size()) {
+    // Writing the shorter list would drop observables without a word.
+    return Error::internal("the dynamic walk gave " + std::to_string(values.size()) + " expectation values for " +
+                           std::to_string(observables.size()) + " observables");
+  }
+  Json list = Json::array();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    list.push_back(expectation_entry(observables[i], observables[i].coefficient * values[i]));
+  }
+  return list;
 }
 
 Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state) {
@@ -387,50 +402,68 @@ std::uint64_t dense_states(std::uint64_t memory, std::uint64_t shots, std::uint3
   return states > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(states);
 }
 
-Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Json& document) {
+// The walk's two answers on one engine: the counts when the job has shots, the
+// expectation values when it names observables.
+struct Walked {
+  std::optional<dynamic::Sampled> sampled;
+  std::optional<dynamic::Weighed> weighed;
+};
+
+template <dynamic::Engine E>
+Result<Walked> walk_program(const catalog::Request& form, E engine, std::uint64_t states) {
   const Program& program = form.program;
   const std::vector<qasm::Instr>& steps = *program.steps;
-  std::vector<std::vector<std::pair<std::uint32_t, char>>> terms;
-  terms.reserve(form.observables.size());
-  for (const catalog::Observable& o : form.observables) terms.push_back(o.factors);
-  std::optional<dynamic::Engine> engine;
-  std::uint64_t states = 64;
+  Walked out;
+  if (form.shots > 0) {
+    dynamic::Walk walk{&steps, program.bit_count, form.seed, states};
+    dynamic::Sampled sampled;
+    KIV_CHECK(walk.sample(0, engine, std::vector<bool>(dynamic::width(steps, program.bit_count), false), form.shots,
+                          sampled));
+    sampled.states_at_once = walk.peak;
+    out.sampled = std::move(sampled);
+  }
+  if (!form.observables.empty()) {
+    std::vector<dynamic::Observable> terms;
+    terms.reserve(form.observables.size());
+    for (const catalog::Observable& o : form.observables) terms.push_back(o.factors);
+    if constexpr (std::is_same_v<E, dynamic::Stabilizer>) {
+      KIV_TRY(out.weighed, dynamic::expectations(steps, program.ops, program.bit_count, std::move(engine), terms));
+    } else {
+      KIV_TRY(out.weighed,
+              dynamic::expectations(steps, program.ops, program.bit_count, std::move(engine), terms, states));
+    }
+  }
+  return out;
+}
+
+Result<Walked> walk_on_plan(const catalog::Request& form, const catalog::Plan& plan) {
+  const Program& program = form.program;
   if (plan.method == "stabilizer") {
-    KIV_TRY(auto per_op, Program::clifford_ops(program.ops));
-    auto tableau = zuverur_tableau::Tableau::create(program.qubit_count);
-    if (!tableau) return tableau.error().to_error();
-    dynamic::Stabilizer s;
-    s.gates.reserve(per_op.size());
-    for (auto& [gates, qubits] : per_op) s.gates.push_back(std::move(gates));
-    s.tableau = std::move(tableau).value();
-    engine.emplace(std::move(s));
-  } else if (plan.method == "statevector") {
-    states = dense_states(plan.memory_bytes, form.shots, program.qubit_count);
+    KIV_TRY(dynamic::Stabilizer engine, dynamic::Stabilizer::make(program));
+    return walk_program(form, std::move(engine), dynamic::kStabilizerLimit);
+  }
+  if (plan.method == "statevector") {
+    const std::uint64_t states = dense_states(plan.memory_bytes, form.shots, program.qubit_count);
     const bool whole =
         std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
-    auto zero = zuverur_sv::StateVector::zero(program.qubit_count);
-    if (!zero) return zero.error().to_error();
     if (whole) {
-      KIV_TRY(auto ops, Program::sv_ops(program.ops));
-      engine.emplace(dynamic::DenseOps{std::move(ops), std::move(zero).value()});
-    } else {
-      KIV_TRY(auto gates, program.matrices());
-      engine.emplace(dynamic::Dense{std::move(gates), std::move(zero).value()});
+      KIV_TRY(dynamic::DenseOps engine, dynamic::DenseOps::make(program));
+      return walk_program(form, std::move(engine), states);
     }
-  } else {
-    return Error{plan.method + " does not run programs that measure in the middle"};
+    KIV_TRY(dynamic::Dense engine, dynamic::Dense::make(program));
+    return walk_program(form, std::move(engine), states);
   }
-  std::optional<dynamic::Sampled> sampled;
-  if (form.shots > 0) {
-    const dynamic::Walk walk(steps, program.bit_count, form.seed, states);
-    std::vector<std::uint8_t> places(dynamic::width(steps, program.bit_count), 0);
-    KIV_TRY(dynamic::Sampled s, walk.sample(*engine, std::move(places), form.shots));
-    sampled = std::move(s);
-  }
-  std::optional<dynamic::Weighed> weighed;
-  if (!form.observables.empty()) {
-    KIV_TRY(dynamic::Weighed w, dynamic::expectations(*engine, steps, program.bit_count, terms, states));
-    weighed = std::move(w);
+  return Error{plan.method + " does not run programs that measure in the middle"};
+}
+
+Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Json& document) {
+  const std::vector<qasm::Instr>& steps = *form.program.steps;
+  KIV_TRY(const Walked walked, walk_on_plan(form, plan));
+  const std::optional<dynamic::Sampled>& sampled = walked.sampled;
+  const std::optional<dynamic::Weighed>& weighed = walked.weighed;
+  std::optional<Json> entries;
+  if (weighed) {
+    KIV_TRY(entries, weighed_entries(form.observables, weighed->values));
   }
   Json accuracy = Json::object();
   accuracy["class"] = "exact";
@@ -443,15 +476,7 @@ Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Jso
     Tally tally(sampled->counts.begin(), sampled->counts.end());
     write_counts(document, std::move(tally));
   }
-  if (weighed) {
-    Json list = Json::array();
-    const std::size_t k = std::min(form.observables.size(), weighed->values.size());
-    for (std::size_t i = 0; i < k; ++i) {
-      const catalog::Observable& o = form.observables[i];
-      list.push_back(expectation_entry(o, o.coefficient * weighed->values[i]));
-    }
-    document["expectations"] = std::move(list);
-  }
+  if (entries) document["expectations"] = std::move(*entries);
   std::uint64_t measures = 0;
   for (const qasm::Instr& step : steps) {
     if (std::holds_alternative<qasm::instr::Measure>(step) || std::holds_alternative<qasm::instr::Reset>(step)) ++measures;

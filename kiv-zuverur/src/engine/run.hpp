@@ -70,6 +70,11 @@ Json expectation_entry(const catalog::Observable& o, double value);
 // coefficient times the expectation of its Pauli product in `state`.
 Json expectation_entries(const std::vector<catalog::Observable>& observables, const zuverur_sv::StateVector& state);
 
+// One {"observable", "coeff", "value"} per observable from the values a walk
+// weighed, in order; an internal message when the walk gave another number of
+// values than there are observables.
+Result<Json> weighed_entries(const std::vector<catalog::Observable>& observables, std::span<const double> values);
+
 // ---- the runner ----
 
 // The instant a run started, on the monotonic clock.

@@ -8,6 +8,7 @@
 
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
+#include "qasm/read.hpp"
 #include "splitmix.hpp"
 #include "qasm/dyadic.hpp"
 #include "zuverur_sv.hpp"
@@ -691,6 +692,110 @@ TEST(RunForm, ContractVerdictAndCarriedNotes) {
   EXPECT_EQ(run_form(registry::builtins(), Json::object(), plan_of("stabilizer"), form, {}).error().message.rfind(
                 "mitigate: ", 0),
             0u);
+}
+
+// ---- the dynamic road ----
+
+// Measures q[0] in the middle, resets it and measures q[1]: one split.
+Fixture measure_reset_measure() {
+  auto read = qasm::parse(
+      "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c[0] = measure q[0]; "
+      "reset q[0]; x q[1]; c[1] = measure q[1];");
+  Fixture f(0, {}, {}, 0);
+  f.form.program = std::move(read).value();
+  return f;
+}
+
+TEST(Frame, TheDynamicRoadOnBothEngines) {
+  for (const char* method : {"statevector", "stabilizer"}) {
+    Fixture f = measure_reset_measure();
+    f.form.shots = 1000;
+    f.form.observables = {obs("Z0", 2.0, {{0, 'Z'}}), obs("X0", 1.0, {{0, 'X'}})};
+    RUN_OK(doc, f.run(method));
+    EXPECT_EQ(doc->at("accuracy")["note"],
+              "counts: the shots split at each mid-circuit measurement and reset as independent shots would, so they "
+              "have the law of independent runs; expectation values: the exact mixture over every branch of non-zero "
+              "probability, of the state before the final measurements");
+    const Json& counts = doc->at("counts");
+    EXPECT_EQ(counts.size(), 2u) << method;
+    EXPECT_EQ(counts["10"].get<std::uint64_t>() + counts["01"].get<std::uint64_t>(), 1000u) << method;
+    EXPECT_EQ(json::dump(doc->at("dynamic")),
+              "{\"measurements_and_resets\":3,\"branches_run\":2,\"states_at_once\":2,\"branches_weighed\":2}")
+        << method;
+    // Z on the reset qubit is 1 in both branches: the coefficient times 1.
+    EXPECT_EQ(doc->at("expectations")[0]["value"].get<double>(), 2.0) << method;
+    EXPECT_NEAR(doc->at("expectations")[1]["value"].get<double>(), 0.0, 1e-12) << method;
+  }
+}
+
+TEST(Runner, AProgramThatMeasuresInTheMiddleRunsFromItsRequest) {
+  for (const char* method : {"statevector", "stabilizer"}) {
+    Json request = Json::object();
+    request["qasm"] = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+                      "c[0] = measure q[0]; reset q[0]; x q[1]; c[1] = measure q[1];";
+    request["shots"] = 1000;
+    request["method"] = method;
+    RUN_OK(ran, planned_run(request));
+    EXPECT_EQ(ran->first.method, method);
+    const Json& counts = ran->second["counts"];
+    EXPECT_EQ(counts.size(), 2u) << method;
+    EXPECT_EQ(counts["10"].get<std::uint64_t>() + counts["01"].get<std::uint64_t>(), 1000u) << method;
+    EXPECT_EQ(ran->second["dynamic"]["branches_run"], 2u) << method;
+    EXPECT_EQ(ran->second["dynamic"]["states_at_once"], 2u) << method;
+  }
+}
+
+TEST(Frame, TheDynamicRoadWithNothingAskedWritesItsFrame) {
+  Fixture f = measure_reset_measure();
+  RUN_OK(doc, f.run("stabilizer"));
+  EXPECT_EQ(keys_of(*doc), (std::vector<std::string>{"accuracy", "dynamic"}));
+  EXPECT_EQ(json::dump(doc->at("dynamic")), "{\"measurements_and_resets\":3}");
+}
+
+TEST(Frame, TheDynamicRoadBelowTheReservedMemoryHoldsOneState) {
+  Fixture f = measure_reset_measure();
+  f.plan.memory_bytes = 1000;
+  f.form.shots = 10;
+  EXPECT_EQ(f.run("statevector").error().message,
+            "this program's measurements branch into more states at once than the job's memory holds (1); measure "
+            "fewer qubits in the middle of the circuit, or use fewer qubits");
+  Fixture certain(1, {Op{Kind::X, {0}, {}}}, {}, 1);
+  certain.form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}, qasm::instr::Measure{0, 0},
+                                                        qasm::instr::Reset{0}};
+  certain.plan.memory_bytes = 1000;
+  certain.form.shots = 10;
+  RUN_OK(doc, certain.run("statevector"));
+  EXPECT_EQ(json::dump(doc->at("counts")), "{\"1\":10}");
+  EXPECT_EQ(doc->at("dynamic")["states_at_once"], 1u);
+}
+
+TEST(Frame, WholeControlledGatesGiveTheSameMembers) {
+  const auto toffoli = [](Op gate) {
+    Fixture f(3, {Op{Kind::X, {0}, {}}, Op{Kind::H, {1}, {}}, std::move(gate)}, {}, 3);
+    f.form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}, qasm::instr::Gate{1},
+                                                    qasm::instr::Measure{1, 1}, qasm::instr::Gate{2},
+                                                    qasm::instr::Measure{2, 2}, qasm::instr::Measure{0, 0}};
+    f.form.shots = 100;
+    f.form.observables = {obs("Z2", 1.0, {{2, 'Z'}})};
+    return f;
+  };
+  Fixture whole = toffoli(Op{Kind::X, {0, 1, 2}, {}});
+  Fixture plain = toffoli(Op{Kind::Ccx, {0, 1, 2}, {}});
+  RUN_OK(a, whole.run("statevector"));
+  RUN_OK(b, plain.run("statevector"));
+  EXPECT_EQ(json::dump(*a), json::dump(*b));
+  EXPECT_EQ(a->at("counts").size(), 2u);
+}
+
+TEST(Frame, ExpectationEntriesMatchTheObservables) {
+  const std::vector<catalog::Observable> two{obs("A", 2.0, {{0, 'Z'}}), obs("B", -1.0, {{0, 'X'}})};
+  const std::vector<double> values{0.5, 0.25};
+  RUN_OK(list, weighed_entries(two, values));
+  EXPECT_EQ(json::dump(*list), "[{\"observable\":\"A\",\"coeff\":2.0,\"value\":1.0},"
+                               "{\"observable\":\"B\",\"coeff\":-1.0,\"value\":-0.25}]");
+  // A walk that answers fewer values must not drop the last observable.
+  EXPECT_EQ(weighed_entries(two, std::span(values).first(1)).error().message,
+            "internal: the dynamic walk gave 1 expectation values for 2 observables");
 }
 
 }  // namespace

@@ -212,6 +212,84 @@ test('values the scripts set as custom properties drive the look: typicality, de
   assert.equal(look.trackHeight, '10px');
 });
 
+test('an empty container leaves no gap, and shows once it holds something', async () => {
+  const { page } = await openBare();
+  const containers = [
+    ['div', { class: 'vl-legend' }],
+    ['div', { class: 'vl-shortcuts-body' }],
+    ['div', { class: 'vl-alt-body' }],
+    ['div', { class: 'vl-wb-mapbox' }],
+    ['div', { class: 'vl-wb-entry' }],
+    ['ol', { class: 'vl-wb-log' }],
+    ['div', { class: 'vl-wb-novelty' }],
+    ['ul', { class: 'vl-found-list' }],
+    ['div', { class: 'vl-vs-share' }],
+    ['div', { class: 'vl-vs-detail' }],
+    ['div', { class: 'vl-taste-pair' }],
+    ['div', { class: 'vl-study-offer' }],
+    ['p', { class: 'vl-shows' }],
+  ];
+  for (const [tag, attrs] of containers) {
+    await build(page, ['section', { class: 'vl-pane' }, [tag, { ...attrs, id: 'box' }]]);
+    const height = () => page.evaluate(() => document.getElementById('box').getBoundingClientRect().height);
+    assert.equal(await height(), 0, `an empty ${attrs.class}`);
+    await page.evaluate(() => document.getElementById('box').append(document.createElement('span'), 'x'));
+    assert.ok((await height()) > 0, `${attrs.class} with something in it`);
+  }
+});
+
+test('a disabled button takes no accent under the pointer, versions rows are 30 high, a lit colour-code check is in the warning colour', async () => {
+  const { page } = await openBare();
+  await build(page, [
+    'div',
+    {},
+    ['button', { class: 'vl-btn', id: 'on' }, 'a'],
+    ['button', { class: 'vl-btn', id: 'off', disabled: '' }, 'b'],
+    ['ul', { class: 'vl-vs-list' }, ['li', {}, ['button', { class: 'vl-vs-item', id: 'row' }, ['span', { class: 'vl-vs-id' }, 'v1'], ' ', ['span', { class: 'vl-vs-by' }, 'you']]]],
+    ['svg', {}, ['rect', { class: 'vl-qec-face c0 on', id: 'lit' }], ['rect', { class: 'vl-qec-face c0', id: 'unlit' }], ['rect', { class: 'vl-qec-face on', id: 'plain' }]],
+  ]);
+  const border = (id) => page.evaluate((id) => getComputedStyle(document.getElementById(id)).borderTopColor, id);
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  const rest = await border('on');
+  await page.hover('#on');
+  const accent = await page.evaluate(() => {
+    const probe = document.body.appendChild(document.createElement('i'));
+    probe.className = 'vl-fill';
+    return getComputedStyle(probe).backgroundColor;
+  });
+  assert.equal(await border('on'), accent);
+  assert.notEqual(rest, accent);
+  await page.hover('#off', { force: true });
+  assert.equal(await border('off'), rest);
+
+  assert.equal(await page.evaluate(() => document.getElementById('row').getBoundingClientRect().height), 30);
+
+  const fills = await page.evaluate(() => ['lit', 'unlit', 'plain'].map((id) => getComputedStyle(document.getElementById(id)).fill));
+  assert.equal(fills[0], fills[2], 'a violated check looks the same whatever its colour');
+  assert.notEqual(fills[0], fills[1]);
+});
+
+test('at 900 px the course shows its lesson list above the lesson, at most 220 high; at 901 beside it', async () => {
+  const { page } = await openBare();
+  await build(page, [
+    'section',
+    { class: 'vl-pane vl-course' },
+    ['div', { class: 'vl-course-body' }, ['nav', { class: 'vl-course-list', id: 'list' }, ...Array.from({ length: 40 }, (_, i) => ['p', {}, `lesson ${i}`])], ['article', { class: 'vl-course-lesson', id: 'lesson' }, 'text']],
+  ]);
+  const look = async (width) => {
+    await page.setViewportSize({ width, height: 800 });
+    return page.evaluate(() => {
+      const list = document.getElementById('list').getBoundingClientRect();
+      const lesson = document.getElementById('lesson').getBoundingClientRect();
+      return { above: lesson.top >= list.bottom - 0.5, height: list.height };
+    });
+  };
+  const narrow = await look(900);
+  assert.equal(narrow.above, true);
+  assert.ok(narrow.height <= 220, `${narrow.height}`);
+  assert.equal((await look(901)).above, false);
+});
+
 // WCAG relative luminance of a computed sRGB colour, and the contrast of two.
 function parseColor(text) {
   const numbers = text.match(/[\d.]+/g).map(Number);

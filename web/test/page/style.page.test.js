@@ -126,10 +126,13 @@ test('with reduced motion preferred no transition runs inside the root, the edit
   const look = () =>
     page.evaluate(async () => {
       const moving = document.getElementById('moving');
+      // The style before the change must be known for a change to be able to transition.
+      getComputedStyle(moving).opacity;
       let ran = 0;
-      moving.addEventListener('transitionrun', () => (ran += 1));
+      const started = new Promise((r) => moving.addEventListener('transitionrun', () => r((ran += 1)), { once: true }));
       moving.style.opacity = moving.style.opacity === '0.2' ? '1' : '0.2';
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      // A transition that runs announces itself within a few frames; none is given half a second.
+      await Promise.race([started, new Promise((r) => setTimeout(r, 500))]);
       return {
         button: getComputedStyle(document.getElementById('b')).transitionDuration,
         moving: getComputedStyle(moving).transitionDuration,

@@ -121,9 +121,62 @@ const bell = {
   qasm: 'OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
 };
 
+// Waits in the page until `condition` (the text of an expression) holds, then gives back
+// what `value` (another expression) comes to; a condition never met fails with `what`.
+async function awaitInPage(base, at, condition, value, what) {
+  const outcome = await inPage(
+    base,
+    at,
+    `const end = Date.now() + 20000;
+     while (!(${condition})) {
+       if (Date.now() > end) return { timedOut: true };
+       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20)));
+     }
+     return { value: ${value} };`,
+  );
+  assert.ok(!outcome.timedOut && !outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
+  return outcome.value;
+}
+
+// The page's own Bell pair, run as a person runs it (Ctrl+Enter in the editor), goes
+// through the real engine's job process, and its counts reach the result pane.
+async function bellRunsFromThePage(base, at) {
+  const started = await awaitInPage(
+    base,
+    at,
+    "window.velmora !== undefined && document.querySelector('#vl-run') !== null",
+    "document.querySelector('#vl-shows').textContent",
+    'the frame was built',
+  );
+  assert.equal(started, 'Two qubits entangled: only 00 and 11 come up, and ⟨Z0 Z1⟩ is exactly 1.');
+  await inPage(base, at, 'await window.velmora.ready; return true;');
+  assert.match(await inPage(base, at, 'return window.velmora.program();'), /cx q\[0\], q\[1\];/);
+
+  const editor = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '.cm-content' });
+  const id = Object.values(editor)[0];
+  await command(base, 'POST', `${at}/element/${id}/click`, {});
+  // Control held, Enter pressed; the driver lets go of Control at the end.
+  await command(base, 'POST', `${at}/element/${id}/value`, { text: '\uE009\uE007' });
+
+  const shown = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-result .vl-bar') !== null || document.querySelector('#vl-state').classList.contains('bad')",
+    `{ state: document.querySelector('#vl-state').textContent,
+       bars: [...document.querySelectorAll('#vl-result .vl-bar')].map((b) => [b.dataset.outcome, Number(b.dataset.count)]),
+       status: document.querySelector('#vl-status').textContent,
+       shots: Number(document.querySelector('#vl-shots').value) }`,
+    'the run ended',
+  );
+  assert.deepEqual(shown.bars.map(([outcome]) => outcome).sort(), ['00', '11'], JSON.stringify(shown));
+  assert.ok(shown.bars.every(([, count]) => count > 0), JSON.stringify(shown));
+  assert.equal(shown.bars.reduce((sum, [, count]) => sum + count, 0), shown.shots, JSON.stringify(shown));
+}
+
 async function firstStart(base) {
   const at = await openSession(base);
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
+  await bellRunsFromThePage(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -277,7 +330,7 @@ try {
   const base = await startDriver(display);
   await firstStart(base);
   await secondStart(base);
-  console.log('window: opens its page as Velmora at 1440x960 under its policy, answers commands, refuses the updater, keeps its storage across a restart');
+  console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine, answers commands, refuses the updater, keeps its storage across a restart');
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

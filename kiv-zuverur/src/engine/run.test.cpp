@@ -682,7 +682,12 @@ TEST(RunForm, ContractVerdictAndCarriedNotes) {
   EXPECT_EQ(run_form(registry::builtins(), Json::parse(R"({"verdict":true})"), plan_of("stabilizer"), form, {})
                 .error()
                 .code(),
-            "J020");
+            "J001");
+  Json asked = Json::parse(R"({"verdict":true})");
+  asked["qasm"] = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+  const auto judged = run_form(registry::builtins(), asked, plan_of("stabilizer"), form, {});
+  ASSERT_TRUE(judged.ok()) << judged.error().message;
+  EXPECT_EQ(judged->at("verdict").at("level"), "executed");
   form.notes = {qasm::diag::Diagnostic("a note", "Q400")};
   const auto noted = run_form(registry::builtins(), Json::object(), plan_of("stabilizer"), form, {});
   ASSERT_TRUE(noted.ok());

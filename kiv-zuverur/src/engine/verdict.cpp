@@ -10,6 +10,7 @@
 #include <span>
 
 #include "engine/catalog.hpp"
+#include "engine/critique.hpp"
 #include "engine/refusal.hpp"
 #include "qasm/read.hpp"
 #include "text.hpp"
@@ -151,6 +152,66 @@ Status outcomes_fit(const Json& intent, std::string_view kind, std::uint32_t bit
 
 std::uint64_t exact_vector_bytes(std::uint32_t exponent) { return (std::uint64_t{16} << exponent); }
 
+// The member a JSON pointer names, or null when it does not resolve.
+const Json* pointed(const Json& document, const char* pointer) {
+  const Json::json_pointer at(pointer);
+  return document.contains(at) ? &document.at(at) : nullptr;
+}
+
+// The program as a verdict reads it: the ordinary reading, and the whole one
+// when the ordinary reading stops at more controls or gates than it lowers.
+qasm::diag::Result<qasm::Reading> read_for_verdict(std::string_view program) {
+  auto reading = qasm::read_with(program, {});
+  if (reading.ok() || (reading.error().code() != "Q208" && reading.error().code() != "Q210")) return reading;
+  return qasm::read_whole_with(program, {});
+}
+
+// "executed": the method and accuracy class of the result, and the distance
+// of the compiled program when the run compiled it.
+Json executed_of(const Json& result) {
+  const Json* method = result.is_object() ? member(result, "method") : nullptr;
+  const Json* accuracy = result.is_object() ? pointed(result, "/accuracy/class") : nullptr;
+  Json executed = Json::object();
+  executed["method"] = method != nullptr ? *method : Json();
+  executed["accuracy"] = accuracy != nullptr ? *accuracy : Json();
+  const Json* distance = result.is_object() ? pointed(result, "/compiled/distance") : nullptr;
+  if (distance != nullptr) executed["compiled_distance"] = *distance;
+  return executed;
+}
+
+// "{method} ({accuracy})", each "?" when not a string, and the compiled
+// distance when there is one.
+std::string run_description(const Json& result) {
+  const Json executed = executed_of(result);
+  const auto word = [&](const char* name) {
+    const Json& v = executed[name];
+    return v.is_string() ? v.get<std::string>() : std::string("?");
+  };
+  std::string described = word("method") + " (" + word("accuracy") + ")";
+  if (executed.contains("compiled_distance") && executed["compiled_distance"].is_number()) {
+    described += ", compiled first to within " + text::shortest_exponent(executed["compiled_distance"].get<double>()) +
+                 " of the program";
+  }
+  return described;
+}
+
+// The critique's smells as a verdict lists them: kind, message and lines.
+Json smells_of(std::string_view program) {
+  const Json critique = critique::critique(program);
+  Json listed = Json::array();
+  const Json* smells = critique.is_object() ? member(critique, "smells") : nullptr;
+  if (smells == nullptr || !smells->is_array()) return listed;
+  for (const Json& smell : *smells) {
+    Json entry = Json::object();
+    for (const char* name : {"kind", "message", "lines"}) {
+      const Json* v = smell.is_object() ? member(smell, name) : nullptr;
+      entry[name] = v != nullptr ? *v : Json();
+    }
+    listed.push_back(std::move(entry));
+  }
+  return listed;
+}
+
 }  // namespace
 
 bool asked(const Json& request) {
@@ -276,11 +337,35 @@ Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const
   return need > job_bytes ? 0 : need;
 }
 
-Result<Json> of_run_in(const Json&, const Json&, std::uint64_t) {
-  // least form: the intent checks are not built yet; a job that asks for a
-  // verdict is refused rather than returned without one.
-  return Error{refusal::tag("intent: intent checks are not built yet; run the job without \"intent\" or \"verdict\"",
-                            "J020")};
+Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t) {
+  const Json* qasm = request.is_object() ? member(request, "qasm") : nullptr;
+  if (qasm == nullptr || !qasm->is_string()) return Error{refusal::tag("a job needs \"qasm\"", "J001")};
+  KIV_TRY(std::string bound, catalog::bind_params(qasm->get_ref<const std::string&>(), member(request, "params")));
+  const Json* repaired = result.is_object() ? pointed(result, "/repaired/qasm") : nullptr;
+  const std::string program = repaired != nullptr && repaired->is_string() ? repaired->get<std::string>() : bound;
+  auto reading = read_for_verdict(program);
+  if (!reading.ok()) return Error{std::string("internal: a program that ran does not read")};
+
+  KIV_TRY(const std::vector<Json> stated, intents(request.contains("intent") ? request["intent"] : Json()));
+  // least form: the intent checks are not built yet; a job that states an
+  // intent is refused rather than returned with the intent unchecked.
+  if (!stated.empty()) return Error{refused("intent: intent checks are not built yet; run the job without \"intent\"")};
+
+  Json notes = Json::array();
+  for (const auto& note : reading->notes) notes.push_back(note.to_json());
+  Json verdict = Json::object();
+  verdict["schema"] = "kiv.zuverur.verdict/1";
+  verdict["level"] = "executed";
+  verdict["rank"] = 2;
+  verdict["holds"] = nullptr;
+  verdict["statement"] = "Executed on " + run_description(result) + "; no intent was given, so nothing was checked against one.";
+  verdict["parsed"] = Json::object({{"ok", true}, {"diagnostics", std::move(notes)}});
+  verdict["executed"] = executed_of(result);
+  verdict["intent"] = Json::array();
+  verdict["critique"] = smells_of(program);
+  const Json* repairs = result.is_object() ? pointed(result, "/repaired/repairs") : nullptr;
+  verdict["repairs"] = repairs != nullptr ? *repairs : Json::array();
+  return verdict;
 }
 
 Json of_refusal(const Json&, std::string_view message) {

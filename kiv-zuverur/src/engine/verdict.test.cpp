@@ -208,5 +208,56 @@ TEST(Intents, MemoryOfASampledIntentIsItsRunsPlan) {
   EXPECT_EQ(*intent_memory_in(reg, request, false, 2, planned->plan.memory_bytes - 1, intent), 0u);
 }
 
+constexpr const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+TEST(OfRun, ARunWithoutAnIntentIsExecutedAndHoldsNothing) {
+  const Json request = Json::object({{"qasm", kBell}, {"verdict", true}});
+  const auto made = of_run_in(request, doc(R"({"method":"stabilizer","accuracy":{"class":"bit-exact"},"counts":{}})"), 1 << 20);
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  EXPECT_EQ(made->dump(),
+            R"({"schema":"kiv.zuverur.verdict/1","level":"executed","rank":2,"holds":null,)"
+            R"("statement":"Executed on stabilizer (bit-exact); no intent was given, so nothing was checked against one.",)"
+            R"("parsed":{"ok":true,"diagnostics":[]},"executed":{"method":"stabilizer","accuracy":"bit-exact"},)"
+            R"("intent":[],"critique":[],"repairs":[]})");
+}
+
+TEST(OfRun, TheTextJudgedAndTheRunDescribed) {
+  // A repaired program is the one judged, its repairs copied; a compiled run says how close it came.
+  const Json repaired = Json::object({{"method", 5},
+                                      {"compiled", {{"distance", 2.5e-7}}},
+                                      {"repaired", {{"qasm", "OPENQASM 3.0; qubit q; h q;"}, {"repairs", {"one"}}}}});
+  const auto made = of_run_in(Json::object({{"qasm", "not a program"}}), repaired, 1 << 20);
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  EXPECT_EQ(made->at("statement"),
+            "Executed on ? (?), compiled first to within 2.5e-7 of the program; no intent was given, so nothing "
+            "was checked against one.");
+  EXPECT_EQ(made->at("executed").dump(), R"({"method":5,"accuracy":null,"compiled_distance":2.5e-07})");
+  EXPECT_EQ(made->at("repairs").dump(), R"(["one"])");
+
+  // Parameters are bound before the program is read.
+  const Json bound = Json::object({{"qasm", "OPENQASM 3.0; input float theta; qubit q; rx(theta) q;"}, {"params", {{"theta", 0.5}}}});
+  EXPECT_TRUE(of_run_in(bound, Json::object(), 1 << 20).ok());
+}
+
+TEST(OfRun, WhatMakesNoVerdict) {
+  const Json result = Json::object();
+  const struct {
+    Json request;
+    const char* message;
+  } cases[] = {
+      {Json::object({{"verdict", true}}), "a job needs \"qasm\" [J001]"},
+      {Json::object({{"qasm", 3}}), "a job needs \"qasm\" [J001]"},
+      {Json::object({{"qasm", "OPENQASM 3.0; qubit q; h q"}}), "internal: a program that ran does not read"},
+      {Json::object({{"qasm", kBell}, {"intent", Json::array()}}), "\"intent\" is an empty list: give at least one intent [J020]"},
+      {Json::object({{"qasm", kBell}, {"intent", {{"distribution", {{"00", 0.5}, {"11", 0.5}}}}}}),
+       "intent: intent checks are not built yet; run the job without \"intent\" [J020]"},
+  };
+  for (const auto& c : cases) {
+    const auto made = of_run_in(c.request, result, 1 << 20);
+    ASSERT_FALSE(made.ok()) << c.request.dump();
+    EXPECT_EQ(made.error().message, c.message) << c.request.dump();
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::verdict

@@ -78,7 +78,7 @@ export function circuitPane({
   const node = element(
     'section',
     { id: 'vl-circ', class: 'vl-pane vl-circ' },
-    element('div', { class: 'vl-head' }, element('h2', { text: text('frame.circuit') }), element('span', { class: 'vl-spacer' }), plan, toggle, svgButton, latexButton),
+    element('div', { class: 'vl-head' }, element('h2', { text: text('frame.circuit') }), element('span', { class: 'vl-grow' }), plan, toggle, svgButton, latexButton),
     diagram,
     describe,
     circuitText,

@@ -195,7 +195,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     'div',
     { class: 'vl-brand' },
     element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
-    element(embedded ? 'span' : 'h1', { class: 'vl-name', text: text('frame.velmora') }),
+    element(embedded ? 'span' : 'h1', { class: 'vl-title', text: text('frame.velmora') }),
   );
   const header = element(
     'header',

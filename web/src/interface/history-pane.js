@@ -20,7 +20,7 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
   const pane = element('section', 'vl-pane vl-hist');
   const head = element('div', 'vl-head');
   const heading = element('h2', '', text('frame.history'));
-  const clearButton = element('button', '', text('frame.clear'));
+  const clearButton = element('button', 'vl-btn vl-small', text('frame.clear'));
   clearButton.type = 'button';
   head.append(heading, element('span', 'vl-grow'), clearButton);
   const list = element('ul', 'vl-history');

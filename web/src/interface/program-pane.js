@@ -114,7 +114,7 @@ export function programPane({
       { class: 'vl-head' },
       element('h2', { text: text('frame.program') }),
       badge,
-      element('span', { class: 'vl-spacer' }),
+      element('span', { class: 'vl-grow' }),
       openButton,
       saveButton,
       linkButton,

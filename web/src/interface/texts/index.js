@@ -53,6 +53,7 @@ export function setLocale(locale, reload = () => globalThis.location.reload()) {
 export function languageList() {
   const select = document.createElement('select');
   select.id = 'vl-lang';
+  select.className = 'vl-select';
   select.setAttribute('aria-label', text('frame.language'));
   for (const locale of Object.keys(TABLES)) {
     const option = document.createElement('option');

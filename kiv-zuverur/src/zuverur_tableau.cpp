@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "bit_words.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
 
@@ -102,18 +103,6 @@ std::pair<std::size_t, std::size_t> row_range(const Word* x, const Word* z, std:
   std::size_t hi = row_words;
   while (hi > lo && (x[hi - 1] | z[hi - 1]) == 0) --hi;
   return {lo, hi};
-}
-
-// Transposes a 64×64 bit block in place: bit i of a[j] moves to bit j of a[i].
-void transpose64(Word a[64]) {
-  Word m = 0x00000000FFFFFFFFULL;
-  for (unsigned j = 32; j != 0; j >>= 1, m ^= (m << j)) {
-    for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      const Word t = ((a[k] >> j) ^ a[k | j]) & m;
-      a[k] ^= t << j;
-      a[k | j] ^= t;
-    }
-  }
 }
 
 // 64 bits of a bit vector of `words` words starting at bit `first`.
@@ -449,8 +438,8 @@ Rows Tableau::rows(std::size_t first, std::size_t end) const {
         any |= xs[j] | zs[j];
       }
       if (any == 0) continue;
-      transpose64(xs);
-      transpose64(zs);
+      bit_words::transpose64(xs);
+      bit_words::transpose64(zs);
       for (std::size_t i = 0; i < in_block; ++i) {
         out.x_bits[(block * 64 + i) * rw + qb] = xs[i];
         out.z_bits[(block * 64 + i) * rw + qb] = zs[i];

@@ -20,6 +20,7 @@
 #include "engine/trajectories.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/schema.hpp"
+#include "engine/stabilizer.hpp"
 #include "engine/targets/job.hpp"
 #include "engine/verdict.hpp"
 #include "json.hpp"
@@ -339,26 +340,8 @@ Status exact(const catalog::Request& form, Json& document) {
   return success();
 }
 
-// The outcome string of a sampled key: bit i of the key is measurement pair
-// i's value; a bit written by several pairs reads 1 when any of them does.
-std::string outcome_of(const Program& program, const std::vector<std::uint64_t>& key) {
-  const std::uint32_t m = program.bit_count;
-  std::string out(m, '0');
-  for (std::size_t i = 0; i < program.pairs.size(); ++i) {
-    const std::size_t word = i / 64;
-    if (word >= key.size() || ((key[word] >> (i % 64)) & 1) == 0) continue;
-    const std::uint32_t bit = program.pairs[i].second;
-    if (bit < m) out[m - 1 - bit] = '1';
-  }
-  return out;
-}
-
 Status stabilizer(const catalog::Request& form, Json& document) {
-  if (form.noise) {
-    // least form: the Pauli-frame sampler behind the noisy road is not built
-    // yet; a job with a noise model is refused rather than run noiseless.
-    return not_built("stabilizer", "Pauli-frame sampler for noisy stabilizer jobs");
-  }
+  if (form.noise) return noisy_stabilizer(form, document);
   const Program& program = form.program;
   KIV_TRY(const std::vector<zuverur_tableau::Clifford> gates, Program::clifford(program.ops));
   auto made = zuverur_tableau::Tableau::run(program.qubit_count, gates);

@@ -327,6 +327,74 @@ TEST(Stabilizer, RefusalsAreTheLoweringsAndTheTableausMessages) {
   EXPECT_EQ(t.run("stabilizer").error().message, "T is not a Clifford gate");
 }
 
+TEST(NoisyStabilizer, AccuracyCountsAndExpectations) {
+  Fixture f = bell();
+  f.form.noise = catalog::BuiltinNoise{.depolarizing_2q = 0.01};
+  f.form.shots = 1000;
+  f.form.observables = {obs("ZZ", -2.0, {{0, 'Z'}, {1, 'Z'}})};
+  const Json doc = f.run("stabilizer").value();
+  std::vector<std::string> keys;
+  for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"accuracy", "counts", "distinct_outcomes", "omitted_shots", "expectations"}));
+  EXPECT_EQ(json::dump(doc["accuracy"]),
+            R"({"class":"estimate","shots":10000,"note":"Pauli frames against a noiseless stabilizer-tableau reference: )"
+            R"(counts are samples with the law of independent noisy shots; expectations are the noiseless values times )"
+            R"(the mean sign of the frames, with standard errors"})");
+  std::uint64_t total = 0, odd = 0;
+  for (auto it = doc["counts"].begin(); it != doc["counts"].end(); ++it) {
+    total += it.value().get<std::uint64_t>();
+    if (it.key() == "01" || it.key() == "10") odd += it.value().get<std::uint64_t>();
+  }
+  EXPECT_EQ(total, 1000u);
+  EXPECT_LT(odd, 40u);  // 8 of the 15 errors flip one bit: about 5 in 1000
+  const Json& zz = doc["expectations"][0];
+  EXPECT_EQ(zz["observable"], "ZZ");
+  EXPECT_NEAR(zz["value"].get<double>(), -2.0 * (1 - 16 * 0.01 / 15), 4 * zz["stderr"].get<double>());
+  EXPECT_GT(zz["stderr"].get<double>(), 0.0);
+  // Same request, same bytes.
+  EXPECT_EQ(json::dump(doc), json::dump(f.run("stabilizer").value()));
+  // "trajectories": 0 runs the expectations on one shot.
+  f.form.options = Json::parse(R"({"trajectories":0})");
+  EXPECT_EQ(f.run("stabilizer").value()["accuracy"]["shots"], 1u);
+}
+
+TEST(NoisyStabilizer, AgreesWithTheDensityMatrix) {
+  const double p = 0.1;
+  Fixture f = bell();
+  f.form.noise = catalog::BuiltinNoise{.depolarizing_2q = p};
+  f.form.observables = {obs("ZZ", 1.0, {{0, 'Z'}, {1, 'Z'}})};
+  const Json frames = f.run("stabilizer").value()["expectations"][0];
+  const double exact = f.run("density_matrix").value()["expectations"][0]["value"].get<double>();
+  EXPECT_NEAR(exact, 1 - 16 * p / 15, 1e-12);
+  EXPECT_NEAR(frames["value"].get<double>(), exact, 4 * frames["stderr"].get<double>());
+}
+
+TEST(NoisyStabilizer, ZeroNoiseReadoutAndRefusals) {
+  // All-zero noise: the gates alone, still an estimate.
+  Fixture f(2, {Op{Kind::X, {0}, {}}}, {{0, 0}, {1, 1}}, 2);
+  f.form.noise = catalog::BuiltinNoise{};
+  f.form.shots = 30;
+  f.form.observables = {obs("Z0", 1.0, {{0, 'Z'}})};
+  Json doc = f.run("stabilizer").value();
+  EXPECT_EQ(doc["accuracy"]["class"], "estimate");
+  EXPECT_EQ(json::dump(doc["counts"]), R"({"01":30})");
+  EXPECT_EQ(json::dump(doc["expectations"][0]), R"({"observable":"Z0","coeff":1.0,"value":-1.0,"stderr":0.0})");
+  // Readout 1 flips every measured bit; the expectations do not see it.
+  f.form.noise = catalog::BuiltinNoise{.readout = 1.0};
+  doc = f.run("stabilizer").value();
+  EXPECT_EQ(json::dump(doc["counts"]), R"({"10":30})");
+  EXPECT_EQ(doc["expectations"][0]["value"].get<double>(), -1.0);
+  // The tableau's and the frames' messages, unchanged.
+  f.form.observables = {obs("ZZ", 1.0, {{1, 'Z'}, {1, 'Z'}})};
+  EXPECT_EQ(f.run("stabilizer").error().message, "qubit 1 named twice");
+  f.form.observables.clear();
+  f.form.noise = catalog::BuiltinNoise{.dephasing = 1.5};
+  EXPECT_EQ(f.run("stabilizer").error().message, "1.5 is not a probability");
+  Fixture t(1, {Op{Kind::T, {0}, {}}}, {{0, 0}}, 1);
+  t.form.noise = catalog::BuiltinNoise{};
+  EXPECT_EQ(t.run("stabilizer").error().message, "T is not a Clifford gate");
+}
+
 TEST(Frame, MidCircuitStepsAndUnknownMethods) {
   Fixture f = bell();
   f.form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}, qasm::instr::Measure{0, 0},

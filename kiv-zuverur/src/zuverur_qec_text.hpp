@@ -1,0 +1,179 @@
+// The two line-oriented texts of the error-correction work, read into plain
+// items: the detector-circuit text (instructions with targets and REPEAT
+// blocks) and the detector-error-model text (error, detector,
+// logical_observable, shift_detectors and repeat blocks). Nothing is
+// unrolled or given a meaning here; every failure names its 1-based line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::zuverur_qec_text {
+
+// Qubit and detector indices as written stay below this.
+inline constexpr std::uint32_t kIndexLimit = 16777216;
+// The most blocks open at once.
+inline constexpr std::size_t kMostDepth = 32;
+
+// One physical line that holds something: its 1-based number among all the
+// text's lines, and its text without comment and surrounding white space.
+struct Line {
+  std::uint64_t number = 0;
+  std::string_view text;
+};
+
+// A failure of reading, at a 1-based line; shown as "line {}: {}".
+struct TextError {
+  std::string message;
+  std::uint64_t line = 0;
+
+  std::string display() const;
+  bool operator==(const TextError&) const = default;
+};
+
+template <class T>
+using TextResult = Result<T, TextError>;
+
+// One argument: its text as written (trimmed) and its finite value.
+struct Arg {
+  std::string text;
+  double value = 0.0;
+  bool operator==(const Arg&) const = default;
+};
+
+// The head of a line: NAME[tag](args) and the trimmed rest.
+struct Head {
+  std::string name;
+  std::optional<std::string> tag;
+  std::vector<Arg> args;
+  std::string_view rest;
+};
+
+// A circuit target.
+struct Target {
+  struct Qubit {
+    std::uint32_t index = 0;
+    bool inverted = false;
+    bool operator==(const Qubit&) const = default;
+  };
+  // rec[-offset]: the offset-th most recent measurement.
+  struct Record {
+    std::uint32_t offset = 1;
+    bool operator==(const Record&) const = default;
+  };
+  struct Pauli {
+    char basis = 'X';  // 'X', 'Y' or 'Z'
+    std::uint32_t qubit = 0;
+    bool inverted = false;
+    bool operator==(const Pauli&) const = default;
+  };
+  struct Sweep {
+    std::uint32_t index = 0;
+    bool operator==(const Sweep&) const = default;
+  };
+  // The '*' joining Pauli targets into one product.
+  struct Combiner {
+    bool operator==(const Combiner&) const = default;
+  };
+
+  std::variant<Qubit, Record, Pauli, Sweep, Combiner> target;
+
+  Target(Qubit t) : target(t) {}
+  Target(Record t) : target(t) {}
+  Target(Pauli t) : target(t) {}
+  Target(Sweep t) : target(t) {}
+  Target(Combiner t) : target(t) {}
+  bool operator==(const Target&) const = default;
+};
+
+// A model target.
+struct DemTarget {
+  struct Detector {
+    std::uint32_t index = 0;  // as written, before any shift
+    bool operator==(const Detector&) const = default;
+  };
+  struct Observable {
+    std::uint32_t index = 0;
+    bool operator==(const Observable&) const = default;
+  };
+  // The '^' between the parts of one error.
+  struct Separator {
+    bool operator==(const Separator&) const = default;
+  };
+  struct Number {
+    std::uint64_t value = 0;
+    bool operator==(const Number&) const = default;
+  };
+
+  std::variant<Detector, Observable, Separator, Number> target;
+
+  DemTarget(Detector t) : target(t) {}
+  DemTarget(Observable t) : target(t) {}
+  DemTarget(Separator t) : target(t) {}
+  DemTarget(Number t) : target(t) {}
+  bool operator==(const DemTarget&) const = default;
+};
+
+// One instruction line of either text.
+template <class T>
+struct BasicInstruction {
+  std::string name;
+  std::optional<std::string> tag;
+  std::vector<Arg> args;
+  std::vector<T> targets;
+  std::uint64_t line = 0;
+  bool operator==(const BasicInstruction&) const = default;
+};
+
+// A repeat block of either text: its count as written (zero allowed), its
+// tag, its body and the line that opened it.
+template <class I>
+struct BasicRepeat {
+  std::uint64_t count = 0;
+  std::optional<std::string> tag;
+  std::vector<I> body;
+  std::uint64_t line = 0;
+  bool operator==(const BasicRepeat&) const = default;
+};
+
+using Instruction = BasicInstruction<Target>;
+using DemInstruction = BasicInstruction<DemTarget>;
+
+struct Item {
+  std::variant<Instruction, BasicRepeat<Item>> item;
+  bool operator==(const Item&) const = default;
+};
+struct DemItem {
+  std::variant<DemInstruction, BasicRepeat<DemItem>> item;
+  bool operator==(const DemItem&) const = default;
+};
+using Repeat = BasicRepeat<Item>;
+using DemRepeat = BasicRepeat<DemItem>;
+
+// The lines that hold something, numbered among all lines; never fails.
+std::vector<Line> lines(std::string_view text);
+
+// Reads the head of one line's text.
+TextResult<Head> head(std::string_view text, std::uint64_t line);
+
+// A 32-bit index (digits, an optional leading '+'); `noun` names what was
+// expected in the message.
+TextResult<std::uint32_t> number(std::uint64_t line, std::string_view text, std::string_view noun);
+
+// Reads items from `lines`, starting at `position` and advancing it. Inside
+// a block a line "}" closes it; `open_line` is the line of the block's
+// opening and `depth` the number of blocks open. The top-level call is
+// (lines, position 0, false, 0, 0).
+TextResult<std::vector<Item>> circuit_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
+                                            std::uint64_t open_line, std::size_t depth);
+TextResult<std::vector<DemItem>> dem_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
+                                           std::uint64_t open_line, std::size_t depth);
+
+}  // namespace kiv_zuverur::zuverur_qec_text

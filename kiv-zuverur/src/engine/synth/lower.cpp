@@ -1,0 +1,315 @@
+#include "engine/synth/lower.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/compile.hpp"
+#include "engine/synth/mat.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::synth::lower {
+
+namespace {
+
+using qasm::Kind;
+using qasm::Op;
+
+// Appends basis gates to one lowering.
+class Emit {
+ public:
+  explicit Emit(std::vector<Op>& out) : out_(out) {}
+
+  void one(Kind kind, std::uint32_t q) { out_.push_back(Op{kind, {q}, {}}); }
+  void cx(std::uint32_t control, std::uint32_t target) { out_.push_back(Op{Kind::Cx, {control, target}, {}}); }
+  void rz(std::uint32_t q, double theta) {
+    auto gates = lower::rz(q, theta);
+    out_.insert(out_.end(), gates.begin(), gates.end());
+  }
+
+  // A z rotation by x on b controlled by a; the halves are products with
+  // ±0.5 so that a quarter-turn half still lowers exactly.
+  void controlled_rz(std::uint32_t a, std::uint32_t b, double x) {
+    rz(b, x * 0.5);
+    cx(a, b);
+    rz(b, x * -0.5);
+    cx(a, b);
+  }
+
+  // exp(−ix/2 Z⊗Z) on a, b.
+  void zz(std::uint32_t a, std::uint32_t b, double x) {
+    cx(a, b);
+    rz(b, x);
+    cx(a, b);
+  }
+
+  // The Toffoli gate with controls a, b and target c in seven T gates.
+  void toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    one(Kind::H, c);
+    cx(b, c);
+    one(Kind::Tdg, c);
+    cx(a, c);
+    one(Kind::T, c);
+    cx(b, c);
+    one(Kind::Tdg, c);
+    cx(a, c);
+    one(Kind::T, b);
+    one(Kind::T, c);
+    one(Kind::H, c);
+    cx(a, b);
+    one(Kind::T, a);
+    one(Kind::Tdg, b);
+    cx(a, b);
+  }
+
+  // Ry(θ) = S · H · Rz(θ) · H · Sdg up to a global phase.
+  void ry(std::uint32_t q, double theta) {
+    one(Kind::Sdg, q);
+    one(Kind::H, q);
+    rz(q, theta);
+    one(Kind::H, q);
+    one(Kind::S, q);
+  }
+
+ private:
+  std::vector<Op>& out_;
+};
+
+// The table reads qubits and parameters by position: an op of any other
+// shape would come out as the wrong gates, so it stops here instead.
+void expect_shape(const Op& op) {
+  const std::size_t arity = qasm::kind_arity(op.kind);
+  if (op.qubits.size() < arity) {
+    internal_fault(std::string(qasm::kind_name(op.kind)) + " with fewer qubits than its kind takes reached the basis lowering");
+  }
+  if (op.qubits.size() > arity) {
+    internal_fault(std::string(qasm::kind_name(op.kind)) +
+                   " held whole reached the basis lowering; write it in standard gates first (Program::lowered)");
+  }
+  if (op.params.size() < qasm::kind_param_count(op.kind)) {
+    internal_fault(std::string(qasm::kind_name(op.kind)) + " without its parameters reached the basis lowering");
+  }
+}
+
+}  // namespace
+
+std::vector<Op> quarter_gates(std::size_t k, std::uint32_t qubit) {
+  std::vector<Op> out;
+  Emit e(out);
+  switch (k) {
+    case 0:
+      break;
+    case 1:
+      e.one(Kind::T, qubit);
+      break;
+    case 2:
+      e.one(Kind::S, qubit);
+      break;
+    case 3:
+      e.one(Kind::S, qubit);
+      e.one(Kind::T, qubit);
+      break;
+    case 4:
+      e.one(Kind::Z, qubit);
+      break;
+    case 5:
+      e.one(Kind::Z, qubit);
+      e.one(Kind::T, qubit);
+      break;
+    case 6:
+      e.one(Kind::Sdg, qubit);
+      break;
+    case 7:
+      e.one(Kind::Tdg, qubit);
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+std::vector<Op> rz(std::uint32_t qubit, double theta) {
+  if (const auto k = compile::quarter_multiple(theta)) return quarter_gates(*k, qubit);
+  return {Op{Kind::Rz, {qubit}, {theta}}};
+}
+
+std::vector<Op> lower(const Op& op) {
+  expect_shape(op);
+  std::vector<Op> out;
+  Emit e(out);
+  const auto& q = op.qubits;
+  const auto& p = op.params;
+  switch (op.kind) {
+    case Kind::Id:
+      break;
+    case Kind::X:
+    case Kind::Y:
+    case Kind::Z:
+    case Kind::H:
+    case Kind::S:
+    case Kind::Sdg:
+    case Kind::T:
+    case Kind::Tdg:
+    case Kind::Cx:
+    case Kind::Cz:
+    case Kind::Swap:
+      out.push_back(op);
+      break;
+    case Kind::Sx:
+    case Kind::Sxdg:
+      e.one(Kind::H, q[0]);
+      e.one(op.kind == Kind::Sx ? Kind::S : Kind::Sdg, q[0]);
+      e.one(Kind::H, q[0]);
+      break;
+    case Kind::Rx:
+      e.one(Kind::H, q[0]);
+      e.rz(q[0], p[0]);
+      e.one(Kind::H, q[0]);
+      break;
+    case Kind::Ry:
+      e.ry(q[0], p[0]);
+      break;
+    case Kind::Rz:
+    case Kind::P:
+      e.rz(q[0], p[0]);
+      break;
+    case Kind::U:
+      e.rz(q[0], p[2]);
+      e.ry(q[0], p[0]);
+      e.rz(q[0], p[1]);
+      break;
+    case Kind::Cy:
+      e.one(Kind::Sdg, q[1]);
+      e.cx(q[0], q[1]);
+      e.one(Kind::S, q[1]);
+      break;
+    case Kind::Ch:
+      e.one(Kind::H, q[1]);
+      e.one(Kind::Sdg, q[1]);
+      e.cx(q[0], q[1]);
+      e.one(Kind::H, q[1]);
+      e.one(Kind::T, q[1]);
+      e.cx(q[0], q[1]);
+      e.one(Kind::T, q[1]);
+      e.one(Kind::H, q[1]);
+      e.one(Kind::S, q[1]);
+      e.one(Kind::X, q[1]);
+      e.one(Kind::S, q[0]);
+      break;
+    case Kind::Cp:
+      e.rz(q[0], p[0] * 0.5);
+      e.cx(q[0], q[1]);
+      e.rz(q[1], p[0] * -0.5);
+      e.cx(q[0], q[1]);
+      e.rz(q[1], p[0] * 0.5);
+      break;
+    case Kind::Crx:
+      e.one(Kind::H, q[1]);
+      e.controlled_rz(q[0], q[1], p[0]);
+      e.one(Kind::H, q[1]);
+      break;
+    case Kind::Cry:
+      e.one(Kind::Sdg, q[1]);
+      e.one(Kind::H, q[1]);
+      e.controlled_rz(q[0], q[1], p[0]);
+      e.one(Kind::H, q[1]);
+      e.one(Kind::S, q[1]);
+      break;
+    case Kind::Crz:
+      e.controlled_rz(q[0], q[1], p[0]);
+      break;
+    case Kind::Cu: {
+      const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
+      e.controlled_rz(q[0], q[1], lambda);
+      e.one(Kind::Sdg, q[1]);
+      e.one(Kind::H, q[1]);
+      e.controlled_rz(q[0], q[1], theta);
+      e.one(Kind::H, q[1]);
+      e.one(Kind::S, q[1]);
+      e.controlled_rz(q[0], q[1], phi);
+      e.rz(q[0], (phi + lambda) * 0.5 + gamma);
+      break;
+    }
+    case Kind::Iswap:
+      e.one(Kind::S, q[0]);
+      e.one(Kind::S, q[1]);
+      e.one(Kind::H, q[0]);
+      e.cx(q[0], q[1]);
+      e.cx(q[1], q[0]);
+      e.one(Kind::H, q[1]);
+      break;
+    case Kind::Rxx:
+      e.one(Kind::H, q[0]);
+      e.one(Kind::H, q[1]);
+      e.zz(q[0], q[1], p[0]);
+      e.one(Kind::H, q[0]);
+      e.one(Kind::H, q[1]);
+      break;
+    case Kind::Ryy:
+      e.one(Kind::Sdg, q[0]);
+      e.one(Kind::Sdg, q[1]);
+      e.one(Kind::H, q[0]);
+      e.one(Kind::H, q[1]);
+      e.zz(q[0], q[1], p[0]);
+      e.one(Kind::H, q[0]);
+      e.one(Kind::H, q[1]);
+      e.one(Kind::S, q[0]);
+      e.one(Kind::S, q[1]);
+      break;
+    case Kind::Rzz:
+      e.zz(q[0], q[1], p[0]);
+      break;
+    case Kind::Ccx:
+      e.toffoli(q[0], q[1], q[2]);
+      break;
+    case Kind::Ccz:
+      e.one(Kind::H, q[2]);
+      e.toffoli(q[0], q[1], q[2]);
+      e.one(Kind::H, q[2]);
+      break;
+    case Kind::Cswap:
+      e.cx(q[2], q[1]);
+      e.toffoli(q[0], q[1], q[2]);
+      e.cx(q[2], q[1]);
+      break;
+  }
+  return out;
+}
+
+Op renumbered(std::span<const std::uint32_t> sorted, const Op& op) {
+  const auto position = [&](std::uint32_t qubit) -> std::uint32_t {
+    if (sorted.size() < 2) return 0;
+    std::size_t base = 0;
+    std::size_t size = sorted.size();
+    while (size > 1) {
+      const std::size_t half = size / 2;
+      if (qubit >= sorted[base + half]) base += half;
+      size -= half;
+    }
+    return sorted[base] == qubit ? static_cast<std::uint32_t>(base) : 0;
+  };
+  Op local{op.kind, {}, op.params};
+  local.qubits.reserve(op.qubits.size());
+  for (const std::uint32_t qubit : op.qubits) local.qubits.push_back(position(qubit));
+  return local;
+}
+
+double check(const Op& op) {
+  std::vector<std::uint32_t> sorted = op.qubits;
+  std::sort(sorted.begin(), sorted.end());
+  const auto n = static_cast<std::uint32_t>(sorted.size());
+  const Op gate[] = {renumbered(sorted, op)};
+  std::vector<Op> parts = lower(op);
+  for (Op& part : parts) part = renumbered(sorted, part);
+  return mat::distance(mat::Dense::of(n, gate), mat::Dense::of(n, parts));
+}
+
+std::optional<Op> Stream::next() {
+  while (cursor_ == current_.size()) {
+    if (next_op_ == ops_.size()) return std::nullopt;
+    current_ = lower(ops_[next_op_++]);
+    cursor_ = 0;
+  }
+  return std::move(current_[cursor_++]);
+}
+
+}  // namespace kiv_zuverur::engine::synth::lower

@@ -107,6 +107,16 @@ std::string exponent(double value, int fraction_digits) {
   return mantissa + "e" + std::to_string(exp10);
 }
 
+std::string fixed(double value, int fraction_digits) {
+  if (!std::isfinite(value)) return non_finite(value);
+  if (fraction_digits < 0) fraction_digits = 0;
+  // The largest double has 309 digits before the point.
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, fraction_digits);
+  if (ec != std::errc()) internal_fault("fixed form did not fit its buffer");
+  return std::string(buf, end);
+}
+
 std::string shortest_exponent(double value) {
   if (!std::isfinite(value)) return non_finite(value);
   std::string sign = std::signbit(value) ? "-" : "";

@@ -6,6 +6,8 @@
 //           ("3.0", "1000000000000000.0") for a magnitude of 0 or in
 //           [1e-4, 1e16), else exponent form ("1e-5", "1.5e20", "1e16").
 // exponent: a fixed number of fractional mantissa digits ("1.000e-2").
+// fixed:    a fixed number of digits after the point, positional, correctly
+//           rounded ("0.1250", "-0.0000" for a tiny negative, "0.000000").
 // shortest exponent: the shortest round-trip digits in exponent form
 //           ("1.4901161138336505e-9", "2e-9", "6.2e0").
 // quoted:   a string between double quotes with escapes ("\"a\\n\"").
@@ -19,6 +21,7 @@ namespace kiv_zuverur::text {
 std::string display(double value);
 std::string debug(double value);
 std::string exponent(double value, int fraction_digits = 3);
+std::string fixed(double value, int fraction_digits);
 std::string shortest_exponent(double value);
 std::string quoted(std::string_view text);
 

@@ -58,6 +58,17 @@ TEST(Text, ExponentFormHasFixedFractionDigits) {
   EXPECT_EQ(exponent(1.0, 0), "1e0");
 }
 
+TEST(Text, FixedFormRoundsTheExactValue) {
+  EXPECT_EQ(fixed(-0.25, 4), "-0.2500");
+  EXPECT_EQ(fixed(0.0, 6), "0.000000");
+  EXPECT_EQ(fixed(-1e-9, 4), "-0.0000");    // the sign of a value that rounds to zero stays
+  EXPECT_EQ(fixed(0.99999999, 6), "1.000000");
+  EXPECT_EQ(fixed(0.125, 2), "0.12");      // 0.125 is exact: the tie goes to the even digit
+  EXPECT_EQ(fixed(0.3, 20), "0.29999999999999998890");
+  EXPECT_EQ(fixed(1.7976931348623157e308, 1).size(), 311u);
+  EXPECT_EQ(fixed(std::numeric_limits<double>::quiet_NaN(), 4), "NaN");
+}
+
 TEST(Text, ShortestExponentForm) {
   EXPECT_EQ(shortest_exponent(1.4901161138336505e-9), "1.4901161138336505e-9");
   EXPECT_EQ(shortest_exponent(2e-9), "2e-9");

@@ -30,4 +30,10 @@ Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::order
   return Error{std::string(name) + ": checked rewrites are not built into this engine yet"};
 }
 
+std::optional<nlohmann::ordered_json> prove(const qasm::Program&, const qasm::Program&) {
+  // least form: checked rewrites are not built yet, so nothing is proved and
+  // a caller goes on to its next way of deciding; never a proof unearned.
+  return std::nullopt;
+}
+
 }  // namespace kiv_zuverur::engine::rewrite

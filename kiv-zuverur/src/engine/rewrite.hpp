@@ -3,9 +3,14 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string_view>
 
 #include "result.hpp"
+
+namespace kiv_zuverur::qasm {
+struct Program;
+}
 
 namespace kiv_zuverur::engine::rewrite {
 
@@ -13,5 +18,10 @@ namespace kiv_zuverur::engine::rewrite {
 // apply, prove) on the arguments. Another name: "{name}: no such call on the
 // rewrites"; a required member missing: "{name}: give \"{key}\"".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
+
+// Proves two programs equal by rewriting the first followed by the second's
+// inverse down to nothing: {"verdict": "equivalent", "how": "rewrites",
+// "why", "steps"}. Nothing means not proved, never different.
+std::optional<nlohmann::ordered_json> prove(const qasm::Program& a, const qasm::Program& b);
 
 }  // namespace kiv_zuverur::engine::rewrite

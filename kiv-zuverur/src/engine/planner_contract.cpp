@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/planner.hpp"
+#include "engine/planner_gate.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "text.hpp"
@@ -19,20 +20,6 @@ constexpr std::array<std::string_view, 5> kMembers = {"exactness", "max_cost", "
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), "J070")}; }
 
 std::string compact(const Json& value) { return json::dump(value); }
-
-// One or more ASCII digits, then optionally a full stop and one or more.
-bool decimal_amount(std::string_view s) {
-  if (s.empty() || s.size() > 64) return false;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t i = 0;
-  while (i < s.size() && digit(s[i])) ++i;
-  if (i == 0) return false;
-  if (i == s.size()) return true;
-  if (s[i] != '.') return false;
-  const std::size_t fraction = ++i;
-  while (i < s.size() && digit(s[i])) ++i;
-  return i == s.size() && i > fraction;
-}
 
 }  // namespace
 
@@ -69,7 +56,7 @@ Result<std::optional<Contract>> Contract::read(const Json& request) {
     const Json* amount = cost->is_object() ? json::member(*cost, "amount") : nullptr;
     const Json* currency = cost->is_object() ? json::member(*cost, "currency") : nullptr;
     const bool reads = cost->is_object() && cost->size() == 2 && amount != nullptr && currency != nullptr &&
-                       amount->is_string() && decimal_amount(amount->get_ref<const std::string&>()) &&
+                       amount->is_string() && well_formed_amount(amount->get_ref<const std::string&>()) &&
                        currency->is_string() && !currency->get_ref<const std::string&>().empty();
     if (!reads) {
       return refused("contract: max_cost is {\"amount\": \"0.50\", \"currency\": \"USD\"}, the amount in decimals as a "

@@ -19,4 +19,11 @@ Checked check(const Json&, const Json& result) {
   return checked;
 }
 
+std::optional<std::string_view> class_of_provenance(std::string_view provenance) {
+  if (provenance == "silicon") return "measured";
+  const std::string_view kind = provenance.substr(0, provenance.find(':'));
+  if (kind == "simulator" || kind == "emulator") return "simulated";
+  return std::nullopt;
+}
+
 }  // namespace kiv_zuverur::engine::provider

@@ -1,11 +1,13 @@
 // Provider jobs as the engine's verifiers see them: the check that a sealed
-// result is a sound provider result for its request.
+// result is a sound provider result for its request, and what a provider's
+// provenance word says about the class of its counts.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv_zuverur::engine::provider {
@@ -24,5 +26,11 @@ struct Checked {
 // "provider_class" when its accuracy class claims a provider's ("measured"
 // or "simulated"). Never fails.
 Checked check(const Json& request, const Json& result);
+
+// The accuracy class of a provider's counts by its provenance word:
+// "measured" for exactly "silicon"; "simulated" for "simulator" or
+// "emulator", alone or before a colon and a name; none for anything else
+// (other words, other letter case, the empty text).
+std::optional<std::string_view> class_of_provenance(std::string_view provenance);
 
 }  // namespace kiv_zuverur::engine::provider

@@ -1,0 +1,34 @@
+#include "engine/planner_shadow.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kiv_zuverur::engine::planner::shadow_tests {
+namespace {
+
+TEST(ShadowSeed, FromTheRequestsSeed) {
+  const std::vector<std::pair<const char*, std::uint64_t>> cases = {
+      {R"({"seed":7})", 4294967303u},
+      {R"({})", 4294967297u},
+      {R"({"seed":null})", 4294967297u},
+      {R"({"seed":9007199254740991})", 4294967295u},
+      {R"({"seed":0})", 4294967296u},
+      {R"({"seed":18446744073709551615})", 4294967295u},
+      {R"({"seed":7.0})", 4294967297u},
+      {R"({"seed":-1})", 4294967297u},
+      {R"({"seed":"7"})", 4294967297u},
+      {R"([7])", 4294967297u},
+  };
+  for (const auto& [request, seed] : cases) EXPECT_EQ(shadow_seed(Json::parse(request)), seed) << request;
+}
+
+TEST(ShadowBudget, WhatTheDeadlineLeaves) {
+  EXPECT_EQ(shadow_budget(std::nullopt, std::nullopt), 300.0);
+  EXPECT_EQ(shadow_budget(std::nullopt, 90.0), 300.0);
+  EXPECT_EQ(shadow_budget(60.0, 90.0), 0.0);
+  EXPECT_EQ(shadow_budget(60.0, 20.0), 40.0);
+  EXPECT_EQ(shadow_budget(60.0, 60.0), 0.0);
+  EXPECT_EQ(shadow_budget(60.0, std::nullopt), 60.0);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::planner::shadow_tests

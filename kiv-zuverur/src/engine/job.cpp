@@ -93,13 +93,18 @@ bool whole_and_exact(std::string_view text) {
   return receipt::es_number(d) == digits;
 }
 
-Status exact_request(const Json& request) {
+std::optional<std::string> inexact_request(const Json& request) {
   const std::optional<std::string> location = receipt::inexact_number(request);
-  if (!location) return success();
-  std::string message = "`" + *location +
-                        "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON "
-                        "reader reads it alike and the receipt binds it";
-  return Error{refusal::tag(std::move(message), "J005")};
+  if (!location) return std::nullopt;
+  return "`" + *location +
+         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+         "alike and the receipt binds it";
+}
+
+Status exact_request(const Json& request) {
+  std::optional<std::string> message = inexact_request(request);
+  if (!message) return success();
+  return Error{refusal::tag(std::move(*message), "J005")};
 }
 
 bool set_document(const ijson::Json& document) {

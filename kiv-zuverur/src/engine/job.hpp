@@ -39,6 +39,9 @@ bool whole_and_exact(std::string_view text);
 // Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
 // naming its location; doubles are never refused.
 Status exact_request(const Json& request);
+// The same refusal's message without its code, which a provider job's
+// reader gives as it stands; none when every integer is within bounds.
+std::optional<std::string> inexact_request(const Json& request);
 
 // Whether a strictly read document is a sealed set: an object whose "result"
 // is an object whose "format" is "kiv.zuverur.set/1".

@@ -1,5 +1,6 @@
 #include "engine/planner_shadow.hpp"
 
+#include "engine/provider.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner {
@@ -22,6 +23,16 @@ std::uint64_t shadow_seed(const Json& request) {
   if (!s) return kSeedOffset + 1;
   // Reduced first, so the sum cannot wrap past 2^64.
   return (*s % kSeedModulus + kSeedOffset) % kSeedModulus;
+}
+
+std::optional<Json> shadow_request(const Json& request) {
+  const auto read = provider::read_named(request, "shadow");
+  if (!read.ok()) return std::nullopt;
+  Json shadow = Json::object();
+  shadow["qasm"] = json::member_or_null(request, "qasm");
+  shadow["shots"] = read->shots;
+  shadow["seed"] = shadow_seed(request);
+  return shadow;
 }
 
 double shadow_budget(std::optional<double> deadline_seconds, std::optional<double> provider_seconds) {

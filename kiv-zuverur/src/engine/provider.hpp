@@ -1,18 +1,46 @@
-// Provider jobs as the engine's verifiers see them: the check that a sealed
-// result is a sound provider result for its request, and what a provider's
-// provenance word says about the class of its counts.
+// Provider jobs as the engine sees them before any provider is asked: the
+// reading of a provider-job request, the check that a sealed result is a
+// sound provider result for its request, and what a provider's provenance
+// word says about the class of its counts.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qasm/program.hpp"
+#include "quantum.hpp"
+#include "result.hpp"
+
 namespace kiv_zuverur::engine::provider {
 
 using Json = nlohmann::ordered_json;
+
+// The most shots a provider job may ask for, and the shots of one that
+// names none.
+inline constexpr std::uint64_t kMostShots = 1000000;
+inline constexpr std::uint64_t kDefaultShots = 1024;
+
+// A checked provider-job request.
+struct Request {
+  std::string provider;          // the request's own "provider", else the caller's name
+  qasm::Program program;         // read with no inputs bound
+  quantum::Circuit circuit;      // the program as the bit-exact circuit of dyadic angles
+  std::uint64_t shots = kDefaultShots;
+  std::optional<std::uint64_t> seed;
+};
+
+// Reads a provider-job request, refusing everything a device cannot honour
+// (expectation values, amplitudes, noise, an engine method or its options,
+// measurements before the end, angles that are not dyadic multiples of
+// 2 pi) before any provider is contacted. `name` is the provider the caller
+// already knows, used when the request's "provider" is not a text. The
+// refusal is one plain message; the program reader's keep their Q codes.
+Result<Request> read_named(const Json& request, std::optional<std::string_view> name);
 
 // What the provider job check finds: its problem codes, each at most once,
 // and for a provider result the record of what it recomputed.

@@ -22,9 +22,7 @@ $(RELEASE_DIR)/build.ninja:
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 
 test: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(PAGE_TESTS)
+	bash scripts/build-and-test $(TEST_DIR) $(JOBS)
 
 # The page: its build, its unit tests and its tests in headless Chromium.
 PAGE_TESTS = cd web && npm run --silent build && npm test && npm run --silent test:page

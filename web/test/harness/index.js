@@ -12,7 +12,9 @@ export { startPageServer } from './server.js';
 const web = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 // The built page that `npm run build` left, the one the shell would embed.
-export const DIST = join(web, 'dist');
+// The built page the tests serve: web/dist, or the folder VELMORA_PAGE_DIST names (make test
+// builds a copy of its own there, so the page tests can run while the C++ build rewrites web/dist).
+export const DIST = process.env.VELMORA_PAGE_DIST || join(web, 'dist');
 
 // Bundles a test script that reaches into the page's modules, to be served beside the page
 // and added to it (same origin, so the policy lets it run).

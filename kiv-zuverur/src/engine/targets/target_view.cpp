@@ -7,18 +7,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/targets/layout.hpp"
 #include "engine/targets/mod.hpp"
+#include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur::engine::targets {
 
 namespace {
-
-// least form: the native gate families and their costs are not built yet, so
-// every target reads as one whose gates make no family: the summary says so
-// under "native" and the drawing leaves the gate figures null.
-std::string native_family_refusal() {
-  return "the native gate families are not built into this version yet, so no gate is costed";
-}
 
 Json finite_or_null(double value) {
   if (!std::isfinite(value)) return nullptr;
@@ -243,6 +238,33 @@ std::vector<Point> scaled_positions(const HopTable& hops) {
   return p;
 }
 
+// How the compiler takes the target's gates: the family, whether the target
+// holds it exactly, which target gate each native gate is costed as, and the
+// notes; or the reason no family fits.
+Json native_summary(const Result<layout::Native>& native) {
+  if (!native) return {{"refused", native.error().message}};
+  Json costed_as = Json::object();
+  for (const layout::NativeEntry& entry : native->entries) {
+    costed_as[entry.gate] = entry.costed_as ? Json(*entry.costed_as) : Json(nullptr);
+  }
+  Json notes = Json::array();
+  for (const std::string& note : native->notes) notes.push_back(note);
+  return {{"basis", std::string(zuverur_toolchain::native::kFamilyNames.at(native->basis))},
+          {"exact", native->exact},
+          {"costed_as", std::move(costed_as)},
+          {"note", std::move(notes)}};
+}
+
+// Whether the target offers a gate other than move on exactly this pair, in
+// either direction.
+bool is_gate_pair(const Target& target, std::uint16_t a, std::uint16_t b) {
+  for (const GateAt& g : target.gates) {
+    if (g.gate == "move" || g.qubits.size() != 2) continue;
+    if ((g.qubits[0] == a && g.qubits[1] == b) || (g.qubits[0] == b && g.qubits[1] == a)) return true;
+  }
+  return false;
+}
+
 double rounded_thousandths(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 // Positions scaled so the shortest drawn coupling has length 1, moved so the
@@ -287,7 +309,7 @@ Json Target::summary() const {
   out["qubits"] = qubits.size();
   out["pairs"] = coupling.size();
   out["gates"] = gates_summary(*this);
-  out["native"] = {{"refused", native_family_refusal()}};
+  out["native"] = native_summary(layout::native_of(*this));
   out["t1_us"] = spread(std::move(t1));
   out["t2_us"] = spread(std::move(t2));
   out["readout_error"] = spread(std::move(readout));
@@ -296,6 +318,7 @@ Json Target::summary() const {
 
 Json Target::view() const {
   const std::vector<Point> positions = drawn_positions(*this);
+  const Result<layout::Native> native = layout::native_of(*this);
   Json qubit_list = Json::array();
   for (std::size_t i = 0; i < qubits.size(); ++i) {
     const Qubit& q = qubits[i];
@@ -305,7 +328,11 @@ Json Target::view() const {
     entry["x"] = finite_or_null(positions[i].x);
     entry["y"] = finite_or_null(positions[i].y);
     entry["readout_error"] = q.readout ? finite_or_null(mean_readout_error(*q.readout)) : Json(nullptr);
-    entry["error_1q"] = nullptr;  // no native family to cost it (see native_family_refusal)
+    entry["error_1q"] = nullptr;
+    if (native) {
+      const std::uint16_t place[1] = {static_cast<std::uint16_t>(i)};
+      entry["error_1q"] = optional_figure(native->cost(*this, layout::reference_gate(native->basis), place).error);
+    }
     entry["t1_us"] = optional_figure(q.t1_us);
     entry["t2_us"] = optional_figure(q.t2_us);
     if (q.resonator) entry["resonator"] = true;
@@ -313,7 +340,20 @@ Json Target::view() const {
   }
   Json pair_list = Json::array();
   for (const auto& [a, b] : coupling) {
-    pair_list.push_back({{"qubits", Json::array({a, b})}, {"error", nullptr}, {"gate", nullptr}});
+    Json error = nullptr;
+    Json gate = nullptr;
+    if (native) {
+      const std::uint16_t places[2] = {a, b};
+      if (is_gate_pair(*this, a, b)) {
+        const layout::GateCost cost = native->cost(*this, layout::two_qubit_gate(native->basis), places);
+        error = optional_figure(cost.error);
+        if (cost.costed_as) gate = *cost.costed_as;
+      } else {
+        error = optional_figure(native->cost(*this, "move", places).error);
+        gate = "move";
+      }
+    }
+    pair_list.push_back({{"qubits", Json::array({a, b})}, {"error", std::move(error)}, {"gate", std::move(gate)}});
   }
   Json out = Json::object();
   out["name"] = name;

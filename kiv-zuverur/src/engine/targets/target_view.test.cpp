@@ -84,5 +84,61 @@ TEST(TargetView, DisconnectedChainsAreDrawnApartAndFiguresShown) {
   EXPECT_EQ(target.view(), view);
 }
 
+TEST(TargetSummary, NativeFamilyIsRenderedOrRefused) {
+  // cz and x alone hold no family's one-qubit gate.
+  const Target none = made(2, {{0, 1}}, {{"cz", {0, 1}, 0.01, std::nullopt}, {"x", {0}, std::nullopt, std::nullopt}});
+  EXPECT_TRUE(none.summary()["native"]["refused"].is_string());
+  EXPECT_EQ(made(1, {}).summary()["gates"], Json::array());
+
+  const Target full = made(2, {{0, 1}},
+                           {{"cz", {0, 1}, 0.01, std::nullopt},
+                            {"rz", {0}, std::nullopt, std::nullopt},
+                            {"rz", {1}, std::nullopt, std::nullopt},
+                            {"sx", {0}, 0.001, std::nullopt},
+                            {"sx", {1}, 0.002, std::nullopt},
+                            {"x", {0}, std::nullopt, std::nullopt},
+                            {"x", {1}, std::nullopt, std::nullopt}});
+  const Json native = full.summary()["native"];
+  EXPECT_EQ(native["basis"], "rzsxxcz");
+  EXPECT_EQ(native["exact"], true);
+  EXPECT_EQ(json::dump(native["costed_as"]), R"({"rz":"rz","sx":"sx","x":"x","cz":"cz"})");
+  EXPECT_EQ(native["note"], Json::array());
+}
+
+TEST(TargetView, GateFiguresComeFromTheNativeCosts) {
+  const Target full = made(3, {{0, 1}, {1, 2}},
+                           {{"cz", {0, 1}, 0.01, std::nullopt},
+                            {"cz", {2, 1}, 0.03, std::nullopt},
+                            {"sx", {0}, 0.001, std::nullopt},
+                            {"sx", {1}, std::nullopt, std::nullopt},
+                            {"sx", {2}, 0.002, std::nullopt},
+                            {"x", {0}, std::nullopt, std::nullopt},
+                            {"x", {1}, std::nullopt, std::nullopt},
+                            {"x", {2}, std::nullopt, std::nullopt}});
+  const Json view = full.view();
+  EXPECT_EQ(view["qubits"][0]["error_1q"], 0.001);
+  EXPECT_EQ(view["qubits"][2]["error_1q"], 0.002);
+  EXPECT_EQ(json::dump(view["pairs"][0]), R"({"qubits":[0,1],"error":0.01,"gate":"cz"})");
+  // The pair is listed the other way round in the gates.
+  EXPECT_EQ(json::dump(view["pairs"][1]), R"({"qubits":[1,2],"error":0.03,"gate":"cz"})");
+}
+
+TEST(TargetView, AResonatorLinkWithOnlyMoveIsDrawnAsMove) {
+  // Qubit 0 moves into resonator 2; qubit 1 has a cz with it.
+  std::vector<Qubit> qubits(3);
+  qubits[2].resonator = true;
+  const auto target = Target::create("t", Source{"hand", std::nullopt}, Calibration{}, std::move(qubits),
+                                     {{"cz", {1, 2}, 0.02, std::nullopt},
+                                      {"move", {0, 2}, 0.005, std::nullopt},
+                                      {"prx", {0}, 0.001, std::nullopt},
+                                      {"prx", {1}, 0.001, std::nullopt}},
+                                     {{0, 2}, {1, 2}});
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  const Json view = target->view();
+  EXPECT_EQ(json::dump(view["pairs"][0]), R"({"qubits":[0,2],"error":0.005,"gate":"move"})");
+  EXPECT_EQ(json::dump(view["pairs"][1]), R"({"qubits":[1,2],"error":0.02,"gate":"cz"})");
+  EXPECT_EQ(view["qubits"][2]["resonator"], true);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::targets

@@ -105,7 +105,10 @@ std::optional<Result<Target>> read_path(const std::string& text) {
   if (std::holds_alternative<NotAFile>(read)) return std::nullopt;
   if (std::holds_alternative<TooLarge>(read)) return Error{too_large(text)};
   if (const auto* failure = std::get_if<os::Error>(&read)) return Error{text + ": " + failure->text};
-  auto value = json_of(text, std::get<std::string>(read));
+  const std::string& content = std::get<std::string>(read);
+  const auto within = kiv_zuverur::engine::targets::importer::description_within_limits(content);
+  if (!within.ok()) return Error{text + ": " + within.error().message};
+  auto value = json_of(text, content);
   if (!value.ok()) return std::move(value).error();
   auto imported = kiv_zuverur::engine::targets::importer::import(std::move(value).value());
   if (!imported.ok()) return Error{text + ": " + imported.error().message};

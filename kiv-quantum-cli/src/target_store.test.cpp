@@ -187,6 +187,12 @@ TEST_F(TargetStore, AFileNamedByPathIsImportedAndBoundInSize) {
   EXPECT_EQ(message_of(target("huge")),
             (store_ / "huge.json").string() + ": a target file holds at most 16777216 bytes (16 MiB)");
 
+  // A description nested past the importer's depth is refused before it is read.
+  const fs::path deep = root_ / "deep.json";
+  write_file(deep, std::string(65, '[') + std::string(65, ']'));
+  EXPECT_EQ(message_of(target(deep.string())),
+            deep.string() + ": a device description is nested more than 64 levels deep; at most 64 are read");
+
   write_file(root_ / "latin1.json", "\"caf\xe9\"");
   EXPECT_EQ(message_of(target((root_ / "latin1.json").string())),
             (root_ / "latin1.json").string() + ": stream did not contain valid UTF-8");

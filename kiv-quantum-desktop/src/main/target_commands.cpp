@@ -30,6 +30,7 @@ Json kept_entry(const store::Entry& entry) {
 Result<Target> target_of_spec(std::string_view spec) {
   const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(spec);
   if (!trimmed.starts_with('{')) return store::target(trimmed);
+  KIV_CHECK(targets_engine::importer::description_within_limits(spec));
   auto value = kiv_zuverur::json::read(spec);
   if (!value.ok()) return kiv_zuverur::Error{"the target is not JSON: " + value.error().message};
   return targets_engine::importer::import(std::move(value).value());

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
+#include "engine/receipt.hpp"
+#include "engine/targets/layout.hpp"
+#include "engine/targets/provider_describe.hpp"
+#include "hash.hpp"
 #include "json.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
 
@@ -28,10 +35,25 @@ bool strings_only(const Json& list) {
 
 Result<Target> read_as(const Json& document, std::string_view format) {
   if (format == kTargetFormat) return Target::from_json(document);
-  // least form: the readers of the five published description formats are
-  // not built yet; a description in one of them is refused by name.
+  if (format == "provider-describe") return provider_describe(document);
+  // least form: the readers of the other four published description formats
+  // are not built yet; a description in one of them is refused by name.
   return Error{"this version does not read " + std::string(format) +
                " descriptions yet; give the target as a kiv.zuverur.target/1 document"};
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+Status text_fits(std::string_view member, const std::optional<std::string>& text) {
+  if (!text || text->size() <= kMostStringBytes) return success();
+  return Error{"the imported " + std::string(member) + " is " + std::to_string(text->size()) +
+               " bytes; a target document keeps at most " + std::to_string(kMostStringBytes)};
 }
 
 }  // namespace
@@ -76,6 +98,112 @@ Result<Target> import(Json document, std::optional<std::string_view> format, std
     KIV_CHECK(target.check());
   }
   return target;
+}
+
+Status description_within_limits(std::string_view text) {
+  if (text.size() > kMostDescriptionBytes) {
+    return Error{"a device description is " + std::to_string(text.size()) + " bytes; at most " +
+                 std::to_string(kMostDescriptionBytes) + " (16 MiB) are read"};
+  }
+  if (!json::text_nesting_within(text, kMostDescriptionNesting).ok()) {
+    return Error{"a device description is nested more than " + std::to_string(kMostDescriptionNesting) +
+                 " levels deep; at most " + std::to_string(kMostDescriptionNesting) + " are read"};
+  }
+  return success();
+}
+
+Result<double> to_ns(double value, std::string_view unit) {
+  const std::string_view u = trimmed(unit);
+  double factor = 0.0;
+  if (u.empty() || u == "ns" || u == "nanoseconds") {
+    factor = 1.0;
+  } else if (u == "s" || u == "S" || u == "sec" || u == "seconds") {
+    factor = 1e9;
+  } else if (u == "ms") {
+    factor = 1e6;
+  } else if (u == "us" || u == "\u00b5s" || u == "\u03bcs" || u == "microseconds") {
+    factor = 1e3;
+  } else if (u == "dt") {
+    return Error{"a duration in units of dt needs the device's dt; give it in seconds"};
+  } else {
+    std::string shown = "\"";
+    for (const char c : u) {
+      if (c == '"' || c == '\\') shown += '\\';
+      shown += c;
+    }
+    return Error{"a time in unit " + shown + "\"; the units read are s, ms, us and ns"};
+  }
+  return value * factor;
+}
+
+bool skipped(std::string_view gate) {
+  static constexpr std::array<std::string_view, 8> kSkipped = {
+      "delay", "store", "measure", "barrier", "if_else", "for_loop", "while_loop", "switch_case"};
+  return std::find(kSkipped.begin(), kSkipped.end(), gate) != kSkipped.end();
+}
+
+bool two_qubit_name(std::string_view gate) {
+  static constexpr std::array<std::string_view, 6> kMore = {"xy",           "pswap",          "cphaseshift",
+                                                            "cphaseshift00", "cphaseshift01", "cphaseshift10"};
+  return layout::is_two_qubit(gate) || std::find(kMore.begin(), kMore.end(), gate) != kMore.end();
+}
+
+void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates) {
+  std::set<std::uint16_t> driven;
+  for (const GateAt& g : gates) {
+    if (g.qubits.size() == 1) driven.insert(g.qubits[0]);
+  }
+  for (const GateAt& g : gates) {
+    if (g.gate != "move" || g.qubits.size() != 2) continue;
+    for (const std::uint16_t place : g.qubits) {
+      if (!driven.contains(place) && place < qubits.size()) qubits[place].resonator = true;
+    }
+  }
+}
+
+std::string content_id(const Json& document) {
+  return "content:" + hash::hex(hash::blake3(receipt::canonical(document))).substr(0, 16);
+}
+
+std::optional<double> num(const Json& value) {
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
+Result<double> prob(std::string_view name, double value) {
+  if (value >= 0.0 && value <= 1.0) return value;
+  return Error{std::string(name) + " is " + text::display(value) + "; it is a probability from 0 to 1"};
+}
+
+std::optional<std::uint64_t> index_of(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+Status texts_fit(std::string_view name, const Source& source, const Calibration& calibration,
+                 std::span<const Qubit> qubits) {
+  if (name.size() > kMostNameBytes) {
+    return Error{"the imported name is " + std::to_string(name.size()) + " bytes; a target's name is at most " +
+                 std::to_string(kMostNameBytes)};
+  }
+  KIV_CHECK(text_fits("source note", source.note));
+  KIV_CHECK(text_fits("calibration id", calibration.id));
+  KIV_CHECK(text_fits("calibration timestamp", calibration.timestamp));
+  for (std::size_t i = 0; i < qubits.size(); ++i) {
+    KIV_CHECK(text_fits("label of qubit " + std::to_string(i), qubits[i].label));
+  }
+  return success();
 }
 
 }  // namespace kiv_zuverur::engine::targets::importer

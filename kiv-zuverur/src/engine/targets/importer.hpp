@@ -1,14 +1,26 @@
 // Published device descriptions, and the system's own target documents, read
 // into device targets: the format named, or recognised from the document's
-// members.
+// members. Also the rules the format readers share: time units, the gate
+// names never imported, the resonator marking, the content id, figures and
+// the limits on what comes in from outside.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/targets/mod.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
+
+// A description is text from a provider or a file: it is refused past these
+// before it is read.
+inline constexpr std::size_t kMostDescriptionBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMostDescriptionNesting = 64;
 
 // Reads `document` as `format` (recognised from its members when none is
 // given) and, when `name` is given, renames the target to it and checks it
@@ -18,5 +30,45 @@ Result<Target> import(Json document, std::optional<std::string_view> format = st
 
 // The format the members of `document` say it is, or nothing.
 std::optional<std::string_view> recognise(const Json& document);
+
+// Refuses a description text larger or deeper than the limits above, without
+// reading it.
+Status description_within_limits(std::string_view text);
+
+// `value` in `unit` (trimmed of white space) as nanoseconds.
+Result<double> to_ns(double value, std::string_view unit);
+
+// The gate names (lower-cased) a reader never makes a gate entry of.
+bool skipped(std::string_view gate);
+
+// Whether a lower-cased gate name is a two-qubit gate's.
+bool two_qubit_name(std::string_view gate);
+
+// Marks as a resonator each place of a two-qubit move that carries no
+// one-qubit gate entry.
+void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates);
+
+// "content:" and the first 16 hex digits of BLAKE3 of the canonical text.
+std::string content_id(const Json& document);
+
+// A JSON number as a double; nothing for any other value.
+std::optional<double> num(const Json& value);
+
+// `value` when it lies in [0, 1], else "{name} is {value}; it is a
+// probability from 0 to 1".
+Result<double> prob(std::string_view name, double value);
+
+// A non-negative JSON integer; nothing for any other value.
+std::optional<std::uint64_t> index_of(const Json& value);
+
+// ASCII letters A to Z lower-cased, every other byte kept.
+std::string lower_ascii(std::string_view text);
+
+// What an imported target takes from outside must fit the target document,
+// so that the target saves and reads back unchanged: the name and every
+// text are refused, naming the member, its length and the limit, rather
+// than cut.
+Status texts_fit(std::string_view name, const Source& source, const Calibration& calibration,
+                 std::span<const Qubit> qubits);
 
 }  // namespace kiv_zuverur::engine::targets::importer

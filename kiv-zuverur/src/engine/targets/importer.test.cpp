@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace kiv_zuverur::engine::targets::importer {
 namespace {
@@ -63,6 +66,100 @@ TEST(Importer, PublishedFormatsAreRefusedByNameUntilTheirReadersExist) {
   const auto refused = import(Json::parse(R"({"backend_name": "b"})"));
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message.find("device-properties"), std::string::npos);
+}
+
+TEST(Importer, TimeUnits) {
+  struct Case {
+    double value;
+    const char* unit;
+    double ns;  // NaN: refused with `message`
+    const char* message;
+  };
+  const double refused = std::nan("");
+  const Case cases[] = {
+      {35.5, "ns", 35.5, nullptr},
+      {2, " us ", 2000, nullptr},
+      {2, "\u00b5s", 2000, nullptr},
+      {2, "\u03bcs", 2000, nullptr},
+      {1, "S", 1e9, nullptr},
+      {1, "seconds", 1e9, nullptr},
+      {3, "", 3, nullptr},
+      {4, "ms", 4e6, nullptr},
+      {1, "MS", refused, R"(a time in unit "MS"; the units read are s, ms, us and ns)"},
+      {1, " a\"b ", refused, R"(a time in unit "a\"b"; the units read are s, ms, us and ns)"},
+      {1, "dt", refused, "a duration in units of dt needs the device's dt; give it in seconds"},
+  };
+  for (const Case& c : cases) {
+    const auto ns = to_ns(c.value, c.unit);
+    if (c.message) {
+      ASSERT_FALSE(ns.ok()) << c.unit;
+      EXPECT_EQ(ns.error().message, c.message);
+    } else {
+      ASSERT_TRUE(ns.ok()) << c.unit;
+      EXPECT_EQ(*ns, c.ns) << c.unit;
+    }
+  }
+}
+
+TEST(Importer, GateNamesFiguresAndProbabilities) {
+  for (const char* name : {"delay", "measure", "barrier", "switch_case"}) EXPECT_TRUE(skipped(name)) << name;
+  EXPECT_FALSE(skipped("x"));
+  for (const char* name : {"cz", "sqrt_iswap", "xy", "cphaseshift10"}) EXPECT_TRUE(two_qubit_name(name)) << name;
+  EXPECT_FALSE(two_qubit_name("rx"));
+  EXPECT_EQ(num(Json(3)), 3.0);
+  EXPECT_FALSE(num(Json("3")));
+  EXPECT_EQ(index_of(Json(-1)), std::nullopt);
+  EXPECT_EQ(index_of(Json(2.0)), std::nullopt);
+  EXPECT_EQ(lower_ascii("CZ_\u00c9x"), "cz_\u00c9x");
+  EXPECT_EQ(prob("measure error", 1.5).error().message, "measure error is 1.5; it is a probability from 0 to 1");
+  EXPECT_EQ(prob("p", std::nan("")).error().message.rfind("p is ", 0), 0u);
+  EXPECT_EQ(*prob("p", 1.0), 1.0);
+}
+
+TEST(Importer, ResonatorsAreMovePlacesWithoutOneQubitGates) {
+  const auto marked = [](bool x_on_1) {
+    std::vector<Qubit> qubits(6);
+    std::vector<GateAt> gates = {{"x", {0}, {}, {}}, {"move", {0, 5}, {}, {}}, {"move", {1, 5}, {}, {}}};
+    if (x_on_1) gates.push_back({"x", {1}, {}, {}});
+    mark_resonators(qubits, gates);
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < qubits.size(); ++i) {
+      if (qubits[i].resonator) out.push_back(i);
+    }
+    return out;
+  };
+  EXPECT_EQ(marked(true), (std::vector<std::size_t>{5}));
+  EXPECT_EQ(marked(false), (std::vector<std::size_t>{1, 5}));
+}
+
+TEST(Importer, ContentIdIgnoresMemberOrderAndWhiteSpace) {
+  const std::string a = content_id(Json::parse(R"({"b": [1, 2], "a": {"y": 1, "x": 2}})"));
+  EXPECT_EQ(a, content_id(Json::parse(R"({"a":{"x":2,"y":1},"b":[1,2]})")));
+  EXPECT_EQ(a.size(), 24u);
+  EXPECT_EQ(a.rfind("content:", 0), 0u);
+  EXPECT_NE(a, content_id(Json::parse(R"({"a":{"x":2,"y":1},"b":[2,1]})")));
+}
+
+TEST(Importer, DescriptionsPastTheLimitsAreRefusedBeforeReading) {
+  EXPECT_TRUE(description_within_limits(std::string(64, '[') + std::string(64, ']')).ok());
+  const auto deep = description_within_limits(std::string(65, '[') + std::string(65, ']'));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_NE(deep.error().message.find("at most 64"), std::string::npos);
+  const auto large = description_within_limits(std::string(kMostDescriptionBytes + 1, ' '));
+  ASSERT_FALSE(large.ok());
+  EXPECT_NE(large.error().message.find("16777216"), std::string::npos);
+}
+
+TEST(Importer, ImportedTextsMustFitTheDocument) {
+  const Source source{"provider-describe", std::string(401, 'n')};
+  EXPECT_EQ(texts_fit("t", source, Calibration{}, {}).error().message,
+            "the imported source note is 401 bytes; a target document keeps at most 400");
+  EXPECT_EQ(texts_fit(std::string(201, 'a'), Source{"f", {}}, Calibration{}, {}).error().message,
+            "the imported name is 201 bytes; a target's name is at most 200");
+  std::vector<Qubit> qubits(2);
+  qubits[1].label = std::string(500, 'q');
+  EXPECT_EQ(texts_fit("t", Source{"f", {}}, Calibration{}, qubits).error().message,
+            "the imported label of qubit 1 is 500 bytes; a target document keeps at most 400");
 }
 
 }  // namespace

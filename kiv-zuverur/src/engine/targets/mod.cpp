@@ -22,7 +22,6 @@ constexpr std::array<std::string_view, 8> kQubitMembers = {"qubit", "label",    
                                                            "t2_us", "frequency_ghz", "readout",   "measure_ns"};
 constexpr std::array<std::string_view, 2> kReadoutMembers = {"p01", "p10"};
 constexpr std::array<std::string_view, 4> kGateMembers = {"gate", "qubits", "error", "duration_ns"};
-constexpr std::size_t kMostNameBytes = 200;
 constexpr std::size_t kMostGateNameBytes = 40;
 
 std::string joined(std::span<const std::string_view> names) {

@@ -26,6 +26,7 @@ inline constexpr std::size_t kMostQubits = 2048;
 inline constexpr std::size_t kMostGateEntries = 262144;
 // The longest note, label or calibration string a document may carry.
 inline constexpr std::size_t kMostStringBytes = 400;
+inline constexpr std::size_t kMostNameBytes = 200;
 
 struct Source {
   std::string format;

@@ -9,6 +9,9 @@
 
 #include "engine/receipt.hpp"
 #include "engine/targets/layout.hpp"
+#include "engine/targets/device_capabilities.hpp"
+#include "engine/targets/device_properties.hpp"
+#include "engine/targets/instruction_target.hpp"
 #include "engine/targets/provider_describe.hpp"
 #include "hash.hpp"
 #include "json.hpp"
@@ -36,19 +39,17 @@ bool strings_only(const Json& list) {
 Result<Target> read_as(const Json& document, std::string_view format) {
   if (format == kTargetFormat) return Target::from_json(document);
   if (format == "provider-describe") return provider_describe(document);
-  // least form: the readers of the other four published description formats
-  // are not built yet; a description in one of them is refused by name.
+  if (format == "device-properties") return device_properties(document);
+  if (format == "instruction-target") return instruction_target(document);
+  if (format == "device-capabilities") return device_capabilities(document);
+  // least form: the dynamic-architecture reader is not built yet; such a
+  // description is refused by name.
   return Error{"this version does not read " + std::string(format) +
                " descriptions yet; give the target as a kiv.zuverur.target/1 document"};
 }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 Status text_fits(std::string_view member, const std::optional<std::string>& text) {
   if (!text || text->size() <= kMostStringBytes) return success();
@@ -126,12 +127,7 @@ Result<double> to_ns(double value, std::string_view unit) {
   } else if (u == "dt") {
     return Error{"a duration in units of dt needs the device's dt; give it in seconds"};
   } else {
-    std::string shown = "\"";
-    for (const char c : u) {
-      if (c == '"' || c == '\\') shown += '\\';
-      shown += c;
-    }
-    return Error{"a time in unit " + shown + "\"; the units read are s, ms, us and ns"};
+    return Error{"a time in unit " + quoted_plain(u) + "; the units read are s, ms, us and ns"};
   }
   return value * factor;
 }
@@ -189,6 +185,35 @@ std::string lower_ascii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string quoted_plain(std::string_view text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') shown += '\\';
+    shown += c;
+  }
+  return shown + "\"";
+}
+
+Status qubit_count_fits(std::uint64_t n) {
+  if (n >= 1 && n <= kMostQubits) return success();
+  return Error{std::to_string(n) + " qubits; a target has 1 to " + std::to_string(kMostQubits)};
+}
+
+const Json* pointed(const Json& value, std::initializer_list<std::string_view> path) {
+  const Json* at = &value;
+  for (const std::string_view step : path) {
+    at = json::member(*at, step);
+    if (!at) return nullptr;
+  }
+  return at;
 }
 
 Status texts_fit(std::string_view name, const Source& source, const Calibration& calibration,

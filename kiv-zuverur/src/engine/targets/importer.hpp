@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ namespace kiv_zuverur::engine::targets::importer {
 // before it is read.
 inline constexpr std::size_t kMostDescriptionBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMostDescriptionNesting = 64;
+// A device stated as connected all to all is taken up to this size.
+inline constexpr std::size_t kMostAllConnected = 64;
 
 // Reads `document` as `format` (recognised from its members when none is
 // given) and, when `name` is given, renames the target to it and checks it
@@ -63,6 +66,20 @@ std::optional<std::uint64_t> index_of(const Json& value);
 
 // ASCII letters A to Z lower-cased, every other byte kept.
 std::string lower_ascii(std::string_view text);
+
+// The text without white space at either end.
+std::string_view trimmed(std::string_view text);
+
+// The text in double quotes, a double quote or backslash inside escaped with
+// a backslash, as the readers' messages show names and units.
+std::string quoted_plain(std::string_view text);
+
+// "{n} qubits; a target has 1 to 2048" when n is outside that range.
+Status qubit_count_fits(std::uint64_t n);
+
+// The member named by `path`, one object member per step; nothing when a
+// step meets a value that is not an object or lacks the member.
+const Json* pointed(const Json& value, std::initializer_list<std::string_view> path);
 
 // What an imported target takes from outside must fit the target document,
 // so that the target saves and reads back unchanged: the name and every

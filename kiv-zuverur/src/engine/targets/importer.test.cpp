@@ -63,9 +63,9 @@ TEST(Importer, ReadsATargetDocumentAndRenamesWhenAsked) {
 }
 
 TEST(Importer, PublishedFormatsAreRefusedByNameUntilTheirReadersExist) {
-  const auto refused = import(Json::parse(R"({"backend_name": "b"})"));
+  const auto refused = import(Json::parse(R"({"computational_resonators": []})"));
   ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().message.find("device-properties"), std::string::npos);
+  EXPECT_NE(refused.error().message.find("dynamic-architecture"), std::string::npos);
 }
 
 TEST(Importer, TimeUnits) {

@@ -15,8 +15,6 @@ namespace kiv_zuverur::engine::targets::importer {
 
 namespace {
 
-constexpr std::size_t kMostAllConnected = 64;
-
 std::string places_message(std::string_view what, const Json& element, std::size_t places) {
   return "describe: " + std::string(what) + " " + json::dump(element) + " is not one of the device's " +
          std::to_string(places) + " places";

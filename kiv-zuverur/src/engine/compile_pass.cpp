@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/compile_lower.hpp"
+#include "engine/compile_simplify.hpp"
 #include "engine/refusal.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -16,8 +17,6 @@ Result<PassOutput> not_built_yet(std::string_view name) {
   return Error{refusal::tag("compile: the pass " + std::string(name) + " is not built yet", "J006")};
 }
 
-// least form: the simplify pass is not built yet; every run is refused.
-Result<PassOutput> simplify_pass(const PassInput&) { return not_built_yet("simplify"); }
 // least form: the phase_fold pass is not built yet; every run is refused.
 Result<PassOutput> phase_fold_pass(const PassInput&) { return not_built_yet("phase_fold"); }
 // least form: the resynth_1q pass is not built yet; every run is refused.

@@ -113,7 +113,7 @@ TEST(EquivalenceLadder, ShapesAndTableausSettleBeforeAnyStateVector) {
 TEST(EquivalenceLadder, TheExactRungHoldsUpTo3051GatesAt8Qubits) {
   // T is not Clifford, so the tableau rung passes these on. T^1526 and T^1525
   // differ by one T, which the exact rung shows on the first input with qubit
-  // 0 set; at 3052 gates the next rung that can answer is the random one.
+  // 0 set; at 3052 gates the next rung, rewriting, proves the two equal.
   const std::string head = "qubit[8] q;\n";
   const Json within = equivalent_programs(program(head + repeated(1526, "t q[0];")),
                                           program(head + repeated(1525, "t q[0];")));
@@ -125,19 +125,22 @@ TEST(EquivalenceLadder, TheExactRungHoldsUpTo3051GatesAt8Qubits) {
 
   const Json beyond = equivalent_programs(program(head + repeated(1526, "t q[0];")),
                                           program(head + repeated(1526, "t q[0];")));
-  EXPECT_EQ(beyond["how"], "random");
+  EXPECT_EQ(beyond["how"], "rewrites");
   EXPECT_EQ(beyond["verdict"], "equivalent");
 }
 
 TEST(EquivalenceLadder, WiderThan22QubitsAndNotCliffordIsUnchecked) {
-  const std::string t = "qubit[23] q; t q[0];";
+  // The iswap keeps the rewriting rung from proving the pair at any width.
+  const std::string t = "qubit[23] q; t q[0]; iswap q[1], q[2];";
   EXPECT_EQ(text_of(equivalent_programs(program(t), program(t))),
             R"({"verdict":"unchecked","how":"none","why":"23 qubits and not both Clifford: wider than this check )"
             R"j(runs (22 qubits)"})j");
 }
 
 TEST(EquivalenceLadder, RandomProductStatesTellNonCliffordCircuitsApart) {
-  const std::string head = "qubit[9] q;\n" + each_qubit(9, "h {q};") + "cx q[0], q[8];\n";
+  // Four iswap gates make nothing, but no rewrite takes them: the rewriting
+  // rung cannot answer, and the random one does.
+  const std::string head = "qubit[9] q;\n" + each_qubit(9, "h {q};") + "cx q[0], q[8];\niswap q[1], q[2];\n";
   const Json same = equivalent_programs(program(head + "t q[4]; t q[4];"), program(head + "s q[4];"));
   EXPECT_EQ(same["verdict"], "equivalent");
   EXPECT_EQ(same["how"], "random");
@@ -156,7 +159,8 @@ TEST(EquivalenceLadder, RandomProductStatesTellNonCliffordCircuitsApart) {
 
 TEST(EquivalenceLadder, TheRandomAnswerIsTheSameOnEveryRunAndThreadCount) {
   // 19 qubits: 2^19 amplitudes, enough for the kernels to split a pass.
-  const std::string head = "qubit[19] q;\n";
+  // The iswap keeps the rewriting rung from answering first.
+  const std::string head = "qubit[19] q;\niswap q[1], q[2];\n";
   const std::string first = head + "t q[0]; cx q[0], q[18]; t q[18];";
   const std::string second = head + "rz(pi/4) q[0]; cx q[0], q[18]; rz(pi/4) q[18];";
   const auto answer = [&](std::size_t processors) {

@@ -21,7 +21,9 @@ Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::order
 
 // Proves two programs equal by rewriting the first followed by the second's
 // inverse down to nothing: {"verdict": "equivalent", "how": "rewrites",
-// "why", "steps"}. Nothing means not proved, never different.
+// "why", "steps"}. Nothing means not proved, never different; it is also the
+// answer, without rewriting, when either program measures midway, their
+// qubit counts or readouts differ, or they hold more than 8192 gates together.
 std::optional<nlohmann::ordered_json> prove(const qasm::Program& a, const qasm::Program& b);
 
 }  // namespace kiv_zuverur::engine::rewrite

@@ -5,13 +5,18 @@
 
 namespace kiv_zuverur::engine::rewrite {
 
+std::string qasm_name(qasm::Kind kind) {
+  std::string name;
+  for (const char c : qasm::kind_name(kind)) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name;
+}
+
 std::string render(std::span<const qasm::Op> ops, std::uint32_t qubits,
                    std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs, std::uint32_t bits) {
   std::string out = "OPENQASM 3.0;\nqubit[" + std::to_string(qubits) + "] q;\n";
   if (bits != 0) out += "bit[" + std::to_string(bits) + "] c;\n";
   for (const qasm::Op& op : ops) {
-    // The OpenQASM name is the kind's own name in lower case.
-    for (const char c : qasm::kind_name(op.kind)) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    out += qasm_name(op.kind);
     if (!op.params.empty()) {
       out += '(';
       for (std::size_t i = 0; i < op.params.size(); ++i) {

@@ -9,9 +9,13 @@
 
 namespace kiv_zuverur::qasm {
 struct Op;
+enum class Kind : std::uint8_t;
 }
 
 namespace kiv_zuverur::engine::rewrite {
+
+// The kind's OpenQASM name: its own name in lower case ("cx", "sxdg").
+std::string qasm_name(qasm::Kind kind);
 
 // "OPENQASM 3.0;", the register q of `qubits`, the register c of `bits`
 // when there are any, one line per op ("rz(0.5) q[0];") and one per

@@ -17,9 +17,13 @@
 // this resynthesis matches them (e3 = 1). On blocks equal to one CNOT up to
 // one-qubit gates they emit one CNOT and this one emits two (e2 = 1): its
 // core has no one-gate row, by design of the rewrite it implements; the
-// two-qubit resynthesis pass only keeps an answer that does not grow the
-// block, so such a block stays as it was. Their answers are exact to about
-// 1e-15 in the operator norm; "max_distance" shows the same order here.
+// two-qubit resynthesis pass takes an answer only when it has fewer
+// two-qubit gates than the block, so such a block stays as it was. Measured here (seed 90): every
+// block answered; generic blocks e3 = 1 with a largest distance of about
+// 1.2e-12, one-CNOT blocks e2 = 1 with about 8.7e-15, far inside the 1e-9
+// bound. The distances come from the Jacobi step's 1e-10 tolerance on the
+// off-diagonal, not from the circuit; no distance of the public decomposers
+// was measured beside them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,0 +1,131 @@
+#include "engine/synth/phase.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "engine/compile.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::synth::phase {
+
+namespace {
+
+using qasm::Kind;
+using qasm::Op;
+
+struct Wire {
+  Parity parity;
+  bool complemented = false;
+};
+
+std::optional<double> phase_angle(const Op& op) {
+  switch (op.kind) {
+    case Kind::Z: return 3.141592653589793;
+    case Kind::S: return 1.5707963267948966;
+    case Kind::Sdg: return -1.5707963267948966;
+    case Kind::T: return 0.7853981633974483;
+    case Kind::Tdg: return -0.7853981633974483;
+    case Kind::Rz:
+    case Kind::P:
+      if (op.params.empty()) internal_fault("a " + std::string(qasm::kind_name(op.kind)) + " op without its angle");
+      return op.params[0];
+    default: return std::nullopt;
+  }
+}
+
+Parity symmetric_difference(const Parity& a, const Parity& b) {
+  Parity out;
+  out.reserve(a.size() + b.size());
+  std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+class Walker {
+ public:
+  explicit Walker(std::uint32_t n) : wires_(n), fresh_(n) {
+    for (std::uint32_t q = 0; q < n; ++q) wires_[q].parity = {q};
+  }
+
+  std::optional<Term> step(const Op& op, std::size_t index) {
+    for (const std::uint32_t q : op.qubits) {
+      if (q >= wires_.size()) internal_fault("an op on qubit " + std::to_string(q) + " of a block of " +
+                                             std::to_string(wires_.size()) + " qubits");
+    }
+    if (const auto angle = phase_angle(op)) {
+      const Wire& w = wire(op, 0);
+      return Term{w.parity, index, w.complemented ? -1.0 : 1.0, *angle};
+    }
+    switch (op.kind) {
+      case Kind::Id:
+      case Kind::Cz:
+      case Kind::Cp:
+      case Kind::Crz:
+      case Kind::Rzz:
+      case Kind::Ccz: break;
+      case Kind::X:
+      case Kind::Y: wire(op, 0).complemented = !wire(op, 0).complemented; break;
+      case Kind::Cx:
+      case Kind::Cy: {
+        const Wire& control = wire(op, 0);
+        Wire& target = wire(op, 1);
+        target.parity = symmetric_difference(target.parity, control.parity);
+        target.complemented = target.complemented != control.complemented;
+        break;
+      }
+      case Kind::Swap:
+      case Kind::Iswap: std::swap(wire(op, 0), wire(op, 1)); break;
+      case Kind::Ccx: refresh(wire(op, 2)); break;
+      default:
+        for (const std::uint32_t q : op.qubits) refresh(wires_[q]);
+        break;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Wire& wire(const Op& op, std::size_t position) {
+    if (op.qubits.size() <= position) {
+      internal_fault("a " + std::string(qasm::kind_name(op.kind)) + " op with too few qubits");
+    }
+    return wires_[op.qubits[position]];
+  }
+
+  void refresh(Wire& w) {
+    w.parity = {fresh_++};
+    w.complemented = false;
+  }
+
+  std::vector<Wire> wires_;
+  std::uint32_t fresh_;
+};
+
+}  // namespace
+
+std::vector<std::optional<Term>> walk(std::uint32_t n, std::span<const Op> ops) {
+  Walker walker(n);
+  std::vector<std::optional<Term>> terms;
+  terms.reserve(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) terms.push_back(walker.step(ops[i], i));
+  return terms;
+}
+
+Polynomial polynomial(std::uint32_t n, std::span<const Op> ops) {
+  Polynomial poly;
+  for (const auto& term : walk(n, ops)) {
+    if (!term || term->parity.empty()) continue;
+    Coefficient& c = poly.try_emplace(term->parity, Coefficient{std::int64_t{0}, 0.0}).first->second;
+    if (c.eighths) {
+      if (const auto k = compile::quarter_multiple(term->angle)) {
+        *c.eighths = term->sign < 0.0 ? *c.eighths - *k : *c.eighths + *k;
+      } else {
+        c.eighths.reset();
+      }
+    }
+    c.angle = term->sign * term->angle + c.angle;
+  }
+  return poly;
+}
+
+}  // namespace kiv_zuverur::engine::synth::phase

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <ostream>
 
+#include "zuverur_toolchain/gate_reference.test.hpp"
+
 namespace kiv_zuverur::zuverur_toolchain::device {
 
 void PrintTo(const StdGate& g, std::ostream* os) {
@@ -18,8 +20,8 @@ namespace {
 
 using Kind = StdGate::Kind;
 using quantum::BaseGate;
-using Cx = std::complex<double>;
-using M2 = std::array<Cx, 4>;  // row-major
+using testing::apply_std;
+using testing::Cx;
 
 quantum::Circuit circuit(std::uint8_t n, std::vector<quantum::Gate> gates) {
   quantum::Circuit c;
@@ -41,55 +43,6 @@ std::vector<StdGate> lowered(const quantum::Circuit& c) {
 std::string refusal(const quantum::Circuit& c) {
   auto r = lower(c);
   return r.ok() ? "lowered" : r.error().message();
-}
-
-// The state after standard gates, in doubles: the lowering's own meaning of
-// each gate, independent of the fixed-point simulator it is compared with.
-M2 matrix_of(Kind kind, bool neg, unsigned k) {
-  const double r = std::sqrt(0.5);
-  const double turn = (neg ? -2.0 : 2.0) * std::numbers::pi / std::ldexp(1.0, static_cast<int>(k));
-  const Cx i{0, 1};
-  switch (kind) {
-    case Kind::X: case Kind::Cx: case Kind::Ccx: return {0, 1, 1, 0};
-    case Kind::Y: case Kind::Cy: return {0, -i, i, 0};
-    case Kind::Z: case Kind::Cz: return {1, 0, 0, -1};
-    case Kind::H: case Kind::Ch: return {r, r, r, -r};
-    case Kind::S: return {1, 0, 0, i};
-    case Kind::Sdg: return {1, 0, 0, -i};
-    case Kind::T: return {1, 0, 0, std::polar(1.0, std::numbers::pi / 4)};
-    case Kind::Tdg: return {1, 0, 0, std::polar(1.0, -std::numbers::pi / 4)};
-    case Kind::P: case Kind::Cp: return {1, 0, 0, std::polar(1.0, turn)};
-    case Kind::Ry: return {std::cos(turn / 2), -std::sin(turn / 2), std::sin(turn / 2), std::cos(turn / 2)};
-  }
-  return {};
-}
-
-void apply_std(std::vector<Cx>& state, const StdGate& g) {
-  std::vector<std::uint8_t> controls;
-  std::uint8_t t = g.qubits[0];
-  switch (g.kind) {
-    case Kind::Cx: case Kind::Cy: case Kind::Cz: case Kind::Ch: case Kind::Cp:
-      controls = {g.qubits[0]};
-      t = g.qubits[1];
-      break;
-    case Kind::Ccx:
-      controls = {g.qubits[0], g.qubits[1]};
-      t = g.qubits[2];
-      break;
-    default:
-      break;
-  }
-  const M2 m = matrix_of(g.kind, g.neg, g.k);
-  for (std::size_t b = 0; b < state.size(); ++b) {
-    if ((b >> t) & 1) continue;
-    bool on = true;
-    for (auto c : controls) on = on && ((b >> c) & 1);
-    if (!on) continue;
-    const std::size_t b1 = b | (std::size_t{1} << t);
-    const Cx a0 = state[b], a1 = state[b1];
-    state[b] = m[0] * a0 + m[1] * a1;
-    state[b1] = m[2] * a0 + m[3] * a1;
-  }
 }
 
 // Every listed column of the gate's unitary equals that of its lowering,

@@ -36,8 +36,23 @@ struct Dyadic {
 
   bool is_zero() const { return m == 0; }
 
+  // The angle in radians as an exact multiple of pi for OpenQASM: "0", "pi",
+  // "pi/4", "3*pi/4", and "-pi/4" for seven eighths (above half a turn the
+  // angle is written as its negative).
+  std::string qasm() const;
+
   bool operator==(const Dyadic&) const = default;
 };
+
+// The angle in turns as an exact decimal: "0", "0.5", "0.375".
+std::string turns(Dyadic a);
+
+// The turns the compiler's fixed sequences use.
+inline constexpr Dyadic kEighthTurn{1, 3};
+inline constexpr Dyadic kQuarterTurn{1, 2};
+inline constexpr Dyadic kHalfTurn{1, 1};
+inline constexpr Dyadic kThreeQuarterTurns{3, 2};
+inline constexpr Dyadic kSevenEighthTurns{7, 3};
 
 // The exact sum modulo a whole turn, reduced.
 Dyadic operator+(Dyadic a, Dyadic b);
@@ -142,6 +157,12 @@ struct NativeProgram {
   std::uint64_t swaps = 0;
   std::uint8_t basis = kRzSxXCz;
   std::uint8_t qubits = 0;  // the circuit's qubit count
+
+  // The program as OpenQASM 3.0 on physical qubits $p: the family's own gates
+  // defined by standard ones, then the gates, then every logical qubit
+  // measured where it ends. The owed rotations are left out: they act just
+  // before Z-basis measurements and change no outcome.
+  std::string qasm3() const;
 
   bool operator==(const NativeProgram&) const = default;
 };

@@ -271,8 +271,8 @@ TEST(ColorDecode, EveryErrorWithinHalfTheDistanceIsCorrected) {
   }
 }
 
-// Heavy errors may defeat the decoder, but whatever it returns explains the
-// syndrome.
+// Heavy errors may defeat the decoder, but it still finds a correction, and
+// that correction explains the syndrome.
 TEST(ColorDecode, LiftsOfHeavyErrorsReproduceTheirSyndrome) {
   ColorCode code = ColorCode::triangular(9);
   code.fallback_search = false;
@@ -282,7 +282,7 @@ TEST(ColorDecode, LiftsOfHeavyErrorsReproduceTheirSyndrome) {
     for (auto& bit : error) bit = rng.next() % 6 == 0 ? 1 : 0;
     const std::vector<std::uint8_t> syndrome = syndrome_of(code, error);
     const std::optional<ColorDecode> decode = code.decode_lifting(syndrome);
-    if (!decode) continue;
+    ASSERT_TRUE(decode) << shot;
     EXPECT_EQ(syndrome_of(code, decode->correction), syndrome) << shot;
     for (const Edges& edges : decode->matched) EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end())) << shot;
   }

@@ -54,6 +54,12 @@ TEST(Detections, CertainErrorsFireInEveryShot) {
   }
 }
 
+TEST(Detections, ProbabilitiesTooSmallToTellFromNothingNeverStrike) {
+  // 1 - 1e-17 is 1: the logarithm of the chance of no error is 0.
+  const Detections d = sample(lowered("R 0\nX_ERROR(1e-17) 0\nM(1e-17) 0\nDETECTOR rec[-1]"), 1000, 4);
+  for (std::uint64_t shot = 0; shot < 1000; ++shot) ASSERT_TRUE(d.fired(shot).empty()) << shot;
+}
+
 TEST(Detections, MeasurementFlipsStopAtTheLastShot) {
   const Detections d = sample(lowered("R 0\nM(1) 0\nDETECTOR rec[-1]"), 70, 1);
   EXPECT_EQ(d.detection_bits, (std::vector<std::uint64_t>{~std::uint64_t{0}, 0x3f}));

@@ -1,0 +1,42 @@
+// Detection events of a noisy detector circuit, shot by shot: which
+// detectors fired and which observables flipped, sampled with bit-sliced
+// Pauli frames against the noiseless circuit (whose detectors and
+// observables all read 0).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zuverur_frame.hpp"
+
+namespace kiv_zuverur::zuverur_frame {
+
+// Shots as bits: detector d owns words d·words … (d+1)·words − 1 of
+// `detection_bits`, and bit b of its word j is shot 64·j + b; observables are
+// laid out the same way. Bits of the last word at or past `shots` mean
+// nothing.
+struct Detections {
+  std::vector<std::uint64_t> detection_bits;
+  std::vector<std::uint64_t> observable_bits;
+  std::uint64_t shots = 0;
+  std::uint32_t detector_count = 0;
+  std::uint32_t observable_count = 0;
+  std::uint64_t words = 0;  // ceil(shots / 64)
+
+  // The detectors that fired in one shot (below `shots`), ascending.
+  std::vector<std::uint32_t> fired(std::uint64_t shot) const;
+  // Whether observable k flipped in one shot.
+  bool flipped(std::uint32_t observable, std::uint64_t shot) const;
+
+  bool operator==(const Detections&) const = default;
+};
+
+// The most frame words a chunk of shots carries per qubit: 512 shots.
+inline constexpr std::uint64_t kChunkWords = 8;
+
+// Samples `shots` shots of a lowered circuit. One SplitMix64 stream from
+// `seed` serves the whole call, chunk after chunk, so equal arguments give
+// equal results, and two calls of at least 512 shots share their first 512.
+Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed);
+
+}  // namespace kiv_zuverur::zuverur_frame

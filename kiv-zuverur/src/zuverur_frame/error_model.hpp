@@ -1,0 +1,57 @@
+// The detector error model of a lowered detector circuit: its independent
+// error mechanisms, each with its probability and the detectors and
+// observables it flips, found by carrying every detector's and observable's
+// sensitivity backwards through the operations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuverur_frame.hpp"
+
+namespace kiv_zuverur::zuverur_frame {
+
+struct Mechanism {
+  // One piece of a decomposition: the detectors (ascending) and the mask of
+  // observables it flips.
+  struct Part {
+    std::vector<std::uint32_t> detectors;
+    std::uint64_t observables = 0;
+    bool operator==(const Part&) const = default;
+  };
+
+  double probability = 0.0;
+  std::vector<std::uint32_t> detectors;  // ascending
+  std::uint64_t observables = 0;         // bit k: flips observable k
+  // The exclusive-or of the parts is the mechanism; matching decoders want
+  // every part to touch at most two detectors.
+  std::vector<Part> parts;
+  std::optional<std::string> tag;  // of the instruction that produced it
+
+  bool operator==(const Mechanism&) const = default;
+};
+
+struct ErrorModel {
+  std::vector<Mechanism> mechanisms;         // by detectors, observables, then tag
+  std::vector<std::vector<double>> coords;   // per detector; empty when no detector has any
+  std::uint32_t detectors = 0;
+  std::uint32_t observables = 0;
+
+  bool operator==(const ErrorModel&) const = default;
+};
+
+// The model of the circuit, or `NotDeterministic`(op index) at the first
+// reset or measurement (from the end) whose basis does not fix a detector's
+// or observable's sensitivity.
+FrameResult<ErrorModel> error_model(const Circuit& circuit);
+
+// A symptom is a detector index d, or the detector count plus an observable
+// index. Symptom sets are ascending lists of distinct symptoms.
+using Symptoms = std::vector<std::uint32_t>;
+
+// Adds `symptoms` to `set` as a symmetric difference.
+void xor_into(Symptoms& set, const Symptoms& symptoms);
+
+}  // namespace kiv_zuverur::zuverur_frame

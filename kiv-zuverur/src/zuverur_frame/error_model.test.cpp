@@ -1,0 +1,181 @@
+#include "zuverur_frame/error_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include "zuverur_frame/lowered.test.hpp"
+
+namespace kiv_zuverur::zuverur_frame {
+namespace {
+
+using testing_circuits::lowered;
+using testing_circuits::U32s;
+
+using Part = Mechanism::Part;
+
+ErrorModel model_of(std::string_view text) {
+  auto m = error_model(lowered(text));
+  if (!m) ADD_FAILURE() << text << ": " << m.error().display();
+  return m.ok() ? std::move(m).value() : ErrorModel{};
+}
+
+// A Bell pair on (0, 1) undone after the noise: detector 0 reads qubit 1 (an
+// X or Y error on qubit 0 flips it), detector 1 reads qubit 0 (Z or Y).
+constexpr const char* kBellAround = "R 0 1\nH 0\nCX 0 1\n{}\nCX 0 1\nH 0\nM 0 1\nDETECTOR rec[-1]\nDETECTOR rec[-2]";
+
+std::string around(std::string_view noise) {
+  std::string text = kBellAround;
+  text.replace(text.find("{}"), 2, noise);
+  return text;
+}
+
+TEST(ErrorModel, XorIntoIsTheSymmetricDifference) {
+  struct Case {
+    Symptoms set, add, expected;
+  };
+  const Case cases[] = {
+      {{}, {2, 7}, {2, 7}},
+      {{1, 3, 5}, {}, {1, 3, 5}},
+      {{1, 3, 5}, {3, 4}, {1, 4, 5}},
+      {{0, 9}, {0, 9}, {}},
+      {{4}, {1, 2, 8}, {1, 2, 4, 8}},
+  };
+  for (const Case& c : cases) {
+    Symptoms set = c.set;
+    xor_into(set, c.add);
+    EXPECT_EQ(set, c.expected);
+  }
+}
+
+TEST(ErrorModel, Mechanisms) {
+  struct Case {
+    std::string text;
+    std::vector<Mechanism> expected;
+  };
+  const double d1 = 0.0003334445185803059;
+  const Case cases[] = {
+      {"R 0\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", {{0.1, {0}, 0, {{{0}, 0}}, std::nullopt}}},
+      // Flips of the same symptoms combine as the chance of an odd number.
+      {"R 0\nX_ERROR(0.1) 0\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]",
+       {{(0.1 + 0.1) - (0.1 + 0.1) * 0.1, {0}, 0, {{{0}, 0}}, std::nullopt}}},
+      // A Z error on |0> changes nothing.
+      {"R 0\nZ_ERROR(0.3) 0\nM 0\nDETECTOR rec[-1]", {}},
+      {around("DEPOLARIZE1(0.001) 0"),
+       {{d1, {0}, 0, {{{0}, 0}}, std::nullopt},
+        {d1, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt},
+        {d1, {1}, 0, {{{1}, 0}}, std::nullopt}}},
+      {around("DEPOLARIZE1(0.75) 0"),
+       {{0.5, {0}, 0, {{{0}, 0}}, std::nullopt},
+        {0.5, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt},
+        {0.5, {1}, 0, {{{1}, 0}}, std::nullopt}}},
+      // The Y error's X half flips detectors 0 and 1, its Z half 2 and 3.
+      {"R 0 1\nH 0\nCX 0 1\nY_ERROR(0.1) 0\nCX 0 1\nH 0\nM 0 1\n"
+       "DETECTOR rec[-1]\nDETECTOR rec[-1]\nDETECTOR rec[-2]\nDETECTOR rec[-2]",
+       {{0.1, {0, 1, 2, 3}, 0, {{{0, 1}, 0}, {{2, 3}, 0}}, std::nullopt}}},
+      // Halves too wide as well: one part per qubit's set.
+      {"R 0 1\nH 0\nCX 0 1\nY_ERROR(0.1) 0\nCX 0 1\nH 0\nM 0 1\n"
+       "DETECTOR rec[-1]\nDETECTOR rec[-1]\nDETECTOR rec[-1]\nDETECTOR rec[-2]",
+       {{0.1, {0, 1, 2, 3}, 0, {{{0, 1, 2}, 0}, {{3}, 0}}, std::nullopt}}},
+      // A measurement flip is never split, however many detectors it feeds.
+      {"R 0\nM(0.2) 0\nDETECTOR rec[-1]\nDETECTOR rec[-1]\nDETECTOR rec[-1]",
+       {{0.2, {0, 1, 2}, 0, {{{0, 1, 2}, 0}}, std::nullopt}}},
+      // A measurement listed twice by one detector cancels.
+      {"R 0\nM(0.2) 0\nDETECTOR rec[-1] rec[-1]", {}},
+      {"R 0\nX_ERROR(0.1) 0\nM 0\nOBSERVABLE_INCLUDE(2) rec[-1]", {{0.1, {}, 4, {{{}, 4}}, std::nullopt}}},
+      {"R 0\nX_ERROR(0.25) 0\nOBSERVABLE_INCLUDE(0) Z0", {{0.25, {}, 1, {{{}, 1}}, std::nullopt}}},
+      {"RX 0\nX_ERROR(0.25) 0\nOBSERVABLE_INCLUDE(0) X0", {}},
+      // Different tags stay apart; no tag sorts first.
+      {"R 0\nX_ERROR[b](0.1) 0\nX_ERROR(0.2) 0\nX_ERROR[a](0.3) 0\nM 0\nDETECTOR rec[-1]",
+       {{0.2, {0}, 0, {{{0}, 0}}, std::nullopt},
+        {0.3, {0}, 0, {{{0}, 0}}, "a"},
+        {0.1, {0}, 0, {{{0}, 0}}, "b"}}},
+      // A correlated error acts through its carrier as one mechanism; Z⊗Z
+      // keeps the Bell pair.
+      {around("E(0.05) X0 Z1"), {{0.05, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt}}},
+      {around("E(0.05) Z0 Z1"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ErrorModel model = model_of(c.text);
+    ASSERT_EQ(model.mechanisms.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const Mechanism& got = model.mechanisms[i];
+      const Mechanism& want = c.expected[i];
+      EXPECT_DOUBLE_EQ(got.probability, want.probability) << i;
+      EXPECT_EQ(got.detectors, want.detectors) << i;
+      EXPECT_EQ(got.observables, want.observables) << i;
+      EXPECT_EQ(got.parts, want.parts) << i;
+      EXPECT_EQ(got.tag, want.tag) << i;
+    }
+  }
+}
+
+TEST(ErrorModel, ExactRates) {
+  // The three flips of one-qubit depolarizing noise, each at its exact rate.
+  const ErrorModel one = model_of(around("DEPOLARIZE1(0.001) 0"));
+  ASSERT_EQ(one.mechanisms.size(), 3u);
+  for (const Mechanism& m : one.mechanisms) EXPECT_EQ(m.probability, 0.0003334445185803059);
+
+  // Two Bell pairs read both X and Z of qubits 0 and 2: all fifteen
+  // two-qubit Paulis are told apart, each at half at the channel's limit.
+  const ErrorModel two = model_of(
+      "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.9375) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-3]\nDETECTOR rec[-4]\nDETECTOR rec[-1]\nDETECTOR rec[-2]");
+  ASSERT_EQ(two.mechanisms.size(), 15u);
+  for (const Mechanism& m : two.mechanisms) EXPECT_EQ(m.probability, 0.5);
+  // X⊗X flips the X readers of both qubits; Y⊗Y all four, split by halves.
+  EXPECT_EQ(two.mechanisms.front().detectors, (U32s{0}));
+  const auto yy = std::find_if(two.mechanisms.begin(), two.mechanisms.end(),
+                               [](const Mechanism& m) { return m.detectors.size() == 4; });
+  ASSERT_NE(yy, two.mechanisms.end());
+  EXPECT_EQ(yy->parts, (std::vector<Part>{{{0, 2}, 0}, {{1, 3}, 0}}));
+}
+
+TEST(ErrorModel, WideProductsSplitByQubit) {
+  // Qubit 0's X error feeds detectors 0 and 1, qubit 2's detector 2: X⊗X
+  // touches three, its X half too, so each qubit's set is a part of its own.
+  const ErrorModel model = model_of(
+      "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.01) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-3]\nDETECTOR rec[-3]\nDETECTOR rec[-1]");
+  const auto xx = std::find_if(model.mechanisms.begin(), model.mechanisms.end(),
+                               [](const Mechanism& m) { return m.detectors == U32s{0, 1, 2}; });
+  ASSERT_NE(xx, model.mechanisms.end());
+  EXPECT_EQ(xx->parts, (std::vector<Part>{{{0, 1}, 0}, {{2}, 0}}));
+}
+
+TEST(ErrorModel, Refusals) {
+  struct Case {
+    const char* text;
+    std::uint64_t op;
+  };
+  const Case cases[] = {
+      // The H turns the detector's X-sensitivity into a Z-sensitivity.
+      {"R 0\nH 0\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]", 0},
+      {"R 0\nMX 0\nDETECTOR rec[-1]", 0},
+      // A Z measurement after an H: the first measurement cannot fix it.
+      {"R 0\nM 0\nH 0\nM 0\nDETECTOR rec[-1]", 1},
+      // The reset half of MR checks as a reset.
+      {"R 0\nH 0\nMR 0\nH 0\nM 0\nDETECTOR rec[-1]", 2},
+      {"R 0\nOBSERVABLE_INCLUDE(0) X0", 0},
+  };
+  for (const Case& c : cases) {
+    auto model = error_model(lowered(c.text));
+    ASSERT_FALSE(model.ok()) << c.text;
+    EXPECT_EQ(model.error(), FrameError::not_deterministic(c.op)) << c.text;
+  }
+  EXPECT_EQ(FrameError::not_deterministic(0).display(),
+            "a detector or observable is not deterministic (it anticommutes with op 0)");
+}
+
+TEST(ErrorModel, CountsAndCoordinates) {
+  const ErrorModel plain = model_of("R 0 1\nM 0 1\nDETECTOR rec[-1]\nDETECTOR rec[-2]\nOBSERVABLE_INCLUDE(1) rec[-1]");
+  EXPECT_TRUE(plain.mechanisms.empty());
+  EXPECT_TRUE(plain.coords.empty());
+  EXPECT_EQ(plain.detectors, 2u);
+  EXPECT_EQ(plain.observables, 2u);
+
+  const ErrorModel placed = model_of("R 0 1\nM 0 1\nDETECTOR rec[-1]\nSHIFT_COORDS(1)\nDETECTOR(2, 3) rec[-2]");
+  EXPECT_EQ(placed.coords, (std::vector<std::vector<double>>{{}, {3, 3}}));
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_frame

@@ -14,6 +14,7 @@ namespace kiv_zuverur::engine::fabric {
 namespace {
 
 constexpr std::size_t kMostPartitions = 64;
+constexpr std::string_view kSvKernel = "kiv.zuverur.sv/run";
 
 Error unreadable() {
   return Error{refusal::tag("\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists "
@@ -163,13 +164,6 @@ std::optional<std::string> said(const Placement& placement, bool asked_for) {
   return std::nullopt;
 }
 
-void complete(nlohmann::ordered_json& report, const Ask& ask, const std::optional<std::string>& why) {
-  report["kernel"] = "kiv.zuverur.sv/run";
-  report["asked"] = ask.json();
-  report["energy"] = unmetered();
-  if (why) report["why"] = *why;
-}
-
 bool plain(const qasm::Program& program) {
   if (program.steps) return false;
   return std::none_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
@@ -189,9 +183,9 @@ Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<
   return std::move(state).value();
 }
 
-nlohmann::ordered_json cpu_json() {
+nlohmann::ordered_json cpu_json(std::string_view kernel) {
   const std::string id = zuverur_fabric::detect_local().id;
-  const auto certificate = zuverur_fabric::Certificate::reference("kiv.zuverur.sv/run", id);
+  const auto certificate = zuverur_fabric::Certificate::reference(std::string(kernel), id);
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
   record["member"] = id;
   record["key"] = "cpu";
@@ -204,6 +198,26 @@ nlohmann::ordered_json cpu_json() {
   return record;
 }
 
+void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask& ask,
+              const std::optional<std::string>& why) {
+  report["kernel"] = kernel;
+  report["asked"] = ask.json();
+  report["energy"] = unmetered();
+  if (why) report["why"] = *why;
+}
+
+Error pauli_refusal(const Ask& ask) {
+  // least form: no pauli member registry or member runner is built, so
+  // every member and the accelerator are refused before anything runs.
+  switch (ask.form) {
+    case Ask::Form::Accelerator:
+      return fabric_refusal("fabric accelerator: no member certified for the pauli method here; " + pauli_here());
+    case Ask::Form::Member:
+      return fabric_refusal("fabric: no member " + ask.names.front() + " for the pauli method here; " + pauli_here());
+    default: return fabric_refusal("fabric: the pauli method's sum of terms runs on the CPU or on one member");
+  }
+}
+
 }  // namespace imp
 
 Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qubits,
@@ -213,8 +227,8 @@ Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qub
   KIV_TRY(zuverur_sv::StateVector state, imp::cpu_run(qubits, gates, fusion));
   Run run{std::move(state), std::nullopt};
   if (ask.form != Ask::Form::Auto) {
-    nlohmann::ordered_json report = imp::cpu_json();
-    complete(report, ask, said(placement, true));
+    nlohmann::ordered_json report = imp::cpu_json(kSvKernel);
+    imp::complete(report, kSvKernel, ask, said(placement, true));
     run.report = std::move(report);
   }
   return run;
@@ -240,9 +254,8 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
           plan.why += "; its sum of terms on the CPU, as the job asked";
           return success();
         }
-        return fabric_refusal("fabric: no member " + ask.names.front() + " for the pauli method here; " + pauli_here());
-      case Ask::Form::Accelerator:
-        return fabric_refusal("fabric accelerator: no member certified for the pauli method here; " + pauli_here());
+        return imp::pauli_refusal(ask);
+      case Ask::Form::Accelerator: return imp::pauli_refusal(ask);
     }
   }
   switch (ask.form) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -74,8 +75,16 @@ namespace imp {
 Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<gates::Gate>& gates,
                                         std::uint64_t fusion);
 
-// The record of a run on this computer's processor.
-nlohmann::ordered_json cpu_json();
+// The record of a run of `kernel` on this computer's processor.
+nlohmann::ordered_json cpu_json(std::string_view kernel);
+
+// Adds "kernel", "asked", "energy" and, when given, "why" to a run's record.
+void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask& ask,
+              const std::optional<std::string>& why);
+
+// Why the pauli method's sum of terms cannot go where the ask places it
+// other than the processor (J013).
+Error pauli_refusal(const Ask& ask);
 
 }  // namespace imp
 

@@ -102,7 +102,7 @@ TEST(CpuRun, TooLargeAndBadGate) {
 }
 
 TEST(CpuRecord, ReferenceCertificate) {
-  const Json record = imp::cpu_json();
+  const Json record = imp::cpu_json("kiv.zuverur.sv/run");
   std::vector<std::string> keys;
   for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"member", "key", "class", "implementation", "parity", "certificate",

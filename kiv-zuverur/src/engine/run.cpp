@@ -16,6 +16,7 @@
 #include "engine/dynamic.hpp"
 #include "engine/fabric.hpp"
 #include "engine/mitigate.hpp"
+#include "engine/pauli.hpp"
 #include "engine/planner.hpp"
 #include "engine/refusal.hpp"
 #include "engine/trajectories.hpp"
@@ -493,8 +494,11 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "stabilizer_rank") return stabilizer_rank(form, result);
   if (method == "cutrank") return cutrank(form, plan, result);
   if (method == "cutrank_single") return Error{"this build has no GPU cut-rank table"};
+  if (method == "pauli") {
+    const Json none;
+    return pauli(form, job.request ? *job.request : none, plan, result);
+  }
   // least form: the arms below are not built yet; each refuses every job.
-  if (method == "pauli") return not_built(method, "sparse Pauli propagation");
   if (method == "mps") return not_built(method, "matrix-product-state simulator");
   if (method == "tensor_network") return not_built(method, "tensor-network contraction");
   return Error{"unknown method " + std::string(method)};

@@ -1,0 +1,134 @@
+#include "engine/fabric_pauli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/fabric.hpp"
+#include "zuverur_fabric/mod.hpp"
+#include "zuverur_spd_check.hpp"
+
+namespace kiv_zuverur::engine::fabric {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace spd = zuverur_spd;
+
+// exp(−iθ/2·X) on the register's last qubit, after a CX that carries the
+// first qubit's |0⟩ onto it: ⟨Z_last⟩ = cos θ whatever the key width.
+spd::RotCircuit tilted(std::uint32_t n, double theta) {
+  spd::RotCircuit circuit{{}, n};
+  circuit.ops.push_back(spd::op::Cx{0, n - 1});
+  circuit.ops.push_back(spd::op::Rotation{theta, {{n - 1, spd::kLetterX}}});
+  return circuit;
+}
+
+std::vector<spd::ObservableTerm> z_on(std::uint32_t q) { return {{1.0, {{q, spd::kLetterZ}}}}; }
+
+TEST(PauliCpuPropagate, EveryKeyWidthAndAnyThreadCountGiveTheSameAnswer) {
+  for (const std::uint32_t n : {1u, 64u, 65u, 200u, 300u, 1024u}) {
+    const spd::RotCircuit circuit = n == 1 ? spd::RotCircuit{{spd::op::Rotation{0.3, {{0, spd::kLetterX}}}}, 1}
+                                           : tilted(n, 0.3);
+    const auto terms = z_on(n - 1);
+    const auto alone = imp::cpu_propagate(circuit, terms, {std::nullopt, 0.0}, 100, 1);
+    const auto shared = imp::cpu_propagate(circuit, terms, {std::nullopt, 0.0}, 100, 8);
+    ASSERT_TRUE(alone.ok()) << n << ": " << alone.error().message;
+    ASSERT_TRUE(shared.ok()) << n << ": " << shared.error().message;
+    EXPECT_NEAR(alone->result.value, std::cos(0.3), 1e-15) << n;
+    EXPECT_EQ(alone->result, shared->result) << n;
+    EXPECT_EQ(alone->threshold_reached, 0.0) << n;
+  }
+}
+
+TEST(PauliCpuPropagate, TheChecksMessagesComeBackUnchanged) {
+  EXPECT_EQ(imp::cpu_propagate(tilted(1025, 0.3), z_on(0), {}, 100, 2).error().message, "1025 qubits; at most 1024");
+  const spd::RotCircuit about_nothing{{spd::op::Rotation{0.3, {}}}, 2};
+  EXPECT_EQ(imp::cpu_propagate(about_nothing, z_on(0), {}, 100, 2).error().message, "a rotation about the identity");
+}
+
+// A body that propagates ⟨Z1⟩ once and answers it as its one entry.
+struct Body {
+  int calls = 0;
+  Result<Json> operator()(const Propagation& propagate) {
+    ++calls;
+    const auto terms = z_on(1);
+    KIV_TRY(const Propagated p, propagate(tilted(2, 0.5), terms, {std::nullopt, 0.0}, 10));
+    return Json::array({p.result.value});
+  }
+};
+
+TEST(PauliFabric, PlacesOnTheCpuReportsWhenAskedAndRefusesMembers) {
+  const std::string cpu_id = zuverur_fabric::detect_local().id;
+  const std::string here = "the pauli method's members are cpu; this build reaches no accelerator for it (the "
+                           "engine's zuverur_fabric_cuda feature)";
+  struct Case {
+    Json request;
+    std::string answer;  // "report", "no report" or the refusal
+  };
+  const std::vector<Case> cases = {
+      {Json::object(), "no report"},
+      {Json::parse(R"({"fabric":"auto"})"), "no report"},
+      {Json::parse(R"({"fabric":"cpu"})"), "report"},
+      {Json{{"fabric", cpu_id}}, "report"},
+      {Json::parse(R"({"fabric":"accelerator"})"),
+       "fabric accelerator: no member certified for the pauli method here; " + here + " [J013]"},
+      {Json::parse(R"({"fabric":"local/gpu-cuda-1"})"),
+       "fabric: no member local/gpu-cuda-1 for the pauli method here; " + here + " [J013]"},
+      {Json::parse(R"({"fabric":["cpu","cpu"]})"),
+       "fabric: the pauli method's sum of terms runs on the CPU or on one member [J013]"},
+      {Json::parse(R"({"fabric":7})"),
+       "\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists them), or a list of "
+       "members, one for each partition of the state [J003]"},
+  };
+  for (const Case& c : cases) {
+    Body body;
+    const auto ran = pauli(c.request, 3, std::ref(body));
+    if (!ran.ok()) {
+      EXPECT_EQ(ran.error().message, c.answer) << c.request.dump();
+      EXPECT_EQ(body.calls, 0) << c.request.dump();
+      continue;
+    }
+    EXPECT_EQ(body.calls, 1);
+    ASSERT_EQ(ran->entries.size(), 1u);
+    EXPECT_NEAR(ran->entries[0].get<double>(), std::cos(0.5), 1e-15);
+    EXPECT_EQ(ran->report ? "report" : "no report", c.answer) << c.request.dump();
+  }
+
+  const auto ran = pauli(Json::parse(R"({"fabric":"cpu"})"), 1, Body{});
+  ASSERT_TRUE(ran.ok() && ran->report);
+  const Json& report = *ran->report;
+  std::vector<std::string> keys;
+  for (auto it = report.begin(); it != report.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"member", "key", "class", "implementation", "parity", "certificate",
+                                            "generator", "cases", "kernel", "asked", "energy", "why"}));
+  EXPECT_EQ(report["member"], cpu_id);
+  EXPECT_EQ(report["key"], "cpu");
+  EXPECT_EQ(report["class"], "cpu");
+  EXPECT_EQ(report["implementation"], "reference");
+  EXPECT_EQ(report["cases"], 0u);
+  EXPECT_EQ(report["kernel"], "kiv.zuverur.spd/propagate");
+  EXPECT_EQ(report["asked"], "cpu");
+  EXPECT_EQ(report["energy"], unmetered());
+  EXPECT_EQ(report["why"], "its sum of terms on the CPU, as the job asked");
+  // The certificate is the propagation kernel's, not the state vector's.
+  EXPECT_EQ(report["certificate"], imp::cpu_json("kiv.zuverur.spd/propagate")["certificate"]);
+  EXPECT_NE(report["certificate"], imp::cpu_json("kiv.zuverur.sv/run")["certificate"]);
+}
+
+TEST(PauliFabric, TheBodysMessageComesBackUnchanged) {
+  const auto failing = [](const Propagation& propagate) -> Result<Json> {
+    const auto terms = z_on(5);
+    KIV_TRY(const Propagated p, propagate(tilted(2, 0.5), terms, {}, 10));
+    return Json::array({p.result.value});
+  };
+  const auto ran = pauli(Json::parse(R"({"fabric":"cpu"})"), 2, failing);
+  ASSERT_FALSE(ran.ok());
+  const auto direct = zuverur_spd::check(tilted(2, 0.5), z_on(5));
+  ASSERT_FALSE(direct.ok());
+  EXPECT_EQ(ran.error().message, direct.error().message);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::fabric

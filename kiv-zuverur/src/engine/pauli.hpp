@@ -1,0 +1,65 @@
+// The pauli method: expectation values by sparse Pauli dynamics, each
+// observable run again at up to three thresholds a decade above the asked
+// one so that a person can see the value settle, and the number of terms
+// held at once capped by the job's memory.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/fabric_pauli.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::zuverur_spd {
+struct RotCircuit;
+}
+namespace kiv_zuverur::engine::catalog {
+struct Observable;
+struct Plan;
+struct Request;
+}  // namespace kiv_zuverur::engine::catalog
+
+namespace kiv_zuverur::engine::run {
+
+// The bytes one held term of an n-qubit sum takes: 64 up to 64 qubits, else
+// 32 per word of its two halves, the words rounded up to a power of two,
+// plus 32.
+std::uint64_t term_bytes(std::uint32_t qubits);
+
+// The most terms the job's memory holds after 256 MiB is set aside, never
+// below 65536.
+std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes);
+
+// The thresholds one observable runs at, coarsest first: 1000·t, 100·t and
+// 10·t while below 1, then t; t alone when the ladder is off or t is 0.
+std::vector<double> threshold_ladder(double threshold, bool ladder);
+
+// What the options ask of a run, each option read only when of its type.
+struct LadderSettings {
+  double threshold = 1e-5;                  // clamped to 0 … 1
+  std::optional<std::uint32_t> max_weight;  // none: no weight limit
+  std::uint64_t max_terms = 0;              // the term cap
+  std::vector<double> rungs;                // never empty; the last is the threshold
+};
+
+// The settings from the request's options (any non-object counts as none)
+// for an n-qubit program under a memory bound.
+LadderSettings ladder_settings(const nlohmann::ordered_json& options, std::uint32_t qubits,
+                               std::uint64_t memory_bytes);
+
+// One expectation entry per observable, each propagated once per rung; the
+// first failed propagation's message stops the whole ladder.
+Result<nlohmann::ordered_json> pauli_ladder(const std::vector<catalog::Observable>& observables,
+                                            const zuverur_spd::RotCircuit& circuit, const LadderSettings& settings,
+                                            const fabric::Propagation& propagate);
+
+// The pauli arm of the built-in dispatch: writes "accuracy", then "fabric"
+// when the placement reports itself, then "expectations". On a failure
+// "accuracy" alone stays written.
+Status pauli(const catalog::Request& form, const nlohmann::ordered_json& request, const catalog::Plan& plan,
+             nlohmann::ordered_json& document);
+
+}  // namespace kiv_zuverur::engine::run

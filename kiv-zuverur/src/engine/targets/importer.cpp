@@ -11,6 +11,7 @@
 #include "engine/targets/layout.hpp"
 #include "engine/targets/device_capabilities.hpp"
 #include "engine/targets/device_properties.hpp"
+#include "engine/targets/dynamic_architecture.hpp"
 #include "engine/targets/instruction_target.hpp"
 #include "engine/targets/provider_describe.hpp"
 #include "hash.hpp"
@@ -42,14 +43,10 @@ Result<Target> read_as(const Json& document, std::string_view format) {
   if (format == "device-properties") return device_properties(document);
   if (format == "instruction-target") return instruction_target(document);
   if (format == "device-capabilities") return device_capabilities(document);
-  // least form: the dynamic-architecture reader is not built yet; such a
-  // description is refused by name.
-  return Error{"this version does not read " + std::string(format) +
-               " descriptions yet; give the target as a kiv.zuverur.target/1 document"};
+  return dynamic_architecture(document);
 }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 
 Status text_fits(std::string_view member, const std::optional<std::string>& text) {
   if (!text || text->size() <= kMostStringBytes) return success();

@@ -62,12 +62,6 @@ TEST(Importer, ReadsATargetDocumentAndRenamesWhenAsked) {
             "provider-describe, dynamic-architecture, kiv.zuverur.target/1");
 }
 
-TEST(Importer, PublishedFormatsAreRefusedByNameUntilTheirReadersExist) {
-  const auto refused = import(Json::parse(R"({"computational_resonators": []})"));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().message.find("dynamic-architecture"), std::string::npos);
-}
-
 TEST(Importer, TimeUnits) {
   struct Case {
     double value;

@@ -18,4 +18,6 @@ double SplitMix64::next_double() {
   return static_cast<double>(next() >> 11) * 0x1.0p-53;
 }
 
+double SplitMix64::next_open() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53; }
+
 }  // namespace kiv_zuverur::splitmix

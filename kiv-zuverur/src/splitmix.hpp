@@ -19,6 +19,9 @@ class SplitMix64 {
   std::uint64_t next();
   // A uniform double in [0, 1) from the top 53 bits of one output.
   double next_double();
+  // A uniform double strictly between 0 and 1: ((x >> 11) + 0.5) × 2^-53 of
+  // one output x, so its logarithm (and that of one minus it) is finite.
+  double next_open();
 
   std::uint64_t state() const { return state_; }
 

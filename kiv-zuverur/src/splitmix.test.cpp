@@ -26,5 +26,11 @@ TEST(SplitMix64, UniformDoubleUsesTheTop53Bits) {
   EXPECT_LT(static_cast<double>(~0ULL >> 11) * 0x1.0p-53, 1.0);
 }
 
+TEST(SplitMix64, OpenUniformStaysStrictlyInsideTheUnitInterval) {
+  SplitMix64 a(0), b(0);
+  const std::uint64_t first = a.next();
+  EXPECT_EQ(b.next_open(), (static_cast<double>(first >> 11) + 0.5) * 0x1.0p-53);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::splitmix

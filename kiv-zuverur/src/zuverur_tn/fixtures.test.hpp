@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gates.hpp"
+#include "splitmix.hpp"
 #include "zuverur_tn/plan.hpp"
 
 namespace kiv_zuverur::zuverur_tn::fixtures {
@@ -85,6 +86,56 @@ inline std::vector<gates::Gate> random_h_t_cx(std::uint32_t n, std::size_t count
     }
   }
   return list;
+}
+
+// A rows × cols lattice of tensors, each sharing one leg of dimension `bond`
+// with every neighbour; tensor r·cols + c sits at row r, column c.
+struct Grid {
+  Shape shape;
+  std::vector<std::uint64_t> dims;
+};
+
+inline Grid grid(std::size_t rows, std::size_t cols, std::uint64_t bond) {
+  Grid g;
+  g.shape.resize(rows * cols);
+  const auto link = [&g, bond](std::size_t a, std::size_t b) {
+    const Leg leg = static_cast<Leg>(g.dims.size());
+    g.dims.push_back(bond);
+    g.shape[a].push_back(leg);
+    g.shape[b].push_back(leg);
+  };
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c + 1 < cols) link(r * cols + c, r * cols + c + 1);
+      if (r + 1 < rows) link(r * cols + c, (r + 1) * cols + c);
+    }
+  return g;
+}
+
+// The state a SplitMix64 generator seeded with `seed` reaches after `draws`
+// outputs.
+inline std::uint64_t state_after(std::uint64_t seed, std::uint64_t draws) {
+  return seed + draws * splitmix::kIncrement;
+}
+
+// The tensor ids 0 … n − 1.
+inline std::vector<std::size_t> all_ids(std::size_t n) {
+  std::vector<std::size_t> ids(n);
+  for (std::size_t i = 0; i < n; ++i) ids[i] = i;
+  return ids;
+}
+
+// Whether the path contracts n tensors into one: n − 1 steps, each naming
+// two ids that exist at that point and that no earlier step used.
+inline bool is_complete_path(std::size_t n, const std::vector<Step>& path) {
+  if (n == 0 || path.size() != n - 1) return false;
+  std::vector<bool> used(n + path.size(), false);
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const auto [a, b] = path[k];
+    if (a == b || a >= n + k || b >= n + k || used[a] || used[b]) return false;
+    used[a] = used[b] = true;
+  }
+  return true;
 }
 
 }  // namespace kiv_zuverur::zuverur_tn::fixtures

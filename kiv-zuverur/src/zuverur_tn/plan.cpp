@@ -9,13 +9,6 @@ namespace kiv_zuverur::zuverur_tn {
 
 namespace {
 
-// The product of the legs' dimensions in list order, from 1.0.
-double size_of(std::span<const Leg> legs, std::span<const double> dims) {
-  double size = 1.0;
-  for (const Leg leg : legs) size *= dims[leg];
-  return size;
-}
-
 // Raises `largest` to `size` unless `size` is not a number.
 void raise(double& largest, double size) {
   if (!std::isnan(size) && size > largest) largest = size;
@@ -41,12 +34,6 @@ Nodes walk(const PlanContext& context, std::span<const Step> path) {
     nodes.legs.push_back(std::move(result));
   }
   return nodes;
-}
-
-std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
-  std::vector<double> out(dims.size());
-  for (std::size_t i = 0; i < dims.size(); ++i) out[i] = static_cast<double>(dims[i]);
-  return out;
 }
 
 // Chooses legs to slice until no node exceeds `target` or no candidate is
@@ -109,6 +96,31 @@ std::vector<Leg> choose_slices(const PlanContext& context, std::span<const Step>
 }
 
 }  // namespace
+
+double size_of(std::span<const Leg> legs, std::span<const double> dims) {
+  double size = 1.0;
+  for (const Leg leg : legs) size *= dims[leg];
+  return size;
+}
+
+double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims) {
+  double size = 1.0;
+  for (const Leg leg : legs) size *= static_cast<double>(dims[leg]);
+  return size;
+}
+
+double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims) {
+  double size = size_of(a, dims);
+  for (const Leg leg : b)
+    if (!holds(a, leg)) size *= dims[leg];
+  return size;
+}
+
+std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
+  std::vector<double> out(dims.size());
+  for (std::size_t i = 0; i < dims.size(); ++i) out[i] = static_cast<double>(dims[i]);
+  return out;
+}
 
 std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept) {
   std::vector<Leg> out;

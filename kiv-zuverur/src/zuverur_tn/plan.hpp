@@ -57,6 +57,18 @@ std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::s
 // (`union` itself is a keyword.)
 std::vector<Leg> union_of(std::span<const Leg> a, std::span<const Leg> b);
 
+// The size of a leg list: its legs' dimensions multiplied in list order,
+// starting from 1.0 (an empty list has size 1).
+double size_of(std::span<const Leg> legs, std::span<const double> dims);
+double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims);
+
+// The size of `union_of(a, b)`, multiplied in the same order, without
+// building the list.
+double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims);
+
+// The dimension table as doubles, the form all cost arithmetic uses.
+std::vector<double> as_doubles(std::span<const std::uint64_t> dims);
+
 // What costing a path reads; all of it outlives the call.
 struct PlanContext {
   const SearchOptions& options;

@@ -1,6 +1,7 @@
 // Contraction speed: one 2^12 × 2^12 × 2^12 complex product through
 // `contract` (fanned out over rows), and a sliced contraction of a random
-// 16-qubit circuit along the sweep path (slices spread over threads).
+// 16-qubit circuit along the sweep path (slices spread over threads); and
+// one reconfiguration pass with window 8 over a 400-tensor grid.
 //
 // For comparison, measured on the 8-core development machine while other
 // builds kept it loaded (load average above 20), pinned to 6 cores:
@@ -21,6 +22,8 @@
 
 #include "zuverur_tn/contract_plan.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/greedy.hpp"
+#include "zuverur_tn/reconfigure.hpp"
 
 namespace {
 
@@ -69,5 +72,25 @@ void BM_SlicedCircuit(benchmark::State& state) {
   state.counters["flops/slice"] = plan.flops;
 }
 BENCHMARK(BM_SlicedCircuit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReconfigurePass(benchmark::State& state) {
+  // A 20 × 20 grid of bond 2 (400 tensors) along its plain greedy path.
+  const auto g = kiv_zuverur::zuverur_tn::fixtures::grid(20, 20, 2);
+  Entries entries = entries_of(g.shape);
+  const auto ids = kiv_zuverur::zuverur_tn::fixtures::all_ids(g.shape.size());
+  std::vector<Step> path;
+  kiv_zuverur::splitmix::SplitMix64 random(0);
+  greedy_steps(1.0, 0.0, ids, entries, path, g.dims, {}, random);
+  SearchOptions options;
+  options.window = 8;
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan plan = plan_of(context, path);
+  for (auto _ : state) {
+    auto rebuilt = reconfigure_pass(context, plan);
+    benchmark::DoNotOptimize(rebuilt.data());
+  }
+  state.counters["inner nodes"] = static_cast<double>(path.size());
+}
+BENCHMARK(BM_ReconfigurePass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

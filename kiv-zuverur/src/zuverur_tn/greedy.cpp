@@ -1,0 +1,154 @@
+#include "zuverur_tn/greedy.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "repro.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+
+namespace {
+
+struct Candidate {
+  double score;
+  std::size_t a;  // the lower id
+  std::size_t b;
+};
+
+// Smaller score first; equal scores by the smaller a, then the smaller b.
+bool before(const Candidate& x, const Candidate& y) {
+  if (x.score != y.score) return x.score < y.score;
+  if (x.a != y.a) return x.a < y.a;
+  return x.b < y.b;
+}
+
+const std::vector<Leg>& legs_of(const Entries& entries, std::size_t id) {
+  if (id >= entries.size() || !entries[id]) internal_fault("greedy contraction met a tensor without legs");
+  return *entries[id];
+}
+
+void erase_id(std::vector<std::size_t>& list, std::size_t id) { std::erase(list, id); }
+
+// Joins tensors that share no leg: always the two smallest (ties by id), the
+// result going to the end of the list.
+std::size_t join_by_size(std::vector<std::size_t> live, Entries& entries, std::vector<Step>& path,
+                         std::span<const std::uint64_t> dims, std::span<const Leg> output) {
+  while (live.size() > 1) {
+    std::vector<std::pair<double, std::size_t>> sized;
+    sized.reserve(live.size());
+    for (const std::size_t id : live) sized.emplace_back(size_of(legs_of(entries, id), dims), id);
+    std::sort(sized.begin(), sized.end(), [](const auto& x, const auto& y) {
+      if (x.first != y.first) return x.first < y.first;
+      return x.second < y.second;
+    });
+    const std::size_t c = append_contraction(sized[0].second, sized[1].second, entries, path, output);
+    live.clear();
+    for (std::size_t i = 2; i < sized.size(); ++i) live.push_back(sized[i].second);
+    live.push_back(c);
+  }
+  return live.front();
+}
+
+}  // namespace
+
+Entries entries_of(const Shape& shape) {
+  Entries entries;
+  entries.reserve(shape.size());
+  for (const auto& legs : shape) entries.emplace_back(legs);
+  return entries;
+}
+
+std::vector<Leg> take_legs(Entries& entries, std::size_t id) {
+  if (id >= entries.size() || !entries[id]) internal_fault("a contraction step takes a tensor that is gone");
+  std::vector<Leg> legs = std::move(*entries[id]);
+  entries[id].reset();
+  return legs;
+}
+
+std::size_t append_contraction(std::size_t a, std::size_t b, Entries& entries, std::vector<Step>& path,
+                               std::span<const Leg> output) {
+  const std::vector<Leg> left = take_legs(entries, a);
+  const std::vector<Leg> right = take_legs(entries, b);
+  path.emplace_back(a, b);
+  entries.push_back(sym_diff(left, right, output));
+  return entries.size() - 1;
+}
+
+double pair_score(const Scoring& scoring, std::span<const Leg> x, std::span<const Leg> y) {
+  const double out = size_of(sym_diff(x, y, scoring.output), scoring.dims);
+  const double v = out / scoring.alpha - (size_of(x, scoring.dims) + size_of(y, scoring.dims)) * scoring.alpha;
+  // A signed logarithm keeps the order of v while taming its range.
+  double score = v >= 0.0 ? repro::ln(1.0 + v) : -repro::ln(1.0 - v);
+  if (scoring.temperature > 0.0) {
+    // Gumbel form: the smallest perturbed score is drawn with probability
+    // proportional to exp(−score / temperature).
+    const double u = scoring.random.next_open();
+    score += scoring.temperature * repro::ln(-repro::ln(u));
+  }
+  return score;
+}
+
+std::size_t greedy_steps(double alpha, double temperature, std::span<const std::size_t> ids, Entries& entries,
+                         std::vector<Step>& path, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+                         splitmix::SplitMix64& random) {
+  if (ids.empty()) internal_fault("greedy contraction of no tensors");
+  if (ids.size() == 1) {
+    legs_of(entries, ids[0]);
+    return ids[0];
+  }
+  const Scoring scoring{alpha, temperature, dims, output, random};
+
+  std::map<Leg, std::vector<std::size_t>> carriers;
+  for (const std::size_t id : ids)
+    for (const Leg leg : legs_of(entries, id)) carriers[leg].push_back(id);
+
+  // The first candidates, once per pair, in leg order: the draws follow it.
+  std::vector<Candidate> candidates;
+  std::set<std::pair<std::size_t, std::size_t>> seen;
+  for (const auto& [leg, list] : carriers) {
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      for (std::size_t q = p + 1; q < list.size(); ++q) {
+        const std::size_t a = std::min(list[p], list[q]);
+        const std::size_t b = std::max(list[p], list[q]);
+        if (!seen.emplace(a, b).second) continue;
+        candidates.push_back({pair_score(scoring, legs_of(entries, a), legs_of(entries, b)), a, b});
+      }
+    }
+  }
+
+  std::vector<std::size_t> live(ids.begin(), ids.end());
+  while (!candidates.empty()) {
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+      if (before(candidates[i], candidates[chosen])) chosen = i;
+    const std::size_t a = candidates[chosen].a;
+    const std::size_t b = candidates[chosen].b;
+    candidates[chosen] = candidates.back();
+    candidates.pop_back();
+    std::erase_if(candidates, [a, b](const Candidate& c) { return c.a == a || c.a == b || c.b == a || c.b == b; });
+
+    const std::size_t c = append_contraction(a, b, entries, path, output);
+    const std::vector<Leg>& legs = *entries[c];
+    erase_id(live, a);
+    erase_id(live, b);
+
+    // One candidate per shared leg: a neighbour sharing several legs with
+    // the new tensor is offered several times, each with its own draw.
+    for (const Leg leg : legs) {
+      const auto found = carriers.find(leg);
+      if (found == carriers.end()) continue;
+      auto& list = found->second;
+      erase_id(list, a);
+      erase_id(list, b);
+      for (const std::size_t x : list) candidates.push_back({pair_score(scoring, legs_of(entries, x), legs), x, c});
+      list.push_back(c);
+    }
+    live.push_back(c);
+  }
+  return join_by_size(std::move(live), entries, path, dims, output);
+}
+
+}  // namespace kiv_zuverur::zuverur_tn

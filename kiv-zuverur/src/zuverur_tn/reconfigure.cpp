@@ -1,0 +1,199 @@
+#include "zuverur_tn/reconfigure.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <utility>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+
+namespace {
+
+// A rebuild must beat the present subtree by this factor, and a pass the
+// present plan by the second one, so rounding noise never counts as a gain.
+constexpr double kSubtreeGain = 0.999999999999;
+constexpr double kPassGain = 0.999999999;
+constexpr int kMaxPasses = 8;
+// The subset tables hold 2^window entries.
+constexpr unsigned kWindowLimit = 60;
+
+bool is_inner(const ContractionTree& tree, std::size_t node) { return node >= tree.leaves; }
+const Step& children_of(const ContractionTree& tree, std::size_t node) { return tree.children[node - tree.leaves]; }
+double cost_of(const ContractionTree& tree, std::size_t node) { return tree.cost[node - tree.leaves]; }
+
+ContractionTree tree_of(const PlanContext& context, std::span<const Step> path, std::span<const double> dims) {
+  ContractionTree tree{context.shape.size(), context.shape, {}, {}};
+  for (const Step& step : path) {
+    const std::size_t defined = tree.legs.size();
+    if (step.first >= defined || step.second >= defined) internal_fault("a path step names a tensor not yet made");
+    const auto& left = tree.legs[step.first];
+    const auto& right = tree.legs[step.second];
+    tree.cost.push_back(union_size(left, right, dims));
+    tree.children.push_back(step);
+    auto legs = sym_diff(left, right, context.output);
+    tree.legs.push_back(std::move(legs));
+  }
+  return tree;
+}
+
+// The root, then each listed inner node's left and right child.
+std::vector<std::size_t> breadth_first(const ContractionTree& tree, std::size_t root) {
+  std::vector<std::size_t> list{root};
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!is_inner(tree, list[i])) continue;
+    const Step& kids = children_of(tree, list[i]);
+    list.push_back(kids.first);
+    list.push_back(kids.second);
+  }
+  return list;
+}
+
+// Opens the costliest inner entry again and again until the frontier holds
+// `width` entries or only leaves.
+std::vector<std::size_t> frontier_of(const ContractionTree& tree, std::size_t root, std::size_t width) {
+  std::vector<std::size_t> frontier{root};
+  while (frontier.size() < width) {
+    std::size_t chosen = frontier.size();
+    for (std::size_t i = 0; i < frontier.size(); ++i) {
+      if (!is_inner(tree, frontier[i])) continue;
+      if (chosen == frontier.size() || cost_of(tree, frontier[i]) > cost_of(tree, frontier[chosen])) chosen = i;
+    }
+    if (chosen == frontier.size()) break;
+    const Step kids = children_of(tree, frontier[chosen]);
+    frontier[chosen] = frontier.back();
+    frontier.pop_back();
+    frontier.push_back(kids.first);
+    frontier.push_back(kids.second);
+  }
+  return frontier;
+}
+
+// The costs of the inner nodes from `root` down to the frontier, summed
+// depth first with the right side first.
+double present_cost(const ContractionTree& tree, std::size_t root, std::span<const std::size_t> frontier) {
+  double total = 0.0;
+  std::vector<std::size_t> stack{root};
+  while (!stack.empty()) {
+    const std::size_t node = stack.back();
+    stack.pop_back();
+    if (std::find(frontier.begin(), frontier.end(), node) != frontier.end()) continue;
+    total += cost_of(tree, node);
+    const Step& kids = children_of(tree, node);
+    stack.push_back(kids.first);
+    stack.push_back(kids.second);
+  }
+  return total;
+}
+
+// The cheapest split of every subset of the frontier; the first split found
+// (largest first half, always holding the subset's lowest entry) wins ties.
+SubsetTable search_subsets(const ContractionTree& tree, std::span<const std::size_t> frontier,
+                           std::span<const Leg> output, std::span<const double> dims) {
+  const std::size_t k = frontier.size();
+  const std::uint64_t count = std::uint64_t{1} << k;
+  SubsetTable table{std::vector<std::vector<Leg>>(count), std::vector<double>(count, std::numeric_limits<double>::infinity()),
+                    std::vector<std::uint64_t>(count, 0)};
+  for (std::size_t i = 0; i < k; ++i) {
+    table.legs[std::uint64_t{1} << i] = tree.legs[frontier[i]];
+    table.cost[std::uint64_t{1} << i] = 0.0;
+  }
+  for (std::uint64_t s = 1; s < count; ++s) {
+    if (std::has_single_bit(s)) continue;
+    const std::uint64_t low = s & (~s + 1);
+    table.legs[s] = sym_diff(table.legs[low], table.legs[s ^ low], output);
+    for (std::uint64_t a = (s - 1) & s; a != 0; a = (a - 1) & s) {
+      if (!(a & low)) continue;
+      const std::uint64_t b = s ^ a;
+      const double cost = (table.cost[a] + table.cost[b]) + union_size(table.legs[a], table.legs[b], dims);
+      if (cost < table.cost[s]) {
+        table.cost[s] = cost;
+        table.split[s] = a;
+      }
+    }
+  }
+  return table;
+}
+
+// The path of the tree below `root`: each inner node after its left and
+// then its right subtree, numbered from n in emission order.
+std::vector<Step> emit(const ContractionTree& tree, std::size_t root) {
+  std::vector<Step> path;
+  if (!is_inner(tree, root)) return path;
+  std::vector<std::size_t> id_of(tree.legs.size(), 0);
+  // Each frame: a node and whether its children have been emitted.
+  std::vector<std::pair<std::size_t, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [node, expanded] = stack.back();
+    stack.pop_back();
+    if (!is_inner(tree, node)) {
+      id_of[node] = node;
+      continue;
+    }
+    const Step& kids = children_of(tree, node);
+    if (expanded) {
+      path.emplace_back(id_of[kids.first], id_of[kids.second]);
+      id_of[node] = tree.leaves + path.size() - 1;
+      continue;
+    }
+    stack.push_back({node, true});
+    stack.push_back({kids.second, false});
+    stack.push_back({kids.first, false});
+  }
+  return path;
+}
+
+}  // namespace
+
+std::size_t build(std::uint64_t subset, bool is_root, std::size_t root, std::span<const std::size_t> frontier,
+                  const SubsetTable& table, ContractionTree& tree, std::span<const double> dims) {
+  if (std::has_single_bit(subset)) return frontier[std::countr_zero(subset)];
+  const std::uint64_t first = table.split[subset];
+  const std::size_t left = build(first, false, root, frontier, table, tree, dims);
+  const std::size_t right = build(subset ^ first, false, root, frontier, table, tree, dims);
+  const double cost = union_size(tree.legs[left], tree.legs[right], dims);
+  if (is_root) {
+    tree.legs[root] = table.legs[subset];
+    tree.children[root - tree.leaves] = {left, right};
+    tree.cost[root - tree.leaves] = cost;
+    return root;
+  }
+  tree.legs.push_back(table.legs[subset]);
+  tree.children.emplace_back(left, right);
+  tree.cost.push_back(cost);
+  return tree.legs.size() - 1;
+}
+
+std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan) {
+  if (plan.path.empty()) return plan.path;
+  const std::size_t width = std::max(context.options.window, 1u);
+  if (width > kWindowLimit) internal_fault("a reconfiguration window too wide for its subset tables");
+  std::vector<double> dims = as_doubles(context.dims);
+  for (const Leg leg : plan.sliced) dims[leg] = 1.0;
+
+  ContractionTree tree = tree_of(context, plan.path, dims);
+  const std::size_t root = tree.legs.size() - 1;
+  for (const std::size_t v : breadth_first(tree, root)) {
+    if (!is_inner(tree, v)) continue;
+    const std::vector<std::size_t> frontier = frontier_of(tree, v, width);
+    if (frontier.size() < 3) continue;
+    const double present = present_cost(tree, v, frontier);
+    const SubsetTable table = search_subsets(tree, frontier, context.output, dims);
+    const std::uint64_t full = (std::uint64_t{1} << frontier.size()) - 1;
+    if (table.cost[full] < kSubtreeGain * present) build(full, true, v, frontier, table, tree, dims);
+  }
+  return emit(tree, root);
+}
+
+Plan reconfigure(const PlanContext& context, const Plan& plan) {
+  Plan current = plan;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    Plan next = plan_of(context, reconfigure_pass(context, current));
+    if (next.cost() >= kPassGain * current.cost()) break;
+    current = std::move(next);
+  }
+  return current;
+}
+
+}  // namespace kiv_zuverur::zuverur_tn

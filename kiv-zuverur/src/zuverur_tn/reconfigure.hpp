@@ -1,0 +1,47 @@
+// Local improvement of a finished plan: small subtrees around every inner
+// node of the contraction tree are rebuilt by an exhaustive search over the
+// subsets of their parts whenever that search beats the present order, and
+// the whole path is re-costed once per pass.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zuverur_tn/plan.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+
+// The contraction tree of a path over n tensors: nodes 0 … n − 1 are the
+// tensors, node n + k is step k's result with the step's ids as its (left,
+// right) children. Nodes a rebuild replaced stay behind without a parent.
+struct ContractionTree {
+  std::size_t leaves = 0;
+  Shape legs;                  // per node
+  std::vector<Step> children;  // per inner node, at index node − leaves
+  std::vector<double> cost;    // per inner node: size of its children's union
+};
+
+// The cheapest contraction of every subset of a frontier (bit i stands for
+// frontier entry i), indexed by the subset.
+struct SubsetTable {
+  std::vector<std::vector<Leg>> legs;
+  std::vector<double> cost;
+  std::vector<std::uint64_t> split;  // the first half of the cheapest split
+};
+
+// Rebuilds the cheapest tree of `subset` from the table. The subtree's root
+// keeps `root`'s id; every other inner node is appended to the tree after
+// its children. Returns the node id.
+std::size_t build(std::uint64_t subset, bool is_root, std::size_t root, std::span<const std::size_t> frontier,
+                  const SubsetTable& table, ContractionTree& tree, std::span<const double> dims);
+
+// One pass over the plan's tree; returns the re-emitted path.
+std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan);
+
+// Passes until one gains nothing or eight have been made; never returns a
+// more expensive plan than it was given. Subtrees hold up to the options'
+// `window` leaves.
+Plan reconfigure(const PlanContext& context, const Plan& plan);
+
+}  // namespace kiv_zuverur::zuverur_tn

@@ -1,0 +1,110 @@
+#include "zuverur_tn/reconfigure.hpp"
+
+#include <gtest/gtest.h>
+
+#include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/greedy.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+namespace {
+
+using Legs = std::vector<Leg>;
+
+// A chain A(0)·B(0,1)·C(1,2)·D(2) with a wide middle leg, contracted badly:
+// the outer product of A and D first (4), then B (64), then C (32): 100.
+// Along the chain it costs 32 + 32 + 2 = 66.
+const Shape kChain = {{0}, {0, 1}, {1, 2}, {2}};
+const std::vector<std::uint64_t> kChainDims = {2, 16, 2};
+const std::vector<Step> kChainOuterFirst = {{0, 3}, {4, 1}, {5, 2}};
+
+Plan reconfigured(const Shape& shape, const std::vector<std::uint64_t>& dims, const std::vector<Step>& path,
+                  unsigned window, const Legs& output = {}) {
+  SearchOptions options;
+  options.window = window;
+  const PlanContext context{options, shape, dims, output};
+  return reconfigure(context, plan_of(context, path));
+}
+
+TEST(Reconfigure, RebuildsACostlySubtreeExactly) {
+  SearchOptions options;
+  const PlanContext context{options, kChain, kChainDims, {}};
+  EXPECT_EQ(plan_of(context, kChainOuterFirst).flops, 100.0);
+  // Window 3 sees only A·D, B and C under the root and reaches 4 + 64 + 4;
+  // from 4 on all four tensors are reordered along the chain.
+  const std::pair<unsigned, double> cases[] = {{3, 72.0}, {4, 66.0}, {8, 66.0}};
+  for (const auto& [window, flops] : cases) {
+    const Plan plan = reconfigured(kChain, kChainDims, kChainOuterFirst, window);
+    EXPECT_TRUE(fixtures::is_complete_path(4, plan.path));
+    EXPECT_EQ(plan.flops, flops) << "window " << window;
+  }
+}
+
+TEST(Reconfigure, NarrowWindowsRebuildNothing) {
+  SearchOptions options;
+  const PlanContext context{options, kChain, kChainDims, {}};
+  const Plan given = plan_of(context, kChainOuterFirst);
+  for (const unsigned window : {0u, 1u, 2u}) {
+    SearchOptions narrow;
+    narrow.window = window;
+    const PlanContext narrow_context{narrow, kChain, kChainDims, {}};
+    EXPECT_EQ(reconfigure_pass(narrow_context, given), kChainOuterFirst) << "window " << window;
+    EXPECT_EQ(reconfigure(narrow_context, given), given) << "window " << window;
+  }
+}
+
+TEST(Reconfigure, PlansOfAtMostOneStepComeBackUnchanged) {
+  struct Case {
+    Shape shape;
+    std::vector<Step> path;
+  };
+  const Case cases[] = {{{{0, 1}}, {}}, {{{0, 1}, {1, 2}}, {{0, 1}}}, {{{0}, {0}}, {{1, 0}}}};
+  for (const Case& c : cases) {
+    SearchOptions options;
+    const std::vector<std::uint64_t> dims = {3, 4, 5};
+    const PlanContext context{options, c.shape, dims, {}};
+    const Plan given = plan_of(context, c.path);
+    EXPECT_EQ(reconfigure(context, given), given);
+  }
+}
+
+TEST(Reconfigure, AnOptimalSubtreeIsLeftAloneDespiteAnEquallyCheapOrder) {
+  // A(0)·B(0,1)·C(1), all legs 2: (A·B)·C and (C·B)·A both cost 4 + 2.
+  const Shape shape = {{0}, {0, 1}, {1}};
+  const std::vector<Step> path = {{0, 1}, {3, 2}};
+  const Plan plan = reconfigured(shape, {2, 2}, path, 8);
+  EXPECT_EQ(plan.path, path);
+  EXPECT_EQ(plan.flops, 6.0);
+}
+
+TEST(Reconfigure, NeverWorseAndOnlyRebuildsWhenCheaperOnAGrid) {
+  // A perturbed greedy path over a 5×5 grid: reconfiguration gives a
+  // complete path of no greater cost, the same one every time.
+  const auto g = fixtures::grid(5, 5, 3);
+  Entries entries = entries_of(g.shape);
+  const std::vector<std::size_t> ids = fixtures::all_ids(25);
+  std::vector<Step> path;
+  splitmix::SplitMix64 random(4);
+  greedy_steps(1.5, 0.5, ids, entries, path, g.dims, {}, random);
+  SearchOptions options;
+  const PlanContext context{options, g.shape, g.dims, {}};
+  const Plan given = plan_of(context, path);
+  const Plan better = reconfigure(context, given);
+  EXPECT_TRUE(fixtures::is_complete_path(25, better.path));
+  EXPECT_LE(better.cost(), given.cost());
+  EXPECT_EQ(reconfigure(context, given), better);
+}
+
+TEST(Reconfigure, CostsSubtreesUnderThePlansSlicedDimensions) {
+  // A size target of 4 slices every leg of the chain; with all of them at
+  // dimension 1 every order costs the same, so the outer product stays.
+  SearchOptions options;
+  options.size_target = 4.0;
+  const PlanContext context{options, kChain, kChainDims, {}};
+  const Plan given = plan_of(context, kChainOuterFirst);
+  EXPECT_EQ(given.sliced, (Legs{2, 0, 1}));
+  EXPECT_EQ(reconfigure_pass(context, given), kChainOuterFirst);
+  EXPECT_EQ(reconfigure(context, given), given);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_tn

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "engine/synth/grid.test.hpp"
 #include "engine/synth/integer.test.hpp"
 #include "engine/synth/real.test.hpp"
 
@@ -18,12 +19,12 @@ void PrintTo(const GridOp& g, std::ostream* out) {
 
 namespace {
 
-Zr2 R(std::int64_t a, std::int64_t b) { return Zr2::of(a, b); }
+using testing::pow2;
+using testing::R;
+using testing::whole;
+
 GridOp op(Zr2 m0, Zr2 m1, Zr2 m2, Zr2 m3, std::int32_t k) { return GridOp{{m0, m1, m2, m3}, k}; }
 
-// The fixed-point value 2^e (e may be negative down to −320).
-Fx pow2(int e) { return Fx{Int::pow2(static_cast<std::uint64_t>(320 + e))}; }
-Fx whole(std::int64_t n) { return Fx::whole(Int(n)); }
 
 TEST(GridOpMake, StripsCommonFactorsOfSqrt2DownToTheLeastExponent) {
   struct Case {

@@ -5,15 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/synth/grid.test.hpp"
 namespace kiv_zuverur::engine::synth::grid {
 namespace {
+
+using testing::whole;
 
 using Ctor = GridOp (*)(const Int&);
 
 // The number of operators listed before the shears.
 constexpr std::size_t kFixed = 10;
-
-Fx whole(std::int64_t n) { return Fx::whole(Int(n)); }
 
 struct Shear {
   Ctor shear;

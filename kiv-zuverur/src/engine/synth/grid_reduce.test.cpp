@@ -4,16 +4,17 @@
 
 #include <vector>
 
+#include "engine/synth/grid.test.hpp"
 #include "engine/synth/grid_candidates.hpp"
 #include "engine/synth/grid_reduce.test.hpp"
 
 namespace kiv_zuverur::engine::synth::grid {
 namespace {
 
-Fx whole(std::int64_t n) { return Fx::whole(Int(n)); }
-// 2^e as a fixed-point value.
-Fx pow2(int e) { return Fx{Int::pow2(static_cast<std::uint64_t>(320 + e))}; }
-Zr2 R(std::int64_t a, std::int64_t b) { return Zr2::of(a, b); }
+using testing::pow2;
+using testing::R;
+using testing::whole;
+
 
 // K = (1/√2)·[[−λ⁻¹, −1], [λ, 1]] and its inverse.
 const GridOp kK = GridOp::make({R(1, -1), R(-1, 0), R(1, 1), R(1, 0)}, 1);

@@ -13,18 +13,12 @@ namespace {
 
 using testing::pow2;
 using testing::R;
+using testing::through;
 using testing::whole;
-
 
 // K = (1/√2)·[[−λ⁻¹, −1], [λ, 1]] and its inverse.
 const GridOp kK = GridOp::make({R(1, -1), R(-1, 0), R(1, 1), R(1, 0)}, 1);
 const GridOp kKInv = GridOp::make({R(1, 0), R(1, 0), R(-1, -1), R(1, -1)}, 1);
-
-// The pair diag(a1, d1), diag(a2, d2) pulled back through W and W•.
-testing::EllipsePair through(const GridOp& w, const Fx& a1, const Fx& d1, const Fx& a2, const Fx& d2) {
-  return {Ellipse::centred(conjugated_fx({a1, Fx{}, d1}, w.to_fx())),
-          Ellipse::centred(conjugated_fx({a2, Fx{}, d2}, w.conj().to_fx()))};
-}
 
 TEST(GridReduce, LeavesAPairThatIsAlreadyNearlyUprightAlone) {
   struct Case {

@@ -20,6 +20,12 @@ struct EllipsePair {
   Ellipse e2;
 };
 
+// The pair diag(a1, d1), diag(a2, d2) pulled back through W and W•.
+inline EllipsePair through(const GridOp& w, const Fx& a1, const Fx& d1, const Fx& a2, const Fx& d2) {
+  return {Ellipse::centred(conjugated_fx({a1, Fx{}, d1}, w.to_fx())),
+          Ellipse::centred(conjugated_fx({a2, Fx{}, d2}, w.conj().to_fx()))};
+}
+
 // Upright ellipses diag(2^i, 2^j) and diag(2^k, 2^l), exponents in −30 … 30,
 // pulled back through a random product W of two to seven shears, rotations,
 // K and λ-stretches: the first by W, the conjugate one by W•. Reduction has
@@ -48,10 +54,12 @@ inline std::vector<EllipsePair> skewed_pairs(std::uint64_t seed, std::size_t cou
           break;
       }
     }
-    const FxSym d1{power(), Fx{}, power()};
-    const FxSym d2{power(), Fx{}, power()};
-    out.push_back({Ellipse::centred(conjugated_fx(d1, w.to_fx())),
-                   Ellipse::centred(conjugated_fx(d2, w.conj().to_fx()))});
+    // Drawn one by one: the order of a call's arguments is not fixed.
+    const Fx a1 = power();
+    const Fx d1 = power();
+    const Fx a2 = power();
+    const Fx d2 = power();
+    out.push_back(through(w, a1, d1, a2, d2));
   }
   return out;
 }

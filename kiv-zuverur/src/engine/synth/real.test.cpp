@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "engine/synth/integer.test.hpp"
+#include "engine/synth/real.test.hpp"
 
 namespace kiv_zuverur::engine::synth::real {
-
-void PrintTo(const Fx& x, std::ostream* out) { *out << integer::hex_of(x.v); }
 
 namespace {
 

@@ -267,6 +267,7 @@ TEST(RegisteredPass, ADistanceThatIsNotANumberIsRejected) {
 TEST(RegisteredPass, LadderCheckCertifiesOnlyProofs) {
   const Op t{Kind::T, {0}, {}};
   const Op u{Kind::U, {0}, {0.3, 0.2, 0.1}};
+  const Op iswap{Kind::Iswap, {1, 2}, {}};
   const std::vector<Op> zyz = {Op{Kind::Rz, {0}, {0.1}}, Op{Kind::Ry, {0}, {0.3}}, Op{Kind::Rz, {0}, {0.2}}};
   const struct {
     std::vector<Op> before;
@@ -282,7 +283,8 @@ TEST(RegisteredPass, LadderCheckCertifiesOnlyProofs) {
        "the ladder found the two equal on random inputs alone, which is evidence, not a check a compile certifies"},
       {{Op{Kind::Z, {0}, {}}}, {Op{Kind::X, {0}, {}}}, 2, "tableau", "rejected",
        "the output is not the circuit before"},
-      {{t}, {t, t, Op{Kind::Tdg, {0}, {}}}, 23, "none", "rejected",
+      // The iswap keeps the rewriting rung from proving the pair.
+      {{iswap, t}, {iswap, t, t, Op{Kind::Tdg, {0}, {}}}, 23, "none", "rejected",
        "the ladder does not decide it: 23 qubits and not both Clifford: wider than this check runs (22 qubits)"},
   };
   for (const auto& c : cases) {

@@ -66,8 +66,9 @@ TEST(IntentCheck, PreparesWithAnotherReadoutFailsByShape) {
 }
 
 TEST(IntentCheck, ARandomAnswerIsEvidenceUnlessAProofIsRequired) {
-  const std::string first = nine_qubits("t q[4]; t q[4];");
-  const std::string second = nine_qubits("s q[4];");
+  // The iswap keeps the rewriting rung from proving the pair.
+  const std::string first = nine_qubits("t q[4]; t q[4]; iswap q[1], q[2];");
+  const std::string second = nine_qubits("s q[4]; iswap q[1], q[2];");
   const Json evidence = Json::parse(check(first, Json::object({{"equivalent", second}})));
   EXPECT_EQ(evidence["outcome"], "holds");
   EXPECT_EQ(evidence["strength"], "evidence");

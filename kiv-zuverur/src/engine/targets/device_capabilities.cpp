@@ -15,17 +15,6 @@ namespace kiv_zuverur::engine::targets::importer {
 
 namespace {
 
-// Digits with an optional leading +, without the sign and leading zeros (so
-// that numeric order is length, then bytes); nothing for any other text.
-std::optional<std::string> decimal_digits(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  const auto first = text.find_first_not_of('0');
-  return first == std::string_view::npos ? std::string("0") : std::string(text.substr(first));
-}
-
 // The value of a decimal label when it is below `bound`.
 std::optional<std::uint64_t> number_below(std::string_view text, std::uint64_t bound) {
   const auto digits = decimal_digits(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/targets/importer.hpp"
+#include "engine/targets/importer.test.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
 namespace {
@@ -34,14 +35,6 @@ Json ring() {
   return doc;
 }
 
-std::vector<const GateAt*> gates_named(const Target& target, std::string_view gate) {
-  std::vector<const GateAt*> out;
-  for (const GateAt& g : target.gates) {
-    if (g.gate == gate) out.push_back(&g);
-  }
-  return out;
-}
-
 TEST(DeviceCapabilities, ReadsFiguresAndFidelitiesOfANumberedDevice) {
   const auto target = import(ring());
   ASSERT_TRUE(target.ok()) << target.error().message;
@@ -52,13 +45,13 @@ TEST(DeviceCapabilities, ReadsFiguresAndFidelitiesOfANumberedDevice) {
   EXPECT_NEAR(*target->qubits[0].t1_us, 35.96, 1e-9);
   EXPECT_NEAR(*target->qubits[0].t2_us, 20.0, 1e-9);
   EXPECT_NEAR(target->qubits[0].readout->p01, 0.03, 1e-12);
-  const auto rx = gates_named(*target, "rx");
+  const auto rx = entries_named(*target, "rx");
   ASSERT_EQ(rx.size(), 8u);
   EXPECT_NEAR(*rx[0]->error, 0.0006, 1e-12);
   EXPECT_NEAR(*rx[1]->error, 0.001, 1e-12);
   EXPECT_EQ(rx[2]->error, std::nullopt);
-  EXPECT_EQ(gates_named(*target, "rz")[0]->error, std::nullopt);
-  const auto cz = gates_named(*target, "cz");
+  EXPECT_EQ(entries_named(*target, "rz")[0]->error, std::nullopt);
+  const auto cz = entries_named(*target, "cz");
   ASSERT_EQ(cz.size(), 8u);
   std::size_t with_error = 0;
   for (const GateAt* g : cz) with_error += g->error.has_value();
@@ -135,7 +128,7 @@ TEST(DeviceCapabilities, AStatedFidelityAddsItsGateEvenOutsideTheNativeSet) {
       "standardized": {"twoQubitProperties": {"0-1": {"twoQubitGateFidelity": [{"gateName": "ISWAP", "fidelity": 0.98}]}}}})"));
   ASSERT_TRUE(target.ok()) << target.error().message;
   EXPECT_EQ(Target::gate_names(target->gates), (std::vector<std::string_view>{"cz", "iswap", "rz"}));
-  EXPECT_NEAR(*gates_named(*target, "iswap")[0]->error, 0.02, 1e-12);
+  EXPECT_NEAR(*entries_named(*target, "iswap")[0]->error, 0.02, 1e-12);
 }
 
 }  // namespace

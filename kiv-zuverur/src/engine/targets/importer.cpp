@@ -184,6 +184,15 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> decimal_digits(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const auto first = text.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string("0") : std::string(text.substr(first));
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_white(text.back())) text.remove_suffix(1);

@@ -67,6 +67,11 @@ std::optional<std::uint64_t> index_of(const Json& value);
 // ASCII letters A to Z lower-cased, every other byte kept.
 std::string lower_ascii(std::string_view text);
 
+// An unsigned decimal integer with an optional leading +, as its digits
+// without the sign and leading zeros (so numeric order is length, then
+// bytes); nothing for any other text.
+std::optional<std::string> decimal_digits(std::string_view text);
+
 // The text without white space at either end.
 std::string_view trimmed(std::string_view text);
 

@@ -21,17 +21,13 @@ struct Record {
   std::optional<double> error;
 };
 
-// An unsigned decimal integer with an optional leading +; numbers past the
-// largest index saturate, which the qubit count then refuses.
+// A tuple's qubit index; numbers past the largest index saturate, which the
+// qubit count then refuses.
 std::optional<std::uint64_t> unsigned_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value > std::numeric_limits<std::uint32_t>::max() ? value : value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
+  const auto digits = decimal_digits(text);
+  if (!digits) return std::nullopt;
+  if (digits->size() > 10) return std::numeric_limits<std::uint32_t>::max();
+  return std::stoull(*digits);
 }
 
 Record record_of(std::string name, std::vector<std::uint64_t> qubits, const Json& figures) {

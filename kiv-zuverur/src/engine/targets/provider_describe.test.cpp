@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/targets/importer.hpp"
+#include "engine/targets/importer.test.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
 namespace {
@@ -27,14 +28,6 @@ Json trapped_ions() {
   })");
 }
 
-std::vector<const GateAt*> named(const Target& target, std::string_view gate) {
-  std::vector<const GateAt*> out;
-  for (const GateAt& g : target.gates) {
-    if (g.gate == gate) out.push_back(&g);
-  }
-  return out;
-}
-
 TEST(ProviderDescribe, ReadsAnAllConnectedDevice) {
   const auto target = import(trapped_ions());
   ASSERT_TRUE(target.ok()) << target.error().message;
@@ -48,21 +41,21 @@ TEST(ProviderDescribe, ReadsAnAllConnectedDevice) {
   EXPECT_EQ(target->qubits[0].readout, (Readout{0.004, 0.004}));
   EXPECT_EQ(target->coupling.size(), 10u);
 
-  const auto gpi = named(*target, "gpi");
+  const auto gpi = entries_named(*target, "gpi");
   ASSERT_EQ(gpi.size(), 5u);
   EXPECT_EQ(gpi[0]->error, 0.0002);
   EXPECT_EQ(gpi[3]->error, 0.0003);
   EXPECT_EQ(gpi[1]->error, std::nullopt);
   EXPECT_EQ(gpi[0]->duration_ns, 10000.0);
-  EXPECT_EQ(named(*target, "gpi2").size(), 5u);
-  const auto zz = named(*target, "zz");
+  EXPECT_EQ(entries_named(*target, "gpi2").size(), 5u);
+  const auto zz = entries_named(*target, "zz");
   ASSERT_EQ(zz.size(), 10u);
   for (const GateAt* g : zz) EXPECT_EQ(g->duration_ns, 210000.0);
   EXPECT_EQ(zz[0]->qubits, (std::vector<std::uint16_t>{0, 1}));
   EXPECT_EQ(zz[0]->error, 0.01);
   EXPECT_EQ(zz[9]->qubits, (std::vector<std::uint16_t>{3, 4}));
   EXPECT_EQ(zz[9]->error, 0.02);
-  EXPECT_TRUE(named(*target, "measure").empty());
+  EXPECT_TRUE(entries_named(*target, "measure").empty());
 
   // Without a calibration id the document's content id stands in.
   Json plain = trapped_ions();
@@ -122,10 +115,10 @@ TEST(ProviderDescribe, ResonatorsAndMovesFollowTheGateOrder) {
   ASSERT_TRUE(moved_first.ok()) << moved_first.error().message;
   EXPECT_EQ(moved_first->coupling, (std::vector<Pair>{{0, 1}, {0, 2}}));
   EXPECT_TRUE(moved_first->qubits[2].resonator);
-  const auto cz = named(*moved_first, "cz");
+  const auto cz = entries_named(*moved_first, "cz");
   ASSERT_EQ(cz.size(), 2u);
   EXPECT_EQ(cz[1]->qubits, (std::vector<std::uint16_t>{0, 2}));
-  const auto move = named(*moved_first, "move");
+  const auto move = entries_named(*moved_first, "move");
   ASSERT_EQ(move.size(), 1u);
   EXPECT_EQ(move[0]->qubits, (std::vector<std::uint16_t>{0, 2}));
   EXPECT_EQ(move[0]->error, 0.03);
@@ -133,7 +126,7 @@ TEST(ProviderDescribe, ResonatorsAndMovesFollowTheGateOrder) {
   answer["native_gates"] = Json::array({"cz", "move"});
   const auto cz_first = provider_describe(answer);
   ASSERT_TRUE(cz_first.ok()) << cz_first.error().message;
-  EXPECT_EQ(named(*cz_first, "cz").size(), 1u);
+  EXPECT_EQ(entries_named(*cz_first, "cz").size(), 1u);
   EXPECT_EQ(cz_first->coupling, (std::vector<Pair>{{0, 1}, {0, 2}}));
 
   // "all" never couples two resonators, and a one-qubit gate skips them; rz
@@ -142,9 +135,9 @@ TEST(ProviderDescribe, ResonatorsAndMovesFollowTheGateOrder) {
       "native_gates": ["rz", "prx"], "calibration": {"qubits": [{"qubit": 0, "error_1q": 0.001}]}})"));
   ASSERT_TRUE(all.ok()) << all.error().message;
   EXPECT_EQ(all->coupling, (std::vector<Pair>{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}}));
-  EXPECT_EQ(named(*all, "prx").size(), 2u);
-  EXPECT_EQ(named(*all, "prx")[0]->error, 0.001);
-  EXPECT_EQ(named(*all, "rz")[0]->error, std::nullopt);
+  EXPECT_EQ(entries_named(*all, "prx").size(), 2u);
+  EXPECT_EQ(entries_named(*all, "prx")[0]->error, 0.001);
+  EXPECT_EQ(entries_named(*all, "rz")[0]->error, std::nullopt);
 }
 
 TEST(ProviderDescribe, TextsFromOutsideAreRefusedRatherThanCut) {

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "result.hpp"
 
@@ -171,6 +173,44 @@ std::string quoted_char(char c) {
   }
   out += '\'';
   return out;
+}
+
+// The year of the duration words: 365 days of 86,400 s, rounded.
+constexpr double kSecondsInAYear = 31500000.0;
+
+std::string bytes_text(double bytes) {
+  static constexpr std::array<std::pair<const char*, int>, 6> kUnits = {{
+      {"EiB", 60}, {"PiB", 50}, {"TiB", 40}, {"GiB", 30}, {"MiB", 20}, {"KiB", 10}}};
+  for (const auto& [unit, power] : kUnits) {
+    // Scaling by a power of two is exact, so the unit is chosen on the
+    // true size and only the written figure is rounded.
+    const double v = std::ldexp(bytes, -power);
+    if (v >= 1.0) return fixed(v, v < 10.0 ? 1 : 0) + " " + unit;
+  }
+  return fixed(bytes, 0) + " bytes";
+}
+
+std::string duration_text(double seconds) {
+  if (seconds < 0.001) return "under a millisecond";
+  if (seconds < 1.0) return fixed(seconds * 1000.0, 0) + " ms";
+  if (seconds < 120.0) return fixed(seconds, 0) + " s";
+  if (seconds < 7200.0) return fixed(seconds / 60.0, 0) + " minutes";
+  if (seconds < 172800.0) return fixed(seconds / 3600.0, 0) + " hours";
+  if (seconds < 63000000.0) return fixed(seconds / 86400.0, 0) + " days";
+  return exponent(seconds / kSecondsInAYear, 1) + " years";
+}
+
+std::string duration_of_work(double log2_ops, double rate) {
+  const double seconds = std::exp2(log2_ops) / rate;
+  if (std::isfinite(seconds) || !std::isfinite(log2_ops)) return duration_text(seconds);
+  // Beyond the doubles the years are written from their logarithm: the
+  // mantissa to one decimal, carried into the exponent when it rounds to 10.
+  const double log10_years = log2_ops * std::log10(2.0) - std::log10(rate) - std::log10(kSecondsInAYear);
+  const double whole = std::floor(log10_years);
+  const std::string mantissa = exponent(std::pow(10.0, log10_years - whole), 1);
+  const std::size_t e = mantissa.find('e');
+  const int carried = std::stoi(mantissa.substr(e + 1));
+  return mantissa.substr(0, e) + "e" + std::to_string(static_cast<long long>(whole) + carried) + " years";
 }
 
 }  // namespace kiv_zuverur::text

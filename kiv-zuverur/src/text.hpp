@@ -11,6 +11,10 @@
 // shortest exponent: the shortest round-trip digits in exponent form
 //           ("1.4901161138336505e-9", "2e-9", "6.2e0").
 // quoted:   a string between double quotes with escapes ("\"a\\n\"").
+// bytes:    a size in the largest binary unit it reaches ("1.5 KiB",
+//           "10 KiB", "1023 bytes").
+// duration: a time in seconds in the words of a person ("107 ms",
+//           "59 minutes", "3.7e0 years", "under a millisecond").
 #pragma once
 
 #include <string>
@@ -24,6 +28,22 @@ std::string exponent(double value, int fraction_digits = 3);
 std::string fixed(double value, int fraction_digits);
 std::string shortest_exponent(double value);
 std::string quoted(std::string_view text);
+
+// A number of bytes in the first of EiB, PiB, TiB, GiB, MiB and KiB (powers
+// of 2^10) that it reaches at least once: one decimal below 10 of the unit,
+// none from 10 on; below 1 KiB it is "{} bytes" with no decimals.
+std::string bytes_text(double bytes);
+
+// A duration in seconds: "under a millisecond" below 1 ms, then whole
+// milliseconds, seconds (below 2 minutes), minutes (below 2 hours), hours
+// (below 2 days), days (below 63,000,000 s), and from there years of
+// 31,500,000 s in exponent form with one mantissa decimal ("3.2e12 years").
+std::string duration_text(double seconds);
+
+// The duration of 2^log2_ops operations at `rate` a second, in the words of
+// `duration_text`; still right when 2^log2_ops is too large for a double
+// ("8.6e313 years" for 2^1101 at 10^10 a second).
+std::string duration_of_work(double log2_ops, double rate);
 
 // A byte as a quoted character literal: 'W', '\'', '\\', '\n', '\u{1}'; a byte
 // of 0x80 or above, no character of its own, as '\x{e9}'.

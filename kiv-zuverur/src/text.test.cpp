@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kiv_zuverur::text {
 namespace {
@@ -90,6 +94,47 @@ TEST(Text, QuotedCharEscapesQuotesControlsAndLoneBytes) {
   const std::vector<std::pair<char, std::string>> cases = {
       {'W', "'W'"}, {'\'', "'\\''"}, {'\\', "'\\\\'"}, {'\n', "'\\n'"}, {'\x01', "'\\u{1}'"}, {'\xe9', "'\\x{e9}'"}};
   for (const auto& [c, form] : cases) EXPECT_EQ(quoted_char(c), form);
+}
+
+TEST(Text, BytesInTheLargestUnitReached) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {128.0, "128 bytes"},
+      {1023.0, "1023 bytes"},
+      {0.0, "0 bytes"},
+      {1024.0, "1.0 KiB"},
+      {1536.0, "1.5 KiB"},
+      {10239.0, "10.0 KiB"},  // 9.999 KiB still takes the decimal
+      {10240.0, "10 KiB"},
+      {std::ldexp(1.0, 60), "1.0 EiB"},
+      {std::ldexp(1.0, 60) - std::ldexp(1.0, 10), "1024 PiB"},
+      {std::ldexp(1.5, 70), "1536 EiB"},
+      {std::ldexp(3.0, 29), "1.5 GiB"},
+  };
+  for (const auto& [bytes, words] : cases) EXPECT_EQ(bytes_text(bytes), words) << bytes;
+}
+
+TEST(Text, DurationWordsAtTheRateOfTenBillionASecond) {
+  // 2^W operations at 10^10 a second.
+  const std::vector<std::pair<int, std::string>> powers = {
+      {30, "107 ms"},     {35, "3 s"},       {40, "110 s"},          {45, "59 minutes"},
+      {50, "31 hours"},   {55, "42 days"},   {60, "3.7e0 years"},    {5, "under a millisecond"},
+      {100, "4.0e12 years"}};
+  for (const auto& [w, words] : powers) EXPECT_EQ(duration_text(std::ldexp(1.0, w) / 1e10), words) << w;
+
+  const std::vector<std::pair<double, std::string>> edges = {
+      {0.000999, "under a millisecond"}, {0.001, "1 ms"},       {0.9994, "999 ms"},   {1.0, "1 s"},
+      {119.4, "119 s"},                  {120.0, "2 minutes"},  {7200.0, "2 hours"},  {172800.0, "2 days"},
+      {62999999.0, "729 days"},          {63000000.0, "2.0e0 years"}};
+  for (const auto& [seconds, words] : edges) EXPECT_EQ(duration_text(seconds), words) << seconds;
+}
+
+TEST(Text, DurationOfWorkBeyondTheDoubles) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {60.0, "3.7e0 years"},         {45.0, "59 minutes"},   {1023.0, "2.9e290 years"},
+      {1101.0, "8.6e313 years"},      // 2^1101 itself overflows
+      {1028.13, "1.0e292 years"},     // 9.99e291: the mantissa carries
+  };
+  for (const auto& [log2_ops, words] : cases) EXPECT_EQ(duration_of_work(log2_ops, 1e10), words) << log2_ops;
 }
 
 }  // namespace

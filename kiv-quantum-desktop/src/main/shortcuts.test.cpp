@@ -18,5 +18,14 @@ TEST(ShortcutsCommand, AProgramThatDoesNotReadIsAnsweredOkFalseWithTheMessage) {
   EXPECT_FALSE(answer["error"].get<std::string>().empty());
 }
 
+TEST(ShortcutsCommand, AProgramThatReadsIsAnsweredWithTheWholeReport) {
+  const auto answer =
+      kiv_zuverur::engine::testing::doc(shortcuts("OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n", true));
+  EXPECT_EQ(answer["ok"], true);
+  EXPECT_EQ(answer["thorough"], true);
+  EXPECT_EQ(answer["routes"].size(), 6u);
+  EXPECT_EQ(answer["cheapest"]["counts"]["route"], "stabilizer");
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -96,8 +96,8 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
 }
 
 TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
-  // No tool is built into the engine yet: each offered operation must say so
-  // rather than answer something that looks like a result.
+  // Of the tools not built into the engine yet, each offered operation must
+  // say so rather than answer something that looks like a result.
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
       {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},

@@ -151,7 +151,8 @@ TEST(RewriteCall, SimplifyExplainsEveryStepAndWritesTheResult) {
                                            {"inputs", nullptr}}),
             R"({"steps":[{"rule":"merge","why":"t q[0] and t q[0] merge into s q[0]"},)"
             R"({"rule":"cancel","why":"h q[1] and h q[1] cancel"}],"gates":[4,1],)"
-            R"("result":"OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\ns q[0];\nc[0] = measure q[0];\nc[1] = measure q[1];\n"})");
+            R"("result":"OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\ns q[0];\nc[0] = measure q[0];\n)"
+            R"(c[1] = measure q[1];\n"})");
   // Nothing to rewrite: the program written out as it is.
   const std::string plain = "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n";
   EXPECT_EQ(rewrite_call_text("simplify", {{"qasm", plain}}),

@@ -46,12 +46,14 @@ TEST(RewriteEdits, AStatementIsOneSimpleGateOfItsOwnLine) {
     std::optional<Edits> edits;
   } cases[] = {
       {"plain lines", "x q[0];\nx q[0];\n", Edits{{3, std::nullopt}, {4, std::nullopt}}},
-      {"a comment and blanks around", "  x q[0] ;  // one\n\tx  q[0];\r\n", Edits{{3, std::nullopt}, {4, std::nullopt}}},
+      {"a comment and blanks around", "  x q[0] ;  // one\n\tx  q[0];\r\n",
+       Edits{{3, std::nullopt}, {4, std::nullopt}}},
       {"nested parentheses", "rz((0.1)) q[0];\nrz(-(0.1)) q[0];\n", Edits{{3, std::nullopt}, {4, std::nullopt}}},
       {"an OpenQASM 2 spelling", "cnot q[0], q[1];\ncx q[0], q[1];\n", Edits{{3, std::nullopt}, {4, std::nullopt}}},
       {"two statements on one line", "x q[0]; x q[0];\n", std::nullopt},
       {"a statement over two lines", "x\nq[0];\nx q[0];\n", std::nullopt},
-      {"a gate of another kind by its name", "u1(0.1) q[0];\nu1(-0.1) q[0];\n", Edits{{3, std::nullopt}, {4, std::nullopt}}},
+      {"an OpenQASM 2 phase spelling", "u1(0.1) q[0];\nu1(-0.1) q[0];\n",
+       Edits{{3, std::nullopt}, {4, std::nullopt}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(step_edits("OPENQASM 3.0;\nqubit[2] q;\n" + c.body, cancel), c.edits) << c.name;

@@ -68,21 +68,40 @@ TEST(NamedOperations, RewriteAsksForTheMembersItReads) {
            {"apply", R"({"id":"r1"})", R"(apply: give "qasm")"},
            {"apply", R"({"qasm":"h q;"})", R"(apply: give "id")"},
            {"apply", R"(["id","qasm"])", R"(apply: give "id")"},
-           {"prove", R"({"a":"h q;","b":1})", R"(prove: give "b")"},
+           {"prove", R"({"a":"qubit q;","b":1})", R"(prove: give "b")"},
            {"options", "null", R"(options: give "qasm")"},
        }) {
     EXPECT_EQ(testing::answer_of(state, "rewrite", arguments(c.name, c.args)), error_json(c.message)) << c.args;
   }
 }
 
+TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
+  const Velmora state = testing::test_state();
+  Json args = Json::object();
+  args["id"] = "cancel:3,4";
+  args["qasm"] = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
+            R"({"result":"OPENQASM 3.0;\nqubit[1] q;\n","why":"h q[0] and h q[0] cancel"})");
+  args["id"] = "X";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
+            error_json("X: no such rewrite of this program"));
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("Options", "{}")),
+            error_json("Options: no such call on the rewrites"));
+  Json two = Json::object();
+  two["a"] = "OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n";
+  two["b"] = "OPENQASM 3.0;\nqubit[1] q;\nz q[0];\n";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("prove", kiv_zuverur::json::dump(two))),
+            R"({"verdict":"unproved","how":"rewrites","why":"the first followed by the second's inverse does not )"
+            R"(rewrite to nothing; that concludes nothing"})");
+}
+
 TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
-  // No tool is built into the engine yet: each offered operation must say so
-  // rather than answer something that looks like a result.
+  // Of the tools not built into the engine yet, each offered operation must
+  // say so rather than answer something that looks like a result.
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
       {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},
       {"locks", {"held", "check", "brief"}},
-      {"rewrite", {"options", "explain", "simplify", "apply", "prove"}},
       {"taste", {"rank", "next", "summary", "choose", "features"}},
       {"converge", {"history", "cohort"}},
       {"study",

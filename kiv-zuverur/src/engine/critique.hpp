@@ -27,6 +27,17 @@ struct Edit {
   bool operator==(const Edit&) const = default;
 };
 
+// The text cut at every line feed, nothing else removed: a text that ends
+// with a line feed ends with an empty line.
+std::vector<std::string_view> lines_of(std::string_view source);
+
+// The text cut at every line feed into lines numbered from 1, each edit
+// applied in order to the line it names (a line outside the text is left
+// alone; a later edit of a line wins), the removed lines dropped and the rest
+// joined with line feeds, so a text that ended with a line feed still does.
+// Never fails.
+std::string apply(std::string_view source, const std::vector<Edit>& edits);
+
 // One finding.
 struct Smell {
   std::string kind;  // "does_nothing", "cancels", "merges", "idle" or "unmeasured"

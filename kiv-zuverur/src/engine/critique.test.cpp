@@ -114,5 +114,27 @@ TEST(CritiqueDocument, ASmellIsWrittenWithoutItsEdits) {
             R"({"kind":"cancels","message":"two gates cancel","lines":[3,4],"ops":[0,1],"qubits":[0],"fixable":true})");
 }
 
+TEST(CritiqueEdits, LinesAreRemovedOrReplacedByNumber) {
+  using Edits = std::vector<Edit>;
+  const struct {
+    const char* name;
+    std::string source;
+    Edits edits;
+    std::string expected;
+  } cases[] = {
+      {"no edits", "a\nb\n", {}, "a\nb\n"},
+      {"a removal keeps the final line feed", "a\nb\nc\n", {{2, std::nullopt}}, "a\nc\n"},
+      {"a replacement takes the whole line", "  h q[0]; // x\nb", {{1, "s q[0];"}}, "s q[0];\nb"},
+      {"a later edit of a line wins", "a\nb\nc", {{2, std::nullopt}, {2, "B"}, {3, "C"}, {3, std::nullopt}}, "a\nB"},
+      {"lines outside the text are ignored", "a\nb", {{0, std::nullopt}, {3, "z"}, {99, std::nullopt}}, "a\nb"},
+      // The piece after the last line feed is a line of its own.
+      {"the empty last line", "a\n", {{2, "z"}}, "a\nz"},
+      {"every line removed", "a\nb", {{1, std::nullopt}, {2, std::nullopt}}, ""},
+      {"a carriage return stays with its line", "a\r\nb\r\n", {{1, std::nullopt}}, "b\r\n"},
+      {"an empty text", "", {{1, "x"}}, "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(critique::apply(c.source, c.edits), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::critique

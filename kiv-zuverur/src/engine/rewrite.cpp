@@ -1,12 +1,20 @@
 #include "engine/rewrite.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/named_call.hpp"
+#include "engine/rewrite_canonical.hpp"
 #include "engine/rewrite_loop.hpp"
+#include "engine/rewrite_options.hpp"
+#include "engine/rewrite_render.hpp"
 #include "qasm/program.hpp"
+#include "qasm/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 
@@ -56,24 +64,149 @@ bool provable_shapes(const qasm::Program& a, const qasm::Program& b) {
          a.ops.size() + b.ops.size() <= kMostProofGates;
 }
 
-// The program members each call reads, in the order it reads them.
-std::span<const std::string_view> members_read(std::string_view name) {
-  static constexpr std::string_view kApply[] = {"id", "qasm"};
-  static constexpr std::string_view kTwo[] = {"a", "b"};
-  static constexpr std::string_view kOne[] = {"qasm"};
-  if (name == "apply") return kApply;
-  if (name == "prove" || name == "explain") return kTwo;
-  return kOne;
+using Json = nlohmann::ordered_json;
+
+// The values of the program's integer inputs: none when "inputs" is absent
+// or null, else an object of names to signed 64-bit whole numbers.
+Result<qasm::Inputs> rewrite_inputs(const Json& args) {
+  constexpr std::string_view kPrefix = "inputs: ";
+  if (!args.is_object()) return qasm::Inputs{};
+  const auto given = args.find("inputs");
+  if (given == args.end() || given->is_null()) return qasm::Inputs{};
+  if (!given->is_object()) {
+    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
+                 std::string(given->type_name())};
+  }
+  qasm::Inputs inputs;
+  for (auto it = given->begin(); it != given->end(); ++it) {
+    const Json& value = it.value();
+    if (value.is_number_unsigned()) {
+      const auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return Error{std::string(kPrefix) + text::quoted(it.key()) + ": " + std::to_string(n) +
+                     " is not a signed 64-bit integer"};
+      }
+      inputs.insert_or_assign(it.key(), static_cast<std::int64_t>(n));
+    } else if (value.is_number_integer()) {
+      inputs.insert_or_assign(it.key(), value.get<std::int64_t>());
+    } else {
+      return Error{std::string(kPrefix) + text::quoted(it.key()) + ": expected a signed 64-bit integer, found " +
+                   std::string(value.type_name())};
+    }
+  }
+  return inputs;
+}
+
+// The program the text member `key` holds, read with the call's inputs.
+Result<qasm::Program> program_argument(const Json& args, std::string_view name, std::string_view key) {
+  KIV_TRY(const std::string_view text, named_call::text_member(args, name, key));
+  KIV_TRY(const qasm::Inputs inputs, rewrite_inputs(args));
+  auto read = qasm::parse_lines_with(text, inputs);
+  if (!read) return Error{std::string(key) + " does not read: " + read.error().message};
+  return std::move(read->first);
+}
+
+Json steps_json(const std::vector<Step>& steps) {
+  Json list = Json::array();
+  for (const Step& step : steps) {
+    Json entry = Json::object();
+    entry["rule"] = rule_name(step.rule);
+    entry["why"] = step.why;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+Result<Json> apply_call(std::string_view name, const Json& args) {
+  KIV_TRY(const std::string_view id, named_call::text_member(args, name, "id"));
+  KIV_TRY(const std::string_view text, named_call::text_member(args, name, "qasm"));
+  const Json listing = options(text);
+  const auto rows = listing.find("options");
+  if (rows != listing.end()) {
+    for (const Json& row : *rows) {
+      const auto row_id = row.find("id");
+      if (row_id == row.end() || !row_id->is_string() || row_id->get_ref<const std::string&>() != id) continue;
+      Json answer = Json::object();
+      answer["result"] = row.contains("result") ? row["result"] : Json(nullptr);
+      answer["why"] = row.contains("why") ? row["why"] : Json(nullptr);
+      return answer;
+    }
+  }
+  return Error{std::string(id) + ": no such rewrite of this program"};
+}
+
+Result<Json> prove_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program a, program_argument(args, name, "a"));
+  KIV_TRY(const qasm::Program b, program_argument(args, name, "b"));
+  if (std::optional<Json> proof = prove(a, b)) return std::move(*proof);
+  Json answer = Json::object();
+  answer["verdict"] = "unproved";
+  answer["how"] = "rewrites";
+  answer["why"] = "the first followed by the second's inverse does not rewrite to nothing; that concludes nothing";
+  return answer;
+}
+
+Result<Json> simplify_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program program, program_argument(args, name, "qasm"));
+  const auto [ops, steps] = simplify(program.ops);
+  Json answer = Json::object();
+  answer["steps"] = steps_json(steps);
+  answer["gates"] = Json::array({program.ops.size(), ops.size()});
+  answer["result"] = render(ops, program.qubit_count, program.pairs, program.bit_count);
+  return answer;
+}
+
+Result<Json> explain_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program a, program_argument(args, name, "a"));
+  KIV_TRY(const qasm::Program b, program_argument(args, name, "b"));
+  return explain(a, b);
 }
 
 }  // namespace
 
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args) {
-  KIV_CHECK(named_call::pick(name, {"options", "explain", "simplify", "apply", "prove"}, "the rewrites"));
-  for (std::string_view key : members_read(name)) KIV_CHECK(named_call::text_member(args, name, key));
-  // least form: checked rewrites are not built yet; no program is rewritten
-  // unchecked.
-  return Error{std::string(name) + ": checked rewrites are not built into this engine yet"};
+  KIV_CHECK(named_call::pick(name, {"options", "apply", "prove", "simplify", "explain"}, "the rewrites"));
+  if (name == "options") {
+    KIV_TRY(const std::string_view text, named_call::text_member(args, name, "qasm"));
+    return options(text);
+  }
+  if (name == "apply") return apply_call(name, args);
+  if (name == "prove") return prove_call(name, args);
+  if (name == "simplify") return simplify_call(name, args);
+  return explain_call(name, args);
+}
+
+nlohmann::ordered_json explain(const qasm::Program& a, const qasm::Program& b) {
+  Checker checker;
+  const auto [form_a, steps_a] = simplify_ops(a.ops, checker);
+  const auto [form_b, steps_b] = simplify_ops(b.ops, checker);
+  bool found = false;
+  bool reordered = false;
+  if (a.qubit_count == b.qubit_count && qasm::readout(a.pairs) == qasm::readout(b.pairs)) {
+    if (same_form(form_a, form_b)) {
+      found = true;
+    } else {
+      // The two forms as programs of a's shape, so that prove weighs the
+      // forms alone: a's measurements, no steps, no extra parts.
+      qasm::Program first;
+      first.ops = form_a;
+      first.pairs = a.pairs;
+      first.qubit_count = a.qubit_count;
+      first.bit_count = a.bit_count;
+      qasm::Program second = first;
+      second.ops = form_b;
+      if (prove(first, second)) found = reordered = true;
+    }
+  }
+  Json answer = Json::object();
+  answer["ok"] = true;
+  answer["found"] = found;
+  answer["reordered"] = reordered;
+  answer["a_steps"] = steps_json(steps_a);
+  answer["b_steps"] = steps_json(steps_b);
+  answer["gates"] = Json::array({a.ops.size(), b.ops.size()});
+  answer["form"] = form_a.size();
+  return answer;
 }
 
 std::optional<nlohmann::ordered_json> prove(const qasm::Program& a, const qasm::Program& b) {

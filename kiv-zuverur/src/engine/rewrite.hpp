@@ -14,10 +14,26 @@ struct Program;
 
 namespace kiv_zuverur::engine::rewrite {
 
-// Runs one rewrite operation by its exact name (options, explain, simplify,
-// apply, prove) on the arguments. Another name: "{name}: no such call on the
-// rewrites"; a required member missing: "{name}: give \"{key}\"".
+// Runs one rewrite operation by its exact name on the arguments (a JSON
+// object; anything else has no members):
+// - "options" {"qasm"}: the answer of rewrite::options;
+// - "apply" {"id", "qasm"}: {"result", "why"} of the option with that id;
+// - "prove" {"a", "b", "inputs"}: the proof by rewriting, or {"verdict":
+//   "unproved", "how": "rewrites", "why"};
+// - "simplify" {"qasm", "inputs"}: {"steps", "gates", "result"};
+// - "explain" {"a", "b", "inputs"}: the answer of explain.
+// Failures: "{name}: no such call on the rewrites", "{name}: give
+// \"{key}\"", "inputs: {cause}", "{key} does not read: {reader's message}"
+// and "{id}: no such rewrite of this program".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
+
+// How two programs relate once both are simplified with one checker:
+// {"ok": true, "found", "reordered", "a_steps", "b_steps", "gates": [a's op
+// count, b's op count], "form": the op count of a's simplified form}. Found
+// when, with the same qubits and readout, the simplified forms are gate for
+// gate the same up to the order of gates on disjoint qubits, or (reordered
+// too) when one rewrites into the other.
+nlohmann::ordered_json explain(const qasm::Program& a, const qasm::Program& b);
 
 // Proves two programs equal by rewriting the first followed by the second's
 // inverse down to nothing: {"verdict": "equivalent", "how": "rewrites",

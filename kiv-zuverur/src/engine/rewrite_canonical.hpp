@@ -17,4 +17,9 @@ namespace kiv_zuverur::engine::rewrite {
 // cannot fail.
 std::vector<qasm::Op> canonical(std::span<const qasm::Op> ops);
 
+// Whether the two lists, each put into canonical order, are gate for gate
+// the same: equal length and, position by position, the same kind and qubit
+// list and as many parameters, each pair less than 1e-9 apart.
+bool same_form(std::span<const qasm::Op> a, std::span<const qasm::Op> b);
+
 }  // namespace kiv_zuverur::engine::rewrite

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/rewrite_fixture.test.hpp"
@@ -41,6 +42,32 @@ TEST(CanonicalOrder, OrdersByFirstQubitAmongReadyGatesOnly) {
     // A list already in canonical order stays as it is.
     EXPECT_EQ(canonical(canonical(in)), canonical(in));
   }
+}
+
+TEST(CanonicalOrder, SameFormComparesGateForGateUpToOrderOnDisjointQubits) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"", "", true},
+      {"h q[1]; x q[0];", "x q[0]; h q[1];", true},
+      {"x q[0]; h q[0];", "h q[0]; x q[0];", false},
+      {"rz(0.5) q[0];", "rz(0.5000000001) q[0];", true},
+      {"rz(0.5) q[0];", "rz(0.50001) q[0];", false},
+      {"rz(0.5) q[0];", "p(0.5) q[0];", false},
+      {"cx q[0], q[1];", "cx q[1], q[0];", false},
+      {"h q[0];", "h q[0]; h q[1];", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_form(gates_of(c.a), gates_of(c.b)), c.same) << c.a << " | " << c.b;
+  }
+  // Gates the reader never writes: a parameter count that differs, or NaN.
+  const qasm::Op one{qasm::Kind::U, {0}, {0.1, 0.2, 0.3}};
+  const qasm::Op fewer{qasm::Kind::U, {0}, {0.1, 0.2}};
+  const qasm::Op nan{qasm::Kind::Rz, {0}, {std::nan("")}};
+  EXPECT_FALSE(same_form(std::vector{one}, std::vector{fewer}));
+  EXPECT_FALSE(same_form(std::vector{nan}, std::vector{nan}));
 }
 
 }  // namespace

@@ -80,16 +80,13 @@ Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<
 // has them, its numbers. A double that is not finite is written null.
 nlohmann::ordered_json tier(const zuverur_fabric::Parity& parity);
 
-// The record of a run of `kernel` on this computer's processor.
-nlohmann::ordered_json cpu_json(std::string_view kernel);
+// The record of a run of `kernel` on this computer's processor: its
+// reference certificate, which holds by definition.
+nlohmann::ordered_json cpu_json(std::string_view kernel = "kiv.zuverur.sv/run");
 
 // Adds "kernel", "asked", "energy" and, when given, "why" to a run's record.
 void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask& ask,
               const std::optional<std::string>& why);
-
-// Why the pauli method's sum of terms cannot go where the ask places it
-// other than the processor (J013).
-Error pauli_refusal(const Ask& ask);
 
 }  // namespace imp
 

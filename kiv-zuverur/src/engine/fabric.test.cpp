@@ -178,9 +178,9 @@ TEST(Admit, CpuAndAutoAndMembers) {
   EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu","cpu","cpu","cpu","cpu"]})", "statevector"),
             "fabric: 8 partitions leave 2 qubits in each, fewer than the 3 a gate of this job acts on at once; give "
             "fewer partitions or a smaller fusion [J013]");
-  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu"]})", "statevector").rfind(
-                "fabric: this build has no split state-vector kernel", 0),
-            0u);
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu"]})", "statevector"),
+            "w; its state split by its top 2 qubits into 4 partitions, on cpu, cpu, cpu, cpu, each certified "
+            "bit-exact against the CPU");
   EXPECT_EQ(admitted(R"({"fabric":["cpu","gpu"]})", "statevector").rfind("fabric: no member gpu here; ", 0), 0u);
   EXPECT_EQ(admitted(R"({"fabric":7})", "statevector").substr(0, 10), "\"fabric\" i");
 }

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <string>
 
 #include "engine/catalog.hpp"
 #include "engine/fabric_members.hpp"
@@ -12,6 +12,7 @@
 #include "engine/fabric_resolve.hpp"
 #include "engine/fabric_run.hpp"
 #include "engine/refusal.hpp"
+#include "hash.hpp"
 
 namespace kiv_zuverur::engine::fabric {
 

@@ -175,7 +175,8 @@ Result<PauliRun> pauli(const Site& site, const nlohmann::ordered_json& request, 
       failed.emplace_back(member, std::move(ran).error().message);
       continue;
     }
-    std::string why = "its sum of terms on " + member->key + " (" + member->id + "), certified bit-exact against the CPU";
+    std::string why =
+        "its sum of terms on " + member->key + " (" + member->id + "), certified bit-exact against the CPU";
     nlohmann::ordered_json fell_back = nlohmann::ordered_json::array();
     if (!failed.empty()) {
       std::string keys;

@@ -184,12 +184,17 @@ Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qub
 }
 
 Status admit(const nlohmann::ordered_json& request, const catalog::Request& form, catalog::Plan& plan) {
+  return imp::admit(imp::site(), request, form, plan);
+}
+
+Status imp::admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
+                  catalog::Plan& plan) {
   KIV_TRY(const Ask ask, asked(request));
   const bool asked_for = ask.form != Ask::Form::Auto;
   if (plan.method == "statevector" && plain(form.program)) {
     const imp::GatesOnDemand built = [&form] { return form.program.matrices(); };
-    KIV_TRY(const imp::Placed placed, imp::resolve(imp::site(), ask, form.program.qubit_count, widest_of(form),
-                                                   fusion(form.options), built));
+    KIV_TRY(const imp::Placed placed,
+            imp::resolve(site, ask, form.program.qubit_count, widest_of(form), fusion(form.options), built));
     if (const auto sentence = imp::said(placed, asked_for)) plan.why += "; " + *sentence;
     return success();
   }
@@ -207,7 +212,7 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
         }
         [[fallthrough]];
       case Ask::Form::Accelerator: {
-        KIV_TRY(const std::vector<const imp::SpdMember*> members, imp::spd_members(imp::site(), ask));
+        KIV_TRY(const std::vector<const imp::SpdMember*> members, imp::spd_members(site, ask));
         const imp::SpdMember& first = *members.front();
         plan.why += "; its sum of terms on " + first.key + " (" + first.id + "), certified bit-exact against the CPU";
         return success();

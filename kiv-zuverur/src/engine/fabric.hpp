@@ -71,6 +71,12 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
 
 namespace imp {
 
+struct Site;
+
+// `admit` against the members and host of `site`.
+Status admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
+             catalog::Plan& plan);
+
 // The CPU's state-vector run at the fusion width: "TooLarge" beyond 32
 // qubits, "BadGate(i)" for a gate that does not fit.
 Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<gates::Gate>& gates,

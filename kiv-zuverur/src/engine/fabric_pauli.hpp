@@ -44,9 +44,11 @@ struct PauliRun {
   std::optional<nlohmann::ordered_json> report;
 };
 
-// Runs the body where the request's "fabric" places it, each propagation on
-// `threads` threads (the caller among them). A refusal of the place carries
-// J003 or J013; the body's own message comes back unchanged.
+// Runs the body where the request's "fabric" places it: on the CPU, each
+// propagation on `threads` threads (the caller among them), or on the pauli
+// members in turn until one succeeds. A refusal of the place, and the
+// failures of every member tried, carry J003 or J013; the body's own
+// message on the CPU comes back unchanged.
 Result<PauliRun> pauli(const nlohmann::ordered_json& request, std::size_t threads, const PauliBody& body);
 
 namespace imp {

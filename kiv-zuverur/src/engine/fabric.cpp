@@ -3,19 +3,22 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <string>
 
 #include "engine/catalog.hpp"
 #include "engine/fabric_members.hpp"
+#include "engine/fabric_pauli.hpp"
+#include "engine/fabric_resolve.hpp"
+#include "engine/fabric_run.hpp"
 #include "engine/refusal.hpp"
+#include "hash.hpp"
 
 namespace kiv_zuverur::engine::fabric {
 
 namespace {
 
 constexpr std::size_t kMostPartitions = 64;
-constexpr std::string_view kSvKernel = "kiv.zuverur.sv/run";
 
 Error unreadable() {
   return Error{refusal::tag("\"fabric\" is auto, cpu, accelerator, a member's id or key (kiv-quantum fabric lists "
@@ -104,68 +107,7 @@ std::uint64_t widest_of(const catalog::Request& form) {
 
 namespace {
 
-// The CPU, or a split of the state over partitions, each on the CPU. The
-// member registries of this build are empty, so no other placement arises.
-struct Placement {
-  enum class Form : std::uint8_t { Cpu, Split } form = Form::Cpu;
-  std::uint32_t partitions = 0;
-};
-
-std::string pauli_here() {
-  return "the pauli method's members are cpu; this build reaches no accelerator for it (the engine's "
-         "zuverur_fabric_cuda feature)";
-}
-
 Error fabric_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J013")}; }
-
-// A name that names the CPU, or the refusal of one that does not. The CPU's
-// own names are answered without discovering the accelerator members, so a
-// job on the CPU never pays for discovery.
-Status named_cpu(const std::string& name) {
-  static const imp::Registry kNoMembers;
-  const bool cpu = name == "cpu" || name == zuverur_fabric::detect_local().id;
-  KIV_TRY(const imp::Named found, imp::named(cpu ? kNoMembers : imp::registry(), name));
-  // This build places nothing but the CPU; a member found by name would
-  // need a placement on accelerators.
-  if (!found.cpu()) return Error::internal("fabric: member " + name + " found, but this build places only the CPU");
-  return success();
-}
-
-Result<Placement> resolve(const Ask& ask, std::uint32_t qubits, std::uint64_t width) {
-  switch (ask.form) {
-    case Ask::Form::Auto:
-    case Ask::Form::Cpu: return Placement{};
-    case Ask::Form::Accelerator:
-      return fabric_refusal("fabric accelerator: no certified accelerator member here; " + imp::here(imp::registry()));
-    case Ask::Form::Member:
-      KIV_CHECK(named_cpu(ask.names.front()));
-      return Placement{};
-    case Ask::Form::List: break;
-  }
-  const std::size_t n = ask.names.size();
-  const std::uint32_t k = static_cast<std::uint32_t>(std::countr_zero(n));
-  if (k >= qubits) {
-    return fabric_refusal("fabric: " + std::to_string(n) + " partitions of a " + std::to_string(qubits) +
-                          "-qubit state leave no qubit in a partition");
-  }
-  const std::uint32_t per = qubits - k;
-  if (per < width) {
-    return fabric_refusal("fabric: " + std::to_string(n) + " partitions leave " + std::to_string(per) +
-                          " qubits in each, fewer than the " + std::to_string(width) +
-                          " a gate of this job acts on at once; give fewer partitions or a smaller fusion");
-  }
-  for (const std::string& name : ask.names) KIV_CHECK(named_cpu(name));
-  // least form: the split state-vector kernel is not built yet, so a state
-  // split over partitions is refused before anything runs.
-  return fabric_refusal("fabric: this build has no split state-vector kernel: a state split over " + std::to_string(n) +
-                        " partitions cannot run; give fabric cpu, or leave it out");
-}
-
-// The placement sentence; none for the CPU under auto.
-std::optional<std::string> said(const Placement& placement, bool asked_for) {
-  if (placement.form == Placement::Form::Cpu && asked_for) return std::string("on the CPU, as the job asked");
-  return std::nullopt;
-}
 
 bool plain(const qasm::Program& program) {
   if (program.steps) return false;
@@ -231,40 +173,29 @@ void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask
   if (why) report["why"] = *why;
 }
 
-Error pauli_refusal(const Ask& ask) {
-  // least form: no pauli member registry or member runner is built, so
-  // every member and the accelerator are refused before anything runs.
-  switch (ask.form) {
-    case Ask::Form::Accelerator:
-      return fabric_refusal("fabric accelerator: no member certified for the pauli method here; " + pauli_here());
-    case Ask::Form::Member:
-      return fabric_refusal("fabric: no member " + ask.names.front() + " for the pauli method here; " + pauli_here());
-    default: return fabric_refusal("fabric: the pauli method's sum of terms runs on the CPU or on one member");
-  }
-}
-
 }  // namespace imp
 
 Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qubits,
                         const std::vector<gates::Gate>& gates, std::uint64_t fusion, std::uint64_t widest) {
   KIV_TRY(const Ask ask, asked(request));
-  KIV_TRY(const Placement placement, resolve(ask, qubits, widest));
-  KIV_TRY(zuverur_sv::StateVector state, imp::cpu_run(qubits, gates, fusion));
-  Run run{std::move(state), std::nullopt};
-  if (ask.form != Ask::Form::Auto) {
-    nlohmann::ordered_json report = imp::cpu_json(kSvKernel);
-    imp::complete(report, kSvKernel, ask, said(placement, true));
-    run.report = std::move(report);
-  }
-  return run;
+  const imp::GatesOnDemand copied = [&gates]() -> Result<std::vector<gates::Gate>> { return gates; };
+  KIV_TRY(const imp::Placed placed, imp::resolve(imp::site(), ask, qubits, widest, fusion, copied));
+  return imp::run(ask, placed, qubits, gates, fusion);
 }
 
 Status admit(const nlohmann::ordered_json& request, const catalog::Request& form, catalog::Plan& plan) {
+  return imp::admit(imp::site(), request, form, plan);
+}
+
+Status imp::admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
+                  catalog::Plan& plan) {
   KIV_TRY(const Ask ask, asked(request));
   const bool asked_for = ask.form != Ask::Form::Auto;
   if (plan.method == "statevector" && plain(form.program)) {
-    KIV_TRY(const Placement placement, resolve(ask, form.program.qubit_count, widest_of(form)));
-    if (const auto sentence = said(placement, asked_for)) plan.why += "; " + *sentence;
+    const imp::GatesOnDemand built = [&form] { return form.program.matrices(); };
+    KIV_TRY(const imp::Placed placed,
+            imp::resolve(site, ask, form.program.qubit_count, widest_of(form), fusion(form.options), built));
+    if (const auto sentence = imp::said(placed, asked_for)) plan.why += "; " + *sentence;
     return success();
   }
   if (plan.method == "pauli") {
@@ -279,8 +210,13 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
           plan.why += "; its sum of terms on the CPU, as the job asked";
           return success();
         }
-        return imp::pauli_refusal(ask);
-      case Ask::Form::Accelerator: return imp::pauli_refusal(ask);
+        [[fallthrough]];
+      case Ask::Form::Accelerator: {
+        KIV_TRY(const std::vector<const imp::SpdMember*> members, imp::spd_members(site, ask));
+        const imp::SpdMember& first = *members.front();
+        plan.why += "; its sum of terms on " + first.key + " (" + first.id + "), certified bit-exact against the CPU";
+        return success();
+      }
     }
   }
   switch (ask.form) {

@@ -71,6 +71,12 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
 
 namespace imp {
 
+struct Site;
+
+// `admit` against the members and host of `site`.
+Status admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
+             catalog::Plan& plan);
+
 // The CPU's state-vector run at the fusion width: "TooLarge" beyond 32
 // qubits, "BadGate(i)" for a gate that does not fit.
 Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<gates::Gate>& gates,
@@ -80,16 +86,13 @@ Result<zuverur_sv::StateVector> cpu_run(std::uint32_t qubits, const std::vector<
 // has them, its numbers. A double that is not finite is written null.
 nlohmann::ordered_json tier(const zuverur_fabric::Parity& parity);
 
-// The record of a run of `kernel` on this computer's processor.
-nlohmann::ordered_json cpu_json(std::string_view kernel);
+// The record of a run of `kernel` on this computer's processor: its
+// reference certificate, which holds by definition.
+nlohmann::ordered_json cpu_json(std::string_view kernel = "kiv.zuverur.sv/run");
 
 // Adds "kernel", "asked", "energy" and, when given, "why" to a run's record.
 void complete(nlohmann::ordered_json& report, std::string_view kernel, const Ask& ask,
               const std::optional<std::string>& why);
-
-// Why the pauli method's sum of terms cannot go where the ask places it
-// other than the processor (J013).
-Error pauli_refusal(const Ask& ask);
 
 }  // namespace imp
 

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "engine/catalog.hpp"
+#include "engine/fabric_fakes.test.hpp"
+#include "engine/fabric_measured.hpp"
 #include "zuverur_fabric/mod.hpp"
 
 namespace kiv_zuverur::engine::fabric {
@@ -178,11 +180,49 @@ TEST(Admit, CpuAndAutoAndMembers) {
   EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu","cpu","cpu","cpu","cpu"]})", "statevector"),
             "fabric: 8 partitions leave 2 qubits in each, fewer than the 3 a gate of this job acts on at once; give "
             "fewer partitions or a smaller fusion [J013]");
-  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu"]})", "statevector").rfind(
-                "fabric: this build has no split state-vector kernel", 0),
-            0u);
+  EXPECT_EQ(admitted(R"({"fabric":["cpu","cpu","cpu","cpu"]})", "statevector"),
+            "w; its state split by its top 2 qubits into 4 partitions, on cpu, cpu, cpu, cpu, each certified "
+            "bit-exact against the CPU");
   EXPECT_EQ(admitted(R"({"fabric":["cpu","gpu"]})", "statevector").rfind("fabric: no member gpu here; ", 0), 0u);
   EXPECT_EQ(admitted(R"({"fabric":7})", "statevector").substr(0, 10), "\"fabric\" i");
+}
+
+TEST(Admit, SentencesOfMemberPlacements) {
+  fabric_fakes::FakeSite fake = fabric_fakes::host_two_site(true);
+  imp::SpdMember pauli_member;
+  pauli_member.certificate = zuverur_fabric::Certificate::reference("kiv.zuverur.spd/propagate", "local/gpu-q-1");
+  pauli_member.id = "local/gpu-q-1";
+  pauli_member.key = "gpu-q";
+  fake.spd.members.push_back(pauli_member);
+  const auto admitted_at = [&fake](const char* request, const char* method, std::uint32_t qubits,
+                                   std::vector<qasm::Op> ops) {
+    catalog::Request form;
+    form.program.qubit_count = qubits;
+    form.program.ops = std::move(ops);
+    catalog::Plan plan;
+    plan.method = method;
+    plan.why = "w";
+    const auto status = imp::admit(fake.site(), Json::parse(request), form, plan);
+    return status.ok() ? plan.why : status.error().message;
+  };
+  const std::vector<qasm::Op> one_h = {qasm::Op{qasm::Kind::H, {0}, {}}};
+  EXPECT_EQ(admitted_at(R"({"fabric":"accelerator"})", "pauli", 5, one_h),
+            "w; its sum of terms on gpu-q (local/gpu-q-1), certified bit-exact against the CPU");
+  EXPECT_EQ(admitted_at(R"({"fabric":"gpu-hip-gfx1151"})", "statevector", 5, one_h),
+            "w; its state on gpu-hip-gfx1151 (local/gpu-hip-61a15b9fb9ac), certified bit-exact against the CPU");
+  EXPECT_EQ(admitted_at(R"({"fabric":["cpu","opencl-gpu-1002"]})", "statevector", 5, one_h),
+            "w; its state split by its top 1 qubits into 2 partitions, on cpu, opencl-gpu-1002, each certified "
+            "bit-exact against the CPU");
+
+  // Auto on measured host 2 at 18 qubits, with a plan as long as the
+  // measured one: the rule's sentence, the opencl member being the faster.
+  std::vector<qasm::Op> chain;
+  for (std::uint32_t i = 0; i < 86; ++i) chain.push_back(qasm::Op{qasm::Kind::Cx, {2 * (i % 2), 2 * (i % 2) + 1}, {}});
+  const auto rules = fabric_measured::rules();
+  EXPECT_EQ(admitted_at("{}", "statevector", 18, chain),
+            "w; " + imp::auto_said(fake.members.members[1], rules.at(1), 18));
+  chain.pop_back();
+  EXPECT_EQ(admitted_at("{}", "statevector", 18, chain), "w");
 }
 
 }  // namespace

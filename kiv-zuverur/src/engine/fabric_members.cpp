@@ -124,6 +124,8 @@ const SpdRegistry& spd_registry() {
 
 bool discovered() { return g_statevector_discovered.load(std::memory_order_acquire); }
 
+Site site() { return Site{fabric::host(), discovered, registry, spd_registry}; }
+
 Result<Named> named(const Registry& registry, std::string_view name) {
   if (name == "cpu" || name == zuverur_fabric::detect_local().id) return Named{};
   for (const Accelerator& member : registry.members) {

@@ -109,6 +109,18 @@ const SpdRegistry& spd_registry();
 // Whether this process has discovered its statevector members yet.
 bool discovered();
 
+// What placement sees of the machine it runs on: the host identity, whether
+// the statevector members were discovered yet, and the two registries, each
+// discovered on its first use. `site()` is this process's own; tests stand a
+// measured host and members of their own in its place.
+struct Site {
+  std::string host;
+  std::function<bool()> discovered;
+  std::function<const Registry&()> members;
+  std::function<const SpdRegistry&()> spd_members;
+};
+Site site();
+
 // The member a name picks: the CPU (no member) or one accelerator member.
 struct Named {
   const Accelerator* member = nullptr;

@@ -10,7 +10,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "engine/fabric.hpp"
 #include "result.hpp"
 #include "zuverur_spd.hpp"
 #include "zuverur_spd_propagate.hpp"
@@ -42,12 +44,33 @@ struct PauliRun {
   std::optional<nlohmann::ordered_json> report;
 };
 
-// Runs the body where the request's "fabric" places it, each propagation on
-// `threads` threads (the caller among them). A refusal of the place carries
-// J003 or J013; the body's own message comes back unchanged.
+// Runs the body where the request's "fabric" places it: on the CPU, each
+// propagation on `threads` threads (the caller among them), or on the pauli
+// members in turn until one succeeds. A refusal of the place, and the
+// failures of every member tried, carry J003 or J013; the body's own
+// message on the CPU comes back unchanged.
 Result<PauliRun> pauli(const nlohmann::ordered_json& request, std::size_t threads, const PauliBody& body);
 
 namespace imp {
+
+struct Site;
+struct SpdMember;
+
+// The members a pauli run is tried on, in order: every pauli member for
+// accelerator, the one a name picks by id or by a key no other member
+// shares; any other ask, no member, and a name found nowhere are refused
+// J013. The pauli registry is touched only for accelerator and names.
+Result<std::vector<const SpdMember*>> spd_members(const Site& site, const Ask& ask);
+
+// A pauli member as its reports describe it: id, key, class and its
+// certificate's implementation, parity, hash, corpus, generator and cases.
+nlohmann::ordered_json spd_json(const SpdMember& member);
+
+// `pauli` with the members of `site`: a member that fails hands the sum to
+// the next, and the report records it under "fell_back_from"; when every
+// member fails the sum does not fall back to the CPU.
+Result<PauliRun> pauli(const Site& site, const nlohmann::ordered_json& request, std::size_t threads,
+                       const PauliBody& body);
 
 // The processor's propagation: checks the circuit and terms, then runs with
 // the narrowest keys that hold the register, on `threads` threads whose

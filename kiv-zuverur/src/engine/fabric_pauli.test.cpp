@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/fabric.hpp"
+#include "engine/fabric_fakes.test.hpp"
+#include "engine/fabric_members.hpp"
+#include "hash.hpp"
 #include "zuverur_fabric/mod.hpp"
 #include "zuverur_spd_check.hpp"
 
@@ -128,6 +133,106 @@ TEST(PauliFabric, TheBodysMessageComesBackUnchanged) {
   const auto direct = zuverur_spd::check(tilted(2, 0.5), z_on(5));
   ASSERT_FALSE(direct.ok());
   EXPECT_EQ(ran.error().message, direct.error().message);
+}
+
+// A pauli member that propagates as the CPU does, or fails with `fails`.
+imp::SpdMember pauli_fake(std::string id, std::string key, std::optional<std::string> fails = std::nullopt) {
+  imp::SpdMember member;
+  member.certificate = zuverur_fabric::Certificate::reference("kiv.zuverur.spd/propagate", id);
+  member.certificate.implementation = "fake-" + key;
+  member.certificate.generator = "fake pauli corpus";
+  member.certificate.cases = 500;
+  member.certificate.corpus.fill(0x11);
+  member.id = std::move(id);
+  member.key = std::move(key);
+  member.runner = [fails](const spd::RotCircuit& circuit, std::span<const spd::ObservableTerm> terms,
+                          const spd::Truncation& truncation, std::uint64_t term_cap) -> Result<Propagated> {
+    if (fails) return Error{*fails};
+    return imp::cpu_propagate(circuit, terms, truncation, term_cap, 1);
+  };
+  return member;
+}
+
+TEST(PauliFabricMembers, AFailingMemberHandsTheSumToTheNext) {
+  fabric_fakes::FakeSite fake;
+  fake.spd.members.push_back(pauli_fake("local/gpu-p-000000000001", "gpu-p", "device reset"));
+  fake.spd.members.push_back(pauli_fake("local/gpu-q-000000000002", "gpu-q"));
+  const Json request = Json::parse(R"({"fabric":"accelerator"})");
+  Body body;
+  const auto ran = imp::pauli(fake.site(), request, 4, std::ref(body));
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ(body.calls, 2);
+  EXPECT_NEAR(ran->entries[0].get<double>(), std::cos(0.5), 1e-15);
+  ASSERT_TRUE(ran->report);
+  Json expected = imp::spd_json(fake.spd.members[1]);
+  expected["kernel"] = "kiv.zuverur.spd/propagate";
+  expected["asked"] = "accelerator";
+  expected["energy"] = unmetered();
+  expected["why"] = "its sum of terms on gpu-q (local/gpu-q-000000000002), certified bit-exact against the CPU; gpu-p "
+                    "failed during the run first";
+  Json entry = imp::spd_json(fake.spd.members[0]);
+  entry["why"] = "device reset";
+  expected["fell_back_from"] = Json::array({entry});
+  EXPECT_EQ(*ran->report, expected);
+
+  // Both failing: refused with both failures, and not run on the CPU.
+  fake.spd.members[1] = pauli_fake("local/gpu-q-000000000002", "gpu-q", "out of memory");
+  Body twice;
+  const auto refused = imp::pauli(fake.site(), request, 4, std::ref(twice));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "fabric: gpu-p failed during the run: device reset; gpu-q failed during the run: "
+                                     "out of memory [J013]");
+  EXPECT_EQ(twice.calls, 2);
+}
+
+TEST(PauliFabricMembers, DescriptionAndTheMembersANamePicks) {
+  fabric_fakes::FakeSite fake;
+  fake.spd.members.push_back(pauli_fake("local/gpu-p-000000000001", "gpu-p"));
+  fake.spd.members.push_back(pauli_fake("local/gpu-p-000000000002", "gpu-p"));
+  fake.spd.members.push_back(pauli_fake("local/npu-r-000000000003", "npu-r"));
+  fake.spd.members.back().member_class = imp::MemberClass::Npu;
+  fake.spd.unusable.push_back({{"backend", "cuda"}, {"why", "no driver"}});
+  fake.spd.unplaced.push_back({{"backend", "opencl"}, {"key", "opencl-gpu-1002"}, {"why", "too old"}});
+  const auto picked = [&fake](Ask ask) -> std::string {
+    const auto members = imp::spd_members(fake.site(), ask);
+    if (!members.ok()) return members.error().message;
+    std::string ids;
+    for (const imp::SpdMember* member : *members) ids += (ids.empty() ? "" : " ") + member->id;
+    return ids;
+  };
+  EXPECT_EQ(picked(Ask{Ask::Form::Accelerator, {}}),
+            "local/gpu-p-000000000001 local/gpu-p-000000000002 local/npu-r-000000000003");
+  EXPECT_EQ(picked(Ask{Ask::Form::Member, {"local/gpu-p-000000000002"}}), "local/gpu-p-000000000002");
+  EXPECT_EQ(picked(Ask{Ask::Form::Member, {"npu-r"}}), "local/npu-r-000000000003");
+  EXPECT_EQ(picked(Ask{Ask::Form::Member, {"gpu-p"}}),
+            "fabric: 2 members have the key gpu-p; name one by its id (local/gpu-p-000000000001, "
+            "local/gpu-p-000000000002) [J013]");
+  EXPECT_EQ(picked(Ask{Ask::Form::Member, {"tpu"}}),
+            "fabric: no member tpu for the pauli method here; the pauli method's members are cpu, gpu-p "
+            "(local/gpu-p-000000000001), gpu-p (local/gpu-p-000000000002), npu-r (local/npu-r-000000000003); cuda: no "
+            "driver; opencl opencl-gpu-1002 not placed: too old; this build reaches no accelerator for it (the "
+            "engine's zuverur_fabric_cuda feature) [J013]");
+  EXPECT_EQ(picked(Ask{Ask::Form::List, {"cpu", "cpu"}}),
+            "fabric: the pauli method's sum of terms runs on the CPU or on one member [J013]");
+  const int looked = *fake.spd_asked;
+  EXPECT_EQ(picked(Ask{Ask::Form::Cpu, {}}),
+            "fabric: the pauli method's sum of terms runs on the CPU or on one member [J013]");
+  EXPECT_EQ(*fake.spd_asked, looked);
+
+  const Json record = imp::spd_json(fake.spd.members[2]);
+  std::string corpus;
+  for (int i = 0; i < 32; ++i) corpus += "11";
+  Json expected = Json::object();
+  expected["member"] = "local/npu-r-000000000003";
+  expected["key"] = "npu-r";
+  expected["class"] = "npu";
+  expected["implementation"] = "fake-npu-r";
+  expected["parity"] = Json::parse(R"({"tier":"bit-exact"})");
+  expected["certificate"] = hash::hex(fake.spd.members[2].certificate.hash());
+  expected["corpus"] = corpus;
+  expected["generator"] = "fake pauli corpus";
+  expected["cases"] = 500;
+  EXPECT_EQ(record, expected);
 }
 
 }  // namespace

@@ -201,16 +201,9 @@ std::string duration_text(double seconds) {
 }
 
 std::string duration_of_work(double log2_ops, double rate) {
-  const double seconds = std::exp2(log2_ops) / rate;
-  if (std::isfinite(seconds) || !std::isfinite(log2_ops)) return duration_text(seconds);
-  // Beyond the doubles the years are written from their logarithm: the
-  // mantissa to one decimal, carried into the exponent when it rounds to 10.
-  const double log10_years = log2_ops * std::log10(2.0) - std::log10(rate) - std::log10(kSecondsInAYear);
-  const double whole = std::floor(log10_years);
-  const std::string mantissa = exponent(std::pow(10.0, log10_years - whole), 1);
-  const std::size_t e = mantissa.find('e');
-  const int carried = std::stoi(mantissa.substr(e + 1));
-  return mantissa.substr(0, e) + "e" + std::to_string(static_cast<long long>(whole) + carried) + " years";
+  // The time is the double 2^log2_ops / rate: a work too large for a double
+  // is an infinite time, as every other overflowing figure of the report.
+  return duration_text(std::exp2(log2_ops) / rate);
 }
 
 }  // namespace kiv_zuverur::text

@@ -41,8 +41,8 @@ std::string bytes_text(double bytes);
 std::string duration_text(double seconds);
 
 // The duration of 2^log2_ops operations at `rate` a second, in the words of
-// `duration_text`; still right when 2^log2_ops is too large for a double
-// ("8.6e313 years" for 2^1101 at 10^10 a second).
+// `duration_text`; when 2^log2_ops is too large for a double the time is
+// infinite ("inf years").
 std::string duration_of_work(double log2_ops, double rate);
 
 // A byte as a quoted character literal: 'W', '\'', '\\', '\n', '\u{1}'; a byte

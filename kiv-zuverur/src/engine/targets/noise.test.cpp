@@ -355,6 +355,30 @@ TEST(NoiseDerive, OwedRotationsComeAfterTheClosingRelaxation) {
                                                   "to them"});
 }
 
+TEST(NoiseDerive, AnUntouchedProgramQubitRelaxesOverTheWholeScheduleAtTheClose) {
+  Target t = noise_target(2);
+  t.qubits[1].t1_us = 10.0;
+  t.qubits[1].t2_us = 15.0;
+  t.qubits[1].readout = Readout{0.125, 0.25};
+  for (std::uint16_t q = 0; q < 2; ++q) {
+    noise_offer(t, "sx", {q}, 0.0, 40.0);
+    noise_offer(t, "x", {q}, 0.0, 40.0);
+  }
+  t = noise_ready(std::move(t));
+  // Program qubit 1 sits on physical 1 and no gate touches it.
+  const DeviceNoise noise = noise_derive_on(t, noise_placed({0, 1}, {0, 1}, {nat::Sx{0}, nat::Sx{0}}));
+
+  EXPECT_EQ(noise.qubits, (std::vector<std::uint16_t>{0, 1}));
+  EXPECT_EQ(noise.duration_ns, 80.0);
+  const NoiseExpectedRelax whole = noise_relax(10000.0, 15000.0, 80.0);
+  using Rows = std::vector<NoiseChannelRow>;
+  EXPECT_EQ(noise_rows_of(noise),
+            (std::vector<Rows>{{}, {}, {{kNoiseDamp, 1, 0, whole.gamma}, {kNoiseDephase, 1, 0, whole.dephase}}}));
+  EXPECT_EQ(noise.summary["idle_ns"].get<double>(), 80.0);
+  EXPECT_EQ(noise.readout, (std::vector<std::pair<double, double>>{{0.0, 0.0}, {0.125, 0.25}}));
+  EXPECT_EQ(noise.map, (std::vector<std::uint32_t>{0, 1}));
+}
+
 TEST(NoiseDerive, ReadoutMapAndRecordFollowTheFinalLayout) {
   // Logical 0 ends on physical 4 after a move, logical 1 stays on 1; physical
   // 2 is simulated only because the move passes through it.

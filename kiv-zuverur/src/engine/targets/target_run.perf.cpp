@@ -2,6 +2,22 @@
 // density matrix at 10 and 14 qubits and by 1000 trajectories at 20, each
 // whole run timed (preparation, simulation, the ideal distribution and the
 // record); the distance to the ideal distribution is reported beside it.
+//
+// Benchmark note. Figures are from this workplace's shared, loaded machine
+// (6 processors, release build). The line: T1 100 µs, T2 80 µs, sx 0.03 %
+// over 35 ns, cz 0.8 % over 300 ns, readout (0.01, 0.02).
+//   density_matrix, 10 qubits:  53 ms,  TVD 0.288554, fidelity 0.708655
+//   density_matrix, 14 qubits:  13.8 s, TVD 0.428164, fidelity 0.565093
+//   trajectories, 20 qubits, 1000: 65 s (433 histories, 15,586 gate
+//     applications on 2^20 amplitudes), TVD 0.611, fidelity 0.372
+// The public open-systems toolkit Debian ships (QuTiP 4.7.1) was given the
+// same derived model (each native gate and each channel's Kraus operators
+// expanded onto the register, ρ ↦ Σ w·KρK†): at 6, 8 and 10 qubits it took
+// 6.8, 13.2 and 26.4 s against 1.7, 11 and 48 ms here, and its distances
+// agree with these to 1e-9 (the remainder is the bit-exact ideal's own
+// rounding against an exact one half). It was not run at 14 qubits (its
+// sparse operators on a 2^14-square ρ do not fit a benchmark's time) and has
+// no circuit trajectories to set beside the 20-qubit run.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -80,6 +96,11 @@ void run_on_target(benchmark::State& state, const char* method) {
   state.counters["tvd"] = ideal.at("total_variation_distance").get<double>();
   state.counters["fidelity"] = ideal.at("hellinger_fidelity").get<double>();
   state.counters["channels"] = last.at("target").at("noise").at("channels").get<double>();
+  const Json& accuracy = last.at("accuracy");
+  if (accuracy.contains("histories")) {
+    state.counters["histories"] = accuracy.at("histories").get<double>();
+    state.counters["gate_applications"] = accuracy.at("gate_applications").get<double>();
+  }
 }
 
 void BM_TargetRunDensityMatrix(benchmark::State& state) { run_on_target(state, "density_matrix"); }

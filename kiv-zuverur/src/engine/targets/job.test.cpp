@@ -295,19 +295,22 @@ TEST(TargetJobRun, TrajectoryCountFollowsShotsAndTheOption) {
   EXPECT_EQ(result.at("expectations").at(0).at("value"), -1.0);
 }
 
-TEST(TargetJobRun, TrajectoriesGiveTheSameAnswerOnAnyNumberOfProcessors) {
+TEST(TargetJobRun, BothMethodsGiveTheSameAnswerOnAnyNumberOfProcessors) {
   Json request = job_request(kJobBell, "synthetic-line-5");
   request["shots"] = 3000;
   request["seed"] = 11;
   request["observables"] = Json::array({"Z0 Z1", "X0"});
   Json on_two;
+  Json density_on_two;
   {
     const zuverur_sv::ProcessorOverride two(2);
     on_two = ran_ok(request, "trajectories");
+    density_on_two = ran_ok(request, "density_matrix");
   }
   const zuverur_sv::ProcessorOverride eight(8);
   const Json on_eight = ran_ok(request, "trajectories");
   EXPECT_EQ(on_two, on_eight);
+  EXPECT_EQ(density_on_two, ran_ok(request, "density_matrix"));
   // The device's noise shows: more than one outcome, more than one history.
   EXPECT_GT(on_two.at("distinct_outcomes").get<std::uint64_t>(), 2u);
   EXPECT_GT(on_two.at("accuracy").at("histories").get<std::uint64_t>(), 1u);

@@ -227,6 +227,20 @@ TEST(TargetJobRun, ABellPairOnAFigureFreeTargetMatchesItsIdealDistribution) {
             (std::vector<std::string>{"method", "qubits", "gates", "accuracy", "expectations", "counts",
                                       "distinct_outcomes", "omitted_shots", "shots", "ideal", "target"}));
   EXPECT_EQ(tr.at("accuracy").at("class"), "estimate");
+  EXPECT_EQ(member_names(tr.at("accuracy")),
+            (std::vector<std::string>{"class", "trajectories", "histories", "gate_applications", "note"}));
+  // Both notes carry the noise record's own model sentence.
+  const std::string model = dm.at("target").at("noise").at("model").get<std::string>();
+  EXPECT_EQ(dm.at("accuracy").at("note"),
+            "the noisy state under the target's noise model, exactly: " + model +
+                "; counts are seeded samples of its distribution, each bit misread by its qubit's assignment errors; "
+                "expectation values are of the state before the measurement, with no readout error");
+  EXPECT_EQ(tr.at("accuracy").at("note"),
+            "each shot an independent noisy trajectory in law under the target's noise model: " + model +
+                "; each bit misread by its qubit's assignment errors; expectation values are means over the "
+                "trajectories with their standard errors, of the state before the measurement");
+  EXPECT_EQ(member_names(tr.at("expectations").at(0)),
+            (std::vector<std::string>{"observable", "coefficient", "value", "stderr"}));
   EXPECT_EQ(tr.at("shots"), 200);
   EXPECT_EQ(counted_shots(tr), 200u);
   EXPECT_EQ(tr.at("expectations").at(0).at("stderr"), 0.0);

@@ -4,6 +4,10 @@
 // tries, in rank order) is asked for its plan.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "engine/catalog.hpp"
 #include "engine/fabric.hpp"
@@ -16,6 +20,8 @@
 #include "json.hpp"
 #include "repro.hpp"
 #include "text.hpp"
+#include "zuverur_noisy.hpp"
+#include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 
@@ -38,6 +44,19 @@ std::string joined(const std::vector<std::string>& items, std::string_view betwe
   return out;
 }
 
+// A channel's probability, or its damping rate.
+double target_channel_rate(const zuverur_noisy::Channel& channel) {
+  return std::visit(
+      [](const auto& one) -> double {
+        if constexpr (std::is_same_v<std::decay_t<decltype(one)>, zuverur_noisy::Channel::AmplitudeDamping>) {
+          return one.gamma;
+        } else {
+          return one.p;
+        }
+      },
+      channel.channel);
+}
+
 // The device-target road: density_matrix or trajectories under the derived
 // noise of the target, on the physical qubits the program touches.
 Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes) {
@@ -51,12 +70,13 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
     return Error{"a run on a target simulates the device's noise: method auto, density_matrix or trajectories, not " +
                  method};
   }
-  const std::uint64_t n = run.touched;
-  const std::uint64_t g = run.gates;
-  const std::uint64_t c = run.channels;
+  const targets::noise::DeviceNoise& model = run.noise;
+  const std::uint64_t n = model.qubits.size();
+  const std::uint64_t g = model.ops.size();
+  const std::uint64_t c = model.channel_count;
   double p = 0.0;
-  for (const auto& gate : run.rates) {
-    for (double rate : gate) p += rate;
+  for (const auto& group : model.channels) {
+    for (const zuverur_noisy::Channel& channel : group) p += target_channel_rate(channel);
   }
   p = std::min(p, 1.0);
   std::vector<std::string> reasons;
@@ -104,16 +124,18 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
   }
   if (!chosen) return Error{"no method takes this run on the target: " + joined(reasons, "; ")};
   std::string qubits = "[";
-  for (std::size_t i = 0; i < run.physical.size(); ++i) {
+  for (std::size_t i = 0; i < model.qubits.size(); ++i) {
     if (i > 0) qubits += ", ";
-    qubits += std::to_string(run.physical[i]);
+    qubits += std::to_string(model.qubits[i]);
   }
   qubits += "]";
-  chosen->why += ", under the noise of the target " + run.target + " (calibration " +
-                 run.calibration.value_or("unnamed") + "): the program compiled to " + run.family +
-                 " on physical qubits " + qubits + ", " + std::to_string(run.swaps) + " swaps, expected success " +
-                 text::fixed(repro::exp(run.log_success), 4);
-  if (!run.native) chosen->why += "; each gate costed as the target's own, equal up to one-qubit gates";
+  const std::optional<std::string_view> family = zuverur_toolchain::native::family_name(run.placement.program.basis);
+  chosen->why += ", under the noise of the target " + run.target.name + " (calibration " +
+                 run.target.calibration.id.value_or("unnamed") + "): the program compiled to " +
+                 std::string(family.value_or("an unnamed family")) + " on physical qubits " + qubits + ", " +
+                 std::to_string(run.placement.program.swaps) + " swaps, expected success " +
+                 text::fixed(repro::exp(run.placement.log_success), 4);
+  if (!run.placement.native.exact) chosen->why += "; each gate costed as the target's own, equal up to one-qubit gates";
   chosen->target = targets::job::target_json(run);
   return std::move(*chosen);
 }

@@ -187,6 +187,19 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
   EXPECT_EQ(placed.error().message,
             "fabric: a job on a device target runs on the CPU, as the device's simulation; give fabric cpu, or leave "
             "it out [J013]");
+  // On the CPU it is planned under the target's noise, with the run's record.
+  const Json on_line = Json::parse(
+      R"({"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; )"
+      R"(c = measure q;","target":"synthetic-line-5"})");
+  const auto device = plan_plain_bounded(r, on_line, k16GiB);
+  ASSERT_TRUE(device.ok()) << device.error().message;
+  EXPECT_EQ(device->plan.method, "density_matrix");
+  ASSERT_TRUE(device->plan.target.has_value());
+  EXPECT_EQ(device->plan.target->at("name"), "synthetic-line-5");
+  EXPECT_NE(device->plan.why.find(", under the noise of the target synthetic-line-5 (calibration "), std::string::npos)
+      << device->plan.why;
+  EXPECT_NE(device->plan.why.find("): the program compiled to rzsxxcz on physical qubits ["), std::string::npos)
+      << device->plan.why;
   // A contract goes to the route planner, which reads it first.
   const auto bad = plan_bounded_in(r, Json::parse(R"({"contract":[]})"), k16GiB);
   EXPECT_EQ(refusal::codes_in(bad.error().message).back(), "J070");

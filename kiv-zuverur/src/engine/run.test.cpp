@@ -630,7 +630,13 @@ TEST(Runner, DeviceTargetRoad) {
             "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model "
             "[J008]");
   request["mitigate"] = nullptr;
-  EXPECT_EQ(run_noting(request, plan_of("statevector"), noted).error().code(), "J011");
+  // Without mitigation the target run takes the request: its preparation
+  // resolves the target first.
+  const std::string unknown = run_noting(request, plan_of("statevector"), noted).error().message;
+  EXPECT_EQ(unknown.rfind("no built-in target named \"t\"", 0), 0u) << unknown;
+  request["target"] = "synthetic-line-5";
+  EXPECT_EQ(run_noting(request, plan_of("statevector"), noted).error().message,
+            "a run on a target runs on density_matrix or trajectories, not statevector");
 }
 
 // A registered method that writes what the test tells it to.

@@ -1,21 +1,22 @@
 // A job on a device target: the request prepared to run as that device would
 // run it, compiled onto its native gates on physical qubits, under noise
-// derived from its calibration.
+// derived from its calibration; the record of such a run; and the run itself,
+// by density matrix or by trajectories, with the program's ideal distribution
+// from the bit-exact state vector beside the noisy answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "engine/catalog.hpp"
+#include "engine/targets/mod.hpp"
+#include "engine/targets/noise.hpp"
+#include "engine/targets/placement.hpp"
 #include "result.hpp"
-
-namespace kiv_zuverur::engine::targets {
-struct Target;
-}
 
 namespace kiv_zuverur::engine::targets::job {
 
@@ -24,31 +25,37 @@ using Json = nlohmann::ordered_json;
 // A request's "target": a built-in target's name, or a target document.
 Result<Target> target_of(const Json& value);
 
-// A prepared run, as far as the method planning reads it.
+// A run prepared on a target. Its program measures only at the end, has only
+// dyadic angles, and is placed on the target; the noise describes that
+// placement on that target.
 struct Prepared {
-  catalog::Request form;                   // read with gates written out
-  std::string target;                      // the target's name
-  std::optional<std::string> calibration;  // its calibration's identifier
-  std::vector<std::uint32_t> physical;     // the placement's physical qubits
-  std::uint64_t swaps = 0;
-  double log_success = 0.0;                // ln of the expected success probability
-  std::string family;                      // the native gate family compiled to
-  bool native = true;                      // the target's gates hold that family
-  std::uint32_t touched = 0;               // physical qubits the program touches
-  std::uint64_t gates = 0;                 // of the derived noise model
-  std::uint64_t channels = 0;
-  std::vector<std::vector<double>> rates;  // per gate, each channel's probability or rate
+  catalog::Request form;  // read with many-controlled gates written out
+  Target target;
+  layout::Placement placement;
+  noise::DeviceNoise noise;
 };
 
 // Prepares a request with a "target", or refuses it.
 Result<Prepared> prepare(const Json& request);
 
-// The summary of a prepared run's target that a plan carries in "target".
+// The program's classical bit string (bit 0 last) of an outcome word of the
+// n simulated qubits, whose bit n − 1 − j is what simulated qubit j read.
+std::string reads(const Prepared& run, std::uint64_t outcome, std::uint32_t n);
+
+// The record of a prepared run: the target's name and identity, its
+// calibration and source, the placement record and the noise record.
 Json target_json(const Prepared& run);
 
-// The whole job-result document of a run on the request's device target:
-// its own "method", "qubits", "gates", "target", "accuracy", counts,
-// "expectations", "shots" and "ideal".
+// Bit string → probability, in the strings' byte order.
+using Distribution = std::map<std::string, double>;
+
+// (total variation distance, Hellinger fidelity) of two distributions; a
+// string missing from one counts as 0 there. Two empty ones give (0, 0).
+std::pair<double, double> distance(const Distribution& a, const Distribution& b);
+
+// The method's part of the job result of a run on the request's device
+// target: "method", "qubits", "gates", "accuracy", the counts, "expectations",
+// "shots", "ideal" and "target".
 Result<Json> run(const Json& request, const catalog::Plan& plan);
 
 }  // namespace kiv_zuverur::engine::targets::job

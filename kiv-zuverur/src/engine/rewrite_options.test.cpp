@@ -123,6 +123,15 @@ TEST(RewriteOptions, ProgramsTheRewritesDoNotTakeAreAnsweredByTheirShape) {
   EXPECT_EQ(options("OPENQASM 3.0;\nqubit[1] q;\nx q[0];\nreset q[0];\nh q[0];\nh q[0];\n").dump(),
             R"({"ok":true,"options":[],"note":"this program measures in the middle or acts on what it measured; the )"
             R"(rewrites keep a unitary, so they take programs whose measurements all come at the end"})");
+  // The inputs are looked for before the text is read: one that declares an
+  // input is a generator even when the rest does not read.
+  EXPECT_EQ(options("OPENQASM 3.0;\ninput int n;\nqubit[1] q;\nfoo q[0];\n"),
+            options("OPENQASM 3.0;\ninput int n;\nqubit[1] q;\nh q[0];\nh q[0];\n"));
+  // A reset before any gate reaches its qubit leaves the reader no step
+  // list, so the program is listed like any other and the reset line stays.
+  EXPECT_EQ(options("OPENQASM 3.0;\nqubit[1] q;\nreset q[0];\nh q[0];\nh q[0];\n").dump(),
+            R"({"ok":true,"options":[{"id":"cancel:4,5","rule":"cancel","why":"h q[0] and h q[0] cancel",)"
+            R"("gates":[0,1],"lines":[4,5],"result":"OPENQASM 3.0;\nqubit[1] q;\nreset q[0];\n"}]})");
   const std::string unread = "OPENQASM 3.0;\nqubit[1] q;\nfoo q[0];\n";
   const Json answer = options(unread);
   ASSERT_EQ(answer.size(), 2u);

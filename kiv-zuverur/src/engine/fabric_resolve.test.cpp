@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/fabric_fakes.test.hpp"

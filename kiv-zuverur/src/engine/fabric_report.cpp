@@ -1,6 +1,7 @@
 #include "engine/fabric_report.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 

@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/fabric.hpp"
 #include "engine/fabric_fakes.test.hpp"
+#include "hash.hpp"
 
 namespace kiv_zuverur::engine::fabric::imp {
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/fabric_resolve.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/fabric_fakes.test.hpp"
@@ -189,6 +191,17 @@ TEST(FabricResolve, AutoSkipsMembersThatDoNotQualifyAndKeepsRegistryOrder) {
   placed = resolve(fake.site(), Ask{}, 28, 4, 3, counted.on_demand());
   ASSERT_TRUE(placed.ok());
   EXPECT_TRUE(std::holds_alternative<Placed::Cpu>(placed->form));
+  // The candidate is the first member with the rule's id that qualifies: a
+  // too-small copy of the opencl member listed first is passed over for the
+  // full one behind it, which still wins on its median.
+  fake = fabric_fakes::host_two_site(true);
+  Accelerator small_copy = fake.members.members[1];
+  small_copy.key = "opencl-small";
+  small_copy.runner.capacity = [] { return std::uint32_t{27}; };
+  fake.members.members.insert(fake.members.members.begin(), std::move(small_copy));
+  placed = resolve(fake.site(), Ask{}, 28, 3, 3, counted.on_demand());
+  ASSERT_TRUE(placed.ok());
+  EXPECT_EQ(std::get<Placed::ByRule>(placed->form).member, &fake.members.members[2]);
   // Discovered, but no member at all.
   fake.members.members.clear();
   placed = resolve(fake.site(), Ask{}, 28, 3, 3, counted.on_demand());

@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/fabric_fakes.test.hpp"
@@ -204,6 +207,20 @@ TEST(FabricRun, MembersAreTriedInOrderAndAllFailingIsRefused) {
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error().message,
             "fabric: gpu-b failed during the run: it returned 2 and 2 amplitudes for a state of 128 [J013]");
+}
+
+TEST(FabricRun, AWholeStateBeyondTheCpuStatesLimitIsNotAskedOfAMember) {
+  FakeSite fake;
+  fake.members.members.push_back(replaying_member("local/gpu-big-000000000001", "gpu-big", 40));
+  auto calls = std::make_shared<int>(0);
+  fake.members.members[0].runner.run_whole = [calls](std::uint32_t, const std::vector<zuverur_fabric::sv64::Launch>&) {
+    ++*calls;
+    return Result<Amplitudes>(Error{"not reached"});
+  };
+  const auto ran = run_at(fake.site(), Ask{Ask::Form::Member, {"gpu-big"}}, 33, {}, 3);
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().message, "TooLarge");
+  EXPECT_EQ(*calls, 0);
 }
 
 TEST(FabricRun, CpuPlacementsReportOnlyWhenAsked) {

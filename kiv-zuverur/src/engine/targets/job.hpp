@@ -58,4 +58,8 @@ std::pair<double, double> distance(const Distribution& a, const Distribution& b)
 // "shots", "ideal" and "target".
 Result<Json> run(const Json& request, const catalog::Plan& plan);
 
+// The same for a run already prepared: what `run` does after `prepare`. A
+// model that fails the checks before simulating is refused here.
+Result<Json> run_prepared(const Prepared& prepared, const catalog::Plan& plan);
+
 }  // namespace kiv_zuverur::engine::targets::job

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/targets/library.hpp"
 #include "engine/targets/placement.test.hpp"
+#include "zuverur_noisy.hpp"
 #include "zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::targets::job {
@@ -321,14 +325,126 @@ TEST(TargetJobRun, BothMethodsGiveTheSameAnswerOnAnyNumberOfProcessors) {
     on_two = ran_ok(request, "trajectories");
     density_on_two = ran_ok(request, "density_matrix");
   }
-  const zuverur_sv::ProcessorOverride eight(8);
-  const Json on_eight = ran_ok(request, "trajectories");
-  EXPECT_EQ(on_two, on_eight);
-  EXPECT_EQ(density_on_two, ran_ok(request, "density_matrix"));
+  for (const std::size_t processors : {1, 8, 64}) {
+    const zuverur_sv::ProcessorOverride more(processors);
+    EXPECT_EQ(ran_ok(request, "trajectories"), on_two) << processors;
+    EXPECT_EQ(ran_ok(request, "density_matrix"), density_on_two) << processors;
+  }
   // The device's noise shows: more than one outcome, more than one history.
   EXPECT_GT(on_two.at("distinct_outcomes").get<std::uint64_t>(), 2u);
   EXPECT_GT(on_two.at("accuracy").at("histories").get<std::uint64_t>(), 1u);
   EXPECT_GT(on_two.at("ideal").at("total_variation_distance").get<double>(), 0.0);
+}
+
+// Programs whose placement moves their qubits around: on a target with no
+// figures every method must land each measured bit where the ideal
+// distribution has it, and each letter of an observable on its program qubit.
+TEST(TargetJobRun, AFigureFreeTargetAnswersEachBitAndLetterAtItsOwnPlace) {
+  struct Case {
+    const char* qasm;
+    std::uint16_t device;
+    const char* outcome;
+    double z0;  // ⟨0.5·Z0⟩
+    double z2;  // ⟨Z2⟩
+  };
+  const std::vector<Case> cases = {
+      {"OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; x q[0]; c = measure q;", 3, "001", -0.5, 1.0},
+      {"OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; x q[0]; cx q[0], q[2]; c = measure q;", 3,
+       "101", -0.5, -1.0},
+      {"OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[2] c; x q[2]; c[0] = measure q[2]; "
+       "c[1] = measure q[0];",
+       4, "01", 0.5, -1.0},
+      {"OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; x q[1]; cx q[1], q[0]; cx q[0], q[2]; "
+       "cx q[2], q[1]; c = measure q;",
+       3, "101", -0.5, -1.0},
+  };
+  for (const Case& c : cases) {
+    Json request = job_request(c.qasm, quiet_chain(c.device).to_json());
+    request["shots"] = 50;
+    request["observables"] = Json::array({Json{{"pauli", "Z0"}, {"coeff", 0.5}}, "Z2"});
+    for (const char* method : {"density_matrix", "trajectories"}) {
+      const Json result = ran_ok(request, method);
+      EXPECT_EQ(result.at("counts"), Json({{c.outcome, 50}})) << c.qasm << " " << method;
+      EXPECT_NEAR(result.at("ideal").at("total_variation_distance").get<double>(), 0.0, 1e-12)
+          << c.qasm << " " << method;
+      EXPECT_NEAR(result.at("ideal").at("hellinger_fidelity").get<double>(), 1.0, 1e-12) << c.qasm << " " << method;
+      const Json& expectations = result.at("expectations");
+      EXPECT_EQ(expectations.at(0).at("observable"), "Z0");
+      EXPECT_EQ(expectations.at(0).at("coefficient"), 0.5);
+      EXPECT_NEAR(expectations.at(0).at("value").get<double>(), c.z0, 1e-12) << c.qasm << " " << method;
+      EXPECT_NEAR(expectations.at(1).at("value").get<double>(), c.z2, 1e-12) << c.qasm << " " << method;
+    }
+  }
+}
+
+// A noise model that does not fit its simulated qubits is refused before
+// anything is simulated, by both methods alike, naming the group, readout
+// pair or op at fault.
+TEST(TargetJobRun, RefusesANoiseModelThatFailsItsChecks) {
+  const auto bell = prepare(job_request(kJobBell, quiet_chain(3).to_json()));
+  ASSERT_TRUE(bell.ok()) << bell.error().message;
+  const noise::DeviceNoise& base = bell->noise;
+  const auto n = static_cast<std::uint32_t>(base.qubits.size());
+  const std::size_t ops = base.ops.size();
+  ASSERT_GE(n, 2u);
+  ASSERT_GE(ops, 2u);
+  ASSERT_EQ(base.channels.size(), ops + 1);
+  ASSERT_EQ(base.readout.size(), n);
+  using zuverur_noisy::Channel;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(noise::DeviceNoise&)> change;
+    std::string message;  // "" when the model passes
+  };
+  const auto bad = [](std::uint64_t index) { return "BadGate(" + std::to_string(index) + ")"; };
+  const std::vector<Case> cases = {
+      {"a group too many", [&](noise::DeviceNoise& m) { m.channels.resize(ops + 2); }, bad(ops + 1)},
+      {"a readout pair too many", [&](noise::DeviceNoise& m) { m.readout.emplace_back(0.0, 0.0); }, bad(n)},
+      {"a channel beyond the qubits",
+       [&](noise::DeviceNoise& m) { m.channels[1].push_back(Channel{Channel::Depolarizing1q{n, 0.1}}); }, bad(1)},
+      {"a pair channel on one qubit twice",
+       [&](noise::DeviceNoise& m) { m.channels[0].push_back(Channel{Channel::Depolarizing2q{1, 1, 0.1}}); }, bad(0)},
+      {"a pair channel beyond the qubits",
+       [&](noise::DeviceNoise& m) { m.channels[ops].push_back(Channel{Channel::Depolarizing2q{0, n, 0.1}}); },
+       bad(ops)},
+      {"a probability above 1",
+       [&](noise::DeviceNoise& m) { m.channels[ops].push_back(Channel{Channel::Dephasing{0, 1.5}}); }, bad(ops)},
+      {"a negative damping rate",
+       [&](noise::DeviceNoise& m) { m.channels[1].push_back(Channel{Channel::AmplitudeDamping{1, -0.1}}); }, bad(1)},
+      {"a probability that is not a number",
+       [&](noise::DeviceNoise& m) { m.channels[0].push_back(Channel{Channel::Depolarizing1q{0, nan}}); }, bad(0)},
+      {"a readout probability that is not a number", [&](noise::DeviceNoise& m) { m.readout[1].second = nan; },
+       bad(1)},
+      {"a readout probability above 1", [&](noise::DeviceNoise& m) { m.readout[0].first = 1.01; }, bad(0)},
+      {"an op beyond the qubits", [&](noise::DeviceNoise& m) { m.ops[1].qubits[0] = n; }, bad(1)},
+      {"the bounds themselves",
+       [&](noise::DeviceNoise& m) {
+         m.channels[0].push_back(Channel{Channel::Depolarizing1q{0, 1.0}});
+         m.channels[0].push_back(Channel{Channel::AmplitudeDamping{1, 0.0}});
+         m.readout[0] = {1.0, 0.0};
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    Prepared changed = *bell;
+    c.change(changed.noise);
+    for (const char* method : {"density_matrix", "trajectories"}) {
+      const auto result = run_prepared(changed, job_plan(method));
+      if (c.message.empty()) {
+        EXPECT_TRUE(result.ok()) << c.what << " " << method << ": " << result.error().message;
+      } else {
+        ASSERT_FALSE(result.ok()) << c.what << " " << method;
+        EXPECT_EQ(result.error().message, c.message) << c.what << " " << method;
+      }
+    }
+  }
+  // The density matrix's own size limit comes before the checks.
+  Prepared wide = *bell;
+  wide.noise.qubits.resize(17);
+  wide.noise.channels[0].push_back(Channel{Channel::Dephasing{0, 2.0}});
+  EXPECT_EQ(run_prepared(wide, job_plan("density_matrix")).error().message, "TooLarge");
+  EXPECT_EQ(run_prepared(wide, job_plan("trajectories")).error().message, bad(0));
 }
 
 TEST(TargetJobRun, TheIdealDistributionStopsAtTwentyQubits) {

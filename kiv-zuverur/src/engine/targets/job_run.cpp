@@ -338,6 +338,10 @@ Status trajectory_run(const Prepared& run, const catalog::Plan& plan, const Resu
 
 Result<Json> run(const Json& request, const catalog::Plan& plan) {
   KIV_TRY(const Prepared prepared, prepare(request));
+  return run_prepared(prepared, plan);
+}
+
+Result<Json> run_prepared(const Prepared& prepared, const catalog::Plan& plan) {
   const qasm::Program& program = prepared.form.program;
   Json result = Json::object();
   result["method"] = plan.method;

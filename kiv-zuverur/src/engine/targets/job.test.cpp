@@ -330,6 +330,18 @@ TEST(TargetJobRun, BothMethodsGiveTheSameAnswerOnAnyNumberOfProcessors) {
     EXPECT_EQ(ran_ok(request, "trajectories"), on_two) << processors;
     EXPECT_EQ(ran_ok(request, "density_matrix"), density_on_two) << processors;
   }
+  // The job's memory only bounds how many states are held at once: the
+  // answer is the same from the smallest bound to a large one.
+  for (const std::uint64_t memory : {std::uint64_t{0}, std::uint64_t{300} << 20, std::uint64_t{64} << 30}) {
+    catalog::Plan plan = job_plan("trajectories");
+    plan.memory_bytes = memory;
+    const auto bounded = run(request, plan);
+    ASSERT_TRUE(bounded.ok()) << bounded.error().message;
+    for (const char* member : {"counts", "expectations", "shots", "ideal"}) {
+      EXPECT_EQ(bounded->at(member), on_two.at(member)) << memory << " " << member;
+    }
+    EXPECT_EQ(bounded->at("accuracy").at("histories"), on_two.at("accuracy").at("histories")) << memory;
+  }
   // The device's noise shows: more than one outcome, more than one history.
   EXPECT_GT(on_two.at("distinct_outcomes").get<std::uint64_t>(), 2u);
   EXPECT_GT(on_two.at("accuracy").at("histories").get<std::uint64_t>(), 1u);

@@ -470,6 +470,16 @@ TEST(TargetJobRun, TheIdealDistributionStopsAtTwentyQubits) {
   EXPECT_EQ(result.at("counts").at(std::string(20, '0') + "1"), 4);
   // The density matrix stops at 16 simulated qubits.
   EXPECT_EQ(run(request, job_plan("density_matrix")).error().message, "TooLarge");
+
+  // Twenty qubits are still within it.
+  const std::string twenty =
+      "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; x q[19]; c = measure q;";
+  Json within = job_request(twenty.c_str(), quiet_chain(20).to_json());
+  within["shots"] = 4;
+  const Json computed = ran_ok(within, "trajectories");
+  EXPECT_EQ(computed.at("ideal").at("computed"), true);
+  EXPECT_NEAR(computed.at("ideal").at("total_variation_distance").get<double>(), 0.0, 1e-12);
+  EXPECT_EQ(computed.at("counts").at("1" + std::string(19, '0')), 4);
 }
 
 }  // namespace

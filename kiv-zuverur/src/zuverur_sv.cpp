@@ -38,11 +38,28 @@ constexpr std::uint64_t kSerialBelow = std::uint64_t{1} << 14;       // no threa
 constexpr std::uint64_t kMaxChunks = 64;
 
 thread_local std::size_t processor_override = 0;
-std::atomic<bool> portable_forced{false};
+// The form a test or benchmark forces (a KernelForm value), or -1 for the
+// widest form the processor has.
+std::atomic<int> forced_form{-1};
 
-bool use_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has && !portable_forced.load(std::memory_order_relaxed);
+KernelForm widest_form() {
+  static const KernelForm widest = [] {
+    // libgcc's detection also checks that the system saves the wide registers.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+      return KernelForm::Avx512;
+    if (__builtin_cpu_supports("avx2")) return KernelForm::Avx2;
+    return KernelForm::Portable;
+  }();
+  return widest;
+}
+
+KernelForm current_form() {
+  const int forced = forced_form.load(std::memory_order_relaxed);
+  const KernelForm widest = widest_form();
+  if (forced < 0) return widest;
+  // A form the processor lacks falls back to the widest one it has.
+  return std::min(static_cast<KernelForm>(forced), widest);
 }
 
 // Starts `count` scoped threads running work(0) … work(count-1) and waits
@@ -141,6 +158,35 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
                               const V* xi, V* yr, V* yi) {
   using L = Lane<V>;
   const std::size_t dim = D != 0 ? D : dim_runtime;
+  if constexpr (D >= 4) {
+    // Four rows at a time, so that every column loaded serves four rows;
+    // each row still adds its columns one after another from +0.0.
+    for (std::size_t r = 0; r < D; r += 4) {
+      V ar[4], ai[4];
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < 4; ++q) {
+        ar[q] = L::splat(0.0);
+        ai[q] = L::splat(0.0);
+      }
+#pragma GCC unroll 32
+      for (std::size_t c = 0; c < D; ++c) {
+        const V x = xr[c], y = xi[c];
+#pragma GCC unroll 4
+        for (std::size_t q = 0; q < 4; ++q) {
+          const V mr = L::splat(mre[(r + q) * D + c]);
+          const V mi = L::splat(mim[(r + q) * D + c]);
+          ar[q] = ar[q] + (mr * x - mi * y);
+          ai[q] = ai[q] + (mi * x + mr * y);
+        }
+      }
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < 4; ++q) {
+        yr[r + q] = ar[q];
+        yi[r + q] = ai[q];
+      }
+    }
+    return;
+  }
   for (std::size_t r = 0; r < dim; ++r) {
     V ar = L::splat(0.0);
     V ai = L::splat(0.0);
@@ -206,8 +252,14 @@ KIV_SV_INLINE void one_join(V4 lo, V4 hi, std::uint64_t stride, V4& a, V4& b) {
   }
 }
 
+template <class Wide>
 KIV_SV_INLINE void k1_block_impl(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
                                  const double* mim) {
+  if (stride >= Lane<Wide>::width) {
+    for (std::uint64_t s = 0; s < len; s += 2 * stride)
+      pairs_impl<Wide>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
+    return;
+  }
   if (stride >= 4) {
     for (std::uint64_t s = 0; s < len; s += 2 * stride)
       pairs_impl<V4>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
@@ -330,14 +382,34 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
   for (; g < g_end; ++g) one(g);
 }
 
+// Gates of 2 to 5 qubits: the widest lanes whose groups have consecutive
+// bases (lowest position at least log2 of the lanes), else four lanes filled
+// group by group. The lane count changes only which groups share a vector,
+// never the operations on one amplitude.
+template <std::size_t D, class Wide>
+KIV_SV_INLINE void groups_sized(double* const* pr, double* const* pi, const std::uint32_t* positions,
+                                std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
+                                const double* mim) {
+  const std::uint32_t low = npos == 0 ? 64 : positions[0];
+  if (low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width)))
+    groups_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+  else if (low >= 2)
+    groups_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+  else if (low >= 1)
+    groups_impl<D, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+  else
+    groups_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+}
+
+template <class Wide>
 KIV_SV_INLINE void groups_dispatch(std::size_t k, double* const* pr, double* const* pi,
                                    const std::uint32_t* positions, std::size_t npos, std::uint64_t g_begin,
                                    std::uint64_t g_end, const double* mre, const double* mim) {
   switch (k) {
-    case 2: groups_impl<4, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 4); break;
-    case 3: groups_impl<8, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 8); break;
-    case 4: groups_impl<16, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 16); break;
-    case 5: groups_impl<32, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 32); break;
+    case 2: groups_sized<4, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 3: groups_sized<8, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 4: groups_sized<16, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 5: groups_sized<32, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
     default:
       if (npos == 0 || positions[0] >= 3)
         groups_impl<0, V8>(pr, pi, positions, npos, g_begin, g_end, mre, mim, std::size_t{1} << k);
@@ -375,6 +447,7 @@ struct DiagBits {
   std::size_t count;
   std::uint64_t fixed;
 };
+template <class Wide>
 KIV_SV_INLINE void diag_impl(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
                              const double* dre, const double* dim) {
   const std::uint64_t run = bits.count == 0 ? 0 : std::uint64_t{1} << bits.pos[0];
@@ -385,7 +458,7 @@ KIV_SV_INLINE void diag_impl(double* re, double* im, std::uint64_t start, std::u
     if (run != 0) end = std::min(len, i + (run - (idx & (run - 1))));
     std::uint64_t x = bits.fixed;
     for (std::size_t j = 0; j < bits.count; ++j) x |= ((idx >> bits.pos[j]) & 1) << bits.shift[j];
-    if (!is_one(dre[x], dim[x])) scale_impl<V4>(re + i, im + i, end - i, dre[x], dim[x]);
+    if (!is_one(dre[x], dim[x])) scale_impl<Wide>(re + i, im + i, end - i, dre[x], dim[x]);
     i = end;
   }
 }
@@ -421,96 +494,91 @@ KIV_SV_INLINE void ctrl_step(CtrlKind kind, double* re, double* im, std::uint64_
   L::store(im + b, ((x0 * u10i + y0 * u10r) + y1 * u11r) + x1 * u11i);
 }
 
+template <class Wide>
 KIV_SV_INLINE void ctrl_run_impl(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
                                  std::uint64_t len, const double* u) {
+  constexpr std::size_t w = Lane<Wide>::width;
   std::uint64_t t = 0;
+  for (; t + w <= len; t += w) ctrl_step<Wide>(kind, re, im, i0 + t, i1 + t, u);
   for (; t + 4 <= len; t += 4) ctrl_step<V4>(kind, re, im, i0 + t, i1 + t, u);
   for (; t < len; ++t) ctrl_step<double>(kind, re, im, i0 + t, i1 + t, u);
 }
 
 // ---------------------------------------------------------------------------
-// The two compiled forms of every kernel, and the dispatch between them.
+// The three compiled forms of every kernel, and the dispatch between them.
+// The AVX-512 form uses vectors of eight doubles, the AVX2 and portable forms
+// vectors of four (the portable form as pairs of baseline instructions). The
+// forms are chosen at run time from what the processor reports, never from
+// the build machine.
 
 #define KIV_SV_AVX2 __attribute__((target("avx2")))
+#define KIV_SV_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
 
-KIV_SV_AVX2 void pairs_avx2(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
-                            const double* mim) {
-  pairs_impl<V4>(r0, i0, r1, i1, count, mre, mim);
-}
-void pairs_base(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
-                const double* mim) {
-  pairs_impl<V4>(r0, i0, r1, i1, count, mre, mim);
-}
-void pairs(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre, const double* mim) {
-  if (use_avx2())
-    pairs_avx2(r0, i0, r1, i1, count, mre, mim);
-  else
-    pairs_base(r0, i0, r1, i1, count, mre, mim);
-}
+// Defines name_avx512, name_avx2, name_base and the dispatching name, each
+// calling body with the lane type Wide of its form.
+#define KIV_SV_FORMS(name, params, args)                            \
+  KIV_SV_AVX512 void name##_avx512 params { name##_body<V8> args; } \
+  KIV_SV_AVX2 void name##_avx2 params { name##_body<V4> args; }     \
+  void name##_base params { name##_body<V4> args; }                 \
+  void name params {                                                \
+    switch (current_form()) {                                       \
+      case KernelForm::Avx512: name##_avx512 args; break;           \
+      case KernelForm::Avx2: name##_avx2 args; break;               \
+      default: name##_base args;                                    \
+    }                                                               \
+  }
 
-KIV_SV_AVX2 void k1_block_avx2(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
+template <class Wide>
+KIV_SV_INLINE void pairs_body(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
+                              const double* mim) {
+  pairs_impl<Wide>(r0, i0, r1, i1, count, mre, mim);
+}
+KIV_SV_FORMS(pairs,
+             (double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
+              const double* mim),
+             (r0, i0, r1, i1, count, mre, mim))
+
+template <class Wide>
+KIV_SV_INLINE void k1_block_body(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
+                                 const double* mim) {
+  k1_block_impl<Wide>(re, im, len, stride, mre, mim);
+}
+KIV_SV_FORMS(k1_block,
+             (double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre, const double* mim),
+             (re, im, len, stride, mre, mim))
+
+template <class Wide>
+KIV_SV_INLINE void groups_body(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
+                               std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
                                const double* mim) {
-  k1_block_impl(re, im, len, stride, mre, mim);
+  groups_dispatch<Wide>(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
 }
-void k1_block_base(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
-                   const double* mim) {
-  k1_block_impl(re, im, len, stride, mre, mim);
-}
-void k1_block(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre, const double* mim) {
-  if (use_avx2())
-    k1_block_avx2(re, im, len, stride, mre, mim);
-  else
-    k1_block_base(re, im, len, stride, mre, mim);
-}
+KIV_SV_FORMS(groups,
+             (std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
+              std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim),
+             (k, pr, pi, positions, npos, g_begin, g_end, mre, mim))
 
-KIV_SV_AVX2 void groups_avx2(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
-                             std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
-                             const double* mim) {
-  groups_dispatch(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
+template <class Wide>
+KIV_SV_INLINE void diag_body(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
+                             const double* dre, const double* dim) {
+  diag_impl<Wide>(re, im, start, len, bits, dre, dim);
 }
-void groups_base(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
-                 std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
-  groups_dispatch(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-}
-void groups(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
-            std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
-  if (use_avx2())
-    groups_avx2(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-  else
-    groups_base(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-}
+KIV_SV_FORMS(diag,
+             (double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits, const double* dre,
+              const double* dim),
+             (re, im, start, len, bits, dre, dim))
 
-KIV_SV_AVX2 void diag_avx2(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
-                           const double* dre, const double* dim) {
-  diag_impl(re, im, start, len, bits, dre, dim);
+template <class Wide>
+KIV_SV_INLINE void ctrl_run_body(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
+                                 std::uint64_t len, const double* u) {
+  ctrl_run_impl<Wide>(kind, re, im, i0, i1, len, u);
 }
-void diag_base(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
-               const double* dre, const double* dim) {
-  diag_impl(re, im, start, len, bits, dre, dim);
-}
-void diag(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits, const double* dre,
-          const double* dim) {
-  if (use_avx2())
-    diag_avx2(re, im, start, len, bits, dre, dim);
-  else
-    diag_base(re, im, start, len, bits, dre, dim);
-}
+KIV_SV_FORMS(ctrl_run,
+             (CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
+              const double* u),
+             (kind, re, im, i0, i1, len, u))
 
-KIV_SV_AVX2 void ctrl_run_avx2(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
-                               std::uint64_t len, const double* u) {
-  ctrl_run_impl(kind, re, im, i0, i1, len, u);
-}
-void ctrl_run_base(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
-                   const double* u) {
-  ctrl_run_impl(kind, re, im, i0, i1, len, u);
-}
-void ctrl_run(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
-              const double* u) {
-  if (use_avx2())
-    ctrl_run_avx2(kind, re, im, i0, i1, len, u);
-  else
-    ctrl_run_base(kind, re, im, i0, i1, len, u);
-}
+#undef KIV_SV_FORMS
 
 // ---------------------------------------------------------------------------
 // One dense gate, prepared: its matrix as planes of real and imaginary parts.
@@ -567,10 +635,15 @@ ProcessorOverride::ProcessorOverride(std::size_t processors) : previous_(process
 }
 ProcessorOverride::~ProcessorOverride() { processor_override = previous_; }
 
-PortableKernels::PortableKernels() : previous_(portable_forced.exchange(true)) {}
-PortableKernels::~PortableKernels() { portable_forced.store(previous_); }
+PortableKernels::PortableKernels() : previous_(forced_form.exchange(static_cast<int>(KernelForm::Portable))) {}
+PortableKernels::~PortableKernels() { forced_form.store(previous_); }
 
-bool vector_kernels_active() { return use_avx2(); }
+ForcedKernels::ForcedKernels(KernelForm form) : previous_(forced_form.exchange(static_cast<int>(form))) {}
+ForcedKernels::~ForcedKernels() { forced_form.store(previous_); }
+
+bool kernel_form_available(KernelForm form) { return form <= widest_form(); }
+KernelForm kernel_form() { return current_form(); }
+bool vector_kernels_active() { return current_form() != KernelForm::Portable; }
 
 std::string SvError::debug() const {
   if (tag == Tag::TooLarge) return "TooLarge";

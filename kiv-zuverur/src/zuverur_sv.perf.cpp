@@ -126,6 +126,32 @@ void BM_FusedGate(benchmark::State& st) {
   report(st, pass_bytes(n));
 }
 
+// One fused gate of range(0) qubits on a tile of 2^15 amplitudes held in
+// cache, on one thread: the arithmetic alone. The gate's lowest position is
+// range(1) (its positions consecutive from there), the form range(2).
+void BM_TileKernel(benchmark::State& st) {
+  const auto k = static_cast<std::uint32_t>(st.range(0));
+  const auto low = static_cast<std::uint32_t>(st.range(1));
+  std::optional<ForcedKernels> forced;
+  if (!force_form(st, st.range(2), forced)) return;
+  constexpr std::size_t tile = std::size_t{1} << 15;
+  std::vector<double> re(tile, 0.25), im(tile, -0.125);
+  std::mt19937_64 rng(6);
+  const auto matrix = random_unitary(std::size_t{1} << k, rng);
+  std::vector<std::uint64_t> offsets(std::size_t{1} << k, 0);
+  std::vector<std::uint32_t> sorted;
+  for (std::uint32_t j = 0; j < k; ++j) sorted.push_back(low + j);
+  for (std::size_t x = 0; x < offsets.size(); ++x)
+    for (std::uint32_t j = 0; j < k; ++j)
+      if ((x >> (k - 1 - j)) & 1) offsets[x] |= std::uint64_t{1} << (low + k - 1 - j);
+  for (auto _ : st) {
+    kiv_zuverur::zuverur_sv::kernel_block(re, im, matrix, offsets, sorted);
+    benchmark::ClobberMemory();
+  }
+  st.counters["ns/amp"] = benchmark::Counter(static_cast<double>(tile) * static_cast<double>(st.iterations()) / 1e9,
+                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The 20-layer random circuit, gate by gate (width 0: each gate on the
 // whole vector) or fused and tiled (width 2 to 5), in the form range(2).
 // "GB/s" counts one pass over the state per gate of the circuit, so fused
@@ -176,6 +202,12 @@ void fused_gate_args(benchmark::internal::Benchmark* b) {
       for (std::int64_t form = 0; form <= 2; ++form) b->Args({24, k, first, form});
 }
 BENCHMARK(BM_FusedGate)->Apply(fused_gate_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+void tile_kernel_args(benchmark::internal::Benchmark* b) {
+  for (std::int64_t k = 1; k <= 5; ++k)
+    for (std::int64_t low : {0, 1, 2, 3, 6})
+      for (std::int64_t form = 0; form <= 2; ++form) b->Args({k, low, form});
+}
+BENCHMARK(BM_TileKernel)->Apply(tile_kernel_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Circuit)
     ->Args({24, 0, 3})
     ->Args({24, 2, 3})

@@ -382,23 +382,87 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
   for (; g < g_end; ++g) one(g);
 }
 
+// The gate on groups g_begin … g_end-1 one group at a time, the rows of the
+// matrix in the lanes: lane l of the accumulators of row block b is row
+// b·W + l, and each column c adds M[r][c]·x[c] to it, x[c] the same in every
+// lane. Each row thus adds its columns in order from +0.0 with the very
+// products of `dense_rows`; only the grouping into vectors differs. Serves
+// gates whose lowest position is too low for vectors of consecutive groups.
+template <std::size_t D, class V>
+KIV_SV_INLINE void rows_impl(double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
+                             std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
+  using L = Lane<V>;
+  constexpr std::size_t W = L::width;
+  constexpr std::size_t R = D / W;
+  static_assert(R * W == D, "rows fill whole vectors");
+  // The matrix by columns: column c's entries for rows 0 … D-1 follow one
+  // another.
+  alignas(64) double cre[D * D], cim[D * D];
+  for (std::size_t r = 0; r < D; ++r)
+    for (std::size_t c = 0; c < D; ++c) {
+      cre[c * D + r] = mre[r * D + c];
+      cim[c * D + r] = mim[r * D + c];
+    }
+  std::uint64_t gate_bits = 0;
+  for (std::size_t i = 0; i < npos; ++i) gate_bits |= std::uint64_t{1} << positions[i];
+  alignas(64) double xr[D], xi[D], yr[D], yi[D];
+  std::uint64_t base = insert_zeros(g_begin, positions, npos);
+  for (std::uint64_t g = g_begin; g < g_end; ++g) {
+    for (std::size_t j = 0; j < D; ++j) {
+      xr[j] = pr[j][base];
+      xi[j] = pi[j][base];
+    }
+    V ar[R], ai[R];
+#pragma GCC unroll 4
+    for (std::size_t b = 0; b < R; ++b) {
+      ar[b] = L::splat(0.0);
+      ai[b] = L::splat(0.0);
+    }
+#pragma GCC unroll 32
+    for (std::size_t c = 0; c < D; ++c) {
+      const V x = L::splat(xr[c]), y = L::splat(xi[c]);
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < R; ++b) {
+        const V mr = L::load(cre + c * D + b * W);
+        const V mi = L::load(cim + c * D + b * W);
+        ar[b] = ar[b] + (mr * x - mi * y);
+        ai[b] = ai[b] + (mi * x + mr * y);
+      }
+    }
+#pragma GCC unroll 4
+    for (std::size_t b = 0; b < R; ++b) {
+      L::store(yr + b * W, ar[b]);
+      L::store(yi + b * W, ai[b]);
+    }
+    for (std::size_t j = 0; j < D; ++j) {
+      pr[j][base] = yr[j];
+      pi[j][base] = yi[j];
+    }
+    // The next base: one added to the bits outside the gate.
+    base = ((base | gate_bits) + 1) & ~gate_bits;
+  }
+}
+
 // Gates of 2 to 5 qubits: the widest lanes whose groups have consecutive
-// bases (lowest position at least log2 of the lanes), else four lanes filled
-// group by group. The lane count changes only which groups share a vector,
-// never the operations on one amplitude.
+// bases (lowest position at least log2 of the lanes), else the rows in the
+// lanes. The lane count changes only which values share a vector, never the
+// operations on one amplitude.
 template <std::size_t D, class Wide>
 KIV_SV_INLINE void groups_sized(double* const* pr, double* const* pi, const std::uint32_t* positions,
                                 std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
                                 const double* mim) {
   const std::uint32_t low = npos == 0 ? 64 : positions[0];
-  if (low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width)))
+  if (low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width))) {
     groups_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
-  else if (low >= 2)
-    groups_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
-  else if (low >= 1)
-    groups_impl<D, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
-  else
-    groups_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+    return;
+  }
+  if constexpr (D >= 2 * Lane<Wide>::width) {
+    rows_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim);
+  } else {
+    // Blocks of four rows: with at least two blocks more sums are in flight
+    // than with one wide block (measured: faster for 3 qubits).
+    rows_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim);
+  }
 }
 
 template <class Wide>

@@ -824,6 +824,8 @@ TEST(KernelForms, EveryFormGivesTheSameBytes) {
       {20, {17, 18, 19}, 8},  {20, {0, 1, 2}, 8},  {20, {0, 1, 2, 3}, 8},  {20, {16, 17, 18, 19}, 8},
       {20, {12, 3, 15, 7}, 8},  {20, {0, 2, 4, 6, 8}, 8},  {20, {15, 16, 17, 18, 19}, 8},
       {20, {3, 9, 12, 14, 17}, 8},
+      // One block whose halves are shared out, the lowest position 0.
+      {20, {0, 19}, 8},  {20, {0, 17, 19}, 8},  {20, {0, 10, 17, 18, 19}, 8},
   };
   for (const auto& c : gate_cases) {
     const std::size_t dim = std::size_t{1} << c.qubits.size();

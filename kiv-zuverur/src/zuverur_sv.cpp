@@ -344,11 +344,13 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
       const std::uint64_t base = run_base;
       run_base += B;
       run_left = run_left >= B ? run_left - B : 0;
+#pragma GCC unroll 32
       for (std::size_t j = 0; j < dim; ++j) {
         xr[j] = L::load(pr[j] + base);
         xi[j] = L::load(pi[j] + base);
       }
       dense_rows<D, V>(dim, mre, mim, xr, xi, yr, yi);
+#pragma GCC unroll 32
       for (std::size_t j = 0; j < dim; ++j) {
         L::store(pr[j] + base, yr[j]);
         L::store(pi[j] + base, yi[j]);
@@ -1392,6 +1394,44 @@ struct PreparedDiagonal {
 };
 using Prepared = std::variant<PreparedDense, PreparedDiagonal>;
 
+// Copies the runs of `run` doubles at re + offs[j] and im + offs[j] to the
+// scratch arrays, run j at j·run (gather), or back (scatter). Short runs are
+// copied with a size known here, so the copy is inlined: a library call per
+// run of 256 bytes costs as much as the copy. The runs a few places ahead are
+// prefetched, since they lie far apart in memory.
+template <std::uint64_t Run>
+inline void move_runs_sized(bool gather, double* sr, double* si, double* re, double* im, const std::uint64_t* offs,
+                            std::size_t count, std::uint64_t run_runtime) {
+  const std::uint64_t run = Run != 0 ? Run : run_runtime;
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (Run != 0 && j + kAhead < count) {
+      for (std::uint64_t line = 0; line < Run; line += 8) {
+        __builtin_prefetch(re + offs[j + kAhead] + line);
+        __builtin_prefetch(im + offs[j + kAhead] + line);
+      }
+    }
+    double* far_re = re + offs[j];
+    double* far_im = im + offs[j];
+    if (gather) {
+      std::memcpy(sr + j * run, far_re, run * sizeof(double));
+      std::memcpy(si + j * run, far_im, run * sizeof(double));
+    } else {
+      std::memcpy(far_re, sr + j * run, run * sizeof(double));
+      std::memcpy(far_im, si + j * run, run * sizeof(double));
+    }
+  }
+}
+void move_runs(bool gather, double* sr, double* si, double* re, double* im, const std::uint64_t* offs,
+               std::size_t count, std::uint64_t run) {
+  switch (run) {
+    case 32: move_runs_sized<32>(gather, sr, si, re, im, offs, count, run); break;
+    case 64: move_runs_sized<64>(gather, sr, si, re, im, offs, count, run); break;
+    case 128: move_runs_sized<128>(gather, sr, si, re, im, offs, count, run); break;
+    default: move_runs_sized<0>(gather, sr, si, re, im, offs, count, run);
+  }
+}
+
 void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_gates,
                 const std::vector<bool>& diagonal, const std::vector<std::uint32_t>& high, std::uint32_t a,
                 std::uint64_t P) {
@@ -1469,10 +1509,7 @@ void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_ga
     std::uint64_t base = 0;
     for (std::size_t i = 0; i < geo.outer.size(); ++i)
       if ((u >> i) & 1) base |= std::uint64_t{1} << geo.outer[i];
-    for (std::size_t j = 0; j < hioff.size(); ++j) {
-      std::memcpy(sr + j * run, re + base + hioff[j], run * sizeof(double));
-      std::memcpy(si + j * run, im + base + hioff[j], run * sizeof(double));
-    }
+    move_runs(true, sr, si, re + base, im + base, hioff.data(), hioff.size(), run);
     for (const auto& p : prepared) {
       if (const auto* d = std::get_if<PreparedDense>(&p)) {
         block_planes(sr, si, tile, d->k, d->planes.re.data(), d->planes.im.data(), d->offsets.data(),
@@ -1485,10 +1522,7 @@ void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_ga
         diag(sr, si, 0, tile, bits, g.dre.data(), g.dim.data());
       }
     }
-    for (std::size_t j = 0; j < hioff.size(); ++j) {
-      std::memcpy(re + base + hioff[j], sr + j * run, run * sizeof(double));
-      std::memcpy(im + base + hioff[j], si + j * run, run * sizeof(double));
-    }
+    move_runs(false, sr, si, re + base, im + base, hioff.data(), hioff.size(), run);
   };
 
   const std::uint64_t tiles = geo.tiles;

@@ -17,7 +17,7 @@ namespace {
 // BM_TileKernel, on the 8-core AVX-512 host). Index k; entry 0 unused.
 // Gates whose lowest bit is below 3 put the matrix rows in the lanes, one
 // group at a time.
-constexpr std::array<double, 6> kDenseNs = {0.0, 0.8, 1.35, 2.8, 4.9, 10.5};
+constexpr std::array<double, 6> kDenseNs = {0.0, 0.8, 1.0, 2.2, 4.9, 11.0};
 constexpr std::array<double, 6> kDenseLowNs = {0.0, 0.9, 1.7, 3.0, 4.4, 8.6};
 // A diagonal gate: one multiplication per amplitude whose entry is not 1.
 constexpr double kDiagonalNs = 0.5;

@@ -38,11 +38,28 @@ constexpr std::uint64_t kSerialBelow = std::uint64_t{1} << 14;       // no threa
 constexpr std::uint64_t kMaxChunks = 64;
 
 thread_local std::size_t processor_override = 0;
-std::atomic<bool> portable_forced{false};
+// The form a test or benchmark forces (a KernelForm value), or -1 for the
+// widest form the processor has.
+std::atomic<int> forced_form{-1};
 
-bool use_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has && !portable_forced.load(std::memory_order_relaxed);
+KernelForm widest_form() {
+  static const KernelForm widest = [] {
+    // libgcc's detection also checks that the system saves the wide registers.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+      return KernelForm::Avx512;
+    if (__builtin_cpu_supports("avx2")) return KernelForm::Avx2;
+    return KernelForm::Portable;
+  }();
+  return widest;
+}
+
+KernelForm current_form() {
+  const int forced = forced_form.load(std::memory_order_relaxed);
+  const KernelForm widest = widest_form();
+  if (forced < 0) return widest;
+  // A form the processor lacks falls back to the widest one it has.
+  return std::min(static_cast<KernelForm>(forced), widest);
 }
 
 // Starts `count` scoped threads running work(0) … work(count-1) and waits
@@ -141,6 +158,35 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
                               const V* xi, V* yr, V* yi) {
   using L = Lane<V>;
   const std::size_t dim = D != 0 ? D : dim_runtime;
+  if constexpr (D >= 4) {
+    // Four rows at a time, so that every column loaded serves four rows;
+    // each row still adds its columns one after another from +0.0.
+    for (std::size_t r = 0; r < D; r += 4) {
+      V ar[4], ai[4];
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < 4; ++q) {
+        ar[q] = L::splat(0.0);
+        ai[q] = L::splat(0.0);
+      }
+#pragma GCC unroll 32
+      for (std::size_t c = 0; c < D; ++c) {
+        const V x = xr[c], y = xi[c];
+#pragma GCC unroll 4
+        for (std::size_t q = 0; q < 4; ++q) {
+          const V mr = L::splat(mre[(r + q) * D + c]);
+          const V mi = L::splat(mim[(r + q) * D + c]);
+          ar[q] = ar[q] + (mr * x - mi * y);
+          ai[q] = ai[q] + (mi * x + mr * y);
+        }
+      }
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < 4; ++q) {
+        yr[r + q] = ar[q];
+        yi[r + q] = ai[q];
+      }
+    }
+    return;
+  }
   for (std::size_t r = 0; r < dim; ++r) {
     V ar = L::splat(0.0);
     V ai = L::splat(0.0);
@@ -206,8 +252,14 @@ KIV_SV_INLINE void one_join(V4 lo, V4 hi, std::uint64_t stride, V4& a, V4& b) {
   }
 }
 
+template <class Wide>
 KIV_SV_INLINE void k1_block_impl(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
                                  const double* mim) {
+  if (stride >= Lane<Wide>::width) {
+    for (std::uint64_t s = 0; s < len; s += 2 * stride)
+      pairs_impl<Wide>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
+    return;
+  }
   if (stride >= 4) {
     for (std::uint64_t s = 0; s < len; s += 2 * stride)
       pairs_impl<V4>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
@@ -292,11 +344,13 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
       const std::uint64_t base = run_base;
       run_base += B;
       run_left = run_left >= B ? run_left - B : 0;
+#pragma GCC unroll 32
       for (std::size_t j = 0; j < dim; ++j) {
         xr[j] = L::load(pr[j] + base);
         xi[j] = L::load(pi[j] + base);
       }
       dense_rows<D, V>(dim, mre, mim, xr, xi, yr, yi);
+#pragma GCC unroll 32
       for (std::size_t j = 0; j < dim; ++j) {
         L::store(pr[j] + base, yr[j]);
         L::store(pi[j] + base, yi[j]);
@@ -330,14 +384,98 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
   for (; g < g_end; ++g) one(g);
 }
 
+// The gate on groups g_begin … g_end-1 one group at a time, the rows of the
+// matrix in the lanes: lane l of the accumulators of row block b is row
+// b·W + l, and each column c adds M[r][c]·x[c] to it, x[c] the same in every
+// lane. Each row thus adds its columns in order from +0.0 with the very
+// products of `dense_rows`; only the grouping into vectors differs. Serves
+// gates whose lowest position is too low for vectors of consecutive groups.
+template <std::size_t D, class V>
+KIV_SV_INLINE void rows_impl(double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
+                             std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
+  using L = Lane<V>;
+  constexpr std::size_t W = L::width;
+  constexpr std::size_t R = D / W;
+  static_assert(R * W == D, "rows fill whole vectors");
+  // The matrix by columns: column c's entries for rows 0 … D-1 follow one
+  // another.
+  alignas(64) double cre[D * D], cim[D * D];
+  for (std::size_t r = 0; r < D; ++r)
+    for (std::size_t c = 0; c < D; ++c) {
+      cre[c * D + r] = mre[r * D + c];
+      cim[c * D + r] = mim[r * D + c];
+    }
+  std::uint64_t gate_bits = 0;
+  for (std::size_t i = 0; i < npos; ++i) gate_bits |= std::uint64_t{1} << positions[i];
+  alignas(64) double xr[D], xi[D], yr[D], yi[D];
+  std::uint64_t base = insert_zeros(g_begin, positions, npos);
+  for (std::uint64_t g = g_begin; g < g_end; ++g) {
+    for (std::size_t j = 0; j < D; ++j) {
+      xr[j] = pr[j][base];
+      xi[j] = pi[j][base];
+    }
+    V ar[R], ai[R];
+#pragma GCC unroll 4
+    for (std::size_t b = 0; b < R; ++b) {
+      ar[b] = L::splat(0.0);
+      ai[b] = L::splat(0.0);
+    }
+#pragma GCC unroll 32
+    for (std::size_t c = 0; c < D; ++c) {
+      const V x = L::splat(xr[c]), y = L::splat(xi[c]);
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < R; ++b) {
+        const V mr = L::load(cre + c * D + b * W);
+        const V mi = L::load(cim + c * D + b * W);
+        ar[b] = ar[b] + (mr * x - mi * y);
+        ai[b] = ai[b] + (mi * x + mr * y);
+      }
+    }
+#pragma GCC unroll 4
+    for (std::size_t b = 0; b < R; ++b) {
+      L::store(yr + b * W, ar[b]);
+      L::store(yi + b * W, ai[b]);
+    }
+    for (std::size_t j = 0; j < D; ++j) {
+      pr[j][base] = yr[j];
+      pi[j][base] = yi[j];
+    }
+    // The next base: one added to the bits outside the gate.
+    base = ((base | gate_bits) + 1) & ~gate_bits;
+  }
+}
+
+// Gates of 2 to 5 qubits: the widest lanes whose groups have consecutive
+// bases (lowest position at least log2 of the lanes), else the rows in the
+// lanes. The lane count changes only which values share a vector, never the
+// operations on one amplitude.
+template <std::size_t D, class Wide>
+KIV_SV_INLINE void groups_sized(double* const* pr, double* const* pi, const std::uint32_t* positions,
+                                std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
+                                const double* mim) {
+  const std::uint32_t low = npos == 0 ? 64 : positions[0];
+  if (low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width))) {
+    groups_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
+    return;
+  }
+  if constexpr (D >= 2 * Lane<Wide>::width) {
+    rows_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim);
+  } else {
+    // Blocks of four rows: with at least two blocks more sums are in flight
+    // than with one wide block (measured: faster for 3 qubits).
+    rows_impl<D, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim);
+  }
+}
+
+template <class Wide>
 KIV_SV_INLINE void groups_dispatch(std::size_t k, double* const* pr, double* const* pi,
                                    const std::uint32_t* positions, std::size_t npos, std::uint64_t g_begin,
                                    std::uint64_t g_end, const double* mre, const double* mim) {
   switch (k) {
-    case 2: groups_impl<4, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 4); break;
-    case 3: groups_impl<8, V4>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 8); break;
-    case 4: groups_impl<16, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 16); break;
-    case 5: groups_impl<32, V2>(pr, pi, positions, npos, g_begin, g_end, mre, mim, 32); break;
+    case 2: groups_sized<4, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 3: groups_sized<8, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 4: groups_sized<16, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
+    case 5: groups_sized<32, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim); break;
     default:
       if (npos == 0 || positions[0] >= 3)
         groups_impl<0, V8>(pr, pi, positions, npos, g_begin, g_end, mre, mim, std::size_t{1} << k);
@@ -375,6 +513,7 @@ struct DiagBits {
   std::size_t count;
   std::uint64_t fixed;
 };
+template <class Wide>
 KIV_SV_INLINE void diag_impl(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
                              const double* dre, const double* dim) {
   const std::uint64_t run = bits.count == 0 ? 0 : std::uint64_t{1} << bits.pos[0];
@@ -385,7 +524,7 @@ KIV_SV_INLINE void diag_impl(double* re, double* im, std::uint64_t start, std::u
     if (run != 0) end = std::min(len, i + (run - (idx & (run - 1))));
     std::uint64_t x = bits.fixed;
     for (std::size_t j = 0; j < bits.count; ++j) x |= ((idx >> bits.pos[j]) & 1) << bits.shift[j];
-    if (!is_one(dre[x], dim[x])) scale_impl<V4>(re + i, im + i, end - i, dre[x], dim[x]);
+    if (!is_one(dre[x], dim[x])) scale_impl<Wide>(re + i, im + i, end - i, dre[x], dim[x]);
     i = end;
   }
 }
@@ -421,96 +560,91 @@ KIV_SV_INLINE void ctrl_step(CtrlKind kind, double* re, double* im, std::uint64_
   L::store(im + b, ((x0 * u10i + y0 * u10r) + y1 * u11r) + x1 * u11i);
 }
 
+template <class Wide>
 KIV_SV_INLINE void ctrl_run_impl(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
                                  std::uint64_t len, const double* u) {
+  constexpr std::size_t w = Lane<Wide>::width;
   std::uint64_t t = 0;
+  for (; t + w <= len; t += w) ctrl_step<Wide>(kind, re, im, i0 + t, i1 + t, u);
   for (; t + 4 <= len; t += 4) ctrl_step<V4>(kind, re, im, i0 + t, i1 + t, u);
   for (; t < len; ++t) ctrl_step<double>(kind, re, im, i0 + t, i1 + t, u);
 }
 
 // ---------------------------------------------------------------------------
-// The two compiled forms of every kernel, and the dispatch between them.
+// The three compiled forms of every kernel, and the dispatch between them.
+// The AVX-512 form uses vectors of eight doubles, the AVX2 and portable forms
+// vectors of four (the portable form as pairs of baseline instructions). The
+// forms are chosen at run time from what the processor reports, never from
+// the build machine.
 
 #define KIV_SV_AVX2 __attribute__((target("avx2")))
+#define KIV_SV_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
 
-KIV_SV_AVX2 void pairs_avx2(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
-                            const double* mim) {
-  pairs_impl<V4>(r0, i0, r1, i1, count, mre, mim);
-}
-void pairs_base(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
-                const double* mim) {
-  pairs_impl<V4>(r0, i0, r1, i1, count, mre, mim);
-}
-void pairs(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre, const double* mim) {
-  if (use_avx2())
-    pairs_avx2(r0, i0, r1, i1, count, mre, mim);
-  else
-    pairs_base(r0, i0, r1, i1, count, mre, mim);
-}
+// Defines name_avx512, name_avx2, name_base and the dispatching name, each
+// calling body with the lane type Wide of its form.
+#define KIV_SV_FORMS(name, params, args)                            \
+  KIV_SV_AVX512 void name##_avx512 params { name##_body<V8> args; } \
+  KIV_SV_AVX2 void name##_avx2 params { name##_body<V4> args; }     \
+  void name##_base params { name##_body<V4> args; }                 \
+  void name params {                                                \
+    switch (current_form()) {                                       \
+      case KernelForm::Avx512: name##_avx512 args; break;           \
+      case KernelForm::Avx2: name##_avx2 args; break;               \
+      default: name##_base args;                                    \
+    }                                                               \
+  }
 
-KIV_SV_AVX2 void k1_block_avx2(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
+template <class Wide>
+KIV_SV_INLINE void pairs_body(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
+                              const double* mim) {
+  pairs_impl<Wide>(r0, i0, r1, i1, count, mre, mim);
+}
+KIV_SV_FORMS(pairs,
+             (double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
+              const double* mim),
+             (r0, i0, r1, i1, count, mre, mim))
+
+template <class Wide>
+KIV_SV_INLINE void k1_block_body(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
+                                 const double* mim) {
+  k1_block_impl<Wide>(re, im, len, stride, mre, mim);
+}
+KIV_SV_FORMS(k1_block,
+             (double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre, const double* mim),
+             (re, im, len, stride, mre, mim))
+
+template <class Wide>
+KIV_SV_INLINE void groups_body(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
+                               std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
                                const double* mim) {
-  k1_block_impl(re, im, len, stride, mre, mim);
+  groups_dispatch<Wide>(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
 }
-void k1_block_base(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
-                   const double* mim) {
-  k1_block_impl(re, im, len, stride, mre, mim);
-}
-void k1_block(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre, const double* mim) {
-  if (use_avx2())
-    k1_block_avx2(re, im, len, stride, mre, mim);
-  else
-    k1_block_base(re, im, len, stride, mre, mim);
-}
+KIV_SV_FORMS(groups,
+             (std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
+              std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim),
+             (k, pr, pi, positions, npos, g_begin, g_end, mre, mim))
 
-KIV_SV_AVX2 void groups_avx2(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
-                             std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
-                             const double* mim) {
-  groups_dispatch(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
+template <class Wide>
+KIV_SV_INLINE void diag_body(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
+                             const double* dre, const double* dim) {
+  diag_impl<Wide>(re, im, start, len, bits, dre, dim);
 }
-void groups_base(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions,
-                 std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
-  groups_dispatch(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-}
-void groups(std::size_t k, double* const* pr, double* const* pi, const std::uint32_t* positions, std::size_t npos,
-            std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
-  if (use_avx2())
-    groups_avx2(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-  else
-    groups_base(k, pr, pi, positions, npos, g_begin, g_end, mre, mim);
-}
+KIV_SV_FORMS(diag,
+             (double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits, const double* dre,
+              const double* dim),
+             (re, im, start, len, bits, dre, dim))
 
-KIV_SV_AVX2 void diag_avx2(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
-                           const double* dre, const double* dim) {
-  diag_impl(re, im, start, len, bits, dre, dim);
+template <class Wide>
+KIV_SV_INLINE void ctrl_run_body(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
+                                 std::uint64_t len, const double* u) {
+  ctrl_run_impl<Wide>(kind, re, im, i0, i1, len, u);
 }
-void diag_base(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits,
-               const double* dre, const double* dim) {
-  diag_impl(re, im, start, len, bits, dre, dim);
-}
-void diag(double* re, double* im, std::uint64_t start, std::uint64_t len, const DiagBits& bits, const double* dre,
-          const double* dim) {
-  if (use_avx2())
-    diag_avx2(re, im, start, len, bits, dre, dim);
-  else
-    diag_base(re, im, start, len, bits, dre, dim);
-}
+KIV_SV_FORMS(ctrl_run,
+             (CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
+              const double* u),
+             (kind, re, im, i0, i1, len, u))
 
-KIV_SV_AVX2 void ctrl_run_avx2(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1,
-                               std::uint64_t len, const double* u) {
-  ctrl_run_impl(kind, re, im, i0, i1, len, u);
-}
-void ctrl_run_base(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
-                   const double* u) {
-  ctrl_run_impl(kind, re, im, i0, i1, len, u);
-}
-void ctrl_run(CtrlKind kind, double* re, double* im, std::uint64_t i0, std::uint64_t i1, std::uint64_t len,
-              const double* u) {
-  if (use_avx2())
-    ctrl_run_avx2(kind, re, im, i0, i1, len, u);
-  else
-    ctrl_run_base(kind, re, im, i0, i1, len, u);
-}
+#undef KIV_SV_FORMS
 
 // ---------------------------------------------------------------------------
 // One dense gate, prepared: its matrix as planes of real and imaginary parts.
@@ -567,10 +701,15 @@ ProcessorOverride::ProcessorOverride(std::size_t processors) : previous_(process
 }
 ProcessorOverride::~ProcessorOverride() { processor_override = previous_; }
 
-PortableKernels::PortableKernels() : previous_(portable_forced.exchange(true)) {}
-PortableKernels::~PortableKernels() { portable_forced.store(previous_); }
+PortableKernels::PortableKernels() : previous_(forced_form.exchange(static_cast<int>(KernelForm::Portable))) {}
+PortableKernels::~PortableKernels() { forced_form.store(previous_); }
 
-bool vector_kernels_active() { return use_avx2(); }
+ForcedKernels::ForcedKernels(KernelForm form) : previous_(forced_form.exchange(static_cast<int>(form))) {}
+ForcedKernels::~ForcedKernels() { forced_form.store(previous_); }
+
+bool kernel_form_available(KernelForm form) { return form <= widest_form(); }
+KernelForm kernel_form() { return current_form(); }
+bool vector_kernels_active() { return current_form() != KernelForm::Portable; }
 
 std::string SvError::debug() const {
   if (tag == Tag::TooLarge) return "TooLarge";
@@ -1255,6 +1394,44 @@ struct PreparedDiagonal {
 };
 using Prepared = std::variant<PreparedDense, PreparedDiagonal>;
 
+// Copies the runs of `run` doubles at re + offs[j] and im + offs[j] to the
+// scratch arrays, run j at j·run (gather), or back (scatter). Short runs are
+// copied with a size known here, so the copy is inlined: a library call per
+// run of 256 bytes costs as much as the copy. The runs a few places ahead are
+// prefetched, since they lie far apart in memory.
+template <std::uint64_t Run>
+inline void move_runs_sized(bool gather, double* sr, double* si, double* re, double* im, const std::uint64_t* offs,
+                            std::size_t count, std::uint64_t run_runtime) {
+  const std::uint64_t run = Run != 0 ? Run : run_runtime;
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (Run != 0 && j + kAhead < count) {
+      for (std::uint64_t line = 0; line < Run; line += 8) {
+        __builtin_prefetch(re + offs[j + kAhead] + line);
+        __builtin_prefetch(im + offs[j + kAhead] + line);
+      }
+    }
+    double* far_re = re + offs[j];
+    double* far_im = im + offs[j];
+    if (gather) {
+      std::memcpy(sr + j * run, far_re, run * sizeof(double));
+      std::memcpy(si + j * run, far_im, run * sizeof(double));
+    } else {
+      std::memcpy(far_re, sr + j * run, run * sizeof(double));
+      std::memcpy(far_im, si + j * run, run * sizeof(double));
+    }
+  }
+}
+void move_runs(bool gather, double* sr, double* si, double* re, double* im, const std::uint64_t* offs,
+               std::size_t count, std::uint64_t run) {
+  switch (run) {
+    case 32: move_runs_sized<32>(gather, sr, si, re, im, offs, count, run); break;
+    case 64: move_runs_sized<64>(gather, sr, si, re, im, offs, count, run); break;
+    case 128: move_runs_sized<128>(gather, sr, si, re, im, offs, count, run); break;
+    default: move_runs_sized<0>(gather, sr, si, re, im, offs, count, run);
+  }
+}
+
 void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_gates,
                 const std::vector<bool>& diagonal, const std::vector<std::uint32_t>& high, std::uint32_t a,
                 std::uint64_t P) {
@@ -1332,10 +1509,7 @@ void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_ga
     std::uint64_t base = 0;
     for (std::size_t i = 0; i < geo.outer.size(); ++i)
       if ((u >> i) & 1) base |= std::uint64_t{1} << geo.outer[i];
-    for (std::size_t j = 0; j < hioff.size(); ++j) {
-      std::memcpy(sr + j * run, re + base + hioff[j], run * sizeof(double));
-      std::memcpy(si + j * run, im + base + hioff[j], run * sizeof(double));
-    }
+    move_runs(true, sr, si, re + base, im + base, hioff.data(), hioff.size(), run);
     for (const auto& p : prepared) {
       if (const auto* d = std::get_if<PreparedDense>(&p)) {
         block_planes(sr, si, tile, d->k, d->planes.re.data(), d->planes.im.data(), d->offsets.data(),
@@ -1348,10 +1522,7 @@ void tiled_pass(StateVector& sv, const std::vector<const gates::Gate*>& stage_ga
         diag(sr, si, 0, tile, bits, g.dre.data(), g.dim.data());
       }
     }
-    for (std::size_t j = 0; j < hioff.size(); ++j) {
-      std::memcpy(re + base + hioff[j], sr + j * run, run * sizeof(double));
-      std::memcpy(im + base + hioff[j], si + j * run, run * sizeof(double));
-    }
+    move_runs(false, sr, si, re + base, im + base, hioff.data(), hioff.size(), run);
   };
 
   const std::uint64_t tiles = geo.tiles;

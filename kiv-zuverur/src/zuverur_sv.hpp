@@ -55,8 +55,31 @@ class ProcessorOverride {
   std::size_t previous_;
 };
 
+// The compiled forms of the kernels, narrowest first. Every form gives the
+// same bits; the kernels run the widest one the processor has, chosen at run
+// time.
+enum class KernelForm : std::uint8_t { Portable, Avx2, Avx512 };
+
+// Whether the processor (and its system) can run `form`.
+bool kernel_form_available(KernelForm form);
+// The form the kernels run now.
+KernelForm kernel_form();
+
+// For tests and benchmarks: while it lives, the kernels run `form`
+// (process-wide); a form the processor lacks gives the widest one it has.
+class ForcedKernels {
+ public:
+  explicit ForcedKernels(KernelForm form);
+  ~ForcedKernels();
+  ForcedKernels(const ForcedKernels&) = delete;
+  ForcedKernels& operator=(const ForcedKernels&) = delete;
+
+ private:
+  int previous_;
+};
+
 // For tests: while it lives, the kernels take their portable form even where
-// the processor has AVX2 (process-wide). Both forms give the same bits.
+// the processor has wider vectors (process-wide).
 class PortableKernels {
  public:
   PortableKernels();
@@ -65,10 +88,10 @@ class PortableKernels {
   PortableKernels& operator=(const PortableKernels&) = delete;
 
  private:
-  bool previous_;
+  int previous_;
 };
 
-// Whether the kernels currently run their AVX2 form.
+// Whether the kernels currently run a form wider than the portable one.
 bool vector_kernels_active();
 
 // The error of a state-vector operation. Its debug text ("TooLarge",

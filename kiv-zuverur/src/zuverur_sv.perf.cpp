@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "random_gates.test.hpp"
@@ -17,6 +19,8 @@ namespace {
 using kiv_zuverur::random_gates::random_circuit;
 using kiv_zuverur::random_gates::random_unitary;
 using kiv_zuverur::gates::Gate;
+using kiv_zuverur::zuverur_sv::ForcedKernels;
+using kiv_zuverur::zuverur_sv::KernelForm;
 using kiv_zuverur::zuverur_sv::StateVector;
 
 StateVector make_state(std::uint32_t n) {
@@ -89,13 +93,74 @@ void BM_Gate2(benchmark::State& st) {
   report(st, pass_bytes(n));
 }
 
+// The kernel form of range(i): 0 portable, 1 AVX2, 2 AVX-512, 3 the widest
+// the processor has (what jobs run). A form the processor lacks is skipped.
+bool force_form(benchmark::State& st, std::int64_t code, std::optional<ForcedKernels>& forced) {
+  if (code >= 3) return true;
+  const auto form = static_cast<KernelForm>(code);
+  if (!kiv_zuverur::zuverur_sv::kernel_form_available(form)) {
+    st.SkipWithError("this processor lacks the form");
+    return false;
+  }
+  forced.emplace(form);
+  return true;
+}
+
+// One fused gate of range(1) qubits (a random unitary) on the range(1)
+// neighbouring qubits that start at qubit range(2), in the form range(3).
+void BM_FusedGate(benchmark::State& st) {
+  const auto n = static_cast<std::uint32_t>(st.range(0));
+  const auto k = static_cast<std::uint32_t>(st.range(1));
+  const auto first = static_cast<std::uint32_t>(st.range(2));
+  std::optional<ForcedKernels> forced;
+  if (!force_form(st, st.range(3), forced)) return;
+  StateVector s = make_state(n);
+  std::mt19937_64 rng(5);
+  Gate g;
+  for (std::uint32_t j = 0; j < k; ++j) g.qubits.push_back(first + j);
+  g.matrix = random_unitary(std::size_t{1} << k, rng);
+  for (auto _ : st) {
+    s.apply_unchecked(g);
+    benchmark::ClobberMemory();
+  }
+  report(st, pass_bytes(n));
+}
+
+// One fused gate of range(0) qubits on a tile of 2^15 amplitudes held in
+// cache, on one thread: the arithmetic alone. The gate's lowest position is
+// range(1) (its positions consecutive from there), the form range(2).
+void BM_TileKernel(benchmark::State& st) {
+  const auto k = static_cast<std::uint32_t>(st.range(0));
+  const auto low = static_cast<std::uint32_t>(st.range(1));
+  std::optional<ForcedKernels> forced;
+  if (!force_form(st, st.range(2), forced)) return;
+  constexpr std::size_t tile = std::size_t{1} << 15;
+  std::vector<double> re(tile, 0.25), im(tile, -0.125);
+  std::mt19937_64 rng(6);
+  const auto matrix = random_unitary(std::size_t{1} << k, rng);
+  std::vector<std::uint64_t> offsets(std::size_t{1} << k, 0);
+  std::vector<std::uint32_t> sorted;
+  for (std::uint32_t j = 0; j < k; ++j) sorted.push_back(low + j);
+  for (std::size_t x = 0; x < offsets.size(); ++x)
+    for (std::uint32_t j = 0; j < k; ++j)
+      if ((x >> (k - 1 - j)) & 1) offsets[x] |= std::uint64_t{1} << (low + k - 1 - j);
+  for (auto _ : st) {
+    kiv_zuverur::zuverur_sv::kernel_block(re, im, matrix, offsets, sorted);
+    benchmark::ClobberMemory();
+  }
+  st.counters["ns/amp"] = benchmark::Counter(static_cast<double>(tile) * static_cast<double>(st.iterations()) / 1e9,
+                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The 20-layer random circuit, gate by gate (width 0: each gate on the
-// whole vector) or fused and tiled (width 2 to 5). "GB/s" counts one pass
-// over the state per gate of the circuit, so fused runs show the bandwidth a
-// gate-by-gate run would need to match them.
+// whole vector) or fused and tiled (width 2 to 5), in the form range(2).
+// "GB/s" counts one pass over the state per gate of the circuit, so fused
+// runs show the bandwidth a gate-by-gate run would need to match them.
 void BM_Circuit(benchmark::State& st) {
   const auto n = static_cast<std::uint32_t>(st.range(0));
   const auto width = static_cast<std::uint64_t>(st.range(1));
+  std::optional<ForcedKernels> forced;
+  if (!force_form(st, st.range(2), forced)) return;
   const auto list = random_circuit(n, 20);
   StateVector s = make_state(n);
   for (auto _ : st) {
@@ -129,16 +194,44 @@ BENCHMARK(BM_Gate2)
     ->Args({28, 26, 27})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Fused gates of 1 to 5 qubits, low (ending at the last qubit) and high,
+// in each form: the kernels alone.
+void fused_gate_args(benchmark::internal::Benchmark* b) {
+  for (std::int64_t k = 1; k <= 5; ++k)
+    for (std::int64_t first : {std::int64_t{0}, 24 - k, 20 - k})
+      for (std::int64_t form = 0; form <= 2; ++form) b->Args({24, k, first, form});
+}
+BENCHMARK(BM_FusedGate)->Apply(fused_gate_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+void tile_kernel_args(benchmark::internal::Benchmark* b) {
+  for (std::int64_t k = 1; k <= 5; ++k)
+    for (std::int64_t low : {0, 1, 2, 3, 6})
+      for (std::int64_t form = 0; form <= 2; ++form) b->Args({k, low, form});
+}
+BENCHMARK(BM_TileKernel)->Apply(tile_kernel_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Circuit)
-    ->Args({24, 0})
-    ->Args({24, 2})
-    ->Args({24, 3})
-    ->Args({24, 4})
-    ->Args({24, 5})
+    ->Args({24, 0, 3})
+    ->Args({24, 2, 3})
+    ->Args({24, 3, 0})
+    ->Args({24, 3, 1})
+    ->Args({24, 3, 2})
+    ->Args({24, 4, 0})
+    ->Args({24, 4, 1})
+    ->Args({24, 4, 2})
+    ->Args({24, 5, 0})
+    ->Args({24, 5, 1})
+    ->Args({24, 5, 2})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// At 28 qubits only the default width: gate by gate the circuit takes minutes.
-BENCHMARK(BM_Circuit)->Args({28, 3})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At 28 qubits only the fused runs (gate by gate the circuit takes minutes):
+// the AVX2 form at width 3 stands for the kernels before AVX-512.
+BENCHMARK(BM_Circuit)
+    ->Args({28, 3, 1})
+    ->Args({28, 3, 2})
+    ->Args({28, 4, 2})
+    ->Args({28, 5, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

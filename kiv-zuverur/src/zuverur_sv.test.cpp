@@ -771,6 +771,127 @@ TEST(Scheduled, PortableAndVectorKernelsGiveTheSameBits) {
   EXPECT_TRUE(same_bits(a, b));
 }
 
+// The forms this processor can run, the portable one first.
+std::vector<KernelForm> runnable_forms() {
+  std::vector<KernelForm> forms;
+  for (KernelForm f : {KernelForm::Portable, KernelForm::Avx2, KernelForm::Avx512})
+    if (kernel_form_available(f)) forms.push_back(f);
+  return forms;
+}
+
+TEST(KernelForms, ForcingAFormAndFallingBack) {
+  EXPECT_TRUE(kernel_form_available(KernelForm::Portable));
+  const KernelForm widest = kernel_form();
+  {
+    ForcedKernels f(KernelForm::Portable);
+    EXPECT_EQ(kernel_form(), KernelForm::Portable);
+    EXPECT_FALSE(vector_kernels_active());
+    {
+      // A form the processor lacks runs as the widest one it has.
+      ForcedKernels g(KernelForm::Avx512);
+      EXPECT_EQ(kernel_form(), kernel_form_available(KernelForm::Avx512) ? KernelForm::Avx512 : widest);
+    }
+    EXPECT_EQ(kernel_form(), KernelForm::Portable);
+  }
+  EXPECT_EQ(kernel_form(), widest);
+  {
+    PortableKernels p;
+    EXPECT_EQ(kernel_form(), KernelForm::Portable);
+  }
+  EXPECT_EQ(kernel_form(), widest);
+}
+
+// Fused gates of 1 to 5 qubits at low and high positions, controlled steps,
+// diagonal gates and whole circuits: every form gives the bytes of the
+// portable one, with one and with eight threads; single dense gates also give
+// the plain definition.
+TEST(KernelForms, EveryFormGivesTheSameBytes) {
+  const auto forms = runnable_forms();
+  std::mt19937_64 rng(41);
+  struct GateCase {
+    std::uint32_t n;
+    std::vector<std::uint32_t> qubits;
+    std::size_t processors;
+  };
+  const std::vector<GateCase> gate_cases = {
+      {12, {11}, 1},  {12, {10}, 1},  {12, {9}, 1},  {12, {8}, 1},  {12, {0}, 1},
+      {12, {10, 11}, 1},  {12, {11, 9}, 1},  {12, {0, 6}, 1},  {12, {8, 7}, 1},
+      {12, {3, 11, 7}, 1},  {12, {3, 8, 7}, 1},  {12, {9, 10, 11}, 1},  {12, {2, 1, 0}, 1},
+      {12, {0, 4, 9, 11}, 1},  {12, {0, 4, 9, 10}, 1},  {12, {5, 6, 7, 8}, 1},  {12, {11, 10, 9, 8}, 1},
+      {12, {2, 6, 11, 1, 8}, 1},  {12, {2, 6, 10, 1, 8}, 1},  {12, {7, 8, 9, 10, 11}, 1},  {12, {0, 1, 2, 3, 4}, 1},
+      {12, {4, 5, 6, 7, 8}, 1},  {12, {3, 4, 5, 6, 7, 8}, 1},
+      {20, {19}, 8},  {20, {16}, 8},  {20, {0}, 8},  {20, {0, 1}, 8},  {20, {1, 0}, 8},  {20, {0, 5}, 8},
+      {20, {17, 18, 19}, 8},  {20, {0, 1, 2}, 8},  {20, {0, 1, 2, 3}, 8},  {20, {16, 17, 18, 19}, 8},
+      {20, {12, 3, 15, 7}, 8},  {20, {0, 2, 4, 6, 8}, 8},  {20, {15, 16, 17, 18, 19}, 8},
+      {20, {3, 9, 12, 14, 17}, 8},
+      // One block whose halves are shared out, the lowest position 0.
+      {20, {0, 19}, 8},  {20, {0, 17, 19}, 8},  {20, {0, 10, 17, 18, 19}, 8},
+  };
+  for (const auto& c : gate_cases) {
+    const std::size_t dim = std::size_t{1} << c.qubits.size();
+    std::vector<C> m = random_unitary(dim, rng);
+    std::vector<C> d(dim * dim);  // a diagonal of phases, some exactly 1
+    for (std::size_t r = 0; r < dim; ++r) d[r * dim + r] = r % 3 == 0 ? C{1, 0} : m[r];
+    for (const Gate& g : {gate(c.qubits, m), gate(c.qubits, d)}) {
+      const StateVector start = random_state(c.n, 42);
+      StateVector ref = start;
+      reference_apply(ref, g);
+      for (KernelForm f : forms) {
+        for (std::size_t processors : {std::size_t{1}, c.processors}) {
+          ForcedKernels forced(f);
+          ProcessorOverride o(processors);
+          StateVector s = start;
+          s.apply_unchecked(g);
+          EXPECT_TRUE(same_bits(s, ref)) << "form " << static_cast<int>(f) << " processors " << processors
+                                         << " qubits " << c.qubits.size() << " first " << c.qubits[0];
+        }
+      }
+    }
+  }
+  const auto u = random_unitary(2, rng);
+  for (const auto& op : {controlled({3}, 17, u), controlled({19}, 0, u), controlled({}, 19, u),
+                         controlled({0, 1}, 18, u), controlled({5, 9}, 12, kX), controlled({2}, 19, kS)}) {
+    const StateVector start = random_state(20, 43);
+    StateVector ref = start;
+    {
+      ForcedKernels forced(KernelForm::Portable);
+      ProcessorOverride o(1);
+      StateVector::controlled_unchecked(ref, op);
+    }
+    for (KernelForm f : forms) {
+      for (std::size_t processors : {1, 8}) {
+        ForcedKernels forced(f);
+        ProcessorOverride o(processors);
+        StateVector s = start;
+        StateVector::controlled_unchecked(s, op);
+        EXPECT_TRUE(same_bits(s, ref)) << "form " << static_cast<int>(f) << " target " << op.target;
+      }
+    }
+  }
+  for (std::uint32_t n : {12u, 16u}) {
+    const auto list = random_circuit(n, 6, 44 + n);
+    const StateVector start = random_state(n, 45);
+    for (std::uint64_t width = 1; width <= 5; ++width) {
+      StateVector ref = start;
+      {
+        ForcedKernels forced(KernelForm::Portable);
+        ProcessorOverride o(1);
+        ASSERT_TRUE(ref.run_scheduled(list, width).ok());
+      }
+      for (KernelForm f : forms) {
+        for (std::size_t processors : {1, 8}) {
+          ForcedKernels forced(f);
+          ProcessorOverride o(processors);
+          StateVector s = start;
+          ASSERT_TRUE(s.run_scheduled(list, width).ok());
+          EXPECT_TRUE(same_bits(s, ref)) << "form " << static_cast<int>(f) << " processors " << processors
+                                         << " n " << n << " width " << width;
+        }
+      }
+    }
+  }
+}
+
 TEST(Scheduled, RefusesBeforeApplyingAnything) {
   StateVector s = random_state(4, 28);
   const StateVector before = s;

@@ -92,15 +92,6 @@ std::string edit_sum(std::string_view first, std::string_view second) {
   return std::string(first) + " + " + std::string(second);
 }
 
-bool edit_merges_by_sum(Kind kind) {
-  switch (kind) {
-    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx:
-    case Kind::Cry: case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
-      return true;
-    default:
-      return false;
-  }
-}
 
 critique::Edit edit_remove(std::size_t line) { return critique::Edit{line, std::nullopt}; }
 
@@ -120,7 +111,7 @@ std::optional<std::vector<critique::Edit>> edits_of_pair(const EditContext& at, 
   const Op& merged = step.replacement.front().second;
   const Kind kind = at.ops[p].kind;
   std::string line(second->indentation);
-  if (kind == at.ops[q].kind && edit_merges_by_sum(kind) && merged.kind == kind) {
+  if (kind == at.ops[q].kind && merges_by_sum(kind) && merged.kind == kind) {
     if (!first->params || !second->params) return std::nullopt;
     line += std::string(second->name) + "(" + edit_sum(*first->params, *second->params) + ") ";
   } else if (merged.params.empty()) {

@@ -60,15 +60,6 @@ bool drop_candidate(const Op& g) {
   return !g.params.empty() && std::all_of(g.params.begin(), g.params.end(), whole_turn);
 }
 
-bool mergeable_rotation(Kind kind) {
-  switch (kind) {
-    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx:
-    case Kind::Cry: case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The phase a one-qubit diagonal gate puts on |1⟩, for the gates whose
 // phases add when they meet.
@@ -92,7 +83,7 @@ bool near(double a, double b) { return std::fabs(a - b) <= kAngleTolerance; }
 // The one gate two rotations or two phase gates make together, when they
 // do not make nothing.
 std::optional<Op> merged(const Op& a, const Op& b) {
-  if (a.kind == b.kind && a.qubits == b.qubits && mergeable_rotation(a.kind)) {
+  if (a.kind == b.kind && a.qubits == b.qubits && merges_by_sum(a.kind)) {
     if (a.params.empty() || b.params.empty()) return std::nullopt;
     const double s = a.params[0] + b.params[0];
     if (std::fabs(s) < kAngleTolerance) return std::nullopt;
@@ -211,6 +202,16 @@ std::vector<Step> collect(std::span<const Op> ops, std::size_t i, Checker& check
 }
 
 }  // namespace
+
+bool merges_by_sum(Kind kind) {
+  switch (kind) {
+    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx:
+    case Kind::Cry: case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string_view rule_name(Rule rule) {
   static constexpr std::string_view kNames[] = {"cancel", "merge", "conjugate", "drop", "through", "move"};

@@ -57,6 +57,10 @@ std::vector<qasm::Op> apply(std::span<const qasm::Op> ops, const Step& step);
 // The first gate after i that acts on qubit q.
 std::optional<std::size_t> next_on(std::span<const qasm::Op> ops, std::size_t i, std::uint32_t q);
 
+// Whether two equal rotations in a row merge into one whose angle is the sum
+// of theirs (rx, ry, rz, p and their controlled and two-qubit forms).
+bool merges_by_sum(qasm::Kind kind);
+
 // The qubits sorted ascending.
 std::vector<std::uint32_t> qset(std::span<const std::uint32_t> qubits);
 

@@ -152,13 +152,8 @@ double relaxation_factor(const Target& target, std::uint16_t q, double d) {
   return (p_phi * ((1.0 - s) * (1.0 - s)) + (1.0 - p_phi) * ((1.0 + s) * (1.0 + s))) * 0.25;
 }
 
-// A native gate's name and the places it acts on, as the cost model reads it.
-struct GateOn {
-  std::string_view name;
-  std::array<std::uint16_t, 2> places{};
-  std::size_t count = 1;
-  std::span<const std::uint16_t> qubits() const { return std::span(places).first(count); }
-};
+
+}  // namespace
 
 GateOn gate_on(const nat::NativeGate& gate) {
   return std::visit(
@@ -177,8 +172,6 @@ GateOn gate_on(const nat::NativeGate& gate) {
       },
       gate);
 }
-
-}  // namespace
 
 std::string_view reference_gate(std::uint8_t basis) {
   constexpr std::array<std::string_view, 4> kReference = {"sx", "prx", "gpi2", "prx"};

@@ -5,6 +5,8 @@
 // natural logarithm.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +20,17 @@
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
+
+// A native gate's published name and the physical places it acts on, in the
+// gate's own order, as the cost model and the noise derivation read it.
+struct GateOn {
+  std::string_view name;
+  std::array<std::uint16_t, 2> places{};
+  std::size_t count = 1;
+  std::span<const std::uint16_t> qubits() const { return std::span(places).first(count); }
+};
+
+GateOn gate_on(const zuverur_toolchain::native::NativeGate& gate);
 
 using zuverur_toolchain::native::Coupling;
 using zuverur_toolchain::native::ln1m;

@@ -51,32 +51,6 @@ gates::Gate rz_dense(std::uint32_t q, double theta) {
   return gates::one(q, gates::M2{minus, C{}, C{}, plus});
 }
 
-// A native gate's published name and the physical qubits it acts on, in
-// the gate's own order.
-struct NoiseGateOn {
-  std::string_view name;
-  std::array<std::uint16_t, 2> places{};
-  std::size_t count = 1;
-  std::span<const std::uint16_t> qubits() const { return std::span(places).first(count); }
-};
-
-NoiseGateOn noise_gate_on(const nat::NativeGate& gate) {
-  return std::visit(
-      [](const auto& g) -> NoiseGateOn {
-        using G = std::decay_t<decltype(g)>;
-        if constexpr (std::is_same_v<G, nat::Rz>) return {"rz", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::Sx>) return {"sx", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::X>) return {"x", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::Prx>) return {"prx", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::Cz>) return {"cz", {g.a, g.b}, 2};
-        if constexpr (std::is_same_v<G, nat::Gpi>) return {"gpi", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::Gpi2>) return {"gpi2", {g.q, 0}, 1};
-        if constexpr (std::is_same_v<G, nat::Zz>) return {"zz", {g.a, g.b}, 2};
-        if constexpr (std::is_same_v<G, nat::Xx>) return {"xx", {g.a, g.b}, 2};
-        if constexpr (std::is_same_v<G, nat::Move>) return {"move", {g.q, g.r}, 2};
-      },
-      gate);
-}
 
 // The dense matrix of a native gate on simulated qubits `at` (one or two).
 gates::Gate dense_of(const nat::NativeGate& gate, std::span<const std::uint32_t> at) {
@@ -180,7 +154,7 @@ class Deriver {
     qubits.insert(qubits.end(), program_.final_layout.begin(), program_.final_layout.end());
     qubits.insert(qubits.end(), program_.layout.begin(), program_.layout.end());
     for (const nat::NativeGate& gate : program_.gates) {
-      const NoiseGateOn on = noise_gate_on(gate);
+      const layout::GateOn on = layout::gate_on(gate);
       for (std::uint16_t q : on.qubits()) qubits.push_back(q);
     }
     std::sort(qubits.begin(), qubits.end());
@@ -239,7 +213,7 @@ class Deriver {
 
   void schedule(std::size_t g) {
     const nat::NativeGate& gate = program_.gates[g];
-    const NoiseGateOn on = noise_gate_on(gate);
+    const layout::GateOn on = layout::gate_on(gate);
     const std::span<const std::uint16_t> physical = on.qubits();
     std::array<std::uint32_t, 2> at{};
     for (std::size_t i = 0; i < on.count; ++i) at[i] = position(physical[i]);

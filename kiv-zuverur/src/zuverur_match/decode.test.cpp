@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "zuverur_frame.hpp"
-#include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/models.test.hpp"
 
 namespace kiv_zuverur::zuverur_match {
@@ -102,14 +100,10 @@ TEST(DecodeEdges, ImpossibleEdgesDecodeWithoutOverflow) {
 // At distance 3 every single error is corrected: its detectors decode to the
 // observables it flips.
 TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.001));
-  ASSERT_TRUE(circuit.ok());
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model.ok());
-  auto g = MatchingGraph::from_model(*model);
-  ASSERT_TRUE(g.ok()) << g.error().debug();
-  for (const zuverur_frame::Mechanism& m : model->mechanisms) {
-    const auto d = decode_edges(*g, m.detectors);
+  const auto memory = testing_models::surface_memory_d3();
+  ASSERT_TRUE(memory);
+  for (const zuverur_frame::Mechanism& m : memory->model.mechanisms) {
+    const auto d = decode_edges(memory->graph, m.detectors);
     ASSERT_TRUE(d.ok()) << d.error().debug();
     EXPECT_EQ(d->observables, m.observables) << testing::PrintToString(m.detectors);
   }

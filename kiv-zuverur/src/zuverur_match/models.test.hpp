@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "zuverur_frame.hpp"
 #include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
 
 namespace kiv_zuverur::zuverur_match::testing_models {
@@ -51,6 +56,32 @@ inline MatchingGraph graph_of(std::uint32_t n, std::vector<WeightedEdge> edges) 
   }
   g.settle_boundary();
   return g;
+}
+
+// The detector error model of a distance-3 surface-code memory over three
+// rounds at p = 0.001 and its matching graph. At distance 3 every single
+// fault is correctable, so a decoder is checked against each mechanism.
+struct SurfaceMemory {
+  zuverur_frame::ErrorModel model;
+  MatchingGraph graph;
+};
+inline std::optional<SurfaceMemory> surface_memory_d3() {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.001));
+  if (!circuit.ok()) {
+    ADD_FAILURE() << "the memory circuit does not read";
+    return std::nullopt;
+  }
+  auto model = zuverur_frame::error_model(*circuit);
+  if (!model.ok()) {
+    ADD_FAILURE() << "the memory circuit has no error model";
+    return std::nullopt;
+  }
+  auto graph = MatchingGraph::from_model(*model);
+  if (!graph.ok()) {
+    ADD_FAILURE() << graph.error().debug();
+    return std::nullopt;
+  }
+  return SurfaceMemory{std::move(*model), std::move(*graph)};
 }
 
 }  // namespace kiv_zuverur::zuverur_match::testing_models

@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "zuverur_frame.hpp"
-#include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/models.test.hpp"
 
 namespace kiv_zuverur::zuverur_uf {
@@ -152,15 +151,11 @@ TEST(UnionFindDecode, ImpossibleEdgesGrowWithoutOverflow) {
 // One workspace through many shots gives what a fresh one gives each time: a
 // reset that left something of the previous shot behind would show here.
 TEST(UnionFindDecode, ReusedWorkspaceOnASurfaceCodeMemory) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.001));
-  ASSERT_TRUE(circuit.ok());
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model.ok());
-  auto g = MatchingGraph::from_model(*model);
-  ASSERT_TRUE(g.ok()) << g.error().debug();
-  const UnionFind uf = UnionFind::from_graph(*g);
+  const auto memory = zuverur_match::testing_models::surface_memory_d3();
+  ASSERT_TRUE(memory);
+  const UnionFind uf = UnionFind::from_graph(memory->graph);
   Workspace reused = uf.workspace();
-  const auto& ms = model->mechanisms;
+  const auto& ms = memory->model.mechanisms;
   for (std::size_t i = 0; i < ms.size(); ++i) {
     // Every single fault at distance 3 is corrected.
     const auto single = uf.decode(reused, ms[i].detectors);

@@ -202,6 +202,38 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
   }
 }
 
+// `dense_rows` with each matrix entry already spread over the lanes of a
+// vector (sre[r·D + c] holds M[r][c].re in every lane): the products and
+// sums are those of `dense_rows`, the entries are read as whole vectors.
+template <std::size_t D, class V>
+KIV_SV_INLINE void dense_rows_spread(const V* sre, const V* sim, const V* xr, const V* xi, V* yr, V* yi) {
+  using L = Lane<V>;
+  for (std::size_t r = 0; r < D; r += 4) {
+    V ar[4], ai[4];
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < 4; ++q) {
+      ar[q] = L::splat(0.0);
+      ai[q] = L::splat(0.0);
+    }
+#pragma GCC unroll 32
+    for (std::size_t c = 0; c < D; ++c) {
+      const V x = xr[c], y = xi[c];
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < 4; ++q) {
+        const V mr = sre[(r + q) * D + c];
+        const V mi = sim[(r + q) * D + c];
+        ar[q] = ar[q] + (mr * x - mi * y);
+        ai[q] = ai[q] + (mi * x + mr * y);
+      }
+    }
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < 4; ++q) {
+      yr[r + q] = ar[q];
+      yi[r + q] = ai[q];
+    }
+  }
+}
+
 // A one-qubit gate on `count` pairs (r0[i], r1[i]) of contiguous runs.
 template <class V>
 KIV_SV_INLINE void pairs_impl(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
@@ -312,6 +344,20 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
     yr = xi + dim;
     yi = yr + dim;
   }
+  // Gates of 2 to 4 qubits read their entries spread over the lanes (at
+  // most 32 KiB here): loading a whole vector per entry keeps the
+  // multiplications fed better than spreading each entry as it is used
+  // (measured). A call with few groups keeps the plain rows, which spare the
+  // copy.
+  constexpr bool spread_sizes = D >= 4 && D <= 16 && B > 1;
+  constexpr std::size_t spread_entries = spread_sizes ? D * D : 1;
+  alignas(64) V sre[spread_entries], sim[spread_entries];
+  const bool spread = spread_sizes && consecutive && g_end - g_begin >= 8 * dim;
+  if (spread)
+    for (std::size_t e = 0; e < spread_entries; ++e) {
+      sre[e] = L::splat(mre[e]);
+      sim[e] = L::splat(mim[e]);
+    }
   std::uint64_t g = g_begin;
   // Groups before the first multiple of B and after the last full batch go
   // one at a time.
@@ -349,7 +395,14 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
         xr[j] = L::load(pr[j] + base);
         xi[j] = L::load(pi[j] + base);
       }
-      dense_rows<D, V>(dim, mre, mim, xr, xi, yr, yi);
+      if constexpr (spread_sizes) {
+        if (spread)
+          dense_rows_spread<D, V>(sre, sim, xr, xi, yr, yi);
+        else
+          dense_rows<D, V>(dim, mre, mim, xr, xi, yr, yi);
+      } else {
+        dense_rows<D, V>(dim, mre, mim, xr, xi, yr, yi);
+      }
 #pragma GCC unroll 32
       for (std::size_t j = 0; j < dim; ++j) {
         L::store(pr[j] + base, yr[j]);
@@ -454,7 +507,11 @@ KIV_SV_INLINE void groups_sized(double* const* pr, double* const* pi, const std:
                                 std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
                                 const double* mim) {
   const std::uint32_t low = npos == 0 ? 64 : positions[0];
-  if (low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width))) {
+  // A 5-qubit gate's entries fill 16 KiB by columns, which stays in the
+  // nearest cache, while groups in lanes would stream the whole matrix per
+  // batch: the rows in the lanes are faster at every position (measured).
+  constexpr bool rows_always = D >= 32;
+  if (!rows_always && low >= static_cast<std::uint32_t>(std::countr_zero(Lane<Wide>::width))) {
     groups_impl<D, Wide>(pr, pi, positions, npos, g_begin, g_end, mre, mim, D);
     return;
   }

@@ -208,6 +208,20 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
 template <std::size_t D, class V>
 KIV_SV_INLINE void dense_rows_spread(const V* sre, const V* sim, const V* xr, const V* xi, V* yr, V* yi) {
   using L = Lane<V>;
+  if constexpr (D < 4) {
+#pragma GCC unroll 2
+    for (std::size_t r = 0; r < D; ++r) {
+      V ar = L::splat(0.0), ai = L::splat(0.0);
+#pragma GCC unroll 2
+      for (std::size_t c = 0; c < D; ++c) {
+        ar = ar + (sre[r * D + c] * xr[c] - sim[r * D + c] * xi[c]);
+        ai = ai + (sim[r * D + c] * xr[c] + sre[r * D + c] * xi[c]);
+      }
+      yr[r] = ar;
+      yi[r] = ai;
+    }
+    return;
+  }
   for (std::size_t r = 0; r < D; r += 4) {
     V ar[4], ai[4];
 #pragma GCC unroll 4
@@ -234,10 +248,27 @@ KIV_SV_INLINE void dense_rows_spread(const V* sre, const V* sim, const V* xr, co
   }
 }
 
-// A one-qubit gate on `count` pairs (r0[i], r1[i]) of contiguous runs.
+// A one-qubit gate's four entries spread over the lanes of V.
 template <class V>
-KIV_SV_INLINE void pairs_impl(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
-                              const double* mim) {
+struct Spread2 {
+  V re[4], im[4];
+};
+template <class V>
+KIV_SV_INLINE Spread2<V> spread2(const double* mre, const double* mim) {
+  Spread2<V> s;
+  for (std::size_t e = 0; e < 4; ++e) {
+    s.re[e] = Lane<V>::splat(mre[e]);
+    s.im[e] = Lane<V>::splat(mim[e]);
+  }
+  return s;
+}
+
+// A one-qubit gate on `count` pairs (r0[i], r1[i]) of contiguous runs, its
+// entries spread once by the caller (spreading them as they are used costs
+// more than the arithmetic, measured).
+template <class V>
+KIV_SV_INLINE void pairs_spread(double* r0, double* i0, double* r1, double* i1, std::uint64_t count,
+                                const Spread2<V>& m, const double* mre, const double* mim) {
   using L = Lane<V>;
   constexpr std::size_t w = L::width;
   std::uint64_t i = 0;
@@ -245,7 +276,7 @@ KIV_SV_INLINE void pairs_impl(double* r0, double* i0, double* r1, double* i1, st
     V xr[2] = {L::load(r0 + i), L::load(r1 + i)};
     V xi[2] = {L::load(i0 + i), L::load(i1 + i)};
     V yr[2], yi[2];
-    dense_rows<2, V>(2, mre, mim, xr, xi, yr, yi);
+    dense_rows_spread<2, V>(m.re, m.im, xr, xi, yr, yi);
     L::store(r0 + i, yr[0]);
     L::store(r1 + i, yr[1]);
     L::store(i0 + i, yi[0]);
@@ -261,6 +292,11 @@ KIV_SV_INLINE void pairs_impl(double* r0, double* i0, double* r1, double* i1, st
     i0[i] = yi[0];
     i1[i] = yi[1];
   }
+}
+template <class V>
+KIV_SV_INLINE void pairs_impl(double* r0, double* i0, double* r1, double* i1, std::uint64_t count, const double* mre,
+                              const double* mim) {
+  pairs_spread<V>(r0, i0, r1, i1, count, spread2<V>(mre, mim), mre, mim);
 }
 
 // A one-qubit gate of stride 1 or 2 over [0, len) (len a multiple of twice
@@ -288,22 +324,25 @@ template <class Wide>
 KIV_SV_INLINE void k1_block_impl(double* re, double* im, std::uint64_t len, std::uint64_t stride, const double* mre,
                                  const double* mim) {
   if (stride >= Lane<Wide>::width) {
+    const Spread2<Wide> m = spread2<Wide>(mre, mim);
     for (std::uint64_t s = 0; s < len; s += 2 * stride)
-      pairs_impl<Wide>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
+      pairs_spread<Wide>(re + s, im + s, re + s + stride, im + s + stride, stride, m, mre, mim);
     return;
   }
   if (stride >= 4) {
+    const Spread2<V4> m = spread2<V4>(mre, mim);
     for (std::uint64_t s = 0; s < len; s += 2 * stride)
-      pairs_impl<V4>(re + s, im + s, re + s + stride, im + s + stride, stride, mre, mim);
+      pairs_spread<V4>(re + s, im + s, re + s + stride, im + s + stride, stride, m, mre, mim);
     return;
   }
   using L = Lane<V4>;
+  const Spread2<V4> m = spread2<V4>(mre, mim);
   std::uint64_t i = 0;
   for (; i + 8 <= len; i += 8) {
     V4 xr[2], xi[2], yr[2], yi[2];
     one_split(L::load(re + i), L::load(re + i + 4), stride, xr[0], xr[1]);
     one_split(L::load(im + i), L::load(im + i + 4), stride, xi[0], xi[1]);
-    dense_rows<2, V4>(2, mre, mim, xr, xi, yr, yi);
+    dense_rows_spread<2, V4>(m.re, m.im, xr, xi, yr, yi);
     V4 a, b;
     one_join(yr[0], yr[1], stride, a, b);
     L::store(re + i, a);

@@ -15,10 +15,10 @@ namespace {
 // Nanoseconds per amplitude for one dense gate of k qubits inside a tile held
 // in cache, on one core, in the AVX-512 form (zuverur_sv.perf.cpp,
 // BM_TileKernel, on the 8-core AVX-512 host). Index k; entry 0 unused.
-// Gates whose lowest bit is below 3 put the matrix rows in the lanes, one
-// group at a time.
-constexpr std::array<double, 6> kDenseNs = {0.0, 0.8, 1.0, 2.2, 4.9, 11.0};
-constexpr std::array<double, 6> kDenseLowNs = {0.0, 0.9, 1.7, 3.0, 4.4, 8.6};
+// Gates whose lowest bit is below 3 (and every 5-qubit gate) put the matrix
+// rows in the lanes, one group at a time.
+constexpr std::array<double, 6> kDenseNs = {0.0, 0.4, 0.8, 1.7, 3.5, 8.5};
+constexpr std::array<double, 6> kDenseLowNs = {0.0, 0.6, 1.5, 2.9, 4.2, 8.4};
 // A diagonal gate: one multiplication per amplitude whose entry is not 1.
 constexpr double kDiagonalNs = 0.5;
 // One pass over the whole state in memory (both arrays read and written, 32

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "processors.hpp"
 #include "splitmix.hpp"
@@ -537,6 +538,123 @@ KIV_SV_INLINE void rows_impl(double* const* pr, double* const* pi, const std::ui
   }
 }
 
+// A two-qubit gate whose lower position lies inside a vector of eight lanes
+// (p0 < 3, positions ascending, pr[j] = pr[0] + the offset of pattern j), on
+// groups g_begin … g_end-1, eight at a time: the vectors that hold them are
+// loaded whole, each pattern's amplitudes moved into the lanes of one vector
+// (lane l for group g + l), the rows computed as for groups in consecutive
+// lanes, and the results moved back. Only moves are added, so every
+// amplitude gets the products and sums of `dense_rows`.
+KIV_SV_INLINE void low_lanes_4(double* const* pr, double* const* pi, const std::uint32_t* positions,
+                               std::uint64_t g_begin, std::uint64_t g_end, const double* mre, const double* mim) {
+  using L = Lane<V8>;
+  typedef long long M8 __attribute__((vector_size(64)));
+  const std::uint32_t p0 = positions[0], p1 = positions[1];
+  const bool both_low = p1 < 3;
+  const std::uint64_t Q = both_low ? 4 : 2;  // vectors holding one batch's groups
+  const std::uint64_t G = 8 / Q;             // groups per vector
+  const std::uint64_t low_gate = (std::uint64_t{1} << p0) | (both_low ? std::uint64_t{1} << p1 : 0);
+  // Group s (0 … G-1) of a vector lies at elem[s]: the bits of s at the
+  // lane bits that are not gate bits, ascending.
+  std::uint64_t elem[4] = {0, 0, 0, 0};
+  for (std::uint64_t s = 0; s < G; ++s) {
+    std::uint64_t k = 0;
+    for (std::uint32_t b = 0; b < 3; ++b)
+      if (!((low_gate >> b) & 1)) elem[s] |= ((s >> k++) & 1) << b;
+  }
+  // Each pattern: its high part (0 or 1: whether it has bit p1 outside the
+  // lanes) and its place among the patterns of that part, by its lane bits.
+  std::size_t pattern_of[2][4] = {};
+  M8 in_idx[4];
+  for (std::size_t j = 0; j < 4; ++j) {
+    const auto offset = static_cast<std::uint64_t>(pr[j] - pr[0]);
+    const std::uint64_t b0 = (offset >> p0) & 1, b1 = (offset >> p1) & 1;
+    if (both_low)
+      pattern_of[0][b0 | (b1 << 1)] = j;
+    else
+      pattern_of[b1][b0] = j;
+    for (std::uint64_t l = 0; l < 8; ++l) {
+      const std::uint64_t i = l / G, s = l % G;
+      in_idx[j][l] = static_cast<long long>(((i & 1) << 3) | elem[s] | (offset & low_gate));
+    }
+  }
+  // Element e of loaded vector i comes back from pattern place pidx(e) of
+  // its part, lane i·G + s(e); two places share each shuffle, and `pick`
+  // joins the pairs when there are four.
+  M8 out_idx[4];
+  M8 pick;
+  for (std::uint64_t e = 0; e < 8; ++e) {
+    std::uint64_t pidx = (e >> p0) & 1, s = 0, k = 0;
+    if (both_low) pidx |= ((e >> p1) & 1) << 1;
+    for (std::uint32_t b = 0; b < 3; ++b)
+      if (!((low_gate >> b) & 1)) s |= ((e >> b) & 1) << k++;
+    for (std::uint64_t i = 0; i < Q; ++i) out_idx[i][e] = static_cast<long long>(((pidx & 1) << 3) | (i * G + s));
+    pick[e] = static_cast<long long>(((pidx >> 1) << 3) | e);
+  }
+  const M8 halves = {0, 1, 2, 3, 12, 13, 14, 15};
+  std::uint64_t part_step[4];
+  for (std::size_t j = 0; j < 4; ++j)
+    part_step[j] = both_low ? 0 : static_cast<std::uint64_t>(pr[j] - pr[0]) & (std::uint64_t{1} << p1);
+  const std::uint64_t high_step = both_low ? 0 : std::uint64_t{1} << p1;
+  const std::uint32_t vector_gap = both_low ? 64 : p1 - 3;  // the high gate bit among vector numbers
+  alignas(64) V8 sre[16], sim[16];
+  for (std::size_t e = 0; e < 16; ++e) {
+    sre[e] = L::splat(mre[e]);
+    sim[e] = L::splat(mim[e]);
+  }
+  double* const re = pr[0];
+  double* const im = pi[0];
+  std::uint64_t g = g_begin;
+  const std::uint64_t head = std::min(g_end, (g_begin + 7) & ~std::uint64_t{7});
+  if (g < head) groups_impl<4, double>(pr, pi, positions, 2, g, head, mre, mim, 4);
+  g = head;
+  for (; g + 8 <= g_end; g += 8) {
+    std::uint64_t at[4];
+    for (std::uint64_t i = 0; i < Q; ++i) {
+      const std::uint64_t v = g / G + i;
+      const std::uint64_t vb =
+          vector_gap == 64 ? v : ((v >> vector_gap) << (vector_gap + 1)) | (v & ((std::uint64_t{1} << vector_gap) - 1));
+      at[i] = vb * 8;
+    }
+    V8 xr[4], xi[4];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < 4; ++j) {
+      const double* r = re + part_step[j];
+      const double* m = im + part_step[j];
+      if (both_low) {
+        xr[j] = __builtin_shuffle(__builtin_shuffle(L::load(r + at[0]), L::load(r + at[1]), in_idx[j]),
+                                  __builtin_shuffle(L::load(r + at[2]), L::load(r + at[3]), in_idx[j]), halves);
+        xi[j] = __builtin_shuffle(__builtin_shuffle(L::load(m + at[0]), L::load(m + at[1]), in_idx[j]),
+                                  __builtin_shuffle(L::load(m + at[2]), L::load(m + at[3]), in_idx[j]), halves);
+      } else {
+        xr[j] = __builtin_shuffle(L::load(r + at[0]), L::load(r + at[1]), in_idx[j]);
+        xi[j] = __builtin_shuffle(L::load(m + at[0]), L::load(m + at[1]), in_idx[j]);
+      }
+    }
+    alignas(64) V8 yr[4], yi[4];
+    dense_rows_spread<4, V8>(sre, sim, xr, xi, yr, yi);
+    const std::size_t parts = both_low ? 1 : 2;
+    for (std::size_t h = 0; h < parts; ++h) {
+      const std::size_t* place = pattern_of[h];
+      for (std::uint64_t i = 0; i < Q; ++i) {
+        V8 outr, outi;
+        if (both_low) {
+          outr = __builtin_shuffle(__builtin_shuffle(yr[place[0]], yr[place[1]], out_idx[i]),
+                                   __builtin_shuffle(yr[place[2]], yr[place[3]], out_idx[i]), pick);
+          outi = __builtin_shuffle(__builtin_shuffle(yi[place[0]], yi[place[1]], out_idx[i]),
+                                   __builtin_shuffle(yi[place[2]], yi[place[3]], out_idx[i]), pick);
+        } else {
+          outr = __builtin_shuffle(yr[place[0]], yr[place[1]], out_idx[i]);
+          outi = __builtin_shuffle(yi[place[0]], yi[place[1]], out_idx[i]);
+        }
+        L::store(re + at[i] + h * high_step, outr);
+        L::store(im + at[i] + h * high_step, outi);
+      }
+    }
+  }
+  if (g < g_end) groups_impl<4, double>(pr, pi, positions, 2, g, g_end, mre, mim, 4);
+}
+
 // Gates of 2 to 5 qubits: the widest lanes whose groups have consecutive
 // bases (lowest position at least log2 of the lanes), else the rows in the
 // lanes. The lane count changes only which values share a vector, never the
@@ -546,6 +664,12 @@ KIV_SV_INLINE void groups_sized(double* const* pr, double* const* pi, const std:
                                 std::size_t npos, std::uint64_t g_begin, std::uint64_t g_end, const double* mre,
                                 const double* mim) {
   const std::uint32_t low = npos == 0 ? 64 : positions[0];
+  if constexpr (D == 4 && std::is_same_v<Wide, V8>) {
+    if (npos == 2 && low < 3 && g_end - g_begin >= 64) {
+      low_lanes_4(pr, pi, positions, g_begin, g_end, mre, mim);
+      return;
+    }
+  }
   // A 5-qubit gate's entries fill 16 KiB by columns, which stays in the
   // nearest cache, while groups in lanes would stream the whole matrix per
   // batch: the rows in the lanes are faster at every position (measured).

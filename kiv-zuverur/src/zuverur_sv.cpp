@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "processors.hpp"
 #include "splitmix.hpp"
@@ -151,14 +152,12 @@ struct Lane<V8> : VectorLane<V8, 8> {
 
 // The one formula of a dense gate: for each row r, starting from +0.0, add
 // M[r][c]·x[c] for c = 0, 1, … in order, the product of m and x being
-// (m.re·x.re − m.im·x.im, m.im·x.re + m.re·x.im).
-// D is the dimension when it is known at compile time (loops unrolled), 0
-// when it is given at run time.
-template <std::size_t D, class V>
-KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const double* mim, const V* xr,
-                              const V* xi, V* yr, V* yi) {
+// (m.re·x.re − m.im·x.im, m.im·x.re + m.re·x.im). entry(r, c) gives M[r][c]
+// as two lane vectors. D is the dimension when it is known at compile time
+// (loops unrolled), 0 when it is given at run time.
+template <std::size_t D, class V, class Entry>
+KIV_SV_INLINE void rows_of(std::size_t dim, const Entry& entry, const V* xr, const V* xi, V* yr, V* yi) {
   using L = Lane<V>;
-  const std::size_t dim = D != 0 ? D : dim_runtime;
   if constexpr (D >= 4) {
     // Four rows at a time, so that every column loaded serves four rows;
     // each row still adds its columns one after another from +0.0.
@@ -174,8 +173,7 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
         const V x = xr[c], y = xi[c];
 #pragma GCC unroll 4
         for (std::size_t q = 0; q < 4; ++q) {
-          const V mr = L::splat(mre[(r + q) * D + c]);
-          const V mi = L::splat(mim[(r + q) * D + c]);
+          const auto [mr, mi] = entry(r + q, c);
           ar[q] = ar[q] + (mr * x - mi * y);
           ai[q] = ai[q] + (mi * x + mr * y);
         }
@@ -193,8 +191,7 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
     V ai = L::splat(0.0);
 #pragma GCC unroll 32
     for (std::size_t c = 0; c < dim; ++c) {
-      const V mr = L::splat(mre[r * dim + c]);
-      const V mi = L::splat(mim[r * dim + c]);
+      const auto [mr, mi] = entry(r, c);
       ar = ar + (mr * xr[c] - mi * xi[c]);
       ai = ai + (mi * xr[c] + mr * xi[c]);
     }
@@ -203,50 +200,28 @@ KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const 
   }
 }
 
-// `dense_rows` with each matrix entry already spread over the lanes of a
-// vector (sre[r·D + c] holds M[r][c].re in every lane): the products and
-// sums are those of `dense_rows`, the entries are read as whole vectors.
+// The rows with the matrix as planes of doubles, each entry spread over the
+// lanes as it is used.
+template <std::size_t D, class V>
+KIV_SV_INLINE void dense_rows(std::size_t dim_runtime, const double* mre, const double* mim, const V* xr,
+                              const V* xi, V* yr, V* yi) {
+  const std::size_t dim = D != 0 ? D : dim_runtime;
+  rows_of<D, V>(
+      dim,
+      [&](std::size_t r, std::size_t c) __attribute__((always_inline)) {
+        return std::pair<V, V>{Lane<V>::splat(mre[r * dim + c]), Lane<V>::splat(mim[r * dim + c])};
+      },
+      xr, xi, yr, yi);
+}
+
+// The rows with each entry already spread over the lanes of a vector
+// (sre[r·D + c] holds M[r][c].re in every lane): the same products and sums,
+// the entries read as whole vectors.
 template <std::size_t D, class V>
 KIV_SV_INLINE void dense_rows_spread(const V* sre, const V* sim, const V* xr, const V* xi, V* yr, V* yi) {
-  using L = Lane<V>;
-  if constexpr (D < 4) {
-#pragma GCC unroll 2
-    for (std::size_t r = 0; r < D; ++r) {
-      V ar = L::splat(0.0), ai = L::splat(0.0);
-#pragma GCC unroll 2
-      for (std::size_t c = 0; c < D; ++c) {
-        ar = ar + (sre[r * D + c] * xr[c] - sim[r * D + c] * xi[c]);
-        ai = ai + (sim[r * D + c] * xr[c] + sre[r * D + c] * xi[c]);
-      }
-      yr[r] = ar;
-      yi[r] = ai;
-    }
-    return;
-  }
-  for (std::size_t r = 0; r < D; r += 4) {
-    V ar[4], ai[4];
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < 4; ++q) {
-      ar[q] = L::splat(0.0);
-      ai[q] = L::splat(0.0);
-    }
-#pragma GCC unroll 32
-    for (std::size_t c = 0; c < D; ++c) {
-      const V x = xr[c], y = xi[c];
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < 4; ++q) {
-        const V mr = sre[(r + q) * D + c];
-        const V mi = sim[(r + q) * D + c];
-        ar[q] = ar[q] + (mr * x - mi * y);
-        ai[q] = ai[q] + (mi * x + mr * y);
-      }
-    }
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < 4; ++q) {
-      yr[r + q] = ar[q];
-      yi[r + q] = ai[q];
-    }
-  }
+  rows_of<D, V>(
+      D, [&](std::size_t r, std::size_t c) __attribute__((always_inline)) { return std::pair<V, V>{sre[r * D + c], sim[r * D + c]}; },
+      xr, xi, yr, yi);
 }
 
 // A one-qubit gate's four entries spread over the lanes of V.

@@ -224,6 +224,15 @@ KIV_SV_INLINE void dense_rows_spread(const V* sre, const V* sim, const V* xr, co
       xr, xi, yr, yi);
 }
 
+// The first `count` matrix entries, each spread over the lanes of a vector.
+template <class V>
+KIV_SV_INLINE void spread_entries(const double* mre, const double* mim, std::size_t count, V* sre, V* sim) {
+  for (std::size_t e = 0; e < count; ++e) {
+    sre[e] = Lane<V>::splat(mre[e]);
+    sim[e] = Lane<V>::splat(mim[e]);
+  }
+}
+
 // A one-qubit gate's four entries spread over the lanes of V.
 template <class V>
 struct Spread2 {
@@ -232,10 +241,7 @@ struct Spread2 {
 template <class V>
 KIV_SV_INLINE Spread2<V> spread2(const double* mre, const double* mim) {
   Spread2<V> s;
-  for (std::size_t e = 0; e < 4; ++e) {
-    s.re[e] = Lane<V>::splat(mre[e]);
-    s.im[e] = Lane<V>::splat(mim[e]);
-  }
+  spread_entries<V>(mre, mim, 4, s.re, s.im);
   return s;
 }
 
@@ -365,14 +371,10 @@ KIV_SV_INLINE void groups_impl(double* const* pr, double* const* pi, const std::
   // (measured). A call with few groups keeps the plain rows, which spare the
   // copy.
   constexpr bool spread_sizes = D >= 4 && D <= 16 && B > 1;
-  constexpr std::size_t spread_entries = spread_sizes ? D * D : 1;
-  alignas(64) V sre[spread_entries], sim[spread_entries];
+  constexpr std::size_t spread_count = spread_sizes ? D * D : 1;
+  alignas(64) V sre[spread_count], sim[spread_count];
   const bool spread = spread_sizes && consecutive && g_end - g_begin >= 8 * dim;
-  if (spread)
-    for (std::size_t e = 0; e < spread_entries; ++e) {
-      sre[e] = L::splat(mre[e]);
-      sim[e] = L::splat(mim[e]);
-    }
+  if (spread) spread_entries<V>(mre, mim, spread_count, sre, sim);
   std::uint64_t g = g_begin;
   // Groups before the first multiple of B and after the last full batch go
   // one at a time.
@@ -573,10 +575,7 @@ KIV_SV_INLINE void low_lanes_4(double* const* pr, double* const* pi, const std::
   const std::uint64_t high_step = both_low ? 0 : std::uint64_t{1} << p1;
   const std::uint32_t vector_gap = both_low ? 64 : p1 - 3;  // the high gate bit among vector numbers
   alignas(64) V8 sre[16], sim[16];
-  for (std::size_t e = 0; e < 16; ++e) {
-    sre[e] = L::splat(mre[e]);
-    sim[e] = L::splat(mim[e]);
-  }
+  spread_entries<V8>(mre, mim, 16, sre, sim);
   double* const re = pr[0];
   double* const im = pi[0];
   std::uint64_t g = g_begin;

@@ -319,17 +319,20 @@ TEST(Kernels, QubitOrderOfTheMatrixMatters) {
   EXPECT_EQ(t.re[3], 1.0);
 }
 
+// A gate of random entries on `qubits` of an n-qubit state, applied with
+// `processors` threads.
+struct GateCase {
+  std::uint32_t n;
+  std::vector<std::uint32_t> qubits;
+  std::size_t processors;
+};
+
 // Every path of the kernels (whole blocks, four stripes, half blocks, single
 // call; lanes of 1, 2, 4 and 8; vector and portable forms) gives the plain
 // definition bit for bit.
 TEST(Kernels, EveryPathGivesThePlainDefinition) {
   std::mt19937_64 rng(11);
-  struct Case {
-    std::uint32_t n;
-    std::vector<std::uint32_t> qubits;
-    std::size_t processors;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<GateCase> cases = {
       {20, {19}, 8},            // stride 1, whole blocks on threads
       {20, {18}, 8},            // stride 2
       {20, {0}, 8},             // one block: halves shared out
@@ -808,11 +811,6 @@ TEST(KernelForms, ForcingAFormAndFallingBack) {
 TEST(KernelForms, EveryFormGivesTheSameBytes) {
   const auto forms = runnable_forms();
   std::mt19937_64 rng(41);
-  struct GateCase {
-    std::uint32_t n;
-    std::vector<std::uint32_t> qubits;
-    std::size_t processors;
-  };
   const std::vector<GateCase> gate_cases = {
       {12, {11}, 1},  {12, {10}, 1},  {12, {9}, 1},  {12, {8}, 1},  {12, {0}, 1},
       {12, {10, 11}, 1},  {12, {11, 9}, 1},  {12, {0, 6}, 1},  {12, {8, 7}, 1},

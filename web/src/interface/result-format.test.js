@@ -61,7 +61,7 @@ test('durations and energies', () => {
     ],
     [{ joules_micro: 10, energy_provenance: 'HwShunt', energy_uncertainty: { relative_ppm: 25000 } }, '10 µJ (HwShunt, ±2.5 %)'],
   ];
-  for (const [energy, shown] of energies) assert.equal(energyText(energy), shown);
+  for (const [energy, shown] of energies) assert.equal(energyText(energy, text), shown);
 });
 
 test('accuracy details in their order, the dynamic parts joined by semicolons', () => {
@@ -70,14 +70,14 @@ test('accuracy details in their order, the dynamic parts joined by semicolons', 
     global_phase: 0.25,
     dynamic: { measurements_and_resets: 3, branches_run: 4 },
   };
-  assert.deepEqual(accuracyDetails(result), [
+  assert.deepEqual(accuracyDetails(result, text), [
     'fidelity estimate 0.9987',
     'discarded weight 1.23e-4',
     'the widest cut 7 bits',
     'global phase 0.25',
     '3 measurements and resets; the shots split into 4 branches',
   ]);
-  assert.deepEqual(accuracyDetails({}), []);
+  assert.deepEqual(accuracyDetails({}, text), []);
 });
 
 test('the saved job name takes only an id or digest that cannot leave the save folder', () => {

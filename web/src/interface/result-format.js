@@ -128,12 +128,22 @@ export function whereWords(where, text) {
 const TITLE_WORD = /\b(h|x|cx|rx|ry|rz|ccx|measure)\b/;
 const LONGEST_TITLE = 60;
 
-// The program's title in the history: the first line with a gate or measurement word, else
-// the first line; trimmed and cut.
+// Lines that say nothing of what a program does: its header, comments and declarations.
+const HEADER_LINE = /^(OPENQASM\b|include\b)/;
+const COMMENT_LINE = /^(\/\/|\/\*|\*)/;
+const DECLARATION_LINE =
+  /^(qubit|bit|qreg|creg|input|output|const|int|uint|float|angle|bool|complex|duration|stretch|array|gate|def|defcal|extern|opaque)\b/;
+const isStatement = (line) => line !== '' && !HEADER_LINE.test(line) && !COMMENT_LINE.test(line) && !DECLARATION_LINE.test(line);
+
+// The program's title in the history: the first line with a gate or measurement word (a
+// comment that mentions one does not count); else the first statement that is not a header,
+// a comment or a declaration, so that programs of other gates are not all titled by their
+// common first line; else the first line. Trimmed and cut.
 export function programTitle(qasm) {
-  const lines = String(qasm ?? '').split('\n');
-  const line = lines.find((l) => TITLE_WORD.test(l)) ?? lines[0] ?? '';
-  return line.trim().slice(0, LONGEST_TITLE);
+  const lines = String(qasm ?? '').split('\n').map((l) => l.trim());
+  const line =
+    lines.find((l) => !COMMENT_LINE.test(l) && TITLE_WORD.test(l)) ?? lines.find(isStatement) ?? lines[0] ?? '';
+  return line.slice(0, LONGEST_TITLE);
 }
 
 // A part of a saved file's name that came from outside (a job id from a service or a

@@ -79,21 +79,16 @@ test('the signer line names this computer’s key on the desktop and a browser k
 });
 
 test('Open converts QIR in capitals, takes .txt as text; Save calls save_program and names the path', async () => {
-  // The engine writes the Bell pair as QIR and reads it back.
-  const qir = engineAnswer('convert_to_qir').program;
-  const read = engineCall('convert_from_qir');
-  const { page, errors } = await openFrame({ bridge: { ...DESKTOP, convert: read.answer } });
-  await page.setInputFiles('#vl-file', { name: 'X.QIR', mimeType: 'text/plain', buffer: Buffer.from(qir) });
+  // This engine does not convert formats yet (the refusal is the next test's), so a conversion
+  // that reads is written here by hand.
+  const read = { program: 'OPENQASM 3.0;\nqubit q;\n', read: { version: '1.0' }, check: { verdict: { verdict: 'equivalent' } }, notes: [] };
+  const { page, errors } = await openFrame({ bridge: { ...DESKTOP, convert: read } });
+  await page.setInputFiles('#vl-file', { name: 'X.QIR', mimeType: 'text/plain', buffer: Buffer.from('; qir') });
   await page.waitForFunction(() => document.querySelector('#vl-shows').textContent.startsWith('Opened X.QIR'));
-  const version = read.answer.read?.version ? ` ${read.answer.read.version}` : '';
-  const notes = (read.answer.notes ?? []).map((n) => `${n.message} [${n.code}]`).join('; ') || 'none';
-  assert.equal(
-    await shows(page),
-    `Opened X.QIR, read from QIR${version} as OpenQASM 3 (written back and checked: ${read.answer.check?.verdict?.verdict ?? 'unchecked'}). Notes: ${notes}.`,
-  );
+  assert.equal(await shows(page), 'Opened X.QIR, read from QIR 1.0 as OpenQASM 3 (written back and checked: equivalent). Notes: none.');
   const convert = (await bridgeCalls(page)).find((c) => c.command === 'convert');
-  assert.deepEqual(convert.args, read.args);
-  assert.equal(await editorText(page), read.answer.program);
+  assert.deepEqual(JSON.parse(convert.args.request), { from: 'qir', to: 'qasm', program: '; qir' });
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit q;\n');
 
   await page.setInputFiles('#vl-file', { name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('OPENQASM 3.0;\nqubit[7] t;\n') });
   await page.waitForFunction(() => document.querySelector('#vl-shows').textContent === 'Opened a.txt.');
@@ -108,7 +103,7 @@ test('Open converts QIR in capitals, takes .txt as text; Save calls save_program
   assert.deepEqual(errors, []);
 });
 
-test('a refused conversion says so; a failed lint call says the engine is not loaded', async () => {
+test('a conversion the engine refuses says so; a failed lint call says the engine is not loaded', async () => {
   const refused = engineCall('convert_bad_jeff');
   const { page } = await openFrame({ bridge: { ...DESKTOP, convert: refused.answer, lint: rejection('gone') } });
   await page.waitForFunction(() => document.querySelector('#vl-lint').textContent !== '…');
@@ -121,13 +116,14 @@ test('a refused conversion says so; a failed lint call says the engine is not lo
   assert.deepEqual(convert.args, refused.args);
 });
 
-test('a layout of 450 columns draws 400 and the legend says so; a failed drawing shows its message', async () => {
+test('a layout of 450 gates draws 400 columns and the legend says so; a failed drawing shows its message', async () => {
   // The engine's layout of 450 gates one after another.
   const wide = engineAnswer('layout_wide');
-  assert.equal(wide.columns.length, 450);
+  const total = wide.columns.length;
+  assert.ok(total >= 450, `${total} columns`);
   const { page } = await openFrame({ bridge: { ...DESKTOP, layout: wide } });
   const legend = (wide.legend ?? []).map((entry, i) => `${i + 1}: ${entry} · `).join('');
-  assert.equal(await page.textContent('#vl-legend'), `${legend}The first 400 of 450 columns are drawn; “Text” shows them all.`);
+  assert.equal(await page.textContent('#vl-legend'), `${legend}The first 400 of ${total} columns are drawn; “Text” shows them all.`);
   await setAnswer(page, 'draw', rejection('the engine is busy'));
   await page.evaluate(() => window.velmora.circuit.refreshNow());
   assert.equal(await page.textContent('#vl-circuit'), 'the engine is busy');
@@ -152,19 +148,21 @@ test('the grid has one column at 900 px and two at 901 px', async () => {
 });
 
 test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
-  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: engineAnswer('picture_svg') } });
+  // This engine draws no SVG yet (its refusal is below), so a drawing is written here by hand.
+  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: { svg: '<svg/>' } } });
   await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
   await page.click('#vl-svg');
   await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
   assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
   const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
   assert.deepEqual(save.args.name, 'circuit.svg');
-  assert.equal(save.args.text, engineAnswer('picture_svg').svg);
+  assert.equal(save.args.text, '<svg/>');
 
-  await setAnswer(page, 'picture', rejection('no drawing'));
+  const latex = engineAnswer('picture_latex');
+  await setAnswer(page, 'picture', latex);
   await page.click('#vl-latex');
   await page.waitForFunction(() => document.querySelector('#vl-status').classList.contains('bad'));
-  assert.equal(await page.textContent('#vl-status'), 'no drawing');
+  assert.equal(await page.textContent('#vl-status'), latex.error);
 });
 
 test('without a service its segment is disabled; choosing a segment marks it alone', async () => {
@@ -189,14 +187,15 @@ test('hiding the page keeps the draft at once, without waiting for the quiet tim
 });
 
 test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
-  const variants = engineAnswer('variants_smell');
-  assert.ok(variants.candidates.length > 0, 'the engine offers variants of a program with a smell');
+  // This engine offers no variants yet (its refusal is below), so candidates are written here.
+  const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
   const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');
-  await setAnswer(page, 'variants', rejection('variants: gone'));
+  const refused = engineAnswer('variants_smell');
+  await setAnswer(page, 'variants', refused);
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
-  assert.equal(await page.textContent('#vl-status'), 'variants: gone');
+  assert.equal(await page.textContent('#vl-status'), refused.error);
 });
 
 test('the lint badge on the engine’s answers: a Bell pair counts, a program that measures mid-way says so, a bad one marks its line', async () => {

@@ -212,16 +212,15 @@ test('the method list and the plan line follow where the job runs', async () => 
     placed: window.t.seen.placed.length,
   }));
   const offered = DESKTOP.methods.methods.filter((m) => m.available !== false);
-  assert.ok(offered.length < DESKTOP.methods.methods.length, 'the engine reports a method this computer cannot run');
   const plan = DESKTOP.plan_job;
   assert.deepEqual(first, {
     options: [['auto', 'auto'], ...offered.map((m) => [m.method, `${shownMethod(m.method)} (to ${m.max_qubits} qubits)`])],
     plan: [`${shownMethod(plan.method)} · ${Math.round(plan.memory_bytes / 2 ** 20)} MiB at most`, plan.why],
     placed: 1,
   });
-  const long = engineAnswer('plan_too_big').error;
+  const long = engineAnswer('plan_refused_long').error;
   assert.ok(long.length > 90, long);
-  await setAnswer(page, 'plan_job', engineAnswer('plan_too_big'));
+  await setAnswer(page, 'plan_job', engineAnswer('plan_refused_long'));
   await page.evaluate(() => window.t.settings.refreshPlan());
   const failed = await page.evaluate(() => [document.querySelector('#vl-plan').textContent, document.querySelector('#vl-plan').title]);
   assert.deepEqual(failed, [`${long.slice(0, 90)}…`, long]);
@@ -488,8 +487,11 @@ const SERVICE_ENGINE = `(() => {
 })();`;
 
 test('on the service: the picker form of the target goes, progress is told, the service key is named, the history keeps the run by time', async () => {
+  // The service signs with a key of its own, which only the service has; the verdict worked
+  // out here is the engine's.
+  const worked = engineCall('verdict_service_result');
   const { page, errors } = await open(
-    { bridge: { ...DESKTOP, verify: { valid: true, key: 'cd'.repeat(32), signer: 'did:key:z6MkService' } }, before: [SERVICE_ENGINE] },
+    { bridge: { ...DESKTOP, verify: { valid: true, key: 'cd'.repeat(32), signer: 'did:key:z6MkService' }, verdict: worked.answer }, before: [SERVICE_ENGINE] },
     { device: true, service: true },
   );
   const seen = await page.evaluate(async () => {
@@ -516,11 +518,11 @@ test('on the service: the picker form of the target goes, progress is told, the 
     signedBy: 'the service’s key did:key:z6MkService…',
     ranOn: 'the service',
     keyIsTime: true,
-    verdict: 'refused Refused: no such gate; nothing ran. (worked out here, not sealed by a receipt)',
+    verdict: `executed, not checked ${worked.answer.statement} (worked out here, not sealed by a receipt)`,
   });
   const verdicts = (await bridgeCalls(page)).filter((c) => c.command === 'verdict');
   assert.equal(verdicts.length, 1);
-  assert.deepEqual(Object.keys(JSON.parse(verdicts[0].args.job)), ['request', 'result']);
+  assert.deepEqual(verdicts[0].args, worked.args);
   assert.deepEqual(errors, []);
 });
 

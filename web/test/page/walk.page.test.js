@@ -39,6 +39,31 @@ async function walked(locale) {
   return { page, errors };
 }
 
+// A result with every part a run of this engine does not give yet (mitigation, an energy
+// reading, the accuracy details of approximate and dynamic runs), shown as a run's result.
+const FULL_RESULT = {
+  status: 'done',
+  method: 'trajectories',
+  request: { qasm: 'OPENQASM 3.0;\nqubit[2] q;\n' },
+  result: {
+    accuracy: { class: 'estimate', fidelity_estimate: 0.99871, discarded_weight: 0.000123, histories: 400, max_cut: 7 },
+    global_phase: 0.25,
+    dynamic: { measurements_and_resets: 3, branches_run: 4, branches_weighed: 2 },
+    counts: { '00': 10, 11: 6 },
+    expectations: [{ observable: 'Z0 Z1', value: 0.9, bound: 0.01 }],
+    mitigation: {
+      method: 'zne',
+      observables: [{ observable: 'Z0 Z1', raw: 0.9, raw_stderr: 0.01, mitigated: 0.98, stderr: 0.02, ideal: 1 }],
+      distribution: [{ bits: '00', raw: 0.5, mitigated: 0.51, stderr: 0.01 }],
+      assumptions: { bias: 'the noise scales as stretched', variance: 'from the shots' },
+      cost: { circuits: 3, shots: 3000 },
+    },
+    energy: { joules_micro: 999 },
+    elapsed_ms: 12,
+  },
+};
+
+
 // The texts a person sees: visible text, and the titles, labels, placeholders and choices of
 // the elements shown. Left out: the program (the editor), the drawings of it (text and
 // diagram), and what the engine wrote, which is shown as the engine wrote it.
@@ -64,8 +89,10 @@ function visibleTexts(engineTexts) {
     }
     if (el.tagName === 'OPTION') texts.push({ where: `${el.parentElement.id} option`, text: el.textContent });
   }
-  // The engine's own sentences and names are taken out first, longest first.
-  const theirs = [...new Set(engineTexts)].sort((a, b) => b.length - a.length);
+  // The engine's own sentences and names are taken out first, longest first, also where the
+  // page begins a sentence of the engine's with a capital.
+  const capital = (t) => t.charAt(0).toUpperCase() + t.slice(1);
+  const theirs = [...new Set(engineTexts.flatMap((t) => [t, capital(t)]))].sort((a, b) => b.length - a.length);
   return texts.map(({ where, text }) => {
     let left = text;
     for (const t of theirs) left = left.replace(new RegExp(`(^|[^A-Za-z])${t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z])`, 'g'), '$1 ');
@@ -104,7 +131,13 @@ function foreignWords({ text }) {
 
 test('in Simplified Chinese every visible word of every pane comes from the Chinese table', async () => {
   const { page, errors } = await walked('zh-CN');
-  const texts = await page.evaluate(visibleTexts, engineTexts(ENGINE));
+  const seen = await page.evaluate(visibleTexts, engineTexts(ENGINE));
+  await page.evaluate(async (job) => {
+    window.velmora.road.show({ job, where: 'this computer', took: 5, prediction: null });
+    await window.velmora.road.settled();
+  }, FULL_RESULT);
+  await page.waitForSelector('#vl-mitigation');
+  const texts = [...seen, ...(await page.evaluate(visibleTexts, [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)]))];
   const codes = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b/g;
   const english = texts
     .map((t) => ({ ...t, text: t.text.replace(codes, ' ') }))

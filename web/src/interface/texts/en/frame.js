@@ -201,6 +201,7 @@ export default {
   'frame.history': 'History',
   'frame.clear': 'Clear',
   'frame.from_history': 'From the history: run on {where}, {when}.',
+  'frame.untitled': '(a program)',
   'frame.history_empty': 'Jobs you run appear here, kept on this device.',
 
   // The assistant pane.

@@ -202,6 +202,7 @@ export default {
   'frame.history': '历史',
   'frame.clear': '清除',
   'frame.from_history': '来自历史：在{where}上运行，{when}。',
+  'frame.untitled': '（一个程序）',
   'frame.history_empty': '你运行的作业会出现在这里，只保存在本设备上。',
 
   // The assistant pane.

@@ -74,12 +74,13 @@ async function startDriver(display) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-async function command(base, method, path, body) {
+// A command of the driver, given `wait` ms to answer.
+async function command(base, method, path, body, wait = 30000) {
   const answer = await fetch(`${base}${path}`, {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30000),
+    signal: AbortSignal.timeout(wait),
   });
   const json = await answer.json();
   if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
@@ -87,9 +88,15 @@ async function command(base, method, path, body) {
 }
 
 async function openSession(base) {
-  const session = await command(base, 'POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } },
-  });
+  // A new session starts the application and its web engine, which a machine busy with the
+  // other tests (the page's tests in Chromium among them) may take well over half a minute to do.
+  const session = await command(
+    base,
+    'POST',
+    '/session',
+    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } } },
+    120000,
+  );
   const at = `/session/${session.sessionId}`;
   // The window loads its page on its own; wait until it is there.
   for (let i = 0; i < 100; i += 1) {

@@ -24,10 +24,12 @@ $(RELEASE_DIR)/build.ninja:
 test: setup $(TEST_DIR)/build.ninja
 	bash scripts/build-and-test $(TEST_DIR) $(JOBS)
 
-# The page: its build, its unit tests and its tests in headless Chromium.
+# The page: its build, its unit tests and its tests in headless Chromium, after
+# the engine has written its answers for the page tests' stand-in bridge.
 PAGE_TESTS = cd web && npm run --silent build && npm test && npm run --silent test:page
 
-page-test: setup
+page-test: setup $(TEST_DIR)/build.ninja
+	bash scripts/engine-answers $(TEST_DIR) $(JOBS)
 	$(PAGE_TESTS)
 
 run: setup $(RELEASE_DIR)/build.ninja

@@ -74,12 +74,13 @@ async function startDriver(display) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-async function command(base, method, path, body) {
+// A command of the driver, given `wait` ms to answer.
+async function command(base, method, path, body, wait = 30000) {
   const answer = await fetch(`${base}${path}`, {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30000),
+    signal: AbortSignal.timeout(wait),
   });
   const json = await answer.json();
   if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
@@ -87,9 +88,15 @@ async function command(base, method, path, body) {
 }
 
 async function openSession(base) {
-  const session = await command(base, 'POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } },
-  });
+  // A new session starts the application and its web engine, which a machine busy with the
+  // other tests (the page's tests in Chromium among them) may take well over half a minute to do.
+  const session = await command(
+    base,
+    'POST',
+    '/session',
+    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } } },
+    120000,
+  );
   const at = `/session/${session.sessionId}`;
   // The window loads its page on its own; wait until it is there.
   for (let i = 0; i < 100; i += 1) {
@@ -171,12 +178,43 @@ async function bellRunsFromThePage(base, at) {
   assert.deepEqual(shown.bars.map(([outcome]) => outcome).sort(), ['00', '11'], JSON.stringify(shown));
   assert.ok(shown.bars.every(([, count]) => count > 0), JSON.stringify(shown));
   assert.equal(shown.bars.reduce((sum, [, count]) => sum + count, 0), shown.shots, JSON.stringify(shown));
+
+  // The run is kept in the history under its title, with the method and the time it ran.
+  const kept = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-history .vl-htitle') !== null",
+    "[...document.querySelector('#vl-history li button').children].map((c) => c.textContent)",
+    'the run was kept in the history',
+  );
+  assert.equal(kept[0], 'h q[0];', JSON.stringify(kept));
+  assert.match(kept[1], /^Stabilizer tableau · this computer · \d{1,2}:\d{2}/, JSON.stringify(kept));
+}
+
+// The lint badge on the engine's own answers: a Bell pair counts its qubits and gates and
+// says nothing of measuring in the middle; a program that measures and resets mid-way says so.
+async function lintBadgeOnTheEngine(base, at) {
+  const lintOf = async (program) => {
+    await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(program)});
+      await window.velmora.programView.lint(window.velmora.view);
+      return true;`);
+    return inPage(base, at, "return [document.querySelector('#vl-lint').textContent, document.querySelector('#vl-lint').className];");
+  };
+  const bell = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  const [bellWords, bellClass] = await lintOf(bell);
+  assert.equal(bellWords, '2 qubits · 2 gates');
+  assert.match(bellClass, /\bok\b/);
+  const dynamic = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nreset q[0];\ncx q[1], q[0];\nc[1] = measure q[1];\n';
+  const [dynamicWords] = await lintOf(dynamic);
+  assert.equal(dynamicWords, '2 qubits · 2 gates · measures in the middle');
+  await lintOf(bell);
 }
 
 async function firstStart(base) {
   const at = await openSession(base);
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
   await bellRunsFromThePage(base, at);
+  await lintBadgeOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -335,7 +373,7 @@ try {
   const base = await startDriver(display);
   await firstStart(base);
   await secondStart(base);
-  console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+  console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

@@ -20,9 +20,9 @@ export function drawWidth(pixels) {
 }
 
 // The legend line: the layout's entries numbered from 1, then the note on a cut drawing.
-export function legendText(entries, drawn, total) {
+export function legendText(entries, drawn, total, text = pageText) {
   const parts = (entries ?? []).map((entry, i) => `${i + 1}: ${entry}`);
-  if (drawn < total) parts.push(`The first ${drawn} of ${total} columns are drawn; “Text” shows them all.`);
+  if (drawn < total) parts.push(text('frame.columns_cut', { drawn, total }));
   return parts.join(' · ');
 }
 
@@ -68,7 +68,16 @@ export function circuitPane({
   const svgButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-svg', title: text('frame.svg_title'), text: 'SVG' });
   const latexButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-latex', title: text('frame.latex_title'), text: 'LaTeX' });
   const describe = element('p', { id: 'vl-describe', class: 'vl-sr' });
-  const diagram = element('div', { id: 'vl-diagram', class: 'vl-diagram', tabindex: 0, 'aria-describedby': 'vl-describe' });
+  // The diagram takes the focus, so it carries a name: the drawing's own once there is one,
+  // the pane's heading until then and when the engine could not draw.
+  const diagram = element('div', {
+    id: 'vl-diagram',
+    class: 'vl-diagram',
+    tabindex: 0,
+    role: 'figure',
+    'aria-label': text('frame.circuit'),
+    'aria-describedby': 'vl-describe',
+  });
   const circuitText = element('pre', {
     id: 'vl-circuit',
     class: 'vl-circuit',
@@ -95,6 +104,7 @@ export function circuitPane({
     circuitText.textContent = message;
     circuitText.classList.add('stale');
     diagram.replaceChildren(note(message));
+    diagram.setAttribute('aria-label', text('frame.circuit'));
     diagram.classList.add('stale');
     legend.textContent = '';
     critique({ ok: false, error: message });
@@ -122,9 +132,10 @@ export function circuitPane({
       circuitText.classList.remove('stale');
       lastDrawing = draw(layout);
       diagram.replaceChildren(lastDrawing.svg);
+      diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
       diagram.classList.remove('stale');
       describe.textContent = description;
-      legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total);
+      legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
       critique(smells);
       const marks = critiqueOn() ? smellMarks(smells) : { operations: [], qubits: [] };
       mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);

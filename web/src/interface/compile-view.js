@@ -5,6 +5,7 @@
 import { draw } from './circuit-svg.js';
 import { element, note } from './dom.js';
 import { markStale, panelBox, showMessage } from './panel.js';
+import { ownWord } from './result-format.js';
 import { text as pageText } from './texts/index.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -35,8 +36,10 @@ export function countCell(before, after) {
   return b === a || b === '' ? a : `${b}→${a}`;
 }
 
-export function checkCell(check) {
-  const verdict = String(check?.verdict ?? '');
+// The check's verdict in the interface's words (a verdict the tables do not know stands as the
+// engine wrote it), with its distance when there is one.
+export function checkCell(check, text = pageText) {
+  const verdict = check?.verdict === undefined || check?.verdict === null ? '' : ownWord(text, `compile_view.check_${check.verdict}`, check.verdict);
   return given(check?.distance) ? `${verdict} · ${smallNumber(check.distance)}` : verdict;
 }
 
@@ -129,7 +132,7 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
       { class: OFF_CHECKS.has(check.verdict) ? 'off' : '', title: checkTitle(check), 'data-pass': index },
       element('td', {}, chooseButton),
       COUNTS.map((key) => element('td', { class: 'num', text: countCell(before[key], after[key]) })),
-      element('td', { text: checkCell(check) }),
+      element('td', { text: checkCell(check, text) }),
     );
   }
 

@@ -3,8 +3,6 @@
 
 export const HISTORY_SHOWN = 50;
 
-const UNTITLED = '(a program)';
-
 function element(tag, className, content) {
   const node = document.createElement(tag);
   if (className) node.className = className;
@@ -50,7 +48,7 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
       whereWords(entry.where),
       new Date(entry.saved).toLocaleTimeString(locale),
     ].join(' · ');
-    button.append(element('span', 'vl-htitle', entry.title || UNTITLED), element('span', 'vl-note', line));
+    button.append(element('span', 'vl-htitle', entry.title || text('frame.untitled')), element('span', 'vl-note', line));
     button.addEventListener('click', () => choose(entry));
     const row = element('li');
     row.append(button);

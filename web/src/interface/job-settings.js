@@ -77,7 +77,7 @@ export function jobSettings({
   const method = element(
     'select',
     { id: 'vl-method', class: 'vl-select' },
-    element('option', { value: AUTO, title: text('frame.auto_title'), text: AUTO }),
+    element('option', { value: AUTO, title: text('frame.auto_title'), text: text('frame.auto') }),
   );
   const observables = textInput('vl-obs', 'Z0 Z1, 0.5 X2');
   const amplitudes = textInput('vl-amps', '000, 111');
@@ -99,7 +99,7 @@ export function jobSettings({
   const mitigate = element(
     'select',
     { id: 'vl-mitigate', class: 'vl-select' },
-    MITIGATIONS.map(([value, label]) => element('option', { value, text: label })),
+    MITIGATIONS.map((value) => element('option', { value, text: text(`frame.mitigate_${value}`) })),
   );
   const noiseNote = element('p', { id: 'vl-noise-note', class: 'vl-note', hidden: true, text: text('frame.device_noise') });
   const noise = element(
@@ -111,7 +111,7 @@ export function jobSettings({
       'div',
       { class: 'vl-row' },
       NOISE_CHANNELS.map((channel) => field(text(`noise.${channel}`), noiseInputs[channel])),
-      field('Mitigate', mitigate),
+      field(text('frame.mitigate'), mitigate),
     ),
   );
   const plan = element('div', { id: 'vl-plan', class: 'vl-note' });
@@ -192,7 +192,7 @@ export function jobSettings({
     }
     const choices = methodChoices(answer, text);
     method.replaceChildren(
-      element('option', { value: AUTO, title: text('frame.auto_title'), text: AUTO }),
+      element('option', { value: AUTO, title: text('frame.auto_title'), text: text('frame.auto') }),
       ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })),
     );
     method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;

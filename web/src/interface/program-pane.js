@@ -58,13 +58,15 @@ export function conversionSentence(name, format, answer, text = pageText) {
 }
 
 // The badge's words for a lint answer that reads: qubits and gates, the inputs, mid-way measures.
+// The engine always sends "dynamic_steps", null when the program has no list of steps: only a
+// count says that the program measures in the middle, resets or acts on what it measured.
 export function lintWords(answer, inputs = {}, text = pageText) {
   let words = text('frame.lint', { qubits: answer.qubits, gates: answer.gates });
   const names = Object.keys(inputs);
   if (names.length > 0) {
     words += text('frame.lint_at', { values: names.map((n) => `${n} = ${inputs[n]}`).join(', ') });
   }
-  if (answer.dynamic_steps !== undefined) words += text('frame.lint_dynamic');
+  if (typeof answer.dynamic_steps === 'number') words += text('frame.lint_dynamic');
   return words;
 }
 

@@ -18,6 +18,13 @@ export function shortBits(bits, text) {
   return `${all.slice(0, 8)}…${all.slice(-8)}${text('frame.bits', { n: all.length })}`;
 }
 
+// The interface's word for a word the engine answers (a status, a class, a verdict), looked up
+// under `key`; a word the tables do not know is shown as the engine wrote it.
+export function ownWord(text, key, word) {
+  const own = text(key);
+  return own === key ? String(word) : own;
+}
+
 // An energy in µJ.
 export function formatEnergy(microjoules) {
   const value = Number(microjoules);
@@ -28,11 +35,11 @@ export function formatEnergy(microjoules) {
 
 // The energy row of the receipt: a reading with its provenance, a bare figure, or why there
 // is none.
-export function energyText(energy) {
+export function energyText(energy, text) {
   const e = energy && typeof energy === 'object' ? energy : {};
   if (e.joules_micro !== undefined && e.joules_micro !== null) {
     const figure = formatEnergy(e.joules_micro);
-    if (e.energy_provenance === undefined || e.energy_provenance === null) return `${figure} (no class stated: not a reading)`;
+    if (e.energy_provenance === undefined || e.energy_provenance === null) return text('frame.energy_no_class', { energy: figure });
     let about = String(e.energy_provenance);
     if (e.coverage !== undefined && e.coverage !== null) about += `, ${e.coverage}`;
     const ppm = Number(e.energy_uncertainty?.relative_ppm);
@@ -41,8 +48,8 @@ export function energyText(energy) {
     }
     return `${figure} (${about})`;
   }
-  if (e.unmetered !== undefined && e.unmetered !== null) return `unmetered: ${e.unmetered}`;
-  return 'unmetered';
+  if (e.unmetered !== undefined && e.unmetered !== null) return text('frame.unmetered_note', { note: e.unmetered });
+  return text('frame.unmetered');
 }
 
 // The counts block: the total shots (with the omitted ones), and the bars of the largest
@@ -83,21 +90,21 @@ export function exponent(value, decimals) {
 }
 
 // The accuracy details of a result, in their order.
-export function accuracyDetails(result) {
+export function accuracyDetails(result, text) {
   const a = result?.accuracy ?? {};
   const has = (value) => value !== undefined && value !== null;
   const details = [];
-  if (has(a.fidelity_estimate)) details.push(`fidelity estimate ${Number(a.fidelity_estimate).toFixed(4)}`);
-  if (has(a.discarded_weight)) details.push(`discarded weight ${exponent(a.discarded_weight, 2)}`);
-  if (has(a.histories)) details.push(`${a.histories} error histories`);
-  if (has(a.device)) details.push(`on ${a.device}`);
-  if (has(a.max_cut)) details.push(`the widest cut ${a.max_cut} bits`);
-  if (has(result?.global_phase)) details.push(`global phase ${result.global_phase}`);
+  if (has(a.fidelity_estimate)) details.push(text('accuracy.fidelity', { value: Number(a.fidelity_estimate).toFixed(4) }));
+  if (has(a.discarded_weight)) details.push(text('accuracy.discarded', { value: exponent(a.discarded_weight, 2) }));
+  if (has(a.histories)) details.push(text('accuracy.histories', { n: a.histories }));
+  if (has(a.device)) details.push(text('accuracy.device', { device: a.device }));
+  if (has(a.max_cut)) details.push(text('accuracy.max_cut', { n: a.max_cut }));
+  if (has(result?.global_phase)) details.push(text('accuracy.global_phase', { phase: result.global_phase }));
   const d = result?.dynamic;
   if (d && typeof d === 'object') {
-    const parts = [`${d.measurements_and_resets} measurements and resets`];
-    if (has(d.branches_run)) parts.push(`the shots split into ${d.branches_run} branches`);
-    if (has(d.branches_weighed)) parts.push(`the expectation values weigh ${d.branches_weighed} branches exactly`);
+    const parts = [text('accuracy.measurements', { n: d.measurements_and_resets })];
+    if (has(d.branches_run)) parts.push(text('accuracy.branches_run', { n: d.branches_run }));
+    if (has(d.branches_weighed)) parts.push(text('accuracy.branches_weighed', { n: d.branches_weighed }));
     details.push(parts.join('; '));
   }
   return details;
@@ -121,12 +128,22 @@ export function whereWords(where, text) {
 const TITLE_WORD = /\b(h|x|cx|rx|ry|rz|ccx|measure)\b/;
 const LONGEST_TITLE = 60;
 
-// The program's title in the history: the first line with a gate or measurement word, else
-// the first line; trimmed and cut.
+// Lines that say nothing of what a program does: its header, comments and declarations.
+const HEADER_LINE = /^(OPENQASM\b|include\b)/;
+const COMMENT_LINE = /^(\/\/|\/\*|\*)/;
+const DECLARATION_LINE =
+  /^(qubit|bit|qreg|creg|input|output|const|int|uint|float|angle|bool|complex|duration|stretch|array|gate|def|defcal|extern|opaque)\b/;
+const isStatement = (line) => line !== '' && !HEADER_LINE.test(line) && !COMMENT_LINE.test(line) && !DECLARATION_LINE.test(line);
+
+// The program's title in the history: the first line with a gate or measurement word (a
+// comment that mentions one does not count); else the first statement that is not a header,
+// a comment or a declaration, so that programs of other gates are not all titled by their
+// common first line; else the first line. Trimmed and cut.
 export function programTitle(qasm) {
-  const lines = String(qasm ?? '').split('\n');
-  const line = lines.find((l) => TITLE_WORD.test(l)) ?? lines[0] ?? '';
-  return line.trim().slice(0, LONGEST_TITLE);
+  const lines = String(qasm ?? '').split('\n').map((l) => l.trim());
+  const line =
+    lines.find((l) => !COMMENT_LINE.test(l) && TITLE_WORD.test(l)) ?? lines.find(isStatement) ?? lines[0] ?? '';
+  return line.slice(0, LONGEST_TITLE);
 }
 
 // A part of a saved file's name that came from outside (a job id from a service or a

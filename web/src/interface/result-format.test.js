@@ -61,7 +61,7 @@ test('durations and energies', () => {
     ],
     [{ joules_micro: 10, energy_provenance: 'HwShunt', energy_uncertainty: { relative_ppm: 25000 } }, '10 µJ (HwShunt, ±2.5 %)'],
   ];
-  for (const [energy, shown] of energies) assert.equal(energyText(energy), shown);
+  for (const [energy, shown] of energies) assert.equal(energyText(energy, text), shown);
 });
 
 test('accuracy details in their order, the dynamic parts joined by semicolons', () => {
@@ -70,14 +70,14 @@ test('accuracy details in their order, the dynamic parts joined by semicolons', 
     global_phase: 0.25,
     dynamic: { measurements_and_resets: 3, branches_run: 4 },
   };
-  assert.deepEqual(accuracyDetails(result), [
+  assert.deepEqual(accuracyDetails(result, text), [
     'fidelity estimate 0.9987',
     'discarded weight 1.23e-4',
     'the widest cut 7 bits',
     'global phase 0.25',
     '3 measurements and resets; the shots split into 4 branches',
   ]);
-  assert.deepEqual(accuracyDetails({}), []);
+  assert.deepEqual(accuracyDetails({}, text), []);
 });
 
 test('the saved job name takes only an id or digest that cannot leave the save folder', () => {
@@ -99,6 +99,11 @@ test('the saved job name takes only an id or digest that cannot leave the save f
 test('program titles and where labels', () => {
   assert.equal(programTitle('OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\n  h q[0];  \n'), 'h q[0];');
   assert.equal(programTitle('// hx\nqubit q;'), '// hx');
+  // Programs without the title words are not all titled by their header.
+  const header = 'OPENQASM 3.0;\ninclude "stdgates.inc";\n// swap the pair, h later\nqubit[2] q;\nbit[2] c;\n';
+  assert.equal(programTitle(`${header}swap q[0], q[1];\nc = measure q;\n`), 'c = measure q;');
+  assert.equal(programTitle(`${header}cp(pi/4) q[0], q[1];\nswap q[0], q[1];\n`), 'cp(pi/4) q[0], q[1];');
+  assert.equal(programTitle('OPENQASM 3.0;\nqubit q;\n'), 'OPENQASM 3.0;');
   assert.equal(programTitle(`${'c = measure q; '.repeat(8)}`).length, 60);
   assert.equal(whereWords('this computer', text), 'this computer');
   assert.equal(whereWords('your provider lab-1', text), 'your provider lab-1');

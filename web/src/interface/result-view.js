@@ -9,6 +9,7 @@ import {
   amplitudeCells,
   countBars,
   energyText,
+  ownWord,
   exponent,
   formatDuration,
   shortBits,
@@ -70,7 +71,7 @@ function expectationsBlock(result, text) {
       result.expectations.map((e) => {
         let error = '';
         if (has(e.stderr)) error = `± ${exponent(e.stderr, 1)}`;
-        else if (has(e.bound)) error = `error ≤ ${exponent(e.bound, 1)}`;
+        else if (has(e.bound)) error = text('frame.error_bound', { bound: exponent(e.bound, 1) });
         return element(
           'tr',
           {},
@@ -83,11 +84,11 @@ function expectationsBlock(result, text) {
   );
 }
 
-function mitigationBlock(m) {
+function mitigationBlock(m, text) {
   const observables = Array.isArray(m.observables) ? m.observables : [];
   const outcomes = Array.isArray(m.distribution) ? m.distribution.slice(0, 16) : [];
-  const head = ['', 'raw', 'mitigated'];
-  if (observables.length > 0) head.push('ideal (simulation)');
+  const head = ['', text('frame.th_raw'), text('frame.th_mitigated')];
+  if (observables.length > 0) head.push(text('frame.th_ideal'));
   const pm = (value, error, decimals, errorDecimals) => `${fixed(value, decimals)} ± ${fixed(error, errorDecimals)}`;
   const rows = [
     ...observables.map((o) =>
@@ -113,12 +114,12 @@ function mitigationBlock(m) {
   const cost = m.cost ?? {};
   return block(
     'vl-mitigation',
-    `Mitigated: ${m.method}`,
+    text('frame.mitigated', { method: m.method }),
     table(head, rows),
-    element('p', { id: 'vl-mitigation-bias', class: 'vl-why', text: `Bias: ${m.assumptions?.bias ?? '—'}` }),
+    element('p', { id: 'vl-mitigation-bias', class: 'vl-why', text: text('frame.bias', { bias: m.assumptions?.bias ?? '—' }) }),
     element('p', {
       class: 'vl-why',
-      text: `Error bars: ${m.assumptions?.variance ?? '—'} Cost: ${cost.circuits ?? 0} circuits, ${cost.shots ?? 0} shots.`,
+      text: text('frame.error_bars', { variance: m.assumptions?.variance ?? '—', circuits: cost.circuits ?? 0, shots: cost.shots ?? 0 }),
     }),
   );
 }
@@ -197,7 +198,7 @@ export function resultView(shown, ctx) {
   );
 
   const accuracyClass = result.accuracy?.class;
-  const details = accuracyDetails(result);
+  const details = accuracyDetails(result, text);
   const sentenceKey = `accuracy.${accuracyClass}`;
   const sentence = has(accuracyClass) && text(sentenceKey) !== sentenceKey ? text(sentenceKey) : '';
   nodes.push(
@@ -207,7 +208,7 @@ export function resultView(shown, ctx) {
       element(
         'p',
         { class: 'vl-why' },
-        element('span', { class: 'vl-badge', text: has(accuracyClass) ? String(accuracyClass) : '?' }),
+        element('span', { class: 'vl-badge', text: has(accuracyClass) ? ownWord(text, `accuracy.class_${accuracyClass}`, accuracyClass) : '?' }),
         ` ${sentence}${details.length > 0 ? ` ${details.join(', ')}.` : ''}`,
       ),
       has(result.warning) ? element('p', { class: 'vl-warn', text: String(result.warning) }) : null,
@@ -223,7 +224,7 @@ export function resultView(shown, ctx) {
 
   if (result.counts && typeof result.counts === 'object') nodes.push(countsBlock(result, text));
   if (Array.isArray(result.expectations) && result.expectations.length > 0) nodes.push(expectationsBlock(result, text));
-  if (result.mitigation && typeof result.mitigation === 'object') nodes.push(mitigationBlock(result.mitigation));
+  if (result.mitigation && typeof result.mitigation === 'object') nodes.push(mitigationBlock(result.mitigation, text));
   if (has(result.target)) {
     if (ctx.deviceResult) nodes.push(ctx.deviceResult(result.target, result.ideal));
     ctx.device?.showPlacement?.(result.target.placement ?? null, result.target.noise ?? null);
@@ -255,7 +256,7 @@ export function resultView(shown, ctx) {
           element('tr', {}, element('th', { text: text('frame.signed_by') }), signedBy),
           row(text('frame.check'), verified),
           row(text('frame.ran_in'), ranIn),
-          row(text('frame.energy'), energyText(result.energy)),
+          row(text('frame.energy'), energyText(result.energy, text)),
           history ? row(text('frame.written_by'), element('span', { id: 'vl-written-by', text: writtenBy(history, text, handWord) })) : null,
           history ? row(text('frame.account'), account) : null,
         ),

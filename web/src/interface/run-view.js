@@ -3,7 +3,7 @@
 // checked, the run history, the failed-run count, and Download job. One run at a time.
 import { element } from './dom.js';
 import { download } from './download.js';
-import { formatDuration, programTitle, savedJobName, whereWords } from './result-format.js';
+import { formatDuration, ownWord, programTitle, savedJobName, whereWords } from './result-format.js';
 import { pickerValue, replaceAtOnce } from './job-settings.js';
 import { resultView, setBadge } from './result-view.js';
 import { readStored, writeStored } from './stored.js';
@@ -109,7 +109,7 @@ export function runView(options) {
   function show(run) {
     shown = run;
     onShown(run);
-    setState(run.job?.status ?? 'done', 'ok');
+    setState(ownWord(text, `frame.${run.job?.status ?? 'done'}_badge`, run.job?.status), 'ok');
     const view = resultView(run, {
       engine,
       text,

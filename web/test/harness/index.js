@@ -30,3 +30,4 @@ export async function bundleTestScript(entry) {
   });
   return result.outputFiles[0].contents;
 }
+export { ENGINE_ANSWERS, desktopBridge, engineAnswer, engineBridge, engineCall } from './engine-answers.js';

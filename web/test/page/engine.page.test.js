@@ -2,7 +2,7 @@
 // browser engine worker running the built worker script over a stand-in engine package.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, rejection } from '../harness/index.js';
+import { bridgeCalls, engineAnswer, rejection } from '../harness/index.js';
 import { SEED_KEY } from '../../src/interface/stored.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
@@ -37,9 +37,14 @@ const COUNT_WORKERS = `(() => {
 
 test('on the desktop: lint answers as it is, an {"error"} answer and a refused call fail', async () => {
   const server = await session.server();
-  const unreadable = { ok: false, error: 'expected `;`', code: 'E002', line: 1, column: 9, length: 1 };
+  // The engine's own answers: a lint of a program that does not read, a run refused at once,
+  // and its signer; a call the shell fails stands for a command the shell refuses.
+  const unreadable = engineAnswer('lint_bad');
+  const refusedRun = engineAnswer('run_refused');
+  const did = engineAnswer('signer').did;
+  assert.equal(unreadable.ok, false);
   const { page, errors } = await session.open(server, {
-    bridge: { lint: unreadable, methods: { error: 'x' }, run_job: rejection('missing argument request'), signer: { did: 'did:key:z6Mk' } },
+    bridge: { lint: unreadable, methods: rejection('command methods not found'), run_job: refusedRun, signer: { did } },
   });
   const outcome = await page.evaluate(async () => {
     const engine = window.probe.engine.baseEngine({ pkg: './nowhere.js', script: './nowhere.js' });
@@ -55,9 +60,9 @@ test('on the desktop: lint answers as it is, an {"error"} answer and a refused c
   assert.deepEqual(outcome, {
     where: 'this computer',
     lint: { value: unreadable },
-    methods: { error: 'x' },
-    run: { error: 'missing argument request' },
-    signer: { value: 'did:key:z6Mk' },
+    methods: { error: 'command methods not found' },
+    run: { error: refusedRun.error },
+    signer: { value: did },
   });
   assert.deepEqual((await bridgeCalls(page)).map((c) => [c.command, c.args]), [
     ['lint', { qasm: 'qubit q' }],

@@ -2,7 +2,7 @@
 // draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, policyViolations, rejection, setAnswer } from '../harness/index.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
@@ -13,27 +13,10 @@ before(async () => {
 });
 after(() => session.close());
 
-const OWN = 'did:key:z6MkOwnSignerOfThisComputer0123456789abcdef';
-const LAYOUT = { qubits: 2, columns: [[{ op: 0, cells: [[0, 'H']], joined: false }]], legend: ['if bit 0 = 1'] };
-const DESKTOP = {
-  lint: { ok: true, qubits: 2, gates: 2 },
-  draw: { text: 'q0: -H-' },
-  layout: LAYOUT,
-  critique: { ok: true, smells: [] },
-  picture: { description: 'Two qubits.', svg: '<svg/>' },
-  signer: { did: OWN },
-  methods: { methods: [{ method: 'stabilizer', available: true, max_qubits: 32768 }] },
-  plan_job: { method: 'stabilizer', why: 'Clifford only', memory_bytes: 1048576, work: 4, qubits: 2 },
-  run_job: {
-    status: 'done',
-    method: 'stabilizer',
-    request: {},
-    result: { counts: { '00': 503, 11: 497 }, accuracy: { class: 'bit-exact' }, elapsed_ms: 3 },
-  },
-  verify: { valid: true, signer: OWN, reasons: [] },
-  save_program: { path: '/home/p/Documents/program.qasm' },
-  convert: { program: 'OPENQASM 3.0;\nqubit q;\n', read: { version: '1.0' }, check: { verdict: { verdict: 'equivalent' } }, notes: [] },
-};
+// The engine's own answers for the Bell pair; saving writes into the person's folder, which
+// only the real window has.
+const DESKTOP = { ...desktopBridge(), save_program: { path: '/home/p/Documents/program.qasm' } };
+const OWN = DESKTOP.signer.did;
 
 async function openFrame(options = {}) {
   const server = await session.server();
@@ -55,7 +38,8 @@ test('with no draft and no link the Bell pair is in the editor with its sentence
   const run = (await bridgeCalls(page)).find((c) => c.command === 'run_job');
   assert.ok(run, 'run_job was called');
   assert.match(JSON.stringify(run.args), /cx q\[0\], q\[1\]/);
-  await page.waitForFunction(() => document.querySelector('#vl-result').textContent.includes('503'));
+  const [outcome, count] = Object.entries(DESKTOP.run_job.result.counts)[0];
+  await page.waitForFunction(([o, n]) => document.querySelector(`#vl-result .vl-bar[data-outcome="${o}"]`)?.dataset.count === String(n), [outcome, count]);
   assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);
 });
@@ -95,7 +79,10 @@ test('the signer line names this computer’s key on the desktop and a browser k
 });
 
 test('Open converts QIR in capitals, takes .txt as text; Save calls save_program and names the path', async () => {
-  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  // This engine does not convert formats yet (the refusal is the next test's), so a conversion
+  // that reads is written here by hand.
+  const read = { program: 'OPENQASM 3.0;\nqubit q;\n', read: { version: '1.0' }, check: { verdict: { verdict: 'equivalent' } }, notes: [] };
+  const { page, errors } = await openFrame({ bridge: { ...DESKTOP, convert: read } });
   await page.setInputFiles('#vl-file', { name: 'X.QIR', mimeType: 'text/plain', buffer: Buffer.from('; qir') });
   await page.waitForFunction(() => document.querySelector('#vl-shows').textContent.startsWith('Opened X.QIR'));
   assert.equal(await shows(page), 'Opened X.QIR, read from QIR 1.0 as OpenQASM 3 (written back and checked: equivalent). Notes: none.');
@@ -116,25 +103,27 @@ test('Open converts QIR in capitals, takes .txt as text; Save calls save_program
   assert.deepEqual(errors, []);
 });
 
-test('a refused conversion says so; a failed lint call says the engine is not loaded', async () => {
-  const { page } = await openFrame({ bridge: { ...DESKTOP, convert: { error: 'no entry point' }, lint: rejection('gone') } });
+test('a conversion the engine refuses says so; a failed lint call says the engine is not loaded', async () => {
+  const refused = engineCall('convert_bad_jeff');
+  const { page } = await openFrame({ bridge: { ...DESKTOP, convert: refused.answer, lint: rejection('gone') } });
   await page.waitForFunction(() => document.querySelector('#vl-lint').textContent !== '…');
   assert.equal(await page.textContent('#vl-lint'), 'engine not loaded');
   assert.match(await page.getAttribute('#vl-lint', 'class'), /\bbad\b/);
   await page.setInputFiles('#vl-file', { name: 'p.jeff', mimeType: 'application/octet-stream', buffer: Buffer.from([0, 1, 2]) });
   await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
-  assert.equal(await page.textContent('#vl-status'), 'p.jeff does not read as jeff: no entry point');
+  assert.equal(await page.textContent('#vl-status'), `p.jeff does not read as jeff: ${refused.answer.error}`);
   const convert = (await bridgeCalls(page)).find((c) => c.command === 'convert');
-  assert.equal(JSON.parse(convert.args.request).program_base64, 'AAEC');
+  assert.deepEqual(convert.args, refused.args);
 });
 
-test('a layout of 450 columns draws 400 and the legend says so; a failed drawing shows its message', async () => {
-  const columns = Array.from({ length: 450 }, (_, i) => [{ op: i, cells: [[0, 'H']], joined: false }]);
-  const { page } = await openFrame({ bridge: { ...DESKTOP, layout: { qubits: 1, columns, legend: ['if bit 0 = 1'] } } });
-  assert.equal(
-    await page.textContent('#vl-legend'),
-    '1: if bit 0 = 1 · The first 400 of 450 columns are drawn; “Text” shows them all.',
-  );
+test('a layout of 450 gates draws 400 columns and the legend says so; a failed drawing shows its message', async () => {
+  // The engine's layout of 450 gates one after another.
+  const wide = engineAnswer('layout_wide');
+  const total = wide.columns.length;
+  assert.ok(total >= 450, `${total} columns`);
+  const { page } = await openFrame({ bridge: { ...DESKTOP, layout: wide } });
+  const legend = (wide.legend ?? []).map((entry, i) => `${i + 1}: ${entry} · `).join('');
+  assert.equal(await page.textContent('#vl-legend'), `${legend}The first 400 of ${total} columns are drawn; “Text” shows them all.`);
   await setAnswer(page, 'draw', rejection('the engine is busy'));
   await page.evaluate(() => window.velmora.circuit.refreshNow());
   assert.equal(await page.textContent('#vl-circuit'), 'the engine is busy');
@@ -159,7 +148,8 @@ test('the grid has one column at 900 px and two at 901 px', async () => {
 });
 
 test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
-  const { page } = await openFrame({ bridge: DESKTOP });
+  // This engine draws no SVG yet (its refusal is below), so a drawing is written here by hand.
+  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: { svg: '<svg/>' } } });
   await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
   await page.click('#vl-svg');
   await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
@@ -168,10 +158,11 @@ test('SVG export on the desktop goes through save_program as circuit.svg; a refu
   assert.deepEqual(save.args.name, 'circuit.svg');
   assert.equal(save.args.text, '<svg/>');
 
-  await setAnswer(page, 'picture', rejection('no drawing'));
+  const latex = engineAnswer('picture_latex');
+  await setAnswer(page, 'picture', latex);
   await page.click('#vl-latex');
   await page.waitForFunction(() => document.querySelector('#vl-status').classList.contains('bad'));
-  assert.equal(await page.textContent('#vl-status'), 'no drawing');
+  assert.equal(await page.textContent('#vl-status'), latex.error);
 });
 
 test('without a service its segment is disabled; choosing a segment marks it alone', async () => {
@@ -196,11 +187,58 @@ test('hiding the page keeps the draft at once, without waiting for the quiet tim
 });
 
 test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
+  // This engine offers no variants yet (its refusal is below), so candidates are written here.
   const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
   const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');
-  await setAnswer(page, 'variants', rejection('variants: gone'));
+  const refused = engineAnswer('variants_smell');
+  await setAnswer(page, 'variants', refused);
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
-  assert.equal(await page.textContent('#vl-status'), 'variants: gone');
+  assert.equal(await page.textContent('#vl-status'), refused.error);
+});
+
+test('the lint badge on the engine’s answers: a Bell pair counts, a program that measures mid-way says so, a bad one marks its line', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  const badge = async (name) => {
+    const { args, answer } = engineCall(name);
+    await setAnswer(page, 'lint', answer);
+    await page.evaluate((qasm) => window.velmora.setProgram(qasm), args.qasm);
+    await page.evaluate(() => window.velmora.programView.lint(window.velmora.view));
+    return [await page.textContent('#vl-lint'), (await page.getAttribute('#vl-lint', 'class')).split(' ').includes('ok')];
+  };
+  assert.deepEqual(await badge('lint_bell'), ['2 qubits · 2 gates', true]);
+  const dynamic = engineAnswer('lint_dynamic');
+  assert.deepEqual(await badge('lint_dynamic'), [`${dynamic.qubits} qubits · ${dynamic.gates} gates · measures in the middle`, true]);
+  assert.deepEqual(await badge('lint_bad'), ['problem', false]);
+  assert.deepEqual(errors, []);
+});
+
+test('the history tells runs apart: each program by its own line, with the method, where and when', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  const runAndWait = async (count) => {
+    await page.click('#vl-run');
+    await page.waitForFunction((n) => document.querySelectorAll('#vl-history .vl-hitem').length === n, count);
+    await page.waitForFunction(() => !document.querySelector('#vl-run').disabled);
+  };
+  await runAndWait(1);
+  // Another program, run by the engine: no gate of the title words, a comment and declarations
+  // before its first gate.
+  const other = engineCall('run_other');
+  await setAnswer(page, 'run_job', other.answer);
+  await page.evaluate((qasm) => window.velmora.setProgram(qasm), JSON.parse(other.args.request).qasm);
+  await runAndWait(2);
+  const rows = await page.$$eval('#vl-history .vl-hitem', (items) =>
+    items.map((item) => [item.querySelector('.vl-htitle').textContent, item.querySelector('.vl-note').textContent]),
+  );
+  const names = { stabilizer: 'Stabilizer tableau', statevector: 'State vector, double precision', exact: 'Exact state vector' };
+  const shown = (job) => names[job.method] ?? job.method;
+  assert.deepEqual(
+    rows.map(([title]) => title),
+    ['swap q[0], q[1];', 'h q[0];'],
+  );
+  const [second, first] = rows.map(([, line]) => line);
+  assert.match(first, new RegExp(`^${shown(DESKTOP.run_job)} · this computer · \\d{1,2}:\\d{2}:\\d{2}`));
+  assert.match(second, new RegExp(`^${shown(other.answer)} · this computer · \\d{1,2}:\\d{2}:\\d{2}`));
+  assert.deepEqual(errors, []);
 });

@@ -2,7 +2,7 @@
 // policy, on the stand-in bridge (desktop) and with hand-made engines where a run must wait.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, policyViolations, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, engineAnswer, engineCall, policyViolations, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -23,10 +23,15 @@ const BELL = [
   .map((line) => `${line}\n`)
   .join('');
 
-const KEY = 'ab'.repeat(32);
-const DIGEST = '0123456789abcdef'.repeat(4);
-const OWN = 'did:key:z6MkOwnSignerOfThisComputer0123456789';
+// The engine's own Bell pair, run as the Bell example asks, sealed with the key of the engine's
+// answers; its times, digest and signature differ from one build to the next, so they are
+// read from it.
+const BELL_JOB = engineAnswer('run_bell');
+const KEY = BELL_JOB.result.receipt.key;
+const DIGEST = BELL_JOB.result.receipt.digest;
+const OWN = engineAnswer('signer').did;
 
+// A job of a hand-made shape, for what the result view does with results no run here gives.
 function jobOf(result, extra = {}) {
   return {
     status: 'done',
@@ -38,23 +43,32 @@ function jobOf(result, extra = {}) {
   };
 }
 
-const BELL_JOB = jobOf({
-  accuracy: { class: 'bit-exact' },
-  counts: { 11: 497, '00': 503 },
-  expectations: [{ observable: 'Z0 Z1', value: 1, stderr: 0 }],
-  verdict: { schema: 'kiv.zuverur.verdict/1', level: 'executed', rank: 2, holds: null, statement: 'It ran; nothing was asked of it.' },
-  elapsed_ms: 3,
-});
-
+// The engine answers every engine command; saving a job writes into the person's folder, which
+// only the real window has.
 const DESKTOP = {
-  methods: { methods: [{ method: 'stabilizer', available: true, max_qubits: 32768 }] },
-  plan_job: { method: 'stabilizer', why: 'Clifford only', memory_bytes: 1048576, work: 4, qubits: 2 },
+  methods: engineAnswer('methods'),
+  plan_job: engineAnswer('plan_bell'),
   run_job: BELL_JOB,
-  verify: { valid: true, key: KEY, signer: OWN, reasons: [] },
-  verdict: { level: 'refused', rank: 0, holds: null, statement: 'Refused: no such gate; nothing ran.' },
+  verify: engineAnswer('verify_bell'),
+  verdict: engineAnswer('verdict_refused'),
   save_job: { path: '/home/p/Documents/kiv-quantum-job-x.json' },
-  signer: { did: OWN },
+  signer: engineAnswer('signer'),
 };
+const methodNames = {
+  exact: 'Exact state vector',
+  statevector: 'State vector, double precision',
+  statevector_single: 'State vector on the GPU, single precision',
+  stabilizer: 'Stabilizer tableau',
+  pauli: 'Sparse Pauli dynamics',
+  mps: 'Matrix product state',
+  tensor_network: 'Tensor network',
+  cutrank: 'Cut-rank sum',
+  cutrank_single: 'Cut-rank sum on the GPU, single precision',
+  stabilizer_rank: 'Stabilizer-rank sum',
+  density_matrix: 'Density matrix',
+  trajectories: 'Trajectories',
+};
+const shownMethod = (m) => methodNames[m] ?? m;
 
 // Builds the settings and the run view in the page, with an editor whose Mod-Enter runs.
 // engine: "base" for the page's own engine (the bridge on the desktop), else the page's
@@ -187,16 +201,7 @@ test('the settings build the request from their controls and fill back from one'
 });
 
 test('the method list and the plan line follow where the job runs', async () => {
-  const answers = {
-    ...DESKTOP,
-    methods: {
-      methods: [
-        { method: 'exact', available: true, max_qubits: 30 },
-        { method: 'statevector_single', available: false, max_qubits: 30 },
-      ],
-    },
-  };
-  const { page } = await open({ bridge: answers }, { device: true });
+  const { page } = await open({ bridge: DESKTOP }, { device: true });
   await page.evaluate(async () => {
     await window.t.settings.refreshMethods();
     await window.t.settings.refreshPlan();
@@ -206,23 +211,25 @@ test('the method list and the plan line follow where the job runs', async () => 
     plan: [document.querySelector('#vl-plan').textContent, document.querySelector('#vl-plan').title],
     placed: window.t.seen.placed.length,
   }));
+  const offered = DESKTOP.methods.methods.filter((m) => m.available !== false);
+  const plan = DESKTOP.plan_job;
   assert.deepEqual(first, {
-    options: [
-      ['auto', 'auto'],
-      ['exact', 'Exact state vector (to 30 qubits)'],
-    ],
-    plan: ['Stabilizer tableau · 1 MiB at most', 'Clifford only'],
+    options: [['auto', 'auto'], ...offered.map((m) => [m.method, `${shownMethod(m.method)} (to ${m.max_qubits} qubits)`])],
+    plan: [`${shownMethod(plan.method)} · ${Math.round(plan.memory_bytes / 2 ** 20)} MiB at most`, plan.why],
     placed: 1,
   });
-  const long = `a job of 40 qubits needs ${'more memory than this computer gives one job, '.repeat(3)}[J012]`;
-  await setAnswer(page, 'plan_job', { error: long });
+  const long = engineAnswer('plan_refused_long').error;
+  assert.ok(long.length > 90, long);
+  await setAnswer(page, 'plan_job', engineAnswer('plan_refused_long'));
   await page.evaluate(() => window.t.settings.refreshPlan());
   const failed = await page.evaluate(() => [document.querySelector('#vl-plan').textContent, document.querySelector('#vl-plan').title]);
   assert.deepEqual(failed, [`${long.slice(0, 90)}…`, long]);
   // A method chosen that is no longer offered falls back to auto; the plan line empties away
   // from this computer.
-  await page.selectOption('#vl-method', 'exact');
-  await setAnswer(page, 'methods', { methods: [{ method: 'mps', max_qubits: 64 }] });
+  const chosen = offered.at(-1).method;
+  await page.selectOption('#vl-method', chosen);
+  const without = { ...DESKTOP.methods, methods: DESKTOP.methods.methods.filter((m) => m.method !== chosen) };
+  await setAnswer(page, 'methods', without);
   await page.evaluate(async () => {
     window.where = 'hardware';
     await window.t.settings.refreshMethods();
@@ -264,18 +271,18 @@ test('the Bell example run by Mod-Enter on this computer: counts, verdict, recei
       run: [document.querySelector('#vl-run').disabled, document.querySelector('#vl-cancel').hidden],
     };
   });
+  const counts = Object.entries(BELL_JOB.result.counts).sort(([a, x], [b, y]) => y - x || (a < b ? -1 : 1));
+  assert.deepEqual(counts.map(([outcome]) => outcome).sort(), ['00', '11']);
+  const largest = counts[0][1];
   assert.deepEqual(seen, {
     state: 'done',
     heading: 'Counts · 1000 shots · highest bit first',
-    bars: [
-      ['00', '503', '503 · 50.3%'],
-      ['11', '497', '497 · 49.7%'],
-    ],
-    widths: [100, 99],
+    bars: counts.map(([outcome, n]) => [outcome, String(n), `${n} · ${((100 * n) / 1000).toFixed(1)}%`]),
+    widths: counts.map(([, n]) => Math.round((100 * n) / largest)),
     verdict: 'executed, not checked',
     verified: ['✓ verifies, checked on this computer', 'vl-badge ok'],
     signedBy: `this computer’s key ${OWN.slice(0, 28)}…`,
-    history: [[DIGEST, 'this computer', 'h q[0];', 'stabilizer']],
+    history: [[DIGEST, 'this computer', 'h q[0];', BELL_JOB.method]],
     said: [
       ['Running on this computer…', ''],
       ['Done on this computer in ….', 'ok'],
@@ -337,9 +344,10 @@ test('many outcomes, a 30-bit outcome and an amplitude of 0', async () => {
 });
 
 test('refusals ask for a verdict and count toward the hint; a cancelled run does neither', async () => {
-  const refusal = 'line 5: unknown gate `hx` [Q101]';
-  const { page, errors } = await open({ bridge: { ...DESKTOP, run_job: { error: refusal } } });
-  await page.evaluate(() => window.t.ed.replaceText('qubit q;\nhx q;\n'));
+  const refused = engineCall('run_refused');
+  const refusal = refused.answer.error;
+  const { page, errors } = await open({ bridge: { ...DESKTOP, run_job: refused.answer } });
+  await page.evaluate((qasm) => window.t.ed.replaceText(qasm), JSON.parse(refused.args.request).qasm);
   const runOnce = () =>
     page.evaluate(async () => {
       await window.t.road.run();
@@ -368,13 +376,13 @@ test('refusals ask for a verdict and count toward the hint; a cancelled run does
     failed: 1,
     said: ['Cancelled.', 'bad'],
   });
-  await setAnswer(page, 'run_job', { error: refusal });
+  await setAnswer(page, 'run_job', refused.answer);
   const second = await runOnce();
   assert.deepEqual([second.state[0], second.hints, second.failed], ['refused', 1, 2]);
   const verdicts = (await bridgeCalls(page)).filter((c) => c.command === 'verdict');
   assert.equal(verdicts.length, 2);
-  assert.deepEqual(JSON.parse(verdicts[0].args.job), { request: { qasm: 'qubit q;\nhx q;\n', verdict: true }, error: refusal });
-  assert.equal(verdicts[0].args.intent, '');
+  // The page asks exactly what the engine was asked for the verdict it answered.
+  assert.deepEqual(verdicts[0].args, engineCall('verdict_refused').args);
   // A run that succeeds resets the count.
   await setAnswer(page, 'run_job', BELL_JOB);
   assert.equal((await runOnce()).failed, 0);
@@ -479,8 +487,11 @@ const SERVICE_ENGINE = `(() => {
 })();`;
 
 test('on the service: the picker form of the target goes, progress is told, the service key is named, the history keeps the run by time', async () => {
+  // The service signs with a key of its own, which only the service has; the verdict worked
+  // out here is the engine's.
+  const worked = engineCall('verdict_service_result');
   const { page, errors } = await open(
-    { bridge: { ...DESKTOP, verify: { valid: true, key: 'cd'.repeat(32), signer: 'did:key:z6MkService' } }, before: [SERVICE_ENGINE] },
+    { bridge: { ...DESKTOP, verify: { valid: true, key: 'cd'.repeat(32), signer: 'did:key:z6MkService' }, verdict: worked.answer }, before: [SERVICE_ENGINE] },
     { device: true, service: true },
   );
   const seen = await page.evaluate(async () => {
@@ -507,11 +518,11 @@ test('on the service: the picker form of the target goes, progress is told, the 
     signedBy: 'the service’s key did:key:z6MkService…',
     ranOn: 'the service',
     keyIsTime: true,
-    verdict: 'refused Refused: no such gate; nothing ran. (worked out here, not sealed by a receipt)',
+    verdict: `executed, not checked ${worked.answer.statement} (worked out here, not sealed by a receipt)`,
   });
   const verdicts = (await bridgeCalls(page)).filter((c) => c.command === 'verdict');
   assert.equal(verdicts.length, 1);
-  assert.deepEqual(Object.keys(JSON.parse(verdicts[0].args.job)), ['request', 'result']);
+  assert.deepEqual(verdicts[0].args, worked.args);
   assert.deepEqual(errors, []);
 });
 
@@ -622,7 +633,11 @@ test('the plan is asked again once the fields are quiet, with the request they m
   await page.waitForTimeout(400);
   const plans = (await bridgeCalls(page)).filter((c) => c.command === 'plan_job');
   assert.deepEqual(plans.map((c) => JSON.parse(c.args.request)), [{ qasm: 'qubit q;', shots: 7 }]);
-  assert.equal(await page.evaluate(() => document.querySelector('#vl-plan').textContent), 'Stabilizer tableau · 1 MiB at most');
+  const plan = DESKTOP.plan_job;
+  assert.equal(
+    await page.evaluate(() => document.querySelector('#vl-plan').textContent),
+    `${shownMethod(plan.method)} · ${Math.round(plan.memory_bytes / 2 ** 20)} MiB at most`,
+  );
 });
 
 // A versions pane's two calls: the attestation a run carries, and the check of a job.
@@ -667,14 +682,18 @@ test('the attestation goes with the run; the checks after a result each say thei
   const show = (j) => page.evaluate((shown) => window.t.road.show({ job: shown, where: 'this computer', took: 2, prediction: null }), j);
   // Each row: the verify answer, then what the two check rows say; the versions pane answers
   // the account checks in turn: holds, refuses, fails.
+  // The engine's answers: the job verifies; a result under another request does not; a
+  // verify call the shell refuses fails.
+  const refusedCall = engineAnswer('verify_no_job').$reject;
+  assert.equal(typeof refusedCall, 'string');
   const cases = [
     [DESKTOP.verify, ['✓ recomputed from v3 in Versions', 'vl-badge ok'], '', ['✓ verifies, checked on this computer', 'vl-badge ok']],
-    [{ valid: 'yes', key: KEY, signer: OWN }, ['✗ the program differs; the inputs differ', 'vl-badge bad'], '', ['✗ does not verify', 'vl-badge bad']],
+    [engineAnswer('verify_other_request'), ['✗ the program differs; the inputs differ', 'vl-badge bad'], '', ['✗ does not verify', 'vl-badge bad']],
     [
-      { error: 'the job does not read' },
+      engineAnswer('verify_no_job'),
       ['not in this computer’s versions', 'vl-badge'],
       'no history for this program',
-      ['not checked: the job does not read', 'vl-badge bad'],
+      [`not checked: ${refusedCall}`, 'vl-badge bad'],
     ],
   ];
   for (const [verify, account, title, verified] of cases) {

@@ -6,7 +6,7 @@ import { mkdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { policyViolations } from '../harness/index.js';
+import { desktopBridge, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 // Pictures taken for a person to look at, never compared.
@@ -18,32 +18,8 @@ before(async () => {
 });
 after(() => session.close());
 
-const OWN = 'did:key:z6MkOwnSignerOfThisComputer0123456789abcdef';
-const DESKTOP = {
-  lint: { ok: true, qubits: 2, gates: 2 },
-  draw: { text: 'q0: -H-*-\nq1: ---X-' },
-  layout: { qubits: 2, columns: [[{ op: 0, cells: [[0, 'H']], joined: false }]], legend: [] },
-  critique: { ok: true, smells: [] },
-  picture: { description: 'Two qubits.', svg: '<svg/>' },
-  signer: { did: OWN },
-  methods: { methods: [{ method: 'stabilizer', available: true, max_qubits: 32768 }] },
-  plan_job: { method: 'stabilizer', why: 'Clifford only', memory_bytes: 1048576, work: 4, qubits: 2 },
-  run_job: {
-    status: 'done',
-    method: 'stabilizer',
-    why: 'Clifford only: the tableau is exact.',
-    request: {},
-    result: {
-      counts: { '00': 515, 11: 509 },
-      accuracy: { class: 'bit-exact' },
-      expectations: [{ observable: 'Z0 Z1', value: 1, stderr: 0 }],
-      verdict: { schema: 'kiv.zuverur.verdict/1', level: 'executed', rank: 2, holds: null, statement: 'It ran; nothing was asked of it.' },
-      receipt: { key: 'ab'.repeat(32), digest: '0123456789abcdef'.repeat(4) },
-      elapsed_ms: 3,
-    },
-  },
-  verify: { valid: true, signer: OWN, key: 'ab'.repeat(32), reasons: [] },
-};
+// The engine's own answers for the Bell pair.
+const DESKTOP = desktopBridge();
 
 // A page without the frame whose root carries the interface's class, for fixtures.
 async function openBare() {

@@ -3,7 +3,8 @@
 // their busy flags and how they follow edits of the program.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, policyViolations, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, policyViolations, setAnswer } from '../harness/index.js';
+import { smallNumber } from '../../src/interface/compile-view.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -12,21 +13,9 @@ before(async () => {
 });
 after(() => session.close());
 
-const LAYOUT = {
-  qubits: 2,
-  columns: [[0, 1, 2, 3].map((op) => ({ op, cells: [[op % 2, 'H']], joined: false }))],
-  legend: [],
-};
-const DESKTOP = {
-  lint: { ok: true, qubits: 2, gates: 4 },
-  draw: { text: 'q0: -H-' },
-  layout: LAYOUT,
-  critique: { ok: true, smells: [] },
-  picture: { description: 'Two qubits.' },
-  signer: { did: 'did:key:z6MkUnderTheCircuit' },
-  methods: { methods: [] },
-  plan_job: { method: 'stabilizer', why: 'w', memory_bytes: 1, work: 1, qubits: 2 },
-};
+// The engine's own answers for the Bell pair in the editor; each test adds the engine's answers
+// to what it asks.
+const DESKTOP = desktopBridge();
 
 async function openFrame(answers) {
   const server = await session.server();
@@ -48,31 +37,26 @@ async function edit(page, source) {
   );
 }
 
-test('compile: a bad ε sends nothing; passes, the drawing after the last, a certificate that fails, stale after an edit', async () => {
-  const compiled = {
-    request: {},
-    result: {
-      qasm: 'OPENQASM 3.0;\nqubit[2] q;\nt q[0];\n',
-      certificate: {
-        basis: 'clifford_t',
-        level: 1,
-        verdict: 'approximate',
-        epsilon: { rotations: 1, each: 1e-6, bound: 9.5e-7, budget: 1e-6 },
-        output: { counts: { t_count: 12 } },
-        passes: [
-          { pass: 'lower', before: { gates: 5, cnots: 1, t_count: 0, rotations: 1 }, after: { gates: 4, cnots: 1, t_count: 0, rotations: 1 }, check: { verdict: 'proof', how: 'exact ring arithmetic' } },
-          { pass: 'phase_fold', before: { gates: 4, cnots: 1, t_count: 0, rotations: 1 }, after: { gates: 4, cnots: 1, t_count: 0, rotations: 1 }, check: { verdict: 'skipped', how: 'not run', why: 'nothing to fold' } },
-          { pass: 'approximate', before: { gates: 4, cnots: 1, t_count: 0, rotations: 1 }, after: { gates: 40, cnots: 1, t_count: 12, rotations: 0 }, check: { verdict: 'approximate', how: 'dense unitaries', distance: 9.5e-7 } },
-        ],
-      },
-      stages: [
-        { pass: 'lower', qasm: 'after lower' },
-        { pass: 'phase_fold', qasm: 'after fold' },
-        { pass: 'approximate', qasm: 'after approximate' },
-      ],
-    },
-  };
-  const { page, errors } = await openFrame({ compile: compiled, verify: { valid: false } });
+// The passes table of a certificate as the compile view writes it: a row marked off when its
+// check was rejected or skipped, the chosen one marked on; the check's how (and why) as the
+// title; each count as before→after when it changed; the check's verdict and distance.
+function passRows(certificate, chosen) {
+  const cell = (before, after) => (before === after ? String(after) : `${before}→${after}`);
+  return certificate.passes.map((p, i) => [
+    ['rejected', 'skipped'].includes(p.check.verdict) ? 'off' : i === chosen ? 'on' : '',
+    p.check.why ? `${p.check.how}: ${p.check.why}` : p.check.how,
+    p.pass,
+    ...['gates', 'cnots', 't_count', 'rotations'].map((k) => cell(p.before[k], p.after[k])),
+    p.check.distance !== undefined ? `${p.check.verdict} · ${smallNumber(p.check.distance)}` : p.check.verdict,
+  ]);
+}
+
+test('compile: a bad ε sends nothing; passes, the drawing after the last, the certificate checked, stale after an edit', async () => {
+  const { args, answer: compiled } = engineCall('compile_rotation');
+  const asked = JSON.parse(args.request);
+  const certificate = compiled.result.certificate;
+  const { page, errors } = await openFrame({ compile: compiled, verify: engineAnswer('verify_compile') });
+  await edit(page, asked.qasm);
   const program = await page.evaluate(() => window.velmora.program());
 
   for (const eps of ['0', '-1e-6', 'small']) {
@@ -83,38 +67,48 @@ test('compile: a bad ε sends nothing; passes, the drawing after the last, a cer
   assert.deepEqual(await callsOf(page, 'compile'), []);
 
   await page.fill('#vl-compile-eps', '1e-6');
-  await page.selectOption('#vl-compile-basis', 'standard');
+  await page.selectOption('#vl-compile-basis', asked.basis);
   // A second press while the first compile runs is dropped.
   await page.evaluate(() => {
     const view = window.velmora.views.compile;
     view.compile();
     view.compile();
   });
-  await page.waitForFunction(() => document.querySelector('#vl-compile-caption')?.textContent.includes('pass 3'));
+  const passes = certificate.passes;
+  const last = passes.at(-1);
+  await page.waitForFunction((n) => document.querySelector('#vl-compile-caption')?.textContent.includes(`pass ${n}`), passes.length);
   await page.waitForFunction(() => document.querySelector('#vl-compile-diagram svg') !== null);
   const calls = await callsOf(page, 'compile');
   assert.equal(calls.length, 1);
-  assert.deepEqual(JSON.parse(calls[0].args.request), { qasm: program, epsilon: 1e-6, level: 1, basis: 'standard', stages: true });
+  // The page asks just what the engine answered.
+  assert.deepEqual(JSON.parse(calls[0].args.request), { ...asked, qasm: program });
   assert.deepEqual(JSON.parse((await callsOf(page, 'verify'))[0].args.job), compiled);
-  assert.equal((await callsOf(page, 'layout')).at(-1).args.qasm, 'after approximate');
+  assert.equal((await callsOf(page, 'layout')).at(-1).args.qasm, compiled.result.stages.at(-1).qasm);
 
+  const { epsilon, whole } = certificate;
+  assert.equal(certificate.verdict, 'approximate');
   assert.equal(
     await page.textContent('#vl-compile-summary'),
-    'Approximate: within 9.50·10⁻⁷ of the program, up to a global phase (budget 1.00·10⁻⁶; 1 rotation, 1.00·10⁻⁶ each). The certificate DOES NOT VERIFY.',
+    `Approximate: within ${smallNumber(epsilon.bound)} of the program, up to a global phase (budget ${smallNumber(epsilon.budget)}; ` +
+      `${epsilon.rotations} rotation, ${smallNumber(epsilon.each)} each). ` +
+      `The whole output measured against the program: ${smallNumber(whole.distance)}. The certificate verifies.`,
   );
   const rows = await page.$$eval('.vl-passes tbody tr', (trs) => trs.map((tr) => [tr.className, tr.title, ...[...tr.cells].map((td) => td.textContent)]));
-  assert.deepEqual(rows, [
-    ['', 'exact ring arithmetic', 'lower', '5→4', '1', '0', '1', 'proof'],
-    ['off', 'not run: nothing to fold', 'phase_fold', '4', '1', '0', '1', 'skipped'],
-    ['on', 'dense unitaries', 'approximate', '4→40', '1', '0→12', '1→0', 'approximate · 9.50·10⁻⁷'],
-  ]);
-  assert.equal(await page.textContent('#vl-compile-caption'), 'After approximate (pass 3 of 3): 40 gates, 1 CNOTs, 12 T, 0 rotations.');
+  assert.deepEqual(rows, passRows(certificate, passes.length - 1));
+  const a = last.after;
+  assert.equal(
+    await page.textContent('#vl-compile-caption'),
+    `After ${last.pass} (pass ${passes.length} of ${passes.length}): ${a.gates} gates, ${a.cnots} CNOTs, ${a.t_count} T, ${a.rotations} rotations.`,
+  );
 
   // Choosing a pass draws the circuit after it and marks only its row.
   await page.click('.vl-passes tbody tr[data-pass="0"] button');
-  await page.waitForFunction(() => document.querySelector('#vl-compile-caption').textContent.startsWith('After lower'));
-  assert.equal((await callsOf(page, 'layout')).at(-1).args.qasm, 'after lower');
-  assert.deepEqual(await page.$$eval('.vl-passes tbody tr', (trs) => trs.map((tr) => tr.classList.contains('on'))), [true, false, false]);
+  await page.waitForFunction((name) => document.querySelector('#vl-compile-caption').textContent.startsWith(`After ${name} (pass 1 `), passes[0].pass);
+  assert.equal((await callsOf(page, 'layout')).at(-1).args.qasm, compiled.result.stages[0].qasm);
+  assert.deepEqual(
+    await page.$$eval('.vl-passes tbody tr', (trs) => trs.map((tr) => tr.classList.contains('on'))),
+    passes.map((_, i) => i === 0),
+  );
 
   // An edit marks the view stale with its note first; the same text again clears it.
   await edit(page, 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\n');
@@ -132,77 +126,95 @@ test('compile: a bad ε sends nothing; passes, the drawing after the last, a cer
   assert.deepEqual(errors, []);
 });
 
+test('compile: a certificate that does not verify says so in capitals', async () => {
+  const { args, answer: compiled } = engineCall('compile_rotation');
+  const { page, errors } = await openFrame({ compile: compiled, verify: engineAnswer('verify_other_request') });
+  await edit(page, JSON.parse(args.request).qasm);
+  await page.click('#vl-compile-run');
+  await page.waitForSelector('#vl-compile-summary');
+  assert.match(await page.textContent('#vl-compile-summary'), / The certificate DOES NOT VERIFY\.$/);
+  assert.match(await page.getAttribute('#vl-compile-summary', 'class'), /\bbad\b/);
+  assert.deepEqual(errors, []);
+});
+
 test('rewrites: cancel before move, lines once, pointing marks the gates; an edit re-lists without a press', async () => {
-  const options = {
-    options: [
-      { id: 'm', rule: 'move', why: 'h and z on different qubits commute', lines: [5, 6], gates: [2, 3], result: 'moved' },
-      { id: 'c', rule: 'cancel', why: 'two h gates cancel', lines: [3, 3], gates: [0, 1], result: 'cancelled' },
-    ],
-  };
-  const { page, errors } = await openFrame({ rewrite: options });
+  const { args, answer: options } = engineCall('rewrite_options');
+  const source = JSON.parse(args.args).qasm;
+  const { page, errors } = await openFrame({ rewrite: options, layout: engineAnswer('layout_rewrites') });
+  await edit(page, source);
   assert.equal(await page.textContent('#vl-rewrites-body'), '');
   await page.click('#vl-rewrites-look');
   await page.waitForSelector('.vl-rewrite-list li');
   const call = (await callsOf(page, 'rewrite'))[0];
-  assert.equal(call.args.name, 'options');
-  assert.deepEqual(JSON.parse(call.args.args), { qasm: await page.evaluate(() => window.velmora.program()) });
+  assert.deepEqual(call.args, args);
+  const byRule = [...options.options].sort((x, y) => (x.rule === 'cancel' ? -1 : y.rule === 'cancel' ? 1 : 0));
   assert.deepEqual(await texts(page, '.vl-rewrite-list li .vl-chip'), ['cancel', 'move']);
-  assert.deepEqual(await texts(page, '.vl-rewrite-list li .vl-n'), ['line 3', 'lines 5, 6']);
+  assert.deepEqual(
+    await texts(page, '.vl-rewrite-list li .vl-n'),
+    byRule.map((o) => (o.lines[0] === o.lines[1] ? `line ${o.lines[0]}` : `lines ${o.lines.join(', ')}`)),
+  );
+  assert.deepEqual(await texts(page, '.vl-rewrite-list li .vl-rewrite-why'), byRule.map((o) => o.why));
 
   const marked = () => page.$$eval('#vl-diagram .qc-item.qc-rewrite', (gs) => gs.map((g) => g.getAttribute('data-op')));
-  await page.hover('.vl-rewrite-list li[data-id="c"]');
-  assert.deepEqual(await marked(), ['0', '1']);
+  const cancel = byRule[0];
+  await page.hover(`.vl-rewrite-list li[data-id="${cancel.id}"]`);
+  assert.deepEqual(await marked(), cancel.gates.map(String));
   await page.hover('#vl-rewrites-look');
   assert.deepEqual(await marked(), []);
 
-  await setAnswer(page, 'rewrite', { note: 'the program has no gates', options: [] });
-  await edit(page, 'OPENQASM 3.0;\nqubit q;\n');
-  await page.waitForFunction(() => document.querySelector('#vl-rewrites-body').textContent === 'The program has no gates.');
+  // A program without gates: the engine has no rewrite to offer, and the view says so.
+  const none = engineCall('rewrite_no_gates');
+  await setAnswer(page, 'rewrite', none.answer);
+  await edit(page, JSON.parse(none.args.args).qasm);
+  const noneText = 'No rewrite applies: no gates cancel, merge or conjugate, and no two that commute sit side by side.';
+  await page.waitForFunction((t) => document.querySelector('#vl-rewrites-body').textContent === t, noneText);
   const calls = await callsOf(page, 'rewrite');
   assert.equal(calls.length, 2);
-  assert.deepEqual(JSON.parse(calls[1].args.args), { qasm: 'OPENQASM 3.0;\nqubit q;\n' });
+  assert.deepEqual(calls[1].args, none.args);
   assert.deepEqual(errors, []);
 });
 
-test('classical shortcuts: the routes priced in the table’s forms, quick and thorough, a refusal, stale without a new check', async () => {
-  const answer = {
-    ok: true,
-    summary: 'An exact matrix product state is cheapest.',
-    note: 'the cheapest route is priced from the program alone',
-    cheapest: { counts: { route: 'mps' } },
-    routes: [
-      { route: 'stabilizer', applies: false, why: 'a T gate is not Clifford', log2_work: null, size: { tableau_bits: 8 } },
-      { route: 'mps', applies: true, why: 'no entanglement', log2_work: 10, memory_bytes: 1536, seconds_at_reference: 0.0004, size: { log2_bond: 0 } },
-      { route: 'tensor_network', applies: true, why: 'not searched in a quick pricing', log2_work: null, size: { log2_largest_tensor: 4 } },
-      { route: 'statevector', applies: true, why: 'always', log2_work: 80, memory_bytes: 2 ** 72, seconds_at_reference: 1e9, size: { log2_amplitudes: 68 } },
-    ],
-  };
+test('classical shortcuts: the routes the engine prices, quick and thorough, a refusal, stale without a new check', async () => {
+  const quick = engineCall('shortcuts_quick');
+  const answer = quick.answer;
   const { page, errors } = await openFrame({ shortcuts: answer });
+  await edit(page, quick.args.qasm);
   await page.click('#vl-shortcuts-check');
   await page.waitForSelector('.vl-routes');
-  const rows = await page.$$eval('.vl-routes tbody tr', (trs) => trs.map((tr) => [tr.className, tr.title, ...[...tr.cells].map((td) => td.textContent)]));
-  assert.deepEqual(rows, [
-    ['off', 'a T gate is not Clifford', 'Stabilizer tableau', 'does not apply', '', '', ''],
-    ['best', 'no entanglement', 'Exact matrix product state', 'a product state', '1.5 KiB', '2^10.0', 'under 1 ms'],
-    ['', 'not searched in a quick pricing', 'Tensor network', 'largest tensor 2^4', '', 'not searched', ''],
-    ['', 'always', 'State vector', '2^68 amplitudes', '2^72.0 B', '2^80.0', '3.2e+1 years'],
-  ]);
-  assert.equal(await page.textContent('#vl-shortcuts-summary'), 'An exact matrix product state is cheapest.');
-  assert.match(await page.textContent('#vl-shortcuts-body .vl-note'), /not a measurement\. The cheapest route is priced from the program alone\.$/);
+  const rows = await page.$$eval('.vl-routes tbody tr', (trs) =>
+    trs.map((tr) => ({ route: tr.dataset.route, off: tr.classList.contains('off'), best: tr.classList.contains('best'), title: tr.title, cells: [...tr.cells].map((td) => td.textContent) })),
+  );
+  // One row per route in the engine's order, each titled by why; the routes that do not apply
+  // are marked off and priced nowhere; the cheapest route to a sample is marked best.
+  assert.deepEqual(rows.map((r) => [r.route, r.off, r.best, r.title]), answer.routes.map((r) => [r.route, !r.applies, r.route === answer.cheapest.counts.route, r.why]));
+  for (const row of rows.filter((r) => r.off)) assert.deepEqual(row.cells.slice(1), ['does not apply', '', '', ''], row.route);
+  const best = rows.find((r) => r.best);
+  assert.deepEqual(best.cells.slice(0, 2), ['State vector', '2^2 amplitudes']);
+  assert.match(best.cells[2], /^\d+ B$/);
+  assert.match(best.cells[3], /^2\^\d+\.\d$/);
+  assert.equal(best.cells[4], 'under 1 ms');
+  const searched = rows.find((r) => r.route === 'tensor_network');
+  assert.deepEqual(searched.cells.slice(3), ['not searched', '']);
+  assert.equal(await page.textContent('#vl-shortcuts-summary'), answer.summary);
+  const note = answer.note.charAt(0).toUpperCase() + answer.note.slice(1);
+  assert.ok((await page.textContent('#vl-shortcuts-body .vl-note')).endsWith(`not a measurement. ${note}.`));
 
+  await setAnswer(page, 'shortcuts', engineAnswer('shortcuts_thorough'));
   await page.click('#vl-shortcuts-thorough');
   await page.waitForFunction(() => document.querySelector('#vl-shortcuts-check').disabled === false);
   const calls = await callsOf(page, 'shortcuts');
-  assert.deepEqual(calls.map((c) => c.args.thorough), [false, true]);
+  assert.deepEqual(calls.map((c) => c.args), [quick.args, engineCall('shortcuts_thorough').args]);
 
   await edit(page, 'OPENQASM 3.0;\nqubit q;\n');
   assert.equal(await page.textContent('#vl-shortcuts-body > :first-child'), 'For an earlier version of the program: check again.');
   assert.equal((await callsOf(page, 'shortcuts')).length, 2);
 
-  await setAnswer(page, 'shortcuts', { ok: false, error: 'classical shortcuts: pricing is not built yet' });
+  // A program that does not read: the engine's refusal is shown as it wrote it.
+  const refused = engineCall('shortcuts_bad');
+  await setAnswer(page, 'shortcuts', refused.answer);
+  await edit(page, refused.args.qasm);
   await page.click('#vl-shortcuts-check');
-  await page.waitForFunction(() => document.querySelector('#vl-shortcuts-body').textContent.includes('not built'));
-  assert.equal(await page.textContent('#vl-shortcuts-body'), 'classical shortcuts: pricing is not built yet');
+  await page.waitForFunction((error) => document.querySelector('#vl-shortcuts-body').textContent === error, refused.answer.error);
   assert.doesNotMatch(await page.getAttribute('#vl-shortcuts-panel', 'class'), /\bstale\b/);
   assert.deepEqual(errors, []);
 });

@@ -3,7 +3,7 @@
 export const AREAS = [
   ['assistant', 7],
   ['circuit_svg', 3],
-  ['compile_view', 36],
+  ['compile_view', 41],
   ['converge', 12],
   ['course', 40],
   ['critique_view', 17],
@@ -13,7 +13,7 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 185],
+  ['frame', 222],
   ['gallery', 44],
   ['generators', 4],
   ['hardware', 38],

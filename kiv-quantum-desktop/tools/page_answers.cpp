@@ -1,0 +1,153 @@
+// Writes the engine's own answers to a table of command calls, for the page's
+// tests: their stand-in for the shell's command bridge answers with these, so
+// that the page is always tested against what the engine really says.
+//
+// Usage: velmora_page_answers REQUESTS.json ANSWERS.json
+//
+// REQUESTS.json is an object of named calls {"name": {"command", "args"}}.
+// An argument may be built from an answer written before it in the table:
+//   {"$answer": "name"}                 that call's answer;
+//   {"$answer": "name", "member": "m"}  one member of it;
+//   {"$json": value}                    the compact JSON text of the value.
+// ANSWERS.json gets the same names, each {"command", "args", "answer"}: the
+// answer decoded from its JSON text, or {"$reject": message} when the shell
+// failed the call, the shape the stand-in bridge takes.
+//
+// Every call runs as the desktop application runs it, under a fixed signing
+// key (so that the signer stays the same from one build to the next) and with
+// a configuration folder of its own, so that nothing the person keeps on this
+// computer finds its way into the answers. Jobs run in job processes started
+// from this executable, which takes the job-process role when its first
+// argument is `worker`.
+#include <stdlib.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "main/dispatch.hpp"
+#include "main/state.hpp"
+#include "main/worker.hpp"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using kiv_zuverur_desktop::Velmora;
+
+// The budget of a job when nothing is configured: what a fresh application has.
+constexpr std::uint64_t kJobBytes = 16ull << 30;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "velmora_page_answers: %s\n", why.c_str());
+  std::exit(1);
+}
+
+Json read_table(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) fail("cannot read " + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  Json table = Json::parse(text.str(), nullptr, false);
+  if (!table.is_object()) fail(path + " is not a JSON object of calls");
+  return table;
+}
+
+// A configuration folder of its own, and none of the settings that would
+// reach outside it; the folder is given back to be removed at the end.
+std::filesystem::path isolate() {
+  std::string folder = (std::filesystem::temp_directory_path() / "velmora-page-answers-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) fail("cannot make a configuration folder");
+  ::setenv("HOME", folder.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  for (const char* name : {"KIV_ZUVERUR_KEY", "KIV_ZUVERUR_MEMORY_GB", "KIV_ZUVERUR_TARGETS", "KIV_ZUVERUR_PROVIDERS",
+                           "KIV_ZUVERUR_PROVIDER_JOBS", "KIV_ZUVERUR_CREDENTIALS", "KIV_LANDSCAPE_DEMOTIONS"}) {
+    ::unsetenv(name);
+  }
+  return folder;
+}
+
+// An argument with the answers it names put in.
+Json resolve(const Json& value, const Json& answers) {
+  if (value.is_object() && value.contains("$json")) return resolve(value["$json"], answers).dump();
+  if (value.is_object() && value.contains("$answer")) {
+    const std::string name = value["$answer"].get<std::string>();
+    if (!answers.contains(name)) fail("\"" + name + "\" is used before it is answered");
+    const Json& answer = answers[name]["answer"];
+    if (!value.contains("member")) return answer;
+    const std::string member = value["member"].get<std::string>();
+    if (!answer.is_object() || !answer.contains(member)) fail("the answer \"" + name + "\" has no \"" + member + "\"");
+    return answer[member];
+  }
+  if (value.is_object()) {
+    Json out = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = resolve(it.value(), answers);
+    return out;
+  }
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const Json& item : value) out.push_back(resolve(item, answers));
+    return out;
+  }
+  return value;
+}
+
+// One call as the shell makes it, background bodies run in place.
+Json answer_of(const Velmora& state, const std::string& command, const Json& args) {
+  std::optional<Json> answer;
+  kiv_zuverur_desktop::call_command(
+      kiv_zuverur_desktop::command_table(), state, command, args.dump(),
+      kiv_zuverur_desktop::Reply{[&](std::string text) {
+                                   Json decoded = Json::parse(text, nullptr, false);
+                                   answer = decoded.is_discarded() ? Json(text) : decoded;
+                                 },
+                                 [&](std::string message) { answer = Json{{"$reject", message}}; }},
+      [](std::function<void()> task) { task(); });
+  if (!answer) fail("the command " + command + " was never answered");
+  return *answer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "worker") return kiv_zuverur_desktop::worker_main();
+  if (argc != 3) fail("usage: velmora_page_answers REQUESTS.json ANSWERS.json");
+  const Json table = read_table(argv[1]);
+  const std::filesystem::path folder = isolate();
+
+  std::array<std::uint8_t, 32> seed{};
+  seed.fill(0x5e);
+  const Velmora state = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(seed), kJobBytes);
+
+  Json answers = Json::object();
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    const Json& call = it.value();
+    if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
+      fail("\"" + it.key() + "\" names no command");
+    }
+    const std::string command = call["command"].get<std::string>();
+    const Json args = resolve(call.value("args", Json::object()), answers);
+    Json answer = answer_of(state, command, args);
+    answers[it.key()] = Json{{"command", command}, {"args", args}, {"answer", std::move(answer)}};
+  }
+
+  const std::string out = argv[2];
+  const std::string partial = out + ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    if (!file) fail("cannot write " + partial);
+    file << answers.dump(2) << '\n';
+    if (!file) fail("cannot write " + partial);
+  }
+  std::error_code moved;
+  std::filesystem::rename(partial, out, moved);
+  if (moved) fail("cannot write " + out + ": " + moved.message());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}

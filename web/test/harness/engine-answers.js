@@ -1,0 +1,65 @@
+// The engine's own answers to the calls of `test/fixtures/engine-requests.json`, written by
+// the desktop build's tool `velmora_page_answers` before the page tests run (`make test` and
+// `make page-test` do it). The stand-in bridge answers engine commands with these, so the page
+// is tested against what the engine really says; only what the engine cannot answer on this
+// computer (a provider, the job service, the person's own folders) is written by hand.
+// Members that change from run to run (times, and the digest and signature over them) are
+// read from the answers, never written into a test.
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
+export const ENGINE_REQUESTS = join(fixtures, 'engine-requests.json');
+export const ENGINE_ANSWERS = join(fixtures, 'engine-answers.json');
+
+let table = null;
+function answers() {
+  if (table) return table;
+  if (!existsSync(ENGINE_ANSWERS)) {
+    throw new Error(`${ENGINE_ANSWERS} is missing: \`make test\` or \`make page-test\` writes it from the engine`);
+  }
+  table = JSON.parse(readFileSync(ENGINE_ANSWERS, 'utf8'));
+  const asked = Object.keys(JSON.parse(readFileSync(ENGINE_REQUESTS, 'utf8')));
+  const missing = asked.filter((name) => !(name in table));
+  if (missing.length > 0) throw new Error(`${ENGINE_ANSWERS} is older than the table of calls: no ${missing.join(', ')}`);
+  return table;
+}
+
+// One named call: {command, args, answer}, a copy the caller may change.
+export function engineCall(name) {
+  const call = answers()[name];
+  if (!call) throw new Error(`no engine answer is named ${name}`);
+  return structuredClone(call);
+}
+
+// The engine's answer to one named call.
+export const engineAnswer = (name) => engineCall(name).answer;
+
+// A table for the stand-in bridge, command → answer, from named calls.
+export function engineBridge(...names) {
+  const bridge = {};
+  for (const name of names) {
+    const { command, answer } = engineCall(name);
+    bridge[command] = answer;
+  }
+  return bridge;
+}
+
+// What the framed page asks of the engine as it starts and after a Bell pair runs, all
+// answered by the engine for the Bell pair.
+export const desktopBridge = () =>
+  engineBridge(
+    'lint_bell',
+    'draw_bell',
+    'layout_bell',
+    'critique_bell',
+    'picture_description',
+    'signer',
+    'methods',
+    'plan_bell',
+    'run_bell',
+    'verify_bell',
+    'verdict_refused',
+    'targets',
+  );

@@ -1,0 +1,191 @@
+// Every pane of the framed page, opened and filled as a person would (a run shown, the noise
+// section open, the views under the circuit asked, the text drawing shown), on the engine's
+// own answers: in Simplified Chinese no visible word of the interface stays English, and in
+// both languages every control that takes the focus has a name.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { desktopBridge, engineBridge, policyViolations } from '../harness/index.js';
+import { pageSession } from './session.js';
+
+let session;
+before(async () => {
+  session = await pageSession();
+});
+after(() => session.close());
+
+const ENGINE = { ...desktopBridge(), ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick') };
+
+// The page in a language, with the Bell pair run and every pane opened and filled.
+async function walked(locale) {
+  const server = await session.server();
+  server.setRootAttributes({ 'data-lang': locale });
+  const { page, errors } = await session.open(server, { frame: true, bridge: { ...ENGINE, verify: ENGINE.verify } });
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  await page.waitForFunction(() => document.querySelector('#vl-lint').textContent !== '…');
+  await page.click('#vl-run');
+  await page.waitForFunction(() => document.querySelector('#vl-result .vl-bar') !== null);
+  await page.waitForFunction(() => !document.querySelector('#vl-verified')?.textContent.endsWith('…'));
+  await page.waitForFunction(() => document.querySelector('#vl-history li button') !== null);
+  await page.evaluate(() => {
+    for (const section of document.querySelectorAll('details')) section.open = true;
+  });
+  await page.click('#vl-compile-run');
+  await page.waitForSelector('#vl-compile-summary');
+  await page.click('#vl-rewrites-look');
+  await page.waitForFunction(() => document.querySelector('#vl-rewrites-body').textContent !== '');
+  await page.click('#vl-shortcuts-check');
+  await page.waitForSelector('.vl-routes');
+  return { page, errors };
+}
+
+// A result with every part a run of this engine does not give yet (mitigation, an energy
+// reading, the accuracy details of approximate and dynamic runs), shown as a run's result.
+const FULL_RESULT = {
+  status: 'done',
+  method: 'trajectories',
+  request: { qasm: 'OPENQASM 3.0;\nqubit[2] q;\n' },
+  result: {
+    accuracy: { class: 'estimate', fidelity_estimate: 0.99871, discarded_weight: 0.000123, histories: 400, max_cut: 7 },
+    global_phase: 0.25,
+    dynamic: { measurements_and_resets: 3, branches_run: 4, branches_weighed: 2 },
+    counts: { '00': 10, 11: 6 },
+    expectations: [{ observable: 'Z0 Z1', value: 0.9, bound: 0.01 }],
+    mitigation: {
+      method: 'zne',
+      observables: [{ observable: 'Z0 Z1', raw: 0.9, raw_stderr: 0.01, mitigated: 0.98, stderr: 0.02, ideal: 1 }],
+      distribution: [{ bits: '00', raw: 0.5, mitigated: 0.51, stderr: 0.01 }],
+      assumptions: { bias: 'the noise scales as stretched', variance: 'from the shots' },
+      cost: { circuits: 3, shots: 3000 },
+    },
+    energy: { joules_micro: 999 },
+    elapsed_ms: 12,
+  },
+};
+
+
+// The texts a person sees: visible text, and the titles, labels, placeholders and choices of
+// the elements shown. Left out: the program (the editor), the drawings of it (text and
+// diagram), and what the engine wrote, which is shown as the engine wrote it.
+function visibleTexts(engineTexts) {
+  const root = document.getElementById('velmora');
+  const shown = (el) => el.checkVisibility({ checkOpacity: false, checkVisibilityCSS: true });
+  // The history titles a run by a line of its program.
+  const program = '.cm-editor, #vl-circuit, #vl-diagram svg, #vl-compile-diagram svg, code, pre, .vl-htitle';
+  const texts = [];
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!parent || parent.closest(program) || parent.closest('option')) continue;
+    if (shown(parent)) texts.push({ where: parent.id || parent.className || parent.tagName, text: node.textContent });
+  }
+  for (const el of root.querySelectorAll('*')) {
+    if (el.closest(program) && !el.matches('#vl-circuit, #vl-diagram') ) continue;
+    const visible = shown(el) || (el.tagName === 'OPTION' && shown(el.parentElement));
+    if (!visible) continue;
+    for (const attribute of ['title', 'aria-label', 'placeholder']) {
+      const value = el.getAttribute(attribute);
+      if (value) texts.push({ where: `${el.id || el.tagName}[${attribute}]`, text: value });
+    }
+    if (el.tagName === 'OPTION') texts.push({ where: `${el.parentElement.id} option`, text: el.textContent });
+  }
+  // The engine's own sentences and names are taken out first, longest first, also where the
+  // page begins a sentence of the engine's with a capital.
+  const capital = (t) => t.charAt(0).toUpperCase() + t.slice(1);
+  const theirs = [...new Set(engineTexts.flatMap((t) => [t, capital(t)]))].sort((a, b) => b.length - a.length);
+  return texts.map(({ where, text }) => {
+    let left = text;
+    for (const t of theirs) left = left.replace(new RegExp(`(^|[^A-Za-z])${t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z])`, 'g'), '$1 ');
+    return { where, text: left };
+  });
+}
+
+// What the engine wrote that the page shows as it is: its sentences (every string with a
+// blank in it) and the names of its parts (passes, rules, routes, methods), which are names.
+const NAMED = new Set(['pass', 'rule', 'route', 'method', 'id', 'name']);
+function engineTexts(value, into = [], key = '') {
+  if (typeof value === 'string') {
+    if (/\s/.test(value.trim()) || NAMED.has(key)) into.push(value);
+  } else if (value && typeof value === 'object') {
+    for (const [k, v] of Object.entries(value)) engineTexts(v, into, Array.isArray(value) ? key : k);
+  }
+  return into;
+}
+
+// Latin words that are names, units or codes rather than words of the interface.
+// Names of the product, of formats, of people and algorithms, of keys on the keyboard, and of
+// the languages in the language list, each written in its own language.
+const NAMES = new Set(['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ', 'Grover', 'Zuverur', 'Ctrl', 'Enter', 'English']);
+const UNITS = new Set(['ms', 's', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB', 'i', 'e', 'q', 'π']);
+function foreignWords({ text }) {
+  const words = text.match(/[A-Za-z][A-Za-z0-9'’]*/g) ?? [];
+  return words.filter(
+    (w) =>
+      !NAMES.has(w) &&
+      !UNITS.has(w) &&
+      // did:key identifiers, digests and other codes: a letter run inside letters and digits.
+      !/^(did|key|z6Mk)$/.test(w) &&
+      !/^[A-Za-z]\d/.test(w),
+  );
+}
+
+test('in Simplified Chinese every visible word of every pane comes from the Chinese table', async () => {
+  const { page, errors } = await walked('zh-CN');
+  const seen = await page.evaluate(visibleTexts, engineTexts(ENGINE));
+  await page.evaluate(async (job) => {
+    window.velmora.road.show({ job, where: 'this computer', took: 5, prediction: null });
+    await window.velmora.road.settled();
+  }, FULL_RESULT);
+  await page.waitForSelector('#vl-mitigation');
+  const texts = [...seen, ...(await page.evaluate(visibleTexts, [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)]))];
+  const codes = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b/g;
+  const english = texts
+    .map((t) => ({ ...t, text: t.text.replace(codes, ' ') }))
+    .map((t) => ({ where: t.where, words: foreignWords(t) }))
+    .filter((t) => t.words.length > 0);
+  assert.deepEqual(english, []);
+  assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+// Every element a person reaches with the Tab key (the accessibility tree's focusable nodes
+// whose element is in the tab order), with the name the browser's accessibility tree gives it.
+async function focusableNames(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const focusable = nodes.filter(
+    (n) => !n.ignored && n.role?.value !== 'RootWebArea' && n.properties?.some((p) => p.name === 'focusable' && p.value.value),
+  );
+  const described = [];
+  for (const n of focusable) {
+    let where = n.role?.value ?? '?';
+    if (n.backendDOMNodeId !== undefined) {
+      const { object } = await cdp.send('DOM.resolveNode', { backendNodeId: n.backendDOMNodeId });
+      const { result } = await cdp.send('Runtime.callFunctionOn', {
+        objectId: object.objectId,
+        functionDeclaration: 'function () { return { where: this.id || this.className || this.tagName, tab: this.tabIndex }; }',
+        returnByValue: true,
+      });
+      if (result.value.tab < 0) continue;
+      where = `${where} ${result.value.where}`;
+    }
+    described.push({ where, name: (n.name?.value ?? '').trim() });
+  }
+  await cdp.detach();
+  return described;
+}
+
+for (const locale of ['en', 'zh-CN']) {
+  test(`every control that takes the focus has a name (${locale})`, async () => {
+    const { page, errors } = await walked(locale);
+    await page.click('#vl-text-toggle');
+    const controls = await focusableNames(page);
+    await page.click('#vl-text-toggle');
+    const withDiagram = await focusableNames(page);
+    const all = [...controls, ...withDiagram];
+    assert.ok(all.some((c) => c.where.includes('vl-diagram')), 'the diagram takes the focus');
+    assert.ok(all.some((c) => c.where.includes('vl-circuit')), 'the text drawing takes the focus');
+    assert.deepEqual(all.filter((c) => c.name === ''), []);
+    assert.deepEqual(errors, []);
+  });
+}

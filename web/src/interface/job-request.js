@@ -4,9 +4,16 @@
 // The noise channels in the order their inputs stand, each the request member it sets.
 export const NOISE_CHANNELS = ['depolarizing_1q', 'depolarizing_2q', 'amplitude_damping', 'dephasing', 'readout'];
 
-// The mitigation choices in the order the list offers them; each one's label is the text
-// `frame.mitigate_{value}`.
-export const MITIGATIONS = ['none', 'zne', 'pea', 'pec', 'cdr', 'vd', 'readout'];
+// The mitigation choices (value, label); the labels are the same in every language.
+export const MITIGATIONS = [
+  ['none', 'none'],
+  ['zne', 'zero-noise extrapolation'],
+  ['pea', 'error amplification (learned noise)'],
+  ['pec', 'error cancellation (learned noise)'],
+  ['cdr', 'Clifford data regression'],
+  ['vd', 'virtual distillation'],
+  ['readout', 'readout inversion'],
+];
 
 export const AUTO = 'auto';
 
@@ -62,7 +69,7 @@ const numberText = (value) => (typeof value === 'number' && Number.isFinite(valu
 const listText = (value) => (Array.isArray(value) ? value.map(String).join(', ') : '');
 
 // The fields a request fills. methods / mitigations: the values the two lists offer.
-export function fieldsOf(request, { methods = [AUTO], mitigations = MITIGATIONS } = {}) {
+export function fieldsOf(request, { methods = [AUTO], mitigations = MITIGATIONS.map(([value]) => value) } = {}) {
   const r = isObject(request) ? request : {};
   const noise = isObject(r.noise) ? r.noise : {};
   const mitigate = typeof r.mitigate === 'string' ? r.mitigate : isObject(r.mitigate) ? r.mitigate.method : undefined;

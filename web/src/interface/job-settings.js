@@ -28,8 +28,11 @@ export async function replaceAtOnce(_origin, change) {
   return true;
 }
 
-function field(label, control) {
-  return element('label', { class: 'vl-field' }, element('span', { text: label }), control);
+// The mitigation list's label, English in every language like its choices.
+const MITIGATE_LABEL = 'Mitigate';
+
+function field(label, control, labelAttributes = {}) {
+  return element('label', { class: 'vl-field' }, element('span', { ...labelAttributes, text: label }), control);
 }
 
 function numberInput(id, placeholder, extra = {}) {
@@ -98,8 +101,8 @@ export function jobSettings({
   );
   const mitigate = element(
     'select',
-    { id: 'vl-mitigate', class: 'vl-select' },
-    MITIGATIONS.map((value) => element('option', { value, text: text(`frame.mitigate_${value}`) })),
+    { id: 'vl-mitigate', class: 'vl-select', lang: 'en' },
+    MITIGATIONS.map(([value, label]) => element('option', { value, text: label })),
   );
   const noiseNote = element('p', { id: 'vl-noise-note', class: 'vl-note', hidden: true, text: text('frame.device_noise') });
   const noise = element(
@@ -111,7 +114,7 @@ export function jobSettings({
       'div',
       { class: 'vl-row' },
       NOISE_CHANNELS.map((channel) => field(text(`noise.${channel}`), noiseInputs[channel])),
-      field(text('frame.mitigate'), mitigate),
+      field(MITIGATE_LABEL, mitigate, { lang: 'en' }),
     ),
   );
   const plan = element('div', { id: 'vl-plan', class: 'vl-note' });

@@ -66,12 +66,13 @@ const FULL_RESULT = {
 
 // The texts a person sees: visible text, and the titles, labels, placeholders and choices of
 // the elements shown. Left out: the program (the editor), the drawings of it (text and
-// diagram), and what the engine wrote, which is shown as the engine wrote it.
+// diagram), what the engine wrote, which is shown as the engine wrote it, and the words the
+// interface keeps in English in every language (marked lang="en").
 function visibleTexts(engineTexts) {
   const root = document.getElementById('velmora');
   const shown = (el) => el.checkVisibility({ checkOpacity: false, checkVisibilityCSS: true });
   // The history titles a run by a line of its program.
-  const program = '.cm-editor, #vl-circuit, #vl-diagram svg, #vl-compile-diagram svg, code, pre, .vl-htitle';
+  const program = '.cm-editor, #vl-circuit, #vl-diagram svg, #vl-compile-diagram svg, code, pre, .vl-htitle, [lang="en"]';
   const texts = [];
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -131,6 +132,14 @@ function foreignWords({ text }) {
 
 test('in Simplified Chinese every visible word of every pane comes from the Chinese table', async () => {
   const { page, errors } = await walked('zh-CN');
+  // The mitigation list keeps its English label and choices in every language.
+  assert.deepEqual(
+    await page.evaluate(() => [
+      document.querySelector('#vl-mitigate').closest('label').querySelector('span').textContent,
+      ...[...document.querySelectorAll('#vl-mitigate option')].map((o) => o.textContent),
+    ]),
+    ['Mitigate', 'none', 'zero-noise extrapolation', 'error amplification (learned noise)', 'error cancellation (learned noise)', 'Clifford data regression', 'virtual distillation', 'readout inversion'],
+  );
   const seen = await page.evaluate(visibleTexts, engineTexts(ENGINE));
   await page.evaluate(async (job) => {
     window.velmora.road.show({ job, where: 'this computer', took: 5, prediction: null });

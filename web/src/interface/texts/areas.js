@@ -13,7 +13,7 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 222],
+  ['frame', 214],
   ['gallery', 44],
   ['generators', 4],
   ['hardware', 38],

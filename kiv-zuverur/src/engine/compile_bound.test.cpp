@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/compile.hpp"
@@ -101,37 +103,53 @@ std::string text_of(const Case& c, int qubits) {
          c.rotation + "(" + text::display(c.theta) + ") q[0];";
 }
 
-TEST(CompileBound, NeverBelowTheDistanceOfTheOutputFromTheProgram) {
+// Compiles every pattern of the table at levels 1 and 2 in the basis and
+// checks each output against the program. The cases are shared out over two
+// threads: a Clifford+T compile synthesizes its rotations, which is slow
+// under the sanitizers.
+void check_every_pattern(Basis basis) {
   const std::vector<std::string> firsts = {"rz(pi)", "rz(pi/2)", "h", "s", "x"};
   const std::vector<std::string> rotations = {"rx", "ry", "rz"};
   const std::vector<double> thetas = {1e-9, 1e-7, 1e-5, 1e-4, 0.3};
+  std::vector<std::pair<Case, int>> cases;
   for (const int qubits : {9, 3}) {
     for (const std::string& first : firsts) {
       for (const std::string& rotation : rotations) {
-        for (const double theta : thetas) {
-          const Case c{first, rotation, theta};
-          const std::string text = text_of(c, qubits);
-          const qasm::Program source = qasm::parse(text).value();
-          const M2 want = unitary(source);
-          for (const Basis basis : {Basis::Standard, Basis::CliffordT}) {
-            for (const std::uint8_t level : {1, 2}) {
-              Options options;
-              options.basis = basis;
-              options.level = level;
-              const auto compiled = compile_in(registry::builtins().passes, source, options, {});
-              const std::string where = text + (basis == Basis::Standard ? " standard" : " clifford_t") +
-                                        " level " + std::to_string(level);
-              ASSERT_TRUE(compiled.ok()) << where << ": " << compiled.error().message;
-              const double bound = compiled->certificate["epsilon"]["bound"].get<double>();
-              const double d = distance(unitary(qasm::parse(compiled->qasm).value()), want);
-              // The lowering's own decompositions may each be off by rounding.
-              EXPECT_LE(d, bound + 1e-11) << where << " gave " << compiled->qasm;
-            }
-          }
-        }
+        for (const double theta : thetas) cases.emplace_back(Case{first, rotation, theta}, qubits);
       }
     }
   }
+  const auto run = [&](std::size_t from) {
+    for (std::size_t i = from; i < cases.size(); i += 2) {
+      const std::string text = text_of(cases[i].first, cases[i].second);
+      const qasm::Program source = qasm::parse(text).value();
+      const M2 want = unitary(source);
+      for (const std::uint8_t level : {1, 2}) {
+        Options options;
+        options.basis = basis;
+        options.level = level;
+        const auto compiled = compile_in(registry::builtins().passes, source, options, {});
+        const std::string where = text + " level " + std::to_string(level);
+        if (!compiled.ok()) {
+          ADD_FAILURE() << where << ": " << compiled.error().message;
+          continue;
+        }
+        const double bound = compiled->certificate["epsilon"]["bound"].get<double>();
+        const double d = distance(unitary(qasm::parse(compiled->qasm).value()), want);
+        // The lowering's own decompositions may each be off by rounding.
+        EXPECT_LE(d, bound + 1e-11) << where << " gave " << compiled->qasm;
+      }
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+}
+
+TEST(CompileBound, StandardNeverBelowTheDistanceOfTheOutputFromTheProgram) { check_every_pattern(Basis::Standard); }
+
+TEST(CompileBound, CliffordTNeverBelowTheDistanceOfTheOutputFromTheProgram) {
+  check_every_pattern(Basis::CliffordT);
 }
 
 }  // namespace

@@ -5,7 +5,18 @@
 // cannot take (40 qubits on 27, a measurement in the middle) is timed to its
 // refusal and labelled with it.
 //
-// Figures: see the note at the end of this file.
+// Figures of December 2026, release build (-O2), on the shared 8-core machine
+// (load 7 to 10): every example on every built-in target places (or is
+// refused) in 0.05 to 3.2 ms: bell 0.26 to 1.4 ms, qft 0.7 to 1.8 ms, grover
+// 0.9 to 3.2 ms (15 or 16 swaps, at most 47 layouts on the heavy hex); ghz
+// (40 qubits), rotation (an angle no device gate takes exactly) and teleport
+// (a measurement in the middle) are refused in under 0.7 ms. The 20-qubit
+// program of 52 gates places on the heavy hex in 6.8 s (6.4 s of processor):
+// 109 layouts compared, 107 swaps chosen against 87 for the fewest, nearly
+// all of it the bit-exact check of the chosen program over 2^20 amplitudes.
+// The check holds only the places that differ from |0⟩, so a program routed
+// through more places than it has qubits no longer takes a state of
+// 2^places (the 26 places of such a program were 1 GiB and minutes).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -109,6 +120,3 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
-
-// Figures of December 2026, release build (-O2), on the shared 8-core
-// machine under load: see below.

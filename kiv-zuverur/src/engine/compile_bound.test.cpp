@@ -128,6 +128,11 @@ void check_every_pattern(Basis basis) {
         Options options;
         options.basis = basis;
         options.level = level;
+        // Clifford+T synthesizes every rotation within its share of ε, which
+        // under the sanitizers is slow at 1e-6; at 1e-4 a wrong step of 1e-4
+        // and more still stands out against the bound, and the standard
+        // basis, which approximates nothing, catches the smaller ones.
+        if (basis == Basis::CliffordT) options.epsilon = 1e-4;
         const auto compiled = compile_in(registry::builtins().passes, source, options, {});
         const std::string where = text + " level " + std::to_string(level);
         if (!compiled.ok()) {

@@ -313,6 +313,32 @@ TEST(CompileIn, CliffordTPipelinesRunEndToEndWithTheBuiltInPasses) {
   EXPECT_EQ(standard->certificate["verdict"], "exact");
 }
 
+TEST(CompileIn, CliffordTEndsNoLongerAfterItsLastLoweringThanAfterItsLastSimplify) {
+  // Conjugations by h that share their h's, and merges into gates the last
+  // lowering writes as two or three: none may be undone by that lowering.
+  const std::string_view programs[] = {
+      "OPENQASM 3.0; qubit[2] q; h q[0]; t q[0]; h q[0]; t q[0]; h q[0]; t q[0]; h q[0]; cx q[0], q[1];",
+      "OPENQASM 3.0; qubit[2] q; h q[1]; s q[1]; h q[1]; s q[1]; h q[1]; cx q[0], q[1]; s q[0]; t q[0];",
+      "OPENQASM 3.0; qubit[2] q; h q[0]; rz(0.3) q[0]; h q[0]; rz(0.3) q[0]; h q[0]; cx q[1], q[0];",
+  };
+  const auto gates_of = [](const std::string& text) { return program_of(text).ops.size(); };
+  for (const std::string_view text : programs) {
+    for (const std::uint8_t level : {1, 2}) {
+      Options options = options_of(Basis::CliffordT, level);
+      options.stages = true;
+      const auto compiled = compile_in(registry::builtins().passes, program_of(text), options, {});
+      ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+      const auto& stages = compiled->stages;
+      ASSERT_GE(stages.size(), 2u);
+      ASSERT_EQ(stages.back().first, "lower");
+      ASSERT_EQ(stages[stages.size() - 2].first, "simplify");
+      EXPECT_LE(gates_of(stages.back().second), gates_of(stages[stages.size() - 2].second))
+          << text << " at level " << int{level} << ": " << stages[stages.size() - 2].second << " then "
+          << stages.back().second;
+    }
+  }
+}
+
 TEST(QuarterMultiple, WholeMultiplesOfAQuarterRotation) {
   constexpr double kQuarter = 0.7853981633974483;
   constexpr double kInf = std::numeric_limits<double>::infinity();

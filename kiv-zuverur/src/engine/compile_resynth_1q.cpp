@@ -136,6 +136,9 @@ Result<PassOutput> resynth_1q_pass(const PassInput& input) {
   Replacements replacements;
   std::uint64_t exact_runs = 0, measured_runs = 0;
   double largest = 0.0;
+  // The budget is charged the runs' distances added (the triangle inequality),
+  // not only the largest.
+  double total = 0.0;
   for (const Run& run : runs_of(input.ops)) {
     if (run.size() < 2) continue;
     std::vector<Op> old;
@@ -156,11 +159,12 @@ Result<PassOutput> resynth_1q_pass(const PassInput& input) {
     replacements[run.front()] = Replacement{run, std::move(measured->ops)};
     measured_runs += 1;
     largest = std::max(largest, measured->distance);
+    total += measured->distance;
   }
 
   PassOutput out;
   out.ops = splice(input.ops, replacements);
-  out.distance = largest;
+  out.distance = total;
   out.record = record(
       "Clifford+T runs multiplied out in ring arithmetic against their normal form; other runs compared on their 2×2 "
       "matrices",

@@ -119,6 +119,10 @@ Result<PassOutput> resynth_2q_pass(const PassInput& input) {
   Replacements replacements;
   std::uint64_t replaced = 0;
   double largest = 0.0;
+  // What the compile's budget is charged: the blocks' distances add by the
+  // triangle inequality, so the largest alone would understate a pass that
+  // replaced several.
+  double total = 0.0;
   for (const Block& block : finder.take()) {
     if (block.ops.empty()) internal_fault("a block has a gate");
     std::vector<Op> copy;
@@ -131,6 +135,7 @@ Result<PassOutput> resynth_2q_pass(const PassInput& input) {
     if (!rebuilt) continue;
     if (!(two_qubit_ops(rebuilt->ops) < weight && cost(rebuilt->ops, standard) < cost(copy, standard))) continue;
     largest = std::max(largest, rebuilt->distance);
+    total += rebuilt->distance;
     replaced += 1;
     // Written where the block's last op stood: its waiting one-qubit gates
     // may stand before other pairs' gates on either wire.
@@ -139,7 +144,7 @@ Result<PassOutput> resynth_2q_pass(const PassInput& input) {
 
   PassOutput out;
   out.ops = splice(input.ops, replacements);
-  out.distance = largest;
+  out.distance = total;
   out.record = record("each block compared with its replacement on their 4×4 matrices", "exact");
   out.record["blocks"] = replaced;
   out.record["distance"] = record_number(largest);

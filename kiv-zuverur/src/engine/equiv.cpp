@@ -25,6 +25,13 @@ using linalg::C;
 
 constexpr double kLeastOverlap = 0.99999999;
 constexpr double kPhaseTolerance = 1e-6;
+// Outputs equal to the rounding of doubles: every amplitude within this much
+// of the other output's once the first input's phase is taken out. Each gate
+// applied moves an amplitude by a few units in the last place at most, so the
+// allowance grows with the gates applied; a difference in an angle well
+// above 1e-12 is never within it.
+constexpr double kRoundingFloor = 1e-12;
+constexpr double kRoundingPerGate = 4e-15;
 constexpr std::uint64_t kRandomSeed = 0x2545F4914F6CDD1DULL;
 constexpr std::size_t kRandomInputs = 3;
 constexpr double kPi = std::numbers::pi;
@@ -80,11 +87,23 @@ std::vector<Preparation> basis_inputs(std::uint32_t n) {
 
 std::string basis_label(std::uint32_t n, std::size_t index) { return "|" + bits(n, index) + "⟩"; }
 
-Json every_basis_input(std::uint32_t n, std::span<const gates::Gate> first, std::span<const gates::Gate> second) {
+// The comparison's answer, and whether every output agreed to rounding (not
+// only within the tolerance of overlap and phase).
+struct Compared {
+  Json answer;
+  bool to_rounding = false;
+};
+
+Compared compared_on(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
+                     std::span<const gates::Gate> second, std::string_view how,
+                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing);
+
+Compared every_basis_input(std::uint32_t n, std::span<const gates::Gate> first,
+                           std::span<const gates::Gate> second) {
   const std::vector<Preparation> inputs = basis_inputs(n);
-  return compare(n, inputs, first, second, "exact", [n](std::size_t i) { return basis_label(n, i); },
-                 "every one of the " + std::to_string(inputs.size()) +
-                     " basis states gives the same output up to one global phase");
+  return compared_on(n, inputs, first, second, "exact", [n](std::size_t i) { return basis_label(n, i); },
+                     "every one of the " + std::to_string(inputs.size()) +
+                         " basis states gives the same output up to one global phase");
 }
 
 // The dense gates of both programs, or why the first that cannot be written
@@ -126,6 +145,27 @@ C overlap(const zuverur_sv::StateVector& a, const zuverur_sv::StateVector& b) {
     sum.im = sum.im + (b.re[j] * a.im[j] - b.im[j] * a.re[j]);
   }
   return sum;
+}
+
+// The largest |a_j − w·b_j| over all amplitudes, w a unit phase.
+double largest_difference(const zuverur_sv::StateVector& a, const zuverur_sv::StateVector& b, C w) {
+  double largest = 0.0;
+  for (std::size_t j = 0; j < a.re.size(); ++j) {
+    const double re = a.re[j] - (w.re * b.re[j] - w.im * b.im[j]);
+    const double im = a.im[j] - (w.re * b.im[j] + w.im * b.re[j]);
+    const double d = std::hypot(re, im);
+    // Written so that a difference that is not a number is never within.
+    if (!(d <= largest)) largest = d;
+  }
+  return largest;
+}
+
+// What an answer that agreed only within the overlap and phase tolerance
+// adds to its sentence: the tolerance it used, and that it proves nothing.
+std::string within_tolerance(std::size_t inputs) {
+  std::string used = "overlap at least " + text::display(kLeastOverlap);
+  if (inputs > 1) used += ", one phase within " + text::shortest_exponent(kPhaseTolerance) + " radians";
+  return "; equal within this check's tolerance (" + used + "), not to rounding: not a proof";
 }
 
 }  // namespace
@@ -184,41 +224,62 @@ std::optional<zuverur_sv::StateVector> state(std::uint32_t n, std::span<const ga
   return s;
 }
 
-Json compare(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
-             std::span<const gates::Gate> second, std::string_view how,
-             const std::function<std::string(std::size_t)>& label, std::string_view agreeing) {
+namespace {
+
+Compared compared_on(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
+                     std::span<const gates::Gate> second, std::string_view how,
+                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing) {
   double first_phase = 0.0;
+  C first_unit{1.0, 0.0};
+  bool to_rounding = true;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const auto a = state(n, inputs[k], first);
     const auto b = a ? state(n, inputs[k], second) : std::nullopt;
-    if (!a || !b) return unchecked("a gate does not apply to the state vector");
+    if (!a || !b) return {unchecked("a gate does not apply to the state vector")};
     const C o = overlap(*a, *b);
     const double magnitude = std::hypot(o.re, o.im);
     // Only a parameter that is not finite makes amplitudes that are not
     // numbers; such outputs were not compared, whatever the test below says.
     if (!std::isfinite(magnitude)) {
-      return unchecked("on " + label(k) + " the outputs are not numbers: a gate's parameter is not finite");
+      return {unchecked("on " + label(k) + " the outputs are not numbers: a gate's parameter is not finite")};
     }
     if (magnitude < kLeastOverlap) {
-      return answer("different", how,
-                    "on " + label(k) + " the outputs differ: their overlap is " + text::fixed(magnitude, 6));
+      return {answer("different", how,
+                     "on " + label(k) + " the outputs differ: their overlap is " + text::fixed(magnitude, 6))};
     }
     const double phase = std::atan2(o.im, o.re);
     if (k == 0) {
       first_phase = phase;
-      continue;
+      first_unit = C{o.re / magnitude, o.im / magnitude};
+    } else {
+      double d = std::fmod(phase - first_phase + kPi, 2 * kPi);
+      if (d < 0) d += 2 * kPi;
+      if (std::fabs(d - kPi) > kPhaseTolerance) {
+        return {answer("different", how,
+                       "on " + label(k) + " the outputs agree only up to a different phase (" +
+                           phase_over_pi(phase) + " against " + phase_over_pi(first_phase) +
+                           "): a relative phase the circuits do not share")};
+      }
     }
-    double d = std::fmod(phase - first_phase + kPi, 2 * kPi);
-    if (d < 0) d += 2 * kPi;
-    if (std::fabs(d - kPi) > kPhaseTolerance) {
-      return answer("different", how,
-                    "on " + label(k) + " the outputs agree only up to a different phase (" + phase_over_pi(phase) +
-                        " against " + phase_over_pi(first_phase) + "): a relative phase the circuits do not share");
+    if (to_rounding) {
+      const std::size_t applied = inputs[k].size() + first.size() + second.size();
+      const double allowance = kRoundingFloor + static_cast<double>(applied) * kRoundingPerGate;
+      to_rounding = largest_difference(*a, *b, first_unit) <= allowance;
     }
   }
-  Json out = answer("equivalent", how, std::string(agreeing));
+  std::string why(agreeing);
+  if (!to_rounding) why += within_tolerance(inputs.size());
+  Json out = answer("equivalent", how, std::move(why));
   out["global_phase"] = global_phase(first_phase);
-  return out;
+  return {std::move(out), to_rounding};
+}
+
+}  // namespace
+
+Json compare(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
+             std::span<const gates::Gate> second, std::string_view how,
+             const std::function<std::string(std::size_t)>& label, std::string_view agreeing) {
+  return compared_on(n, inputs, first, second, how, label, agreeing).answer;
 }
 
 Json equivalent_programs(const qasm::Program& first, const qasm::Program& second) {
@@ -242,7 +303,7 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
   if (n <= kWidestExact) {
     dense = dense_pair(first, second);
     if (dense->failure.empty() && exact_rung_holds(n, dense->first.size(), dense->second.size())) {
-      return every_basis_input(n, dense->first, dense->second);
+      return every_basis_input(n, dense->first, dense->second).answer;
     }
   }
   if (auto proof = rewrite::prove(first, second)) return std::move(*proof);
@@ -282,7 +343,10 @@ bool proved_equal(const qasm::Program& first, const qasm::Program& second) {
   if (const auto same = same_tableau(n, first, second)) return *same;
   const Dense dense = dense_pair(first, second);
   if (!dense.failure.empty()) return false;
-  return every_basis_input(n, dense.first, dense.second)["verdict"] == "equivalent";
+  // A proof needs every output equal to rounding; agreement only within the
+  // ladder's overlap and phase tolerance lets a wrong angle through.
+  const Compared compared = every_basis_input(n, dense.first, dense.second);
+  return compared.to_rounding && compared.answer["verdict"] == "equivalent";
 }
 
 json::Json equivalent(std::string_view first, std::string_view second) {

@@ -314,6 +314,58 @@ TEST(ProvedEquality, HasNoBoundOnGates) {
   EXPECT_TRUE(proved_equal(program(head + repeated(3056, "t q[7];")), program(head)));
 }
 
+TEST(ProvedEquality, AnglesMustAgreeToRoundingNotToTheLaddersTolerance) {
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool proved;
+  };
+  const Case cases[] = {
+      {"two rotations against their sum", "qubit q; rz(0.2) q; rz(0.3) q;", "qubit q; rz(0.5) q;", true},
+      {"an angle off by 1e-7", "qubit q; rz(0.3) q;", "qubit q; rz(0.3000001) q;", false},
+      {"a half turn carried past a small ry to the wrong side", "qubit q; rz(pi) q; ry(1e-4) q;",
+       "qubit q; ry(1e-4) q; rz(pi) q;", false},
+      {"a half turn carried past a small ry, the ry turned", "qubit q; rz(pi) q; ry(1e-4) q;",
+       "qubit q; ry(-1e-4) q; rz(pi) q;", true},
+      {"a small crx left out", "qubit[2] q; h q[0]; crx(2e-4) q[0], q[1];", "qubit[2] q; h q[0];", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(proved_equal(program(c.first), program(c.second)), c.proved) << c.name;
+}
+
+TEST(EquivalenceLadder, AnAnswerWithinTheToleranceOnlySaysSo) {
+  // Every basis state: a crx(2e-4) more passes the overlap and phase
+  // tolerance but not rounding; the answer names the tolerance.
+  const Json small = equivalent_programs(program("qubit[3] q; h q[0]; crx(2e-4) q[0], q[1]; t q[2];"),
+                                         program("qubit[3] q; h q[0]; t q[2];"));
+  EXPECT_EQ(small["verdict"], "equivalent");
+  EXPECT_EQ(small["how"], "exact");
+  EXPECT_EQ(small["why"],
+            "every one of the 8 basis states gives the same output up to one global phase; equal within this check's "
+            "tolerance (overlap at least 0.99999999, one phase within 1e-6 radians), not to rounding: not a proof");
+  // Equal to rounding keeps the plain sentence.
+  EXPECT_EQ(equivalent_programs(program("qubit q; t q;"), program("qubit q; rz(pi/4) q;"))["why"],
+            "every one of the 2 basis states gives the same output up to one global phase");
+
+  // Ten qubits: rz angles 1e-7 apart are never proved by rewrites; the
+  // random states pass them only within the tolerance, and say so.
+  const std::string head = "qubit[10] q;\n" + each_qubit(10, "h {q};") + "cx q[0], q[9];\n";
+  const Json near = equivalent_programs(program(head + "rz(0.3) q[4];"), program(head + "rz(0.3000001) q[4];"));
+  EXPECT_EQ(near["how"], "random");
+  EXPECT_EQ(near["verdict"], "equivalent");
+  EXPECT_EQ(near["why"],
+            "3 random product states give the same output up to one global phase: a check, not a proof; two "
+            "different circuits pass it with probability zero; equal within this check's tolerance (overlap at least "
+            "0.99999999, one phase within 1e-6 radians), not to rounding: not a proof");
+  const Json same = equivalent_programs(program(head + "rz(0.3) q[4];"), program(head + "rz(0.3) q[4];"));
+  EXPECT_EQ(same["how"], "rewrites");
+
+  // One input: no phase is compared, and only the overlap is named.
+  EXPECT_EQ(same_state(program("qubit q; ry(1e-4) q;"), program("qubit q;"))["why"],
+            "from |0…0⟩ both give the same state up to a global phase; equal within this check's tolerance (overlap "
+            "at least 0.99999999), not to rounding: not a proof");
+}
+
 TEST(EquivalenceRequest, ReadsBothTextsThenClimbsTheLadder) {
   const Json unread = equivalent("OPENQASM 3.0;\nqubit q;\nfoo q;\n", "OPENQASM 3.0;\nqubit q;\n");
   EXPECT_EQ(unread["verdict"], "unchecked");

@@ -81,6 +81,54 @@ qasm::Program window_program(Refs ops, const Touched& touched) {
   return program;
 }
 
+// The one Pauli axis a gate is built from on one of its qubits: the gate
+// commutes with that Pauli on that qubit, so it lies in span{I, P} there
+// tensored with whatever it does elsewhere. Two gates that have the same
+// known axis on every qubit they share commute exactly, whatever their
+// angles; nothing need be computed. Unknown makes no claim.
+enum class Axis : std::uint8_t { Unknown, Z, X, Y };
+
+Axis axis_on(const qasm::Op& op, std::size_t position) {
+  using qasm::Kind;
+  // A gate held whole lists its extra controls first.
+  const std::size_t extra = op.qubits.size() - std::min<std::size_t>(op.qubits.size(), qasm::kind_arity(op.kind));
+  if (position < extra) return Axis::Z;
+  const std::size_t own = position - extra;
+  switch (op.kind) {
+    case Kind::Z: case Kind::S: case Kind::Sdg: case Kind::T: case Kind::Tdg: case Kind::Rz: case Kind::P:
+    case Kind::Cz: case Kind::Cp: case Kind::Crz: case Kind::Rzz: case Kind::Ccz:
+      return Axis::Z;
+    case Kind::X: case Kind::Rx: case Kind::Sx: case Kind::Sxdg: case Kind::Rxx:
+      return Axis::X;
+    case Kind::Y: case Kind::Ry: case Kind::Ryy:
+      return Axis::Y;
+    case Kind::Cx: case Kind::Crx:
+      return own == 0 ? Axis::Z : Axis::X;
+    case Kind::Cy: case Kind::Cry:
+      return own == 0 ? Axis::Z : Axis::Y;
+    case Kind::Ccx:
+      return own < 2 ? Axis::Z : Axis::X;
+    case Kind::Ch: case Kind::Cu: case Kind::Cswap:
+      return own == 0 ? Axis::Z : Axis::Unknown;
+    default:
+      return Axis::Unknown;
+  }
+}
+
+// Whether the two gates commute by their axes alone: on every shared qubit
+// both have the same known axis.
+bool commute_by_axes(const qasm::Op& a, const qasm::Op& b) {
+  for (std::size_t i = 0; i < a.qubits.size(); ++i) {
+    const auto found = std::find(b.qubits.begin(), b.qubits.end(), a.qubits[i]);
+    if (found == b.qubits.end()) continue;
+    const Axis axis = axis_on(a, i);
+    if (axis == Axis::Unknown || axis != axis_on(b, static_cast<std::size_t>(found - b.qubits.begin()))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<const qasm::Op*> refs_of(std::span<const qasm::Op> ops) {
   std::vector<const qasm::Op*> refs;
   refs.reserve(ops.size());
@@ -114,6 +162,9 @@ bool Checker::commute(const qasm::Op& a, const qasm::Op& b) {
   if (!shared) return true;
   const qasm::Op* const ab[] = {&a, &b};
   const qasm::Op* const ba[] = {&b, &a};
+  // Wider than a window, nothing is proved, by axes or otherwise.
+  if (Touched touched; !touched.add(Refs(ab))) return false;
+  if (commute_by_axes(a, b)) return true;
   return same(Refs(ab), Refs(ba));
 }
 

@@ -88,7 +88,7 @@ void shift_positions(Step& step, std::size_t by) {
 
 }  // namespace
 
-Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker) {
+Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit& admit) {
   GapList list(std::move(ops));
   std::vector<Step> steps;
   std::size_t start = 0;
@@ -96,7 +96,7 @@ Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker) {
     bool taken = false;
     for (std::size_t p = start; p < list.size(); ++p) {
       list.seek(p);
-      std::optional<Step> step = first_step_at(list.rest(), 0, checker);
+      std::optional<Step> step = first_step_at(list.rest(), 0, checker, admit);
       if (!step) continue;
       list.apply(*step);
       shift_positions(*step, p);
@@ -114,9 +114,9 @@ Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker) {
   return {std::move(list).take(), std::move(steps)};
 }
 
-Rewritten simplify(std::vector<qasm::Op> ops) {
+Rewritten simplify(std::vector<qasm::Op> ops, const Admit& admit) {
   Checker checker;
-  return simplify_ops(std::move(ops), checker);
+  return simplify_ops(std::move(ops), checker, admit);
 }
 
 }  // namespace kiv_zuverur::engine::rewrite

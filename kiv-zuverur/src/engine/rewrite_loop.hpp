@@ -24,10 +24,10 @@ using Rewritten = std::pair<std::vector<qasm::Op>, std::vector<Step>>;
 
 // Takes the first step at the first position that has one (moves off) until
 // no position has one or kMostSteps were taken. The caller owns the checker
-// and may keep it across calls.
-Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker);
+// and may keep it across calls. With `admit`, only the steps it takes count.
+Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit& admit = {});
 
 // simplify_ops with a checker of its own.
-Rewritten simplify(std::vector<qasm::Op> ops);
+Rewritten simplify(std::vector<qasm::Op> ops, const Admit& admit = {});
 
 }  // namespace kiv_zuverur::engine::rewrite

@@ -180,10 +180,11 @@ std::optional<Step> carried_at(std::span<const Op> ops, std::size_t i, Checker& 
 }
 
 // The steps at gate i in their order; with `first_only`, ends at the first.
-std::vector<Step> collect(std::span<const Op> ops, std::size_t i, Checker& checker, bool moves, bool first_only) {
+std::vector<Step> collect(std::span<const Op> ops, std::size_t i, Checker& checker, bool moves, bool first_only,
+                          const Admit& admit = {}) {
   std::vector<Step> steps;
   const auto found = [&](std::optional<Step> step) {
-    if (step) steps.push_back(std::move(*step));
+    if (step && (!admit || admit(*step))) steps.push_back(std::move(*step));
     return first_only && !steps.empty();
   };
   if (found(drop_at(ops, i, checker))) return steps;
@@ -304,8 +305,8 @@ std::vector<Step> steps_at(std::span<const Op> ops, std::size_t i, Checker& chec
   return collect(ops, i, checker, moves, false);
 }
 
-std::optional<Step> first_step_at(std::span<const Op> ops, std::size_t i, Checker& checker) {
-  std::vector<Step> steps = collect(ops, i, checker, false, true);
+std::optional<Step> first_step_at(std::span<const Op> ops, std::size_t i, Checker& checker, const Admit& admit) {
+  std::vector<Step> steps = collect(ops, i, checker, false, true, admit);
   if (steps.empty()) return std::nullopt;
   return std::move(steps.front());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,9 +47,13 @@ std::string op_text(const qasm::Op& op);
 // past commuting gates to cancel or merge it with a later one.
 std::vector<Step> steps_at(std::span<const qasm::Op> ops, std::size_t i, Checker& checker, bool moves);
 
-// The first step steps_at would give without moves, found without looking
-// for the others.
-std::optional<Step> first_step_at(std::span<const qasm::Op> ops, std::size_t i, Checker& checker);
+// Which found steps a rewriting run may take; an empty filter takes every one.
+using Admit = std::function<bool(const Step&)>;
+
+// The first step steps_at would give without moves that `admit` takes, found
+// without looking for the others.
+std::optional<Step> first_step_at(std::span<const qasm::Op> ops, std::size_t i, Checker& checker,
+                                  const Admit& admit = {});
 
 // The gate list with the step's positions removed and each replacement gate
 // written at its position, in the replacement list's order.

@@ -86,14 +86,19 @@ Result<NativeProgram, NativeError> compile(const quantum::Circuit& circuit, std:
 Result<std::optional<ChosenLayout>, NativeError> compile_at(const quantum::Circuit& circuit, std::uint8_t basis,
                                                             const Coupling& coupling,
                                                             const std::vector<std::vector<Place>>& layouts,
-                                                            const Paths& paths, const LayoutScore& score) {
+                                                            const Paths& paths, const LayoutScore& score,
+                                                            std::optional<ChosenLayout>* fewest_swaps) {
   KIV_TRY(const std::vector<PrimGate> gates, primitive_gates(circuit, basis, coupling));
   std::optional<ChosenLayout> kept;
+  if (fewest_swaps != nullptr) fewest_swaps->reset();
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     if (!usable(layouts[i], circuit.n_qubits, coupling, paths)) continue;
     const Routed routed = route(gates, layouts[i], paths, coupling.links, coupling.places());
     NativeProgram program = finished(routed, layouts[i], basis, coupling, circuit.n_qubits);
     const double value = score(program);
+    if (fewest_swaps != nullptr && (!fewest_swaps->has_value() || program.swaps < (*fewest_swaps)->program.swaps)) {
+      *fewest_swaps = ChosenLayout{program, i, value};
+    }
     // Strictly greater only: the earliest of equal scores stays, and a NaN
     // compares greater than nothing.
     if (kept && !(value > kept->score)) continue;

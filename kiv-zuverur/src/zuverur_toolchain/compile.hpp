@@ -40,10 +40,13 @@ struct ChosenLayout {
 // an ordinary place of the map, none twice, all reached from the first in
 // `paths`), routed over `paths`; the highest score is kept, the earliest
 // among equals, and a NaN score never replaces one kept. Nothing when no
-// candidate is usable; unusable candidates are passed over silently.
+// candidate is usable; unusable candidates are passed over silently. When
+// `fewest_swaps` is given it receives the usable candidate whose program has
+// the fewest swaps (the earliest among equals), or nothing.
 Result<std::optional<ChosenLayout>, NativeError> compile_at(const quantum::Circuit& circuit, std::uint8_t basis,
                                                             const Coupling& coupling,
                                                             const std::vector<std::vector<Place>>& layouts,
-                                                            const Paths& paths, const LayoutScore& score);
+                                                            const Paths& paths, const LayoutScore& score,
+                                                            std::optional<ChosenLayout>* fewest_swaps = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_toolchain::native

@@ -7,6 +7,7 @@
 #include "qasm/dyadic.hpp"
 #include "qasm/read.hpp"
 #include "zuverur_toolchain/coupling.hpp"
+#include "zuverur_toolchain/live_state.hpp"
 
 namespace kiv_zuverur::zuverur_toolchain::native {
 
@@ -170,9 +171,21 @@ NativeError simulation_fault(quantum::ZuverurError error) {
 // Step four: the source circuit placed directly on the final places; since
 // every qubit starts at zero, this is the state the routed program must end
 // in.
-Result<quantum::StateVector, NativeError> source_state(std::span<const quantum::Gate> source,
-                                                       const std::vector<Place>& final_layout,
-                                                       std::span<const Place> used) {
+// The circuit's state from all zeros over the qubits it leaves live: what
+// Circuit::simulate_from answers, refusals included, without the room of
+// qubits that end at zero.
+Result<LiveState, NativeError> live_state_of(const quantum::Circuit& circuit) {
+  if (auto valid = circuit.validate(); !valid.ok()) return simulation_fault(std::move(valid).error());
+  if (circuit.n_qubits >= quantum::kQubitLimit) {
+    return simulation_fault(quantum::ZuverurError{quantum::ZuverurError::TooManyQubits{circuit.n_qubits}});
+  }
+  LiveState state;
+  for (const quantum::Gate& gate : circuit.gates) state.run(gate);
+  return state;
+}
+
+Result<LiveState, NativeError> source_state(std::span<const quantum::Gate> source,
+                                            const std::vector<Place>& final_layout, std::span<const Place> used) {
   quantum::Circuit circuit;
   circuit.n_qubits = static_cast<std::uint8_t>(used.size());
   circuit.gates.reserve(source.size());
@@ -196,9 +209,18 @@ Result<quantum::StateVector, NativeError> source_state(std::span<const quantum::
     }
     circuit.gates.push_back(std::move(placed));
   }
-  auto state = circuit.simulate_from();
-  if (!state.ok()) return simulation_fault(std::move(state).error());
-  return std::move(state).value();
+  return live_state_of(circuit);
+}
+
+// Both states over the qubits live in either: the same fidelity as over the
+// whole register, since every amplitude left out is exactly zero in both.
+Result<Unit, NativeError> same_live_state(const LiveState& source, const LiveState& program) {
+  std::vector<std::uint8_t> qubits = source.live();
+  const std::vector<std::uint8_t> more = program.live();
+  qubits.insert(qubits.end(), more.begin(), more.end());
+  std::sort(qubits.begin(), qubits.end());
+  qubits.erase(std::unique(qubits.begin(), qubits.end()), qubits.end());
+  return same_state(source.over(qubits), program.over(qubits));
 }
 
 NativeError rereading_fault(const std::string& why) {
@@ -267,7 +289,9 @@ std::string standard_text(const NativeProgram& program, std::span<const Place> u
   return text;
 }
 
-Result<quantum::StateVector, NativeError> state_of_text(std::string_view text) {
+namespace {
+
+Result<quantum::Circuit, NativeError> circuit_of_text(std::string_view text) {
   auto reading = qasm::read_with(text, qasm::Inputs{});
   if (!reading.ok()) return rereading_fault(reading.error().to_string());
   const qasm::Program& program = reading->program;
@@ -283,6 +307,13 @@ Result<quantum::StateVector, NativeError> state_of_text(std::string_view text) {
   if (!lowered.ok()) return rereading_fault(lowered.error().to_string());
   const quantum::Circuit& circuit = lowered->first;
   if (auto valid = circuit.validate(); !valid.ok()) return rereading_fault(valid.error().message());
+  return circuit;
+}
+
+}  // namespace
+
+Result<quantum::StateVector, NativeError> state_of_text(std::string_view text) {
+  KIV_TRY(const quantum::Circuit circuit, circuit_of_text(text));
   auto state = circuit.simulate_from();
   if (!state.ok()) return simulation_fault(std::move(state).error());
   return std::move(state).value();
@@ -324,7 +355,7 @@ Result<Unit, NativeError> NativeProgram::verify(std::span<const quantum::Gate> s
   if (!coupling.resonators.empty()) KIV_CHECK(resonator_rules(*this, coupling));
   const std::vector<Place> used = used_places(*this);
   if (used.size() > kMostVerifiedQubits) return NativeError{NativeError::TooWideToVerify{used.size()}};
-  KIV_TRY(const quantum::StateVector want, source_state(source, final_layout, used));
+  KIV_TRY(const LiveState want, source_state(source, final_layout, used));
   // No qubit at all: both sides are the one amplitude 1, and OpenQASM has no
   // register of no qubits to write.
   if (used.empty()) return Unit{};
@@ -333,8 +364,9 @@ Result<Unit, NativeError> NativeProgram::verify(std::span<const quantum::Gate> s
   });
   for (const MoveReading reading : {MoveReading::Swap, MoveReading::PhasedSwap}) {
     if (reading == MoveReading::PhasedSwap && !moves) break;
-    KIV_TRY(const quantum::StateVector got, state_of_text(standard_text(*this, used, reading)));
-    KIV_CHECK(same_state(want, got));
+    KIV_TRY(const quantum::Circuit circuit, circuit_of_text(standard_text(*this, used, reading)));
+    KIV_TRY(const LiveState got, live_state_of(circuit));
+    KIV_CHECK(same_live_state(want, got));
   }
   return Unit{};
 }

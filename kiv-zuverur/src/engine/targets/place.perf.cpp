@@ -11,10 +11,12 @@
 // the candidate starting on better qubits is chosen, 29 swaps like the
 // fewest-swaps program, expected success 0.364 against 0.154. 20 qubits and
 // 40 cz's: 109 layouts in 7.7 to 8.8 s, 106 swaps against 108, expected
-// success 0.0244 against 0.00072. The 20-qubit time is most likely the
-// bit-exact check of the chosen program over its 20 places (2^20 amplitudes,
-// the program read both ways), since the same 109 routed compiles take 30 ms
-// at 10 qubits; it was not profiled apart.
+// success 0.0244 against 0.00072. The 20-qubit time is the bit-exact check
+// of the chosen program (sampled: nearly every stop in the gates applied to
+// its 2^20 amplitudes), since the same 109 routed compiles take 30 ms at 10
+// qubits. Again in December 2026, with the fewest swaps taken over every
+// program compiled: 10 qubits 32 ms, 29 swaps chosen against 28 for the
+// fewest; 20 qubits 8.7 s, 106 swaps, the fewest and the chosen the same.
 //
 // Bell pair on synthetic-line-5, whose pair 1-2 has the worst cx error
 // (0.045 against 0.006 to 0.008) and whose qubit 2 the worst readout (0.08):

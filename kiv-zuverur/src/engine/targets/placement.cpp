@@ -124,10 +124,22 @@ Result<Placement> place(const quantum::Circuit& circuit, std::span<const std::ui
   const std::vector<Layout> candidates = candidate_layouts(circuit, target, native, coupling);
   const nat::Paths paths =
       coupling.weighted_paths([&](Place a, Place b) { return native.reach_error(target, coupling, a, b); });
-  auto best = nat::compile_at(circuit, native.basis, coupling, candidates, paths, [&](const NativeProgram& program) {
-    return log_expected_success(target, native, program, measured);
-  });
+  std::optional<nat::ChosenLayout> fewest_candidate;
+  auto best = nat::compile_at(
+      circuit, native.basis, coupling, candidates, paths,
+      [&](const NativeProgram& program) { return log_expected_success(target, native, program, measured); },
+      &fewest_candidate);
   if (!best.ok()) return Error{best.error().message()};
+  // The fewest swaps are the fewest among every program compiled: a
+  // candidate routed over the weighted paths may need fewer than the
+  // compiler's own layout search found, and the record must never show a
+  // "fewest" above the program it chose.
+  if (fewest_candidate && fewest_candidate->program.swaps < fewest.swaps) {
+    fewest = std::move(fewest_candidate->program);
+    placement.fewest_log_success = fewest_candidate->score;
+    placement.fewest_layout = fewest.layout;
+    placement.fewest_swaps = fewest.swaps;
+  }
 
   placement.layouts_compared = candidates.size() + 1;
   if (best->has_value() && (*best)->score > placement.fewest_log_success + kLeastGain) {

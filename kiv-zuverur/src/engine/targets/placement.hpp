@@ -18,6 +18,8 @@ namespace kiv_zuverur::engine::targets::layout {
 struct Placement {
   NativeProgram program;  // the chosen program
   Native native;          // the costing it was judged by
+  // The program of fewest swaps among all compiled: the compiler's own, or
+  // a candidate that needs fewer (the compiler's own kept among equals).
   std::vector<std::uint16_t> fewest_layout;
   std::uint64_t fewest_swaps = 0;
   double fewest_log_success = 0.0;

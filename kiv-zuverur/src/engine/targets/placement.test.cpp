@@ -5,8 +5,10 @@
 
 #include <limits>
 
+#include "engine/targets/library.hpp"
 #include "engine/targets/placement.test.hpp"
 #include "repro.hpp"
+#include "splitmix.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
@@ -58,6 +60,31 @@ TEST(Place, PrefersALayoutMoreLikelyToSucceedOnlyWhenItGainsMoreThanRounding) {
   const Placement q = placed(even, fx::entangling(2, {{0, 1}}), kBothMeasured);
   EXPECT_EQ(q.program.layout, q.fewest_layout);
   EXPECT_EQ(q.chosen.rfind("of ", 0), 0u) << q.chosen;
+}
+
+TEST(Place, TheFewestSwapsAreTheFewestOfEveryProgramCompiled) {
+  // On the heavy hex, candidates routed over the weighted paths often need
+  // fewer swaps than the compiler's own layout search found.
+  const auto heavy_hex = library::get("synthetic-heavy-hex-27");
+  ASSERT_TRUE(heavy_hex);
+  for (const std::uint64_t seed : {3, 27, 41}) {
+    for (const std::uint8_t qubits : {8, 12}) {
+      splitmix::SplitMix64 draws(seed);
+      std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs;
+      while (pairs.size() < 2u * qubits) {
+        const auto a = static_cast<std::uint8_t>(draws.next() % qubits);
+        const auto b = static_cast<std::uint8_t>(draws.next() % qubits);
+        if (a != b) pairs.emplace_back(a, b);
+      }
+      std::vector<std::uint32_t> measured(qubits);
+      for (std::uint32_t q = 0; q < qubits; ++q) measured[q] = q;
+      const Placement p = placed(*heavy_hex, fx::entangling(qubits, pairs), measured);
+      EXPECT_LE(p.fewest_swaps, p.program.swaps) << "seed " << seed << ", " << int{qubits} << " qubits";
+      if (p.program.layout == p.fewest_layout) {
+        EXPECT_EQ(p.log_success, p.fewest_log_success);
+      }
+    }
+  }
 }
 
 TEST(Place, RefusesAProgramWiderThanTheLargestConnectedPart) {

@@ -92,7 +92,7 @@ void place(benchmark::State& state, const std::string& qasm, std::string_view ta
   for (auto _ : state) {
     const auto prepared = job::prepare(request);
     if (!prepared.ok()) {
-      outcome = "refused: " + prepared.error().message.substr(0, 80);
+      outcome = "refused: " + prepared.error().message;
       continue;
     }
     const Json record = job::target_json(*prepared);

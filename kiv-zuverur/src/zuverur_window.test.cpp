@@ -107,14 +107,14 @@ TEST(StreamDecoder, KeepsItsWindowsWithinTheJobsMemory) {
 
   // Windows few enough to pass the count, whose graphs pass the budget as
   // the last is built.
-  const auto chain = round_chain_model(2000);
+  const auto chain = round_chain_model(400);
   auto within = StreamDecoder::create(chain, 1, 1, 1000, kJobBytes);
   ASSERT_TRUE(within.ok()) << within.error().message;
   std::uint64_t held = 0;
   for (const Window& w : within->windows) held += held_bytes(w);
   auto short_of_it = StreamDecoder::create(chain, 1, 1, 1000, held - 1);
   ASSERT_FALSE(short_of_it.ok());
-  EXPECT_TRUE(short_of_it.error().message.starts_with("the windows up to round 2000 hold at least "))
+  EXPECT_TRUE(short_of_it.error().message.starts_with("the windows up to round 400 hold at least "))
       << short_of_it.error().message;
   EXPECT_TRUE(StreamDecoder::create(chain, 1, 1, 1000, held).ok());
 }

@@ -356,9 +356,9 @@ Result<Json> read_message(std::string text) {
   rest.append(text, literal->second);
   auto message = kiv_zuverur::json::read(rest, kMessageNesting);
   rest = std::string();
-  if (!message.ok()) return message;
-  if (!kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
-    // The program's literal is what does not read: the reader says how.
+  // A message that does not read is read whole again, so that the reader's
+  // words place the fault in the text as it came.
+  if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
     return kiv_zuverur::json::read(text, kMessageNesting);
   }
   Json* request = &message.value()["request"];

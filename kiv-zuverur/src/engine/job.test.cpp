@@ -241,3 +241,4 @@ TEST(SelfCheck, AStatementTheVerifierWouldRefuseIsNamedByItsCodes) {
 
 }  // namespace
 }  // namespace kiv_zuverur::engine::job
+

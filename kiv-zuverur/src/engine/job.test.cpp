@@ -241,4 +241,3 @@ TEST(SelfCheck, AStatementTheVerifierWouldRefuseIsNamedByItsCodes) {
 
 }  // namespace
 }  // namespace kiv_zuverur::engine::job
-

@@ -396,6 +396,10 @@ std::string answer_job(std::string input) {
 }
 
 int worker_main() {
+  // The message is read first, under the allocator's own rules: each time
+  // the text outgrows its buffer the old one is handed back, so reading a
+  // long text holds it about once, not its last two buffers.
+  auto input = os::read_to_end(STDIN_FILENO);
   // A job process lives for one job, reading and building a few large texts
   // and tables: memory it frees is kept for its next allocation instead of
   // being handed back and faulted in afresh, which on a virtual machine costs
@@ -403,7 +407,6 @@ int worker_main() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_TOP_PAD, 64 << 20);
-  auto input = os::read_to_end(STDIN_FILENO);
   std::string line =
       input.ok() ? answer_job(std::move(input).value()) : error_json("the job did not arrive: " + input.error().text);
   line += '\n';

@@ -5,6 +5,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "unicode.hpp"
+
 namespace kiv_zuverur::json {
 
 namespace {
@@ -13,7 +15,172 @@ Error too_deep(std::size_t most) {
   return Error{"arrays and objects nested more than " + std::to_string(most) + " deep"};
 }
 
+// The end of the JSON value that starts at `at`, found without reading it:
+// past a string's closing quote, a bracket's partner, or a scalar's last
+// character; the text's size when it does not end.
+std::size_t value_end(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+        if (depth == 0) return i + 1;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) return i;
+      if (--depth == 0) return i + 1;
+    } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+std::size_t past_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hexadecimal digits at `at`, or -1.
+long hex4(std::string_view text, std::size_t at) {
+  if (text.size() - at < 4) return -1;
+  long value = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int digit = hex_digit(text[at + k]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The code point of the escape `\u…` (a surrogate pair read as one) at
+// `at` (its backslash) in the literal's inside, and the escape's length;
+// nothing when the general reader refuses it.
+std::optional<std::pair<char32_t, std::size_t>> unicode_escape(std::string_view inside, std::size_t at) {
+  const long high = hex4(inside, at + 2);
+  if (high < 0 || (high >= 0xDC00 && high <= 0xDFFF)) return std::nullopt;
+  if (high < 0xD800 || high > 0xDBFF) return std::pair{static_cast<char32_t>(high), std::size_t{6}};
+  if (inside.size() - at < 8 || inside[at + 6] != '\\' || inside[at + 7] != 'u') return std::nullopt;
+  const long low = hex4(inside, at + 8);
+  if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+  return std::pair{static_cast<char32_t>(0x10000 + (high - 0xD800) * 1024 + (low - 0xDC00)), std::size_t{12}};
+}
+
+std::size_t put_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The escape's value and length at `at` (its backslash), nothing when the
+// general reader refuses it.
+std::optional<std::pair<char32_t, std::size_t>> escape_at(std::string_view inside, std::size_t at) {
+  if (at + 1 >= inside.size()) return std::nullopt;
+  switch (inside[at + 1]) {
+    case '"': return std::pair{U'"', std::size_t{2}};
+    case '\\': return std::pair{U'\\', std::size_t{2}};
+    case '/': return std::pair{U'/', std::size_t{2}};
+    case 'b': return std::pair{U'\b', std::size_t{2}};
+    case 'f': return std::pair{U'\f', std::size_t{2}};
+    case 'n': return std::pair{U'\n', std::size_t{2}};
+    case 'r': return std::pair{U'\r', std::size_t{2}};
+    case 't': return std::pair{U'\t', std::size_t{2}};
+    case 'u': return unicode_escape(inside, at);
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
+
+bool take_string_literal(std::string& text, std::size_t begin, std::size_t end) {
+  if (end > text.size() || end - begin < 2 || text[begin] != '"' || text[end - 1] != '"') return false;
+  const std::string_view inside = std::string_view(text).substr(begin + 1, end - begin - 2);
+  if (unicode::first_invalid(inside)) return false;
+  // Checked whole before a byte is written, so that a refusal leaves the
+  // text as it was.
+  for (std::size_t i = 0; i < inside.size();) {
+    const auto c = static_cast<unsigned char>(inside[i]);
+    if (c < 0x20 || c == '"') return false;
+    if (c != '\\') {
+      ++i;
+      continue;
+    }
+    const auto escape = escape_at(inside, i);
+    if (!escape) return false;
+    i += escape->second;
+  }
+  // Every escape is at least as long as what it stands for, so the value is
+  // written over the text from its start without overtaking what is read.
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < inside.size();) {
+    if (inside[i] != '\\') {
+      text[written++] = inside[i++];
+      continue;
+    }
+    const auto [c, length] = *escape_at(inside, i);
+    written += put_utf8(&text[written], c);
+    i += length;
+  }
+  text.resize(written);
+  return true;
+}
+
+std::optional<std::string_view> top_member_text(std::string_view text, std::string_view name) {
+  std::optional<std::string_view> found;
+  std::size_t at = past_blanks(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  at = past_blanks(text, at + 1);
+  while (at < text.size() && text[at] == '"') {
+    const std::size_t name_end = value_end(text, at);
+    if (name_end >= text.size()) return std::nullopt;
+    const std::string_view written = text.substr(at + 1, name_end - at - 2);
+    at = past_blanks(text, name_end);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    const std::size_t start = past_blanks(text, at + 1);
+    const std::size_t end = value_end(text, start);
+    // Written more than once, the member reads as its last value.
+    if (written == name) found = text.substr(start, end - start);
+    at = past_blanks(text, end);
+    if (at >= text.size() || text[at] != ',') break;
+    at = past_blanks(text, at + 1);
+  }
+  return found;
+}
 
 // For a text that is not JSON the count may be off; the reader refuses such
 // a text anyway.

@@ -41,6 +41,19 @@ Status nesting_within(const Json& value, std::size_t most = kMostNesting);
 // inside strings do not count. `read` makes it first.
 Status text_nesting_within(std::string_view text, std::size_t most = kMostNesting);
 
+// The text of the value of the top-level object's member `name`, its last
+// when written more than once, found in one pass without reading the text
+// into a value (so that a long text can be weighed before it is read). None
+// when the text is not an object, or holds no member by that name written
+// without escapes.
+std::optional<std::string_view> top_member_text(std::string_view text, std::string_view name);
+
+// Makes `text` the string value of the JSON string literal that lies at
+// [begin, end) of it (quotes included), decoded over the text itself so that
+// no second buffer is made. False, and the text unchanged, when the literal
+// does not read as the general reader reads a string.
+bool take_string_literal(std::string& text, std::size_t begin, std::size_t end);
+
 // Compact text, members in their stored order. Strings that are not valid
 // UTF-8 are written with U+FFFD in place of the bad bytes rather than failing.
 std::string dump(const Json& value);

@@ -447,18 +447,16 @@ Result<double, MpsError> Chain::expectation(std::span<const PauliTerm> terms) co
   return env[0].re;
 }
 
-std::vector<Shot> Chain::sample(std::uint64_t shots, std::uint64_t seed) {
+void Chain::sample_each(std::uint64_t shots, std::uint64_t seed,
+                        const std::function<void(std::span<const std::uint8_t>)>& take) {
   // With every site right of site 0 right-orthonormal, each step's two
   // weights are the exact conditional probabilities.
   move_center(0);
   splitmix::SplitMix64 gen(seed ^ kSampleSalt);
   const std::uint64_t n = qubit_count;
-  std::vector<Shot> out;
-  // The count comes from a request: reserve no more than a modest start.
-  out.reserve(std::min<std::uint64_t>(shots, std::uint64_t{1} << 16));
+  Shot bits(n, 0);
   std::vector<C> v, w0, w1;
   for (std::uint64_t s = 0; s < shots; ++s) {
-    Shot bits(n, 0);
     v.assign(1, C{1.0, 0.0});
     for (std::uint64_t j = 0; j < n; ++j) {
       const std::vector<C>& A = site_tensors[j];
@@ -487,8 +485,15 @@ std::vector<Shot> Chain::sample(std::uint64_t shots, std::uint64_t seed) {
       v.resize(R);
       for (std::size_t r = 0; r < R; ++r) v[r] = C{w[r].re / len, w[r].im / len};
     }
-    out.push_back(std::move(bits));
+    take(bits);
   }
+}
+
+std::vector<Shot> Chain::sample(std::uint64_t shots, std::uint64_t seed) {
+  std::vector<Shot> out;
+  // The count comes from a request: reserve no more than a modest start.
+  out.reserve(std::min<std::uint64_t>(shots, std::uint64_t{1} << 16));
+  sample_each(shots, seed, [&out](std::span<const std::uint8_t> bits) { out.emplace_back(bits.begin(), bits.end()); });
   return out;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -139,7 +140,12 @@ struct Chain {
 
   // ⟨ψ|P|ψ⟩ for the Pauli product of `terms` (not divided by the norm).
   Result<double, MpsError> expectation(std::span<const PauliTerm> terms) const;
-  // `shots` seeded measurements of every qubit; moves the centre to site 0.
+  // `shots` seeded measurements of every qubit, each handed to `take` as it
+  // is drawn, in one buffer that the next shot overwrites: however many
+  // shots are asked, one is held. Moves the centre to site 0.
+  void sample_each(std::uint64_t shots, std::uint64_t seed,
+                   const std::function<void(std::span<const std::uint8_t>)>& take);
+  // The same shots, all kept.
   std::vector<Shot> sample(std::uint64_t shots, std::uint64_t seed);
   // ⟨bits|ψ⟩, entry q of `bits` being qubit q's value.
   Result<C, MpsError> amplitude(std::span<const std::uint8_t> bits) const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 #include "random_gates.test.hpp"
 #include "splitmix.hpp"
@@ -383,6 +384,21 @@ TEST(Sample, BellShotsAgreeAndRepeat) {
   const std::vector<Shot> longer = chain.sample(300, 99);
   EXPECT_TRUE(std::equal(shots.begin(), shots.end(), longer.begin()));
   EXPECT_TRUE(chain.sample(0, 99).empty());
+}
+
+TEST(Sample, HandsEachShotOverAsItIsDrawnInOneBuffer) {
+  // However many shots are asked, one is held: each arrives where the one
+  // before it did, and together they are the shots `sample` keeps.
+  Chain chain = run(3, {h(0), cx(0, 1), h(2)});
+  const std::vector<Shot> kept = chain.sample(500, 7);
+  std::vector<Shot> streamed;
+  std::set<const std::uint8_t*> buffers;
+  chain.sample_each(500, 7, [&](std::span<const std::uint8_t> shot) {
+    buffers.insert(shot.data());
+    streamed.emplace_back(shot.begin(), shot.end());
+  });
+  EXPECT_EQ(streamed, kept);
+  EXPECT_EQ(buffers.size(), 1u);
 }
 
 TEST(Sample, OneDrawPerQubitFromTheSaltedSeed) {

@@ -37,7 +37,38 @@ void check_stream_detector(std::uint32_t d, std::size_t count) {
   if (d >= count) internal_fault("a detector number past the model's detectors");
 }
 
+template <typename T>
+std::uint64_t vector_bytes(const std::vector<T>& v) {
+  return static_cast<std::uint64_t>(v.capacity()) * sizeof(T);
+}
+
+// What the fewest windows take, however empty: the window and its graph's
+// list for the boundary node.
+constexpr std::uint64_t kLeastWindowBytes = sizeof(Window) + sizeof(std::vector<zuverur_match::Neighbour>);
+
+Error over_memory(std::string what, std::uint64_t bytes, std::uint64_t memory_bytes) {
+  return Error{std::move(what) + " hold at least " + text::bytes_text(static_cast<double>(bytes)) +
+               ", more than the job's memory (" + text::bytes_text(static_cast<double>(memory_bytes)) + ")"};
+}
+
 }  // namespace
+
+std::uint64_t window_count(std::uint64_t round_count, std::uint32_t commit, std::uint32_t buffer) {
+  if (round_count == 0 || commit == 0) return 0;
+  // Window i reaches round i·commit + commit + buffer; the first that
+  // reaches the last round is the last window.
+  const std::uint64_t reach = std::uint64_t{commit} + buffer;
+  if (reach >= round_count) return 1;
+  return (round_count - reach + commit - 1) / commit + 1;
+}
+
+std::uint64_t held_bytes(const Window& window) {
+  const zuverur_match::MatchingGraph& g = window.graph;
+  std::uint64_t bytes = sizeof(Window) + vector_bytes(window.detectors) + vector_bytes(g.adjacency) +
+                        vector_bytes(g.boundary_paths) + vector_bytes(g.boundary_pred);
+  for (const auto& near : g.adjacency) bytes += vector_bytes(near);
+  return bytes;
+}
 
 std::uint32_t span_of(std::span<const std::uint32_t> rounds, std::span<const std::uint32_t> detectors) {
   if (detectors.empty()) internal_fault("the span of a mechanism without detectors");
@@ -92,7 +123,8 @@ WindowModel window_model(const zuverur_frame::ErrorModel& model, std::span<const
 }
 
 Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std::uint32_t commit,
-                                            std::uint32_t buffer, std::uint64_t budget_ns) {
+                                            std::uint32_t buffer, std::uint64_t budget_ns,
+                                            std::uint64_t memory_bytes) {
   auto rounds = detector_rounds(model);
   if (!rounds) return std::move(rounds).error();
   if (commit == 0) return Error{"a window must commit at least one round"};
@@ -114,6 +146,16 @@ Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std
   // Bounds in 64 bits: commit + buffer, and the round count, may pass the
   // 32-bit range.
   const std::uint64_t total = decoder.round_count;
+  // A detector far out in the rounds with a short commit cuts billions of
+  // windows: their count is weighed before any is built.
+  const std::uint64_t count = window_count(total, commit, buffer);
+  if (count > memory_bytes / kLeastWindowBytes) {
+    // At most 2^32 windows: the product stays far inside 64 bits.
+    return over_memory(std::to_string(count) + " windows of " + std::to_string(commit) + " committed rounds",
+                       count * kLeastWindowBytes, memory_bytes);
+  }
+  decoder.windows.reserve(count);
+  std::uint64_t held = 0;
   for (std::uint64_t start = 0; start < total;) {
     const std::uint64_t raw = start + commit + buffer;
     const std::uint64_t end = std::min(raw, total);
@@ -123,6 +165,10 @@ Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std
     auto graph = zuverur_match::MatchingGraph::from_model(part.model);
     if (!graph) return Error{"the window at round " + std::to_string(first) + ": " + graph.error().debug()};
     decoder.windows.push_back({std::move(graph).value(), std::move(part.detectors), first, end, committed});
+    held += held_bytes(decoder.windows.back());
+    if (held > memory_bytes) {
+      return over_memory("the windows up to round " + std::to_string(end), held, memory_bytes);
+    }
     start += committed;
   }
   decoder.model = std::move(model);

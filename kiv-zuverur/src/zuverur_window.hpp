@@ -55,11 +55,19 @@ struct StreamDecoder {
 
   // Every detector's round is its last coordinate, a whole number from 0 to
   // 4294967295. Fails when a coordinate is not a round, when `commit` is 0,
-  // when a mechanism spans more rounds than `buffer`, or when a window's
-  // model has a part of three or more detectors.
+  // when a mechanism spans more rounds than `buffer`, when a window's model
+  // has a part of three or more detectors, or when the windows would hold
+  // more than `memory_bytes` (the job's memory): their count is weighed
+  // before the first is built, and what each holds as it is built.
   static Result<StreamDecoder> create(zuverur_frame::ErrorModel model, std::uint32_t commit, std::uint32_t buffer,
-                                      std::uint64_t budget_ns);
+                                      std::uint64_t budget_ns, std::uint64_t memory_bytes);
 };
+
+// How many windows `commit` and `buffer` cut `round_count` rounds into.
+std::uint64_t window_count(std::uint64_t round_count, std::uint32_t commit, std::uint32_t buffer);
+
+// The bytes a built window holds: its own, its detectors' and its graph's.
+std::uint64_t held_bytes(const Window& window);
 
 // The latest round of the detectors minus the earliest (detectors not empty).
 std::uint32_t span_of(std::span<const std::uint32_t> rounds, std::span<const std::uint32_t> detectors);

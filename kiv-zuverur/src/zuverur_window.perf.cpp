@@ -151,7 +151,7 @@ void BM_MemoryCorrelatedMatching(benchmark::State& state) {
 BENCHMARK(BM_MemoryCorrelatedMatching)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_MemoryWindowDecoder(benchmark::State& state) {
-  auto decoder = zuverur_window::StreamDecoder::create(window_memory().model, 2, 3, 1000);
+  auto decoder = zuverur_window::StreamDecoder::create(window_memory().model, 2, 3, 1000, std::uint64_t{1} << 30);
   if (!decoder) internal_fault(decoder.error().message);
   const auto shared = std::make_shared<const zuverur_window::StreamDecoder>(std::move(decoder).value());
   decode_every_shot(state, [&](const std::vector<std::uint32_t>& fired) {

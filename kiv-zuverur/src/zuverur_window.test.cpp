@@ -13,6 +13,9 @@ namespace {
 
 using Part = zuverur_frame::Mechanism::Part;
 
+// The memory of a job with the default budget.
+constexpr std::uint64_t kJobBytes = std::uint64_t{1} << 30;
+
 struct RoundMechanism {
   double p = 0.0;
   std::vector<Part> parts;  // the mechanism's detectors are those of its parts
@@ -47,7 +50,7 @@ zuverur_frame::ErrorModel round_chain_model(std::uint32_t rounds) {
 }
 
 std::string window_refusal(const zuverur_frame::ErrorModel& model, std::uint32_t commit, std::uint32_t buffer) {
-  auto decoder = StreamDecoder::create(model, commit, buffer, 1000);
+  auto decoder = StreamDecoder::create(model, commit, buffer, 1000, kJobBytes);
   return decoder ? "accepted" : decoder.error().message;
 }
 
@@ -77,10 +80,49 @@ TEST(StreamDecoder, RefusesWhatItCannotWindow) {
   for (const auto& c : cases) EXPECT_EQ(window_refusal(c.model, c.commit, c.buffer), c.expected);
 }
 
+TEST(StreamDecoder, CountsItsWindowsAsItCutsThem) {
+  struct Case {
+    std::uint64_t rounds;
+    std::uint32_t commit, buffer;
+  };
+  for (const Case c : {Case{10, 2, 3}, Case{5, 2, 3}, Case{6, 2, 3}, Case{7, 1, 1}, Case{12, 4, 4}, Case{1, 1, 5}}) {
+    auto decoder = StreamDecoder::create(round_chain_model(static_cast<std::uint32_t>(c.rounds)), c.commit, c.buffer,
+                                         1000, kJobBytes);
+    ASSERT_TRUE(decoder.ok()) << decoder.error().message;
+    EXPECT_EQ(window_count(c.rounds, c.commit, c.buffer), decoder->windows.size()) << c.rounds;
+  }
+  EXPECT_EQ(window_count(0, 2, 3), 0u);
+  EXPECT_EQ(window_count(std::uint64_t{1} << 32, 1, 0), std::uint64_t{1} << 32);
+}
+
+TEST(StreamDecoder, KeepsItsWindowsWithinTheJobsMemory) {
+  // One detector in the last round of the range, committed a round at a
+  // time, would cut 2^32 windows: refused before any is built.
+  const auto far = round_model({0.0, 4294967295.0}, {{0.1, {Part{{0}, 1}}}, {0.1, {Part{{1}, 1}}}});
+  auto refused = StreamDecoder::create(far, 1, 0, 1000, kJobBytes);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().message.starts_with("4294967296 windows of 1 committed rounds hold at least "))
+      << refused.error().message;
+  EXPECT_TRUE(refused.error().message.ends_with(", more than the job's memory (1.0 GiB)")) << refused.error().message;
+
+  // Windows few enough to pass the count, whose graphs pass the budget as
+  // the last is built.
+  const auto chain = round_chain_model(400);
+  auto within = StreamDecoder::create(chain, 1, 1, 1000, kJobBytes);
+  ASSERT_TRUE(within.ok()) << within.error().message;
+  std::uint64_t held = 0;
+  for (const Window& w : within->windows) held += held_bytes(w);
+  auto short_of_it = StreamDecoder::create(chain, 1, 1, 1000, held - 1);
+  ASSERT_FALSE(short_of_it.ok());
+  EXPECT_TRUE(short_of_it.error().message.starts_with("the windows up to round 400 hold at least "))
+      << short_of_it.error().message;
+  EXPECT_TRUE(StreamDecoder::create(chain, 1, 1, 1000, held).ok());
+}
+
 // The last round 4294967295 is a round: the count of rounds reaches 2^32.
 TEST(StreamDecoder, TheLastRoundOfTheRange) {
   const auto model = round_model({4294967295.0}, {{0.1, {Part{{0}, 1}}}});
-  auto decoder = StreamDecoder::create(model, 4294967295U, 0, 1000);
+  auto decoder = StreamDecoder::create(model, 4294967295U, 0, 1000, kJobBytes);
   ASSERT_TRUE(decoder.ok()) << decoder.error().message;
   EXPECT_EQ(decoder->round_count, std::uint64_t{1} << 32);
   ASSERT_EQ(decoder->windows.size(), 2U);
@@ -107,7 +149,7 @@ TEST(StreamDecoder, WindowsAndWhenTheyAreDecoded) {
       {0, 2, 3, {}, {}},
   };
   for (const auto& c : cases) {
-    auto decoder = StreamDecoder::create(round_chain_model(c.rounds), c.commit, c.buffer, 1000);
+    auto decoder = StreamDecoder::create(round_chain_model(c.rounds), c.commit, c.buffer, 1000, kJobBytes);
     ASSERT_TRUE(decoder.ok()) << decoder.error().message;
     EXPECT_EQ(decoder->round_count, c.rounds);
     std::vector<Bounds> windows;
@@ -144,7 +186,7 @@ TEST(StreamDecoder, AnEdgeOutOfTheCommittedRoundsHandsItsFarDetectorOn) {
                                              {0.1, {Part{{1}, 1}}},
                                              {0.001, {Part{{1, 2}, 0}}},
                                              {0.1, {Part{{2}, 0}}}});
-  auto decoder = StreamDecoder::create(model, 1, 1, 1000);
+  auto decoder = StreamDecoder::create(model, 1, 1, 1000, kJobBytes);
   ASSERT_TRUE(decoder.ok()) << decoder.error().message;
   Stream stream(std::make_shared<const StreamDecoder>(std::move(decoder).value()));
   stream.flip(0);
@@ -165,7 +207,7 @@ TEST(StreamDecoder, AnEdgeOutOfTheCommittedRoundsHandsItsFarDetectorOn) {
 TEST(StreamDecoder, AFailedWindowLeavesTheStreamAsItWas) {
   // D1 has no way out and nothing to pair with.
   const auto model = round_model({0, 0}, {{0.1, {Part{{0}, 1}}}});
-  auto decoder = StreamDecoder::create(model, 1, 0, 1000);
+  auto decoder = StreamDecoder::create(model, 1, 0, 1000, kJobBytes);
   ASSERT_TRUE(decoder.ok());
   Stream stream(std::make_shared<const StreamDecoder>(std::move(decoder).value()));
   stream.flip(1);
@@ -207,7 +249,7 @@ TEST(StreamDecoder, SingleErrorsOfASurfaceCodeMemoryBySlidingWindows) {
   ASSERT_TRUE(circuit.ok());
   auto model = zuverur_frame::error_model(*circuit);
   ASSERT_TRUE(model.ok());
-  auto decoder = StreamDecoder::create(*model, 1, 2, 1000);
+  auto decoder = StreamDecoder::create(*model, 1, 2, 1000, kJobBytes);
   ASSERT_TRUE(decoder.ok()) << decoder.error().message;
   EXPECT_GT(decoder->windows.size(), 1U);
   const auto shared = std::make_shared<const StreamDecoder>(std::move(decoder).value());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -324,6 +325,47 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   return done;
 }
 
+std::uint64_t job_bytes_in(std::string_view text) {
+  const auto written = kiv_zuverur::json::top_member_text(text, "job_bytes");
+  std::uint64_t bytes = 0;
+  // As the reader reads it: digits alone (no sign, fraction or exponent),
+  // within 64 bits.
+  if (!written || written->empty() || written->find_first_not_of("0123456789") != std::string_view::npos ||
+      std::from_chars(written->data(), written->data() + written->size(), bytes).ec != std::errc()) {
+    return kDefaultJobBytes;
+  }
+  return bytes;
+}
+
+Result<Json> read_message(std::string text) {
+  // Where the program's literal lies: "request"'s "qasm", each the last of
+  // its name as the reader takes it.
+  std::optional<std::pair<std::size_t, std::size_t>> literal;
+  if (const auto request = kiv_zuverur::json::top_member_text(text, "request"); request && request->starts_with('{')) {
+    if (const auto qasm = kiv_zuverur::json::top_member_text(*request, "qasm"); qasm && qasm->starts_with('"')) {
+      const auto begin = static_cast<std::size_t>(qasm->data() - text.data());
+      literal = std::pair{begin, begin + qasm->size()};
+    }
+  }
+  if (!literal) return kiv_zuverur::json::read(text, kMessageNesting);
+  // The rest of the message is read with the program left out, and the
+  // program decoded over the text it came in, which then becomes the
+  // member's value: a long program is held once while it is read.
+  std::string rest = text.substr(0, literal->first);
+  rest += "\"\"";
+  rest.append(text, literal->second);
+  auto message = kiv_zuverur::json::read(rest, kMessageNesting);
+  rest = std::string();
+  // A message that does not read is read whole again, so that the reader's
+  // words place the fault in the text as it came.
+  if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
+    return kiv_zuverur::json::read(text, kMessageNesting);
+  }
+  Json* request = &message.value()["request"];
+  (*request)["qasm"] = std::move(text);
+  return message;
+}
+
 std::uint64_t job_bytes_of(const Json& message) {
   const Json* bytes = kiv_zuverur::json::member(message, "job_bytes");
   // The ordinary reader keeps a number written without fraction or exponent
@@ -333,10 +375,15 @@ std::uint64_t job_bytes_of(const Json& message) {
 }
 
 std::string answer_job(std::string input) {
-  auto message = kiv_zuverur::json::read(input, kMessageNesting);
-  // The message holds the request now; the text it came in is let go before
-  // the job runs, so that a long program is not held twice over.
-  input = std::string();
+  if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
+    return error_json(not_a_job("the job did not arrive: " + deep.error().message).message);
+  }
+  // Weighed before anything is read from it: a text longer than the job's
+  // memory is refused while it is held once, as it arrived.
+  if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), job_bytes_in(input)); !fits.ok()) {
+    return error_json(fits.error().message);
+  }
+  auto message = read_message(std::move(input));
   if (!message.ok()) return error_json(not_a_job("the job did not arrive: " + message.error().message).message);
   const Json* request = kiv_zuverur::json::member(message.value(), "request");
   const Json no_request;
@@ -349,6 +396,10 @@ std::string answer_job(std::string input) {
 }
 
 int worker_main() {
+  // The message is read first, under the allocator's own rules: each time
+  // the text outgrows its buffer the old one is handed back, so reading a
+  // long text holds it about once, not its last two buffers.
+  auto input = os::read_to_end(STDIN_FILENO);
   // A job process lives for one job, reading and building a few large texts
   // and tables: memory it frees is kept for its next allocation instead of
   // being handed back and faulted in afresh, which on a virtual machine costs
@@ -356,7 +407,6 @@ int worker_main() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_TOP_PAD, 64 << 20);
-  auto input = os::read_to_end(STDIN_FILENO);
   std::string line =
       input.ok() ? answer_job(std::move(input).value()) : error_json("the job did not arrive: " + input.error().text);
   line += '\n';

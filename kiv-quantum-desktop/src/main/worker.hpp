@@ -45,6 +45,14 @@ kiv_zuverur::Result<Json> run_in_worker(const std::filesystem::path& executable,
 // is a non-negative integer written without fraction or exponent, else 1 GiB.
 std::uint64_t job_bytes_of(const Json& message);
 
+// The same budget read from the message's text, without reading the text
+// into a value.
+std::uint64_t job_bytes_in(std::string_view text);
+
+// The job message read from its text, the program text held once while it
+// is read: the text it arrived in becomes the request's "qasm".
+kiv_zuverur::Result<Json> read_message(std::string text);
+
 // The job process's answer line (without its newline) to the text that
 // arrived on its standard input, taken over so that it is let go of once
 // read.

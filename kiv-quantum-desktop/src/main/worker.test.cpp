@@ -277,6 +277,52 @@ TEST(JobBytes, ANonNegativeIntegerElseOneGibibyte) {
                         Case{R"({"job_bytes":0})", 0}, Case{R"({"job_bytes":18446744073709551615})", UINT64_MAX},
                         Case{"[]", 1073741824}}) {
     EXPECT_EQ(job_bytes_of(doc(c.message)), c.bytes) << c.message;
+    EXPECT_EQ(job_bytes_in(c.message), c.bytes) << c.message;
+  }
+  // Read from the text as the reader reads it: the last of two, the value
+  // wherever the member stands, a nested one not.
+  EXPECT_EQ(job_bytes_in(R"({"job_bytes":5, "job_bytes" : 7})"), 7u);
+  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5,"q":"\"}"},"job_bytes":9})"), 9u);
+  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5}})"), 1073741824u);
+  EXPECT_EQ(job_bytes_in(R"({"job_bytes":18446744073709551616})"), 1073741824u);
+}
+
+TEST(AnswerJob, AProgramLongerThanTheJobsMemoryIsRefusedBeforeItIsRead) {
+  const std::string comment(64 * 1024, 'c');
+  Json message = Json::object();
+  message["request"] = {{"qasm", "OPENQASM 3.0; qubit q; // " + comment + "\nh q;"}, {"shots", 4}};
+  message["job_bytes"] = 16384;
+  const std::string text = dump(message);
+  const Json answer = doc(answer_job(text));
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer["error"], "no method takes this job — reading it holds its text of " + std::to_string(text.size()) +
+                                 " bytes, more than the 16384 bytes of a job's memory [J012]");
+}
+
+TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
+  // Escapes of every kind in the program, members written twice, and
+  // messages whose program is no string or that have none.
+  for (const char* text : {
+           R"({"request":{"qasm":"a\"b\\c\/d\b\f\n\r\t\u00e9\u20AC\ud83d\ude00 \u0000end","shots":3},"job_bytes":7})",
+           R"({"request":{"qasm":"first","qasm":"second"},"request":{"qasm":"third","x":[1,"qasm"]}})",
+           R"( { "request" : { "shots" : 1 , "qasm" : "" } } )",
+           R"({"request":{"qasm":5}})",
+           R"({"request":"qasm"})",
+           R"({"job_bytes":1})",
+           R"([{"request":{"qasm":"x"}}])",
+       }) {
+    const auto read = read_message(text);
+    ASSERT_TRUE(read.ok()) << text << ": " << read.error().message;
+    EXPECT_EQ(dump(*read), dump(doc(text))) << text;
+  }
+  // A literal the reader refuses is refused with the reader's words.
+  for (const char* text : {R"({"request":{"qasm":"lone \udc00 half"}})", R"({"request":{"qasm":"bad \q escape"}})",
+                           "{\"request\":{\"qasm\":\"raw \t tab\"}}", R"({"request":{"qasm":"x"},})"}) {
+    const auto read = read_message(text);
+    const auto reader = kiv_zuverur::json::read(text, kiv_zuverur::json::kMostNesting + 1);
+    ASSERT_FALSE(read.ok()) << text;
+    ASSERT_FALSE(reader.ok()) << text;
+    EXPECT_EQ(read.error().message, reader.error().message) << text;
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <utility>
 
 #include "engine/rewrite.hpp"
+#include "engine/verdict.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 #include "repro.hpp"
@@ -41,6 +43,15 @@ Json answer(std::string_view verdict, std::string_view how, std::string why) {
 }
 
 Json unchecked(std::string why) { return answer("unchecked", "none", std::move(why)); }
+
+// The answer of a rung on state vectors that the memory bound does not let
+// run; none when it may run.
+std::optional<Json> over_memory(std::uint32_t n, std::uint64_t memory_bytes) {
+  const std::uint64_t need = dense_bytes(n);
+  if (need <= memory_bytes) return std::nullopt;
+  return unchecked(std::to_string(n) + " qubits: the state vectors this check compares need about " +
+                   verdict::mib(need) + ", more than this job was admitted with (" + verdict::mib(memory_bytes) + ")");
+}
 
 // The equivalence checks compare what a program does to its gates' inputs,
 // so a program that measures midway, resets or branches has no such single
@@ -282,7 +293,13 @@ Json compare(std::uint32_t n, std::span<const Preparation> inputs, std::span<con
   return compared_on(n, inputs, first, second, how, label, agreeing).answer;
 }
 
-Json equivalent_programs(const qasm::Program& first, const qasm::Program& second) {
+std::uint64_t dense_bytes(std::uint32_t n) {
+  // 2^n taken at most as 2^40, far past any vector made here.
+  const std::uint64_t vector = std::uint64_t{16} << std::min(n, 40u);
+  return 2 * (vector + vector / 32) + (std::uint64_t{64} << 20);
+}
+
+Json equivalent_programs(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes) {
   if (first.steps || second.steps) return with_steps("gates");
   const std::uint32_t n = first.qubit_count;
   if (n != second.qubit_count) return other_shape(n, second.qubit_count);
@@ -303,6 +320,7 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
   if (n <= kWidestExact) {
     dense = dense_pair(first, second);
     if (dense->failure.empty() && exact_rung_holds(n, dense->first.size(), dense->second.size())) {
+      if (auto over = over_memory(n, memory_bytes)) return std::move(*over);
       return every_basis_input(n, dense->first, dense->second).answer;
     }
   }
@@ -311,6 +329,7 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
     return unchecked(std::to_string(n) + " qubits and not both Clifford: wider than this check runs (" +
                      std::to_string(kWidestDense) + " qubits)");
   }
+  if (auto over = over_memory(n, memory_bytes)) return std::move(*over);
   if (!dense) dense = dense_pair(first, second);
   if (!dense->failure.empty()) return unchecked(dense->failure);
   const std::vector<Preparation> inputs = random_products(n);
@@ -321,7 +340,7 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
                      "different circuits pass it with probability zero");
 }
 
-Json same_state(const qasm::Program& first, const qasm::Program& second) {
+Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes) {
   if (first.steps || second.steps) return with_steps("states");
   const std::uint32_t n = first.qubit_count;
   if (n != second.qubit_count) return other_shape(n, second.qubit_count);
@@ -329,6 +348,7 @@ Json same_state(const qasm::Program& first, const qasm::Program& second) {
     return unchecked(std::to_string(n) + " qubits: wider than this check runs (" + std::to_string(kWidestDense) +
                      " qubits)");
   }
+  if (auto over = over_memory(n, memory_bytes)) return std::move(*over);
   const Dense dense = dense_pair(first, second);
   if (!dense.failure.empty()) return unchecked(dense.failure);
   const Preparation from_zero;

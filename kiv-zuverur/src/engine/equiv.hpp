@@ -37,15 +37,27 @@ inline constexpr std::uint32_t kWidestDense = 22;
 inline constexpr std::uint32_t kWidestExact = 8;
 inline constexpr double kMostExactWork = 2e8;
 
+// No memory bound: the checks made outside a job.
+inline constexpr std::uint64_t kUnbounded = UINT64_MAX;
+
+// The memory that the rungs on state vectors take at n qubits: two vectors
+// of 16.5 bytes an amplitude, and 64 MiB for the gates and inputs beside
+// them.
+std::uint64_t dense_bytes(std::uint32_t n);
+
 // The same unitary up to one global phase, writing the same qubits to the
 // same bits: the cheapest rung that settles it answers (shape and readout,
 // Clifford tableaus, every basis input, the rewriting proof, three seeded
-// random product states).
-json::Json equivalent_programs(const qasm::Program& first, const qasm::Program& second);
+// random product states). A rung on state vectors that would take more than
+// `memory_bytes` is not run: the answer is "unchecked", naming both sizes.
+json::Json equivalent_programs(const qasm::Program& first, const qasm::Program& second,
+                               std::uint64_t memory_bytes = kUnbounded);
 
 // Whether the two prepare the same state from |0…0⟩ up to a global phase;
-// measurements are not compared. "how" is "state", "shape" or "none".
-json::Json same_state(const qasm::Program& first, const qasm::Program& second);
+// measurements are not compared. "how" is "state", "shape" or "none"; state
+// vectors that would take more than `memory_bytes` are not made.
+json::Json same_state(const qasm::Program& first, const qasm::Program& second,
+                      std::uint64_t memory_bytes = kUnbounded);
 
 // Whether two programs of at most 8 qubits are proved the same unitary up to
 // a global phase by an exact method; false means only that no proof was

@@ -110,6 +110,13 @@ Status exact_request(const Json& request) {
   return Error{refusal::tag(std::move(*message), "J005")};
 }
 
+Status text_within(std::uint64_t text_bytes, std::uint64_t job_bytes) {
+  if (text_bytes <= job_bytes) return success();
+  return Error{refusal::tag("no method takes this job — reading it holds its text of " + std::to_string(text_bytes) +
+                                " bytes, more than the " + std::to_string(job_bytes) + " bytes of a job's memory",
+                            "J012")};
+}
+
 bool set_document(const ijson::Json& document) {
   const ijson::Json* result = document.member("result");
   if (!result || !result->is_object()) return false;

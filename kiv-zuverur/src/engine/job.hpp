@@ -47,6 +47,11 @@ Status exact_request(const Json& request);
 // reader gives as it stands; none when every integer is within bounds.
 std::optional<std::string> inexact_request(const Json& request);
 
+// Refuses (J012) a job whose text is longer than the job's memory: reading
+// it holds the text, so no plan within that memory could read it. Weighed
+// on the text as it arrived, before it is read into a value.
+Status text_within(std::uint64_t text_bytes, std::uint64_t job_bytes);
+
 // Whether a strictly read document is a sealed set: an object whose "result"
 // is an object whose "format" is "kiv.zuverur.set/1".
 bool set_document(const ijson::Json& document);

@@ -1,6 +1,7 @@
 #include "engine/mps.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,7 +38,7 @@ Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop) {
 
 // A shot's outcome string: bit b of each measurement pair (q, b) reads 1 when
 // qubit q does, bit 0 rightmost.
-std::string outcome_of_shot(const qasm::Program& program, const zuverur_mpsim::Shot& shot) {
+std::string outcome_of_shot(const qasm::Program& program, std::span<const std::uint8_t> shot) {
   const std::uint32_t m = program.bit_count;
   std::string out(m, '0');
   for (const auto& [q, b] : program.pairs) {
@@ -107,7 +108,10 @@ Status mps(const catalog::Request& form, Json& document) {
   write_mps_accuracy(report, bond, document);
   if (form.shots > 0) {
     Tally tally;
-    for (const zuverur_mpsim::Shot& shot : chain.sample(form.shots, form.seed)) ++tally[outcome_of_shot(program, shot)];
+    // Tallied as they are drawn: a million shots of thousands of qubits are
+    // never held at once.
+    chain.sample_each(form.shots, form.seed,
+                      [&](std::span<const std::uint8_t> shot) { ++tally[outcome_of_shot(program, shot)]; });
     merge(document, counts(std::move(tally)));
   }
   if (!form.observables.empty()) {

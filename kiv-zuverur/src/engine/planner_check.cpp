@@ -10,6 +10,7 @@
 #include "engine/planner_decide.hpp"
 #include "engine/planner_form.hpp"
 #include "engine/planner_gate.hpp"
+#include "engine/planner_local.hpp"
 #include "engine/planner_rules.hpp"
 #include "engine/planner_stable.hpp"
 #include "engine/provider.hpp"
@@ -121,15 +122,7 @@ bool states_itself(const Json& route, const Json& request) {
   const auto declared = registry::declared(name);
   if (!declared) return host_dependent;
   if (name != "cutrank") {
-    std::string expected;
-    if (name == "stabilizer") {
-      expected = set_and_not_null(request, "noise") || set_and_not_null(request, "target") ? "estimate" : "exact";
-    } else if (name == "stabilizer_rank") {
-      const Json& options = json::member_or_null(request, "options");
-      expected = set_and_not_null(options, "terms") || set_and_not_null(options, "epsilon") ? "estimate" : "exact";
-    } else {
-      expected = declared_claim(declared->classes);
-    }
+    const std::string expected = class_by_request(name, request).value_or(declared_claim(declared->classes));
     if (cls != expected) return false;
   }
   const bool gpu = name == "cutrank_single" || name == "statevector_single";

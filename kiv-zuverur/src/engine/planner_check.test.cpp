@@ -88,6 +88,7 @@ TEST(PlannerCheck, WhatThePlannerWritesHolds) {
            R"({"fabric":"cpu","contract":{"exactness":"estimate"}})",
            R"({"shots":0,"observables":["Z0 Z1"],"contract":{}})",
            R"({"noise":{"depolarizing_1q":0.01},"contract":{}})",
+           R"({"target":"synthetic-line-5","contract":{}})",
        }) {
     const Json request = testing::bell_counts_with(members);
     EXPECT_EQ(check(request, local_result(request)), Codes{}) << members;
@@ -96,6 +97,18 @@ TEST(PlannerCheck, WhatThePlannerWritesHolds) {
   const Json result = provider_result(request);
   ASSERT_EQ(result["shadow"]["ran"], true) << result["shadow"].dump();
   EXPECT_EQ(check(request, result), Codes{});
+  // A provider job whose shadow request does not read here: no form tells
+  // the local routes their class, and each claims the one its request
+  // decides (the stabilizer methods' "exact", not their declared range).
+  for (const char* members : {
+           R"({"provider":"braket","contract":{"providers":"allowed"},"qasm":"OPENQASM 3.0; qubit q; frob q;"})",
+           R"({"provider":"braket","contract":{"providers":"allowed"},"shots":2000000})",
+       }) {
+    const Json unread = testing::bell_counts_with(members);
+    const Json answered = provider_result(unread);
+    ASSERT_EQ(answered["shadow"]["ran"], false) << members;
+    EXPECT_EQ(check(unread, answered), Codes{}) << members;
+  }
 }
 
 TEST(PlannerCheck, EachFaultHasItsCode) {

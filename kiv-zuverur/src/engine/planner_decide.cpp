@@ -97,6 +97,12 @@ void list_for_provider(Listing& listing, const registry::Registry& registry, con
       auto plan = catalog::plan_one(*method, *job);
       if (plan.ok()) quote["class"] = class_of(*method, form, &*plan, false);
     }
+    // Without a form to read, the class a method claims for this job is the
+    // one its request decides, as the statement check reads it; the classes
+    // it declares would claim "estimate" for an exact stabilizer run.
+    if (form == nullptr) {
+      if (auto cls = class_by_request(method->name(), request)) quote["class"] = *cls;
+    }
     listing.routes.push_back(std::move(quote));
   }
 }
@@ -111,6 +117,7 @@ Status list_one(Listing& listing, const registry::Registry& registry, const Json
   const registry::Method& method = *entry->method();
   Json quote = local_route(method, &entry->identity, nullptr, &planned.plan, host.meter, target,
                            method.auto_rank(question));
+  if (auto cls = class_by_request(method.name(), request)) quote["class"] = *cls;
   listing.named = json::string_member(quote, "route").value_or("");
   listing.plans.emplace_back(*listing.named, std::move(planned.plan));
   listing.routes.push_back(std::move(quote));

@@ -7,6 +7,7 @@
 #include "engine/planner.hpp"
 #include "engine/planner_statement.hpp"
 #include "engine/registry/mod.hpp"
+#include "json.hpp"
 
 namespace kiv_zuverur::engine::planner {
 
@@ -86,6 +87,16 @@ Json energy_of(const catalog::Plan& plan, const EnergyMeter* meter) {
 std::optional<double> nominal_rate(std::string_view method) {
   for (const auto& [name, rate] : kRates) {
     if (name == method) return rate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> class_by_request(std::string_view method, const Json& request) {
+  const auto set = [](const Json& value, std::string_view name) { return !json::member_or_null(value, name).is_null(); };
+  if (method == "stabilizer") return set(request, "noise") || set(request, "target") ? "estimate" : "exact";
+  if (method == "stabilizer_rank") {
+    const Json& options = json::member_or_null(request, "options");
+    return set(options, "terms") || set(options, "epsilon") ? "estimate" : "exact";
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/catalog.hpp"
 
@@ -41,6 +42,12 @@ class EnergyMeter {
 // The accuracy class the route of `method` claims for the job.
 std::string class_of(const registry::Method& method, const catalog::Request* form, const catalog::Plan* plan,
                      bool target);
+
+// The class that the statement check holds a route of `method` to, read
+// from the request itself, for the two methods whose class the job decides:
+// stabilizer ("estimate" under noise or on a device target) and
+// stabilizer_rank ("estimate" when it draws terms); none for the others.
+std::optional<std::string> class_by_request(std::string_view method, const Json& request);
 
 // The route quote of `method`: "route", "kind", "method", "class",
 // "host_dependent", "auto_rank", "price" (null without a plan).

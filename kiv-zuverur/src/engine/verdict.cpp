@@ -10,6 +10,7 @@
 #include <span>
 
 #include "engine/catalog.hpp"
+#include "engine/equiv.hpp"
 #include "engine/refusal.hpp"
 #include "engine/verdict_distribution.hpp"
 #include "qasm/read.hpp"
@@ -31,8 +32,6 @@ constexpr std::uint64_t kMostShots = 1000000;
 constexpr double kSumSlack = 1e-9;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
-constexpr std::uint64_t kEquivalenceOverhead = 64 * kMiB;
-constexpr std::uint32_t kLargestEquivalenceVector = 22;
 
 std::string refused(std::string message) { return refusal::tag(std::move(message), "J020"); }
 
@@ -136,8 +135,6 @@ Status outcomes_fit(const Json& intent, std::string_view kind, std::uint32_t bit
   }
   return success();
 }
-
-std::uint64_t exact_vector_bytes(std::uint32_t exponent) { return (std::uint64_t{16} << exponent); }
 
 }  // namespace
 
@@ -253,8 +250,7 @@ Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const
   } else if (intent.is_object() && member(intent, "distribution") != nullptr) {
     if (noise || qubits <= kWidestExactVector) need = exact_distribution_bytes(qubits, noise);
   } else {
-    const std::uint64_t m = exact_vector_bytes(std::min(qubits, kLargestEquivalenceVector));
-    need = 2 * (m + m / 32) + kEquivalenceOverhead;
+    need = equiv::dense_bytes(std::min(qubits, equiv::kWidestDense));
   }
   return need > job_bytes ? 0 : need;
 }

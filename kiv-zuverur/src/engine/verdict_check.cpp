@@ -76,17 +76,18 @@ Json equivalence_record(std::string_view kind, const Json& answer, bool proof) {
   return record;
 }
 
-Result<Json> check_equivalence(std::string_view kind, const Json& intent, const qasm::Program& program) {
+Result<Json> check_equivalence(std::string_view kind, const Json& intent, const qasm::Program& program,
+                               std::uint64_t memory_bound) {
   const std::string_view text = json::string_member(intent, kind).value_or("");
   const auto reading = qasm::read_with(text, qasm::Inputs{});
   if (!reading.ok()) return Error{tagged("the reference does not read: " + reading.error().to_string())};
   const qasm::Program& reference = reading->program;
   Json answer;
   if (kind == "equivalent") {
-    answer = equiv::equivalent_programs(program, reference);
+    answer = equiv::equivalent_programs(program, reference, memory_bound);
   } else if (program.bit_count == reference.bit_count &&
              qasm::readout(program.pairs) == qasm::readout(reference.pairs)) {
-    answer = equiv::same_state(program, reference);
+    answer = equiv::same_state(program, reference, memory_bound);
   } else {
     answer = Json::object({{"verdict", "different"},
                            {"how", "shape"},
@@ -195,7 +196,7 @@ Result<Json> check_intent_for_in(const Json& intent, const Json& request, const 
     KIV_TRY(Json record, distribution(intent, program, noise.model ? &*noise.model : nullptr, memory_bound));
     return with_own_members(std::move(record), intent);
   }
-  return check_equivalence(kind, intent, program);
+  return check_equivalence(kind, intent, program, memory_bound);
 }
 
 }  // namespace kiv_zuverur::engine::verdict

@@ -86,6 +86,26 @@ TEST(IntentCheck, ARandomAnswerIsEvidenceUnlessAProofIsRequired) {
   EXPECT_EQ(different["strength"], "evidence");
 }
 
+TEST(IntentCheck, StateVectorsPastTheJobsMemoryAreNotMade) {
+  // Nine qubits that only state vectors settle: two of 16.5 bytes an
+  // amplitude and 64 MiB beside them, past a job of 64 MiB.
+  const std::string first = nine_qubits("t q[4]; t q[4]; iswap q[1], q[2];");
+  const std::string second = nine_qubits("s q[4]; iswap q[1], q[2];");
+  const std::uint64_t admitted = std::uint64_t{64} << 20;
+  const std::uint64_t need = 2 * 8448 + admitted;
+  const std::string why = "9 qubits: the state vectors this check compares need about 65 MiB, more than this job "
+                          "was admitted with (64 MiB)";
+  for (const char* kind : {"equivalent", "prepares"}) {
+    const Json record = Json::parse(check(first, Json::object({{kind, second}}), admitted));
+    EXPECT_EQ(record["outcome"], "unchecked") << kind;
+    EXPECT_EQ(record["strength"], "none") << kind;
+    EXPECT_EQ(record["how"], "none") << kind;
+    EXPECT_EQ(record["why"], why) << kind;
+    const Json within = Json::parse(check(first, Json::object({{kind, second}}), need));
+    EXPECT_EQ(within["outcome"], "holds") << kind;
+  }
+}
+
 TEST(IntentCheck, ALadderThatCannotDecideIsUnchecked) {
   const std::string midway = "OPENQASM 3.0; qubit[2] q; bit c; h q[0]; c = measure q[0]; if (c) x q[1];";
   const Json record = Json::parse(check(midway, Json::object({{"equivalent", midway}})));

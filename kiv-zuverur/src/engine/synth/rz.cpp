@@ -59,9 +59,17 @@ std::optional<Error> input_error(double theta, double epsilon) {
   return std::nullopt;
 }
 
-// The quarter-turn answer for θ near k·π/4. From 2^52·π/4 on every double is
-// such a multiple, so the turn is the only answer there; it is refused
-// rather than returned when it lies farther than ε.
+std::string search_exhausted(double theta, double epsilon, std::uint32_t kmax) {
+  return "no Clifford+T word within ε = " + text::shortest_exponent(epsilon) + " of rz(" + text::display(theta) +
+         ") up to denominator exponent " + std::to_string(kmax);
+}
+
+// The quarter-turn answer for θ near k·π/4. A turn that lies farther than ε
+// is refused rather than returned: θ is then a hair off the multiple with ε
+// tinier still, where the ellipse is a needle along the lattice and the
+// search would spend minutes on grid problems near their limit; the turn,
+// at exponent 0, is the word looked at. From 2^52·π/4 on every double is
+// such a multiple, so the turn is the only answer there at all.
 std::optional<Result<Rotation>> quarter_turn(double theta, double epsilon) {
   const auto k = compile::quarter_multiple(theta);
   if (!k) return std::nullopt;
@@ -71,14 +79,15 @@ std::optional<Result<Rotation>> quarter_turn(double theta, double epsilon) {
   out.distance = word_distance(out.word, theta);
   out.epsilon = epsilon;
   out.exact = true;
-  if (std::fabs(theta) >= std::ldexp(0.7853981633974483, 52) && !(out.distance <= epsilon)) {
-    return Result<Rotation>(Error{"rz(" + text::display(theta) +
-                                  ") is approximated only by its nearest quarter turn from 2^52·π/4 on, and that "
-                                  "turn lies " +
-                                  text::shortest_exponent(out.distance) + " away, more than ε = " +
-                                  text::shortest_exponent(epsilon)});
+  if (out.distance <= epsilon) return Result<Rotation>(std::move(out));
+  if (std::fabs(theta) < std::ldexp(0.7853981633974483, 52)) {
+    return Result<Rotation>(Error{search_exhausted(theta, epsilon, 0)});
   }
-  return Result<Rotation>(std::move(out));
+  return Result<Rotation>(Error{"rz(" + text::display(theta) +
+                                ") is approximated only by its nearest quarter turn from 2^52·π/4 on, and that "
+                                "turn lies " +
+                                text::shortest_exponent(out.distance) + " away, more than ε = " +
+                                text::shortest_exponent(epsilon)});
 }
 
 // The region of one call: the cap of the unit disk whose projection on
@@ -249,11 +258,6 @@ Result<ring::Synthesis> completion(const Zw& u, const Zw& t, const Setup& s, std
     if (!best || word->t_count < best->t_count) best = std::move(*word);
   }
   return *std::move(best);
-}
-
-std::string search_exhausted(double theta, double epsilon, std::uint32_t kmax) {
-  return "no Clifford+T word within ε = " + text::shortest_exponent(epsilon) + " of rz(" + text::display(theta) +
-         ") up to denominator exponent " + std::to_string(kmax);
 }
 
 }  // namespace

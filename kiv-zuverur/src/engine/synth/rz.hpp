@@ -36,11 +36,12 @@ struct Rotation {
 };
 
 // The word with the fewest T gates that the search finds at the smallest
-// denominator exponent admitting one. Refused: an angle that is not finite,
-// an ε outside 1e-15 … 0.5, no word up to the exponent limit 2e + 42 (e from
-// ε's binary exponent), too many grid candidates, and an angle of 2^52·π/4
-// or more, whose only answer is its quarter turn, when that turn lies
-// farther than ε.
+// denominator exponent admitting one; no word farther than ε is ever
+// returned. Refused: an angle that is not finite, an ε outside 1e-15 … 0.5,
+// no word up to the exponent limit 2e + 42 (e from ε's binary exponent), too
+// many grid candidates, and an angle within about 1e-12 of a multiple of
+// π/4 whose quarter turn lies farther than ε (exponent 0 is as far as such
+// an angle is searched; from 2^52·π/4 on, with its own message).
 Result<Rotation> rz_by(double theta, double epsilon);
 
 // An upper bound, never below the true value, of the operator-norm distance

@@ -38,11 +38,13 @@ TEST(RzBy, AnswersQuarterTurnsExactlyWithoutSearching) {
       {-kPi / 2, {Kind::Sdg}},
       {3 * kPi / 4, {Kind::S, Kind::T}},
       {-kPi / 4, {Kind::Tdg}},
-      // The test is on the quotient by π/4: about 6.4e-13 from 1.
+      // The test is on the quotient by π/4: about 6.4e-13 from 1, and the
+      // turn lies about 2.5e-13 away, within each ε below but the smallest.
       {kPi / 4 + 5e-13, {Kind::T}},
   };
   for (const Case& c : cases) {
     for (const double epsilon : {1e-15, 1e-6, 0.5}) {
+      if (word_distance(c.word, c.theta) > epsilon) continue;
       const auto r = rz_by(c.theta, epsilon);
       ASSERT_TRUE(r.ok()) << r.error().message;
       EXPECT_EQ(r->word, c.word) << c.theta;
@@ -61,6 +63,33 @@ TEST(RzBy, AnswersQuarterTurnsExactlyWithoutSearching) {
   ASSERT_TRUE(searched.ok()) << searched.error().message;
   EXPECT_FALSE(searched->exact);
   EXPECT_LE(searched->distance, 1e-6);
+}
+
+TEST(RzBy, NeverAnswersAQuarterTurnFartherThanEpsilon) {
+  // Each angle takes the quarter-turn test, and its turn lies farther than
+  // the tiny ε: refused, the turn at exponent 0 being the word looked at.
+  struct Case {
+    double theta;
+    double epsilon;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {1e-13, 1e-15, "no Clifford+T word within ε = 1e-15 of rz(0.0000000000001) up to denominator exponent 0"},
+      {-3e-13, 1e-14, "no Clifford+T word within ε = 1e-14 of rz(-0.0000000000003) up to denominator exponent 0"},
+      {kPi / 4 + 5e-13, 1e-15,
+       "no Clifford+T word within ε = 1e-15 of rz(0.7853981633979483) up to denominator exponent 0"},
+      {-kPi / 2 - 2e-13, 4e-14,
+       "no Clifford+T word within ε = 4e-14 of rz(-1.5707963267950966) up to denominator exponent 0"},
+      {kPi + 4e-13, 1e-13, "no Clifford+T word within ε = 1e-13 of rz(3.1415926535901932) up to denominator exponent 0"},
+  };
+  for (const Case& c : cases) {
+    const auto turn = rz_by(c.theta, 0.5);
+    ASSERT_TRUE(turn.ok() && turn->exact) << c.theta;
+    ASSERT_GT(turn->distance, c.epsilon) << c.theta;
+    const auto r = rz_by(c.theta, c.epsilon);
+    ASSERT_FALSE(r.ok()) << c.theta << " answered at distance " << r->distance;
+    EXPECT_EQ(r.error().message, c.message);
+  }
 }
 
 TEST(RzBy, RefusesAnglesThatAreNotNumbersAndEpsilonsOutOfRange) {

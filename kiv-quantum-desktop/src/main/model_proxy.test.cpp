@@ -93,7 +93,7 @@ TEST(ModelProxy, ABadAddressOrNoServerAnswersAnError) {
 TEST(ModelProxy, AnAddressWithANulByteIsNotAUrl) {
   // Cut at the NUL, the address would fetch /v1/models and answer success.
   const std::string list = R"({"object":"list","data":[]})";
-  FakeModelServer server(200, list);
+  FakeModelServer server(200, list, 0ms, 2);
   const std::string endpoint = server.base() + std::string("\0x", 2);
   for (const std::string& answer : {models(endpoint), chat(endpoint, "{}")}) {
     const auto read = kiv_zuverur::json::parse(answer);

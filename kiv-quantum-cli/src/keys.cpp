@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <variant>
 
 namespace kiv_zuverur_cli::keys {
 
@@ -49,13 +51,55 @@ int hex_value(char c) {
   return -1;
 }
 
-// Reads and decodes the key file at `path`.
-Result<SigningKey> read_key(const std::filesystem::path& path) {
-  auto text = os::read_text(path);
-  if (!text.ok()) return Error{failure(path, text.error())};
-  SecretText held(std::move(text).value());
+// The most bytes a key file is read to: 64 digits, a line end and room for
+// white space around them. A path that names something larger (or endless,
+// such as a device) is no key file, and is never read whole.
+constexpr std::size_t kMostKeyFileBytes = 4096;
+
+// Why the key file at `path` is not read, or its text.
+using KeyText = std::variant<std::string, os::Error, Error>;
+
+// Reads the key file as the owner's private file: the file itself (no
+// symbolic link at the path), a regular file, small, and unreadable and
+// unwritable for anyone but its owner. A missing file is an os::Error so that
+// the caller can tell it apart.
+KeyText read_key_text(const std::filesystem::path& path) {
+  const std::string shown = os::path_text(path);
+  auto read = os::read_regular(path, os::BoundedRead{kMostKeyFileBytes, false});
+  if (!read.ok()) {
+    os::FileRefusal refused = std::move(read).error();
+    switch (refused.kind) {
+      case os::FileRefusal::Kind::Unreachable:
+        return std::move(refused.error);
+      case os::FileRefusal::Kind::Link:
+        return Error{shown + ": a symbolic link; a private key is read only from a file of its own: put the key file "
+                             "itself at this path"};
+      case os::FileRefusal::Kind::TooLarge:
+        return Error{shown + ": more than " + std::to_string(kMostKeyFileBytes) +
+                     " bytes; a key file holds 64 hex digits"};
+      case os::FileRefusal::Kind::NotRegular:
+      case os::FileRefusal::Kind::Failed:
+        return Error{failure(path, refused.error)};
+    }
+  }
+  os::FileBytes file = std::move(read).value();
+  SecretText held(std::move(file.bytes));
+  // A secret that others could read or replace is no longer the owner's own.
+  if ((file.permissions & 077) != 0) return Error{shown + ": others can read or write it; `chmod 600` it"};
+  if (!os::valid_utf8(held.text)) return Error{shown + ": stream did not contain valid UTF-8"};
+  return std::exchange(held.text, std::string());
+}
+
+// Decodes what reading the key file at `path` came to.
+Result<SigningKey> key_of(const std::filesystem::path& path, KeyText text) {
+  if (auto* failed = std::get_if<os::Error>(&text)) return Error{failure(path, *failed)};
+  if (auto* refused = std::get_if<Error>(&text)) return std::move(*refused);
+  SecretText held(std::move(std::get<std::string>(text)));
   return key_from(path, held.text);
 }
+
+// Reads and decodes the key file at `path`.
+Result<SigningKey> read_key(const std::filesystem::path& path) { return key_of(path, read_key_text(path)); }
 
 // The temporary sibling: ".{name}.{pid}.{random as 16 hex digits}".
 std::filesystem::path sibling_of(const std::filesystem::path& key_path, std::uint64_t random) {
@@ -147,13 +191,11 @@ Result<Location> locate() {
 }
 
 Result<SigningKey> open_at(const Location& where) {
-  auto text = os::read_text(where.path);
-  if (text.ok()) {
-    // A file that does not decode is never replaced.
-    SecretText held(std::move(text).value());
-    return key_from(where.path, held.text);
-  }
-  if (where.explicit_path || !text.error().not_found()) return Error{failure(where.path, text.error())};
+  // A file that does not decode is never replaced.
+  KeyText text = read_key_text(where.path);
+  const auto* failed = std::get_if<os::Error>(&text);
+  if (!failed) return key_of(where.path, std::move(text));
+  if (where.explicit_path || !failed->not_found()) return Error{failure(where.path, *failed)};
   return create(where.path);
 }
 

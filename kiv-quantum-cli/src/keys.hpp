@@ -31,7 +31,11 @@ struct Location {
 kiv_zuverur::Result<Location> locate();
 
 // Reads the key file at `where`, creating it with a fresh key when it is a
-// default path that does not exist yet. Safe when several processes create
+// default path that does not exist yet. The file must be the owner's own: a
+// regular file of at most 4096 bytes, not reached through a symbolic link at
+// the path, with no permission bit for group or others; anything else (a
+// pipe, a device, a file others can read) is refused with a message naming
+// the path and never read whole or waited on. Safe when several processes create
 // it at once: each writes a temporary sibling of its own and only a hard link,
 // which fails when the key file exists, puts one in place; the losers read
 // the winner's key.

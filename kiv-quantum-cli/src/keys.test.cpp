@@ -128,6 +128,7 @@ TEST_F(KeyFile, AnExplicitPathIsNeverCreated) {
 TEST_F(KeyFile, AKeyFileThatDoesNotDecodeIsLeftUntouched) {
   const fs::path path = dir_ / "zuverur-key";
   write_file(path, "not a key\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   auto key = open_at({path, false});
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(key.error().message, path.string() + ": a key file holds 64 hex digits");
@@ -143,6 +144,54 @@ TEST_F(KeyFile, AFileOfAnotherKindIsAnErrorNotANewKey) {
   auto key = open_at({path, false});
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(key.error().message, path.string() + ": Is a directory (os error 21)");
+}
+
+TEST_F(KeyFile, OnlyAnOwnerOnlyRegularFileOfItsOwnIsRead) {
+  // Each of these is answered at once with a message naming the path: none
+  // is waited on, read without end, or used as a key.
+  const fs::path owned = dir_ / "owned-key";
+  write_file(owned, std::string(kHex) + "\n");
+  fs::permissions(owned, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path link = dir_ / "link";
+  fs::create_symlink(owned, link);
+  const fs::path padded = dir_ / "padded";
+  write_file(padded, std::string(kHex) + std::string(4096, ' '));
+  fs::permissions(padded, fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string mend = ": others can read or write it; `chmod 600` it";
+  struct Case {
+    fs::path path;
+    unsigned mode;  // 0 leaves the file's mode alone
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {pipe, 0, pipe.string() + ": not a regular file"},
+      {"/dev/zero", 0, "/dev/zero: not a regular file"},
+      {link, 0,
+       link.string() + ": a symbolic link; a private key is read only from a file of its own: put the key file itself "
+                       "at this path"},
+      {padded, 0, padded.string() + ": more than 4096 bytes; a key file holds 64 hex digits"},
+      {owned, 0644, owned.string() + mend},
+      {owned, 0666, owned.string() + mend},
+      {owned, 0640, owned.string() + mend},
+      {owned, 0602, owned.string() + mend},
+  };
+  for (const Case& c : cases) {
+    if (c.mode != 0) ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    for (const bool explicit_path : {true, false}) {
+      auto key = open_at({c.path, explicit_path});
+      ASSERT_FALSE(key.ok()) << c.path;
+      EXPECT_EQ(key.error().message, c.message);
+    }
+  }
+  // Once mended as the message says, the same file is the key.
+  ASSERT_EQ(::chmod(owned.c_str(), 0600), 0);
+  auto key = open_at({owned, true});
+  ASSERT_TRUE(key.ok()) << key.error().message;
+  EXPECT_EQ(hex_of(key->public_key()), kPublicHex);
+  EXPECT_EQ(read_file(owned), std::string(kHex) + "\n");
 }
 
 TEST_F(KeyFile, ProcessesCreatingAtOnceEndWithOneKey) {

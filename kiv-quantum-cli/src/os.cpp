@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,12 +156,62 @@ Result<std::string> read_to_end(int fd) {
   return text;
 }
 
-Result<std::string> read_text(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::from_errno(errno);
-  auto text = read_to_end(fd);
-  ::close(fd);
-  return text;
+namespace {
+
+FileRefusal refusal(FileRefusal::Kind kind, Error error = {}) { return FileRefusal{kind, std::move(error)}; }
+
+// Why a file of this kind is not read.
+FileRefusal not_regular(mode_t mode) {
+  if (S_ISDIR(mode)) return refusal(FileRefusal::Kind::NotRegular, Error::from_errno(EISDIR));
+  return refusal(FileRefusal::Kind::NotRegular, Error{0, "not a regular file"});
+}
+
+}  // namespace
+
+kiv_zuverur::Result<FileBytes, FileRefusal> read_regular(const std::filesystem::path& path,
+                                                         const BoundedRead& limits) {
+  struct stat info {};
+  const int looked = limits.follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (looked != 0) return refusal(FileRefusal::Kind::Unreachable, Error::from_errno(errno));
+  if (S_ISLNK(info.st_mode)) return refusal(FileRefusal::Kind::Link);
+  if (!S_ISREG(info.st_mode)) return not_regular(info.st_mode);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (limits.follow_links ? 0 : O_NOFOLLOW);
+  const Descriptor file(::open(path.c_str(), flags));
+  if (file.get() < 0) {
+    // A link put in the file's place since it was looked at.
+    if (errno == ELOOP && !limits.follow_links) return refusal(FileRefusal::Kind::Link);
+    return refusal(FileRefusal::Kind::Failed, Error::from_errno(errno));
+  }
+  // Whatever is open now is what gets judged, not what the path showed.
+  if (::fstat(file.get(), &info) != 0) return refusal(FileRefusal::Kind::Failed, Error::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return not_regular(info.st_mode);
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > limits.most_bytes) return refusal(FileRefusal::Kind::TooLarge);
+  FileBytes read;
+  read.permissions = static_cast<unsigned>(info.st_mode & 07777);
+  // One allocation for the file as measured, so that no copy of what it holds
+  // is left behind in memory given back while it grows.
+  read.bytes.reserve(static_cast<std::size_t>(size) + 1);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int number = errno;
+      explicit_bzero(buffer, sizeof buffer);
+      return refusal(FileRefusal::Kind::Failed, Error::from_errno(number));
+    }
+    if (got == 0) break;
+    // The file may have grown since it was measured.
+    if (read.bytes.size() + static_cast<std::size_t>(got) > limits.most_bytes) {
+      explicit_bzero(buffer, sizeof buffer);
+      explicit_bzero(read.bytes.data(), read.bytes.size());
+      return refusal(FileRefusal::Kind::TooLarge);
+    }
+    read.bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  explicit_bzero(buffer, sizeof buffer);
+  return read;
 }
 
 kiv_zuverur::Result<kiv_zuverur::Unit, Error> random_bytes(void* out, std::size_t count) {

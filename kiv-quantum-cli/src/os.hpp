@@ -47,9 +47,36 @@ std::string path_text(const std::filesystem::path& path);
 // reads through is wiped, since secrets pass through here.
 Result<std::string> read_to_end(int fd);
 
-// The whole file as UTF-8 text. Bytes that are not UTF-8 fail with
-// "stream did not contain valid UTF-8" (number 0).
-Result<std::string> read_text(const std::filesystem::path& path);
+// A regular file read whole with a bound, for files whose path comes from
+// the person or the environment: a pipe, device or socket put in the file's
+// place is never opened for reading (opened without blocking and judged again
+// on the open descriptor), and a file larger than the bound is never read.
+struct BoundedRead {
+  std::size_t most_bytes = 0;
+  // False: a symbolic link at the path itself is refused rather than read.
+  bool follow_links = true;
+};
+
+struct FileBytes {
+  std::string bytes;
+  unsigned permissions = 0;  // the file's permission bits (mode & 07777)
+};
+
+struct FileRefusal {
+  enum class Kind {
+    Unreachable,  // the path's status cannot be read: `error` says why (a missing file among them)
+    Link,         // a symbolic link, when links are not followed
+    NotRegular,   // a folder ("Is a directory"), pipe, device or socket: `error` says which
+    TooLarge,     // more than `most_bytes`
+    Failed,       // opening or reading failed: `error` says why
+  };
+  Kind kind;
+  Error error;
+};
+
+// The bytes of the regular file at `path` (not checked as UTF-8), or why
+// they were not read.
+kiv_zuverur::Result<FileBytes, FileRefusal> read_regular(const std::filesystem::path& path, const BoundedRead& limits);
 
 // Writes all of `bytes` to the descriptor, again after an interruption; a
 // write that takes no bytes is "failed to write whole buffer" (number 0). The

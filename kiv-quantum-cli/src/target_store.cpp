@@ -1,12 +1,7 @@
 #include "target_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -35,30 +30,22 @@ struct TooLarge {};
 using FileRead = std::variant<NotAFile, TooLarge, os::Error, std::string>;
 
 // The whole of a regular file (following a symbolic link) as UTF-8 text,
-// when it holds at most kMostFileBytes. Opened without blocking and judged
-// again on the open descriptor, so a pipe or device put in the file's place
-// is never read.
+// when it holds at most kMostFileBytes.
 FileRead read_target_file(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return NotAFile{};
-  const os::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return os::Error::from_errno(errno);
-  if (::fstat(file.get(), &info) != 0) return os::Error::from_errno(errno);
-  if (!S_ISREG(info.st_mode)) return NotAFile{};
-  if (static_cast<std::uintmax_t>(info.st_size) > kMostFileBytes) return TooLarge{};
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return os::Error::from_errno(errno);
+  auto read = os::read_regular(path, os::BoundedRead{kMostFileBytes});
+  if (!read.ok()) {
+    switch (read.error().kind) {
+      case os::FileRefusal::Kind::Unreachable:
+      case os::FileRefusal::Kind::Link:
+      case os::FileRefusal::Kind::NotRegular:
+        return NotAFile{};
+      case os::FileRefusal::Kind::TooLarge:
+        return TooLarge{};
+      case os::FileRefusal::Kind::Failed:
+        return std::move(read).error().error;
     }
-    if (got == 0) break;
-    // The file may have grown since it was measured.
-    if (text.size() + static_cast<std::size_t>(got) > kMostFileBytes) return TooLarge{};
-    text.append(buffer, static_cast<std::size_t>(got));
   }
+  std::string text = std::move(read).value().bytes;
   if (!os::valid_utf8(text)) return os::Error{0, "stream did not contain valid UTF-8"};
   return text;
 }
@@ -95,6 +82,9 @@ std::string too_large(std::string_view shown) {
 Result<Json> json_of(std::string_view shown, std::string_view text) {
   auto value = kiv_zuverur::json::read(text);
   if (!value.ok()) return Error{std::string(shown) + ": not JSON: " + without_content(value.error().message)};
+  if (auto once = kiv_zuverur::engine::targets::members_once(text); !once.ok()) {
+    return Error{std::string(shown) + ": " + once.error().message};
+  }
   return value;
 }
 

@@ -198,6 +198,26 @@ TEST_F(TargetStore, AFileNamedByPathIsImportedAndBoundInSize) {
             (root_ / "latin1.json").string() + ": stream did not contain valid UTF-8");
 }
 
+TEST_F(TargetStore, AMemberGivenTwiceIsRefusedByName) {
+  // The general reader would take the last value and read a target named
+  // "second" from either file.
+  std::string twice = document("first");
+  twice.insert(twice.find("\"source\""), R"("name": "second", )");
+  write_file(store_ / "twice.json", twice);
+  write_file(root_ / "twice.json", twice);
+  const std::string said = ": the member \"name\" is given twice in one object";
+  EXPECT_EQ(message_of(target("twice")), (store_ / "twice.json").string() + said);
+  EXPECT_EQ(message_of(target((root_ / "twice.json").string())), (root_ / "twice.json").string() + said);
+  // Nested objects are held to it too; one name in two objects is fine.
+  std::string nested = document("nested");
+  nested.replace(nested.find(R"({"format": "hand"})"), 18, R"({"format": "hand", "format": "other"})");
+  write_file(store_ / "nested.json", nested);
+  EXPECT_EQ(message_of(target("nested")),
+            (store_ / "nested.json").string() + ": the member \"format\" is given twice in one object");
+  write_file(store_ / "once.json", document("once"));
+  EXPECT_EQ(message_of(target("once")), "(target once)");
+}
+
 TEST_F(TargetStore, KeptFilesAreTargetDocumentsOnlyWhileAPathIsImported) {
   const std::string description = R"({"backend_name": "b", "configuration": {}})";
   write_file(store_ / "published.json", description);

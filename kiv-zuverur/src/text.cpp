@@ -158,6 +158,20 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+std::string excerpt(std::string_view text, std::size_t most) {
+  // A byte that does not continue a UTF-8 sequence starts a character.
+  const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::size_t characters = 0;
+  std::size_t cut = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!starts_character(text[i])) continue;
+    if (characters == most) cut = i;
+    ++characters;
+  }
+  if (characters <= most) return std::string(text);
+  return std::string(text.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(characters) + " characters)";
+}
+
 std::string quoted_char(char c) {
   const auto byte = static_cast<unsigned char>(c);
   std::string out = "'";

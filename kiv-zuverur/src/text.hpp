@@ -17,6 +17,7 @@
 //           "59 minutes", "3.7e0 years", "under a millisecond").
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,14 @@ std::string duration_text(double seconds);
 // `duration_text`; when 2^log2_ops is too large for a double the time is
 // infinite ("inf years").
 std::string duration_of_work(double log2_ops, double rate);
+
+// Text from outside as a message quotes it: unchanged when it holds at most
+// `most` characters (code points of UTF-8), else its first `most` characters,
+// "…" and its whole length (a million-digit number as its first 80 digits
+// then "… (1000000 characters)"), so that a huge input never makes a huge
+// message.
+inline constexpr std::size_t kMostQuotedCharacters = 80;
+std::string excerpt(std::string_view text, std::size_t most = kMostQuotedCharacters);
 
 // A byte as a quoted character literal: 'W', '\'', '\\', '\n', '\u{1}'; a byte
 // of 0x80 or above, no character of its own, as '\x{e9}'.

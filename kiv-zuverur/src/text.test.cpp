@@ -90,6 +90,25 @@ TEST(Text, QuotedEscapes) {
   EXPECT_EQ(quoted("µs"), "\"µs\"");
 }
 
+TEST(Text, ExcerptsKeepShortTextAndBoundLongText) {
+  const std::string eighty(80, '7');
+  struct Case {
+    std::string text;
+    std::size_t most;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"", 80, ""},
+      {eighty, 80, eighty},
+      {eighty + "8", 80, eighty + "\xE2\x80\xA6 (81 characters)"},
+      {std::string(1000000, '9'), 80, std::string(80, '9') + "\xE2\x80\xA6 (1000000 characters)"},
+      // Characters, not bytes: a cut never splits one.
+      {"\xCE\xB1\xCE\xB2\xCE\xB3", 2, "\xCE\xB1\xCE\xB2\xE2\x80\xA6 (3 characters)"},
+      {"\xCE\xB1\xCE\xB2", 2, "\xCE\xB1\xCE\xB2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(excerpt(c.text, c.most), c.shown) << c.text.substr(0, 100);
+}
+
 TEST(Text, QuotedCharEscapesQuotesControlsAndLoneBytes) {
   const std::vector<std::pair<char, std::string>> cases = {
       {'W', "'W'"}, {'\'', "'\\''"}, {'\\', "'\\\\'"}, {'\n', "'\\n'"}, {'\x01', "'\\u{1}'"}, {'\xe9', "'\\x{e9}'"}};

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+#include "json.hpp"
 
 #include "main/model_server.test.hpp"
 
@@ -27,6 +30,8 @@ TEST(ModelUrl, TrimsAndChecksTheScheme) {
       {"http://", "http:: a model server's address starts with http:// or https://", false},
       {"", ": a model server's address starts with http:// or https://", false},
       {" // \t", ": a model server's address starts with http:// or https://", false},
+      {"ftp://me:secret@h/v1", "ftp://h/v1: a model server's address starts with http:// or https://", false},
+      {"ftp://a@b:p@ss@h?q=x@y", "ftp://h?q=x@y: a model server's address starts with http:// or https://", false},
   };
   for (const auto& c : cases) {
     const auto url = model_url(c.endpoint, "/chat/completions");
@@ -83,6 +88,42 @@ TEST(ModelProxy, ABadAddressOrNoServerAnswersAnError) {
   // A port nobody listens on: the exchange fails, naming the URL.
   const std::string answer = models("http://127.0.0.1:1/v1");
   EXPECT_TRUE(answer.starts_with(R"({"error":"http://127.0.0.1:1/v1/models: )")) << answer;
+}
+
+TEST(ModelProxy, AnAddressWithANulByteIsNotAUrl) {
+  // Cut at the NUL, the address would fetch /v1/models and answer success.
+  const std::string list = R"({"object":"list","data":[]})";
+  FakeModelServer server(200, list, 0ms, 2);
+  const std::string endpoint = server.base() + std::string("\0x", 2);
+  for (const std::string& answer : {models(endpoint), chat(endpoint, "{}")}) {
+    const auto read = kiv_zuverur::json::parse(answer);
+    ASSERT_TRUE(read.ok()) << answer;
+    ASSERT_TRUE(read->contains("error")) << answer;
+    const std::string error = (*read)["error"].get<std::string>();
+    EXPECT_TRUE(error.starts_with(endpoint + "/")) << answer;
+    EXPECT_TRUE(error.ends_with(": the address is not a URL")) << answer;
+  }
+}
+
+TEST(ModelProxy, NoFailureShowsTheUserInformationOfTheAddress) {
+  FakeModelServer slow(200, "{}", 2000ms);
+  ModelProxyOptions short_call;
+  short_call.whole_call = 200ms;
+  const std::string secret_base = "http://me:hunter2@127.0.0.1:" + std::to_string(slow.port()) + "/v1";
+  struct Case {
+    std::string answer, error;
+  };
+  const std::vector<Case> cases = {
+      {chat(secret_base, "{}", short_call), slow.base() + "/chat/completions: timeout: global"},
+      {models("http://me:hunter2@127.0.0.1:1/v1"), "http://127.0.0.1:1/v1/models: "},
+      {models("http://me:hunter2@127.0.0.1:1/v1" + std::string(1, '\0')), "http://127.0.0.1:1/v1"},
+      {chat("htp://me:hunter2@h", "{}"), "htp://h: a model server's address starts with http:// or https://"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer.find("hunter2"), std::string::npos) << c.answer;
+    EXPECT_EQ(c.answer.find("me:"), std::string::npos) << c.answer;
+    EXPECT_TRUE(c.answer.starts_with(R"({"error":")" + c.error)) << c.answer;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -107,13 +108,19 @@ class Executable : public ::testing::Test {
 };
 
 TEST_F(Executable, AWorkerGivenNoJsonAnswersOneLineAndSucceeds) {
-  const Ran ran = start({"worker"}, {home()}, "not json");
-  EXPECT_EQ(ran.status, 0);
-  ASSERT_FALSE(ran.out.empty());
-  EXPECT_EQ(ran.out.find('\n'), ran.out.size() - 1);
-  const Json answer = kiv_zuverur::json::parse(ran.out).value();
-  ASSERT_EQ(answer.size(), 1u);
-  EXPECT_EQ(answer["error"].get<std::string>().rfind("the job did not arrive: ", 0), 0u) << ran.out;
+  // Text that is not JSON and bytes that are not text at all are the same
+  // fault of the message, with the same code.
+  for (const std::string input : {"not json", "{\"request\":\"\xFF\xFE\"}"}) {
+    const Ran ran = start({"worker"}, {home()}, input);
+    EXPECT_EQ(ran.status, 0);
+    ASSERT_FALSE(ran.out.empty());
+    EXPECT_EQ(ran.out.find('\n'), ran.out.size() - 1);
+    const Json answer = kiv_zuverur::json::parse(ran.out).value();
+    ASSERT_EQ(answer.size(), 1u);
+    const std::string error = answer["error"].get<std::string>();
+    EXPECT_EQ(error.rfind("the job did not arrive: ", 0), 0u) << ran.out;
+    EXPECT_TRUE(error.ends_with(" [J001]")) << ran.out;
+  }
   // The job process never touches the key file.
   EXPECT_FALSE(fs::exists(key_file()));
 }
@@ -161,10 +168,44 @@ TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {
 
   const fs::path bad = dir_ / "bad-key";
   std::ofstream(bad) << "0123\n";
+  fs::permissions(bad, fs::perms::owner_read | fs::perms::owner_write);
   const Ran malformed = start({"--help"}, {"KIV_ZUVERUR_KEY=" + bad.string()});
   EXPECT_EQ(malformed.status, 1);
   EXPECT_EQ(malformed.err, "kiv-quantum-desktop: no signing key: " + bad.string() + ": a key file holds 64 hex digits\n");
   EXPECT_EQ(slurp(bad), "0123\n");
+}
+
+TEST_F(Executable, AKeyFileThatIsNoPrivateFileStopsTheApplicationAtOnce) {
+  // A test that hung here would be the failure: a pipe waited on for a
+  // writer, or a device read without end.
+  fs::create_directories(key_file().parent_path());
+  const std::string stop = "kiv-quantum-desktop: no signing key: " + key_file().string();
+  struct Case {
+    std::function<void()> plant;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {[&] { ASSERT_EQ(::mkfifo(key_file().c_str(), 0600), 0); }, stop + ": not a regular file\n"},
+      {[&] { fs::create_symlink("/dev/zero", key_file()); },
+       stop + ": a symbolic link; a private key is read only from a file of its own: put the key file itself at this "
+              "path\n"},
+      {[&] {
+         std::ofstream(key_file()) << std::string(64, 'a') << "\n";
+         fs::permissions(key_file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+       },
+       stop + ": others can read or write it; `chmod 600` it\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(key_file());
+    c.plant();
+    const Ran ran = start({}, {home()});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, c.err);
+  }
+  const Ran device = start({}, {"KIV_ZUVERUR_KEY=/dev/zero"});
+  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.err, "kiv-quantum-desktop: no signing key: /dev/zero: not a regular file\n");
 }
 
 TEST_F(Executable, TheApplicationMakesItsKeyThenStopsWhenNoDisplayLetsTheWindowOpen) {
@@ -209,6 +250,9 @@ TEST_F(Executable, VerifyUpdateWantsExactlyThreeArguments) {
     EXPECT_EQ(verify.out, "");
     EXPECT_EQ(verify.err, "verify-update failed: usage: kiv-quantum-desktop verify-update FILE SIG VERSION\n");
   }
+  const Ran device = start({"verify-update", "/dev/zero", "x", "1.0"}, {home()});
+  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.err, "verify-update failed: /dev/zero: not a regular file\n");
   const Ran missing = start({"verify-update", (dir_ / "none").string(), "b", "1.0"}, {home()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "verify-update failed: " + (dir_ / "none").string() + ": No such file or directory (os error 2)\n");

@@ -27,12 +27,23 @@ Json kept_entry(const store::Entry& entry) {
   return summary;
 }
 
+// A target given as JSON text; a member given twice is refused rather than
+// read as its last value.
+Result<Json> read_target_json(std::string_view text) {
+  auto value = kiv_zuverur::json::read(text);
+  if (!value.ok()) return kiv_zuverur::Error{"the target is not JSON: " + value.error().message};
+  if (auto once = targets_engine::members_once(text); !once.ok()) {
+    return kiv_zuverur::Error{"the target: " + once.error().message};
+  }
+  return value;
+}
+
 Result<Target> target_of_spec(std::string_view spec) {
   const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(spec);
   if (!trimmed.starts_with('{')) return store::target(trimmed);
   KIV_CHECK(targets_engine::importer::description_within_limits(spec));
-  auto value = kiv_zuverur::json::read(spec);
-  if (!value.ok()) return kiv_zuverur::Error{"the target is not JSON: " + value.error().message};
+  auto value = read_target_json(spec);
+  if (!value.ok()) return std::move(value).error();
   return targets_engine::importer::import(std::move(value).value());
 }
 
@@ -64,8 +75,8 @@ std::string target(std::string_view spec) {
 }
 
 std::string target_place(std::string_view qasm, std::string_view target_json) {
-  auto value = kiv_zuverur::json::read(target_json);
-  if (!value.ok()) return error_json("the target is not JSON: " + value.error().message);
+  auto value = read_target_json(target_json);
+  if (!value.ok()) return error_json(value.error().message);
   Json request = Json::object();
   request["qasm"] = std::string(qasm);
   request["target"] = std::move(value).value();

@@ -93,6 +93,14 @@ TEST_F(TargetCommands, TargetPlaceReadsItsTargetAsJson) {
   }
 }
 
+TEST_F(TargetCommands, APastedTargetNamesAMemberGivenTwice) {
+  std::string twice = document("first");
+  twice.insert(twice.find("\"source\""), R"("name": "second", )");
+  const std::string said = "the target: the member \"name\" is given twice in one object";
+  EXPECT_EQ(error_of(target(twice)), said);
+  EXPECT_EQ(error_of(target_place(kProgram, twice)), said);
+}
+
 TEST_F(TargetCommands, TheTableRowsCallTheseBodiesWithTheirArgumentsInOrder) {
   const Velmora state =
       Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{3}), std::uint64_t{1} << 30);

@@ -1,9 +1,5 @@
 #include "main/update.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -16,6 +12,7 @@
 #include "main/update_signature.hpp"
 #include "main/worker.hpp"
 #include "os.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -39,24 +36,21 @@ std::optional<std::string_view> why_not(std::string_view key, const std::optiona
   return std::nullopt;
 }
 
-kiv_zuverur_cli::os::Result<std::string> read_bytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kiv_zuverur_cli::os::Error::from_errno(errno);
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int fault = errno;
-      ::close(fd);
-      return kiv_zuverur_cli::os::Error::from_errno(fault);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+// A signature file holds four short lines in base64.
+constexpr std::size_t kMostSignatureBytes = std::size_t{64} << 10;
+
+// The bytes of the file at `path` as given on the command line: a regular
+// file of at most `most` bytes (`what` names the kind of file in the refusal),
+// never a pipe or device that would be waited on or read without end.
+kiv_zuverur::Result<std::string> read_argument_file(const std::string& path, std::size_t most, std::string_view what) {
+  namespace os = kiv_zuverur_cli::os;
+  auto read = os::read_regular(path, os::BoundedRead{most});
+  if (read.ok()) return std::move(read).value().bytes;
+  if (read.error().kind == os::FileRefusal::Kind::TooLarge) {
+    return kiv_zuverur::Error{path + ": " + std::string(what) + " holds at most " + std::to_string(most) + " bytes (" +
+                              kiv_zuverur::text::bytes_text(static_cast<double>(most)) + ")"};
   }
-  ::close(fd);
-  return bytes;
+  return kiv_zuverur::Error{path + ": " + read.error().error.text};
 }
 
 std::string current_version(std::string_view configuration) {
@@ -159,10 +153,13 @@ kiv_zuverur::Status verify_update_with(std::span<const std::string> arguments, s
   const std::string& file_path = arguments[0];
   const std::string& signature_path = arguments[1];
   const std::string& version = arguments[2];
-  auto file = read_bytes(file_path);
-  if (!file.ok()) return kiv_zuverur::Error{file_path + ": " + file.error().text};
-  auto signature = kiv_zuverur_cli::os::read_text(signature_path);
-  if (!signature.ok()) return kiv_zuverur::Error{signature_path + ": " + signature.error().text};
+  auto file = read_argument_file(file_path, kMostUpdateBytes, "an update file");
+  if (!file.ok()) return std::move(file).error();
+  auto signature = read_argument_file(signature_path, kMostSignatureBytes, "a signature file");
+  if (!signature.ok()) return std::move(signature).error();
+  if (!kiv_zuverur_cli::os::valid_utf8(signature.value())) {
+    return kiv_zuverur::Error{signature_path + ": stream did not contain valid UTF-8"};
+  }
   if (auto checked = check_signed_file(key, signature.value(), file.value(), version); !checked.ok()) return checked;
   std::printf("verify-update: %s is signed with this build's update key, for version %s\n", file_path.c_str(),
               version.c_str());

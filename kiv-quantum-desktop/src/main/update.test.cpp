@@ -1,6 +1,7 @@
 #include "main/update.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -153,6 +154,35 @@ TEST_F(VerifyUpdate, FilesKeysAndArgumentsFailInTheirOrder) {
   write(sig_, base64("untrusted comment: x\nAAAA\n"));
   EXPECT_EQ(verify_update_with(good, signer_.pubkey()).error().message,
             "the signature does not read: Invalid encoding in minisign data");
+}
+
+TEST_F(VerifyUpdate, OnlyRegularFilesWithinTheirBoundsAreRead) {
+  // None of these is waited on or read whole: each is refused at once.
+  const fs::path pipe = folder_.path / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path huge = folder_.path / "huge";
+  write(huge, "");
+  fs::resize_file(huge, kMostUpdateBytes + 1);
+  const fs::path long_sig = folder_.path / "long.sig";
+  write(long_sig, std::string((64 << 10) + 1, 'A'));
+  struct Case {
+    std::string file, sig, message;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", sig_.string(), "/dev/zero: not a regular file"},
+      {pipe.string(), sig_.string(), pipe.string() + ": not a regular file"},
+      {file_.string(), pipe.string(), pipe.string() + ": not a regular file"},
+      {file_.string(), "/dev/zero", "/dev/zero: not a regular file"},
+      {folder_.path.string(), sig_.string(), folder_.path.string() + ": Is a directory (os error 21)"},
+      {huge.string(), sig_.string(), huge.string() + ": an update file holds at most 1073741824 bytes (1.0 GiB)"},
+      {file_.string(), long_sig.string(), long_sig.string() + ": a signature file holds at most 65536 bytes (64 KiB)"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> arguments{c.file, c.sig, "0.1.3"};
+    const auto checked = verify_update_with(arguments, signer_.pubkey());
+    ASSERT_FALSE(checked.ok()) << c.file << " " << c.sig;
+    EXPECT_EQ(checked.error().message, c.message);
+  }
 }
 
 TEST_F(VerifyUpdate, ThisBuildChecksWithTheKeyItCarries) {

@@ -21,7 +21,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMostDescriptionBytes = 1u << 20;
-constexpr std::size_t kMostUpdateBytes = std::size_t{1} << 30;
 
 #if defined(__linux__)
 constexpr std::string_view kOs = "linux";

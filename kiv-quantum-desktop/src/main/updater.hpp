@@ -10,6 +10,7 @@
 // base64 of the update file's minisign signature}.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {
+
+// The largest update file downloaded, or read from a file to be checked.
+inline constexpr std::size_t kMostUpdateBytes = std::size_t{1} << 30;
 
 struct UpdaterSettings {
   std::string endpoint;

@@ -407,8 +407,8 @@ int worker_main() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_TOP_PAD, 64 << 20);
-  std::string line =
-      input.ok() ? answer_job(std::move(input).value()) : error_json("the job did not arrive: " + input.error().text);
+  std::string line = input.ok() ? answer_job(std::move(input).value())
+                                 : error_json(not_a_job("the job did not arrive: " + input.error().text).message);
   line += '\n';
   // Nobody is left to tell when the parent has gone; the line is all there is.
   (void)write_all(STDOUT_FILENO, line);

@@ -96,10 +96,37 @@ bool whole_and_exact(std::string_view text) {
   return receipt::es_number(d) == digits;
 }
 
+namespace {
+
+// The first whole number beyond ±(2^53 − 1), depth first in stored order,
+// written as its digits; none when every one is within.
+std::optional<std::string> first_beyond_bound(const Json& value) {
+  constexpr std::uint64_t bound = 9007199254740991ULL;
+  if (value.is_number_unsigned()) {
+    const std::uint64_t u = value.get<std::uint64_t>();
+    return u > bound ? std::optional(std::to_string(u)) : std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    const std::int64_t i = value.get<std::int64_t>();
+    const bool beyond = i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
+    return beyond ? std::optional(std::to_string(i)) : std::nullopt;
+  }
+  if (value.is_object() || value.is_array()) {
+    for (const Json& element : value) {
+      if (auto found = first_beyond_bound(element)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> inexact_request(const Json& request) {
-  const std::optional<std::string> location = receipt::inexact_number(request);
-  if (!location) return std::nullopt;
-  return "`" + *location +
+  // The refusal quotes the number as the request wrote it, which a person
+  // finds in their text more readily than a path through the document.
+  const std::optional<std::string> number = first_beyond_bound(request);
+  if (!number) return std::nullopt;
+  return "`" + *number +
          "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
          "alike and the receipt binds it";
 }

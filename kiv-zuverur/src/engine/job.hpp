@@ -41,7 +41,7 @@ bool same(const Json& a, const Json& b);
 bool whole_and_exact(std::string_view text);
 
 // Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
-// naming its location; doubles are never refused.
+// quoting the first such number as written; doubles are never refused.
 Status exact_request(const Json& request);
 // The same refusal's message without its code, which a provider job's
 // reader gives as it stands; none when every integer is within bounds.

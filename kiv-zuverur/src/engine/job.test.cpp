@@ -81,25 +81,27 @@ const char* const j005 =
 TEST(ExactRequest, RefusesIntegersBeyondTheBound) {
   struct Case {
     const char* request;
-    const char* location;  // null: the request may run
+    const char* number;  // as quoted; null: the request may run
   };
   const Case cases[] = {
-      {R"({"params":{"theta":9007199254740993}})", "params.theta"},
+      {R"({"params":{"theta":9007199254740993}})", "9007199254740993"},
       {R"({"params":{"theta":9007199254740991}})", nullptr},
-      {R"({"params":{"theta":9007199254740992}})", "params.theta"},
+      {R"({"params":{"theta":9007199254740992}})", "9007199254740992"},
       {R"({"params":{"theta":9007199254740993.0}})", nullptr},
-      {R"({"params":{"angles":[0,1,-9007199254740992]}})", "params.angles[2]"},
-      {R"(9007199254740992)", ""},
-      {R"({"..a":[9007199254740992]})", "a[0]"},
+      {R"({"params":{"angles":[0,1,-9007199254740992]}})", "-9007199254740992"},
+      {R"(9007199254740992)", "9007199254740992"},
+      {R"({"..a":[9007199254740992]})", "9007199254740992"},
+      {R"({"seed":18446744073709551615,"shots":9007199254740999})", "18446744073709551615"},
+      {R"({"a":[1,{"b":-9223372036854775808}],"c":9007199254740995})", "-9223372036854775808"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
     const Status s = exact_request(doc(c.request));
-    if (!c.location) {
+    if (!c.number) {
       EXPECT_TRUE(s.ok());
     } else {
       ASSERT_FALSE(s.ok());
-      EXPECT_EQ(s.error().message, "`" + std::string(c.location) + "`" + j005);
+      EXPECT_EQ(s.error().message, "`" + std::string(c.number) + "`" + j005);
       EXPECT_EQ(s.error().code(), "J005");
     }
   }

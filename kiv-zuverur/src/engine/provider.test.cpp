@@ -50,10 +50,10 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       {Json::parse("[1]"), "braket", "a job needs \"qasm\": an OpenQASM 3 program"},
       {Json::parse(R"({"qasm":5})"), "braket", "a job needs \"qasm\": an OpenQASM 3 program"},
       {bell_with(R"({"contract":{"x":9007199254740992}})"), "braket",
-       "`contract.x`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader "
+       "`9007199254740992`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader "
        "reads it alike and the receipt binds it"},
       {bell_with(R"({"seed":9007199254740992})"), "braket",
-       "`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+       "`9007199254740992`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
        "alike and the receipt binds it"},
       {bell_with(R"({"observables":[]})"), "braket",
        "\"observables\": a device answers counts; ask for shots, and take expectation values from the counts"},

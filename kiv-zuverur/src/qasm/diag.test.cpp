@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <map>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace kiv_zuverur::qasm::diag {
@@ -19,6 +21,29 @@ TEST(Diagnostic, LocatedAndUnlocatedForms) {
   const Diagnostic unlocated("unexpected character '.'", "Q001");
   EXPECT_EQ(unlocated.to_string(), "unexpected character '.' [Q001]");
   EXPECT_EQ(unlocated.to_json().dump(), R"({"code":"Q001","outcome":"refused","message":"unexpected character '.'"})");
+}
+
+TEST(Diagnostic, LongWordsAreCutToExcerpts) {
+  const std::string long_name(200, 'n');
+  const std::string cut = std::string(80, 'n') + "\xE2\x80\xA6 (200 characters)";
+  struct Case {
+    std::string message, kept;
+  };
+  const std::vector<Case> cases = {
+      {"`" + long_name + "` is not defined", "`" + cut + "` is not defined"},
+      {"`q` and `" + long_name + "`, then `r`", "`q` and `" + cut + "`, then `r`"},
+      {"unknown gate " + long_name, "unknown gate " + cut},
+      {"(\"" + long_name + "\"):\n" + long_name, "(\"" + cut + "\"):\n" + cut},
+      // An excerpt made already, and words up to an excerpt's length, stay.
+      {"`" + cut + "` is not read", "`" + cut + "` is not read"},
+      {"`" + std::string(120, 'e') + "` " + std::string(120, 'f'), "`" + std::string(120, 'e') + "` " + std::string(120, 'f')},
+  };
+  for (const Case& c : cases) {
+    const Diagnostic d(c.message, "Q101", Location{2, 5, 200});
+    EXPECT_EQ(d.message(), c.kept);
+    EXPECT_EQ(d.location(), (Location{2, 5, 200}));
+    EXPECT_EQ(d.code(), "Q101");
+  }
 }
 
 TEST(Diagnostic, OutcomeWordsComeFromTheTable) {

@@ -5,6 +5,7 @@
 // definitions of gates, subroutines and externs).
 #include "qasm/elab.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::qasm::elab {
@@ -215,13 +216,15 @@ Done let_statement(Elab& el, const S::Alias& a) {
 
 void version_line(Elab& el, const S::Version& v, const ast::Stmt& stmt) {
   if (!v.text.empty() && (v.text.front() == '2' || v.text.front() == '3')) return;
-  el.note("Q010", stmt.loc, "`OPENQASM " + v.text + "`: read as OpenQASM 3");
+  el.note("Q010", stmt.loc, "`OPENQASM " + kiv_zuverur::text::excerpt(v.text) + "`: read as OpenQASM 3");
 }
 
 void include_line(Elab& el, const S::Include& inc, const ast::Stmt& stmt) {
   // The standard libraries are built in; no other file is ever opened.
   if (inc.path == "qelib1.inc" || inc.path == "stdgates.inc") return;
-  el.note("Q011", stmt.loc, "`" + inc.path + "` is not one of the standard libraries; its definitions are not read");
+  el.note("Q011", stmt.loc,
+          "`" + kiv_zuverur::text::excerpt(inc.path) +
+              "` is not one of the standard libraries; its definitions are not read");
 }
 
 // The name a `defcal` calibrates: the run of name characters after the
@@ -328,7 +331,7 @@ R<Flow> Elab::exec_leaf(const ast::Stmt& stmt) {
           calibration(*this, k, stmt);
           return Flow::Normal;
         } else if constexpr (std::is_same_v<K, S::Pragma>) {
-          note("Q013", stmt.loc, "`pragma " + k.text + "` is kept, not applied");
+          note("Q013", stmt.loc, "`pragma " + kiv_zuverur::text::excerpt(k.text) + "` is kept, not applied");
           return Flow::Normal;
         } else if constexpr (std::is_same_v<K, S::Qubit>) {
           return normal(qubit_declaration(*this, k, stmt));

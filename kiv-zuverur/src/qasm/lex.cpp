@@ -117,7 +117,9 @@ std::optional<double> read_real(std::string_view text) {
   return value;
 }
 
-std::string number_fault(std::string_view text) { return "a number that does not read: " + std::string(text); }
+std::string number_fault(std::string_view shown) {
+  return "a number that does not read: " + kiv_zuverur::text::excerpt(shown);
+}
 
 }  // namespace
 

@@ -327,5 +327,41 @@ TEST(ReadStreamed, RandomProgramsGiveWhatReadingInTurnGives) {
   }
 }
 
+TEST(ReadQuotes, HugeOutsideTextIsQuotedAsABoundedExcerpt) {
+  // What the program wrote stays in its place; the message quotes the first
+  // 80 characters with an ellipsis and the length, whatever the size.
+  const std::string million(1000000, '7');
+  const std::string name(1000000, 'g');
+  const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\n";
+  const std::string cut = "\xE2\x80\xA6 (1000000 characters)";
+  struct Case {
+    std::string src;
+    std::string shown;  // the whole of the refusal or of the last note; empty: not compared
+    std::uint32_t line, column;
+  };
+  const std::vector<Case> cases = {
+      {head + "rz(" + million + "0000000000000000000000000000000000000000) q;",
+       "line 4: a number that does not read: " + std::string(80, '7') + "\xE2\x80\xA6 (1000040 characters) [Q002]",
+       4, 4},
+      {head + "include \"" + name + "\";", "line 4: `" + std::string(80, 'g') + cut +
+                                                "` is not one of the standard libraries; its definitions are not read "
+                                                "[Q011]",
+       4, 1},
+      {head + name + " q;", "", 4, 1},
+  };
+  for (const Case& c : cases) {
+    auto r = read(c.src);
+    ASSERT_TRUE(!r.ok() || !r->notes.empty()) << c.src.substr(0, 100);
+    const diag::Diagnostic d = r.ok() ? r->notes.back() : r.error();
+    const std::string shown = d.to_string();
+    EXPECT_LT(shown.size(), 400u) << shown.substr(0, 400);
+    if (!c.shown.empty()) EXPECT_EQ(shown, c.shown);
+    EXPECT_NE(shown.find(cut.substr(0, 3) + " ("), std::string::npos) << shown.substr(0, 400);
+    ASSERT_TRUE(d.location().has_value()) << shown.substr(0, 400);
+    EXPECT_EQ(d.location()->line, c.line);
+    EXPECT_EQ(d.location()->column, c.column);
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::qasm

@@ -7,6 +7,7 @@
 
 #include "engine/receipt.hpp"
 #include "hash.hpp"
+#include "ijson.hpp"
 #include "json.hpp"
 #include "text.hpp"
 
@@ -215,6 +216,16 @@ Result<double> measure(std::string_view name, bool probability, double value) {
   if (!bad) return value;
   return Error{std::string(name) + " is " + text::display(value) + "; it is a number " +
                (probability ? "from 0 to 1" : "0 or more")};
+}
+
+Status members_once(std::string_view text) {
+  const auto strict = ijson::read(text, true);
+  if (strict.ok() || strict.refusal().code != ijson::code::duplicate_member) return success();
+  // The refusal stands at the second name's opening quote.
+  ijson::Parser at_name{text, strict.refusal().offset, true};
+  const auto name = at_name.string();
+  if (!name.ok()) return success();
+  return Error{"the member " + text::quoted(text::excerpt(*name)) + " is given twice in one object"};
 }
 
 Status unknown_keys(const Json& object, std::span<const std::string_view> allowed, std::string_view where) {

@@ -114,6 +114,13 @@ struct Target {
 // "from 0 to 1").
 Result<double> measure(std::string_view name, bool probability, double value);
 
+// The JSON text of a target document or device description, read strictly
+// for what the general reader lets pass: a member given twice in one object
+// would silently take its last value, so it is refused, named: "the member
+// "{name}" is given twice in one object". Other faults are left to the
+// general reader, which reads the text after this check.
+Status members_once(std::string_view text);
+
 // Reading steps of the document, for every reader of target-shaped JSON.
 // The first member not among `allowed` refuses with
 // "{where}: no field "{member}" in kiv.zuverur.target/1; the fields are ...",

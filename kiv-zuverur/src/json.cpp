@@ -15,27 +15,46 @@ Error too_deep(std::size_t most) {
   return Error{"arrays and objects nested more than " + std::to_string(most) + " deep"};
 }
 
+// Follows a JSON text character by character, telling which characters lie
+// inside a string (its quotes and escapes included), so that brackets there
+// are not counted.
+class StringTracker {
+ public:
+  enum class Where { outside, inside, closing };
+  Where step(char c) {
+    if (!in_string_) {
+      if (c != '"') return Where::outside;
+      in_string_ = true;
+      return Where::inside;
+    }
+    if (escaped_) {
+      escaped_ = false;
+    } else if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      in_string_ = false;
+      return Where::closing;
+    }
+    return Where::inside;
+  }
+
+ private:
+  bool in_string_ = false;
+  bool escaped_ = false;
+};
+
 // The end of the JSON value that starts at `at`, found without reading it:
 // past a string's closing quote, a bracket's partner, or a scalar's last
 // character; the text's size when it does not end.
 std::size_t value_end(std::string_view text, std::size_t at) {
   std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
+  StringTracker strings;
   for (std::size_t i = at; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-        if (depth == 0) return i + 1;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
+    const StringTracker::Where where = strings.step(c);
+    if (where == StringTracker::Where::closing && depth == 0) return i + 1;
+    if (where != StringTracker::Where::outside) continue;
+    if (c == '[' || c == '{') {
       ++depth;
     } else if (c == ']' || c == '}') {
       if (depth == 0) return i;
@@ -186,20 +205,10 @@ std::optional<std::string_view> top_member_text(std::string_view text, std::stri
 // a text anyway.
 Status text_nesting_within(std::string_view text, std::size_t most) {
   std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
+  StringTracker strings;
   for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
+    if (strings.step(c) != StringTracker::Where::outside) continue;
+    if (c == '[' || c == '{') {
       if (++depth > most) return too_deep(most);
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;

@@ -9,7 +9,13 @@
 // reaches, so they could not be run beside this one; what to set beside
 // them is the time to the same certificate (both sectors exhausted below
 // the nominal distance) and, for dist-m4ri, its count of clusters grown
-// against "nodes". The figures measured here are in the folder's README.
+// against "nodes". The two sector searches alone, built with -O2 on one
+// core of a machine shared with other builds, took: surface:7 about 0.5 ms
+// (1,685 and 1,665 nodes), bb:72 about 0.1 ms (182 and 178), bb:144 about
+// 40 ms (232,645 and 212,493); the rotated surface codes further on, at
+// their nominal bounds, 1 ms for 9, 31 ms for 11, 0.23 s for 13 and 2 s for
+// 15 (8,220,424 and 8,110,084 nodes). The node counts are fixed: the search
+// visits the same nodes on every machine.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>

@@ -40,9 +40,11 @@ std::vector<std::uint64_t> range_mask(std::size_t words, std::size_t from, std::
 // The state of one sector search. Columns are stored one after another,
 // `words` each: bit v for row v of A, bit |A| + j for logical j.
 struct Search {
-  explicit Search(const Family& a) : rows(a) {}
+  Search(const Family& a, const std::atomic<bool>* stop_flag) : rows(a), stop(stop_flag) {}
 
   const Family& rows;
+  const std::atomic<bool>* stop;
+  bool stopped = false;
   std::size_t words = 1;
   std::vector<std::uint64_t> columns;
   std::vector<std::uint64_t> row_mask;
@@ -65,6 +67,10 @@ struct Search {
 };
 
 void Search::grow() {
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+    stopped = true;
+    return;
+  }
   ++nodes;
   const std::size_t depth = support.size();
   const std::span<const std::uint64_t> vector = at_depth(depth);
@@ -104,7 +110,7 @@ void Search::grow() {
     // Every extension through q is now tried; its later siblings skip it.
     ++blocked[q];
     tried.push_back(q);
-    if (best_weight <= depth + 1) break;
+    if (best_weight <= depth + 1 || stopped) break;
   }
   for (std::size_t q : tried) --blocked[q];
 }
@@ -278,12 +284,12 @@ std::vector<Support> logicals(const Family& a, const Family& b, std::size_t n) {
 }
 
 Sector sector(const Family& a, const Family& b, std::size_t n, std::size_t bound,
-              const std::vector<std::vector<std::size_t>>& starts) {
+              const std::vector<std::vector<std::size_t>>& starts, const std::atomic<bool>* stop) {
   const std::vector<Support> found_logicals = logicals(a, b, n);
   Sector out;
   if (found_logicals.empty()) return out;
 
-  Search search(a);
+  Search search(a, stop);
   search.words = words_for(a.size() + found_logicals.size());
   search.columns.assign(n * search.words, 0);
   std::vector<std::size_t> degree(n, 0);
@@ -322,6 +328,7 @@ Sector sector(const Family& a, const Family& b, std::size_t n, std::size_t bound
     std::copy(col.begin(), col.end(), search.current.begin() + static_cast<std::ptrdiff_t>(search.words));
     search.grow();
     search.in_support[seed] = false;
+    if (search.stopped) break;
     // Every logical through this orbit has an image through its seed, which
     // was just searched.
     for (std::size_t q : group) search.allowed[q] = false;
@@ -334,6 +341,7 @@ Sector sector(const Family& a, const Family& b, std::size_t n, std::size_t bound
   std::sort(out.witness.begin(), out.witness.end());
   out.no_logical_below = out.found ? search.best_weight : reach + 1;
   out.nodes = search.nodes;
+  out.stopped = search.stopped;
   return out;
 }
 
@@ -366,11 +374,11 @@ nlohmann::ordered_json DistanceCertificate::to_json() const {
 }
 
 DistanceCertificate certify(const zuverur_qec::CssCode& code, const std::vector<std::vector<std::size_t>>& symmetries,
-                            std::size_t bound) {
+                            std::size_t bound, const std::atomic<bool>* stop) {
   const std::vector<std::vector<std::size_t>> starts = orbits(code.n, symmetries);
   DistanceCertificate c;
-  c.x = sector(code.checks, code.stabs, code.n, bound, starts);
-  c.z = sector(code.stabs, code.checks, code.n, bound, starts);
+  c.x = sector(code.checks, code.stabs, code.n, bound, starts, stop);
+  c.z = sector(code.stabs, code.checks, code.n, bound, starts, stop);
   c.found = c.x.found && c.z.found;
   c.distance = std::min(c.x.weight, c.z.weight);
   c.code = code.name;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,13 +65,18 @@ struct Sector {
   std::optional<std::size_t> no_logical_below;
   // Search nodes visited.
   std::uint64_t nodes = 0;
+  // The caller's stop flag ended the search early: the fields above then
+  // prove nothing.
+  bool stopped = false;
 };
 
 // The lightest logical of the A-B sector up to weight `bound`, seeding once
 // per start group (the orbits of a symmetry group, or one group per qubit).
 // An empty start group or a qubit at or beyond n stops the program.
+// `stop`, when given, is read before every node; once it is set the search
+// unwinds at once and the result is marked `stopped`.
 Sector sector(const Family& a, const Family& b, std::size_t n, std::size_t bound,
-              const std::vector<std::vector<std::size_t>>& starts);
+              const std::vector<std::vector<std::size_t>>& starts, const std::atomic<bool>* stop = nullptr);
 
 // The canonical bytes of both families for hashing: tag and version, n, then
 // `checks` and `stabs`, each as its count of supports and every support as
@@ -97,13 +103,16 @@ struct DistanceCertificate {
   // The largest weight searched.
   std::size_t bound = 0;
 
+  // A sector search was stopped: the certificate proves nothing.
+  bool stopped() const { return x.stopped || z.stopped; }
+
   nlohmann::ordered_json to_json() const;
 };
 
 // Searches both sectors of the code up to `bound`, seeding once per orbit of
-// the symmetry generators, and records the result.
+// the symmetry generators, and records the result. `stop` as for `sector`.
 DistanceCertificate certify(const zuverur_qec::CssCode& code, const std::vector<std::vector<std::size_t>>& symmetries,
-                            std::size_t bound);
+                            std::size_t bound, const std::atomic<bool>* stop = nullptr);
 
 // A lightest error (ascending) whose syndrome under `checks` is `syndrome`
 // (one byte per check, nonzero meaning violated, missing bytes 0, bytes past

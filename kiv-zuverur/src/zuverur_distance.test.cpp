@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <random>
@@ -205,6 +206,25 @@ TEST(DistanceSector, BrokenStartGroupsStop) {
   const CssCode code = CssCode::surface(3);
   EXPECT_DEATH((void)sector(code.checks, code.stabs, code.n, 3, {{}}), "internal: ");
   EXPECT_DEATH((void)sector(code.checks, code.stabs, code.n, 3, {{9}}), "internal: ");
+}
+
+TEST(DistanceSector, StopFlagEndsTheSearch) {
+  const CssCode code = bb72();
+  const auto starts = orbits(code.n, bb_translations(6, 6));
+  const std::atomic<bool> stop{true};
+  const Sector stopped = sector(code.checks, code.stabs, code.n, 6, starts, &stop);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.found);
+  EXPECT_EQ(stopped.nodes, 0u);
+  EXPECT_TRUE(certify(code, bb_translations(6, 6), 6, &stop).stopped());
+  // A flag never set changes nothing.
+  const std::atomic<bool> go_on{false};
+  const Sector whole = sector(code.checks, code.stabs, code.n, 6, starts, &go_on);
+  const Sector plain = sector(code.checks, code.stabs, code.n, 6, starts);
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_TRUE(whole.found);
+  EXPECT_EQ(whole.nodes, plain.nodes);
+  EXPECT_EQ(whole.witness, plain.witness);
 }
 
 TEST(DistanceCertificate, SettledAndUnsettledReadings) {

@@ -77,7 +77,9 @@ TEST(Calibration, NamesReadOnlyAsWritten) {
   for (const auto& c : cases) {
     const auto read = Calibration::named(c.name);
     EXPECT_EQ(read.has_value(), c.choice.has_value()) << c.name;
-    if (read && c.choice) EXPECT_EQ(read->choice(), *c.choice);
+    if (read && c.choice) {
+      EXPECT_EQ(read->choice(), *c.choice);
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace kiv_zuverur::zuverur_resource {
 namespace {
@@ -351,21 +354,105 @@ TEST(ResourceFactory, TheFoundFactoryMeetsTheTargetWithTheFewestCopies) {
   }
 }
 
-TEST(ResourceFactory, MoreRoundsOrDistancesNeverGiveADearerFactory) {
-  // The search is exhaustive, so widening it can only find a cheaper chain:
-  // a fault in the pruning that drops a cheaper chain shows up here.
-  const QecModel model = gate_model();
-  const QubitParams qubit = gate_qubit(1e-3, 1e-2);
-  const double target = 1e-9;
-  double previous = std::numeric_limits<double>::infinity();
-  for (std::uint32_t max_distance : {9u, 15u, 25u, 51u}) {
-    const auto factory = find_factory(target, qubit, model, 3, max_distance);
-    if (!factory) continue;
-    const double cost = static_cast<double>(factory->qubits) * factory->duration_ns;
-    EXPECT_LE(cost, previous) << max_distance;
-    previous = cost;
+// Every chain of up to `rounds` rounds priced without any pruning or early
+// drop: the answer the pruned search must give.
+std::optional<Factory> unpruned_factory(double target, const QubitParams& qubit, const QecModel& model,
+                                        std::uint64_t most_rounds, std::uint32_t max_distance) {
+  const double step_1 = model.cycle_gate_weight * qubit.gate_ns + model.cycle_measure_weight * qubit.meas_ns;
+  std::optional<Factory> best;
+  double best_cost = 0;
+  std::vector<FactoryRound> chain;
+  std::function<void(std::uint64_t)> grow = [&](std::uint64_t rounds) {
+    if (chain.size() == rounds) {
+      double e_in = qubit.t_error;
+      for (FactoryRound& round : chain) {
+        const auto d = static_cast<std::uint64_t>(round.distance);
+        const auto tile = static_cast<std::uint64_t>((model.tile_quadratic * static_cast<std::int64_t>(d) +
+                                                      model.tile_linear) * static_cast<std::int64_t>(d) +
+                                                     model.tile_constant);
+        const bool se = round.kind == UnitKind::space_efficient;
+        double c = qubit.clifford_error;
+        if (d == 1) {
+          round.unit_qubits = se ? 12 : 31;
+          round.unit_duration_ns = (se ? 45.0 : 24.0) * qubit.meas_ns;
+        } else {
+          double power = 1;
+          for (std::uint64_t i = 0; i < (d + 1) / 2; ++i) power *= qubit.clifford_error / model.threshold;
+          c = model.crossing_prefactor * power;
+          round.unit_qubits = (se ? 20 : 31) * tile;
+          round.unit_duration_ns = (se ? 13.0 : 11.0) * (static_cast<double>(d) * step_1);
+        }
+        round.failure = c * 356 + e_in * 15;
+        round.output_error = c * 7.1 + (e_in * 35) * e_in * e_in;
+        if (!(round.failure > 0 && round.failure < 1) || round.output_error > e_in) return;
+        e_in = round.output_error;
+      }
+      if (e_in > target) return;
+      std::uint64_t need = 1;
+      for (std::size_t i = chain.size(); i-- > 0;) {
+        auto enough = [&](std::uint64_t n) {
+          return binomial_quantile(1 - chain[i].failure, 0.01 / static_cast<double>(chain.size()), n) >= need;
+        };
+        std::uint64_t high = std::max<std::uint64_t>(need, 1);
+        while (!enough(high)) high *= 2;
+        std::uint64_t low = high / 2;
+        while (high - low > 1) (enough(low + (high - low) / 2) ? high : low) = low + (high - low) / 2;
+        chain[i].copies = high;
+        need = 15 * high;
+      }
+      Factory factory{chain, 0, 0, e_in, 1};
+      for (const FactoryRound& round : chain) {
+        factory.qubits = std::max(factory.qubits, round.copies * round.unit_qubits);
+        factory.duration_ns += round.unit_duration_ns;
+      }
+      const double cost = static_cast<double>(factory.qubits) * factory.duration_ns;
+      if (!best || cost < best_cost || (cost == best_cost && factory.qubits < best->qubits)) {
+        best = factory;
+        best_cost = cost;
+      }
+      return;
+    }
+    for (std::uint32_t d = 1; d <= max_distance; d += 2) {
+      if (!chain.empty() && (d < 3 || d < chain.back().distance)) continue;
+      for (UnitKind kind : {UnitKind::space_efficient, UnitKind::reed_muller}) {
+        chain.push_back(FactoryRound{0, 0, 0, 0, 0, d, kind});
+        grow(rounds);
+        chain.pop_back();
+      }
+    }
+  };
+  for (std::uint64_t rounds = 1; rounds <= most_rounds; ++rounds) grow(rounds);
+  return best;
+}
+
+TEST(ResourceFactory, ThePrunedSearchFindsTheCheapestChain) {
+  const struct {
+    QubitParams qubit;
+    QecModel model;
+    double target;
+  } cases[] = {
+      {gate_qubit(1e-3, 1e-2), gate_model(), 1e-6},
+      {gate_qubit(1e-3, 1e-2), gate_model(), 1e-8},
+      {gate_qubit(1e-4, 1e-3), gate_model(), 1e-14},
+      {measurement_qubit(1e-4, 0.05), QecModel::for_qubit(true)[1], 1e-9},
+  };
+  for (const auto& c : cases) {
+    const auto expected = unpruned_factory(c.target, c.qubit, c.model, 3, 15);
+    const auto found = find_factory(c.target, c.qubit, c.model, 3, 15);
+    ASSERT_TRUE(expected.has_value()) << c.target;
+    ASSERT_TRUE(found.has_value()) << c.target;
+    // The reference takes its powers in another order, so the errors may
+    // differ in the last bits; the chain and its sizes may not.
+    EXPECT_EQ(found->qubits, expected->qubits) << c.target;
+    EXPECT_EQ(found->duration_ns, expected->duration_ns) << c.target;
+    EXPECT_DOUBLE_EQ(found->output_error, expected->output_error) << c.target;
+    ASSERT_EQ(found->rounds.size(), expected->rounds.size()) << c.target;
+    for (std::size_t i = 0; i < found->rounds.size(); ++i) {
+      EXPECT_EQ(found->rounds[i].distance, expected->rounds[i].distance) << c.target;
+      EXPECT_EQ(found->rounds[i].kind, expected->rounds[i].kind) << c.target;
+      EXPECT_EQ(found->rounds[i].copies, expected->rounds[i].copies) << c.target;
+    }
   }
-  EXPECT_TRUE(std::isfinite(previous));
 }
 
 TEST(ResourceFactory, AnUnreachableTargetOrNoDistanceGivesNone) {

@@ -1,0 +1,52 @@
+// The settings of a resource-estimate request: the failure budget, the
+// physical qubit, the calibration, the largest slowdown, the export and the
+// clock. Read once at the edge; the first failing setting decides the
+// refusal, and every refusal ends [QE08].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/estimate/calibration.hpp"
+#include "json.hpp"
+#include "result.hpp"
+#include "zuverur_resource.hpp"
+
+namespace kiv_zuverur::engine::estimate {
+
+enum class Export : std::uint8_t { none, counts, routine };
+
+struct Options {
+  // The qubit as the request names it: a reference qubit's name, or an
+  // object's "name" ("custom" when it gives none).
+  std::string qubit_name;
+  // The qubit the model sees; its name is the label receipts record.
+  zuverur_resource::QubitParams qubit;
+  double budget = 0.001;
+  std::uint64_t max_slowdown = 256;
+  calibration::Calibration calibration{calibration::Calibration::Choice::exact_matching};
+  Export exported = Export::none;
+};
+
+// The clock an estimate runs on: steps (a Toffoli takes three logical
+// steps) without a reaction time, else a Toffoli takes one tick of it.
+struct Clock {
+  std::optional<double> reaction_ns;
+  bool operator==(const Clock&) const = default;
+};
+
+struct Settings {
+  Options options;
+  Clock clock;
+};
+
+// The options and the clock of a request, checked in order: the request an
+// object, "budget", "qubit", "calibration", "max_slowdown", "export", the
+// clock, and a reaction time no shorter than a measurement on the qubit.
+Result<Settings> read_settings(const json::Json& request);
+
+// The request's clock; a request that is not an object has the steps clock.
+Result<Clock> clock_of(const json::Json& request);
+
+}  // namespace kiv_zuverur::engine::estimate

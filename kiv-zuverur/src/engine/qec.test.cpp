@@ -132,7 +132,7 @@ TEST(QecDecoders, WindowRefusals) {
   // billions of one-round windows would not fit.
   const auto last = dem("detector(4294967294) D0");
   EXPECT_EQ(refusal_of("window", last, Json::parse(R"({"window": {"commit": 4294967294}})")), "built");
-  const std::string far = refusal_of("window", last, Json::parse(R"({"window": {"commit": 1}})"));
+  const std::string far = refusal_of("window", last, Json::parse(R"({"window": {"commit": 1, "buffer": 0}})"));
   EXPECT_TRUE(far.starts_with("window: 4294967295 windows of 1 committed rounds hold at least ")) << far;
   EXPECT_TRUE(far.ends_with(", more than the job's memory (1.0 GiB) [J009]")) << far;
 }

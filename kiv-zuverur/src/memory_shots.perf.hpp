@@ -14,11 +14,12 @@
 namespace kiv_zuverur::bench {
 
 // The memory of distance d with d rounds at noise p: its matching graph, and
-// the fired detectors and flipped observable of each shot.
+// the fired detectors and flipped observable of each shot, and its model.
 struct MemoryShots {
   zuverur_match::MatchingGraph graph;
   std::vector<std::vector<std::uint32_t>> fired;
   std::vector<bool> flipped;
+  zuverur_frame::ErrorModel model;
 };
 
 inline MemoryShots memory_shots(std::uint32_t d, double p, std::uint64_t shots) {
@@ -30,7 +31,7 @@ inline MemoryShots memory_shots(std::uint32_t d, double p, std::uint64_t shots) 
   auto graph = zuverur_match::MatchingGraph::from_model(*model);
   if (!graph) internal_fault(graph.error().debug());
   const Detections events = sample(*circuit, shots, 7);
-  MemoryShots out{std::move(graph).value(), {}, {}};
+  MemoryShots out{std::move(graph).value(), {}, {}, std::move(model).value()};
   for (std::uint64_t s = 0; s < shots; ++s) {
     out.fired.push_back(events.fired(s));
     out.flipped.push_back(events.flipped(0, s));

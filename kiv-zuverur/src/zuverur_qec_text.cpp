@@ -1,10 +1,14 @@
 #include "zuverur_qec_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
+#include "text.hpp"
 #include "unicode.hpp"
+#include "zuverur_frame/error_model.hpp"
 
 namespace kiv_zuverur::zuverur_qec_text {
 namespace {
@@ -349,6 +353,176 @@ TextResult<std::vector<DemItem>> dem_block(const std::vector<Line>& lines, std::
                           return DemItem{DemInstruction{std::move(h.name), std::move(h.tag), std::move(h.args),
                                                         std::move(*targets), line}};
                         });
+}
+
+namespace {
+
+using zuverur_frame::Mechanism;
+
+std::string past_the_limit(std::uint64_t index) {
+  return "detector " + std::to_string(index) + " is past the " + std::to_string(kIndexLimit) + " a model here holds";
+}
+
+// Adds d to a sorted list, or takes it out when it is there already.
+void toggle(std::vector<std::uint32_t>& sorted, std::uint32_t d) {
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), d);
+  if (at != sorted.end() && *at == d) {
+    sorted.erase(at);
+  } else {
+    sorted.insert(at, d);
+  }
+}
+
+bool is_empty(const Mechanism::Part& part) { return part.detectors.empty() && part.observables == 0; }
+
+// Detectors element by element (a list before the longer lists it begins),
+// then the mask, then the tag: no tag first, tags by their bytes as unsigned
+// values.
+bool before(const Mechanism& a, const Mechanism& b) {
+  return std::tie(a.detectors, a.observables, a.tag) < std::tie(b.detectors, b.observables, b.tag);
+}
+
+}  // namespace
+
+TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t depth) {
+  for (const DemItem& item : list) {
+    if (const auto* repeat = std::get_if<DemRepeat>(&item.item)) {
+      // The limit is checked after every pass, so a huge count stops as soon
+      // as the counter passes it; each pass counts at least once.
+      for (std::uint64_t pass = 0; pass < repeat->count; ++pass) {
+        ++instructions;
+        auto body = items(repeat->body, depth + 1);
+        if (!body) return std::move(body).error();
+        if (instructions > kMostUnrolled) {
+          return fail(repeat->line,
+                      "the blocks unroll to more than " + std::to_string(kMostUnrolled) + " instructions");
+        }
+      }
+      continue;
+    }
+    ++instructions;
+    auto done = instruction(std::get<DemInstruction>(item.item));
+    if (!done) return done;
+  }
+  return Unit{};
+}
+
+TextResult<std::uint32_t> DemWalk::detector(std::uint32_t written, std::uint64_t line) {
+  const std::uint64_t index = detector_offset + written;  // the offset stays below the limit
+  if (index >= kIndexLimit) return fail(line, past_the_limit(index));
+  detector_count = std::max(detector_count, index + 1);
+  return static_cast<std::uint32_t>(index);
+}
+
+TextResult<Unit> DemWalk::instruction(const DemInstruction& item) {
+  const std::uint64_t line = item.line;
+  if (item.name == "error") return error(item);
+  if (item.name == "detector") {
+    for (const DemTarget& t : item.targets) {
+      if (!std::holds_alternative<DemTarget::Detector>(t.target)) return fail(line, "detector takes detector targets");
+    }
+    for (const DemTarget& t : item.targets) {
+      auto index = detector(std::get<DemTarget::Detector>(t.target).index, line);
+      if (!index) return std::move(index).error();
+      if (item.args.empty()) continue;
+      std::vector<double>& coords = coordinates[*index];
+      coords.clear();
+      for (std::size_t i = 0; i < item.args.size(); ++i) {
+        coords.push_back(item.args[i].value + (i < coordinate_shift.size() ? coordinate_shift[i] : 0.0));
+      }
+    }
+    return Unit{};
+  }
+  if (item.name == "shift_detectors") {
+    std::uint64_t count = 0;
+    if (item.targets.size() > 1) return fail(line, "shift_detectors takes one count");
+    if (item.targets.size() == 1) {
+      const auto* n = std::get_if<DemTarget::Number>(&item.targets[0].target);
+      if (n == nullptr) return fail(line, "shift_detectors takes one count");
+      count = n->value;
+    }
+    detector_offset = count > UINT64_MAX - detector_offset ? UINT64_MAX : detector_offset + count;
+    if (detector_offset >= kIndexLimit) return fail(line, past_the_limit(detector_offset));
+    if (coordinate_shift.size() < item.args.size()) coordinate_shift.resize(item.args.size(), 0.0);
+    for (std::size_t i = 0; i < item.args.size(); ++i) coordinate_shift[i] += item.args[i].value;
+    return Unit{};
+  }
+  // logical_observable: the reader admits no other name.
+  for (const DemTarget& t : item.targets) {
+    const auto* o = std::get_if<DemTarget::Observable>(&t.target);
+    if (o == nullptr || o->index > 63) return fail(line, "logical_observable takes observable targets L0 to L63");
+    observable_count = std::max(observable_count, o->index + 1);
+  }
+  return Unit{};
+}
+
+TextResult<Unit> DemWalk::error(const DemInstruction& item) {
+  const std::uint64_t line = item.line;
+  if (item.args.size() != 1) return fail(line, "error takes one probability");
+  const double p = item.args[0].value;
+  if (p < 0.0 || p > 1.0) return fail(line, "probability " + text::display(p) + " is outside [0, 1]");
+
+  std::vector<Mechanism::Part> parts(1);
+  for (const DemTarget& t : item.targets) {
+    if (const auto* d = std::get_if<DemTarget::Detector>(&t.target)) {
+      auto index = detector(d->index, line);
+      if (!index) return std::move(index).error();
+      toggle(parts.back().detectors, *index);
+    } else if (const auto* o = std::get_if<DemTarget::Observable>(&t.target)) {
+      if (o->index > 63) return fail(line, "observable indices are 0 to 63");
+      observable_count = std::max(observable_count, o->index + 1);
+      parts.back().observables ^= std::uint64_t{1} << o->index;
+    } else if (std::holds_alternative<DemTarget::Separator>(t.target)) {
+      parts.emplace_back();
+    } else {
+      return fail(line, "error takes detector and observable targets");
+    }
+  }
+  if (parts.size() > 1 && std::any_of(parts.begin(), parts.end(), is_empty)) {
+    return fail(line, "a part between '^' separators is empty");
+  }
+
+  Mechanism m;
+  m.probability = p;
+  for (const Mechanism::Part& part : parts) {
+    for (const std::uint32_t d : part.detectors) toggle(m.detectors, d);
+    m.observables ^= part.observables;
+  }
+  if (m.detectors.empty() && m.observables == 0) return Unit{};
+  m.parts = std::move(parts);
+  m.tag = item.tag;
+  add(std::move(m));
+  return Unit{};
+}
+
+void DemWalk::add(Mechanism m) {
+  const auto [at, added] = mechanism_at.try_emplace(MechanismKey{m.detectors, m.observables, m.tag}, mechanisms.size());
+  if (added) {
+    mechanisms.push_back(std::move(m));
+    return;
+  }
+  // Either of two independent mechanisms happens, but not both; the new
+  // one's parts and tag are dropped.
+  Mechanism& kept = mechanisms[at->second];
+  const double p = kept.probability;
+  const double q = m.probability;
+  kept.probability = (q + p) - (2.0 * p) * q;
+}
+
+zuverur_frame::ErrorModel DemWalk::finish() {
+  // Equal mechanisms merged as they came, so no two are equal any more.
+  std::sort(mechanisms.begin(), mechanisms.end(), before);
+  zuverur_frame::ErrorModel model;
+  model.mechanisms = std::move(mechanisms);
+  mechanisms.clear();
+  mechanism_at.clear();
+  if (!coordinates.empty()) {
+    model.coords.resize(detector_count);
+    for (auto& [d, coords] : coordinates) model.coords[d] = std::move(coords);
+  }
+  model.detectors = static_cast<std::uint32_t>(detector_count);
+  model.observables = observable_count;
+  return model;
 }
 
 }  // namespace kiv_zuverur::zuverur_qec_text

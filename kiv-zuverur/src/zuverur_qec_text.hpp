@@ -7,13 +7,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "result.hpp"
+
+// The error model is the detector circuits' own type; its header reaches
+// this one through the circuit reader, so it is only named here.
+namespace kiv_zuverur::zuverur_frame {
+struct Mechanism;
+struct ErrorModel;
+}  // namespace kiv_zuverur::zuverur_frame
 
 namespace kiv_zuverur::zuverur_qec_text {
 
@@ -175,5 +184,44 @@ TextResult<std::vector<Item>> circuit_block(const std::vector<Line>& lines, std:
                                             std::uint64_t open_line, std::size_t depth);
 TextResult<std::vector<DemItem>> dem_block(const std::vector<Line>& lines, std::size_t& position, bool inside,
                                            std::uint64_t open_line, std::size_t depth);
+
+// Models unroll to at most this many instructions and block passes.
+inline constexpr std::uint64_t kMostUnrolled = 50000000;
+
+// The expansion of one model text's items into an error model: repeat blocks
+// unrolled, detector indices shifted, coordinates laid out, and finally equal
+// mechanisms merged. Users include "zuverur_frame/error_model.hpp" for the
+// mechanisms it holds.
+struct DemWalk {
+  // What makes two mechanisms equal: their detectors, observables and tag.
+  using MechanismKey = std::tuple<std::vector<std::uint32_t>, std::uint64_t, std::optional<std::string>>;
+
+  std::vector<double> coordinate_shift;  // entry i is added to a detector's i-th coordinate
+  // In the order the error lines first make them. One equal to an earlier
+  // one merges into it as it comes: in line order, which is the order a
+  // stable sort would leave them in, so the merged probability is the same,
+  // and a model of many repeated lines stays as small as its distinct ones.
+  std::vector<zuverur_frame::Mechanism> mechanisms;
+  std::map<MechanismKey, std::size_t> mechanism_at;  // where each key is in `mechanisms`
+  std::uint64_t detector_offset = 0;                 // added to every D index
+  std::uint64_t detector_count = 0;                  // one past the highest detector named
+  std::map<std::uint64_t, std::vector<double>> coordinates;
+  std::uint64_t instructions = 0;  // instructions and block passes so far
+  std::uint32_t observable_count = 0;
+
+  // Expands the items (the top-level call passes `dem_block`'s items and
+  // depth 0); a failure names the line of the item at fault.
+  TextResult<Unit> items(const std::vector<DemItem>& items, std::size_t depth);
+  // Sorts the mechanisms by detectors, observables and tag and lays out one
+  // coordinate list per detector (none at all when no detector has
+  // coordinates).
+  zuverur_frame::ErrorModel finish();
+
+ private:
+  TextResult<Unit> instruction(const DemInstruction& item);
+  TextResult<Unit> error(const DemInstruction& item);
+  TextResult<std::uint32_t> detector(std::uint32_t written, std::uint64_t line);
+  void add(zuverur_frame::Mechanism m);
+};
 
 }  // namespace kiv_zuverur::zuverur_qec_text

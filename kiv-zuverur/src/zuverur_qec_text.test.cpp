@@ -1,6 +1,10 @@
 #include "zuverur_qec_text.hpp"
 
+#include "zuverur_frame/error_model.hpp"
+
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace kiv_zuverur::zuverur_qec_text {
 namespace {
@@ -166,6 +170,163 @@ TEST(QecModels, ItemsAndTargets) {
   ASSERT_EQ(block.body.size(), 1u);
   EXPECT_EQ(std::get<DemInstruction>(block.body[0].item).tag, "t");
   EXPECT_EQ(std::get<DemInstruction>(block.body[0].item).line, 4u);
+}
+
+using zuverur_frame::ErrorModel;
+using zuverur_frame::Mechanism;
+using Part = Mechanism::Part;
+
+TextResult<ErrorModel> expand_model(std::string_view text) {
+  auto items = model(text);
+  if (!items) return std::move(items).error();
+  DemWalk walk;
+  auto done = walk.items(*items, 0);
+  if (!done) return std::move(done).error();
+  return walk.finish();
+}
+
+TEST(QecModelWalk, ErrorLinesBecomeMechanisms) {
+  struct Case {
+    const char* text;
+    std::vector<Mechanism> mechanisms;
+    std::uint32_t detectors;
+    std::uint32_t observables;
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {"error(0.1) D0 D1", {{0.1, {0, 1}, 0, {Part{{0, 1}, 0}}, none}}, 2, 0},
+      {"error(0.1) D0 ^ D1 L0", {{0.1, {0, 1}, 1, {Part{{0}, 0}, Part{{1}, 1}}, none}}, 2, 1},
+      // The parts cancel, or the detector cancels inside one part: only the
+      // counts change.
+      {"error(0.1) D0 ^ D0", {}, 1, 0},
+      {"error(0.1) D1 D1", {}, 2, 0},
+      {"error(0.1)", {}, 0, 0},
+      {"error(0.1) L0", {{0.1, {}, 1, {Part{{}, 1}}, none}}, 0, 1},
+      {"error(0) D0\nerror(1) D1", {{0.0, {0}, 0, {Part{{0}, 0}}, none}, {1.0, {1}, 0, {Part{{1}, 0}}, none}}, 2, 0},
+      {"error[x](0.1) D2 L63", {{0.1, {2}, std::uint64_t{1} << 63, {Part{{2}, std::uint64_t{1} << 63}}, "x"}}, 3, 64},
+      {"shift_detectors 2\nerror(0.1) D0", {{0.1, {2}, 0, {Part{{2}, 0}}, none}}, 3, 0},
+      {"repeat 3 {\nerror(0.1) D0\nshift_detectors 1\n}",
+       {{0.1, {0}, 0, {Part{{0}, 0}}, none}, {0.1, {1}, 0, {Part{{1}, 0}}, none}, {0.1, {2}, 0, {Part{{2}, 0}}, none}},
+       3,
+       0},
+      {"repeat 0 {\nerror(0.1) D0\n}", {}, 0, 0},
+      {"logical_observable L5\ndetector D4", {}, 5, 6},
+      // Sorted by detectors, a list before the longer lists it begins, then
+      // by mask, then untagged before tagged.
+      {"error[b](0.1) D1\nerror(0.2) D0 D1\nerror(0.3) D1 L0\nerror(0.4) D0\nerror(0.5) D1",
+       {{0.4, {0}, 0, {Part{{0}, 0}}, none},
+        {0.2, {0, 1}, 0, {Part{{0, 1}, 0}}, none},
+        {0.5, {1}, 0, {Part{{1}, 0}}, none},
+        {0.1, {1}, 0, {Part{{1}, 0}}, "b"},
+        {0.3, {1}, 1, {Part{{1}, 1}}, none}},
+       2,
+       1},
+  };
+  for (const Case& c : cases) {
+    const ErrorModel got = expand_model(c.text).value();
+    EXPECT_EQ(got.mechanisms, c.mechanisms) << c.text;
+    EXPECT_EQ(got.detectors, c.detectors) << c.text;
+    EXPECT_EQ(got.observables, c.observables) << c.text;
+    EXPECT_TRUE(got.coords.empty()) << c.text;
+  }
+}
+
+TEST(QecModelWalk, EqualMechanismsMerge) {
+  const ErrorModel merged = expand_model("error(0.1) D0\nerror(0.2) D0").value();
+  ASSERT_EQ(merged.mechanisms.size(), 1u);
+  const double p = 0.1, q = 0.2;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(merged.mechanisms[0].probability),
+            std::bit_cast<std::uint64_t>((q + p) - (2.0 * p) * q));
+  // The kept mechanism keeps its own parts and tag.
+  EXPECT_EQ(merged.mechanisms[0].parts, (std::vector<Part>{Part{{0}, 0}}));
+
+  // Three merge left to right; a different tag or mask keeps them apart.
+  const ErrorModel three = expand_model("error(0.1) D0\nerror(0.2) D0\nerror(0.3) D0").value();
+  ASSERT_EQ(three.mechanisms.size(), 1u);
+  const double two = (q + p) - (2.0 * p) * q;
+  EXPECT_EQ(three.mechanisms[0].probability, (0.3 + two) - (2.0 * two) * 0.3);
+  EXPECT_EQ(expand_model("error[a](0.1) D0\nerror[b](0.2) D0").value().mechanisms.size(), 2u);
+  EXPECT_EQ(expand_model("error[a](0.1) D0\nerror(0.2) D0").value().mechanisms.size(), 2u);
+  EXPECT_EQ(expand_model("error(0.1) D0\nerror(0.2) D0 L1").value().mechanisms.size(), 2u);
+  // Equal by what they flip in all, whatever their parts.
+  EXPECT_EQ(expand_model("error[a](0.1) D0\nerror[a](0.2) D0 D1 ^ D1").value().mechanisms.size(), 1u);
+}
+
+TEST(QecModelWalk, DetectorCoordinates) {
+  struct Case {
+    const char* text;
+    std::vector<std::vector<double>> coords;
+  };
+  const Case cases[] = {
+      {"shift_detectors(10) 0\ndetector(1, 2) D0", {{11, 2}}},
+      {"shift_detectors(10) 0\ndetector(1, 2) D0\ndetector(5) D0", {{15}}},
+      // Only the third coordinate moves; coordinates past the shift's end
+      // are not moved.
+      {"shift_detectors(0, 0, 1)\ndetector(1, 1, 1, 1) D1", {{}, {1, 1, 2, 1}}},
+      // A line without arguments declares the detector and keeps its
+      // coordinates.
+      {"detector(3) D0\ndetector D0 D2", {{3}, {}, {}}},
+      {"repeat 2 {\ndetector(0, 0) D0\nshift_detectors(0, 1) 1\n}", {{0, 0}, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(expand_model(c.text).value().coords, c.coords) << c.text;
+  }
+}
+
+TEST(QecModelWalk, Refusals) {
+  struct Case {
+    const char* text;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"error(0.1) D0 ^", "line 1: a part between '^' separators is empty"},
+      {"error(0.1) ^ D0", "line 1: a part between '^' separators is empty"},
+      {"error(0.1) D0 ^ ^ D1", "line 1: a part between '^' separators is empty"},
+      {"detector D0\nerror(1.5) D0", "line 2: probability 1.5 is outside [0, 1]"},
+      {"error(-0.25) D0", "line 1: probability -0.25 is outside [0, 1]"},
+      {"error(0.1) L64", "line 1: observable indices are 0 to 63"},
+      {"error D0", "line 1: error takes one probability"},
+      {"error(0.1, 0.2) D0", "line 1: error takes one probability"},
+      {"error(0.1) D0 5", "line 1: error takes detector and observable targets"},
+      {"detector D0 L0", "line 1: detector takes detector targets"},
+      {"shift_detectors 1 2", "line 1: shift_detectors takes one count"},
+      {"shift_detectors D1", "line 1: shift_detectors takes one count"},
+      {"logical_observable L64", "line 1: logical_observable takes observable targets L0 to L63"},
+      {"logical_observable D0", "line 1: logical_observable takes observable targets L0 to L63"},
+      {"shift_detectors 16777215\nerror(0.1) D1", "line 2: detector 16777216 is past the 16777216 a model here holds"},
+      {"shift_detectors 16777215\ndetector D1", "line 2: detector 16777216 is past the 16777216 a model here holds"},
+      {"shift_detectors 16777216", "line 1: detector 16777216 is past the 16777216 a model here holds"},
+      // The offset is held at the top of the range instead of wrapping.
+      {"shift_detectors 1\nshift_detectors 18446744073709551615",
+       "line 2: detector 18446744073709551615 is past the 16777216 a model here holds"},
+      {"repeat 2 {\nerror(0.1) D0\nerror(2) D0\n}", "line 3: probability 2 is outside [0, 1]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(expand_model(c.text).error().display(), c.display) << c.text;
+  }
+}
+
+TEST(QecModelWalk, UnrollLimitNamesTheBlockWhosePassEndsPastIt) {
+  // The counter passes the limit at the end of a pass of the inner block,
+  // which is checked before the outer one: the inner block's line is named.
+  // Empty bodies: only the passes count.
+  const TextError inner = expand_model("repeat 18446744073709551615 {\nrepeat 10000 {\n}\n}").error();
+  EXPECT_EQ(inner.display(), "line 2: the blocks unroll to more than 50000000 instructions");
+  // Exactly 50,000,000 is allowed.
+  EXPECT_TRUE(expand_model("repeat 50000000 {\n}").ok());
+}
+
+// Merging as they come gives the bits merging after a stable sort gives:
+// the lines of each key in their own order.
+TEST(QecModelWalk, MergedInLineOrderAcrossOtherKeys) {
+  const ErrorModel got =
+      expand_model("error(0.3) D1\nerror(0.1) D0\nerror(0.25) D1\nerror(0.2) D0\nerror(0.05) D0").value();
+  ASSERT_EQ(got.mechanisms.size(), 2u);
+  const auto merge = [](double p, double q) { return (q + p) - (2.0 * p) * q; };
+  EXPECT_EQ(got.mechanisms[0].probability, merge(merge(0.1, 0.2), 0.05));
+  EXPECT_EQ(got.mechanisms[1].probability, merge(0.3, 0.25));
+  // Many repeated lines keep one mechanism.
+  EXPECT_EQ(expand_model("repeat 1000 {\nerror(0.001) D0 L0\n}").value().mechanisms.size(), 1u);
 }
 
 }  // namespace

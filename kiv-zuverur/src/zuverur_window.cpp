@@ -13,6 +13,9 @@ namespace kiv_zuverur::zuverur_window {
 namespace {
 
 constexpr std::uint32_t kOutsideWindow = 4294967295U;
+// The latest round a detector may have: one past it, the count of rounds,
+// still fits in 32 bits.
+constexpr double kLastRound = 4294967294.0;
 
 // Each detector's round, read from its last coordinate.
 Result<std::vector<std::uint32_t>> detector_rounds(const zuverur_frame::ErrorModel& model) {
@@ -25,7 +28,7 @@ Result<std::vector<std::uint32_t>> detector_rounds(const zuverur_frame::ErrorMod
     if (c.empty()) return Error{"detector " + std::to_string(d) + " has no coordinates"};
     const double r = c.back();
     // Written so that NaN fails every comparison and lands in the refusal.
-    if (!(r >= 0.0 && r <= 4294967295.0 && std::floor(r) == r)) {
+    if (!(r >= 0.0 && r <= kLastRound && std::floor(r) == r)) {
       return Error{"detector " + std::to_string(d) + "'s last coordinate " + text::display(r) + " is not a round"};
     }
     rounds[d] = static_cast<std::uint32_t>(r);
@@ -82,11 +85,11 @@ std::uint32_t span_of(std::span<const std::uint32_t> rounds, std::span<const std
 }
 
 WindowModel window_model(const zuverur_frame::ErrorModel& model, std::span<const std::uint32_t> rounds,
-                         std::uint32_t first, std::uint64_t end) {
+                         std::uint32_t start, std::uint64_t end) {
   WindowModel out;
   std::vector<std::uint32_t> local(rounds.size(), kOutsideWindow);
   for (std::uint32_t d = 0; d < rounds.size(); ++d) {
-    if (rounds[d] >= first && rounds[d] < end) {
+    if (rounds[d] >= start && rounds[d] < end) {
       local[d] = static_cast<std::uint32_t>(out.detectors.size());
       out.detectors.push_back(d);
     }
@@ -106,7 +109,7 @@ WindowModel window_model(const zuverur_frame::ErrorModel& model, std::span<const
       check_stream_detector(d, rounds.size());
       earliest = std::min(earliest, rounds[d]);
     }
-    if (earliest < first || earliest >= end) continue;
+    if (earliest < start || earliest >= end) continue;
     zuverur_frame::Mechanism copy = m;
     copy.detectors = renumber(m.detectors);
     if (copy.detectors.empty()) continue;
@@ -142,10 +145,11 @@ Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std
   decoder.commit = commit;
   decoder.buffer = buffer;
   decoder.span = span;
-  for (std::uint32_t r : decoder.rounds) decoder.round_count = std::max(decoder.round_count, std::uint64_t{r} + 1);
+  // The last round is at most 4294967294, so the count fits in 32 bits.
+  for (std::uint32_t r : decoder.rounds) decoder.total_rounds = std::max(decoder.total_rounds, r + 1);
   // Bounds in 64 bits: commit + buffer, and the round count, may pass the
   // 32-bit range.
-  const std::uint64_t total = decoder.round_count;
+  const std::uint64_t total = decoder.total_rounds;
   // A detector far out in the rounds with a short commit cuts billions of
   // windows: their count is weighed before any is built.
   const std::uint64_t count = window_count(total, commit, buffer);
@@ -164,7 +168,8 @@ Result<StreamDecoder> StreamDecoder::create(zuverur_frame::ErrorModel model, std
     WindowModel part = window_model(model, decoder.rounds, first, end);
     auto graph = zuverur_match::MatchingGraph::from_model(part.model);
     if (!graph) return Error{"the window at round " + std::to_string(first) + ": " + graph.error().debug()};
-    decoder.windows.push_back({std::move(graph).value(), std::move(part.detectors), first, end, committed});
+    decoder.windows.push_back({std::move(graph).value(), std::move(part.detectors), first,
+                               static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(committed)});
     held += held_bytes(decoder.windows.back());
     if (held > memory_bytes) {
       return over_memory("the windows up to round " + std::to_string(end), held, memory_bytes);
@@ -193,7 +198,7 @@ zuverur_match::MatchResult<WindowReport> Stream::window() {
   auto decoded = zuverur_match::decode_edges(w.graph, fired);
   if (!decoded) return std::move(decoded).error();
 
-  const std::uint64_t commit_end = std::uint64_t{w.first} + w.committed;
+  const std::uint64_t commit_end = std::uint64_t{w.start} + w.commit;
   const std::size_t boundary = w.detectors.size();
   std::uint64_t applied = 0;
   for (const auto& [a, b] : decoded->edges) {
@@ -208,7 +213,7 @@ zuverur_match::MatchResult<WindowReport> Stream::window() {
     if (far != near.end()) observables_ ^= far->observables;
     ++applied;
   }
-  WindowReport report{fired.size(), applied, w.first, w.end, w.committed};
+  WindowReport report{fired.size(), applied, w.start, w.end, w.commit};
   reports_.push_back(report);
   ++next_;
   return report;
@@ -227,9 +232,9 @@ zuverur_match::MatchResult<std::uint64_t> decode_shot(Stream& stream, std::span<
   // ending with the last round waits until the whole shot is in.
   std::size_t flipped = 0;
   while (!stream.finished()) {
-    const std::uint64_t end = decoder.windows[stream.reports().size()].end;
-    const std::uint64_t received = std::min(end, decoder.round_count);
-    while (flipped < arriving.size() && (end >= decoder.round_count || decoder.rounds[arriving[flipped]] < end)) {
+    const std::uint32_t end = decoder.windows[stream.reports().size()].end;
+    const std::uint64_t received = std::min(end, decoder.total_rounds);
+    while (flipped < arriving.size() && (end >= decoder.total_rounds || decoder.rounds[arriving[flipped]] < end)) {
       stream.flip(arriving[flipped++]);
     }
     auto report = stream.window();

@@ -22,12 +22,11 @@ struct Window {
   // Global detector numbers, ascending; a detector's position here is its
   // number in the window's graph.
   std::vector<std::uint32_t> detectors;
-  // The rounds [first, end), of which the first `committed` have their
-  // edges applied. `end` and `committed` are 64-bit: a last round of
-  // 4294967295 puts the end at 2^32.
-  std::uint32_t first = 0;
-  std::uint64_t end = 0;
-  std::uint64_t committed = 0;
+  // The rounds [start, end), of which the first `commit` have their edges
+  // applied.
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t commit = 0;
 };
 
 // A window's model and its detectors (global numbers, ascending).
@@ -36,12 +35,12 @@ struct WindowModel {
   std::vector<std::uint32_t> detectors;
 };
 
-// The restriction of `model` to the rounds [first, end): the mechanisms whose
+// The restriction of `model` to the rounds [start, end): the mechanisms whose
 // earliest round lies there, renumbered to the window's detectors, with those
 // outside dropped (a part survives while it keeps a detector or an
 // observable; a mechanism while it keeps a detector).
 WindowModel window_model(const zuverur_frame::ErrorModel& model, std::span<const std::uint32_t> rounds,
-                         std::uint32_t first, std::uint64_t end);
+                         std::uint32_t start, std::uint64_t end);
 
 struct StreamDecoder {
   zuverur_frame::ErrorModel model;
@@ -50,11 +49,11 @@ struct StreamDecoder {
   std::uint64_t budget_ns = 0;  // kept for the caller's timing report
   std::uint32_t commit = 0;
   std::uint32_t buffer = 0;
-  std::uint64_t round_count = 0;  // the largest round + 1; 0 without detectors
+  std::uint32_t total_rounds = 0;  // the largest round + 1; 0 without detectors
   std::uint32_t span = 0;         // the most rounds one mechanism spans
 
   // Every detector's round is its last coordinate, a whole number from 0 to
-  // 4294967295. Fails when a coordinate is not a round, when `commit` is 0,
+  // 4294967294. Fails when a coordinate is not a round, when `commit` is 0,
   // when a mechanism spans more rounds than `buffer`, when a window's model
   // has a part of three or more detectors, or when the windows would hold
   // more than `memory_bytes` (the job's memory): their count is weighed
@@ -75,9 +74,9 @@ std::uint32_t span_of(std::span<const std::uint32_t> rounds, std::span<const std
 struct WindowReport {
   std::uint64_t fired = 0;    // the window's detectors flagged when it was decoded
   std::uint64_t applied = 0;  // the edges it applied
-  std::uint32_t first = 0;
-  std::uint64_t end = 0;
-  std::uint64_t committed = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t commit = 0;
   bool operator==(const WindowReport&) const = default;
 };
 

@@ -71,6 +71,7 @@ TEST(StreamDecoder, RefusesWhatItCannotWindow) {
       {at(2.5), 1, 0, "detector 4's last coordinate 2.5 is not a round"},
       {at(-1), 1, 0, "detector 4's last coordinate -1 is not a round"},
       {at(4294967296.0), 1, 0, "detector 4's last coordinate 4294967296 is not a round"},
+      {at(4294967295.0), 1, 0, "detector 4's last coordinate 4294967295 is not a round"},
       {at(std::numeric_limits<double>::quiet_NaN()), 1, 0, "detector 4's last coordinate NaN is not a round"},
       {uncoordinated, 1, 1, "every detector needs coordinates whose last is its round"},
       {one_bare, 1, 1, "detector 1 has no coordinates"},
@@ -98,10 +99,10 @@ TEST(StreamDecoder, CountsItsWindowsAsItCutsThem) {
 TEST(StreamDecoder, KeepsItsWindowsWithinTheJobsMemory) {
   // One detector in the last round of the range, committed a round at a
   // time, would cut 2^32 windows: refused before any is built.
-  const auto far = round_model({0.0, 4294967295.0}, {{0.1, {Part{{0}, 1}}}, {0.1, {Part{{1}, 1}}}});
+  const auto far = round_model({0.0, 4294967294.0}, {{0.1, {Part{{0}, 1}}}, {0.1, {Part{{1}, 1}}}});
   auto refused = StreamDecoder::create(far, 1, 0, 1000, kJobBytes);
   ASSERT_FALSE(refused.ok());
-  EXPECT_TRUE(refused.error().message.starts_with("4294967296 windows of 1 committed rounds hold at least "))
+  EXPECT_TRUE(refused.error().message.starts_with("4294967295 windows of 1 committed rounds hold at least "))
       << refused.error().message;
   EXPECT_TRUE(refused.error().message.ends_with(", more than the job's memory (1.0 GiB)")) << refused.error().message;
 
@@ -119,16 +120,17 @@ TEST(StreamDecoder, KeepsItsWindowsWithinTheJobsMemory) {
   EXPECT_TRUE(StreamDecoder::create(chain, 1, 1, 1000, held).ok());
 }
 
-// The last round 4294967295 is a round: the count of rounds reaches 2^32.
+// The last round 4294967294 is a round: the count of rounds reaches the
+// top of the 32-bit range.
 TEST(StreamDecoder, TheLastRoundOfTheRange) {
-  const auto model = round_model({4294967295.0}, {{0.1, {Part{{0}, 1}}}});
-  auto decoder = StreamDecoder::create(model, 4294967295U, 0, 1000, kJobBytes);
+  const auto model = round_model({4294967294.0}, {{0.1, {Part{{0}, 1}}}});
+  auto decoder = StreamDecoder::create(model, 4294967294U, 0, 1000, kJobBytes);
   ASSERT_TRUE(decoder.ok()) << decoder.error().message;
-  EXPECT_EQ(decoder->round_count, std::uint64_t{1} << 32);
+  EXPECT_EQ(decoder->total_rounds, 4294967295U);
   ASSERT_EQ(decoder->windows.size(), 2U);
-  EXPECT_EQ(decoder->windows[1].first, 4294967295U);
-  EXPECT_EQ(decoder->windows[1].end, std::uint64_t{1} << 32);
-  EXPECT_EQ(decoder->windows[1].committed, 1U);
+  EXPECT_EQ(decoder->windows[1].start, 4294967294U);
+  EXPECT_EQ(decoder->windows[1].end, 4294967295U);
+  EXPECT_EQ(decoder->windows[1].commit, 1U);
   Stream stream(std::make_shared<const StreamDecoder>(std::move(decoder).value()));
   const std::uint32_t fired[] = {0};
   const auto answer = decode_shot(stream, fired);
@@ -151,9 +153,9 @@ TEST(StreamDecoder, WindowsAndWhenTheyAreDecoded) {
   for (const auto& c : cases) {
     auto decoder = StreamDecoder::create(round_chain_model(c.rounds), c.commit, c.buffer, 1000, kJobBytes);
     ASSERT_TRUE(decoder.ok()) << decoder.error().message;
-    EXPECT_EQ(decoder->round_count, c.rounds);
+    EXPECT_EQ(decoder->total_rounds, c.rounds);
     std::vector<Bounds> windows;
-    for (const Window& w : decoder->windows) windows.emplace_back(w.first, w.end, w.committed);
+    for (const Window& w : decoder->windows) windows.emplace_back(w.start, w.end, w.commit);
     EXPECT_EQ(windows, c.windows) << c.rounds << " rounds";
     // Every detector fired: the chain pairs them up or sends them out, and
     // nothing is left flagged at the end.

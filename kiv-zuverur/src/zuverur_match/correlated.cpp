@@ -26,14 +26,18 @@ std::int64_t less_saturated(std::int64_t a, std::int64_t b) {
   return difference;
 }
 
-// The weight of the first of a's entries leading to b; 0 when none.
-std::int64_t edge_price(const MatchingGraph& graph, const GraphEdge& e) {
-  if (e.first >= graph.adjacency.size()) return 0;
+// The weight of the first of a's entries leading to b; none when the graph
+// has no such edge.
+std::optional<std::int64_t> graph_weight(const MatchingGraph& graph, const GraphEdge& e) {
+  if (e.first >= graph.adjacency.size()) return std::nullopt;
   for (const Neighbour& n : graph.adjacency[e.first]) {
     if (n.to == e.second) return n.weight;
   }
-  return 0;
+  return std::nullopt;
 }
+
+// The same, 0 when none.
+std::int64_t edge_price(const MatchingGraph& graph, const GraphEdge& e) { return graph_weight(graph, e).value_or(0); }
 
 struct CoverCandidate {
   std::int64_t saving = 0;
@@ -113,6 +117,12 @@ std::map<GraphEdge, std::int64_t> CorrelatedMatching::reweighting(std::span<cons
       }
     }
   }
+  // Only edges of the graph that really get cheaper change the second pass.
+  std::erase_if(lowered, [&](const auto& entry) {
+    const auto& [edge, weight] = entry;
+    const std::optional<std::int64_t> now = graph_weight(graph, edge);
+    return !now || weight >= *now;
+  });
   return lowered;
 }
 

@@ -64,7 +64,8 @@ struct CorrelatedMatching {
   MatchResult<CorrelatedDecode> decode(std::span<const std::uint32_t> fired) const;
 
   // The lowered weights for the second pass given the first pass's edges
-  // (ascending): per edge, the least weight of its conditionals.
+  // (ascending): per edge, the least weight of its conditionals, kept only
+  // for edges of the graph whose weight it lowers strictly.
   std::map<GraphEdge, std::int64_t> reweighting(std::span<const GraphEdge> chosen) const;
 
   // What the edges cost when explained by the model: their prices in the

@@ -68,6 +68,21 @@ TEST(CorrelatedMatching, AChosenEdgeLowersTheOtherPartsOfItsMechanisms) {
   }
 }
 
+// Parts {D0 D1} ^ {D2} at 0.01, the pair (0, 1) also alone at 0.4 and D2's
+// way out also alone at 0.3: given the pair, the way out is less likely than
+// it already is, so nothing gets cheaper and no second pass runs.
+TEST(CorrelatedMatching, OnlyStrictlyLowerWeightsMakeASecondPass) {
+  const auto model =
+      model_of(3, {{0.01, {Part{{0, 1}, 0}, Part{{2}, 1}}}, {0.4, {Part{{0, 1}, 0}}}, {0.3, {Part{{2}, 1}}}});
+  const CorrelatedMatching c = correlated_of(model);
+  const GraphEdge chosen[] = {{0, 1}};
+  EXPECT_TRUE(c.reweighting(chosen).empty());
+  const std::uint32_t fired[] = {0, 1};
+  const auto d = c.decode(fired);
+  ASSERT_TRUE(d.ok()) << d.error().debug();
+  EXPECT_EQ(*d, (CorrelatedDecode{0, 0, 0, false, {}, {}}));
+}
+
 // D0 and D1 only pair with each other; D2 leaves either directly (the
 // decomposed mechanism's part, observable 1) or over D3. Plainly, the way
 // over D3 is cheaper; given the pair (0, 1), the direct way is likely.

@@ -278,4 +278,10 @@ zuverur_match::MatchResult<std::uint64_t> UnionFind::decode(Workspace& ws, std::
   return peel(*this, ws);
 }
 
+zuverur_match::MatchResult<std::uint64_t> UnionFind::decode(std::optional<Workspace>& slot,
+                                                            std::span<const std::uint32_t> fired) const {
+  if (!slot) slot = workspace();
+  return decode(*slot, fired);
+}
+
 }  // namespace kiv_zuverur::zuverur_uf

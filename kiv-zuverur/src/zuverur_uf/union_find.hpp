@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -63,6 +64,10 @@ struct UnionFind {
   // cannot reach the boundary. A detector at or past the boundary stops the
   // program.
   zuverur_match::MatchResult<std::uint64_t> decode(Workspace& ws, std::span<const std::uint32_t> fired) const;
+  // The same, on the slot its caller keeps beside this decoder: an empty
+  // slot gets its workspace on the first decode and keeps it for the next.
+  zuverur_match::MatchResult<std::uint64_t> decode(std::optional<Workspace>& slot,
+                                                   std::span<const std::uint32_t> fired) const;
 };
 
 // The state of one shot. Per-vertex and per-edge entries are valid only for

@@ -118,6 +118,7 @@ TEST(UnionFindDecode, OddPartsWithoutTheBoundaryAreUnmatchable) {
   } cases[] = {
       {"odd chain without a boundary", uf_of(3, {{0, 1, 5, 0}, {1, 2, 5, 0}}), {0, 1, 2}},
       {"cut off from the boundary", uf_of(3, {{0, 1, 5, 0}, {2, 3, 5, 0}}), {0, 2}},
+      {"a detector without edges", uf_of(2, {{0, 2, 5, 1}}), {1}},
   };
   for (const auto& c : cases) {
     Workspace ws = c.uf.workspace();
@@ -171,6 +172,24 @@ TEST(UnionFindDecode, ReusedWorkspaceOnASurfaceCodeMemory) {
     if (expected.ok()) {
       EXPECT_EQ(*again, *expected) << i;
     }
+  }
+}
+
+// The slot kept beside a decoder starts empty, is filled by the first decode
+// and serves every later one.
+TEST(UnionFindDecode, SlotFilledOnTheFirstDecode) {
+  // D0 beside the boundary, D0–D1 and D1 far from it.
+  const UnionFind uf = uf_of(2, {{0, 2, 3, 1}, {0, 1, 4, 2}, {1, 2, 40, 4}});
+  std::optional<Workspace> slot;
+  const struct {
+    std::vector<std::uint32_t> fired;
+    std::uint64_t flips;
+  } cases[] = {{{0}, 1}, {{0}, 1}, {{0, 1}, 2}, {{1}, 1 ^ 2}, {{1}, 1 ^ 2}, {{}, 0}};
+  for (const auto& c : cases) {
+    const auto flips = uf.decode(slot, c.fired);
+    ASSERT_TRUE(slot.has_value());
+    ASSERT_TRUE(flips.ok()) << testing::PrintToString(c.fired);
+    EXPECT_EQ(*flips, c.flips) << testing::PrintToString(c.fired);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/qec.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -40,7 +41,10 @@ struct WindowOptions {
 };
 
 // A member counts only as a non-negative whole JSON number; anything else
-// leaves the default. The 32-bit members keep the low 32 bits.
+// leaves the default. A value past a 32-bit member's range is held at its
+// largest value: a commit or buffer longer than any experiment still means
+// one window over all of it, where keeping the low bits would turn 2^32 + 1
+// into a one-round window nobody asked for.
 std::optional<std::uint64_t> whole_member(const Json& object, const char* key) {
   const auto at = object.find(key);
   if (at == object.end()) return std::nullopt;
@@ -49,13 +53,17 @@ std::optional<std::uint64_t> whole_member(const Json& object, const char* key) {
   return std::nullopt;
 }
 
+std::uint32_t saturated_u32(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
+
 WindowOptions window_options(const Json& args) {
   WindowOptions options;
   if (!args.is_object()) return options;
   const auto window = args.find("window");
   if (window == args.end() || !window->is_object()) return options;
-  if (const auto v = whole_member(*window, "commit")) options.commit = static_cast<std::uint32_t>(*v);
-  if (const auto v = whole_member(*window, "buffer")) options.buffer = static_cast<std::uint32_t>(*v);
+  if (const auto v = whole_member(*window, "commit")) options.commit = saturated_u32(*v);
+  if (const auto v = whole_member(*window, "buffer")) options.buffer = saturated_u32(*v);
   if (const auto v = whole_member(*window, "budget_ns")) options.budget_ns = *v;
   return options;
 }

@@ -93,9 +93,11 @@ TEST(QecDecoders, WindowOptions) {
       // Not whole numbers: the defaults stay.
       {R"({"window": {"commit": 2.0, "buffer": -1, "budget_ns": "7"}})", 2, 3, 1000},
       {R"({"window": {"commit": 4.5, "buffer": true}})", 2, 3, 1000},
-      // The 32-bit members keep their low 32 bits.
-      {R"({"window": {"commit": 4294967297, "buffer": 18446744073709551615, "budget_ns": 18446744073709551615}})", 1,
-       4294967295U, 18446744073709551615ULL},
+      // Past the 32-bit range a member is held at its largest value, never
+      // wrapped to a small one.
+      {R"({"window": {"commit": 4294967297, "buffer": 18446744073709551615, "budget_ns": 18446744073709551615}})",
+       4294967295U, 4294967295U, 18446744073709551615ULL},
+      {R"({"window": {"commit": 4294967296}})", 4294967295U, 3, 1000},
   };
   for (const auto& c : cases) {
     auto dec = decoder_for("window", model, Json::parse(c.args));

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "json.hpp"
 #include "main/answer.test.hpp"
@@ -64,6 +65,34 @@ TEST(CritiqueCommand, AProgramThatDoesNotReadAtItsInputsNamesItsLine) {
   EXPECT_EQ(unlocated["error"].get<std::string>().rfind("line ", 0), std::string::npos) << unlocated.dump();
   EXPECT_TRUE(unlocated.contains("line"));
   EXPECT_EQ(unlocated["line"], nullptr);
+}
+
+TEST(CritiqueCommand, AtItsInputsNoSmellIsFixableAndTheInputsFollowTheSmells) {
+  const std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput int n;\nqubit[n] q;\nh q[0];\nh q[0];\n";
+  const Json answer = answer_json(critique(text, std::string_view(R"({"n":3})")));
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  std::vector<std::string> names;
+  for (auto it = answer.begin(); it != answer.end(); ++it) names.push_back(it.key());
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "smells");
+  EXPECT_EQ(names.back(), "inputs");
+  EXPECT_EQ(answer["inputs"], Json::parse(R"({"n":3})"));
+  ASSERT_EQ(answer["smells"].size(), 2u) << answer.dump();  // the h pair, and the idle qubits 1 and 2
+  EXPECT_EQ(answer["smells"][0]["kind"], "cancels");
+  for (const Json& smell : answer["smells"]) EXPECT_EQ(smell["fixable"], false) << smell.dump();
+  // Read without inputs, the same pair is fixable.
+  const Json plain = answer_json(critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\nh q;\n", std::nullopt));
+  EXPECT_EQ(plain["smells"][0]["fixable"], true) << plain.dump();
+}
+
+TEST(CritiqueCommand, AProgramRefusedOnLineThreeNamesIt) {
+  const Json answer = answer_json(critique("OPENQASM 3.0;\nqubit q;\nnosuchgate q;\n", std::nullopt));
+  ASSERT_EQ(answer.size(), 3u) << answer.dump();
+  EXPECT_EQ(answer["ok"], false);
+  const std::string error = answer["error"].get<std::string>();
+  EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+  EXPECT_EQ(error.find(" [Q"), error.size() - 8) << error;
+  EXPECT_EQ(answer["line"], 3);
 }
 
 TEST(EquivalentCommand, AFirstProgramThatDoesNotReadIsUnchecked) {

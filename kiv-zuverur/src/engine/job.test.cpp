@@ -180,6 +180,18 @@ TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
   }
 }
 
+TEST(PlanAndRunWith, AVerdictCarriesTheProgramsSmells) {
+  Json request = doc(R"({"shots":1,"verdict":true})");
+  request["qasm"] = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nh q;\nh q;\nc = measure q;\n";
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const Json& result = ran->second;
+  ASSERT_TRUE(result.contains("verdict")) << result.dump();
+  EXPECT_EQ(result["verdict"]["critique"],
+            doc(R"([{"kind":"cancels","message":"h on qubit 0 twice in a row (lines 5 and 6): together they do nothing",)"
+                R"("lines":[5,6]}])"));
+}
+
 using planner::testing::bell_counts_with;
 
 TEST(PlanAndRunWith, UnderAContractTheResultCarriesAStatementThatVerifies) {

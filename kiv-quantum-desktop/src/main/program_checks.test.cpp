@@ -129,14 +129,23 @@ TEST(RepairCommand, OptionsThatSayNothingUsableMeanTheDefaults) {
 }
 
 TEST(RepairCommand, ARefusalAnswersItsRecordWithTheError) {
-  const Json answer = answer_json(repair(kChecksBell, ""));
-  if (answer.contains("qasm")) GTEST_SKIP() << "repairs are made in this build";
+  const Json answer = answer_json(repair(kChecksBell, R"({"rule":1})"));
   std::vector<std::string> names;
   for (auto it = answer.begin(); it != answer.end(); ++it) names.push_back(it.key());
   EXPECT_EQ(names, (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
+  EXPECT_EQ(answer["error"],
+            "`rule` is not a repair's choice (max_iterations, dyadic_bits, sizes, proposed, diagnostics, rules) [J022]");
   EXPECT_EQ(answer["error"], answer["message"]);
-  EXPECT_EQ(answer["outcome"], "refused");
-  EXPECT_EQ(answer["code"].get<std::string>().front(), 'J');
+  EXPECT_EQ(answer["code"], "J022");
+}
+
+TEST(RepairCommand, OptionsThatSayNothingRepairWithTheDefaults) {
+  const std::string missing = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q\n";
+  for (const char* options : {"", "  ", "not json", "true"}) {
+    const Json answer = answer_json(repair(missing, options));
+    EXPECT_EQ(answer["ok"], true) << options << " -> " << answer.dump();
+    EXPECT_EQ(answer["qasm"], "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\n") << options;
+  }
 }
 
 TEST(NoveltyCommand, ArgumentsAreReadBeforeTheAssessment) {

@@ -310,7 +310,8 @@ TEST(ReadForm, IntentsReadAndFitTheProgramsBits) {
 }
 
 TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
-  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"repair":true})"))), std::vector<std::string>{"J022"});
+  // A repair of a program that reads leaves it to be read as it was.
+  EXPECT_EQ(refusal_of(job(kBell, R"({"repair":true})")), "read");
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
 }
 

@@ -91,7 +91,7 @@ TEST(CritiqueCommand, AProgramRefusedOnLineThreeNamesIt) {
   EXPECT_EQ(answer["ok"], false);
   const std::string error = answer["error"].get<std::string>();
   EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
-  EXPECT_EQ(error.find(" [Q"), error.size() - 8) << error;
+  EXPECT_EQ(error.find(" [Q"), error.size() - 7) << error;
   EXPECT_EQ(answer["line"], 3);
 }
 

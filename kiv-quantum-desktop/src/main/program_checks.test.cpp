@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "json.hpp"
 #include "main/answer.test.hpp"
@@ -66,6 +67,34 @@ TEST(CritiqueCommand, AProgramThatDoesNotReadAtItsInputsNamesItsLine) {
   EXPECT_EQ(unlocated["line"], nullptr);
 }
 
+TEST(CritiqueCommand, AtItsInputsNoSmellIsFixableAndTheInputsFollowTheSmells) {
+  const std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput int n;\nqubit[n] q;\nh q[0];\nh q[0];\n";
+  const Json answer = answer_json(critique(text, std::string_view(R"({"n":3})")));
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  std::vector<std::string> names;
+  for (auto it = answer.begin(); it != answer.end(); ++it) names.push_back(it.key());
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "smells");
+  EXPECT_EQ(names.back(), "inputs");
+  EXPECT_EQ(answer["inputs"], Json::parse(R"({"n":3})"));
+  ASSERT_EQ(answer["smells"].size(), 2u) << answer.dump();  // the h pair, and the idle qubits 1 and 2
+  EXPECT_EQ(answer["smells"][0]["kind"], "cancels");
+  for (const Json& smell : answer["smells"]) EXPECT_EQ(smell["fixable"], false) << smell.dump();
+  // Read without inputs, the same pair is fixable.
+  const Json plain = answer_json(critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\nh q;\n", std::nullopt));
+  EXPECT_EQ(plain["smells"][0]["fixable"], true) << plain.dump();
+}
+
+TEST(CritiqueCommand, AProgramRefusedOnLineThreeNamesIt) {
+  const Json answer = answer_json(critique("OPENQASM 3.0;\nqubit q;\nnosuchgate q;\n", std::nullopt));
+  ASSERT_EQ(answer.size(), 3u) << answer.dump();
+  EXPECT_EQ(answer["ok"], false);
+  const std::string error = answer["error"].get<std::string>();
+  EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+  EXPECT_EQ(error.find(" [Q"), error.size() - 7) << error;
+  EXPECT_EQ(answer["line"], 3);
+}
+
 TEST(EquivalentCommand, AFirstProgramThatDoesNotReadIsUnchecked) {
   const Json answer = answer_json(equivalent("OPENQASM 3.0;\nqubit q;\nfoo q;\n", "also broken"));
   EXPECT_EQ(answer["verdict"], "unchecked");
@@ -100,14 +129,23 @@ TEST(RepairCommand, OptionsThatSayNothingUsableMeanTheDefaults) {
 }
 
 TEST(RepairCommand, ARefusalAnswersItsRecordWithTheError) {
-  const Json answer = answer_json(repair(kChecksBell, ""));
-  if (answer.contains("qasm")) GTEST_SKIP() << "repairs are made in this build";
+  const Json answer = answer_json(repair(kChecksBell, R"({"rule":1})"));
   std::vector<std::string> names;
   for (auto it = answer.begin(); it != answer.end(); ++it) names.push_back(it.key());
   EXPECT_EQ(names, (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
+  EXPECT_EQ(answer["error"],
+            "`rule` is not a repair's choice (max_iterations, dyadic_bits, sizes, proposed, diagnostics, rules) [J022]");
   EXPECT_EQ(answer["error"], answer["message"]);
-  EXPECT_EQ(answer["outcome"], "refused");
-  EXPECT_EQ(answer["code"].get<std::string>().front(), 'J');
+  EXPECT_EQ(answer["code"], "J022");
+}
+
+TEST(RepairCommand, OptionsThatSayNothingRepairWithTheDefaults) {
+  const std::string missing = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q\n";
+  for (const char* options : {"", "  ", "not json", "true"}) {
+    const Json answer = answer_json(repair(missing, options));
+    EXPECT_EQ(answer["ok"], true) << options << " -> " << answer.dump();
+    EXPECT_EQ(answer["qasm"], "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\n") << options;
+  }
 }
 
 TEST(NoveltyCommand, ArgumentsAreReadBeforeTheAssessment) {

@@ -310,7 +310,8 @@ TEST(ReadForm, IntentsReadAndFitTheProgramsBits) {
 }
 
 TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
-  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"repair":true})"))), std::vector<std::string>{"J022"});
+  // A repair of a program that reads leaves it to be read as it was.
+  EXPECT_EQ(refusal_of(job(kBell, R"({"repair":true})")), "read");
   EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
 }
 
@@ -432,6 +433,12 @@ TEST(ReadForm, WholeGatesAndTheVerdictsBytes) {
   const auto gates = static_cast<std::uint64_t>(qasm::Program::standard_gates(verdict.program.ops));
   EXPECT_EQ(verdict.verdict_bytes, (gates + 4) * 512);
   EXPECT_EQ(form_of(job(kManyControls, R"({"verdict":false})"), true).verdict_bytes, 0u);
+  // Without a whole gate, the smells' own bound: 512 and 24 per qubit, and
+  // 268 more for the pair of h gates on one qubit.
+  EXPECT_EQ(form_of(job(kBell, R"({"verdict":true})")).verdict_bytes, 512u + 24u * 2u);
+  EXPECT_EQ(form_of(job("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\nh q;\n", R"({"verdict":true})"))
+                .verdict_bytes,
+            512u + 24u + 268u);
 }
 
 TEST(BindParams, BindsOrRefuses) {

@@ -28,14 +28,6 @@ constexpr double kReadoutKept = 0.99;
 // A three-qubit gate weighs as this many two-qubit gates in the model.
 constexpr double kThreeQubitWeight = 6.0;
 
-std::string measured_gate_name(qasm::Kind kind) {
-  std::string name(qasm::kind_name(kind));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
-
 // The largest level any op reaches when each op sits one above the highest
 // of its qubits; ops `counted` says no to take no part.
 template <class Counted>
@@ -63,7 +55,7 @@ Json measures(const qasm::Program& program) {
   std::uint64_t one = 0, two = 0, three = 0, t_count = 0, non_clifford = 0;
   Json by_gate = Json::object();
   for (const qasm::Op& op : program.ops) {
-    const std::string name = measured_gate_name(op.kind);
+    const std::string name = gate_name(op.kind);
     by_gate[name] = by_gate.contains(name) ? by_gate[name].get<std::uint64_t>() + 1 : std::uint64_t{1};
     switch (op.qubits.size()) {
       case 1: ++one; break;
@@ -104,11 +96,12 @@ Json measures(const qasm::Program& program) {
   return answer;
 }
 
-Result<std::vector<Smell>> smells(std::string_view, const qasm::Program&, const std::vector<std::size_t>&) {
-  // least form: the smell analysis is not built yet. Finding none would read
-  // as a program without smells, so it refuses instead; the built analysis
-  // never fails on what the reader builds.
-  return Error{"critique: the smell analysis is not built yet"};
+std::string gate_name(qasm::Kind kind) {
+  std::string name(qasm::kind_name(kind));
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 Json smell_json(const Smell& smell) {
@@ -184,12 +177,6 @@ std::optional<std::uint64_t> line_of(std::string_view message) {
     value = value * 10 + digit;
   }
   return value;
-}
-
-std::uint64_t smells_bound(const qasm::Program&) {
-  // least form: the smell analysis is not built yet, so its cost is unknown;
-  // the largest bound keeps any budget from counting on it being small.
-  return std::numeric_limits<std::uint64_t>::max();
 }
 
 }  // namespace kiv_zuverur::engine::critique

@@ -14,6 +14,8 @@
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {
+enum class Kind : std::uint8_t;
+struct Op;
 struct Program;
 }
 
@@ -56,9 +58,26 @@ struct Smell {
 json::Json measures(const qasm::Program& program);
 
 // The smells of a program read from `text`, `lines` holding each op's source
-// line, in the order found.
+// line: the gates that do nothing and the adjacent pairs that cancel or merge,
+// in the order the program meets them, then the idle qubits, then the
+// qubits acted on and never measured. Never fails on what the reader builds.
 Result<std::vector<Smell>> smells(std::string_view text, const qasm::Program& program,
                                   const std::vector<std::size_t>& lines);
+
+// The gate's name in the measures and the smells: its kind's OpenQASM name,
+// lower case ("h" also for an h held whole under controls).
+std::string gate_name(qasm::Kind kind);
+
+// "qubit 3" for one qubit, else "qubits 0, 2, 5".
+std::string qubit_list(const std::vector<std::uint32_t>& qubits);
+
+// The gate is the identity up to a global phase; held whole under extra
+// controls, only when it is the identity itself.
+bool does_nothing(const qasm::Op& op);
+// The later gate undoes the earlier one.
+bool cancels(const qasm::Op& earlier, const qasm::Op& later);
+// The two are one rotation of the summed angle.
+bool merges(const qasm::Op& earlier, const qasm::Op& later);
 
 // {"kind", "message", "lines", "ops", "qubits", "fixable"}; the edits are not
 // written.
@@ -78,7 +97,8 @@ json::Json variants(std::string_view text);
 // colon (or the end); none for any other message.
 std::optional<std::uint64_t> line_of(std::string_view message);
 
-// The memory in bytes that the program's smell analysis takes.
+// The memory in bytes that finding the program's smells takes at most: a
+// fixed part, a part per qubit and a part per smell of a gate or a pair.
 std::uint64_t smells_bound(const qasm::Program& program);
 
 }  // namespace kiv_zuverur::engine::critique

@@ -71,6 +71,8 @@ TEST(CritiqueMeasures, NonCliffordGatesAndTheModelledFidelity) {
   EXPECT_EQ(toffoli["fidelity_model"]["estimate"], std::pow(0.995, 6.0));
   const Json measured = critique_measures_of("qubit[3] q;\nbit[3] c;\nc = measure q;\n");
   EXPECT_EQ(measured["measured"], 3);
+  EXPECT_EQ(measured["depth"], 0);
+  EXPECT_EQ(measured["gates"], 0);
   EXPECT_EQ(measured["fidelity_model"]["estimate"].get<double>(), std::pow(0.99, 3.0));
   EXPECT_EQ(critique_measures_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nreset q[0];\nh q[0];\n")["dynamic"], true);
 }
@@ -98,13 +100,19 @@ TEST(CritiqueDocument, AProgramThatDoesNotReadGivesTheFailureForm) {
   EXPECT_EQ(answer.size(), 3u);
 }
 
-// While the smells are not found, a program that reads is not passed off as
-// one without smells.
-TEST(CritiqueDocument, NoProgramIsGivenAnEmptyListOfSmells) {
-  const Json answer = critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\n");
-  EXPECT_EQ(answer["ok"], false);
-  EXPECT_EQ(answer["line"], nullptr);
-  EXPECT_FALSE(answer.contains("smells"));
+TEST(CritiqueDocument, TheMeasuresWithTheSmellsAppended) {
+  const Json answer = critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\nh q;\n");
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answer.back().dump(),
+            R"([{"kind":"cancels","message":"h on qubit 0 twice in a row (lines 4 and 5): together they do nothing",)"
+            R"("lines":[4,5],"ops":[0,1],"qubits":[0],"fixable":true}])");
+  const Json clean = critique("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nh q;\n");
+  std::vector<std::string> names;
+  for (auto it = clean.begin(); it != clean.end(); ++it) names.push_back(it.key());
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "fidelity_model");
+  EXPECT_EQ(names.back(), "smells");
+  EXPECT_EQ(clean["smells"], Json::array());
   EXPECT_EQ(variants("OPENQASM 3.0;\nqubit q;\n")["ok"], false);
 }
 

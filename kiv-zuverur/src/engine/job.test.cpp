@@ -180,6 +180,34 @@ TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
   }
 }
 
+TEST(PlanAndRunWith, AVerdictCarriesTheProgramsSmells) {
+  Json request = doc(R"({"shots":1,"verdict":true})");
+  request["qasm"] = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nh q;\nh q;\nc = measure q;\n";
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const Json& result = ran->second;
+  ASSERT_TRUE(result.contains("verdict")) << result.dump();
+  EXPECT_EQ(result["verdict"]["critique"],
+            doc(R"([{"kind":"cancels","message":"h on qubit 0 twice in a row (lines 5 and 6): together they do nothing",)"
+                R"("lines":[5,6]}])"));
+}
+
+TEST(PlanAndRunWith, ARepairedProgramIsTheOneThatRuns) {
+  Json request = doc(R"({"shots":4,"repair":true,"method":"statevector"})");
+  request["qasm"] = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nx q\nc = measure q;\n";
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const Json& result = ran->second;
+  ASSERT_TRUE(result.contains("repaired")) << result.dump();
+  const Json& repaired = result["repaired"];
+  EXPECT_EQ(repaired["qasm"], "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nx q;\nc = measure q;\n");
+  ASSERT_EQ(repaired["repairs"].size(), 1u) << repaired.dump();
+  EXPECT_EQ(repaired["repairs"][0]["code"], "Q004");
+  EXPECT_EQ(repaired["needs_person"], Json::array());
+  // The x ran: every shot reads 1.
+  EXPECT_EQ(result["counts"], doc(R"({"1":4})")) << result.dump();
+}
+
 using planner::testing::bell_counts_with;
 
 TEST(PlanAndRunWith, UnderAContractTheResultCarriesAStatementThatVerifies) {

@@ -179,8 +179,16 @@ TEST(Parsed, MoreControlsThanAreLoweredReadWhole) {
   EXPECT_EQ(whole.object["ok"], true);
 }
 
+TEST(Smells, EachSmellIsItsKindMessageAndLines) {
+  EXPECT_EQ(smells("OPENQASM 3.0;\nqubit q;\nh q;\nh q;\n").dump(),
+            R"([{"kind":"cancels","message":"h on qubit 0 twice in a row (lines 3 and 4): together they do nothing",)"
+            R"("lines":[3,4]}])");
+  EXPECT_EQ(smells("OPENQASM 3.0; qubit q; h q;"), Json::array());
+}
+
 TEST(Smells, ACritiqueThatCannotBeMadeIsSaid) {
-  const Json listed = smells("OPENQASM 3.0; qubit q; h q;");
+  // A text that does not read has no smells anyone looked at.
+  const Json listed = smells("OPENQASM 3.0; qubit q; h q");
   ASSERT_EQ(listed.size(), 1u) << listed.dump();
   for (const Json& smell : listed) {
     std::vector<std::string> keys;

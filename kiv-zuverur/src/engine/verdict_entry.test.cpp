@@ -22,8 +22,7 @@ TEST(OfRun, ARunWithoutAnIntentIsExecutedAndHoldsNothing) {
             R"({"schema":"kiv.zuverur.verdict/1","level":"executed","rank":2,"holds":null,)"
             R"("statement":"Executed on stabilizer (bit-exact); no intent was given, so nothing was checked against one.",)"
             R"("parsed":{"ok":true,"diagnostics":[]},"executed":{"method":"stabilizer","accuracy":"bit-exact"},)"
-            R"("intent":[],"critique":[{"kind":"unavailable","message":"critique: the smell analysis is not built yet",)"
-            R"("lines":null}],"repairs":[]})");
+            R"("intent":[],"critique":[],"repairs":[]})");
 }
 
 TEST(OfRun, TheTextJudgedAndTheRunDescribed) {
@@ -168,7 +167,7 @@ TEST(OfRefusal, HowFarTheProgramGot) {
   EXPECT_EQ(reads["parsed"], from_text(R"({"ok":true,"diagnostics":[]})"));
   EXPECT_EQ(reads["intent"], Json::array());
   EXPECT_EQ(reads["executed"], nullptr);
-  EXPECT_EQ(reads["critique"].size(), 1u);  // the critique says why it has no smells to give
+  EXPECT_EQ(reads["critique"], Json::array());
 
   const Json unread = of_refusal(Json::object({{"qasm", "OPENQASM 3.0; qubit q; h q"}}), message);
   EXPECT_EQ(unread["level"], "refused");

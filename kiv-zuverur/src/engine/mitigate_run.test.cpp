@@ -1,0 +1,50 @@
+#include "engine/mitigate_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/catalog.hpp"
+#include "engine/mitigate.hpp"
+#include "qasm/program.hpp"
+
+namespace kiv_zuverur::engine::mitigate {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Options read(const char* mitigate) {
+  auto options = Options::read(Json::parse(mitigate), 3);
+  if (!options.ok()) ADD_FAILURE() << options.error().message;
+  return options.ok() ? *options : Options{};
+}
+
+TEST(MitigateRun, TheEchoHoldsWhatTheMethodReads) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {R"("readout")", R"({"method":"readout","shots":10000,"seed":3})"},
+      {R"("vd")", R"({"method":"vd","shots":10000,"seed":3})"},
+      {R"({"method":"pec","samples":20})",
+       R"({"method":"pec","shots":2000,"seed":3,"samples":20,"learn_shots":60000})"},
+      {R"({"method":"zne","factors":[3,1]})",
+       R"({"method":"zne","shots":10000,"seed":3,"factors":[3.0,1.0],"extrapolation":"richardson"})"},
+      {R"("pea")",
+       R"({"method":"pea","shots":10000,"seed":3,"factors":[1.0,1.5,2.0],"extrapolation":"exponential",)"
+       R"("learn_shots":60000})"},
+      {R"({"method":"cdr","keep":0})", R"({"method":"cdr","shots":10000,"seed":3,"training":16,"keep":0})"},
+  };
+  for (const auto& [mitigate, echo] : cases) EXPECT_EQ(options_echo(read(mitigate)).dump(), echo) << mitigate;
+}
+
+TEST(MitigateRun, MethodsNotBuiltYetRefuseByName) {
+  qasm::Program program;
+  program.qubit_count = 1;
+  program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}};
+  const std::vector<catalog::Observable> observables = {{"Z0", 1.0, {{0, 'Z'}}}};
+  for (const char* method : {"zne", "pea", "pec", "cdr", "vd", "readout"}) {
+    const auto ran = run(program, catalog::BuiltinNoise{}, observables, read(("\"" + std::string(method) + "\"").c_str()),
+                         nullptr);
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.error().message, "mitigate: " + std::string(method) + " is not built yet");
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::mitigate

@@ -63,8 +63,9 @@ Result<std::uint64_t> whole(const Json& object, const Whole& option, std::uint64
   if (value == nullptr) return otherwise;
   // A number written with a fraction or an exponent reads as a double and is
   // refused, as is a negative one.
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
+  if (value->is_number_integer() && (value->is_number_unsigned() || value->get<std::int64_t>() >= 0)) {
+    const auto number = value->is_number_unsigned() ? value->get<std::uint64_t>()
+                                                    : static_cast<std::uint64_t>(value->get<std::int64_t>());
     if (number >= option.least && number <= option.most) return number;
   }
   return bad("\"" + std::string(option.name) + "\" is a whole number from " + std::to_string(option.least) + " to " +

@@ -145,7 +145,9 @@ TEST(MitigateExact, WithoutNoiseExactEqualsIdeal) {
     if (const auto* channel = std::get_if<Step::Kraus>(&step.step)) {
       ASSERT_EQ(channel->terms.size(), 1u);
       EXPECT_EQ(channel->terms[0].first, 1.0);
-      EXPECT_EQ(channel->terms[0].second, zuverur_noisy::pauli(channel->terms[0].second.qubits[0], 0));
+      const std::vector<std::uint32_t>& on = channel->terms[0].second.qubits;
+      EXPECT_EQ(channel->terms[0].second,
+                on.size() == 2 ? zuverur_noisy::pauli_pair(on[0], on[1], 0) : zuverur_noisy::pauli(on[0], 0));
     }
   }
   const std::vector<catalog::Observable> observables = {
@@ -177,8 +179,10 @@ TEST(MitigateExact, StreamsAndTheShotEstimate) {
   splitmix::SplitMix64 first = stream(1, 1);
   EXPECT_EQ(first.state(), (1 * 0x9E3779B97F4A7C15ULL) ^ (1 ^ 0x6D171647A7E30001ULL));
   EXPECT_EQ(first.next(), 0xbbc3b5d73d940c5fULL);
+  // Four of the stream's first ten uniforms fall below one half.
   splitmix::SplitMix64 again = stream(1, 1);
-  EXPECT_EQ(shot_estimate(0.0, 10, again), -0.2);
+  EXPECT_EQ(shot_estimate(0.0, 10, again), 2.0 * 4 / 10 - 1);
+  EXPECT_DOUBLE_EQ(2.0 * 4 / 10 - 1, -0.2);
   // Certain values stay certain; values beyond ±1 are clamped.
   splitmix::SplitMix64 other = stream(7, 3);
   EXPECT_EQ(shot_estimate(1.0, 100, other), 1.0);

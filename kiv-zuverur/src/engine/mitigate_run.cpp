@@ -109,10 +109,6 @@ Error not_built(Method method) {
 
 }  // namespace
 
-Result<Json> readout(std::uint32_t, double, const Json*) { return not_built(Method::Readout); }
-Result<Outcome> vd(const Frame&) { return not_built(Method::Vd); }
-Result<Outcome> zne(const Frame&) { return not_built(Method::Zne); }
-Result<Outcome> pea(const Frame&) { return not_built(Method::Pea); }
 Result<Outcome> pec(const Frame&) { return not_built(Method::Pec); }
 Result<Outcome> cdr(const Frame&) { return not_built(Method::Cdr); }
 

@@ -33,12 +33,40 @@ TEST(MitigateRun, TheEchoHoldsWhatTheMethodReads) {
   for (const auto& [mitigate, echo] : cases) EXPECT_EQ(options_echo(read(mitigate)).dump(), echo) << mitigate;
 }
 
+TEST(MitigateRun, EveryMethodWritesTheFrameInOrder) {
+  qasm::Program program;
+  program.qubit_count = 1;
+  program.bit_count = 1;
+  program.pairs = {{0, 0}};
+  program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}, qasm::Op{qasm::Kind::T, {0}, {}}, qasm::Op{qasm::Kind::H, {0}, {}}};
+  const std::vector<catalog::Observable> observables = {{"Z0", 1.0, {{0, 'Z'}}}};
+  const catalog::BuiltinNoise noise{0.01, 0, 0, 0, 0.01};
+  const Json counts = Json::parse(R"({"0": 800, "1": 200})");
+  const std::vector<std::string> expectation = {"method", "options", "assumptions", "noise", "note", "observables",
+                                                "details", "cost"};
+  const std::vector<std::string> corrected = {"method", "options", "assumptions", "distribution", "details", "cost"};
+  for (const char* method : {"zne", "pea", "vd", "readout"}) {
+    const std::string name(method);
+    const Options options = read(("{\"method\": \"" + name + "\", \"samples\": 2, \"learn_shots\": 100}").c_str());
+    const auto ran = run(program, noise, observables, options, &counts);
+    ASSERT_TRUE(ran.ok()) << method << ": " << ran.error().message;
+    std::vector<std::string> keys;
+    for (auto it = ran->begin(); it != ran->end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, name == "readout" ? corrected : expectation) << method;
+    EXPECT_EQ(ran->at("method"), name);
+    EXPECT_EQ(ran->at("assumptions").size(), 2u);
+    if (name != "readout") {
+      EXPECT_EQ(ran->at("observables").size(), 1u) << method;
+    }
+  }
+}
+
 TEST(MitigateRun, MethodsNotBuiltYetRefuseByName) {
   qasm::Program program;
   program.qubit_count = 1;
   program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}};
   const std::vector<catalog::Observable> observables = {{"Z0", 1.0, {{0, 'Z'}}}};
-  for (const char* method : {"zne", "pea", "pec", "cdr", "vd", "readout"}) {
+  for (const char* method : {"pec", "cdr"}) {
     const auto ran = run(program, catalog::BuiltinNoise{}, observables, read(("\"" + std::string(method) + "\"").c_str()),
                          nullptr);
     ASSERT_FALSE(ran.ok());

@@ -101,19 +101,6 @@ std::uint64_t shots_spent(const Options& options, std::uint64_t circuits) {
   }
 }
 
-Error not_built(Method method) {
-  // least form: the method's own evaluation is not built yet; the job is
-  // refused rather than given an unmitigated value.
-  return bad(std::string(name_of(method)) + " is not built yet");
-}
-
-}  // namespace
-
-Result<Outcome> pec(const Frame&) { return not_built(Method::Pec); }
-Result<Outcome> cdr(const Frame&) { return not_built(Method::Cdr); }
-
-namespace {
-
 Result<Outcome> dispatch(const Frame& frame) {
   switch (frame.options.method) {
     case Method::Zne: return zne(frame);

@@ -45,7 +45,7 @@ TEST(MitigateRun, EveryMethodWritesTheFrameInOrder) {
   const std::vector<std::string> expectation = {"method", "options", "assumptions", "noise", "note", "observables",
                                                 "details", "cost"};
   const std::vector<std::string> corrected = {"method", "options", "assumptions", "distribution", "details", "cost"};
-  for (const char* method : {"zne", "pea", "vd", "readout"}) {
+  for (const char* method : {"zne", "pea", "pec", "cdr", "vd", "readout"}) {
     const std::string name(method);
     const Options options = read(("{\"method\": \"" + name + "\", \"samples\": 2, \"learn_shots\": 100}").c_str());
     const auto ran = run(program, noise, observables, options, &counts);
@@ -58,19 +58,6 @@ TEST(MitigateRun, EveryMethodWritesTheFrameInOrder) {
     if (name != "readout") {
       EXPECT_EQ(ran->at("observables").size(), 1u) << method;
     }
-  }
-}
-
-TEST(MitigateRun, MethodsNotBuiltYetRefuseByName) {
-  qasm::Program program;
-  program.qubit_count = 1;
-  program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}};
-  const std::vector<catalog::Observable> observables = {{"Z0", 1.0, {{0, 'Z'}}}};
-  for (const char* method : {"pec", "cdr"}) {
-    const auto ran = run(program, catalog::BuiltinNoise{}, observables, read(("\"" + std::string(method) + "\"").c_str()),
-                         nullptr);
-    ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error().message, "mitigate: " + std::string(method) + " is not built yet");
   }
 }
 

@@ -133,7 +133,7 @@ TEST(MitigateOptions, ReadingTwiceGivesTheSameOptions) {
 
 // ---- admission ----
 
-qasm::Program program_of(std::uint32_t n, std::size_t gates) {
+qasm::Program gates_on(std::uint32_t n, std::size_t gates) {
   qasm::Program program;
   program.qubit_count = n;
   program.bit_count = n;
@@ -155,7 +155,7 @@ std::string admission(const char* mitigate, const qasm::Program& program,
 
 TEST(MitigateAdmission, ChecksComeInOrderAndTheWorkBoundIsStrict) {
   const catalog::BuiltinNoise noise{};
-  qasm::Program measuring = program_of(2, 1);
+  qasm::Program measuring = gates_on(2, 1);
   measuring.steps = std::vector<qasm::Instr>{};
   struct Case {
     const char* mitigate;
@@ -166,28 +166,28 @@ TEST(MitigateAdmission, ChecksComeInOrderAndTheWorkBoundIsStrict) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {R"("zne")", program_of(9, 1), std::nullopt, 1, 0, "mitigate: mitigation is of noise: give the job's \"noise\""},
+      {R"("zne")", gates_on(9, 1), std::nullopt, 1, 0, "mitigate: mitigation is of noise: give the job's \"noise\""},
       {R"("zne")", measuring, noise, 1, 0,
        "mitigate: the program measures in the middle, resets after a gate or acts on what it measured; mitigation "
        "takes programs whose measurements all come at the end"},
-      {R"("zne")", program_of(9, 1), noise, 1, 0,
+      {R"("zne")", gates_on(9, 1), noise, 1, 0,
        "mitigate: 9 qubits; mitigation runs each circuit's exact density matrix, up to 8 qubits"},
-      {R"("readout")", program_of(2, 1), noise, 3, 0, "mitigate: readout mitigation corrects counts: give \"shots\""},
-      {R"("readout")", program_of(2, 1), noise, 0, 100, "admitted"},
-      {R"("cdr")", program_of(2, 1), noise, 0, 100, "mitigate: cdr mitigates expectation values: give \"observables\""},
-      {R"("zne")", program_of(8, 51000), noise, 1, 0,
+      {R"("readout")", gates_on(2, 1), noise, 3, 0, "mitigate: readout mitigation corrects counts: give \"shots\""},
+      {R"("readout")", gates_on(2, 1), noise, 0, 100, "admitted"},
+      {R"("cdr")", gates_on(2, 1), noise, 0, 100, "mitigate: cdr mitigates expectation values: give \"observables\""},
+      {R"("zne")", gates_on(8, 51000), noise, 1, 0,
        "mitigate: about 3.0e10 units of work (9 circuits of 51000 gates on 8 qubits), more than the 3e10 mitigation "
        "takes"},
-      {R"("zne")", program_of(8, 50000), noise, 1, 0, "admitted"},
+      {R"("zne")", gates_on(8, 50000), noise, 1, 0, "admitted"},
       // pec runs samples + 1 circuits; cdr 4 × (training + 1).
-      {R"({"method": "pec", "samples": 5000})", program_of(8, 92), noise, 1, 0,
+      {R"({"method": "pec", "samples": 5000})", gates_on(8, 92), noise, 1, 0,
        "mitigate: about 3.0e10 units of work (5001 circuits of 92 gates on 8 qubits), more than the 3e10 mitigation "
        "takes"},
-      {R"({"method": "cdr", "training": 200})", program_of(8, 600), noise, 1, 0,
+      {R"({"method": "cdr", "training": 200})", gates_on(8, 600), noise, 1, 0,
        "mitigate: about 3.2e10 units of work (804 circuits of 600 gates on 8 qubits), more than the 3e10 mitigation "
        "takes"},
       // A program without gates still counts one.
-      {R"({"method": "pea", "factors": [1, 2]})", program_of(8, 0), noise, 1, 0, "admitted"},
+      {R"({"method": "pea", "factors": [1, 2]})", gates_on(8, 0), noise, 1, 0, "admitted"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(admission(c.mitigate, c.program, c.noise, c.observables, c.shots), c.expected) << c.mitigate;

@@ -72,8 +72,12 @@ inline constexpr Tag<21> kWasmqTranscript = detail::versioned<20>("kiv.zuverur.w
 // and the version byte 1.
 inline constexpr Tag<17> kFabricHost = detail::versioned<16>("kiv.zuverur.host", 1);
 
+// A quantum-computer provider's device as one member the engine names: 22
+// ASCII characters and the version byte 1.
+inline constexpr Tag<23> kQpuMember = detail::versioned<22>("kiv.zuverur.qpu-member", 1);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 9> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 10> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -83,6 +87,7 @@ inline constexpr std::array<std::span<const std::uint8_t>, 9> kAll = {
     std::span<const std::uint8_t>(kFamilies),
     std::span<const std::uint8_t>(kWasmqTranscript),
     std::span<const std::uint8_t>(kFabricHost),
+    std::span<const std::uint8_t>(kQpuMember),
 };
 
 }  // namespace kiv_zuverur::domain_tags

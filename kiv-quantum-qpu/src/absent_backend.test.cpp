@@ -56,10 +56,7 @@ TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   }
 }
 
-TEST(AbsentBackend, TransportAndChannelsRefuse) {
-  const transport::Request request{transport::Method::Get, "https://x.test/", {}, std::nullopt, false};
-  EXPECT_EQ(transport::Curl().send(request).error().message(),
-            "unsupported: the curl transport is not built into this version");
+TEST(AbsentBackend, ChannelsRefuse) {
   open_provider::Http http(curl(), "https://x.test/", std::nullopt);
   EXPECT_EQ(http.exchange(Json::object()).error().message(),
             "unsupported: the open provider's HTTP channel is not built into this version");

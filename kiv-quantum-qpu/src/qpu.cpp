@@ -1,13 +1,19 @@
 #include "qpu.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
 #include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include "domain_tags.hpp"
 #include "hash.hpp"
+#include "json.hpp"
 #include "os.hpp"
+#include "transport.hpp"
 
 namespace kiv_zuverur_qpu {
 
@@ -238,6 +244,104 @@ std::string Secret::redact(std::string_view credential, std::string_view message
   std::string text(message);
   for (const std::string& form : forms_of(credential)) text = redact_form(form, std::move(text));
   return text;
+}
+
+namespace {
+
+constexpr std::size_t kMostQuotedBodyCharacters = 400;
+
+// The first `most` characters of a UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t most) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_continuation(static_cast<unsigned char>(text[i]))) continue;
+    if (characters == most) return text.substr(0, i);
+    ++characters;
+  }
+  return text;
+}
+
+QpuError unexpected(std::string text) { return QpuError{QpuError::Unexpected{std::move(text)}}; }
+
+// Doubles compared in their IEEE total order, as signed integers.
+std::int64_t total_order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+std::uint64_t saturating_whole(double value) {
+  if (!(value >= 0)) return 0;
+  if (value >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
+QpuResult<Json> json_ok(const transport::Response& response) {
+  if (response.status < 200 || response.status > 299) {
+    return QpuError{
+        QpuError::HttpStatus{response.status, first_characters(kiv_zuverur_cli::os::lossy(response.body), kMostQuotedBodyCharacters)}};
+  }
+  auto value = kiv_zuverur::json::read(response.body);
+  if (!value.ok()) return unexpected("not JSON: " + value.error().message);
+  return std::move(value).value();
+}
+
+QpuResult<const Json*> field(const Json& value, std::string_view name) {
+  if (value.is_object()) {
+    if (const auto found = value.find(name); found != value.end()) return &*found;
+  }
+  return unexpected("no `" + std::string(name) + "`");
+}
+
+QpuResult<std::string_view> field_str(const Json& value, std::string_view name) {
+  auto member = field(value, name);
+  if (!member.ok()) return std::move(member).error();
+  if (!member.value()->is_string()) return unexpected("`" + std::string(name) + "` is not a string");
+  return std::string_view(member.value()->get_ref<const std::string&>());
+}
+
+std::vector<std::uint64_t> counts_from_probabilities(const std::vector<double>& probabilities, std::uint64_t shots) {
+  double total = 0;
+  for (const double p : probabilities) total += p;
+  if (!(total > 0)) return std::vector<std::uint64_t>(probabilities.size(), 0);
+
+  const auto shots_double = static_cast<double>(shots);
+  std::vector<std::uint64_t> counts(probabilities.size());
+  std::vector<double> fractions(probabilities.size());
+  std::uint64_t assigned = 0;
+  for (std::size_t i = 0; i < probabilities.size(); ++i) {
+    const double scaled = (probabilities[i] / total) * shots_double;
+    const double whole = std::floor(scaled);
+    counts[i] = saturating_whole(whole);
+    fractions[i] = scaled - whole;
+    assigned += counts[i];
+  }
+  std::vector<std::size_t> order(probabilities.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(fractions[a]) > total_order_key(fractions[b]);
+  });
+  const std::uint64_t remaining = shots - std::min(assigned, shots);
+  for (std::size_t k = 0; k < order.size() && k < remaining; ++k) ++counts[order[k]];
+  return counts;
+}
+
+std::set<std::uint16_t> program_qubits(const NativeProgram& program) {
+  std::set<std::uint16_t> qubits(program.layout.begin(), program.layout.end());
+  qubits.insert(program.final_layout.begin(), program.final_layout.end());
+  namespace native = kiv_zuverur::zuverur_toolchain::native;
+  for (const auto& gate : program.gates) {
+    std::visit(Overloaded{
+                   [&](const native::Cz& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Zz& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Xx& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Move& g) { qubits.insert({g.q, g.r}); },
+                   [&](const auto& g) { qubits.insert(g.q); },
+               },
+               gate);
+  }
+  return qubits;
 }
 
 std::string member_label(const Device& device) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,10 @@
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur_qpu {
+
+namespace transport {
+struct Response;
+}
 
 using Json = nlohmann::ordered_json;
 using kiv_zuverur::Unit;
@@ -274,6 +279,29 @@ struct QpuSampler {
   // Reads the provider's device once; its failure is answered unchanged.
   static QpuResult<QpuSampler> create(Provider& provider);
 };
+
+// An HTTP answer as JSON: a status outside 200 to 299 is the HTTP error with
+// the body's first 400 characters; a body that is not one JSON value (only
+// white space may follow it) is "not JSON: ..." with the reader's words.
+QpuResult<Json> json_ok(const transport::Response& response);
+
+// The member `name` of an object; "no `name`" for anything else.
+QpuResult<const Json*> field(const Json& value, std::string_view name);
+
+// The text of the string member `name`; "`name` is not a string" when it is
+// there but not a string.
+QpuResult<std::string_view> field_str(const Json& value, std::string_view name);
+
+// Whole counts adding up to `shots` from outcome probabilities (not
+// necessarily normalised), by largest remainder: the whole parts first, then
+// one more for each of the largest fractions, ties to the lower index. All
+// zero when the probabilities add up to nothing.
+std::vector<std::uint64_t> counts_from_probabilities(const std::vector<double>& probabilities, std::uint64_t shots);
+
+// The physical qubits a program touches: its layout, the qubits measured
+// into its classical bits (each logical qubit where it ends) and every
+// gate's operands (a move's resonator among them), ascending.
+std::set<std::uint16_t> program_qubits(const NativeProgram& program);
 
 // The member label of a device: "remote/qpu-", the slug of its name, "-" and
 // the first 6 bytes of the BLAKE3 of its identity bytes in hexadecimal.

@@ -8,6 +8,7 @@
 
 #include "job.hpp"
 #include "scripted_provider.test.hpp"
+#include "transport.hpp"
 
 namespace kiv_zuverur_qpu {
 namespace {
@@ -225,6 +226,92 @@ TEST(QpuSampler, AnswersTheDevicesFailureUnchanged) {
   ASSERT_FALSE(sampler.ok());
   EXPECT_EQ(sampler.error(), refused);
   EXPECT_EQ(provider.calls, std::vector<std::string>{"device"});
+}
+
+TEST(JsonOk, SuccessStatusesAreReadAsJson) {
+  using transport::Response;
+  const std::string thousand = std::string(300, 'a') + std::string(700, 'b');
+  const std::string accented = std::string(399, 'x') + "\xC3\xA9\xC3\xA9";  // 401 characters
+  struct Case {
+    Response response;
+    std::string error;  // empty: reads
+  };
+  const std::vector<Case> cases = {
+      {{199, "{}"}, "HTTP 199: {}"},
+      {{300, "moved"}, "HTTP 300: moved"},
+      {{500, thousand}, "HTTP 500: " + thousand.substr(0, 400)},
+      {{502, accented}, "HTTP 502: " + std::string(399, 'x') + "\xC3\xA9"},
+      {{404, "bad \xFF byte"}, "HTTP 404: bad \xEF\xBF\xBD byte"},
+      {{200, "{}\n  "}, ""},
+      {{299, "[1]"}, ""},
+      {{200, "\"text\""}, ""},
+      {{204, ""}, "unexpected answer: not JSON: "},
+      {{200, "{} x"}, "unexpected answer: not JSON: "},
+  };
+  for (const Case& c : cases) {
+    auto value = json_ok(c.response);
+    if (c.error.empty()) {
+      EXPECT_TRUE(value.ok()) << c.response.body << ": " << value.error().message();
+    } else {
+      ASSERT_FALSE(value.ok()) << c.response.body;
+      EXPECT_EQ(value.error().message().substr(0, c.error.size()), c.error);
+      if (c.response.status >= 200 && c.response.status <= 299) continue;
+      EXPECT_EQ(value.error().message(), c.error);
+    }
+  }
+  EXPECT_EQ(json_ok({200, "{\"a\":[1,2]}"}).value(), Json::parse(R"({"a":[1,2]})"));
+}
+
+TEST(Field, MembersOfObjectsOnly) {
+  const Json answer = Json::parse(R"({"id":"j-1","n":3,"none":null})");
+  EXPECT_EQ(*field(answer, "n").value(), 3);
+  EXPECT_TRUE(field(answer, "none").value()->is_null());
+  EXPECT_EQ(field_str(answer, "id").value(), "j-1");
+  const std::vector<std::pair<QpuResult<std::string_view>, std::string>> failures = {
+      {field_str(answer, "x"), "unexpected answer: no `x`"},
+      {field_str(answer, "none"), "unexpected answer: `none` is not a string"},
+      {field_str(answer, "n"), "unexpected answer: `n` is not a string"},
+      {field_str(Json::parse(R"([{"x":"a"}])"), "x"), "unexpected answer: no `x`"},
+      {field_str(Json("x"), "x"), "unexpected answer: no `x`"},
+  };
+  for (const auto& [result, text] : failures) {
+    ASSERT_FALSE(result.ok()) << text;
+    EXPECT_EQ(result.error().message(), text);
+  }
+  EXPECT_EQ(field(Json::array({1}), "x").error().message(), "unexpected answer: no `x`");
+}
+
+TEST(CountsFromProbabilities, LargestRemainder) {
+  struct Case {
+    std::vector<double> probabilities;
+    std::uint64_t shots;
+    std::vector<std::uint64_t> counts;
+  };
+  const std::vector<Case> cases = {
+      {{0.5, 0.5}, 3, {2, 1}},
+      {{0.2, 0.3, 0.5}, 10, {2, 3, 5}},
+      {{1, 1, 1}, 100, {34, 33, 33}},
+      {{0.1, 0.1, 0.8}, 5, {1, 0, 4}},
+      {{0, 0}, 10, {0, 0}},
+      {{-1, 0.5}, 10, {0, 0}},
+      {{0.5, 0.5}, 0, {0, 0}},
+      {{}, 10, {}},
+      // The whole parts already pass the shots: nothing added or taken.
+      {{-0.5, 1.0}, 10, {0, 20}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(counts_from_probabilities(c.probabilities, c.shots), c.counts);
+}
+
+TEST(ProgramQubits, LayoutMeasuredAndOperandsAscending) {
+  namespace native = kiv_zuverur::zuverur_toolchain::native;
+  NativeProgram program;
+  program.layout = {3, 1};
+  program.final_layout = {1, 3};
+  program.gates = {native::Cz{1, 5}};
+  EXPECT_EQ(program_qubits(program), (std::set<std::uint16_t>{1, 3, 5}));
+  program.gates = {native::Move{0, 9}, native::Prx{7, {}, {}}, native::Xx{2, 4, {}}};
+  EXPECT_EQ(program_qubits(program), (std::set<std::uint16_t>{0, 1, 2, 3, 4, 7, 9}));
+  EXPECT_TRUE(program_qubits(NativeProgram{}).empty());
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ class Transport {
   virtual QpuResult<Response> send(const Request& request) const = 0;
 };
 
-// The transport that runs `program` with a private configuration file.
+// The transport that runs `program` once per request. The URL, the method
+// and the headers (credentials among them) go into a private configuration
+// file; the body goes to curl's standard input; curl prints the body, a line
+// feed and the status.
 class Curl : public Transport {
  public:
   Curl() = default;
@@ -55,8 +58,43 @@ class Curl : public Transport {
   std::filesystem::path program = "curl";
   std::uint32_t max_time = 120;  // seconds for the whole transfer
 
-  // least form: answers unsupported until the curl transport is built.
   QpuResult<Response> send(const Request& request) const override;
+};
+
+// One text as a value of curl's configuration file: between double quotes,
+// backslashes and quotes escaped. A NUL, LF or CR is refused.
+QpuResult<std::string> quoted(std::string_view text);
+
+// The configuration file's text for a request.
+QpuResult<std::string> configuration(const Request& request, std::uint32_t max_time);
+
+// Curl's standard output as the body and the status on its last line.
+QpuResult<Response> split_status(std::string_view output);
+
+// Refuses a credential-carrying request whose URL is neither https nor plain
+// http to this computer (127.0.0.1, ::1, localhost).
+std::optional<QpuError> refuse_exposed_credential(const Request& request);
+
+// A private file in the temporary folder, removed when this is dropped.
+class Private {
+ public:
+  // Writes `text` to a new file "kiv-qpu-{pid}-{n}.cfg" (n from a counter of
+  // this process) in TMPDIR or /tmp, created exclusively with mode 0600. The
+  // first file of a process first removes this user's files of that name
+  // whose process no longer runs: a run that was killed leaves its headers
+  // behind.
+  static QpuResult<Private> create(std::string_view text);
+
+  Private(Private&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  Private& operator=(Private&&) = delete;
+  Private(const Private&) = delete;
+  ~Private();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit Private(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
 };
 
 }  // namespace kiv_zuverur_qpu::transport

@@ -56,15 +56,6 @@ TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   }
 }
 
-TEST(AbsentBackend, ChannelsRefuse) {
-  open_provider::Http http(curl(), "https://x.test/", std::nullopt);
-  EXPECT_EQ(http.exchange(Json::object()).error().message(),
-            "unsupported: the open provider's HTTP channel is not built into this version");
-  open_provider::Process process({"p"}, std::nullopt, std::chrono::seconds(1));
-  EXPECT_EQ(process.exchange(Json::object()).error().message(),
-            "unsupported: the open provider's process channel is not built into this version");
-}
-
 TEST(SamplerV2, BuiltInEndpointsUntilReplaced) {
   auto sampler = sampler_v2::SamplerV2::create(curl(), "key", "crn", "backend");
   EXPECT_EQ(sampler.api(), sampler_v2::kApiEndpoint);

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -125,8 +127,32 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
+std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes) {
+  std::vector<std::string> kept;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool dropped = os::valid_utf8(name) && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
+                           return name.starts_with(p);
+                         });
+    if (!dropped) kept.emplace_back(text);
+  }
+  return kept;
+}
+
+std::string status_text(int status) {
+  if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = ::sigabbrev_np(signal);
+    return "signal: " + std::to_string(signal) + (name == nullptr ? "" : " (SIG" + std::string(name) + ")");
+  }
+  return "wait status: " + std::to_string(status);
+}
+
 os::Result<Running> start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                          const std::optional<std::vector<std::string>>& environment) {
+                          const Options& options) {
+  const auto& environment = options.environment;
   ignore_broken_pipes();
   // Every pipe end is closed on exec: the child keeps only the three it is
   // given, and a child started by another thread at the same time none.
@@ -147,7 +173,11 @@ os::Result<Running> start(const std::filesystem::path& program, const std::vecto
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
   posix_spawn_file_actions_adddup2(&actions, ends[3], 1);
-  posix_spawn_file_actions_adddup2(&actions, ends[5], 2);
+  if (options.pipe_error) {
+    posix_spawn_file_actions_adddup2(&actions, ends[5], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
 
   std::vector<std::string> words = {program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -170,6 +200,7 @@ os::Result<Running> start(const std::filesystem::path& program, const std::vecto
     close_all();
     return os::Error::from_errno(failed);
   }
+  if (!options.pipe_error) close_fd(ends[4]);
   return Running(pid, std::exchange(ends[1], -1), std::exchange(ends[2], -1), std::exchange(ends[4], -1));
 }
 

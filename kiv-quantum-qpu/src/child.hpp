@@ -56,8 +56,10 @@ class Running {
   };
   os::Result<Finished> finish();
 
- private:
+  // Waits for the child to end; its status as waitpid reports it.
   os::Result<int> wait();
+
+ private:
 
   pid_t pid_ = -1;
   int in_ = -1;
@@ -65,11 +67,25 @@ class Running {
   int err_ = -1;
 };
 
+// How a child is started besides its program and arguments.
+struct Options {
+  // Replaces the application's own environment when given ("NAME=value").
+  std::optional<std::vector<std::string>> environment;
+  // False: standard error goes to the null device instead of a pipe.
+  bool pipe_error = true;
+};
+
 // Starts `program` (a path) with `arguments` (not counting the program
-// itself), its three standard streams piped. `environment` replaces the
-// application's own environment when given ("NAME=value" entries).
+// itself), its standard input and output piped.
 os::Result<Running> start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
+                          const Options& options = {});
+
+// The application's environment as "NAME=value" entries, less every
+// variable whose name is UTF-8 and begins with one of `prefixes`.
+std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes);
+
+// How a child ended, in words: "exit status: 3", "signal: 9 (SIGKILL)".
+std::string status_text(int status);
 
 // Writing to a child that has gone fails with an error instead of ending the
 // application with SIGPIPE.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr std::string_view kProtocol = "kiv.zuverur.provider/1";
 // none for any other text (other letter case or blanks included).
 std::optional<std::uint8_t> basis_named(std::string_view text);
 
+// The error with every text of it passed through `Secret::redact` with the
+// credential; unchanged without one. A compile error holds none of the
+// provider's words and stays as it is.
+QpuError redact(QpuError error, const std::optional<Secret>& credential);
+
 class Channel {
  public:
   virtual ~Channel() = default;
@@ -31,13 +37,14 @@ class Channel {
   virtual std::string label() const = 0;
 };
 
-// The channel that posts each request to an HTTP endpoint.
+// The channel that posts each request as compact JSON to an HTTP endpoint.
+// The credential goes as a bearer token, so only over https or to this
+// computer; every error comes back without it.
 class Http : public Channel {
  public:
   Http(std::unique_ptr<transport::Transport> transport, std::string endpoint, std::optional<Secret> credential)
       : transport_(std::move(transport)), endpoint_(std::move(endpoint)), credential_(std::move(credential)) {}
 
-  // least form: answers unsupported until the HTTP channel is built.
   QpuResult<Json> exchange(const Json& request) override;
   std::string label() const override { return endpoint_; }
 
@@ -48,22 +55,32 @@ class Http : public Channel {
 };
 
 // The channel to a provider program on this computer, one line of JSON per
-// request over its standard input and output. No child runs until the first
-// exchange.
+// request over its standard input and output. The child starts with the
+// first exchange and serves every later one; it is ended (killed and
+// reaped) when an exchange cannot write to it, cannot read from it or waits
+// past the time limit, and when this is dropped. Exchanges through one
+// channel run one at a time.
 class Process : public Channel {
  public:
-  Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout)
-      : command_(std::move(command)), credential_(std::move(credential)), timeout_(timeout) {}
+  Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout);
+  ~Process() override;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
 
-  // least form: answers unsupported until the process channel is built.
   QpuResult<Json> exchange(const Json& request) override;
   // The command's words joined by blanks.
   std::string label() const override;
 
+  struct Running;
+
  private:
+  QpuResult<std::unique_ptr<Running>> start() const;
+
   std::vector<std::string> command_;
   std::optional<Secret> credential_;
   std::chrono::nanoseconds timeout_;
+  std::mutex mutex_;
+  std::unique_ptr<Running> running_;
 };
 
 // least form: every operation answers unsupported until the open provider is

@@ -13,18 +13,12 @@
 #include "hash.hpp"
 #include "json.hpp"
 #include "os.hpp"
+#include "overloaded.hpp"
 #include "transport.hpp"
 
 namespace kiv_zuverur_qpu {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 

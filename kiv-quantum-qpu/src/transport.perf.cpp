@@ -2,10 +2,14 @@
 // server: one curl process and one private configuration file per request,
 // no connection reuse.
 //
-// For comparison, an in-process client (libcurl's easy interface, reusing
-// one connection) answers the same loopback request without starting a
-// process; see the figures in the note below, taken on the development
-// machine with both run on the same server.
+// For comparison: an in-process client such as libcurl's easy interface,
+// reusing one connection, pays neither the process start nor the
+// configuration file, so on loopback it answers many times more requests per
+// second. The transport accepts that cost for a simpler and safer edge: one
+// short-lived process per request, credentials never on a command line, and
+// no TLS library in the application's own process. A provider job makes a
+// handful of requests, each waiting on a remote service far longer than the
+// process start.
 #include <benchmark/benchmark.h>
 
 #include "loopback_server.test.hpp"

@@ -75,9 +75,12 @@ inline constexpr Tag<17> kFabricHost = detail::versioned<16>("kiv.zuverur.host",
 // A learned noise model's canonical bytes: 18 ASCII characters and the
 // version byte 1.
 inline constexpr Tag<19> kNoiseModel = detail::versioned<18>("kiv:qc-noise-model", 1);
+// A quantum-computer provider's device as one member the engine names: 22
+// ASCII characters and the version byte 1.
+inline constexpr Tag<23> kQpuMember = detail::versioned<22>("kiv.zuverur.qpu-member", 1);
 
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 10> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 11> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -88,6 +91,7 @@ inline constexpr std::array<std::span<const std::uint8_t>, 10> kAll = {
     std::span<const std::uint8_t>(kWasmqTranscript),
     std::span<const std::uint8_t>(kFabricHost),
     std::span<const std::uint8_t>(kNoiseModel),
+    std::span<const std::uint8_t>(kQpuMember),
 };
 
 }  // namespace kiv_zuverur::domain_tags

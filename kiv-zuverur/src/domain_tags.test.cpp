@@ -21,6 +21,7 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kWasmqTranscript), std::string("kiv.zuverur.wasmq.tx\x01", 21));
   EXPECT_EQ(text_of(kFabricHost), std::string("kiv.zuverur.host\x01", 17));
   EXPECT_EQ(text_of(kNoiseModel), std::string("kiv:qc-noise-model\x01", 19));
+  EXPECT_EQ(text_of(kQpuMember), std::string("kiv.zuverur.qpu-member\x01", 23));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

@@ -1,6 +1,7 @@
 #include "zuverur_toolchain/device.hpp"
 
 #include <limits>
+#include <optional>
 
 namespace kiv_zuverur::zuverur_toolchain::device {
 
@@ -145,25 +146,53 @@ bool mcphase(std::vector<StdGate>& out, std::span<const std::uint8_t> controls, 
   }
 }
 
+namespace {
+
+DeviceError outcome_refusal(std::string text) { return DeviceError{DeviceError::Outcome{std::move(text)}}; }
+
+std::optional<DeviceError> width_refusal(std::uint8_t width, unsigned most) {
+  if (width != 0 && width <= most) return std::nullopt;
+  return outcome_refusal("a " + std::to_string(width) + "-qubit register; counts are read for 1..=" +
+                         std::to_string(most));
+}
+
+// Adds one reported count to the sum kept for its outcome.
+std::optional<DeviceError> add_count(std::uint64_t& sum, std::uint64_t outcome, std::uint64_t count) {
+  if (count > std::numeric_limits<std::uint64_t>::max() - sum) {
+    return outcome_refusal("the count of " + std::to_string(outcome) + " overflows");
+  }
+  sum += count;
+  return std::nullopt;
+}
+
+DeviceError outside_refusal(std::uint64_t outcome, std::uint8_t width) {
+  return outcome_refusal(std::to_string(outcome) + " is outside a " + std::to_string(width) + "-bit register");
+}
+
+}  // namespace
+
 Result<std::vector<std::uint64_t>, DeviceError> counts_from_integers(
     std::uint8_t width, std::vector<std::pair<std::uint64_t, std::uint64_t>> entries) {
-  const auto refuse = [](std::string text) { return DeviceError{DeviceError::Outcome{std::move(text)}}; };
-  if (width == 0 || width > kMostCountedWidth) {
-    return refuse("a " + std::to_string(width) + "-qubit register; counts are read for 1..=" +
-                  std::to_string(kMostCountedWidth));
-  }
+  if (auto refused = width_refusal(width, kMostCountedWidth)) return *refused;
   std::vector<std::uint64_t> table(std::size_t{1} << width, 0);
   for (const auto& [outcome, count] : entries) {
-    if (outcome >= table.size()) {
-      return refuse(std::to_string(outcome) + " is outside a " + std::to_string(width) + "-bit register");
-    }
-    std::uint64_t& sum = table[outcome];
-    if (count > std::numeric_limits<std::uint64_t>::max() - sum) {
-      return refuse("the count of " + std::to_string(outcome) + " overflows");
-    }
-    sum += count;
+    if (outcome >= table.size()) return outside_refusal(outcome, width);
+    if (auto refused = add_count(table[outcome], outcome, count)) return *refused;
   }
   return table;
+}
+
+Result<SparseCounts, DeviceError> sparse_counts_from_integers(
+    std::uint8_t width, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
+  if (auto refused = width_refusal(width, 64)) return *refused;
+  const std::uint64_t last = width == 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << width) - 1;
+  SparseCounts counts;
+  for (const auto& [outcome, count] : entries) {
+    if (outcome > last) return outside_refusal(outcome, width);
+    if (auto refused = add_count(counts[outcome], outcome, count)) return *refused;
+  }
+  std::erase_if(counts, [](const auto& entry) { return entry.second == 0; });
+  return counts;
 }
 
 }  // namespace kiv_zuverur::zuverur_toolchain::device

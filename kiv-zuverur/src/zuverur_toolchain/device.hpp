@@ -4,12 +4,14 @@
 // of controls, into standard gates with at most two controls, every angle
 // still an exact dyadic fraction of a turn: the first step of native
 // compilation. `counts_from_integers` turns the counts a QPU service reports
-// per integer outcome into the dense table of a register.
+// per integer outcome into the dense table of a register, and
+// `sparse_counts_from_integers` into the same counts without the zeros.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -98,5 +100,12 @@ bool mcphase(std::vector<StdGate>& out, std::span<const std::uint8_t> controls, 
 // summed. Widths 1 to 26.
 Result<std::vector<std::uint64_t>, DeviceError> counts_from_integers(
     std::uint8_t width, std::vector<std::pair<std::uint64_t, std::uint64_t>> entries);
+
+// The same counts held sparse: outcome to count, ascending by outcome, the
+// outcomes never seen left out. A device answers at most one outcome per
+// shot, so this stays small however wide the register is. Widths 1 to 64.
+using SparseCounts = std::map<std::uint64_t, std::uint64_t>;
+Result<SparseCounts, DeviceError> sparse_counts_from_integers(
+    std::uint8_t width, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries);
 
 }  // namespace kiv_zuverur::zuverur_toolchain::device

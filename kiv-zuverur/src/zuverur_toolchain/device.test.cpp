@@ -160,29 +160,65 @@ TEST(CountsFromIntegers, SumsRepeatedOutcomesIntoADenseTable) {
   EXPECT_EQ(one.value(), (std::vector<std::uint64_t>{0, 0}));
 }
 
-TEST(CountsFromIntegers, Refusals) {
-  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  struct Case {
-    std::uint8_t width;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {27, {}, "a 27-qubit register; counts are read for 1..=26"},
-      {0, {}, "a 0-qubit register; counts are read for 1..=26"},
-      {2, {{1, 1}, {4, 1}, {9, 1}}, "4 is outside a 2-bit register"},
-      {3, {{5, most}, {2, 1}, {5, 1}}, "the count of 5 overflows"},
-  };
-  for (const Case& c : cases) {
-    auto r = counts_from_integers(c.width, c.entries);
+struct CountsRefusal {
+  std::uint8_t width;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+  std::string text;
+};
+
+// Each case is refused with its outcome text, by either form of the counts.
+template <class Read>
+void expect_refusals(Read read, const std::vector<CountsRefusal>& cases) {
+  for (const CountsRefusal& c : cases) {
+    auto r = read(c.width, c.entries);
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.error(), DeviceError{DeviceError::Outcome{c.text}});
     EXPECT_EQ(r.error().message(), "outcome " + c.text);
   }
+}
+
+TEST(CountsFromIntegers, Refusals) {
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  expect_refusals(counts_from_integers, {
+      {27, {}, "a 27-qubit register; counts are read for 1..=26"},
+      {0, {}, "a 0-qubit register; counts are read for 1..=26"},
+      {2, {{1, 1}, {4, 1}, {9, 1}}, "4 is outside a 2-bit register"},
+      {3, {{5, most}, {2, 1}, {5, 1}}, "the count of 5 overflows"},
+  });
   // A count that reaches the largest value exactly is kept.
   auto full = counts_from_integers(1, {{1, most - 1}, {1, 1}});
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(full.value()[1], most);
+}
+
+// The sparse counts are the dense table without its zeros, at any width a
+// program's classical bits may have.
+TEST(SparseCountsFromIntegers, AgreeWithTheDenseTableWithoutItsZeros) {
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> entries = {{3, 5}, {0, 1}, {3, 2}, {2, 0}};
+  auto sparse = sparse_counts_from_integers(2, entries);
+  ASSERT_TRUE(sparse.ok());
+  EXPECT_EQ(sparse.value(), (SparseCounts{{0, 1}, {3, 7}}));
+  auto dense = counts_from_integers(2, entries);
+  ASSERT_TRUE(dense.ok());
+  for (std::uint64_t outcome = 0; outcome < dense.value().size(); ++outcome) {
+    const auto found = sparse.value().find(outcome);
+    EXPECT_EQ(found == sparse.value().end() ? 0 : found->second, dense.value()[outcome]) << outcome;
+  }
+  const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  auto wide = sparse_counts_from_integers(64, {{top, 3}, {std::uint64_t{1} << 40, 1}});
+  ASSERT_TRUE(wide.ok());
+  EXPECT_EQ(wide.value(), (SparseCounts{{std::uint64_t{1} << 40, 1}, {top, 3}}));
+}
+
+TEST(SparseCountsFromIntegers, Refusals) {
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  expect_refusals(sparse_counts_from_integers, {
+      {65, {}, "a 65-qubit register; counts are read for 1..=64"},
+      {0, {}, "a 0-qubit register; counts are read for 1..=64"},
+      {2, {{1, 1}, {4, 1}}, "4 is outside a 2-bit register"},
+      {30, {{std::uint64_t{1} << 30, 1}}, "1073741824 is outside a 30-bit register"},
+      {3, {{5, most}, {2, 1}, {5, 1}}, "the count of 5 overflows"},
+  });
 }
 
 }  // namespace

@@ -1,0 +1,392 @@
+#include "qpu.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "domain_tags.hpp"
+#include "hash.hpp"
+#include "json.hpp"
+#include "os.hpp"
+#include "overloaded.hpp"
+#include "transport.hpp"
+
+namespace kiv_zuverur_qpu {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+// Credentials this short would match too much of any message.
+constexpr std::size_t kLeastRedactedBytes = 4;
+// A cut-off head of a credential this long or longer is removed as well.
+constexpr std::size_t kRedactedHeadBytes = 16;
+
+std::size_t utf8_length_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t n = 1;
+  if (lead >= 0xF0) {
+    n = 4;
+  } else if (lead >= 0xE0) {
+    n = 3;
+  } else if (lead >= 0xC0) {
+    n = 2;
+  }
+  return std::min(n, text.size() - at);
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Every whole occurrence, left to right without overlap, becomes "…".
+std::string replace_whole(std::string_view credential, std::string_view message) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t found; (found = message.find(credential, pos)) != std::string_view::npos;) {
+    out.append(message.substr(pos, found - pos));
+    out.append(kEllipsis);
+    pos = found + credential.size();
+  }
+  out.append(message.substr(pos));
+  return out;
+}
+
+// Every head of the credential (its first 16 bytes, extended for as long as
+// the text goes on agreeing with it, character by character) becomes "…".
+std::string replace_heads(std::string_view credential, std::string_view text) {
+  const std::string_view head = credential.substr(0, kRedactedHeadBytes);
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t found; (found = text.find(head, pos)) != std::string_view::npos;) {
+    out.append(text.substr(pos, found - pos));
+    out.append(kEllipsis);
+    std::size_t end = found + head.size();
+    while (end < text.size()) {
+      const std::size_t n = utf8_length_at(text, end);
+      const std::size_t offset = end - found;
+      if (offset + n > credential.size() || text.substr(end, n) != credential.substr(offset, n)) break;
+      end += n;
+    }
+    pos = end;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::string redact_form(std::string_view credential, std::string message) {
+  std::string text = replace_whole(credential, message);
+  const bool head_ends_on_boundary =
+      credential.size() == kRedactedHeadBytes ||
+      (credential.size() > kRedactedHeadBytes && !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
+  if (credential.size() >= kRedactedHeadBytes && head_ends_on_boundary) return replace_heads(credential, text);
+  return text;
+}
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string percent_encoded(std::string_view text, const char* digits) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_unreserved(c)) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+// The JSON string's inside, without its quotes.
+std::string json_escaped(std::string_view text, bool ensure_ascii) {
+  const std::string dumped = Json(std::string(text)).dump(-1, ' ', ensure_ascii, Json::error_handler_t::replace);
+  return dumped.substr(1, dumped.size() - 2);
+}
+
+// The forms in which a credential may travel inside a message: as it is, in
+// a URL, and inside a JSON string.
+std::vector<std::string> forms_of(std::string_view credential) {
+  std::vector<std::string> forms = {std::string(credential)};
+  for (std::string form : {percent_encoded(credential, "0123456789ABCDEF"), percent_encoded(credential, "0123456789abcdef"),
+                           json_escaped(credential, false), json_escaped(credential, true)}) {
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  }
+  return forms;
+}
+
+}  // namespace
+
+std::string QpuError::message() const {
+  return std::visit(Overloaded{
+                        [](const Configuration& e) { return "configuration: " + e.text; },
+                        [](const Transport& e) { return "transport: " + e.text; },
+                        [](const HttpStatus& e) { return "HTTP " + std::to_string(e.status) + ": " + e.body; },
+                        [](const Unexpected& e) { return "unexpected answer: " + e.text; },
+                        [](const Compile& e) { return "compiling for the device: " + e.error.message(); },
+                        [](const Job& e) { return "job " + e.id + " " + e.state + ": " + e.reason; },
+                        [](const Timeout& e) { return "job " + e.id + " did not finish in time"; },
+                        [](const Counts& e) { return "counts: " + e.text; },
+                        [](const Answered& e) { return "the provider answered " + e.code + ": " + e.message; },
+                        [](const Unsupported& e) { return "unsupported: " + e.text; },
+                    },
+                    value);
+}
+
+std::string provenance_text(const Provenance& provenance) {
+  return std::visit(Overloaded{
+                        [](const kiv_zuverur::zuverur_fabric::Silicon&) { return std::string("silicon"); },
+                        [](const kiv_zuverur::zuverur_fabric::Emulator& e) { return "emulator:" + e.name; },
+                        [](const kiv_zuverur::zuverur_fabric::Simulator& s) { return "simulator:" + s.name; },
+                    },
+                    provenance);
+}
+
+namespace {
+
+std::string_view family_text(std::uint8_t basis) {
+  return kiv_zuverur::zuverur_toolchain::native::family_name(basis).value_or("");
+}
+
+// Each coupled pair once, lower qubit first, in ascending order.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> coupled_pairs(const Coupling& coupling) {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
+  for (std::size_t a = 0; a < coupling.neighbours.size(); ++a) {
+    for (const std::uint16_t b : coupling.neighbours[a]) {
+      if (a < b) pairs.emplace_back(static_cast<std::uint16_t>(a), b);
+    }
+  }
+  return pairs;
+}
+
+}  // namespace
+
+Details Details::of(std::string_view protocol, const Device& device) {
+  Json description = Json::object();
+  description["device"] = device.name;
+  description["qubits"] = device.coupling.places();
+  description["basis"] = family_text(device.basis);
+  Json connectivity = Json::array();
+  for (const auto& [a, b] : coupled_pairs(device.coupling)) connectivity.push_back(Json::array({a, b}));
+  description["connectivity"] = std::move(connectivity);
+  description["provenance"] = provenance_text(device.provenance);
+  if (!device.coupling.resonators.empty()) {
+    Json resonators = Json::array();
+    Json moves = Json::array();
+    for (const auto& resonator : device.coupling.resonators) {
+      resonators.push_back(resonator.resonator_place);
+      for (const std::uint16_t q : resonator.movers) moves.push_back(Json::array({q, resonator.resonator_place}));
+    }
+    description["resonators"] = std::move(resonators);
+    description["moves"] = std::move(moves);
+  }
+  return Details{
+      .protocol = std::string(protocol),
+      .calibration = std::nullopt,
+      .billing = Billing{Billing::Unknown{"the service states its prices in the person's account, not through this protocol"}},
+      .device = std::move(description),
+      .free_tier = std::nullopt,
+  };
+}
+
+QpuResult<std::optional<Estimate>> Provider::estimate(const NativeProgram&, std::uint64_t) {
+  return std::optional<Estimate>{};
+}
+
+QpuResult<std::string> Provider::submit_seeded(const NativeProgram& program, std::uint64_t shots,
+                                               std::optional<std::uint64_t>) {
+  return submit(program, shots);
+}
+
+QpuResult<Unit> Provider::cancel(std::string_view) {
+  return QpuError{QpuError::Unsupported{"this client cannot cancel a job"}};
+}
+
+bool Provider::can_cancel() { return false; }
+
+QpuResult<std::optional<Json>> Provider::execution(const NativeProgram&) { return std::optional<Json>{}; }
+
+QpuResult<std::optional<QubitNames>> Provider::qubit_names(const NativeProgram&) {
+  return std::optional<QubitNames>{};
+}
+
+std::optional<QpuResult<Json>> Provider::open_describe() { return std::nullopt; }
+
+QpuResult<Json> Provider::open_call(std::string_view, Json) {
+  return QpuError{QpuError::Unsupported{"this client speaks no open-protocol message"}};
+}
+
+QpuResult<Secret> Secret::from_env(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value != nullptr && kiv_zuverur_cli::os::valid_utf8(value)) {
+    const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(value);
+    if (!trimmed.empty()) return Secret{std::string(trimmed)};
+  }
+  return QpuError{QpuError::Configuration{std::string(name) + " is not set"}};
+}
+
+std::string Secret::redact(std::string_view credential, std::string_view message) {
+  if (credential.size() < kLeastRedactedBytes) return std::string(message);
+  std::string text(message);
+  for (const std::string& form : forms_of(credential)) text = redact_form(form, std::move(text));
+  return text;
+}
+
+namespace {
+
+constexpr std::size_t kMostQuotedBodyCharacters = 400;
+
+// The first `most` characters of a UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t most) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_continuation(static_cast<unsigned char>(text[i]))) continue;
+    if (characters == most) return text.substr(0, i);
+    ++characters;
+  }
+  return text;
+}
+
+QpuError unexpected(std::string text) { return QpuError{QpuError::Unexpected{std::move(text)}}; }
+
+// Doubles compared in their IEEE total order, as signed integers.
+std::int64_t total_order_key(double value) {
+  const auto bits = std::bit_cast<std::int64_t>(value);
+  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+std::uint64_t saturating_whole(double value) {
+  if (!(value >= 0)) return 0;
+  if (value >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
+QpuResult<Json> json_ok(const transport::Response& response) {
+  if (response.status < 200 || response.status > 299) {
+    return QpuError{
+        QpuError::HttpStatus{response.status, first_characters(kiv_zuverur_cli::os::lossy(response.body), kMostQuotedBodyCharacters)}};
+  }
+  auto value = kiv_zuverur::json::read(response.body);
+  if (!value.ok()) return unexpected("not JSON: " + value.error().message);
+  return std::move(value).value();
+}
+
+QpuResult<const Json*> field(const Json& value, std::string_view name) {
+  if (value.is_object()) {
+    if (const auto found = value.find(name); found != value.end()) return &*found;
+  }
+  return unexpected("no `" + std::string(name) + "`");
+}
+
+QpuResult<std::string_view> field_str(const Json& value, std::string_view name) {
+  auto member = field(value, name);
+  if (!member.ok()) return std::move(member).error();
+  if (!member.value()->is_string()) return unexpected("`" + std::string(name) + "` is not a string");
+  return std::string_view(member.value()->get_ref<const std::string&>());
+}
+
+std::vector<std::uint64_t> counts_from_probabilities(const std::vector<double>& probabilities, std::uint64_t shots) {
+  double total = 0;
+  for (const double p : probabilities) total += p;
+  if (!(total > 0)) return std::vector<std::uint64_t>(probabilities.size(), 0);
+
+  const auto shots_double = static_cast<double>(shots);
+  std::vector<std::uint64_t> counts(probabilities.size());
+  std::vector<double> fractions(probabilities.size());
+  std::uint64_t assigned = 0;
+  for (std::size_t i = 0; i < probabilities.size(); ++i) {
+    const double scaled = (probabilities[i] / total) * shots_double;
+    const double whole = std::floor(scaled);
+    counts[i] = saturating_whole(whole);
+    fractions[i] = scaled - whole;
+    assigned += counts[i];
+  }
+  std::vector<std::size_t> order(probabilities.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(fractions[a]) > total_order_key(fractions[b]);
+  });
+  const std::uint64_t remaining = shots - std::min(assigned, shots);
+  for (std::size_t k = 0; k < order.size() && k < remaining; ++k) ++counts[order[k]];
+  return counts;
+}
+
+std::set<std::uint16_t> program_qubits(const NativeProgram& program) {
+  std::set<std::uint16_t> qubits(program.layout.begin(), program.layout.end());
+  qubits.insert(program.final_layout.begin(), program.final_layout.end());
+  namespace native = kiv_zuverur::zuverur_toolchain::native;
+  for (const auto& gate : program.gates) {
+    std::visit(Overloaded{
+                   [&](const native::Cz& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Zz& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Xx& g) { qubits.insert({g.a, g.b}); },
+                   [&](const native::Move& g) { qubits.insert({g.q, g.r}); },
+                   [&](const auto& g) { qubits.insert(g.q); },
+               },
+               gate);
+  }
+  return qubits;
+}
+
+std::string member_label(const Device& device) {
+  kiv_zuverur::hash::Blake3Hasher hasher;
+  hasher.update(std::span<const std::uint8_t>(kiv_zuverur::domain_tags::kQpuMember));
+  hasher.update(device.name);
+  hasher.update_u8(0);
+  hasher.update(family_text(device.basis));
+  const auto u16 = [&](std::uint16_t v) {
+    hasher.update_u8(static_cast<std::uint8_t>(v >> 8));
+    hasher.update_u8(static_cast<std::uint8_t>(v & 0xFF));
+  };
+  u16(static_cast<std::uint16_t>(device.coupling.places()));
+  for (const auto& [a, b] : coupled_pairs(device.coupling)) {
+    u16(a);
+    u16(b);
+  }
+  for (const auto& resonator : device.coupling.resonators) {
+    hasher.update(std::string_view("resonator"));
+    u16(resonator.resonator_place);
+    for (const std::uint16_t q : resonator.movers) u16(q);
+  }
+  hasher.update(provenance_text(device.provenance));
+  const kiv_zuverur::hash::Digest digest = hasher.finish();
+
+  std::string slug;
+  for (std::size_t i = 0; i < device.name.size();) {
+    const auto c = static_cast<unsigned char>(device.name[i]);
+    if (c < 0x80) {
+      const bool digit = c >= '0' && c <= '9';
+      const bool lower = c >= 'a' && c <= 'z';
+      const bool upper = c >= 'A' && c <= 'Z';
+      slug.push_back(digit || lower ? static_cast<char>(c) : upper ? static_cast<char>(c - 'A' + 'a') : '-');
+      ++i;
+    } else {
+      slug.push_back('-');
+      i += utf8_length_at(device.name, i);
+    }
+  }
+  return "remote/qpu-" + slug + "-" + kiv_zuverur::hash::hex(std::span<const std::uint8_t>(digest.data(), 6));
+}
+
+QpuResult<QpuSampler> QpuSampler::create(Provider& provider) {
+  auto device = provider.device();
+  if (!device.ok()) return std::move(device).error();
+  QpuSampler sampler;
+  sampler.method = member_label(device.value());
+  sampler.device = std::move(device).value();
+  sampler.provider = &provider;
+  sampler.sleep = [](std::chrono::nanoseconds pause) { std::this_thread::sleep_for(pause); };
+  return sampler;
+}
+
+}  // namespace kiv_zuverur_qpu

@@ -23,10 +23,13 @@ namespace {
 
 QpuError transport_error(std::string text) { return QpuError{QpuError::Transport{std::move(text)}}; }
 
+}  // namespace
+
 // The lines a provider's process writes, or the error that ended reading
 // them, passed from its reader thread to the exchanges. The reader holds one
 // reference and the running child the other; the reader stops once the
-// child's side has let go.
+// child's side has let go. It has a name outside this file because the
+// running child, a class of the header, holds one.
 class AnswerQueue {
  public:
   using Item = std::variant<std::string, os::Error>;
@@ -70,6 +73,8 @@ class AnswerQueue {
   bool closed_ = false;
   bool abandoned_ = false;
 };
+
+namespace {
 
 // Reads the child's output one line at a time (up to and including each
 // line feed; the last may lack one) into the queue.

@@ -203,7 +203,9 @@ TEST(StrictReader, RandomTextsNeverCrash) {
       }
     }
     const Parsed<Json> r = read(text, i % 2 == 0);
-    if (!r.ok()) ASSERT_LE(r.refusal().offset, text.size()) << text;
+    if (!r.ok()) {
+      ASSERT_LE(r.refusal().offset, text.size()) << text;
+    }
   }
 }
 

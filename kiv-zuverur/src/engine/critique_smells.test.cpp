@@ -107,7 +107,9 @@ TEST(CritiqueSmells, WhichNeighboursPair) {
     ASSERT_EQ(kinds_of(found), c.kinds) << c.name;
     if (found.empty()) continue;
     EXPECT_EQ(found[0].lines, c.lines) << c.name;
-    if (*c.message != '\0') EXPECT_EQ(found[0].message, c.message) << c.name;
+    if (*c.message != '\0') {
+      EXPECT_EQ(found[0].message, c.message) << c.name;
+    }
     EXPECT_EQ(found[0].fix.has_value(), c.fixable) << c.name;
   }
 }

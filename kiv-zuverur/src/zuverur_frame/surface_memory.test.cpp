@@ -85,7 +85,9 @@ TEST(SurfaceCodeMemory, Rounds) {
     const std::string text = surface_code_memory(2, c.rounds, 0);
     SCOPED_TRACE(c.rounds);
     EXPECT_EQ(starting_with(text, "REPEAT").size(), c.repeats);
-    if (c.repeats != 0) EXPECT_EQ(starting_with(text, "REPEAT").front(), "REPEAT " + std::to_string(c.rounds - 1) + " {");
+    if (c.repeats != 0) {
+      EXPECT_EQ(starting_with(text, "REPEAT").front(), "REPEAT " + std::to_string(c.rounds - 1) + " {");
+    }
     EXPECT_EQ(starting_with(text, "SHIFT_COORDS").size() + starting_with(text, "    SHIFT_COORDS").size(), c.shifts);
     EXPECT_EQ(starting_with(text, "}").size(), c.closing);
     EXPECT_EQ(starting_with(text, "    ").size(), c.indented);

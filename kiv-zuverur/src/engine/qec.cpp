@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/refusal.hpp"
+#include "zuverur_frame/detections.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/correlated.hpp"
 #include "zuverur_match/decode.hpp"
@@ -190,6 +191,27 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
   std::vector<std::uint32_t> out;
   for (; mask != 0; mask &= mask - 1) out.push_back(static_cast<std::uint32_t>(std::countr_zero(mask)));
   return out;
+}
+
+Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                       std::uint64_t shots, std::uint64_t seed) {
+  // Chunk by chunk, so that only one chunk of detections is held at a time.
+  zuverur_frame::ShotStream stream(circuit, shots, seed);
+  zuverur_frame::Detections chunk;
+  WorkspaceSlot slot;
+  std::uint64_t failures = 0;
+  while (stream.next(chunk)) {
+    for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
+      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot);
+      if (!predicted) return std::move(predicted).error();
+      std::uint64_t flipped = 0;
+      for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
+        if (chunk.flipped(k, shot)) flipped |= std::uint64_t{1} << k;
+      }
+      if (predicted->observables != flipped) ++failures;
+    }
+  }
+  return failures;
 }
 
 }  // namespace kiv_zuverur::engine::qec

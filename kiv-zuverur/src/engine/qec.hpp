@@ -74,4 +74,11 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
 // The indices of the set bits of an observable mask, ascending.
 std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 
+// Samples `shots` shots of `circuit` from `seed` and decodes each with
+// `decoder`, one workspace for them all: the shots whose predicted
+// observable flips differ from the real ones. A refusal of the decoder ends
+// the count.
+Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                       std::uint64_t shots, std::uint64_t seed);
+
 }  // namespace kiv_zuverur::engine::qec

@@ -185,6 +185,47 @@ bool Detections::flipped(std::uint32_t observable, std::uint64_t shot) const {
   return bit_of(observable_bits, observable, words, shot);
 }
 
+// The generator and the frames of one stream; the frames draw from the
+// generator beside them, so the pair stays in one place.
+struct ShotStream::Frames {
+  splitmix::SplitMix64 gen;
+  Chunk chunk;
+  const Circuit& circuit;
+  Frames(const Circuit& c, std::uint64_t seed) : gen(seed), chunk(c, gen), circuit(c) {}
+};
+
+ShotStream::ShotStream(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed)
+    : frames_(std::make_unique<Frames>(circuit, seed)), shots_(shots) {}
+
+ShotStream::~ShotStream() = default;
+
+bool ShotStream::next(Detections& out) {
+  if (handed_ >= shots_) return false;
+  const Circuit& circuit = frames_->circuit;
+  const std::uint64_t lanes = std::min(shots_ - handed_, 64 * kChunkWords);
+  out.shots = lanes;
+  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
+  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
+  out.words = lanes / 64 + (lanes % 64 != 0 ? 1 : 0);
+  out.detection_bits.assign(out.detector_count * out.words, 0);
+  out.observable_bits.assign(out.observable_count * out.words, 0);
+  Chunk& chunk = frames_->chunk;
+  chunk.run(out.words, lanes);
+  for (std::uint32_t d = 0; d < out.detector_count; ++d) {
+    for (std::uint64_t j = 0; j < out.words; ++j) {
+      out.detection_bits[d * out.words + j] = chunk.parity(circuit.detectors[d], j);
+    }
+  }
+  for (std::uint32_t k = 0; k < out.observable_count; ++k) {
+    for (std::uint64_t j = 0; j < out.words; ++j) {
+      out.observable_bits[k * out.words + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
+    }
+  }
+  first_ = handed_;
+  handed_ += lanes;
+  return true;
+}
+
 Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed) {
   Detections out;
   out.shots = shots;
@@ -193,22 +234,18 @@ Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t see
   out.words = shots / 64 + (shots % 64 != 0 ? 1 : 0);
   out.detection_bits.assign(out.detector_count * out.words, 0);
   out.observable_bits.assign(out.observable_count * out.words, 0);
-  splitmix::SplitMix64 gen(seed);
-  Chunk chunk(circuit, gen);
-  for (std::uint64_t start = 0; start < out.words;) {
-    const std::uint64_t words = std::min(out.words - start, kChunkWords);
-    chunk.run(words, std::min(64 * words, shots - 64 * start));
+  ShotStream stream(circuit, shots, seed);
+  Detections chunk;
+  while (stream.next(chunk)) {
+    const std::uint64_t start = stream.first() / 64;
     for (std::uint32_t d = 0; d < out.detector_count; ++d) {
-      for (std::uint64_t j = 0; j < words; ++j) {
-        out.detection_bits[d * out.words + start + j] = chunk.parity(circuit.detectors[d], j);
-      }
+      std::copy_n(chunk.detection_bits.begin() + d * chunk.words, chunk.words,
+                  out.detection_bits.begin() + d * out.words + start);
     }
     for (std::uint32_t k = 0; k < out.observable_count; ++k) {
-      for (std::uint64_t j = 0; j < words; ++j) {
-        out.observable_bits[k * out.words + start + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
-      }
+      std::copy_n(chunk.observable_bits.begin() + k * chunk.words, chunk.words,
+                  out.observable_bits.begin() + k * out.words + start);
     }
-    start += words;
   }
   return out;
 }

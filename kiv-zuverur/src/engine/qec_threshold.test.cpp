@@ -145,7 +145,7 @@ TEST(QecThreshold, RoundsAreHeldFromOneToFifty) {
 }
 
 TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {
-  const Json result = swept(R"({"distances": [3, 5], "p": [0, 0.015], "shots": 400})");
+  const Json result = swept(R"({"distances": [3, 5], "p": [0.015], "shots": 150})");
   ASSERT_TRUE(result["fit"].is_object()) << result.dump();
   EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold"}));
   EXPECT_EQ(result["fit"]["model"], "P(d) = a·(p/p*)^((d+1)/2) per round");

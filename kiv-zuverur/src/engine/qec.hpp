@@ -81,4 +81,12 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed);
 
+// Decodes on a detector circuit or model: "code" (decoding on a code, which
+// takes precedence), else "memory" (a surface-code memory experiment), a
+// "circuit" text or a "model" text; the "decoder" (default "matching") then
+// decodes either the given "detectors" of one shot or "shots" sampled from
+// the circuit with "seed". Every refusal is tagged J009.
+Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
+                                      std::uint64_t memory_bytes = kWindowMemoryBytes);
+
 }  // namespace kiv_zuverur::engine::qec

@@ -168,6 +168,32 @@ class Chunk {
   double log_keep_ = 0.0;
 };
 
+// Writes the `words` words of a chunk just run into `out` from word `start`
+// of every detector's and observable's row.
+void write_chunk(const Chunk& chunk, const Circuit& circuit, std::uint64_t words, std::uint64_t start,
+                 Detections& out) {
+  for (std::uint32_t d = 0; d < out.detector_count; ++d) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      out.detection_bits[d * out.words + start + j] = chunk.parity(circuit.detectors[d], j);
+    }
+  }
+  for (std::uint32_t k = 0; k < out.observable_count; ++k) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      out.observable_bits[k * out.words + start + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
+    }
+  }
+}
+
+// The counts and zeroed rows of `shots` shots of the circuit.
+void shape_for(const Circuit& circuit, std::uint64_t shots, Detections& out) {
+  out.shots = shots;
+  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
+  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
+  out.words = shots / 64 + (shots % 64 != 0 ? 1 : 0);
+  out.detection_bits.assign(out.detector_count * out.words, 0);
+  out.observable_bits.assign(out.observable_count * out.words, 0);
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> Detections::fired(std::uint64_t shot) const {
@@ -201,26 +227,10 @@ ShotStream::~ShotStream() = default;
 
 bool ShotStream::next(Detections& out) {
   if (handed_ >= shots_) return false;
-  const Circuit& circuit = frames_->circuit;
   const std::uint64_t lanes = std::min(shots_ - handed_, 64 * kChunkWords);
-  out.shots = lanes;
-  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
-  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
-  out.words = lanes / 64 + (lanes % 64 != 0 ? 1 : 0);
-  out.detection_bits.assign(out.detector_count * out.words, 0);
-  out.observable_bits.assign(out.observable_count * out.words, 0);
-  Chunk& chunk = frames_->chunk;
-  chunk.run(out.words, lanes);
-  for (std::uint32_t d = 0; d < out.detector_count; ++d) {
-    for (std::uint64_t j = 0; j < out.words; ++j) {
-      out.detection_bits[d * out.words + j] = chunk.parity(circuit.detectors[d], j);
-    }
-  }
-  for (std::uint32_t k = 0; k < out.observable_count; ++k) {
-    for (std::uint64_t j = 0; j < out.words; ++j) {
-      out.observable_bits[k * out.words + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
-    }
-  }
+  shape_for(frames_->circuit, lanes, out);
+  frames_->chunk.run(out.words, lanes);
+  write_chunk(frames_->chunk, frames_->circuit, out.words, 0, out);
   first_ = handed_;
   handed_ += lanes;
   return true;
@@ -228,24 +238,14 @@ bool ShotStream::next(Detections& out) {
 
 Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed) {
   Detections out;
-  out.shots = shots;
-  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
-  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
-  out.words = shots / 64 + (shots % 64 != 0 ? 1 : 0);
-  out.detection_bits.assign(out.detector_count * out.words, 0);
-  out.observable_bits.assign(out.observable_count * out.words, 0);
-  ShotStream stream(circuit, shots, seed);
-  Detections chunk;
-  while (stream.next(chunk)) {
-    const std::uint64_t start = stream.first() / 64;
-    for (std::uint32_t d = 0; d < out.detector_count; ++d) {
-      std::copy_n(chunk.detection_bits.begin() + d * chunk.words, chunk.words,
-                  out.detection_bits.begin() + d * out.words + start);
-    }
-    for (std::uint32_t k = 0; k < out.observable_count; ++k) {
-      std::copy_n(chunk.observable_bits.begin() + k * chunk.words, chunk.words,
-                  out.observable_bits.begin() + k * out.words + start);
-    }
+  shape_for(circuit, shots, out);
+  splitmix::SplitMix64 gen(seed);
+  Chunk chunk(circuit, gen);
+  for (std::uint64_t start = 0; start < out.words;) {
+    const std::uint64_t words = std::min(out.words - start, kChunkWords);
+    chunk.run(words, std::min(64 * words, shots - 64 * start));
+    write_chunk(chunk, circuit, words, start, out);
+    start += words;
   }
   return out;
 }

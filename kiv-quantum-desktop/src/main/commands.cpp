@@ -13,6 +13,7 @@
 #include "main/methods.hpp"
 #include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
+#include "main/qec_command.hpp"
 #include "main/run_job.hpp"
 #include "main/save.hpp"
 #include "main/shortcuts.hpp"
@@ -55,7 +56,7 @@ std::vector<Command> build_command_table() {
       {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},
       {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
       {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
-      {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("qec")},
+      {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return qec(a.text(0), a.text(1), s.key); }},
       {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, not_built_yet("pulse")},
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, not_built_yet("debug"), Unfinished::AnswersError},

@@ -16,11 +16,15 @@ std::string compile(std::string_view request_text, const kiv_zuverur::sig::Signi
   if (!request.ok()) return error_json(request.error().message);
   auto result = engine::compile::call_in(engine::registry::builtins(), *request);
   if (!result.ok()) return error_json(result.error().message);
+  return sealed_answer(key, std::move(request).value(), std::move(result).value());
+}
+
+std::string sealed_answer(const kiv_zuverur::sig::SigningKey& key, Json request, Json result) {
   // Rounds the numbers as the receipt binds them, then seals.
-  engine::receipt::seal_into(key, *request, *result);
+  kiv_zuverur::engine::receipt::seal_into(key, request, result);
   Json answer = Json::object();
-  answer["request"] = std::move(request).value();
-  answer["result"] = std::move(result).value();
+  answer["request"] = std::move(request);
+  answer["result"] = std::move(result);
   return kiv_zuverur::json::dump(answer);
 }
 

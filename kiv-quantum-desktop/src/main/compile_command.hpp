@@ -2,6 +2,8 @@
 // compile result, sealed with the person's receipt.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,11 @@ namespace kiv_zuverur_desktop {
 // its "receipt" signed with `key` over the request and the result without
 // it; or with the failure answer {"error"}. Blocks while the compile runs.
 std::string compile(std::string_view request, const kiv_zuverur::sig::SigningKey& key);
+
+// The answer of a sealed job: `result` rounded as the receipt binds its
+// numbers and sealed with `key` over `request`, written as the compact text
+// of {"request", "result"}.
+std::string sealed_answer(const kiv_zuverur::sig::SigningKey& key, nlohmann::ordered_json request,
+                          nlohmann::ordered_json result);
 
 }  // namespace kiv_zuverur_desktop

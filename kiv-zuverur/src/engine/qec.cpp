@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
 
+#include "engine/qec_code.hpp"
 #include "engine/refusal.hpp"
+#include "engine/targets/importer.hpp"
+#include "json.hpp"
+#include "zuverur_frame/detections.hpp"
+#include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/correlated.hpp"
 #include "zuverur_match/decode.hpp"
+#include "zuverur_qec_text.hpp"
 #include "zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {
@@ -122,6 +129,105 @@ Result<Prediction> run_window(const std::shared_ptr<const zuverur_window::Stream
   return Prediction{*flips, std::move(detail)};
 }
 
+constexpr std::uint64_t kMostDecodeShots = 2000000;
+
+const char* const kNoDecodeInput =
+    "give \"code\" (with \"syndrome\" or \"error\"), or \"memory\", \"circuit\" or \"model\" (with "
+    "\"detectors\" or \"shots\")";
+
+// What decoding reads its events from: a model, and the circuit it came from
+// when there is one to sample.
+struct DecodeSource {
+  std::optional<zuverur_frame::Circuit> circuit;
+  zuverur_frame::ErrorModel model;
+};
+
+// A circuit and its model; `prefix` goes before a failure's own text.
+Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix) {
+  auto circuit = zuverur_frame::parse(text);
+  if (!circuit) return refused(std::string(prefix) + circuit.error().display());
+  auto model = zuverur_frame::error_model(*circuit);
+  if (!model) return refused(std::string(prefix) + model.error().display());
+  return DecodeSource{std::move(circuit).value(), std::move(model).value()};
+}
+
+// "memory": any value that is not an object takes every default.
+Result<DecodeSource> memory_source(const Json& memory) {
+  const std::uint64_t distance = targets::importer::index_of(json::member_or_null(memory, "distance")).value_or(3);
+  const std::uint64_t rounds =
+      targets::importer::index_of(json::member_or_null(memory, "rounds")).value_or(distance);
+  const Json& rate = json::member_or_null(memory, "p");
+  const double p = rate.is_number() ? rate.get<double>() : 0.001;
+  if (distance < 2 || distance > 11 || rounds < 1 || rounds > 50 || !(p >= 0.0 && p <= 0.5)) {
+    return refused("memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5");
+  }
+  return circuit_source(zuverur_frame::surface_code_memory(static_cast<std::uint32_t>(distance),
+                                                           static_cast<std::uint32_t>(rounds), p),
+                        "");
+}
+
+Result<DecodeSource> model_source(std::string_view text) {
+  const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
+  std::size_t position = 0;
+  auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
+  if (!items) return refused("model: " + items.error().display());
+  zuverur_qec_text::DemWalk walk;
+  auto walked = walk.items(*items, 0);
+  if (!walked) return refused("model: " + walked.error().display());
+  return DecodeSource{std::nullopt, walk.finish()};
+}
+
+// The first input the request gives, in the order memory, circuit, model.
+Result<DecodeSource> decode_source(const Json& request) {
+  const Json& memory = json::member_or_null(request, "memory");
+  if (!memory.is_null()) return memory_source(memory);
+  if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
+    return circuit_source(*circuit, "circuit: ");
+  }
+  if (const std::optional<std::string_view> model = json::string_member(request, "model")) {
+    return model_source(*model);
+  }
+  return refused(kNoDecodeInput);
+}
+
+// The one shot whose fired detectors the request lists.
+Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result) {
+  Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
+  if (!indices) return std::move(indices).error();
+  std::vector<std::uint32_t> fired(indices->begin(), indices->end());
+  std::sort(fired.begin(), fired.end());
+  fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
+  WorkspaceSlot slot;
+  Result<Prediction> predicted = decoder.run(fired, slot);
+  if (!predicted) return std::move(predicted).error();
+  result["fired"] = fired;
+  result["predicted"] = obs_list(predicted->observables);
+  result["detail"] = std::move(predicted->detail);
+  return success();
+}
+
+Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result) {
+  const Json& given = json::member_or_null(request, "shots");
+  if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
+  const std::optional<std::uint64_t> shots = targets::importer::index_of(given);
+  if (!shots || *shots < 1 || *shots > kMostDecodeShots) return refused("\"shots\" is from 1 to 2000000");
+  if (!source.circuit) {
+    return refused("sampling needs a circuit (\"memory\" or \"circuit\"); a model alone says how faults happen, "
+                   "not which did");
+  }
+  const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed);
+  if (!failures) return std::move(failures).error();
+  const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
+  const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(*shots));
+  result["shots"] = *shots;
+  result["seed"] = seed;
+  result["failures"] = *failures;
+  result["rate"] = std::isfinite(rate) ? Json(rate) : Json(nullptr);
+  result["stderr"] = std::isfinite(spread) ? Json(spread) : Json(nullptr);
+  return success();
+}
+
 }  // namespace
 
 Dec::Dec(Dec&&) noexcept = default;
@@ -190,6 +296,53 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
   std::vector<std::uint32_t> out;
   for (; mask != 0; mask &= mask - 1) out.push_back(static_cast<std::uint32_t>(std::countr_zero(mask)));
   return out;
+}
+
+Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                       std::uint64_t shots, std::uint64_t seed) {
+  // Chunk by chunk, so that only one chunk of detections is held at a time.
+  zuverur_frame::ShotStream stream(circuit, shots, seed);
+  zuverur_frame::Detections chunk;
+  WorkspaceSlot slot;
+  std::uint64_t failures = 0;
+  while (stream.next(chunk)) {
+    for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
+      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot);
+      if (!predicted) return std::move(predicted).error();
+      std::uint64_t flipped = 0;
+      for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
+        if (chunk.flipped(k, shot)) flipped |= std::uint64_t{1} << k;
+      }
+      if (predicted->observables != flipped) ++failures;
+    }
+  }
+  return failures;
+}
+
+Result<Json> decode(const Json& request, std::uint64_t memory_bytes) {
+  if (!request.is_object()) return refused(kNoDecodeInput);
+  const Json& code = json::member_or_null(request, "code");
+  if (!code.is_null()) {
+    Result<Code> read = read_code(code);
+    if (!read) return std::move(read).error();
+    return decode_code(request, *read);
+  }
+  Result<DecodeSource> source = decode_source(request);
+  if (!source) return std::move(source).error();
+  const std::string name(json::string_member(request, "decoder").value_or("matching"));
+  Result<Dec> decoder = decoder_for(name, source->model, request, memory_bytes);
+  if (!decoder) return std::move(decoder).error();
+
+  Json result = Json::object();
+  result["decoder"] = name;
+  result["detectors"] = source->model.detectors;
+  result["observables"] = source->model.observables;
+  result["mechanisms"] = source->model.mechanisms.size();
+  const Json& listed = json::member_or_null(request, "detectors");
+  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result)
+                                          : decode_detectors(listed, *source, *decoder, result);
+  if (!decoded) return decoded.error();
+  return result;
 }
 
 }  // namespace kiv_zuverur::engine::qec

@@ -74,4 +74,19 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
 // The indices of the set bits of an observable mask, ascending.
 std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 
+// Samples `shots` shots of `circuit` from `seed` and decodes each with
+// `decoder`, one workspace for them all: the shots whose predicted
+// observable flips differ from the real ones. A refusal of the decoder ends
+// the count.
+Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                       std::uint64_t shots, std::uint64_t seed);
+
+// Decodes on a detector circuit or model: "code" (decoding on a code, which
+// takes precedence), else "memory" (a surface-code memory experiment), a
+// "circuit" text or a "model" text; the "decoder" (default "matching") then
+// decodes either the given "detectors" of one shot or "shots" sampled from
+// the circuit with "seed". Every refusal is tagged J009.
+Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
+                                      std::uint64_t memory_bytes = kWindowMemoryBytes);
+
 }  // namespace kiv_zuverur::engine::qec

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_match/matching_graph.hpp"
@@ -252,6 +254,131 @@ TEST(QecDecoders, ObservableLists) {
   EXPECT_EQ(obs_list(0), (std::vector<std::uint32_t>{}));
   EXPECT_EQ(obs_list(0b1011), (std::vector<std::uint32_t>{0, 1, 3}));
   EXPECT_EQ(obs_list(std::uint64_t{1} << 63), (std::vector<std::uint32_t>{63}));
+}
+
+// The answer to a decode request text; a refusal fails the test.
+Json decoded(const char* request) {
+  const Result<Json> answer = decode(Json::parse(request));
+  if (!answer) ADD_FAILURE() << request << ": " << answer.error().message;
+  return answer ? *answer : Json();
+}
+
+std::vector<std::string> keys_in(const Json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
+}
+
+TEST(QecDecodeRequest, RefusalsInTheOrderTheyArise) {
+  const std::string no_input =
+      R"(give "code" (with "syndrome" or "error"), or "memory", "circuit" or "model" (with "detectors" or "shots"))"
+      " [J009]";
+  const std::string memory = "memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5 [J009]";
+  const std::string shots = R"("shots" is from 1 to 2000000 [J009])";
+  const std::string needs_circuit =
+      R"(sampling needs a circuit ("memory" or "circuit"); a model alone says how faults happen, not which did)"
+      " [J009]";
+  const struct {
+    const char* request;
+    std::string message;
+  } cases[] = {
+      {"[1]", no_input},
+      {"{}", no_input},
+      {R"({"circuit": 5})", no_input},
+      {R"({"memory": null, "circuit": null})", no_input},
+      {R"({"memory": {"distance": 12}})", memory},
+      {R"({"memory": {"distance": 4294967299}})", memory},
+      {R"({"memory": {"distance": 1}})", memory},
+      {R"({"memory": {"rounds": 51}})", memory},
+      {R"({"memory": {"p": 0.6}})", memory},
+      {R"({"memory": true})", R"(give "detectors" (the fired ones) or "shots" (to sample and decode) [J009])"},
+      {R"({"memory": true, "shots": 0})", shots},
+      {R"({"memory": true, "shots": 2000001})", shots},
+      {R"({"memory": true, "shots": "10"})", shots},
+      {R"({"memory": true, "shots": 1.5})", shots},
+      {R"({"model": "error(0.1) D0 L0", "shots": 0})", shots},
+      {R"({"model": "error(0.1) D0 L0", "shots": 2000000})", needs_circuit},
+      {R"({"memory": true, "detectors": [0, 1000]})", R"("detectors": 1000 is not below 24 [J009])"},
+      {R"({"memory": true, "detectors": 3})", R"("detectors" is a list of indices [J009])"},
+      {R"({"memory": true, "decoder": "nearest", "detectors": []})",
+       "decoder nearest: at circuit level the decoders are matching, correlated, union_find, bp_osd and window "
+       "[J009]"},
+  };
+  for (const auto& c : cases) {
+    const Result<Json> answer = decode(Json::parse(c.request));
+    ASSERT_FALSE(answer.ok()) << c.request;
+    EXPECT_EQ(answer.error().message, c.message) << c.request;
+  }
+  // Unreadable texts are named with their own reader's message.
+  const Result<Json> circuit = decode(Json::parse(R"({"circuit": "NOPE 0", "shots": 1})"));
+  ASSERT_FALSE(circuit.ok());
+  EXPECT_TRUE(circuit.error().message.starts_with("circuit: line 1: ")) << circuit.error().message;
+  EXPECT_TRUE(circuit.error().message.ends_with(" [J009]")) << circuit.error().message;
+  const Result<Json> model = decode(Json::parse(R"({"model": "error(0.1) D0\nerror(2) D1", "detectors": []})"));
+  ASSERT_FALSE(model.ok());
+  EXPECT_TRUE(model.error().message.starts_with("model: line 2: ")) << model.error().message;
+}
+
+TEST(QecDecodeRequest, MemoryDefaults) {
+  const Json given = decoded(R"({"memory": true, "detectors": []})");
+  EXPECT_EQ(decoded(R"({"memory": {}, "detectors": []})"), given);
+  EXPECT_EQ(decoded(R"({"memory": {"distance": 3, "rounds": 3, "p": 0.001}, "detectors": []})"), given);
+  EXPECT_NE(decoded(R"({"memory": {"distance": 3, "rounds": 4, "p": 0.001}, "detectors": []})"), given);
+  EXPECT_NE(decoded(R"({"memory": {"distance": 3, "rounds": 3, "p": 0}, "detectors": []})"), given);
+  // Rounds follow the distance.
+  EXPECT_EQ(decoded(R"({"memory": {"distance": 2}, "detectors": []})"),
+            decoded(R"({"memory": {"distance": 2, "rounds": 2}, "detectors": []})"));
+  EXPECT_NE(decoded(R"({"memory": {"distance": 2}, "detectors": []})"),
+            decoded(R"({"memory": {"distance": 2, "rounds": 3}, "detectors": []})"));
+}
+
+TEST(QecDecodeRequest, OneShotOfGivenDetectors) {
+  const Json answer = decoded(R"({"memory": true, "detectors": [3, 1, 3]})");
+  EXPECT_EQ(keys_in(answer), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "fired",
+                                                       "predicted", "detail"}));
+  EXPECT_EQ(answer["decoder"], "matching");
+  EXPECT_EQ(answer["detectors"], 24);
+  EXPECT_EQ(answer["observables"], 1);
+  EXPECT_EQ(answer["fired"], Json::parse("[1, 3]"));
+  EXPECT_TRUE(answer["predicted"].is_array());
+  EXPECT_EQ(answer["detail"], Json::object());
+
+  // A model decodes given detectors; the chain's ends point at L0.
+  const Json chain = decoded(R"({"model": "error(0.1) D0 L0\nerror(0.1) D0 D1\nerror(0.2) D1",
+                                 "decoder": "union_find", "detectors": [0]})");
+  EXPECT_EQ(chain["decoder"], "union_find");
+  EXPECT_EQ(chain["mechanisms"], 3);
+  EXPECT_EQ(chain["predicted"], Json::parse("[0]"));
+  EXPECT_EQ(decoded(R"({"model": "error(0.1) D0 L0", "detectors": []})")["predicted"], Json::array());
+}
+
+TEST(QecDecodeRequest, SampledShots) {
+  const Json answer = decoded(R"({"memory": {"p": 0.01}, "detectors": null, "shots": 10})");
+  EXPECT_EQ(keys_in(answer), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "shots",
+                                                       "seed", "failures", "rate", "stderr"}));
+  EXPECT_EQ(answer["shots"], 10);
+  EXPECT_EQ(answer["seed"], 1);
+  const double rate = answer["rate"].get<double>();
+  EXPECT_EQ(rate, answer["failures"].get<double>() / 10.0);
+  EXPECT_EQ(answer["stderr"].get<double>(), std::sqrt((1.0 - rate) * rate / 10.0));
+  EXPECT_EQ(decoded(R"({"memory": {"p": 0.01}, "shots": 10, "seed": 1})"), answer);
+
+  // Enough noise makes failures, and the seed picks the shots.
+  const Json noisy = decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 5})");
+  EXPECT_GT(noisy["failures"].get<std::uint64_t>(), 0u) << noisy.dump();
+  EXPECT_EQ(decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 6})")["seed"], 6);
+}
+
+TEST(QecDecodeRequest, InputsTakeTheirTurn) {
+  // A code wins over a memory experiment.
+  const Json on_code = decoded(R"({"code": "surface:3", "memory": true, "error": [4]})");
+  EXPECT_EQ(on_code["code"], "surface:3");
+  // A null memory falls through to the circuit.
+  const Json circuit = decoded(R"({"memory": null, "circuit": "R 0\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]",
+                                   "detectors": [0]})");
+  EXPECT_EQ(circuit["detectors"], 1);
+  EXPECT_EQ(circuit["observables"], 0);
+  EXPECT_EQ(circuit["predicted"], Json::array());
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // Also here: the "code" operation, which states a code's properties and
 // certifies its distance by exhaustive search (or checks a certificate
-// handed in).
+// handed in), and decoding one syndrome or error on a code with its
+// code-capacity decoders.
 #pragma once
 
 #include <atomic>
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "result.hpp"
@@ -68,5 +71,25 @@ Result<Code> read_code(const Json& value);
 // given, ends the search early at the caller's wish; the answer is then a
 // refusal. Every refusal is tagged J009.
 Result<Json> code(const Json& args, const std::atomic<bool>* stop = nullptr);
+
+// The list `value` under `key` as indices, in the order given with repeats
+// kept: a JSON list of non-negative whole numbers, each below `bound`.
+// Refusals, tagged J009, name the key: "\"{key}\" is a list of indices",
+// "\"{key}\" holds whole numbers", "\"{key}\": {i} is not below {bound}".
+Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view key, std::uint64_t bound);
+
+// One syndrome or error of the kind the code's `checks` see, decoded on the
+// code by the request's "decoder" (or the family's own): the correction,
+// whether it explains the syndrome, the decoder's detail and, for an error,
+// whether the residual harms the logical state. Reads "decoder", "syndrome",
+// "error", "seed" and "max_weight"; every refusal is tagged J009.
+Result<Json> decode_code(const Json& request, const Code& code);
+
+// Minimum-weight matching on the graph whose nodes are the checks and one
+// boundary node and whose edges are the qubits: the correction (one byte per
+// qubit) and the detail {"edges": [[a, b], ...]}, the boundary being the
+// check count. A qubit in three or more checks makes the graph unbuildable.
+Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Code& code,
+                                                                       std::span<const std::uint8_t> syndrome);
 
 }  // namespace kiv_zuverur::engine::qec

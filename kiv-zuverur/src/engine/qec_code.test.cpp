@@ -419,5 +419,151 @@ TEST(QecCodeOperation, CheckStandsBeforeTheCertificate) {
   EXPECT_EQ((*answer)["certificate"], surface_three_certificate());
 }
 
+// The answer to decoding `request` on the code named `name`; a refusal
+// fails the test.
+Json decoded_on(const char* name, const Json& request) {
+  const Result<Json> answer = decode_code(request, named(Json(name)));
+  if (!answer) ADD_FAILURE() << name << " " << request.dump() << ": " << answer.error().message;
+  return answer ? *answer : Json();
+}
+
+TEST(QecDecodeCode, RefusalsNameTheFault) {
+  struct Case {
+    const char* code;
+    const char* request;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"surface:3", R"({})",
+       R"(give "syndrome" (the violated checks) or "error" (the flipped qubits) [J009])"},
+      {"surface:3", R"({"error": null, "syndrome": null})",
+       R"(give "syndrome" (the violated checks) or "error" (the flipped qubits) [J009])"},
+      {"surface:3", R"({"error": [1], "syndrome": [0]})", R"(give "syndrome" or "error", not both [J009])"},
+      {"steane", R"({"error": [7]})", R"("error": 7 is not below 7 [J009])"},
+      {"surface:3", R"({"syndrome": [4]})", R"("syndrome": 4 is not below 4 [J009])"},
+      {"surface:3", R"({"error": [-1]})", R"("error" holds whole numbers [J009])"},
+      {"surface:3", R"({"error": [1.5]})", R"("error" holds whole numbers [J009])"},
+      {"surface:3", R"({"error": [3.0]})", R"("error" holds whole numbers [J009])"},
+      {"surface:3", R"({"error": 3})", R"("error" is a list of indices [J009])"},
+      {"surface:3", R"({"syndrome": {"0": 1}})", R"("syndrome" is a list of indices [J009])"},
+      // A bad error is named before the second input is looked at.
+      {"surface:3", R"({"error": [9], "syndrome": [0]})", R"("error": 9 is not below 9 [J009])"},
+      {"bb:72", R"({"decoder": "matching", "syndrome": []})",
+       "decoder matching does not take bb:72: it takes relay_bp, search [J009]"},
+      {"surface:3", R"({"decoder": "color", "syndrome": []})",
+       "decoder color does not take surface:3: it takes matching, union_find, relay_bp, search [J009]"},
+      {"surface:3", R"({"decoder": "search", "max_weight": 0, "syndrome": [0]})",
+       R"(search: no error of weight at most 0 has this syndrome; give a larger "max_weight" (up to 8) [J009])"},
+  };
+  for (const Case& c : cases) {
+    const Result<Json> answer = decode_code(parsed(c.request), named(Json(c.code)));
+    ASSERT_FALSE(answer.ok()) << c.code << " " << c.request;
+    EXPECT_EQ(answer.error().message, c.message) << c.code << " " << c.request;
+  }
+}
+
+TEST(QecDecodeCode, MatchingCorrectsEverySingleFlipOfSurfaceThree) {
+  for (std::size_t q = 0; q < 9; ++q) {
+    Json request = Json::object();
+    request["error"] = Json::array({q});
+    const Json answer = decoded_on("surface:3", request);
+    EXPECT_EQ(answer["decoder"], "matching");
+    EXPECT_EQ(answer["explains"], true) << q << ": " << answer.dump();
+    EXPECT_EQ(answer["residual"]["logical"], false) << q << ": " << answer.dump();
+    EXPECT_EQ(answer["residual"]["reading"], "the residual is a product of stabilizers: the logical state is unharmed");
+  }
+}
+
+TEST(QecDecodeCode, ALogicalOperatorAsTheErrorIsALogicalError) {
+  const Code surface = named(Json("surface:3"));
+  // Commutes with every check but lies outside the span of the stabs.
+  const std::vector<zuverur_qec::Support> logical =
+      zuverur_distance::logicals(surface.css.stabs, surface.css.checks, surface.css.n);
+  ASSERT_FALSE(logical.empty());
+  Json request = Json::object();
+  request["error"] = logical.front();
+  const Json answer = decoded_on("surface:3", request);
+  EXPECT_EQ(answer["syndrome"], Json::array());
+  EXPECT_EQ(answer["correction"], Json::array());
+  EXPECT_EQ(answer["explains"], true);
+  EXPECT_EQ(answer["residual"]["qubits"], Json(logical.front()));
+  EXPECT_EQ(answer["residual"]["logical"], true);
+  EXPECT_EQ(answer["residual"]["reading"], "the residual is a logical operator: the decoder made a logical error");
+}
+
+TEST(QecDecodeCode, AnswerMembersAndCancelledRepeats) {
+  const Json zero = decoded_on("surface:3", parsed(R"({"error": [0, 0]})"));
+  std::vector<std::string> members;
+  for (const auto& [key, value] : zero.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"decoder", "code", "syndrome", "correction", "weight", "explains",
+                                               "detail", "error", "residual"}));
+  EXPECT_EQ(zero["error"], Json::array());
+  EXPECT_EQ(zero["weight"], 0);
+  EXPECT_EQ(zero["detail"], parsed(R"({"edges": []})"));
+  EXPECT_EQ(zero["residual"], parsed(R"({"qubits": [], "logical": false, "reading":
+      "the residual is a product of stabilizers: the logical state is unharmed"})"));
+
+  // A syndrome alone has no error and no residual; a check listed twice cancels.
+  const Json given = decoded_on("surface:3", parsed(R"({"syndrome": [1, 1]})"));
+  members.clear();
+  for (const auto& [key, value] : given.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"decoder", "code", "syndrome", "correction", "weight", "explains",
+                                               "detail"}));
+  EXPECT_EQ(given["syndrome"], Json::array());
+  EXPECT_EQ(given["correction"], Json::array());
+  EXPECT_EQ(given["explains"], true);
+}
+
+TEST(QecDecodeCode, EachDecoderReportsItsDetail) {
+  // Relay BP is the bicycle codes' own decoder.
+  const Json relay = decoded_on("bb:72", parsed(R"({"error": [5]})"));
+  EXPECT_EQ(relay["decoder"], "relay_bp");
+  std::vector<std::string> members;
+  for (const auto& [key, value] : relay["detail"].items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"converged", "legs", "iterations", "messages"}));
+  EXPECT_EQ(relay["explains"], true) << relay.dump();
+
+  const Json colour = decoded_on("color:5", parsed(R"({"error": [4]})"));
+  EXPECT_EQ(colour["decoder"], "color");
+  EXPECT_EQ(colour["explains"], true);
+  EXPECT_EQ(colour["residual"]["logical"], false);
+  members.clear();
+  for (const auto& [key, value] : colour["detail"].items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"lift", "searched", "matched"}));
+  members.clear();
+  for (const auto& [key, value] : colour["detail"]["matched"].items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"01", "02", "12"}));
+
+  // The search bound is held at 8 whatever is asked; a wrong-typed bound is
+  // the code's own (d - 1) / 2.
+  const Json wide = decoded_on("surface:3", parsed(R"({"decoder": "search", "max_weight": 20, "error": [4]})"));
+  EXPECT_EQ(wide["detail"], parsed(R"({"max_weight": 8, "found": true})"));
+  EXPECT_EQ(wide["correction"], parsed("[4]"));
+  const Json own = decoded_on("surface:5", parsed(R"({"decoder": "search", "max_weight": "9", "error": [0]})"));
+  EXPECT_EQ(own["detail"]["max_weight"], 2);
+
+  const Json uf = decoded_on("toric:3", parsed(R"({"decoder": "union_find", "error": [2], "seed": 9})"));
+  EXPECT_EQ(uf["detail"], Json::object());
+  EXPECT_EQ(uf["residual"]["logical"], false);
+}
+
+TEST(QecDecodeCode, MatchingCorrectionFlipsTheFirstQubitOfEachEdge) {
+  // Qubits 0 and 1 both lie on checks 0 and 1 only; 2 lies on check 1 alone.
+  Code code;
+  code.name = "pair";
+  code.css = zuverur_qec::CssCode::from_families("pair", 3, {{0, 1}, {0, 1, 2}}, {});
+  const std::vector<std::uint8_t> syndrome = {1, 1};
+  const auto matched = matching_correction(code, syndrome);
+  ASSERT_TRUE(matched.ok()) << matched.error().message;
+  EXPECT_EQ(matched->first, (std::vector<std::uint8_t>{1, 0, 0}));
+  EXPECT_EQ(matched->second, parsed(R"({"edges": [[0, 1]]})"));
+
+  // A qubit in three checks leaves no matching graph.
+  code.css = zuverur_qec::CssCode::from_families("triple", 1, {{0}, {0}, {0}}, {});
+  const auto refused = matching_correction(code, std::vector<std::uint8_t>{1, 1, 1});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "matching: Hyperedge(3) [J009]");
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::qec

@@ -168,6 +168,32 @@ class Chunk {
   double log_keep_ = 0.0;
 };
 
+// Writes the `words` words of a chunk just run into `out` from word `start`
+// of every detector's and observable's row.
+void write_chunk(const Chunk& chunk, const Circuit& circuit, std::uint64_t words, std::uint64_t start,
+                 Detections& out) {
+  for (std::uint32_t d = 0; d < out.detector_count; ++d) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      out.detection_bits[d * out.words + start + j] = chunk.parity(circuit.detectors[d], j);
+    }
+  }
+  for (std::uint32_t k = 0; k < out.observable_count; ++k) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      out.observable_bits[k * out.words + start + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
+    }
+  }
+}
+
+// The counts and zeroed rows of `shots` shots of the circuit.
+void shape_for(const Circuit& circuit, std::uint64_t shots, Detections& out) {
+  out.shots = shots;
+  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
+  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
+  out.words = shots / 64 + (shots % 64 != 0 ? 1 : 0);
+  out.detection_bits.assign(out.detector_count * out.words, 0);
+  out.observable_bits.assign(out.observable_count * out.words, 0);
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> Detections::fired(std::uint64_t shot) const {
@@ -185,29 +211,40 @@ bool Detections::flipped(std::uint32_t observable, std::uint64_t shot) const {
   return bit_of(observable_bits, observable, words, shot);
 }
 
+// The generator and the frames of one stream; the frames draw from the
+// generator beside them, so the pair stays in one place.
+struct ShotStream::Frames {
+  splitmix::SplitMix64 gen;
+  Chunk chunk;
+  const Circuit& circuit;
+  Frames(const Circuit& c, std::uint64_t seed) : gen(seed), chunk(c, gen), circuit(c) {}
+};
+
+ShotStream::ShotStream(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed)
+    : frames_(std::make_unique<Frames>(circuit, seed)), shots_(shots) {}
+
+ShotStream::~ShotStream() = default;
+
+bool ShotStream::next(Detections& out) {
+  if (handed_ >= shots_) return false;
+  const std::uint64_t lanes = std::min(shots_ - handed_, 64 * kChunkWords);
+  shape_for(frames_->circuit, lanes, out);
+  frames_->chunk.run(out.words, lanes);
+  write_chunk(frames_->chunk, frames_->circuit, out.words, 0, out);
+  first_ = handed_;
+  handed_ += lanes;
+  return true;
+}
+
 Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed) {
   Detections out;
-  out.shots = shots;
-  out.detector_count = static_cast<std::uint32_t>(circuit.detectors.size());
-  out.observable_count = static_cast<std::uint32_t>(circuit.observables.size());
-  out.words = shots / 64 + (shots % 64 != 0 ? 1 : 0);
-  out.detection_bits.assign(out.detector_count * out.words, 0);
-  out.observable_bits.assign(out.observable_count * out.words, 0);
+  shape_for(circuit, shots, out);
   splitmix::SplitMix64 gen(seed);
   Chunk chunk(circuit, gen);
   for (std::uint64_t start = 0; start < out.words;) {
     const std::uint64_t words = std::min(out.words - start, kChunkWords);
     chunk.run(words, std::min(64 * words, shots - 64 * start));
-    for (std::uint32_t d = 0; d < out.detector_count; ++d) {
-      for (std::uint64_t j = 0; j < words; ++j) {
-        out.detection_bits[d * out.words + start + j] = chunk.parity(circuit.detectors[d], j);
-      }
-    }
-    for (std::uint32_t k = 0; k < out.observable_count; ++k) {
-      for (std::uint64_t j = 0; j < words; ++j) {
-        out.observable_bits[k * out.words + start + j] = chunk.accumulator(k, j) ^ chunk.parity(circuit.observables[k], j);
-      }
-    }
+    write_chunk(chunk, circuit, words, start, out);
     start += words;
   }
   return out;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zuverur_frame.hpp"
@@ -38,5 +39,30 @@ inline constexpr std::uint64_t kChunkWords = 8;
 // `seed` serves the whole call, chunk after chunk, so equal arguments give
 // equal results, and two calls of at least 512 shots share their first 512.
 Detections sample(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed);
+
+// The shots of `sample` (circuit, shots, seed) handed out one chunk of at
+// most 512 at a time, bit for bit the same, so that a caller who decodes
+// shot by shot never holds more than one chunk of detections. The circuit
+// must outlive the stream.
+class ShotStream {
+ public:
+  ShotStream(const Circuit& circuit, std::uint64_t shots, std::uint64_t seed);
+  ShotStream(const ShotStream&) = delete;
+  ShotStream& operator=(const ShotStream&) = delete;
+  ~ShotStream();
+
+  // The next chunk, its shots numbered from 0 (shot i of the chunk is shot
+  // `first` + i of the whole), or false once every shot has been handed out.
+  bool next(Detections& chunk);
+  // The number of the first shot of the chunk `next` gave last.
+  std::uint64_t first() const { return first_; }
+
+ private:
+  struct Frames;
+  std::unique_ptr<Frames> frames_;
+  std::uint64_t shots_ = 0;
+  std::uint64_t first_ = 0;
+  std::uint64_t handed_ = 0;
+};
 
 }  // namespace kiv_zuverur::zuverur_frame

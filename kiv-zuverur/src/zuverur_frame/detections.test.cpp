@@ -95,5 +95,27 @@ TEST(Detections, SameSeedSameShots) {
   for (std::uint64_t j = 0; j < 8; ++j) EXPECT_EQ(shorter.observable_bits[j], once.observable_bits[j]);
 }
 
+TEST(Detections, AStreamHandsOutTheSameShotsChunkByChunk) {
+  const Circuit c = lowered(
+      "R 0 1 2\nDEPOLARIZE1(0.1) 0 1 2\nCX 0 1\nDEPOLARIZE2(0.05) 1 2\nX_ERROR(0.02) 2\nM(0.01) 0 1 2\n"
+      "DETECTOR rec[-1]\nDETECTOR rec[-2]\nDETECTOR rec[-3] rec[-2]\nOBSERVABLE_INCLUDE(0) rec[-1]");
+  const Detections whole = sample(c, 1100, 21);
+  ShotStream stream(c, 1100, 21);
+  Detections chunk;
+  std::vector<std::uint64_t> firsts;
+  std::uint64_t seen = 0;
+  while (stream.next(chunk)) {
+    firsts.push_back(stream.first());
+    for (std::uint64_t i = 0; i < chunk.shots; ++i) {
+      ASSERT_EQ(chunk.fired(i), whole.fired(stream.first() + i)) << stream.first() + i;
+      ASSERT_EQ(chunk.flipped(0, i), whole.flipped(0, stream.first() + i)) << stream.first() + i;
+    }
+    seen += chunk.shots;
+  }
+  EXPECT_EQ(firsts, (std::vector<std::uint64_t>{0, 512, 1024}));
+  EXPECT_EQ(seen, 1100u);
+  EXPECT_FALSE(stream.next(chunk));
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_frame

@@ -1,0 +1,42 @@
+#include "main/qec_command.hpp"
+
+#include <utility>
+
+#include "engine/job.hpp"
+#include "engine/qec.hpp"
+#include "engine/qec_code.hpp"
+#include "engine/qec_threshold.hpp"
+#include "engine/refusal.hpp"
+#include "engine/schema.hpp"
+#include "main/compile_command.hpp"
+#include "main/dispatch.hpp"
+#include "main/worker.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+constexpr std::string_view kQecSchema = "kiv.zuverur.qec/1";
+
+kiv_zuverur::Result<Json> run_operation(std::string_view op, const Json& request) {
+  namespace qec = kiv_zuverur::engine::qec;
+  if (op == "threshold") return qec::threshold(request);
+  if (op == "code") return qec::code(request);
+  if (op == "decode") return qec::decode(request);
+  return kiv_zuverur::Error{kiv_zuverur::engine::refusal::tag(
+      "no error-correction call " + std::string(op) + ": code, decode or threshold", "J009")};
+}
+
+}  // namespace
+
+std::string qec(std::string_view op, std::string_view args, const kiv_zuverur::sig::SigningKey& key) {
+  namespace engine = kiv_zuverur::engine;
+  auto request = read_request(args);
+  if (!request.ok()) return error_json(request.error().message);
+  if (const auto exact = engine::job::exact_request(*request); !exact.ok()) return error_json(exact.error().message);
+  auto result = run_operation(op, *request);
+  if (!result.ok()) return error_json(result.error().message);
+  engine::schema::stamp_as(*result, kQecSchema);
+  return sealed_answer(key, std::move(request).value(), std::move(result).value());
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cloud_tasks.hpp"
 #include "native_turns.hpp"
 #include "open_provider.hpp"
 #include "prx_circuits.hpp"
@@ -29,11 +28,6 @@ TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   providers.emplace_back(
       std::make_unique<native_turns::NativeTurns>(curl(), "key", "simulator", "https://ionq.test/v0.4", std::nullopt),
       "the IonQ back-end (native-turns)");
-  providers.emplace_back(std::make_unique<cloud_tasks::CloudTasks>(
-                             cloud_tasks::CloudTasks::create(curl(), {"a", "b", std::nullopt}, "us-east-1",
-                                                             "arn:aws:braket:::device/qpu/x", "results")
-                                 .value()),
-                         "the Amazon Braket back-end (cloud-tasks)");
   providers.emplace_back(std::make_unique<open_provider::OpenProvider>(
                              std::make_unique<open_provider::Process>(std::vector<std::string>{"p"}, std::nullopt,
                                                                       std::chrono::seconds(120)),

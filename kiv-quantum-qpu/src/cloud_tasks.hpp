@@ -1,5 +1,8 @@
-// The Amazon Braket back-end (kind "cloud-tasks"): its keys, and the checks
-// of the region and the results bucket it is opened with.
+// The Amazon Braket back-end (kind "cloud-tasks"): one device named by its
+// ARN, results written to the person's own bucket. Here: the back-end's
+// configuration and its checks, the device description read once from the
+// service and kept, the provider's `device`, and the addresses of the
+// service's regional hosts. Signing is in `cloud_signing`.
 #pragma once
 
 #include <cstdint>
@@ -10,49 +13,108 @@
 #include <vector>
 
 #include "absent_backend.hpp"
+#include "cloud_signing.hpp"
 #include "transport.hpp"
 
 namespace kiv_zuverur_qpu::cloud_tasks {
 
-struct Keys {
-  std::string access_key_id;
-  std::string secret_access_key;
-  std::optional<std::string> session_token;
-
-  // The keys as secrets to remove from messages: access key id, secret
-  // access key, then the session token when there is one.
-  std::vector<Secret> parts() const;
-};
+// The task service's own name for a task, in its paths and its ARNs.
+inline constexpr std::string_view kTaskSegment = "quantum-task";
 
 // None for 1 to 32 lower-case letters, digits and hyphens with at least one
 // hyphen and no empty part between hyphens (us-east-1); else the refusal.
 std::optional<std::string> check_region(std::string_view text);
 
 // None for a bucket's name: 3 to 63 lower-case letters, digits, dots and
-// hyphens, starting and ending with a letter or digit, no two dots together,
-// and not an address (four dot-separated numbers); else the refusal.
+// hyphens, starting and ending with a letter or digit, no dot beside another
+// dot or a hyphen, and not an address (four dot-separated numbers of 0 to
+// 255); else the refusal.
 std::optional<std::string> check_bucket(std::string_view text);
 
-// least form: every operation answers unsupported until the back-end is built.
+// The region named in a task's ARN (arn:PARTITION:braket:REGION:ACCOUNT:
+// quantum-task/ID), when it is one; a part of `arn`.
+std::optional<std::string_view> region_of(std::string_view arn);
+
+// Where the service's regional hosts are. The default is the service's own
+// https hosts; a stand-in (a server on this computer, over plain http) takes
+// every request of every region instead.
+struct Hosts {
+  std::string stand_in;  // "http://127.0.0.1:PORT"; empty for the service's hosts
+
+  // The Braket API of the region, without a trailing "/".
+  std::string api_base(std::string_view region) const;
+  // A finished task's results: the object key's segments encoded, in the
+  // bucket's own host when its name has no dot, else in the path.
+  std::string results_url(std::string_view region, std::string_view bucket, std::string_view key) const;
+};
+
+// A device's stated price: its number as text and the unit it is paid by.
+struct DeviceCost {
+  std::string price;
+  std::string unit;
+  bool operator==(const DeviceCost&) const = default;
+};
+
+// The device as this back-end understands it.
+struct Caps {
+  std::optional<std::uint64_t> max_shots;
+  std::string name;
+  std::string provider;
+  std::string status;
+  std::vector<std::uint64_t> labels;  // the device's qubit number at each coupling place
+  Coupling coupling;
+  std::optional<DeviceCost> cost;
+  std::optional<std::string> updated_at;
+  bool simulator = false;
+  bool rx_native = false;  // a processor whose native gates are rz, rx and cz, without prx or x
+  std::uint8_t basis = 0;  // the native family programs are compiled to
+};
+
 class CloudTasks : public AbsentBackend {
  public:
   // Checks the region, then the bucket; the first refusal is the
   // configuration error. The key prefix is "kiv-quantum" and no basis is
   // fixed.
   static QpuResult<CloudTasks> create(std::unique_ptr<transport::Transport> transport, Keys keys, std::string region,
-                                      std::string device_arn, std::string bucket);
+                                      std::string device_arn, std::string bucket, Hosts hosts = {});
 
   std::string prefix = "kiv-quantum";  // the key prefix of the results in the bucket
-  std::optional<std::uint8_t> basis;   // the native family to use, when fixed
+  std::optional<std::uint8_t> basis;   // the native family to use on a simulator, when fixed
+
+  std::string api_base(std::string_view region) const { return hosts_.api_base(region); }
+  // The address of a finished task's results at the service's own hosts.
+  static std::string results_url(std::string_view region, std::string_view bucket, std::string_view key) {
+    return Hosts{}.results_url(region, bucket, key);
+  }
+
+  // The request signed for the object store in `region`, now, with this
+  // back-end's keys: for downloading results.
+  transport::Request store_signed(transport::Request request, std::string_view region) const;
+
+  // The device description: from the first successful reading on, the
+  // one kept; until then one signed request per call.
+  QpuResult<Caps> capabilities();
+
+  QpuResult<Device> device() override;
+
+  const std::string& region() const { return region_; }
+  const std::string& device_arn() const { return device_arn_; }
+  const std::string& bucket() const { return bucket_; }
+  const Keys& keys() const { return keys_; }
+  const Hosts& hosts() const { return hosts_; }
 
  private:
   CloudTasks() : AbsentBackend("the Amazon Braket back-end (cloud-tasks)") {}
+
+  QpuResult<Caps> read_capabilities() const;
 
   std::unique_ptr<transport::Transport> transport_;
   Keys keys_;
   std::string region_;
   std::string device_arn_;
   std::string bucket_;
+  Hosts hosts_;
+  std::optional<Caps> caps_;
 };
 
 }  // namespace kiv_zuverur_qpu::cloud_tasks

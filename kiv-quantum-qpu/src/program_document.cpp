@@ -199,6 +199,18 @@ Json program_json(const NativeProgram& program) {
   return document;
 }
 
+Json recorded_program_json(const NativeProgram& program) {
+  Json document = program_json(program);
+  document["layout"] = program.layout;
+  document["swaps"] = program.swaps;
+  Json residual = Json::array();
+  for (const native::Owed& owed : program.owed) {
+    residual.push_back(Json{{"qubit", owed.place}, {"turns", turn_json(owed.theta)}});
+  }
+  document["residual"] = std::move(residual);
+  return document;
+}
+
 Result<NativeProgram> program_from_json(const Json& document) {
   using kiv_zuverur::json::member_or_null;
   const Json& format = member_or_null(document, "format");

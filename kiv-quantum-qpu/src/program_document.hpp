@@ -17,6 +17,10 @@ inline constexpr std::string_view kNativeFormat = "kiv.native/1";
 // The protocol form: "format", "basis", "bits", "gates", "measure", "qasm3".
 Json program_json(const NativeProgram& program);
 
+// The recorded form a job's record keeps: the protocol form followed by
+// "layout", "swaps" and "residual".
+Json recorded_program_json(const NativeProgram& program);
+
 // The core members read back and checked: basis, bits, gates (turns in
 // lowest terms) and the qubit measured into each bit. Nothing else of the
 // program is set. The refusal is one plain message.

@@ -33,18 +33,6 @@ NativeProgram sample_program() {
   return program;
 }
 
-Json recorded(const NativeProgram& program) {
-  Json doc = program_json(program);
-  doc["layout"] = program.layout;
-  doc["swaps"] = program.swaps;
-  Json residual = Json::array();
-  for (const native::Owed& owed : program.owed) {
-    residual.push_back(Json{{"qubit", owed.place}, {"turns", Json::array({owed.theta.m, owed.theta.k})}});
-  }
-  doc["residual"] = residual;
-  return doc;
-}
-
 TEST(ProgramJson, TheProtocolFormInOrder) {
   const NativeProgram program = sample_program();
   const Json doc = program_json(program);
@@ -151,11 +139,11 @@ TEST(ProgramFromJson, WhatReads) {
 
 TEST(RecordedProgram, ReadsBackWholeAndChecksItsText) {
   const NativeProgram program = sample_program();
-  auto read = recorded_program_from_json(recorded(program));
+  auto read = recorded_program_from_json(recorded_program_json(program));
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read.value(), program);
 
-  Json changed = recorded(program);
+  Json changed = recorded_program_json(program);
   std::string text = changed["qasm3"];
   text.back() = text.back() == 'x' ? 'y' : 'x';
   changed["qasm3"] = text;
@@ -163,7 +151,7 @@ TEST(RecordedProgram, ReadsBackWholeAndChecksItsText) {
             "the recorded program does not read back as the program that was sent");
 
   // A residual turn is taken modulo a whole turn.
-  Json wrapped = recorded(program);
+  Json wrapped = recorded_program_json(program);
   wrapped["residual"] = Json::array({Json{{"qubit", 5}, {"turns", {8, 3, "ignored"}}}});
   auto residual = recorded_program_from_json(wrapped);
   ASSERT_TRUE(residual.ok()) << residual.error().message;
@@ -178,7 +166,7 @@ TEST(RecordedProgram, ReadsBackWholeAndChecksItsText) {
       {{"swaps", -1}, "a recorded program counts its swaps"},
   };
   for (const auto& [change, message] : refusals) {
-    Json doc = recorded(program);
+    Json doc = recorded_program_json(program);
     doc[change.first] = change.second;
     auto refused = recorded_program_from_json(doc);
     ASSERT_FALSE(refused.ok()) << message;

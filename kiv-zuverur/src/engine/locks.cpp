@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/named_call.hpp"
 #include "engine/versions_lines.hpp"
@@ -186,7 +187,7 @@ std::optional<std::string> gate_tests(std::vector<Judged>& judged, std::string_v
       return j.proposal_first <= line && line < j.proposal_first + j.change.added.size();
     });
     if (holder == judged.end()) continue;
-    const std::string name = ascii_lower(qasm::kind_name(program.ops[k].kind));
+    const std::string name = critique::gate_name(program.ops[k].kind);
     if (avoided.contains(name)) {
       holder->add(breach("avoid", "it adds `" + name + "`, which is to be avoided"));
     } else if (allowed && !allowed->contains(name)) {

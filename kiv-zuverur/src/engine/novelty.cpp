@@ -18,14 +18,6 @@ using json::Json;
 // Scores and distances are shown to three decimals, halves away from zero.
 double rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
 
-std::string lower_name(qasm::Kind kind) {
-  std::string name(qasm::kind_name(kind));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
-
 constexpr std::string_view kChain =
     "OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\nh q[0];\nfor uint i in [0:n-2] {\n  cx q[i], q[i + 1];\n}\n";
 constexpr std::string_view kDoubling =
@@ -66,7 +58,7 @@ Json unasked(const qasm::Program& candidate, const qasm::Program& reference, con
 }  // namespace
 
 std::string token(const qasm::Op& op) {
-  std::string out = lower_name(op.kind) + ":";
+  std::string out = critique::gate_name(op.kind) + ":";
   for (std::size_t k = 0; k < op.qubits.size(); ++k) {
     if (k > 0) out += ',';
     out += std::to_string(static_cast<std::int64_t>(op.qubits[k]) - static_cast<std::int64_t>(op.qubits[0]));

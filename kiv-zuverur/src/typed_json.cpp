@@ -187,6 +187,8 @@ Result<std::uint64_t> u64(const Value& value) { return integer<std::uint64_t>(va
 
 Result<std::int64_t> i64(const Value& value) { return integer<std::int64_t>(value, "i64"); }
 
+Result<std::uint32_t> u32(const Value& value) { return integer<std::uint32_t>(value, "u32"); }
+
 Result<double> f64(const Value& value) {
   if (!value.is_number()) return invalid_type(value, "f64");
   double out = 0.0;
@@ -215,7 +217,20 @@ Result<std::size_t> variant(const Value& value, std::span<const std::string_view
   return index;
 }
 
-Status record(const Value& value, std::string_view record, std::initializer_list<Field> fields) {
+Status record(const Value& value, std::string_view record, std::initializer_list<Field> fields, std::size_t least) {
+  if (value.is_array()) {
+    const std::size_t given = value.elements.size();
+    const std::size_t needed = least == 0 ? fields.size() : least;
+    if (given < needed) {
+      return Error{"invalid length " + std::to_string(given) + ", expected " + std::string(record) + " with " +
+                   std::to_string(fields.size()) + (fields.size() == 1 ? " element" : " elements")};
+    }
+    if (given > fields.size()) {
+      return Error{"invalid length " + std::to_string(given) + ", expected fewer elements in array"};
+    }
+    for (std::size_t k = 0; k < given; ++k) KIV_CHECK(fields.begin()[k].read(value.elements[k]));
+    return success();
+  }
   if (!value.is_object()) return invalid_type(value, record);
   std::vector<bool> given(fields.size(), false);
   for (const ijson::Member& member : value.members) {

@@ -59,6 +59,7 @@ Result<std::string> string(const Value& value);
 // exponent that fits; a negative one for u64, or one out of range, is an
 // invalid value.
 Result<std::uint64_t> u64(const Value& value);
+Result<std::uint32_t> u32(const Value& value);
 Result<std::int64_t> i64(const Value& value);
 Result<double> f64(const Value& value);
 Result<bool> boolean(const Value& value);
@@ -77,6 +78,20 @@ Result<std::vector<T>> sequence(const Value& value, const std::function<Result<T
   return out;
 }
 
+// Each member of a map read by `element`, kept by name (a later member of a
+// name wins); anything but a map is an invalid type expecting "a map".
+template <class Map>
+Result<Map> map(const Value& value, const std::function<Result<typename Map::mapped_type>(const Value&)>& element) {
+  if (!value.is_object()) return invalid_type(value, "a map");
+  Map out;
+  for (const ijson::Member& member : value.members) {
+    Result<typename Map::mapped_type> read = element(member.value);
+    if (!read.ok()) return std::move(read).error();
+    out.insert_or_assign(member.name, std::move(read).value());
+  }
+  return out;
+}
+
 // A word of an enumeration, written as the string itself or as a map of the
 // word alone to null; its place in `words`.
 Result<std::size_t> variant(const Value& value, std::span<const std::string_view> words);
@@ -91,8 +106,13 @@ struct Field {
 
 // A record written as a map: members read by name in the order written,
 // names not among `fields` passed over, a name twice a duplicate field, and
-// then the first required member missing, in the order of `fields`. Any
+// then the first required member missing, in the order of `fields`.
+// Written as a sequence: its elements are the members in the order of
+// `fields`, of which the first `least` must be given (all when it is 0):
+// "invalid length {n}, expected {record} with {count} elements", or, with
+// too many, "invalid length {n}, expected fewer elements in array". Any
 // other value is an invalid type expecting `record` ("struct Version").
-Status record(const Value& value, std::string_view record, std::initializer_list<Field> fields);
+Status record(const Value& value, std::string_view record, std::initializer_list<Field> fields,
+              std::size_t least = 0);
 
 }  // namespace kiv_zuverur::typed_json

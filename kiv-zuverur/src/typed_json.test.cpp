@@ -95,5 +95,26 @@ TEST(TypedJson, RecordsReportTheFirstMissingRequiredMemberInFieldOrder) {
   EXPECT_EQ(fault(record(*read("5"), "struct R", {})), "invalid type: integer `5`, expected struct R");
 }
 
+TEST(TypedJson, RecordsWrittenAsSequences) {
+  std::vector<std::string> seen;
+  const auto note = [&seen](std::string_view name) {
+    return [&seen, name](const Value& v) -> Status {
+      seen.push_back(std::string(name) + "=" + v.text);
+      return success();
+    };
+  };
+  const auto read_as = [&](std::string_view text) {
+    seen.clear();
+    return fault(record(*read(text), "struct R", {{"a", true, note("a")}, {"b", false, note("b")}, {"c", false, note("c")}},
+                        2));
+  };
+  EXPECT_EQ(read_as("[1,2]"), "(reads)");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a=1", "b=2"}));
+  EXPECT_EQ(read_as("[1,2,3]"), "(reads)");
+  EXPECT_EQ(read_as("[1]"), "invalid length 1, expected struct R with 3 elements");
+  EXPECT_EQ(read_as("[1,2,3,4]"), "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(fault(u32(*read("4294967296"))), "invalid value: integer `4294967296`, expected u32");
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::typed_json

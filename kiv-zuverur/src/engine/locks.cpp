@@ -33,6 +33,8 @@ Result<std::pair<std::uint64_t, std::uint64_t>> line_pair(const Value& value) {
 }
 
 Result<Locks> read_locks(const Value& value) {
+  // The locks are a map only: a sequence of values is no locks document.
+  if (!value.is_object()) return typed_json::invalid_type(value, "struct Locks");
   Locks locks;
   KIV_CHECK(typed_json::record(
       value, "struct Locks",
@@ -328,16 +330,9 @@ Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view
   if (!args.is_object()) return qasm::Inputs{};
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
-  const Value value = typed_json::from_document(*given);
-  const auto fault = [&](const Error& error) { return Error{std::string(name) + ": inputs: " + error.message}; };
-  if (!value.is_object()) return fault(typed_json::invalid_type(value, "a map"));
-  qasm::Inputs out;
-  for (const ijson::Member& member : value.members) {
-    const Result<std::int64_t> number = typed_json::i64(member.value);
-    if (!number.ok()) return fault(number.error());
-    out.insert_or_assign(member.name, *number);
-  }
-  return out;
+  Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
+  if (!read.ok()) return Error{std::string(name) + ": inputs: " + read.error().message};
+  return read;
 }
 
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args) {

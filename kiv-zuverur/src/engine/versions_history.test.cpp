@@ -41,7 +41,8 @@ TEST(VersionsHistory, ReaderFaultsNameTheMemberAtFault) {
     std::string want;
   } cases[] = {
       {"an empty object", ordered_json::object(), "not a history: missing field `versions`"},
-      {"not an object", ordered_json::array(), "not a history: invalid type: sequence, expected struct History"},
+      {"not an object", 5, "not a history: invalid type: integer `5`, expected struct History"},
+      {"an empty sequence", ordered_json::array(), "not a history: invalid length 0, expected struct History with 1 element"},
       {"versions not a list", {{"versions", 3}}, "not a history: invalid type: integer `3`, expected a sequence"},
       {"a version not an object", {{"versions", {"v0"}}},
        "not a history: invalid type: string \"v0\", expected struct Version"},

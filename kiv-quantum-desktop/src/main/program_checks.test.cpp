@@ -172,6 +172,19 @@ TEST(NoveltyCommand, ArgumentsAreReadBeforeTheAssessment) {
   }
 }
 
+TEST(NoveltyCommand, AnswersTheAssessment) {
+  EXPECT_EQ(novelty("[1]"), R"({"error":"give \"qasm\": the program"})");
+  const Json unread = answer_json(novelty(R"({"qasm":"qubit q; h r;"})"));
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread["error"].get<std::string>().rfind("the candidate does not read: ", 0), 0u) << unread.dump();
+  // 13 qubits have no known constructions: only the one whole named program counts.
+  const Json counted = answer_json(novelty(
+      R"({"qasm":"OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[13] q;\nh q[0];\n","against":["x",{"name":"a"},)"
+      R"({"name":"b","qasm":"OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[13] q;\nx q[0];\n"}]})"));
+  EXPECT_EQ(counted.dump(), R"({"ok":true,"qubits":13,"compared":1,"nearest":{"name":"b","distance":1.0},)"
+                            R"("novelty":1.0,"rediscovers":[]})");
+}
+
 TEST(NoveltyCommand, NestingPastTheArgumentBoundIsRefused) {
   const std::string deep = R"({"qasm":"x","against":)" + std::string(200, '[') + std::string(200, ']') + "}";
   EXPECT_EQ(answer_json(novelty(deep))["error"].get<std::string>().rfind("the arguments are not JSON: ", 0), 0u);

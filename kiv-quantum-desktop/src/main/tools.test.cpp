@@ -95,13 +95,30 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
             R"(rewrite to nothing; that concludes nothing"})");
 }
 
+TEST(NamedOperations, LocksAnswersItsCalls) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string answer;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"check", R"(["base"])", error_json(R"(check: give "base")")},
+           {"brief", R"({"base":"","locks":{"gates":[]}})",
+            R"({"rules":["Use only these gates in what you add: ."],"none":false})"},
+           {"check", R"({"base":"a\nb","proposed":"a\nb\n"})",
+            R"({"ok":true,"changes":[{"index":0,"line":3,"breaches":[]}],"allowed":[0],"held":[],"unread":null})"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, "locks", arguments(c.name, c.args)), c.answer) << c.args;
+  }
+}
+
 TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
   // Of the tools not built into the engine yet, each offered operation must
   // say so rather than answer something that looks like a result.
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
       {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},
-      {"locks", {"held", "check", "brief"}},
       {"taste", {"rank", "next", "summary", "choose", "features"}},
       {"converge", {"history", "cohort"}},
       {"study",

@@ -31,6 +31,9 @@ struct Method {
   constexpr Method(Value v = exact) : value(v) {}
   // "exact", "statevector" or "density_matrix", as requests and answers write it.
   std::string_view name() const;
+  // {"class", "note"}: how far the method's numbers can be trusted (written
+  // in engine/debug/describe.cpp).
+  Json accuracy() const;
   bool operator==(const Method&) const = default;
 };
 
@@ -52,6 +55,10 @@ struct Prepared {
   // only when every operation is Clifford.
   std::optional<std::vector<std::vector<zuverur_tableau::Clifford>>> clifford;
   Method method;
+
+  // The JSON description of step `s` (below the step count) in the
+  // debugger's answers (written in engine/debug/describe.cpp).
+  Json describe(std::size_t s) const;
 };
 
 // Reads "qasm", "inputs", "noise" and "method" of a debugger request and

@@ -1,4 +1,5 @@
 #include "engine/draw/layout.hpp"
+#include "engine/draw/text.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -49,5 +50,13 @@ void BM_DrawLayoutConditioned(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(program.ops.size()));
 }
 BENCHMARK(BM_DrawLayoutConditioned)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The text drawing cut into blocks of a 120-character terminal.
+void BM_DrawText(benchmark::State& state) {
+  const auto program = layout_bench_program(state.range(0), true);
+  for (auto _ : state) benchmark::DoNotOptimize(kiv_zuverur::engine::draw::text(program, 120));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(program.ops.size()));
+}
+BENCHMARK(BM_DrawText)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

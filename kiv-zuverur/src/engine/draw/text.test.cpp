@@ -79,18 +79,22 @@ TEST(TextDrawing, AColumnWiderThanTheRoomStandsAlone) {
 TEST(TextDrawing, ElevenQubitsWidenTheLabels) {
   const std::string drawn = text(text_ops(11, {Op{Kind::X, {10}, {}}}), 80);
   EXPECT_EQ(drawn.substr(0, drawn.find('\n')), " q0: ─────");
+  EXPECT_NE(drawn.find("\n q9: ─────\n"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find("\nq10: ──X──\n"), std::string::npos) << drawn;
 }
 
 TEST(TextDrawing, CrossingsLabelsAndCentring) {
   // The empty qubit between the ends of a joined item is crossed; a
   // two-character label in a three-wide column takes the odd stroke right.
-  EXPECT_EQ(text(text_ops(3, {Op{Kind::Cx, {0, 2}, {}}}), 80),
+  // A qubit outside every joined span keeps its plain wire.
+  EXPECT_EQ(text(text_ops(4, {Op{Kind::Cx, {0, 2}, {}}}), 80),
             "q0: ──●──\n"
             "      │\n"
             "q1: ──┼──\n"
             "      │\n"
-            "q2: ──⊕──\n");
+            "q2: ──⊕──\n"
+            "\n"
+            "q3: ─────\n");
   EXPECT_EQ(text(text_ops(2, {Op{Kind::Sdg, {0}, {}}, Op{Kind::Sxdg, {1}, {}}}), 80),
             "q0: ──S†───\n"
             "\n"

@@ -21,12 +21,12 @@ const kiv_zuverur::sig::SigningKey& person() {
   return key;
 }
 
-const std::string kProgram =
+const std::string kEstimatedProgram =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nbit[1] c;\n"
     "t q[0];\nccx q[0], q[1], q[2];\nrz(0.3) q[1];\nmeasure q[0] -> c[0];\n";
 
 Json sealed_answer(Json settings) {
-  settings["qasm"] = kProgram;
+  settings["qasm"] = kEstimatedProgram;
   const Json answer = Json::parse(estimate(settings.dump(), person()));
   EXPECT_TRUE(answer.contains("result")) << answer.dump();
   return answer;
@@ -110,7 +110,7 @@ TEST(EstimateCommand, BodiesThatAreNotEstimates) {
   ASSERT_TRUE(lone["error"].is_string());
   EXPECT_EQ(lone["error"].get<std::string>().rfind("not JSON: ", 0), 0u);
 
-  const Json request = {{"qasm", kProgram}};
+  const Json request = {{"qasm", kEstimatedProgram}};
   Json result = {{"format", "kiv.zuverur.job-result/1"}};
   kiv_zuverur::engine::receipt::seal_into(person(), request, result);
   const Json job = {{"request", request}, {"result", result}};

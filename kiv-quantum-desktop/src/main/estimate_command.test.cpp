@@ -77,7 +77,9 @@ TEST(EstimateCommand, EditsAreFound) {
 
   Json swapped = answer;
   std::swap(swapped["result"]["frontier"][other]["receipt"], swapped["result"]["frontier"][third]["receipt"]);
-  if (other != third) EXPECT_EQ(verified(swapped)["receipts"], false);
+  if (other != third) {
+    EXPECT_EQ(verified(swapped)["receipts"], false);
+  }
 
   Json dropped = answer;
   dropped["result"]["frontier"].erase(dropped["result"]["frontier"].size() - 1);

@@ -2,9 +2,8 @@
 // on meas-e4 (two code models, 13 slowdowns each: 26 model runs), then every
 // frontier point sealed in a resource receipt (one model run each again).
 //
-// Benchmark note: the machine is shared with other builds, so times may be
-// high by a factor of two; figures are in the report of the change that
-// added this file.
+// Benchmark note (release build, CPU time on one core of a shared, loaded
+// machine): evaluating and sealing took 0.99 s.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -2,10 +2,10 @@
 // synthesised once, the costly part) and one of 100,000 T and CX gates on
 // 200 qubits (the linear walks: lowering, counting and layering).
 //
-// Benchmark note (release build, one core of a shared, loaded machine, so
-// times may be high by a factor of two): see the figures in the report of
-// the change that added this file; the 4096 angles are dominated by the
-// synthesis at ε = 0.001/3/4096 each, the 100,000 gates by reading the text.
+// Benchmark note (release build, CPU time on one core; the machine was shared
+// with other builds, so wall times were several times longer): the 4096
+// distinct angles 119 s, nearly all of it the synthesis of each angle at
+// ε = 0.001/3/4096; the 100,000 T and CX gates 1.6 s, mostly reading the text.
 #include <benchmark/benchmark.h>
 
 #include <string>

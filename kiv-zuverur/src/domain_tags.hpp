@@ -79,8 +79,18 @@ inline constexpr Tag<19> kNoiseModel = detail::versioned<18>("kiv:qc-noise-model
 // ASCII characters and the version byte 1.
 inline constexpr Tag<23> kQpuMember = detail::versioned<22>("kiv.zuverur.qpu-member", 1);
 
+// Resource receipts of estimates, each tag followed by the version byte 1:
+// the job the model was given (16 ASCII characters), the job with its
+// reaction clock (24), the model's estimate (21), the signed payload (20)
+// and the receipt's id (23).
+inline constexpr Tag<17> kResourceJob = detail::versioned<16>("kiv.zuverur.rjob", 1);
+inline constexpr Tag<25> kClockedResourceJob = detail::versioned<24>("kiv.zuverur.clocked-rjob", 1);
+inline constexpr Tag<22> kResourceEstimate = detail::versioned<21>("kiv.zuverur.restimate", 1);
+inline constexpr Tag<21> kResourcePayload = detail::versioned<20>("kiv.zuverur.rpayload", 1);
+inline constexpr Tag<24> kResourceReceiptId = detail::versioned<23>("kiv.zuverur.rreceipt-id", 1);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 11> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 16> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -92,6 +102,11 @@ inline constexpr std::array<std::span<const std::uint8_t>, 11> kAll = {
     std::span<const std::uint8_t>(kFabricHost),
     std::span<const std::uint8_t>(kNoiseModel),
     std::span<const std::uint8_t>(kQpuMember),
+    std::span<const std::uint8_t>(kResourceJob),
+    std::span<const std::uint8_t>(kClockedResourceJob),
+    std::span<const std::uint8_t>(kResourceEstimate),
+    std::span<const std::uint8_t>(kResourcePayload),
+    std::span<const std::uint8_t>(kResourceReceiptId),
 };
 
 }  // namespace kiv_zuverur::domain_tags

@@ -22,6 +22,11 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kFabricHost), std::string("kiv.zuverur.host\x01", 17));
   EXPECT_EQ(text_of(kNoiseModel), std::string("kiv:qc-noise-model\x01", 19));
   EXPECT_EQ(text_of(kQpuMember), std::string("kiv.zuverur.qpu-member\x01", 23));
+  EXPECT_EQ(text_of(kResourceJob), std::string("kiv.zuverur.rjob\x01", 17));
+  EXPECT_EQ(text_of(kClockedResourceJob), std::string("kiv.zuverur.clocked-rjob\x01", 25));
+  EXPECT_EQ(text_of(kResourceEstimate), std::string("kiv.zuverur.restimate\x01", 22));
+  EXPECT_EQ(text_of(kResourcePayload), std::string("kiv.zuverur.rpayload\x01", 21));
+  EXPECT_EQ(text_of(kResourceReceiptId), std::string("kiv.zuverur.rreceipt-id\x01", 24));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

@@ -10,6 +10,7 @@
 #include "main/convert.hpp"
 #include "main/course.hpp"
 #include "main/dispatch.hpp"
+#include "main/estimate_command.hpp"
 #include "main/methods.hpp"
 #include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
@@ -49,8 +50,8 @@ std::vector<Command> build_command_table() {
       {"plan_job", {{"request", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return plan_job(s, a.text(0)); }},
       {"cancel", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return cancel(s); }},
       {"compile", {{"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return compile(a.text(0), s.key); }},
-      {"estimate", {{"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("estimate")},
-      {"estimate_verify", {{"body", ArgKind::Text}}, false, Runs::Background, not_built_yet("estimate_verify"), Unfinished::AnswersError},
+      {"estimate", {{"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return estimate(a.text(0), s.key); }},
+      {"estimate_verify", {{"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return estimate_verify(a.text(0)); }, Unfinished::AnswersError},
       {"verdict", {{"job", ArgKind::Text}, {"intent", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return verdict(a.text(0), a.text(1), s.job_bytes); }},
       {"verify", {{"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return verify(a.text(0)); }},
       {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},

@@ -1,0 +1,138 @@
+#include "engine/estimate/evaluate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace kiv_zuverur::engine::estimate {
+namespace {
+
+using json::Json;
+
+const std::string kProgram =
+    "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nbit[3] c;\n"
+    "h q[0];\nt q[0];\nccx q[0], q[1], q[2];\nrz(0.3) q[1];\nmeasure q[0] -> c[0];\n";
+
+Json request_with(Json members) {
+  Json request = {{"qasm", kProgram}};
+  for (auto& [key, value] : members.items()) request[key] = value;
+  return request;
+}
+
+Result<Evaluation> evaluated(Json members) { return evaluate(request_with(std::move(members))); }
+
+bool holds_member(const Json& value, const std::string& name) {
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (key == name || holds_member(member, name)) return true;
+    }
+  }
+  if (value.is_array()) {
+    for (const Json& item : value) {
+      if (holds_member(item, name)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(Evaluate, OneFittedModelAndItsSlowdowns) {
+  const auto evaluation = evaluated(Json{{"qubit", "ns-e3"}});
+  ASSERT_TRUE(evaluation) << evaluation.error().message;
+  ASSERT_EQ(evaluation->models.size(), 1u);
+  EXPECT_EQ(evaluation->models[0].name, "surface code (fit: exact matching)");
+  EXPECT_LE(evaluation->frontier.size(), 9u);
+  const Json& calibration = evaluation->document["calibration"];
+  EXPECT_EQ(calibration["extrapolated"], true);
+  const Json& notes = evaluation->document["note"];
+  EXPECT_EQ(notes.back(),
+            "The code distance comes from a code model fitted at p = 0.002 to 0.005; this qubit's error rate 0.001 lies "
+            "outside, so the fitted form is extrapolated.");
+  // The headline is the best point at slowdown 1 and stands in the frontier.
+  const Point& headline = evaluation->frontier[evaluation->headline];
+  EXPECT_EQ(headline.slowdown, 1u);
+  EXPECT_EQ(evaluation->document["estimate"], evaluation->document["frontier"][evaluation->headline]);
+}
+
+TEST(Evaluate, MeasurementQubitsKeepTheBuiltInModels) {
+  const auto evaluation = evaluated(Json{{"qubit", "meas-e4"}, {"max_slowdown", 4}});
+  ASSERT_TRUE(evaluation) << evaluation.error().message;
+  EXPECT_EQ(evaluation->models.size(), 2u);
+  EXPECT_EQ(evaluation->document["calibration"]["applies"], false);
+  EXPECT_EQ(evaluation->document["calibration"]["name"], "exact_matching");
+  EXPECT_LE(evaluation->frontier.size(), 6u);
+}
+
+TEST(Evaluate, ReactionClockIsWrittenIntoOptionsAndNotes) {
+  const auto evaluation = evaluated(Json{{"clock", Json{{"reaction_us", 2}}}, {"calibration", "assumed"}});
+  ASSERT_TRUE(evaluation) << evaluation.error().message;
+  const Json& clock = evaluation->document["options"]["clock"];
+  ASSERT_TRUE(clock["reaction_us"].is_number_float());
+  EXPECT_EQ(clock["reaction_us"].get<double>(), 2.0);
+  bool noted = false;
+  for (const Json& note : evaluation->document["note"]) {
+    noted = noted || note.get<std::string>().find("On the reaction-limited clock: each of the 1 Toffoli(s)") == 0;
+  }
+  EXPECT_TRUE(noted);
+  EXPECT_EQ(evaluation->document["calibration"]["prefactor"], 0.03);
+}
+
+TEST(Evaluate, SameRequestSameDocumentAndJobs) {
+  const auto a = evaluated(Json{{"export", "routine"}, {"name", "adder"}});
+  const auto b = evaluated(Json{{"export", "routine"}, {"name", "adder"}});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->document, b->document);
+  ASSERT_EQ(a->frontier.size(), b->frontier.size());
+  for (std::size_t i = 0; i < a->frontier.size(); ++i) EXPECT_EQ(a->job(i).job_hash(), b->job(i).job_hash());
+  EXPECT_EQ(a->document["export"]["program"]["name"], "adder");
+}
+
+TEST(Evaluate, AJobRunAgainGivesItsPoint) {
+  const auto evaluation = evaluated(Json{{"max_slowdown", 4}});
+  ASSERT_TRUE(evaluation) << evaluation.error().message;
+  for (std::size_t i = 0; i < evaluation->frontier.size(); ++i) {
+    const zuverur_resource_receipt::ClockedJob job{evaluation->clock, evaluation->job(i)};
+    const auto run = job.run();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->estimate, evaluation->frontier[i].clocked.estimate);
+  }
+}
+
+TEST(Evaluate, CallAnswersTheDocumentUnsealed) {
+  const auto document = call(request_with(Json::object()));
+  ASSERT_TRUE(document) << document.error().message;
+  for (const char* name : {"receipt", "headline", "engine", "schema"}) EXPECT_FALSE(holds_member(*document, name));
+  EXPECT_EQ((*document)["format"], "kiv.zuverur.estimate/1");
+  EXPECT_EQ(call(Json{{"qasm", kProgram}, {"budget", 2}}).error().message.substr(0, 10), "\"budget\" i");
+}
+
+Point point_of(double runtime_ns, std::uint64_t qubits, std::uint64_t slowdown) {
+  Point point;
+  point.clocked.estimate.runtime_ns = runtime_ns;
+  point.clocked.estimate.physical_qubits = qubits;
+  point.slowdown = slowdown;
+  return point;
+}
+
+TEST(Frontier, ParetoPointsWithTheHeadlineInPlace) {
+  // (runtime, qubits, slowdown): 10/100 and 20/50 are Pareto; 30/60 is dropped.
+  const std::vector<Point> points = {point_of(20, 50, 2), point_of(10, 100, 1), point_of(30, 60, 4),
+                                     point_of(15, 200, 1)};
+  {
+    auto [frontier, index] = frontier_clocked(points, points[1]);
+    ASSERT_EQ(frontier.size(), 2u);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(frontier[1].slowdown, 2u);
+  }
+  {
+    // A headline the walk dropped comes back at its place in runtime order.
+    auto [frontier, index] = frontier_clocked(points, points[3]);
+    ASSERT_EQ(frontier.size(), 3u);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(frontier[1].clocked.estimate.physical_qubits, 200u);
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::estimate

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "hash.hpp"
 #include "qpu.hpp"
 #include "registry.hpp"
 
@@ -56,5 +57,49 @@ struct Target {
   // `message` with each of the secrets removed in turn.
   std::string redact(std::string_view message) const;
 };
+
+// 32 bytes as 64 lower-case hexadecimal digits.
+using kiv_zuverur::hash::hex;
+
+// What the provider's `estimate` gave: an estimate, none, or the failure's
+// text with the target's secrets removed.
+struct Estimated {
+  struct None {
+    bool operator==(const None&) const = default;
+  };
+  struct Failed {
+    std::string text;
+    bool operator==(const Failed&) const = default;
+  };
+  std::variant<Estimate, None, Failed> value;
+
+  // The provider's answer as it is kept with a plan: a failure becomes its
+  // text without any of the target's credentials.
+  static Estimated of(const Target& target, const QpuResult<std::optional<Estimate>>& answer);
+  bool operator==(const Estimated&) const = default;
+};
+
+// The price decision of a plan.
+struct Price {
+  bool free = false;
+  std::string cost;          // "free", or "not free: " and the reason
+  std::string confirmation;  // whether it runs without the person's confirmation
+  bool operator==(const Price&) const = default;
+};
+
+// Whether a run is free, from the estimate when it settles it and from the
+// billing otherwise. A failure's text never reaches these sentences.
+Price priced(const Estimated& estimated, const Billing& billing);
+
+// The plan's provider block: the target, its device and a digest of the
+// description the job is planned against.
+Json provider_json(const Target& target, const Device& device, const Details& details);
+
+// How the provider bills, ending with its free-tier statement when it has one.
+Json billing_json(const Details& details);
+
+// The estimate as the plan and the ledger record keep it; amounts stay the
+// provider's text.
+Json estimate_json(const Estimated& estimated);
 
 }  // namespace kiv_zuverur_qpu::job

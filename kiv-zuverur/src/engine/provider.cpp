@@ -1,6 +1,6 @@
 #include "engine/provider.hpp"
 
-#include "engine/job.hpp"
+#include "engine/receipt.hpp"
 #include "json.hpp"
 #include "qasm/read.hpp"
 
@@ -32,7 +32,13 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   if (read.provider.empty()) return Error{"a provider job names its provider: \"provider\": \"<name>\""};
   const Json& qasm = json::member_or_null(request, "qasm");
   if (!qasm.is_string()) return Error{"a job needs \"qasm\": an OpenQASM 3 program"};
-  if (std::optional<std::string> inexact = job::inexact_request(request)) return Error{std::move(*inexact)};
+  // The refusal names where the number sits, so that a number in a member
+  // this reader otherwise ignores is found as readily as one it reads.
+  if (std::optional<std::string> path = receipt::inexact_number(request)) {
+    return Error{"`" + *path +
+                 "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+                 "it alike and the receipt binds it"};
+  }
   for (const auto& [member, reason] : {
            std::pair{"observables", "a device answers counts; ask for shots, and take expectation values from the counts"},
            std::pair{"amplitudes", "a device answers counts, not amplitudes"},

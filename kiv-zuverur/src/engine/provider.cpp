@@ -86,21 +86,6 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   return read;
 }
 
-Checked check(const Json&, const Json& result) {
-  Checked checked;
-  if (json::string_member(result, "method") == "provider") {
-    // least form: provider jobs are not built yet, so nothing about a
-    // provider result can be recomputed; it is never passed unchecked.
-    checked.problems.push_back("provider_class");
-    return checked;
-  }
-  // Only a provider's own run may claim a provider's class.
-  const Json* accuracy = json::member(result, "accuracy");
-  const auto accuracy_class = accuracy ? json::string_member(*accuracy, "class") : std::nullopt;
-  if (accuracy_class == "measured" || accuracy_class == "simulated") checked.problems.push_back("provider_class");
-  return checked;
-}
-
 std::string_view CountsSource::label() const {
   switch (value) {
     case Value::Shots:

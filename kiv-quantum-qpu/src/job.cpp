@@ -19,6 +19,10 @@ std::string Target::redact(std::string_view message) const {
   return text;
 }
 
+JobError Target::fail(const QpuError& error) const { return fail(error.message()); }
+
+JobError Target::fail(std::string_view message) const { return JobError{JobError::Failed{redact(message)}}; }
+
 Estimated Estimated::of(const Target& target, const QpuResult<std::optional<Estimate>>& answer) {
   if (!answer.ok()) return Estimated{Failed{target.redact(answer.error().message())}};
   if (!answer.value()) return Estimated{None{}};

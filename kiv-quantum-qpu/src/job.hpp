@@ -56,6 +56,9 @@ struct Target {
 
   // `message` with each of the secrets removed in turn.
   std::string redact(std::string_view message) const;
+  // A failure as the job layer's error, its text without the secrets.
+  JobError fail(const QpuError& error) const;
+  JobError fail(std::string_view message) const;
 };
 
 // 32 bytes as 64 lower-case hexadecimal digits.

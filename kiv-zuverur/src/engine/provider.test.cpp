@@ -60,7 +60,7 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       {bell_with(R"({"observables":null,"amplitudes":null,"noise":null,"options":null,"method":null,"shots":1e3})"),
        "braket", whole_shots},
       {bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; h r;","shots":0})"), "braket",
-       "line 1: no qubit or register named r [Q212]"},
+       "line 1: no qubit register named r; declare it first, e.g. `qubit[2] r;` [Q102]"},
       {bell_with(R"({"observables":[]})"), "braket",
        "\"observables\": a device answers counts; ask for shots, and take expectation values from the counts"},
       {bell_with(R"({"amplitudes":["00"]})"), "braket", "\"amplitudes\": a device answers counts, not amplitudes"},

@@ -12,10 +12,10 @@
 namespace kiv_zuverur::engine::provider {
 namespace {
 
-constexpr const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+constexpr const char* kBellPair = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 constexpr const char* kCompiledText = "OPENQASM 3.0; sx $0; rz(pi/2) $0; cz $0, $1; c[0] = measure $0; c[1] = measure $1;";
 
-const Json kRequest = Json{{"provider", "ibm"}, {"qasm", kBell}, {"shots", 10}};
+const Json kRequest = Json{{"provider", "ibm"}, {"qasm", kBellPair}, {"shots", 10}};
 
 // What this system's Sampler V2 client states for the request it sends.
 Json sampler_execution() {

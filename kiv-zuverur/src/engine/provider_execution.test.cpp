@@ -39,7 +39,8 @@ TEST(ClientExecution, StatesWhatWasSentInOrder) {
 // The sound client record with `changes` written over it (a null member
 // removes it).
 Json changed(Json record, const char* changes) {
-  for (const auto& [name, value] : Json::parse(changes).items()) {
+  const Json parsed = Json::parse(changes);
+  for (const auto& [name, value] : parsed.items()) {
     if (value.is_null() && name != "verbatim") {
       record.erase(name);
     } else {

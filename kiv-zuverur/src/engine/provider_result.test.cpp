@@ -185,8 +185,12 @@ TEST(ResultOf, AmongEqualCountsTheGreatestBitStringsAreLeftOut) {
 }
 
 TEST(ResultOf, NoClassicalBitsGiveTheEmptyBitString) {
-  const Json document =
-      result_of(request_of("OPENQASM 3.0; qubit[2] q; h q[0];", 10), measured_of({3, 7}), Stated{}).value();
+  // A program the reader gives no measured bits (the reader itself
+  // measures every qubit of a program that measures none).
+  Request request = request_of("OPENQASM 3.0; qubit[2] q; h q[0];", 10);
+  request.program.bit_count = 0;
+  request.program.pairs.clear();
+  const Json document = result_of(request, measured_of({3, 7}), Stated{}).value();
   EXPECT_EQ(json::dump(document.at("counts")), R"({"":10})");
   EXPECT_EQ(document.at("ideal").at("ideal_outcomes"), 1);
   EXPECT_NEAR(document.at("ideal").at("total_variation_distance").get<double>(), 0.0, 1e-15);

@@ -2,10 +2,16 @@
 // cancelling and sealing them.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
+#include "hash.hpp"
 #include "qpu.hpp"
+#include "registry.hpp"
 
 namespace kiv_zuverur_qpu::job {
 
@@ -28,5 +34,75 @@ struct JobError {
   const std::string& message() const;
   bool operator==(const JobError&) const = default;
 };
+
+// The memory bound the route planner is given for the built-in routes it
+// weighs against a provider: 8 GiB.
+inline constexpr std::uint64_t kTargetMemoryBytes = 8589934592;
+
+// An opened provider: what every job operation takes. Dropping it drops the
+// back-end (and so ends a provider program it runs).
+struct Target {
+  std::string name;
+  registry::Kind kind;
+  std::unique_ptr<Provider> provider;
+  // Every credential text the target holds, the whole credential first,
+  // then its parts: each is removed, in this order, from every message a
+  // job operation shows or records.
+  std::vector<Secret> secrets;
+  // One line of compact JSON saying how the entry was opened; it never
+  // holds a credential.
+  std::string description;
+  std::uint64_t memory_bytes = kTargetMemoryBytes;
+
+  // `message` with each of the secrets removed in turn.
+  std::string redact(std::string_view message) const;
+  // A failure as the job layer's error, its text without the secrets.
+  JobError fail(const QpuError& error) const;
+  JobError fail(std::string_view message) const;
+};
+
+// 32 bytes as 64 lower-case hexadecimal digits.
+using kiv_zuverur::hash::hex;
+
+// What the provider's `estimate` gave: an estimate, none, or the failure's
+// text with the target's secrets removed.
+struct Estimated {
+  struct None {
+    bool operator==(const None&) const = default;
+  };
+  struct Failed {
+    std::string text;
+    bool operator==(const Failed&) const = default;
+  };
+  std::variant<Estimate, None, Failed> value;
+
+  // The provider's answer as it is kept with a plan: a failure becomes its
+  // text without any of the target's credentials.
+  static Estimated of(const Target& target, const QpuResult<std::optional<Estimate>>& answer);
+  bool operator==(const Estimated&) const = default;
+};
+
+// The price decision of a plan.
+struct Price {
+  bool free = false;
+  std::string cost;          // "free", or "not free: " and the reason
+  std::string confirmation;  // whether it runs without the person's confirmation
+  bool operator==(const Price&) const = default;
+};
+
+// Whether a run is free, from the estimate when it settles it and from the
+// billing otherwise. A failure's text never reaches these sentences.
+Price priced(const Estimated& estimated, const Billing& billing);
+
+// The plan's provider block: the target, its device and a digest of the
+// description the job is planned against.
+Json provider_json(const Target& target, const Device& device, const Details& details);
+
+// How the provider bills, ending with its free-tier statement when it has one.
+Json billing_json(const Details& details);
+
+// The estimate as the plan and the ledger record keep it; amounts stay the
+// provider's text.
+Json estimate_json(const Estimated& estimated);
 
 }  // namespace kiv_zuverur_qpu::job

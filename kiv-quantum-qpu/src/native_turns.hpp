@@ -10,6 +10,8 @@
 
 namespace kiv_zuverur_qpu::native_turns {
 
+inline constexpr std::string_view kApiEndpoint = "https://api.ionq.co/v0.4";
+
 // least form: every operation answers unsupported until the back-end is built.
 class NativeTurns : public AbsentBackend {
  public:
@@ -21,6 +23,9 @@ class NativeTurns : public AbsentBackend {
         backend_(std::move(backend)),
         endpoint_(std::move(endpoint)),
         noise_(std::move(noise)) {}
+
+  const std::string& backend() const { return backend_; }
+  const std::optional<std::string>& noise() const { return noise_; }
 
  private:
   std::unique_ptr<transport::Transport> transport_;

@@ -10,6 +10,8 @@
 
 namespace kiv_zuverur_qpu::prx_circuits {
 
+inline constexpr std::string_view kApiEndpoint = "https://resonance.meetiqm.com/api/v1";
+
 // least form: every operation answers unsupported until the back-end is built.
 class PrxCircuits : public AbsentBackend {
  public:
@@ -19,6 +21,9 @@ class PrxCircuits : public AbsentBackend {
         token_(std::move(token)),
         qc_(std::move(qc)),
         endpoint_(std::move(endpoint)) {}
+
+  const std::string& qc() const { return qc_; }
+  const std::string& endpoint() const { return endpoint_; }
 
  private:
   std::unique_ptr<transport::Transport> transport_;

@@ -24,6 +24,8 @@ class SamplerV2 : public AbsentBackend {
 
   const std::string& api() const { return api_; }
   const std::string& iam() const { return iam_; }
+  const std::string& crn() const { return crn_; }
+  const std::string& backend() const { return backend_; }
 
  private:
   SamplerV2() : AbsentBackend("the Sampler V2 back-end (sampler-v2)") {}

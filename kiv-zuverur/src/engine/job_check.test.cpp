@@ -146,7 +146,8 @@ TEST(Check, ServicesNotBuiltNeverPassAResult) {
     Codes codes;
   };
   const std::vector<Case> cases = {
-      {kRequest, doc(R"({"method":"provider","counts":{}})"), {"provider_class"}},
+      {kRequest, doc(R"({"method":"provider","counts":{}})"),
+       {"provider_class", "request_provider", "request_shots", "counts"}},
       {doc(R"({"qasm":"h q;","contract":{}})"), doc(R"({"planner":{}})"), {"planner_form"}},
       {doc(R"({"qasm":"h q;","contract":{}})"), doc(R"({"method":"exact"})"), {"planner_form"}},
       {doc(R"({"qasm":"h q;","contract":5})"), doc(R"({"method":"exact"})"), {"contract_form"}},

@@ -1,6 +1,6 @@
 #include "engine/provider.hpp"
 
-#include "engine/job.hpp"
+#include "engine/receipt.hpp"
 #include "json.hpp"
 #include "qasm/read.hpp"
 
@@ -11,7 +11,7 @@ namespace {
 bool given(const Json& request, std::string_view name) { return !json::member_or_null(request, name).is_null(); }
 
 // A JSON integer not below 0.
-std::optional<std::uint64_t> whole(const Json& value) {
+std::optional<std::uint64_t> whole_count(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
     return static_cast<std::uint64_t>(value.get<std::int64_t>());
@@ -32,7 +32,13 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   if (read.provider.empty()) return Error{"a provider job names its provider: \"provider\": \"<name>\""};
   const Json& qasm = json::member_or_null(request, "qasm");
   if (!qasm.is_string()) return Error{"a job needs \"qasm\": an OpenQASM 3 program"};
-  if (std::optional<std::string> inexact = job::inexact_request(request)) return Error{std::move(*inexact)};
+  // The refusal names where the number sits, so that a number in a member
+  // this reader otherwise ignores is found as readily as one it reads.
+  if (std::optional<std::string> path = receipt::inexact_number(request)) {
+    return Error{"`" + *path +
+                 "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+                 "it alike and the receipt binds it"};
+  }
   for (const auto& [member, reason] : {
            std::pair{"observables", "a device answers counts; ask for shots, and take expectation values from the counts"},
            std::pair{"amplitudes", "a device answers counts, not amplitudes"},
@@ -64,7 +70,7 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   read.circuit = std::move(circuit).value();
   const Json& shots = json::member_or_null(request, "shots");
   if (!shots.is_null()) {
-    const std::optional<std::uint64_t> asked = whole(shots);
+    const std::optional<std::uint64_t> asked = whole_count(shots);
     if (!asked) return Error{"\"shots\" is a whole number"};
     if (*asked == 0) return Error{"a provider job asks for counts: give at least one shot"};
     if (*asked > kMostShots) {
@@ -74,25 +80,10 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   }
   const Json& seed = json::member_or_null(request, "seed");
   if (!seed.is_null()) {
-    read.seed = whole(seed);
+    read.seed = whole_count(seed);
     if (!read.seed) return Error{"\"seed\" is a whole number"};
   }
   return read;
-}
-
-Checked check(const Json&, const Json& result) {
-  Checked checked;
-  if (json::string_member(result, "method") == "provider") {
-    // least form: provider jobs are not built yet, so nothing about a
-    // provider result can be recomputed; it is never passed unchecked.
-    checked.problems.push_back("provider_class");
-    return checked;
-  }
-  // Only a provider's own run may claim a provider's class.
-  const Json* accuracy = json::member(result, "accuracy");
-  const auto accuracy_class = accuracy ? json::string_member(*accuracy, "class") : std::nullopt;
-  if (accuracy_class == "measured" || accuracy_class == "simulated") checked.problems.push_back("provider_class");
-  return checked;
 }
 
 std::string_view CountsSource::label() const {

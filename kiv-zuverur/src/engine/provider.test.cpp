@@ -42,6 +42,9 @@ std::string refusal_of(const Json& request, std::optional<std::string_view> name
 TEST(ReadNamed, RefusalsInTheirOrder) {
   const std::string no_name = "a provider job names its provider: \"provider\": \"<name>\"";
   const std::string whole_shots = "\"shots\" is a whole number";
+  const std::string beyond =
+      ": a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and "
+      "the receipt binds it";
   const std::vector<std::tuple<Json, std::optional<std::string_view>, std::string>> cases = {
       {bell_with(R"({"provider":""})"), "braket", no_name},
       {bell_with("{}"), std::nullopt, no_name},
@@ -49,12 +52,15 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       {Json::parse("[1]"), std::nullopt, no_name},
       {Json::parse("[1]"), "braket", "a job needs \"qasm\": an OpenQASM 3 program"},
       {Json::parse(R"({"qasm":5})"), "braket", "a job needs \"qasm\": an OpenQASM 3 program"},
-      {bell_with(R"({"contract":{"x":9007199254740992}})"), "braket",
-       "`9007199254740992`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader "
-       "reads it alike and the receipt binds it"},
-      {bell_with(R"({"seed":9007199254740992})"), "braket",
-       "`9007199254740992`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
-       "alike and the receipt binds it"},
+      {bell_with(R"({"contract":{"x":9007199254740992}})"), "braket", "`contract.x`" + beyond},
+      {bell_with(R"({"seed":9007199254740992})"), "braket", "`seed`" + beyond},
+      {bell_with(R"({"zzz":[9007199254740991,-9007199254740992],"seed":9007199254740993})"), "braket", "`zzz[1]`" + beyond},
+      {bell_with(R"({"observables":[],"x":[{"y":18446744073709551615}]})"), "braket", "`x[0].y`" + beyond},
+      {Json("OPENQASM 3.0;"), std::nullopt, no_name},
+      {bell_with(R"({"observables":null,"amplitudes":null,"noise":null,"options":null,"method":null,"shots":1e3})"),
+       "braket", whole_shots},
+      {bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; h r;","shots":0})"), "braket",
+       "line 1: no qubit register named r; declare it first, e.g. `qubit[2] r;` [Q102]"},
       {bell_with(R"({"observables":[]})"), "braket",
        "\"observables\": a device answers counts; ask for shots, and take expectation values from the counts"},
       {bell_with(R"({"amplitudes":["00"]})"), "braket", "\"amplitudes\": a device answers counts, not amplitudes"},
@@ -82,12 +88,9 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
   for (const auto& [request, name, expected] : cases) {
     EXPECT_EQ(refusal_of(request, name), expected) << json::dump(request);
   }
-  const std::string angle = refusal_of(bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; rz(0.3) q;"})"));
-  EXPECT_EQ(angle.rfind("a provider job is compiled exactly to the device's own gates, so every angle must be a "
-                        "dyadic multiple of 2π (2πm/2^k): ",
-                        0),
-            0u)
-      << angle;
+  EXPECT_EQ(refusal_of(bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; rz(0.3) q;","shots":0})")),
+            "a provider job is compiled exactly to the device's own gates, so every angle must be a dyadic multiple of "
+            "2π (2πm/2^k): the angle 0.3 is not a dyadic multiple of 2π (2πm/2^k, k ≤ 32) [Q500]");
   EXPECT_NE(refusal_of(bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; h r;"})")).find(" [Q"), std::string::npos);
 }
 

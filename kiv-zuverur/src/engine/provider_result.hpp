@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,10 @@ inline constexpr std::size_t kMostKeptOutcomes = 65536;
 
 // What the provider's run produced, as the sealing hands it over.
 struct Measured {
-  // One count per value of the program's qubit register (2^n entries);
-  // bit q of the index is what qubit q read.
-  std::vector<std::uint64_t> counts;
+  // Register value to count, the values never read left out (a device
+  // answers at most one value per shot, however wide the register); bit q
+  // of a value is what qubit q read.
+  std::map<std::uint64_t, std::uint64_t> counts;
   std::optional<std::string> calibration;
   // Placed in the document as they are.
   Json provider;  // carries the "provenance" word
@@ -42,12 +44,14 @@ struct Measured {
 struct Stated {
   Json execution;
   bool approximate = false;
-  CountsSource counts_source;
+  // None when the provider does not say; its counts are then its own.
+  std::optional<CountsSource> counts_source;
 };
 
 // The result document of `request`'s run, or why it cannot be built: a
-// provenance that is no class, a processor stated approximate, or a counts
-// table that does not cover the register or sum to the request's shots.
+// provenance that is no class, a processor stated approximate, or counts
+// that hold a value beyond the register or do not sum to the request's
+// shots.
 Result<Json> result_of(const Request& request, Measured measured, const Stated& stated);
 
 }  // namespace kiv_zuverur::engine::provider

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::provider {
@@ -16,9 +18,13 @@ Request request_of(const std::string& qasm, std::uint64_t shots) {
   return std::move(read).value();
 }
 
-Measured measured_of(std::vector<std::uint64_t> counts, std::string provenance = "simulator:sv1") {
+// The counts of a register as a table, one entry per register value, kept
+// as the provider's sparse counts.
+Measured measured_of(const std::vector<std::uint64_t>& table, std::string provenance = "simulator:sv1") {
   Measured measured;
-  measured.counts = std::move(counts);
+  for (std::size_t value = 0; value < table.size(); ++value) {
+    if (table[value] != 0) measured.counts[value] = table[value];
+  }
   measured.provider = Json{{"name", "braket"}, {"provenance", std::move(provenance)}};
   measured.compiled = Json::object();
   measured.job = Json::object();
@@ -70,10 +76,21 @@ TEST(ResultOf, ApproximateSimulatorIsSaidAndAnApproximateProcessorRefused) {
 
 TEST(ResultOf, CountsThatDoNotCoverTheRegisterOrTheShotsAreRefused) {
   const Request bell = request_of(kBellProgram, 10);
-  EXPECT_EQ(result_of(bell, measured_of({5, 0, 5}), Stated{}).error().message,
-            "the provider's counts are 3 outcomes summing to 10, for 2 qubits and 10 shots");
+  EXPECT_EQ(result_of(bell, measured_of({5, 0, 0, 0, 5}), Stated{}).error().message,
+            "the provider's counts are 5 outcomes summing to 10, for 2 qubits and 10 shots");
   EXPECT_EQ(result_of(bell, measured_of({5, 0, 0, 4}), Stated{}).error().message,
             "the provider's counts are 4 outcomes summing to 9, for 2 qubits and 10 shots");
+  EXPECT_EQ(result_of(bell, measured_of({5, 0, 6}), Stated{}).error().message,
+            "the provider's counts are 4 outcomes summing to 11, for 2 qubits and 10 shots");
+  // A count that would overflow 64 bits is summed whole.
+  Measured huge = measured_of({});
+  huge.counts = {{0, UINT64_MAX}, {3, 2}};
+  EXPECT_EQ(result_of(bell, std::move(huge), Stated{}).error().message,
+            "the provider's counts are 4 outcomes summing to 18446744073709551617, for 2 qubits and 10 shots");
+  // 2^n is a number, not a table: a register of 70 qubits is named whole.
+  const Request wide = request_of("OPENQASM 3.0; qubit[70] q; bit[1] c; c[0] = measure q[0];", 10);
+  EXPECT_EQ(result_of(wide, measured_of({9}), Stated{}).error().message,
+            "the provider's counts are 1180591620717411303424 outcomes summing to 9, for 70 qubits and 10 shots");
 }
 
 TEST(ResultOf, RegisterValuesBecomeBitStringsOfTheClassicalBits) {
@@ -99,7 +116,11 @@ TEST(ResultOf, DocumentMembersInOrderAndTheIdealComparison) {
             "method qubits gates accuracy shots provider calibration compiled job ideal cost energy counts_source "
             "execution counts distinct_outcomes omitted_shots engine schema ");
   EXPECT_EQ(document.at("gates"), 2);
-  EXPECT_EQ(document.at("counts_source"), "shots");
+  EXPECT_EQ(document.at("counts_source"), "vendor_counts");
+  Stated probabilities;
+  probabilities.counts_source = CountsSource{CountsSource::Value::Probabilities};
+  EXPECT_EQ(result_of(request_of(kBellProgram, 10), measured_of({5, 0, 0, 5}), probabilities).value().at("counts_source"),
+            "probabilities");
   const Json& ideal = document.at("ideal");
   EXPECT_EQ(ideal.at("computed"), true);
   EXPECT_NEAR(ideal.at("total_variation_distance").get<double>(), 0.0, 1e-12);
@@ -115,10 +136,8 @@ TEST(ResultOf, DocumentMembersInOrderAndTheIdealComparison) {
 
 TEST(ResultOf, TooManyQubitsForTheExactDistributionIsSaidNotRefused) {
   for (const std::uint32_t n : {22U, 23U}) {
-    std::vector<std::uint64_t> counts(std::size_t{1} << n, 0);
-    counts[0] = 3;
     const std::string qasm = "OPENQASM 3.0; qubit[" + std::to_string(n) + "] q; bit[1] c; c[0] = measure q[0];";
-    const Json ideal = result_of(request_of(qasm, 3), measured_of(std::move(counts)), Stated{}).value().at("ideal");
+    const Json ideal = result_of(request_of(qasm, 3), measured_of({3}), Stated{}).value().at("ideal");
     if (n == 22) {
       EXPECT_EQ(ideal.at("computed"), true);
     } else {
@@ -136,13 +155,46 @@ TEST(ResultOf, MostFrequentOutcomesAreKeptAndTheRestCountedAsOmitted) {
     std::vector<std::uint64_t> counts(std::size_t{1} << 17, 0);
     std::uint64_t shots = 0;
     for (std::size_t i = 0; i < seen; ++i) shots += counts[i] = i + 1 == seen ? 1 : 2;
-    const Json document = result_of(request_of(qasm, shots), measured_of(std::move(counts)), Stated{}).value();
+    const Json document = result_of(request_of(qasm, shots), measured_of(counts), Stated{}).value();
     EXPECT_EQ(document.at("distinct_outcomes"), seen);
     EXPECT_EQ(document.at("counts").size(), std::min<std::size_t>(seen, kMostKeptOutcomes));
     EXPECT_EQ(document.at("omitted_shots"), seen > kMostKeptOutcomes ? 1 : 0);
     // Equal counts in ascending bit-string order.
     EXPECT_EQ(document.at("counts").begin().key(), std::string(17, '0'));
   }
+}
+
+TEST(ResultOf, AmongEqualCountsTheGreatestBitStringsAreLeftOut) {
+  // 65537 outcomes of one shot each: the greatest, "1" and sixteen "0", goes.
+  const std::string qasm = "OPENQASM 3.0; qubit[17] q; bit[17] c; c = measure q;";
+  Measured measured = measured_of({});
+  for (std::uint64_t value = 0; value <= 65536; ++value) measured.counts[value] = 1;
+  measured.counts[5] = 3;  // the most frequent comes first
+  const Json document = result_of(request_of(qasm, 65539), std::move(measured), Stated{}).value();
+  const Json& counts = document.at("counts");
+  EXPECT_EQ(counts.size(), kMostKeptOutcomes);
+  EXPECT_EQ(counts.begin().key(), "00000000000000101");
+  EXPECT_EQ(std::next(counts.begin()).key(), std::string(17, '0'));
+  EXPECT_FALSE(counts.contains("1" + std::string(16, '0')));
+  EXPECT_TRUE(counts.contains("0" + std::string(16, '1')));
+  EXPECT_EQ(document.at("distinct_outcomes"), 65537);
+  EXPECT_EQ(document.at("omitted_shots"), 1);
+  // The distances count the outcome left out: uniform counts over 2^16 + 1
+  // outcomes against a program that always reads all zeros.
+  EXPECT_NEAR(document.at("ideal").at("total_variation_distance").get<double>(), 1.0 - 1.0 / 65539, 1e-12);
+}
+
+TEST(ResultOf, NoClassicalBitsGiveTheEmptyBitString) {
+  // A program the reader gives no measured bits (the reader itself
+  // measures every qubit of a program that measures none).
+  Request request = request_of("OPENQASM 3.0; qubit[2] q; h q[0];", 10);
+  request.program.bit_count = 0;
+  request.program.pairs.clear();
+  const Json document = result_of(request, measured_of({3, 7}), Stated{}).value();
+  EXPECT_EQ(json::dump(document.at("counts")), R"({"":10})");
+  EXPECT_EQ(document.at("ideal").at("ideal_outcomes"), 1);
+  EXPECT_NEAR(document.at("ideal").at("total_variation_distance").get<double>(), 0.0, 1e-15);
+  EXPECT_NEAR(document.at("ideal").at("hellinger_fidelity").get<double>(), 1.0, 1e-15);
 }
 
 TEST(CountsSource, LabelsReadBackExactly) {

@@ -264,80 +264,113 @@ constexpr std::string_view kBaseOnly =
 constexpr std::string_view kBackwards =
     "this program's steps jump backwards (a loop): QIR's adaptive profile is written here with forward branches only";
 
-// "ptr null" for 0, else the number as a pointer constant.
-std::string pointer(std::uint64_t n) {
-  if (n == 0) return "ptr null";
-  return "ptr inttoptr (i64 " + std::to_string(n) + " to ptr)";
+// "ptr null" for 0, else the number as a pointer constant; `attribute`, when
+// given, follows the type ("ptr writeonly null").
+void append_pointer(std::string& out, std::uint64_t n, std::string_view attribute = {}) {
+  out += "ptr";
+  if (!attribute.empty()) {
+    out += ' ';
+    out += attribute;
+  }
+  if (n == 0) {
+    out += " null";
+    return;
+  }
+  out += " inttoptr (i64 ";
+  out += std::to_string(n);
+  out += " to ptr)";
 }
 
-// The pointer with an attribute after its type: "ptr writeonly null".
-std::string pointer_with(std::uint64_t n, std::string_view attribute) {
-  std::string p = pointer(n);
-  return p.insert(3, " " + std::string(attribute));
-}
-
-std::string double_constant(double value) {
+void append_double(std::string& out, double value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  std::string out = "double 0x";
+  out += "double 0x";
   for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(bits >> shift) & 0xF];
-  return out;
 }
 
 class Writer {
  public:
-  explicit Writer(const qasm::Program& program) : program_(program) {}
+  // The module text is written in one buffer: the lines before the body
+  // depend only on the bit count, so they come first.
+  explicit Writer(const qasm::Program& program) : program_(program) {
+    const std::uint32_t bits = program.bit_count;
+    out_.reserve(std::min<std::size_t>(program.ops.size(), std::size_t{1} << 20) * 96 + std::size_t{bits} * 96 + 4096);
+    out_ += "; QIR 2.0 written by kiv-quantum: the same bytes on every platform.\n";
+    out_ += "source_filename = \"kiv_zuverur\"\n\n%Qubit = type opaque\n%Result = type opaque\n\n";
+    out_ += "@0 = internal constant [2 x i8] c\"c\\00\"\n";
+    for (std::uint32_t j = 0; j < bits; ++j) {
+      const std::string label = "c" + std::to_string(j);
+      out_ += "@" + std::to_string(std::uint64_t{j} + 1) + " = internal constant [" +
+              std::to_string(label.size() + 1) + " x i8] c\"" + label + "\\00\"\n";
+    }
+    out_ += "\ndefine i64 @main() #0 {\n";
+    body_start_ = out_.size();
+  }
 
-  void declare(std::string name, std::string signature) {
+  void declare(std::string_view name, std::string signature) {
     for (const auto& d : declarations_) {
       if (d.first == name) return;
     }
-    declarations_.emplace_back(std::move(name), std::move(signature));
+    declarations_.emplace_back(std::string(name), std::move(signature));
   }
 
   void op(std::size_t index) {
     if (index >= program_.ops.size()) internal_fault("a gate step names no gate of the program");
     const qasm::Op& gate = program_.ops[index];
     for (const Call& call : lower(gate.kind, gate.qubits, gate.params)) {
-      std::string function(kQisPrefix);
-      function += call.name;
-      if (!call.name.ends_with("__adj")) function += "__body";
-      std::string types, args;
+      const std::string& function = gate_function(call);
+      lines_ += "  call void @";
+      lines_ += function;
+      lines_ += '(';
+      bool first = true;
       for (double p : call.params) {
-        types += types.empty() ? "double" : ", double";
-        args += args.empty() ? "" : ", ";
-        args += double_constant(p);
+        if (!first) lines_ += ", ";
+        first = false;
+        append_double(lines_, p);
       }
       for (std::uint32_t q : call.qubits) {
-        types += types.empty() ? "ptr" : ", ptr";
-        args += args.empty() ? "" : ", ";
-        args += pointer(q);
+        if (!first) lines_ += ", ";
+        first = false;
+        append_pointer(lines_, q);
       }
-      declare(function, "void @" + function + "(" + types + ")");
-      lines_.push_back("  call void @" + function + "(" + args + ")");
+      lines_ += ")\n";
     }
   }
 
   void measure(std::uint32_t qubit, std::uint32_t bit) {
     const std::string function = std::string(kQisPrefix) + "mz__body";
     declare(function, "void @" + function + "(ptr, ptr writeonly) #1");
-    lines_.push_back("  call void @" + function + "(" + pointer(qubit) + ", " + pointer_with(bit, "writeonly") + ")");
+    lines_ += "  call void @" + function + "(";
+    append_pointer(lines_, qubit);
+    lines_ += ", ";
+    append_pointer(lines_, bit, "writeonly");
+    lines_ += ")\n";
   }
 
   void reset(std::uint32_t qubit) {
     const std::string function = std::string(kQisPrefix) + "reset__body";
     declare(function, "void @" + function + "(ptr)");
-    lines_.push_back("  call void @" + function + "(" + pointer(qubit) + ")");
+    lines_ += "  call void @" + function + "(";
+    append_pointer(lines_, qubit);
+    lines_ += ")\n";
   }
 
+  // Moves the pending call lines into the body.
   void flush() {
-    for (std::string& line : lines_) body_.push_back(std::move(line));
+    if (lines_.empty()) return;
+    const std::size_t last = lines_.rfind('\n', lines_.size() - 2);
+    last_line_ = out_.size() + (last == std::string::npos ? 0 : last + 1);
+    out_ += lines_;
     lines_.clear();
   }
 
-  void line(std::string text) { body_.push_back(std::move(text)); }
+  void line(std::string_view text) {
+    last_line_ = out_.size();
+    out_ += text;
+    out_ += '\n';
+  }
 
-  bool ends_in_branch() const { return !body_.empty() && body_.back().starts_with("  br "); }
+  bool ends_in_branch() const { return out_.size() > body_start_ && out_.compare(last_line_, 5, "  br ") == 0; }
 
   // A branch step: read each listed bit and go on to the next bit, to MATCH
   // or to MISS; `m` numbers the branch and `r` the results read so far.
@@ -354,7 +387,9 @@ class Writer {
       const std::string stem = "c" + std::to_string(branches_) + "_";
       if (i > 0) line(stem + std::to_string(i) + ":");
       const std::string r = "%r" + std::to_string(reads_);
-      line("  " + r + " = call i1 @" + read + "(" + pointer_with(b.bits[i], "readonly") + ")");
+      std::string call = "  " + r + " = call i1 @" + read + "(";
+      append_pointer(call, b.bits[i], "readonly");
+      line(call + ")");
       const std::string then = i + 1 < b.bits.size() ? stem + std::to_string(i + 1) : match;
       const bool one = ((b.value >> (i % 64)) & 1) != 0;
       line("  br i1 " + r + ", label %" + (one ? then : miss) + ", label %" + (one ? miss : then));
@@ -372,24 +407,13 @@ class Writer {
     declare(result, "void @" + result + "(ptr, ptr)");
     line("  call void @" + array + "(i64 " + std::to_string(bits) + ", ptr @0)");
     for (std::uint32_t j = 0; j < bits; ++j) {
-      line("  call void @" + result + "(" + pointer(j) + ", ptr @" + std::to_string(std::uint64_t{j} + 1) + ")");
+      std::string call = "  call void @" + result + "(";
+      append_pointer(call, j);
+      line(call + ", ptr @" + std::to_string(std::uint64_t{j} + 1) + ")");
     }
     line("  ret i64 0");
 
-    std::string out;
-    out += "; QIR 2.0 written by kiv-quantum: the same bytes on every platform.\n";
-    out += "source_filename = \"kiv_zuverur\"\n\n%Qubit = type opaque\n%Result = type opaque\n\n";
-    out += "@0 = internal constant [2 x i8] c\"c\\00\"\n";
-    for (std::uint32_t j = 0; j < bits; ++j) {
-      const std::string label = "c" + std::to_string(j);
-      out += "@" + std::to_string(std::uint64_t{j} + 1) + " = internal constant [" + std::to_string(label.size() + 1) +
-             " x i8] c\"" + label + "\\00\"\n";
-    }
-    out += "\ndefine i64 @main() #0 {\n";
-    for (const std::string& l : body_) {
-      out += l;
-      out += '\n';
-    }
+    std::string out = std::move(out_);
     out += "}\n\n";
     for (const auto& d : declarations_) out += "declare " + d.second + "\n";
     out += "\nattributes #0 = { \"entry_point\" \"output_labeling_schema\"=\"kiv_zuverur\" \"qir_profiles\"=\"";
@@ -413,10 +437,30 @@ class Writer {
   }
 
  private:
+  // The function a lowered call names, declared on its first use. The gate
+  // names come from a fixed table, so a few are remembered by name.
+  const std::string& gate_function(const Call& call) {
+    for (const auto& [name, function] : gate_functions_) {
+      if (name == call.name) return function;
+    }
+    std::string function(kQisPrefix);
+    function += call.name;
+    if (!call.name.ends_with("__adj")) function += "__body";
+    std::string types;
+    for (std::size_t i = 0; i < call.params.size(); ++i) types += types.empty() ? "double" : ", double";
+    for (std::size_t i = 0; i < call.qubits.size(); ++i) types += types.empty() ? "ptr" : ", ptr";
+    declare(function, "void @" + function + "(" + types + ")");
+    gate_functions_.emplace_back(call.name, std::move(function));
+    return gate_functions_.back().second;
+  }
+
   const qasm::Program& program_;
-  std::vector<std::string> lines_;
-  std::vector<std::string> body_;
+  std::string lines_;  // call lines not yet moved into the body
+  std::string out_;              // the module so far
+  std::size_t body_start_ = 0;  // where the entry function's body starts
+  std::size_t last_line_ = 0;   // where the body's last line starts
   std::vector<std::pair<std::string, std::string>> declarations_;
+  std::vector<std::pair<std::string_view, std::string>> gate_functions_;
   std::size_t branches_ = 0;
   std::size_t reads_ = 0;
 };
@@ -502,8 +546,10 @@ Result<Written, Diagnostic> write(const qasm::Program& program, std::optional<Pr
   } else {
     w.line("  br label %body");
     w.line("body:");
-    for (std::size_t i = 0; i < program.ops.size(); ++i) w.op(i);
-    w.flush();
+    for (std::size_t i = 0; i < program.ops.size(); ++i) {
+      w.op(i);
+      w.flush();
+    }
     w.line("  br label %measurements");
     w.line("measurements:");
     for (const auto& [qubit, bit] : program.pairs) w.measure(qubit, bit);

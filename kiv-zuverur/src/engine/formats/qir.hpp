@@ -16,6 +16,10 @@ namespace kiv_zuverur::engine::formats::qir {
 
 enum class Profile : std::uint8_t { Base, Adaptive };
 
+// QIR's published function prefixes: quantum instructions and the run time.
+inline constexpr std::string_view kQisPrefix = "__quantum__qis__";
+inline constexpr std::string_view kRtPrefix = "__quantum__rt__";
+
 // The profile a name stands for: ASCII letters lower-cased (no trimming),
 // every trailing "_profile" dropped, then exactly "base" or "adaptive".
 std::optional<Profile> parse_profile(std::string_view name);

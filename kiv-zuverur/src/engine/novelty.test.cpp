@@ -75,7 +75,9 @@ TEST(Novelty, TheKnownConstructions) {
       const auto read = qasm::parse_lines_with(k.text, k.inputs);
       ASSERT_TRUE(read.ok()) << k.name << " " << n << ": " << read.error().message;
       EXPECT_EQ(read->first.qubit_count, n) << k.name;
-      if (k.name.starts_with("GHZ")) EXPECT_EQ(read->first.ops.size(), n) << k.name << " " << n;
+      if (k.name.starts_with("GHZ")) {
+        EXPECT_EQ(read->first.ops.size(), n) << k.name << " " << n;
+      }
     }
   }
 }

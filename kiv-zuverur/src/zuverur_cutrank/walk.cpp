@@ -44,6 +44,12 @@ bool draw(const gates::M2& w, double a, double b, double x, double y, std::uint6
   return p0 <= (p0 + p1) * walk_uniform(stream);
 }
 
+}  // namespace
+
+// Named rather than file-local: the walk's member functions, visible to other
+// files, capture it in their lambdas.
+namespace walk_tables {
+
 // Reads and writes entries of a table as doubles, whatever their storage.
 template <class F>
 struct Entries {
@@ -56,7 +62,9 @@ struct Entries {
   }
 };
 
-}  // namespace
+}  // namespace walk_tables
+
+using walk_tables::Entries;
 
 double walk_uniform(std::uint64_t& stream) {
   stream += splitmix::kIncrement;

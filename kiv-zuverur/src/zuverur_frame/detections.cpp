@@ -16,6 +16,12 @@ bool bit_of(const std::vector<std::uint64_t>& bits, std::uint64_t row, std::uint
   return ((bits[row * words + shot / 64] >> (shot % 64)) & 1U) != 0;
 }
 
+}  // namespace
+
+// Named rather than file-local: the shot stream, visible to other files,
+// holds a chunk between calls.
+namespace chunk_frames {
+
 // The frames of one chunk of at most 512 shots: C words per qubit, per
 // measurement and per observable, all lanes carried through every operation
 // while noise touches only the chunk's first `lanes` lanes.
@@ -167,6 +173,12 @@ class Chunk {
   double last_p_ = -1.0;
   double log_keep_ = 0.0;
 };
+
+}  // namespace chunk_frames
+
+using chunk_frames::Chunk;
+
+namespace {
 
 // Writes the `words` words of a chunk just run into `out` from word `start`
 // of every detector's and observable's row.

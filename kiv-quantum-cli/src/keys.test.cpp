@@ -179,7 +179,9 @@ TEST_F(KeyFile, OnlyAnOwnerOnlyRegularFileOfItsOwnIsRead) {
       {owned, 0602, owned.string() + mend},
   };
   for (const Case& c : cases) {
-    if (c.mode != 0) ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    if (c.mode != 0) {
+      ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+    }
     for (const bool explicit_path : {true, false}) {
       auto key = open_at({c.path, explicit_path});
       ASSERT_FALSE(key.ok()) << c.path;

@@ -133,8 +133,12 @@ TEST(SourceTools, RandomTexts) {
     }
     const auto out = qasm::bind(src, values);
     ASSERT_EQ(out.ok(), params.ok()) << src;
-    if (out.ok() && values.empty()) EXPECT_EQ(*out, src);
-    if (out.ok()) EXPECT_TRUE(parameters(*out).ok()) << *out;
+    if (out.ok() && values.empty()) {
+      EXPECT_EQ(*out, src);
+    }
+    if (out.ok()) {
+      EXPECT_TRUE(parameters(*out).ok()) << *out;
+    }
   }
 }
 

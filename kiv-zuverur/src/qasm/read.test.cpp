@@ -355,7 +355,9 @@ TEST(ReadQuotes, HugeOutsideTextIsQuotedAsABoundedExcerpt) {
     const diag::Diagnostic d = r.ok() ? r->notes.back() : r.error();
     const std::string shown = d.to_string();
     EXPECT_LT(shown.size(), 400u) << shown.substr(0, 400);
-    if (!c.shown.empty()) EXPECT_EQ(shown, c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(shown, c.shown);
+    }
     EXPECT_NE(shown.find(cut.substr(0, 3) + " ("), std::string::npos) << shown.substr(0, 400);
     ASSERT_TRUE(d.location().has_value()) << shown.substr(0, 400);
     EXPECT_EQ(d.location()->line, c.line);

@@ -58,7 +58,9 @@ TEST(StreamTokens, AFaultEndsTheTokensWhereItStands) {
     // The tokens before the fault are all read, nothing after it.
     auto before = lex::lex(std::string_view(c.src).substr(0, read.empty() ? 0 : read.back().end));
     ASSERT_TRUE(before.ok() || read.empty()) << c.name;
-    if (before.ok()) EXPECT_EQ(read, *before) << c.name;
+    if (before.ok()) {
+      EXPECT_EQ(read, *before) << c.name;
+    }
   }
 }
 

@@ -82,6 +82,11 @@ struct Path {
 // Success, or the refusal that ends the read.
 using Done = Result<Unit, qasm::diag::Diagnostic>;
 
+// Where the two sides of a branch meet: generations that differ move past
+// both, flags set on either side stay set, and only the values both sides
+// hold alike are kept.
+Path merge(Path a, Path b);
+
 // A diagnostic with a fixed message and code at a source line (none at 0).
 qasm::diag::Diagnostic err(std::string_view code, std::uint32_t line, std::string text);
 

@@ -16,7 +16,8 @@ constexpr std::string_view kDeclarations =
     "declare i1 @__quantum__rt__read_result(ptr)\n"
     "declare void @__quantum__qis__x__body(ptr)\n"
     "declare void @__quantum__qis__h__body(ptr)\n"
-    "declare void @__quantum__qis__rz__body(double, ptr)\n";
+    "declare void @__quantum__qis__rz__body(double, ptr)\n"
+    "declare void @__quantum__rt__result_record_output(ptr, ptr)\n";
 
 // An adaptive module around the entry function's body; `flags` are extra
 // module-flag tuples after the two version flags.
@@ -120,6 +121,31 @@ std::string loop_module() {
 }
 
 std::string nested(int depth);
+
+TEST(QirRead, InfoAndNotes) {
+  const std::string text = adaptive_module(
+      "entry:\n"
+      "  call void @__quantum__qis__rz__body(double 1.5, ptr null)\n"
+      "  call void @__quantum__qis__rz__body(double 0x400921FB54442D18, ptr null)\n"
+      "  call void @__quantum__qis__mz__body(ptr null, ptr inttoptr (i64 1 to ptr))\n"
+      "  call void @__quantum__rt__result_record_output(ptr inttoptr (i64 1 to ptr), ptr null)\n"
+      "  ret i64 0\n",
+      "!{i32 5, !\"int_computations\", !{!\"i64\"}}\n!{i32 1, !\"backwards_branching\", i2 2}\n"
+      "!{i32 1, !\"multiple_return_points\", i1 true}");
+  expect_valid_llvm(text);
+  const auto imported = read(text);
+  ASSERT_TRUE(imported.ok()) << imported.error().to_string();
+  EXPECT_EQ(imported->info.dump(),
+            R"({"format":"qir","version":"2.0","profile":"adaptive","entry_point":"main","qubits":2,"results":2,)"
+            R"("capabilities":[{"int_computations":["i64"]},"multiple_return_points",{"backwards_branching":2}],)"
+            R"("recorded":[1],"typed_pointers":false,"arbitrary_angles":1})");
+  ASSERT_EQ(imported->notes.size(), 1U);
+  EXPECT_EQ(imported->notes[0].to_string(),
+            "1 rotation at angles that are not dyadic multiples of 2π: the double-precision methods take them; the "
+            "bit-exact method refuses them (Q500) [Q709]");
+  EXPECT_TRUE(imported->qasm.starts_with(
+      "// Read from QIR 2.0, adaptive profile, entry point @main: qubit i is q[i], result r is c[r].\n"));
+}
 
 TEST(QirRead, Branches) {
   const std::string branch = std::string(kRead0) +

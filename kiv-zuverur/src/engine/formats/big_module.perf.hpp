@@ -25,7 +25,7 @@ inline std::string module_of_16_mib() {
   for (std::uint32_t q = 0; q < 64; ++q) p.pairs.emplace_back(q, q);
   std::string text = write(p, std::nullopt)->text;
   while (text.size() > kLimit) {
-    p.ops.resize(p.ops.size() * 9 / 10);
+    p.ops.resize(p.ops.size() * 99 / 100);
     text = write(p, std::nullopt)->text;
   }
   return text;

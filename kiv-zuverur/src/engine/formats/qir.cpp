@@ -317,13 +317,13 @@ class Walk {
 // An unsigned decimal count: an optional "+", digits only, at most `most`.
 std::optional<std::uint32_t> count_text(std::string_view text, std::uint32_t most) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.size() > 10) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > most) return std::nullopt;
   }
-  if (value > most) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 

@@ -113,6 +113,7 @@ TEST(QirRead, SizeEntryVersionAndProfile) {
     EXPECT_EQ(outcome.ok() ? std::string("read") : outcome.error().to_string(), c.refusal) << c.text;
   }
   EXPECT_TRUE(read(adaptive_module(h, "", R"("required_num_qubits"="65536")")).ok());
+  EXPECT_EQ(read(adaptive_module(h, "", R"("required_num_qubits"="+000000000003")"))->info["qubits"], 3);
 }
 
 // A back edge that never reaches the entry block, which LLVM forbids.

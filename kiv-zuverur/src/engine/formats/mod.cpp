@@ -145,9 +145,10 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
 }
 
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry&, const nlohmann::ordered_json&) {
-  // least form: the front ends' readers and writers are not built yet, so no
-  // conversion can be made; every request is refused with the conversion's
-  // own code rather than answered with a program that was never converted.
+  // least form: the conversion request (its reading, the read-back check and
+  // the jeff reader it needs) is not built yet; every request is refused with
+  // the conversion's own code rather than answered with a program that was
+  // never converted.
   return Error{refusal::tag("converting a program between formats is not built into this version yet", "J003")};
 }
 

@@ -1,7 +1,14 @@
 #include "engine/formats/mod.hpp"
 
+#include <algorithm>
+
+#include "engine/formats/jeff_write.hpp"
+#include "engine/formats/qir_write.hpp"
 #include "engine/refusal.hpp"
+#include "engine/registry/mod.hpp"
+#include "engine/rewrite_render.hpp"
 #include "qasm/program.hpp"
+#include "qasm/read.hpp"
 
 namespace kiv_zuverur::engine::formats {
 
@@ -65,19 +72,83 @@ std::string_view format_name(Format format) {
   return "qasm";
 }
 
-Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program&,
+Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile) {
-  // least form: the format writers are not built yet; every write is refused,
-  // naming the profile it was asked under.
-  std::string what = "writing a program as " + std::string(format_name(format));
-  if (profile) what += profile == qir::Profile::Base ? " under the base profile" : " under the adaptive profile";
-  return qasm::diag::Diagnostic(what + " is not built yet", "Q720");
+  const bool whole =
+      std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+  if (whole) {
+    auto lowered = program.lowered_lines();
+    if (!lowered) return std::move(lowered).error();
+    return write(format, lowered->first, profile);
+  }
+  Exported exported;
+  exported.info["format"] = std::string(format_name(format));
+  switch (format) {
+    case Format::Jeff: {
+      if (profile) return qasm::diag::Diagnostic("a profile is QIR's; jeff takes none", "Q720");
+      auto written = jeff::write(program);
+      if (!written) return std::move(written).error();
+      exported.bytes = std::move(written->bytes);
+      exported.notes = std::move(written->notes);
+      exported.info["version"] = "0." + std::to_string(jeff::kWrittenMinor) + "." + std::to_string(jeff::kWrittenPatch);
+      break;
+    }
+    case Format::Qir: {
+      auto written = qir::write(program, profile);
+      if (!written) return std::move(written).error();
+      exported.bytes = std::move(written->text);
+      exported.notes = std::move(written->notes);
+      exported.info["version"] = "2.0";
+      // The profile the module itself declares, whatever was asked.
+      const bool adaptive = exported.bytes.find(R"("qir_profiles"="adaptive_profile")") != std::string::npos;
+      exported.info["profile"] = adaptive ? "adaptive" : "base";
+      break;
+    }
+    case Format::Qasm: {
+      if (program.steps) {
+        return qasm::diag::Diagnostic(
+            "a program that branches is written as OpenQASM from its own text, not from its steps", "Q720");
+      }
+      exported.bytes = rewrite::render(program.ops, program.qubit_count, program.pairs, program.bit_count);
+      break;
+    }
+  }
+  return exported;
+}
+
+Result<Imported, qasm::diag::Diagnostic> read_fe(const registry::FrontEnd& front_end,
+                                                 std::span<const std::uint8_t> bytes) {
+  auto imported = front_end.read(bytes);
+  if (!imported) return imported;
+  auto reading = qasm::read_with(imported->qasm, {});
+  if (!reading) {
+    return qasm::diag::Diagnostic("the program read from " + front_end.name() +
+                                      " does not read as OpenQASM: " + reading.error().message(),
+                                  reading.error().code());
+  }
+  return imported;
+}
+
+std::string names(std::span<const registry::FrontEnd* const> front_ends) {
+  std::string out;
+  for (const registry::FrontEnd* front_end : front_ends) {
+    if (!out.empty()) out += ", ";
+    out += front_end->name();
+  }
+  return out;
+}
+
+nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes) {
+  auto out = nlohmann::ordered_json::array();
+  for (const qasm::diag::Diagnostic& note : notes) out.push_back(note.to_json());
+  return out;
 }
 
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry&, const nlohmann::ordered_json&) {
-  // least form: the front ends' readers and writers are not built yet, so no
-  // conversion can be made; every request is refused with the conversion's
-  // own code rather than answered with a program that was never converted.
+  // least form: the conversion request (its reading, the read-back check and
+  // the jeff reader it needs) is not built yet; every request is refused with
+  // the conversion's own code rather than answered with a program that was
+  // never converted.
   return Error{refusal::tag("converting a program between formats is not built into this version yet", "J003")};
 }
 

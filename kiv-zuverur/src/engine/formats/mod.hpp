@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ struct Program;
 
 namespace kiv_zuverur::engine::registry {
 class Registry;
+class FrontEnd;
 }
 
 namespace kiv_zuverur::engine::formats {
@@ -54,8 +56,25 @@ struct Exported {
 };
 
 // Writes a program in one format, under a QIR profile where one is given.
+// A gate held whole with extra controls is written in standard gates first.
+// OpenQASM is refused (Q720) for a program with steps, jeff for a profile;
+// the writers' own refusals pass through. `info` holds "format", then
+// "version" and "profile" where the format has them; the QIR profile is the
+// one the written text declares.
 Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile);
+
+// Reads bytes through a front end and makes sure the OpenQASM text it gives
+// reads; a text that does not is refused with the reader's code, naming the
+// front end.
+Result<Imported, qasm::diag::Diagnostic> read_fe(const registry::FrontEnd& front_end,
+                                                 std::span<const std::uint8_t> bytes);
+
+// The front ends' names in the order given, joined by ", ".
+std::string names(std::span<const registry::FrontEnd* const> front_ends);
+
+// Each diagnostic's JSON form, in order.
+nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes);
 
 // The conversion request: an object with "to", "program" (text) or
 // "program_base64" (bytes, for jeff), "from", "profile" and "check", read

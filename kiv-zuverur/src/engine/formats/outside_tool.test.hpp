@@ -58,4 +58,16 @@ inline ToolRun run_tool_on(std::string_view command, std::string_view bytes) {
   return run;
 }
 
+// LLVM's own assembler and verifier take the module; skipped where Debian's
+// llvm is not installed.
+inline void expect_valid_llvm(const std::string& text) {
+  if (!tool_present("llvm-as") || !tool_present("opt")) {
+    GTEST_SKIP() << "LLVM's tools are not installed (Debian package llvm)";
+  }
+  const auto assembled = run_tool_on("llvm-as -opaque-pointers {} -o /dev/null", text);
+  EXPECT_EQ(assembled.status, 0) << assembled.output << text;
+  const auto verified = run_tool_on("opt -opaque-pointers -passes=verify -disable-output {}", text);
+  EXPECT_EQ(verified.status, 0) << verified.output << text;
+}
+
 }  // namespace kiv_zuverur::engine::formats::testing

@@ -24,7 +24,10 @@ inline constexpr std::string_view kRtPrefix = "__quantum__rt__";
 // every trailing "_profile" dropped, then exactly "base" or "adaptive".
 std::optional<Profile> parse_profile(std::string_view name);
 
-// Reads QIR as LLVM text into an OpenQASM program.
+// Reads QIR as LLVM text (base or adaptive profile, QIR 1.x or 2.x, at most
+// 16 MiB) into an OpenQASM program: the entry function walked along every
+// forward path, each conditional branch on measured results written as an
+// `if` up to where its sides meet.
 Result<Imported, qasm::diag::Diagnostic> read(std::string_view text);
 
 }  // namespace kiv_zuverur::engine::formats::qir

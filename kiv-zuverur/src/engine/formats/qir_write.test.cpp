@@ -51,15 +51,7 @@ std::vector<std::string> declarations_of(const std::string& text) {
 }
 
 // Every module written here must pass LLVM's own assembler and verifier.
-void expect_valid_llvm(const std::string& text) {
-  if (!testing::tool_present("llvm-as") || !testing::tool_present("opt")) {
-    GTEST_SKIP() << "LLVM's tools are not installed (Debian package llvm)";
-  }
-  const auto assembled = testing::run_tool_on("llvm-as -opaque-pointers {} -o /dev/null", text);
-  EXPECT_EQ(assembled.status, 0) << assembled.output << text;
-  const auto verified = testing::run_tool_on("opt -opaque-pointers -passes=verify -disable-output {}", text);
-  EXPECT_EQ(verified.status, 0) << verified.output << text;
-}
+using testing::expect_valid_llvm;
 
 std::string written(const Program& program, std::optional<Profile> profile = std::nullopt) {
   auto out = write(program, profile);

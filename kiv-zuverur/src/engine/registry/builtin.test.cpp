@@ -277,12 +277,14 @@ TEST(FrontEnds, ReadAndWriteRefusals) {
   EXPECT_EQ(r.front_end("qir")->write(program, "full").error().to_string(),
             "profile: full is not a QIR profile; the profiles are base and adaptive [Q720]");
   // A profile QIR has reaches the writer as that profile.
-  EXPECT_EQ(r.front_end("qir")->write(program, "Base_Profile").error(),
-            formats::write(formats::Format::Qir, program, formats::qir::Profile::Base).error());
-  EXPECT_NE(r.front_end("qir")->write(program, "Base_Profile").error(),
-            formats::write(formats::Format::Qir, program, formats::qir::Profile::Adaptive).error());
-  EXPECT_EQ(r.front_end("qir")->write(program, std::nullopt).error(),
-            formats::write(formats::Format::Qir, program, std::nullopt).error());
+  const auto qir_bytes = [&](std::optional<std::string_view> profile) {
+    return r.front_end("qir")->write(program, profile)->bytes;
+  };
+  EXPECT_EQ(qir_bytes("Base_Profile"),
+            formats::write(formats::Format::Qir, program, formats::qir::Profile::Base)->bytes);
+  EXPECT_NE(qir_bytes("Base_Profile"),
+            formats::write(formats::Format::Qir, program, formats::qir::Profile::Adaptive)->bytes);
+  EXPECT_EQ(qir_bytes(std::nullopt), formats::write(formats::Format::Qir, program, std::nullopt)->bytes);
   // Even a profile QIR has is refused on jeff.
   EXPECT_EQ(r.front_end("jeff")->write(program, "adaptive").error().message(), "a profile is QIR's; jeff takes none");
 

@@ -26,7 +26,7 @@ std::vector<std::string> names_of(const Json& ranked) {
 // A choice of `chosen` over `other` about `part`, sides made as the engine
 // makes them.
 Choice choice_of(std::string_view chosen, std::string_view other, std::optional<std::string> part) {
-  return {side(chosen, *qasm::parse(chosen)), side(other, *qasm::parse(other)), std::move(part), "equivalent", "exact",
+  return {taste::side(chosen, *qasm::parse(chosen)), taste::side(other, *qasm::parse(other)), std::move(part), "equivalent", "exact",
           {}, 0};
 }
 

@@ -18,7 +18,7 @@ Choice differing(std::string_view feature, double d, std::optional<std::string> 
   return c;
 }
 
-Profile of(std::vector<Choice> choices) {
+Profile profile_with(std::vector<Choice> choices) {
   Profile p;
   p.choices = std::move(choices);
   return p;
@@ -33,18 +33,18 @@ TEST(TasteSummary, SmallProfiles) {
       {"the default profile", Profile{},
        R"({"name":"mine","choices":0,"parts":{},"leanings":[],"as_made":{"right":0,"of":0},)"
        R"("held_out":{"right":0,"of":0},"unmeasured":0})"},
-      {"one choice for more gates", of({differing("gates", 1)}),
+      {"one choice for more gates", profile_with({differing("gates", 1)}),
        R"({"name":"mine","choices":1,"parts":{},"leanings":[{"feature":"gates","words":"more gates","weight":0.401}],)"
        R"("as_made":{"right":0,"of":0},"held_out":{"right":0,"of":1},"unmeasured":0})"},
-      {"two choices for more gates", of({differing("gates", 1), differing("gates", 1)}),
+      {"two choices for more gates", profile_with({differing("gates", 1), differing("gates", 1)}),
        R"({"name":"mine","choices":2,"parts":{},"leanings":[{"feature":"gates","words":"more gates","weight":0.675}],)"
        R"("as_made":{"right":1,"of":1},"held_out":{"right":2,"of":2},"unmeasured":0})"},
-      {"one choice for fewer T gates", of({differing("t_count", -1)}),
+      {"one choice for fewer T gates", profile_with({differing("t_count", -1)}),
        R"({"name":"mine","choices":1,"parts":{},"leanings":[{"feature":"t_count","words":"fewer T gates",)"
        R"("weight":-0.401}],"as_made":{"right":0,"of":0},"held_out":{"right":0,"of":1},"unmeasured":0})"},
       {"opposite choices and one without a difference",
-       of({differing("gates", 1, "economy"), differing("gates", -1, "economy"), differing("comments", 0, "clarity"),
-           differing("gates", 0)}),
+       profile_with({differing("gates", 1, "economy"), differing("gates", -1, "economy"),
+                     differing("comments", 0, "clarity"), differing("gates", 0)}),
        R"({"name":"mine","choices":4,"parts":{"clarity":1,"economy":2},"leanings":[],"as_made":{"right":0,"of":3},)"
        R"("held_out":{"right":0,"of":4},"unmeasured":2})"},
   };
@@ -57,7 +57,7 @@ TEST(TasteSummary, AtMostThreeLeaningsStrongestFirst) {
   std::vector<Choice> choices;
   for (const char* feature : {"comments", "depth", "gates", "kinds"}) choices.push_back(differing(feature, 1));
   choices.push_back(differing("comments", 1));
-  const auto leanings = summary(of(choices))["leanings"];
+  const auto leanings = summary(profile_with(choices))["leanings"];
   ASSERT_EQ(leanings.size(), 3u);
   EXPECT_EQ(leanings[0]["weight"], 0.745);
   EXPECT_EQ(leanings[0]["feature"], "comments");
@@ -73,7 +73,7 @@ TEST(TasteSummary, TheAccuraciesTestAtMostTheLastHundredChoices) {
     std::size_t held_out;
   } cases[] = {{150, 100, 100}, {100, 99, 100}, {101, 100, 100}};
   for (const auto& c : cases) {
-    const auto answer = summary(of(std::vector<Choice>(c.n, differing("gates", 1))));
+    const auto answer = summary(profile_with(std::vector<Choice>(c.n, differing("gates", 1))));
     // Every choice after the first is predicted right from the others.
     EXPECT_EQ(answer["as_made"].dump(),
               R"({"right":)" + std::to_string(c.as_made) + R"(,"of":)" + std::to_string(c.as_made) + "}")

@@ -95,21 +95,29 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
             R"(rewrite to nothing; that concludes nothing"})");
 }
 
-TEST(NamedOperations, LocksAnswersItsCalls) {
+TEST(NamedOperations, LocksAndTasteAnswerTheirCalls) {
   const Velmora state = testing::test_state();
   struct Case {
+    std::string command;
     std::string name;
     std::string args;
     std::string answer;
   };
   for (const Case& c : std::vector<Case>{
-           {"check", R"(["base"])", error_json(R"(check: give "base")")},
-           {"brief", R"({"base":"","locks":{"gates":[]}})",
+           {"locks", "check", R"(["base"])", error_json(R"(check: give "base")")},
+           {"locks", "brief", R"({"base":"","locks":{"gates":[]}})",
             R"({"rules":["Use only these gates in what you add: ."],"none":false})"},
-           {"check", R"({"base":"a\nb","proposed":"a\nb\n"})",
+           {"locks", "check", R"({"base":"a\nb","proposed":"a\nb\n"})",
             R"({"ok":true,"changes":[{"index":0,"line":3,"breaches":[]}],"allowed":[0],"held":[],"unread":null})"},
+           {"taste", "summary", "{}",
+            R"({"name":"mine","choices":0,"parts":{},"leanings":[],"as_made":{"right":0,"of":0},)"
+            R"("held_out":{"right":0,"of":0},"unmeasured":0})"},
+           {"taste", "summary", R"({"profile":{"taste":2,"name":"mine","choices":[]}})",
+            error_json("a taste profile of form 2; this engine reads form 1")},
+           {"taste", "next", R"({"candidates":[]})",
+            R"({"a":null,"why":"no two of them differ in anything the engine measures"})"},
        }) {
-    EXPECT_EQ(testing::answer_of(state, "locks", arguments(c.name, c.args)), c.answer) << c.args;
+    EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, c.args)), c.answer) << c.args;
   }
 }
 
@@ -119,7 +127,6 @@ TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
       {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},
-      {"taste", {"rank", "next", "summary", "choose", "features"}},
       {"converge", {"history", "cohort"}},
       {"study",
        {"seal_protocol", "open_protocol", "check_protocol", "assign", "probes", "score_probe", "seal_record", "measure",

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <span>
+
+#include "engine/equiv.hpp"
 
 #include "qasm/clifford.hpp"
 #include "qasm/program.hpp"
@@ -42,6 +45,47 @@ std::uint64_t layered_depth(const qasm::Program& program, Counted counted) {
     deepest = std::max(deepest, top + 1);
   }
   return deepest;
+}
+
+// A program made from the text by the fixes of some of its smells.
+struct Variant {
+  std::string label;
+  std::string text;
+  std::vector<std::string> changes;  // the smells' messages, in the order applied
+};
+
+// Fixes of one pass, pass after pass, stop making a difference well before
+// this; the bound keeps a fix that undoes another from cycling.
+constexpr int kMostSimplifyingPasses = 8;
+// The smells offered each as a variant of its own fix alone.
+constexpr std::size_t kMostSingleFixes = 6;
+
+// Every fix taken, pass after pass: each pass finds the smells of the text
+// as it stands and takes every fix whose lines no fix of the pass has named
+// yet. None when no fix was taken.
+std::optional<Variant> every_simplification(std::string_view text) {
+  Variant variant{"every simplification", std::string(text), {}};
+  for (int pass = 0; pass < kMostSimplifyingPasses; ++pass) {
+    auto read = qasm::parse_lines_with(variant.text, qasm::Inputs{});
+    if (!read) break;
+    auto found = smells(variant.text, read->first, read->second);
+    if (!found) break;
+    std::vector<Edit> edits;
+    std::set<std::size_t> named;
+    for (const Smell& smell : *found) {
+      if (!smell.fix) continue;
+      const bool clashes =
+          std::any_of(smell.fix->begin(), smell.fix->end(), [&](const Edit& e) { return named.count(e.line) > 0; });
+      if (clashes) continue;
+      for (const Edit& e : *smell.fix) named.insert(e.line);
+      edits.insert(edits.end(), smell.fix->begin(), smell.fix->end());
+      variant.changes.push_back(smell.message);
+    }
+    if (edits.empty()) break;
+    variant.text = critique::apply(variant.text, edits);
+  }
+  if (variant.changes.empty()) return std::nullopt;
+  return variant;
 }
 
 Json critique_failure(std::string_view message) {
@@ -123,11 +167,42 @@ Json critique(std::string_view text) {
 }
 
 Json variants(std::string_view text) {
-  auto read = qasm::parse(text);
+  auto read = qasm::parse_lines_with(text, qasm::Inputs{});
   if (!read) return Json{{"ok", false}, {"error", read.error().message}};
-  // least form: the fixes that variants are made from come from the smell
-  // analysis, which is not built yet; no candidate is offered unchecked.
-  return Json{{"ok", false}, {"error", "variants: the smell analysis behind the variants is not built yet"}};
+  const auto& [program, lines] = *read;
+  auto found = smells(text, program, lines);
+  if (!found) return Json{{"ok", false}, {"error", found.error().message}};
+  std::vector<Variant> made;
+  if (auto every = every_simplification(text)) made.push_back(std::move(*every));
+  std::size_t singles = 0;
+  for (const Smell& smell : *found) {
+    if (!smell.fix || singles == kMostSingleFixes) continue;
+    ++singles;
+    made.push_back({"only: " + smell.message, critique::apply(text, *smell.fix), {smell.message}});
+  }
+  Json candidates = Json::array();
+  std::vector<std::string_view> texts;
+  for (const Variant& variant : made) {
+    // The earlier of two variants with one text stands; none is read twice.
+    if (std::find(texts.begin(), texts.end(), variant.text) != texts.end()) continue;
+    texts.push_back(variant.text);
+    auto variant_read = qasm::parse_lines_with(variant.text, qasm::Inputs{});
+    if (!variant_read) continue;
+    Json verdict = equiv::equivalent_programs(program, variant_read->first);
+    if (json::string_member(verdict, "verdict") == "different") continue;
+    Json candidate = Json::object();
+    candidate["label"] = variant.label;
+    candidate["qasm"] = variant.text;
+    candidate["changes"] = variant.changes;
+    candidate["measures"] = measures(variant_read->first);
+    candidate["equivalence"] = std::move(verdict);
+    candidates.push_back(std::move(candidate));
+  }
+  Json out = Json::object();
+  out["ok"] = true;
+  out["base"] = measures(program);
+  out["candidates"] = std::move(candidates);
+  return out;
 }
 
 std::vector<std::string_view> lines_of(std::string_view source) {

@@ -89,7 +89,10 @@ json::Json smell_json(const Smell& smell);
 json::Json critique(std::string_view text);
 
 // The variants document: {"ok": true, "base", "candidates"}, or {"ok": false,
-// "error"} when the text does not read or no variants can be made. Never fails.
+// "error"} when the text does not read. The candidates: the text with every
+// fix taken, pass after pass, and each of the first six fixes alone; those
+// that read and that the equivalence ladder does not find different, each
+// with its changes, measures and verdict. Never fails.
 json::Json variants(std::string_view text);
 
 // The line a reader's message names: the unsigned decimal number (an optional

@@ -113,7 +113,57 @@ TEST(CritiqueDocument, TheMeasuresWithTheSmellsAppended) {
   EXPECT_EQ(names[names.size() - 2], "fidelity_model");
   EXPECT_EQ(names.back(), "smells");
   EXPECT_EQ(clean["smells"], Json::array());
-  EXPECT_EQ(variants("OPENQASM 3.0;\nqubit q;\n")["ok"], false);
+}
+
+std::vector<std::string> labels_of(const Json& document) {
+  std::vector<std::string> out;
+  for (const Json& candidate : document["candidates"]) out.push_back(candidate["label"]);
+  return out;
+}
+
+TEST(CritiqueVariants, EveryFixTogetherAndTheFirstFixesAlone) {
+  const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\n";
+  const Json clean = variants(head + "h q;\n");
+  EXPECT_EQ(clean.dump(), Json({{"ok", true}, {"base", critique_measures_of("qubit q;\nh q;\n")}, {"candidates", Json::array()}})
+                              .dump());
+
+  // One fix: its variant alone is the same text as every fix taken, and goes.
+  const Json one = variants(head + "x q;\nh q;\nh q;\n");
+  ASSERT_EQ(one["ok"], true) << one.dump();
+  ASSERT_EQ(labels_of(one), std::vector<std::string>{"every simplification"});
+  EXPECT_EQ(one["candidates"][0]["qasm"], head + "x q;\n");
+  EXPECT_EQ(one["candidates"][0]["changes"],
+            Json::array({"h on qubit 0 twice in a row (lines 5 and 6): together they do nothing"}));
+  EXPECT_EQ(one["candidates"][0]["measures"], critique_measures_of("qubit q;\nx q;\n"));
+  EXPECT_EQ(one["candidates"][0]["equivalence"]["verdict"], "equivalent");
+
+  // The x pair stands together only once the h pair between them is gone.
+  const Json nested = variants(head + "x q;\nh q;\nh q;\nx q;\n");
+  ASSERT_EQ(labels_of(nested),
+            (std::vector<std::string>{"every simplification",
+                                      "only: h on qubit 0 twice in a row (lines 5 and 6): together they do nothing"}));
+  EXPECT_EQ(nested["candidates"][0]["qasm"], head);
+  EXPECT_EQ(nested["candidates"][0]["changes"],
+            Json::array({"h on qubit 0 twice in a row (lines 5 and 6): together they do nothing",
+                         "x on qubit 0 twice in a row (lines 4 and 5): together they do nothing"}));
+  EXPECT_EQ(nested["candidates"][1]["qasm"], head + "x q;\nx q;\n");
+}
+
+TEST(CritiqueVariants, AtMostSixFixesAlone) {
+  // Ten cancelling pairs, one on each qubit.
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[10] q;\n";
+  for (int k = 0; k < 10; ++k) text += "x q[" + std::to_string(k) + "];\nx q[" + std::to_string(k) + "];\n";
+  const Json document = variants(text);
+  const std::vector<std::string> labels = labels_of(document);
+  ASSERT_EQ(labels.size(), 7u) << document.dump();
+  EXPECT_EQ(labels[0], "every simplification");
+  EXPECT_EQ(document["candidates"][0]["changes"].size(), 10u);
+  EXPECT_EQ(labels[6], "only: x on qubit 5 twice in a row (lines 14 and 15): together they do nothing");
+}
+
+TEST(CritiqueVariants, ATextThatDoesNotReadHasNoLine) {
+  const std::string text = "OPENQASM 3.0;\nqubit q;\n\nfoo q;\n";
+  EXPECT_EQ(variants(text).dump(), Json({{"ok", false}, {"error", qasm::parse(text).error().message}}).dump());
 }
 
 TEST(CritiqueDocument, ASmellIsWrittenWithoutItsEdits) {

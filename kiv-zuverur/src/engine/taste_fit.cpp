@@ -1,5 +1,7 @@
 #include "engine/taste_fit.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -15,13 +17,6 @@ double dot(const Features& a, const Features& b) {
   double sum = 0.0;
   for (std::size_t j = 0; j < kN; ++j) sum += a[j] * b[j];
   return sum;
-}
-
-// σ(z), written so that neither branch overflows.
-double sigmoid(double z) {
-  if (z >= 0.0) return 1.0 / (std::exp(-z) + 1.0);
-  const double e = std::exp(z);
-  return e / (e + 1.0);
 }
 
 // Solves H·δ = g by Gaussian elimination with partial pivoting; the first
@@ -94,18 +89,44 @@ Fit fit(std::span<const Features> differences) {
   return out;
 }
 
+Features difference(const Choice& choice) {
+  const Features chosen = vector(choice.chosen.features);
+  const Features other = vector(choice.other.features);
+  Features d{};
+  for (std::size_t j = 0; j < kFeatureCount; ++j) d[j] = chosen[j] - other[j];
+  return d;
+}
+
 Model model(const std::vector<Choice>& choices, const std::optional<std::string>& part) {
   std::vector<Features> differences;
   for (const Choice& choice : choices) {
     if (part && choice.part != part) continue;
-    const Features chosen = vector(choice.chosen.features);
-    const Features other = vector(choice.other.features);
-    Features d{};
-    for (std::size_t j = 0; j < kFeatureCount; ++j) d[j] = chosen[j] - other[j];
-    differences.push_back(d);
+    differences.push_back(difference(choice));
   }
   const Fit fitted = fit(differences);
   return {fitted.weights, fitted.scaled, differences.size()};
+}
+
+}  // namespace kiv_zuverur::engine::taste
+
+namespace kiv_zuverur::engine::taste {
+
+double sigmoid(double z) {
+  if (z >= 0.0) return 1.0 / (std::exp(-z) + 1.0);
+  const double e = std::exp(z);
+  return e / (e + 1.0);
+}
+
+double score(const Features& weights, const Features& x) {
+  double sum = -0.0;
+  for (std::size_t j = 0; j < kFeatureCount; ++j) sum += weights[j] * x[j];
+  return sum;
+}
+
+nlohmann::ordered_json rounded(double value) {
+  const double shown = std::round(value * 1000.0) / 1000.0;
+  if (!std::isfinite(shown)) return nullptr;
+  return shown;
 }
 
 }  // namespace kiv_zuverur::engine::taste

@@ -4,6 +4,8 @@
 // from the choices on every call; nothing is stored.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -35,7 +37,21 @@ struct Model {
   std::size_t used = 0;  // the choices fitted
 };
 
+// The chosen side's features minus the other's.
+Features difference(const Choice& choice);
+
 // Fits every choice, or only those about `part` when one is named.
 Model model(const std::vector<Choice>& choices, const std::optional<std::string>& part);
+
+// σ(z) = 1 / (1 + e^(−z)), written so that neither branch overflows.
+double sigmoid(double z);
+
+// The weighted sum w · x, in index order from −0.0 (so an all-zero sum of
+// non-negative products is 0.0).
+double score(const Features& weights, const Features& x);
+
+// Scores, weights and probabilities as the taste answers show them: rounded
+// to three decimals, halves away from zero; null when not finite.
+nlohmann::ordered_json rounded(double value);
 
 }  // namespace kiv_zuverur::engine::taste

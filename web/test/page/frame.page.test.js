@@ -187,12 +187,12 @@ test('hiding the page keeps the draft at once, without waiting for the quiet tim
 });
 
 test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
-  // This engine offers no variants yet (its refusal is below), so candidates are written here.
+  // Neither candidate fixes the smell "a" alone.
   const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
   const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');
-  const refused = engineAnswer('variants_smell');
+  const refused = engineAnswer('variants_unreadable');
   await setAnswer(page, 'variants', refused);
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), refused.error);

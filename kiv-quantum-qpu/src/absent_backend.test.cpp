@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "native_turns.hpp"
-#include "open_provider.hpp"
 #include "prx_circuits.hpp"
 #include "sampler_v2.hpp"
 
@@ -28,11 +27,6 @@ TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   providers.emplace_back(
       std::make_unique<native_turns::NativeTurns>(curl(), "key", "simulator", "https://ionq.test/v0.4", std::nullopt),
       "the IonQ back-end (native-turns)");
-  providers.emplace_back(std::make_unique<open_provider::OpenProvider>(
-                             std::make_unique<open_provider::Process>(std::vector<std::string>{"p"}, std::nullopt,
-                                                                      std::chrono::seconds(120)),
-                             Json::object()),
-                         "the open provider (kiv.zuverur.provider/1)");
   const NativeProgram program;
   for (auto& [provider, name] : providers) {
     const std::string expected = "unsupported: " + name + " is not built into this version";

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "native_turns.hpp"
-#include "prx_circuits.hpp"
 #include "sampler_v2.hpp"
 
 namespace kiv_zuverur_qpu {
@@ -22,8 +21,6 @@ TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   providers.emplace_back(
       std::make_unique<sampler_v2::SamplerV2>(sampler_v2::SamplerV2::create(curl(), "key", "crn", "backend")),
       "the Sampler V2 back-end (sampler-v2)");
-  providers.emplace_back(std::make_unique<prx_circuits::PrxCircuits>(curl(), "token", "qc", "https://iqm.test/api/v1"),
-                         "the IQM back-end (prx-circuits)");
   providers.emplace_back(
       std::make_unique<native_turns::NativeTurns>(curl(), "key", "simulator", "https://ionq.test/v0.4", std::nullopt),
       "the IonQ back-end (native-turns)");

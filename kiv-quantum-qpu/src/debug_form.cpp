@@ -36,18 +36,32 @@ std::string debug_form(const native::NativeGate& gate) {
     return out + ')';
   };
   return std::visit(Overloaded{
-                        [&](const native::Rz& g) { return fields("Rz", {place(g.q), debug_form(g.theta)}); },
+                        [&](const native::Rz& g) {
+                          return fields("Rz", {place(g.q), debug_form(g.theta)});
+                        },
                         [&](const native::Sx& g) { return fields("Sx", {place(g.q)}); },
                         [&](const native::X& g) { return fields("X", {place(g.q)}); },
                         [&](const native::Prx& g) {
                           return fields("Prx", {place(g.q), debug_form(g.theta), debug_form(g.phi)});
                         },
-                        [&](const native::Cz& g) { return fields("Cz", {place(g.a), place(g.b)}); },
-                        [&](const native::Gpi& g) { return fields("Gpi", {place(g.q), debug_form(g.phi)}); },
-                        [&](const native::Gpi2& g) { return fields("Gpi2", {place(g.q), debug_form(g.phi)}); },
-                        [&](const native::Zz& g) { return fields("Zz", {place(g.a), place(g.b), debug_form(g.theta)}); },
-                        [&](const native::Xx& g) { return fields("Xx", {place(g.a), place(g.b), debug_form(g.theta)}); },
-                        [&](const native::Move& g) { return fields("Move", {place(g.q), place(g.r)}); },
+                        [&](const native::Cz& g) {
+                          return fields("Cz", {place(g.a), place(g.b)});
+                        },
+                        [&](const native::Gpi& g) {
+                          return fields("Gpi", {place(g.q), debug_form(g.phi)});
+                        },
+                        [&](const native::Gpi2& g) {
+                          return fields("Gpi2", {place(g.q), debug_form(g.phi)});
+                        },
+                        [&](const native::Zz& g) {
+                          return fields("Zz", {place(g.a), place(g.b), debug_form(g.theta)});
+                        },
+                        [&](const native::Xx& g) {
+                          return fields("Xx", {place(g.a), place(g.b), debug_form(g.theta)});
+                        },
+                        [&](const native::Move& g) {
+                          return fields("Move", {place(g.q), place(g.r)});
+                        },
                     },
                     gate);
 }

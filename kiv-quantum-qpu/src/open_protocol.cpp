@@ -43,7 +43,8 @@ QpuError counts_error(std::string text) { return QpuError{QpuError::Counts{std::
 // A JSON integer (never a double, however whole) that is not negative.
 std::optional<std::uint64_t> json_whole(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
   return std::nullopt;
 }
 
@@ -90,7 +91,8 @@ QpuResult<std::vector<native::Place>> resonators_of(const Json& described, std::
   if (!listed->is_array()) return described_error("`resonators` lists the places that are computational resonators");
   for (const Json& entry : *listed) {
     const auto place = place_below(entry, places);
-    if (!place) return described_error("the resonator " + kiv_zuverur::json::dump(entry) + " is not one of the device's places");
+    if (!place)
+      return described_error("the resonator " + kiv_zuverur::json::dump(entry) + " is not one of the device's places");
     resonators.push_back(*place);
   }
   return resonators;
@@ -121,7 +123,8 @@ QpuResult<std::vector<native::PlacePair>> pairs_of(const Json& described, std::u
     for (const native::Place r : resonators) resonator[r] = true;
     for (std::uint64_t a = 0; a < places; ++a) {
       for (std::uint64_t b = a + 1; b < places; ++b) {
-        if (!(resonator[a] && resonator[b])) pairs.emplace_back(static_cast<native::Place>(a), static_cast<native::Place>(b));
+        if (!(resonator[a] && resonator[b]))
+          pairs.emplace_back(static_cast<native::Place>(a), static_cast<native::Place>(b));
       }
     }
     return pairs;
@@ -141,10 +144,12 @@ QpuResult<Provenance> provenance_of(const Json& described) {
   const Json& word = member_or_null(described, "provenance");
   if (word == "silicon") return Provenance{kiv_zuverur::zuverur_fabric::Silicon{}};
   if (word == "simulator") {
-    return Provenance{kiv_zuverur::zuverur_fabric::Simulator{text_member(described, "simulator").value_or("a provider's simulator")}};
+    return Provenance{
+        kiv_zuverur::zuverur_fabric::Simulator{text_member(described, "simulator").value_or("a provider's simulator")}};
   }
   if (word == "emulator") {
-    return Provenance{kiv_zuverur::zuverur_fabric::Emulator{text_member(described, "emulator").value_or("a provider's emulator")}};
+    return Provenance{
+        kiv_zuverur::zuverur_fabric::Emulator{text_member(described, "emulator").value_or("a provider's emulator")}};
   }
   return described_error("`provenance` is \"silicon\", \"simulator\" or \"emulator\"");
 }
@@ -156,15 +161,16 @@ Billing billing_of(const Json& described) {
   if (!billing->is_object()) return unstated(kUnreadBilling);
   if (member_or_null(*billing, "free") == true) return Billing{Billing::Free{}};
   if (member(*billing, "priced") != nullptr) {
-    const bool no_price_form = member_or_null(*billing, "free") == false && member_or_null(*billing, "priced") == false &&
-                               member(*billing, "unit") == nullptr && member(*billing, "price") == nullptr &&
-                               member(*billing, "currency") == nullptr;
+    const bool no_price_form = member_or_null(*billing, "free") == false &&
+                               member_or_null(*billing, "priced") == false && member(*billing, "unit") == nullptr &&
+                               member(*billing, "price") == nullptr && member(*billing, "currency") == nullptr;
     return no_price_form ? Billing{Billing::NoPrice{}} : unstated(kPricedBilling);
   }
   const auto unit = nonempty_text(*billing, "unit");
   const auto price = text_member(*billing, "price");
   const auto currency = nonempty_text(*billing, "currency");
-  if (unit && price && is_decimal_amount(*price) && currency) return Billing{Billing::PerUnit{*unit, *price, *currency}};
+  if (unit && price && is_decimal_amount(*price) && currency)
+    return Billing{Billing::PerUnit{*unit, *price, *currency}};
   return unstated(kUnreadBilling);
 }
 
@@ -186,10 +192,10 @@ QpuResult<Counts> counts_of(const Json& answer, std::size_t bits) {
   }
   Counts counts;
   for (const auto& [outcome, count] : listed.items()) {
-    const bool bit_string = outcome.size() == bits && std::all_of(outcome.begin(), outcome.end(), [](char c) {
-                              return c == '0' || c == '1';
-                            });
-    if (!bit_string) return counts_error("outcome " + kiv_zuverur::text::quoted(outcome) + " for " + std::to_string(bits) + " bits");
+    const bool bit_string = outcome.size() == bits &&
+                            std::all_of(outcome.begin(), outcome.end(), [](char c) { return c == '0' || c == '1'; });
+    if (!bit_string)
+      return counts_error("outcome " + kiv_zuverur::text::quoted(outcome) + " for " + std::to_string(bits) + " bits");
     const auto whole = json_whole(count);
     if (!whole) return counts_error("the count of " + kiv_zuverur::text::quoted(outcome) + " is not a whole number");
     if (*whole == 0) continue;
@@ -253,7 +259,8 @@ bool is_decimal_amount(std::string_view text) {
   if (whole.empty() || whole.size() > open_reading::kMostAmountDigits || !open_reading::all_digits(whole)) return false;
   if (point == std::string_view::npos) return true;
   const std::string_view fraction = text.substr(point + 1);
-  return !fraction.empty() && fraction.size() <= open_reading::kMostFractionDigits && open_reading::all_digits(fraction);
+  return !fraction.empty() && fraction.size() <= open_reading::kMostFractionDigits &&
+         open_reading::all_digits(fraction);
 }
 
 std::optional<Cost> cost_of(const Json& value) {
@@ -274,7 +281,8 @@ std::optional<std::uint8_t> basis_of(const std::vector<std::string>& names) {
 
 QpuResult<Device> device_of(const Json& described) {
   const auto qubits = open_reading::json_whole(member_or_null(described, "qubits"));
-  if (!qubits || *qubits < 1 || *qubits > 65535) return open_reading::described_error("`qubits` is the device's qubit count");
+  if (!qubits || *qubits < 1 || *qubits > 65535)
+    return open_reading::described_error("`qubits` is the device's qubit count");
   const Json& gates = member_or_null(described, "native_gates");
   if (!gates.is_array()) return open_reading::described_error("`native_gates` lists the device's gates");
   std::vector<std::string> names;
@@ -283,8 +291,9 @@ QpuResult<Device> device_of(const Json& described) {
   }
   const auto basis = basis_of(names);
   if (!basis) {
-    return open_reading::described_error("the native gates " + debug_form(names) +
-                           " hold none of the sets the compiler targets: rz sx x cz, prx cz, gpi gpi2 zz, or prx rz xx");
+    return open_reading::described_error(
+        "the native gates " + debug_form(names) +
+        " hold none of the sets the compiler targets: rz sx x cz, prx cz, gpi gpi2 zz, or prx rz xx");
   }
   KIV_TRY(std::vector<native::Place> resonators, open_reading::resonators_of(described, *qubits));
   KIV_TRY(std::vector<native::PlacePair> moves, open_reading::moves_of(described, *qubits));
@@ -299,7 +308,7 @@ QpuResult<Device> device_of(const Json& described) {
   if (!coupling.ok()) return QpuError{QpuError::Compile{std::move(coupling).error()}};
   if (!native::family_uses_resonators(*basis) && !coupling.value().resonators.empty()) {
     return open_reading::described_error("a device with resonators runs move and cz on them; its native gates hold " +
-                           std::string(*basis == native::kGpiZz ? "gpi gpi2 zz" : "prx rz xx"));
+                                         std::string(*basis == native::kGpiZz ? "gpi gpi2 zz" : "prx rz xx"));
   }
   KIV_TRY(Provenance provenance, open_reading::provenance_of(described));
   return Device{
@@ -382,7 +391,8 @@ QpuResult<JobStatus> OpenProvider::status(std::string_view id) {
   if (word == "queued" || word == "running") return JobStatus{JobStatus::Pending{}};
   if (word == "done") return JobStatus{JobStatus::Done{}};
   if (word == "failed" || word == "cancelled") {
-    return JobStatus{JobStatus::Ended{word.get<std::string>(), first_characters(open_reading::text_member(answer, "reason").value_or(""))}};
+    return JobStatus{JobStatus::Ended{word.get<std::string>(),
+                                      first_characters(open_reading::text_member(answer, "reason").value_or(""))}};
   }
   return open_reading::answer_error("status: `status` is queued, running, done, failed or cancelled");
 }
@@ -420,7 +430,8 @@ QpuResult<StatedCounts> OpenProvider::result(std::string_view id, const NativePr
   info.calibration = open_reading::text_member(answer, "calibration");
   if (!info.calibration) {
     auto described = describe();
-    if (described.ok()) info.calibration = open_reading::text_member(member_or_null(described.value(), "calibration"), "id");
+    if (described.ok())
+      info.calibration = open_reading::text_member(member_or_null(described.value(), "calibration"), "id");
   }
   info.service_kwh = open_reading::measure_of(member(member_or_null(answer, "energy"), "kwh"));
   info.charge = cost_of(member_or_null(answer, "charged"));

@@ -89,7 +89,8 @@ std::vector<native::PlacePair> locus_pairs(const Json& gate, const std::vector<s
   return pairs;
 }
 
-transport::Request PrxCircuits::request(transport::Method method, std::string url, std::optional<std::string> body) const {
+transport::Request PrxCircuits::request(transport::Method method, std::string url,
+                                        std::optional<std::string> body) const {
   transport::Request out{method, std::move(url), {}, body, true};
   if (body) out = std::move(out).header("Content-Type", "application/json; charset=UTF-8");
   return std::move(out).header("Authorization", "Bearer " + token_).header("Accept", "application/json");
@@ -102,15 +103,17 @@ QpuResult<Json> PrxCircuits::exchange(const transport::Request& request) const {
 
 QpuResult<std::string> PrxCircuits::name_of(std::uint16_t place) const {
   if (place >= names_.size()) {
-    return prx_reading::configuration("physical qubit " + std::to_string(place) + " has no name; read the device first");
+    return prx_reading::configuration("physical qubit " + std::to_string(place) +
+                                      " has no name; read the device first");
   }
   return names_[place];
 }
 
 QpuResult<Device> PrxCircuits::device() {
-  KIV_TRY(Json answer, exchange(request(transport::Method::Get,
-                                        endpoint_ + "/calibration-sets/" + qc_ + "/default/dynamic-quantum-architecture",
-                                        std::nullopt)));
+  KIV_TRY(Json answer,
+          exchange(request(transport::Method::Get,
+                           endpoint_ + "/calibration-sets/" + qc_ + "/default/dynamic-quantum-architecture",
+                           std::nullopt)));
   KIV_TRY(const Json* qubits, field(answer, "qubits"));
   if (!qubits->is_array()) return prx_reading::answer_error("qubits is not a list");
   std::vector<std::string> places = prx_reading::texts_of(*qubits);
@@ -169,11 +172,16 @@ QpuResult<Json> PrxCircuits::body(const NativeProgram& program, std::uint64_t sh
     QpuResult<Unit> added = std::visit(
         Overloaded{
             [&](const native::Prx& g) {
-              return instruction("prx", {g.q},
-                                 Json{{"angle", prx_reading::radians_of(g.theta)}, {"phase", prx_reading::radians_of(g.phi)}});
+              return instruction(
+                  "prx", {g.q},
+                  Json{{"angle", prx_reading::radians_of(g.theta)}, {"phase", prx_reading::radians_of(g.phi)}});
             },
-            [&](const native::Cz& g) { return instruction("cz", {g.a, g.b}, Json::object()); },
-            [&](const native::Move& g) { return instruction("move", {g.q, g.r}, Json::object()); },
+            [&](const native::Cz& g) {
+              return instruction("cz", {g.a, g.b}, Json::object());
+            },
+            [&](const native::Move& g) {
+              return instruction("move", {g.q, g.r}, Json::object());
+            },
             [&](const auto&) -> QpuResult<Unit> {
               return prx_reading::configuration(debug_form(gate) + " is not one of this service's instructions");
             },
@@ -227,8 +235,8 @@ QpuResult<StatedCounts> PrxCircuits::counts_stated(std::string_view id, const Na
   }
   const bool every_bit = std::all_of(position.begin(), position.end(), [](const auto& p) { return p.has_value(); });
   if (!every_bit || keys.size() != bits) {
-    return prx_reading::answer_error("measurement keys " + debug_form(keys) + " for " +
-                                     std::to_string(bits) + " classical bits");
+    return prx_reading::answer_error("measurement keys " + debug_form(keys) + " for " + std::to_string(bits) +
+                                     " classical bits");
   }
   if (bits > prx_reading::kMostCountedBits) {
     return prx_reading::counts_error(std::to_string(bits) + " bits; counts over at most " +
@@ -239,12 +247,11 @@ QpuResult<StatedCounts> PrxCircuits::counts_stated(std::string_view id, const Na
   if (!listed->is_object()) return prx_reading::answer_error("counts is not a map");
   Counts counts;
   for (const auto& [outcome, count] : listed->items()) {
-    const bool bit_string = outcome.size() == bits && std::all_of(outcome.begin(), outcome.end(), [](char c) {
-                              return c == '0' || c == '1';
-                            });
+    const bool bit_string = outcome.size() == bits &&
+                            std::all_of(outcome.begin(), outcome.end(), [](char c) { return c == '0' || c == '1'; });
     if (!bit_string) {
-      return prx_reading::counts_error("outcome " + kiv_zuverur::text::quoted(outcome) + " for " + std::to_string(bits) +
-                                       " bits");
+      return prx_reading::counts_error("outcome " + kiv_zuverur::text::quoted(outcome) + " for " +
+                                       std::to_string(bits) + " bits");
     }
     if (!count.is_number_unsigned()) return prx_reading::counts_error("count of " + kiv_zuverur::text::quoted(outcome));
     std::uint64_t index = 0;

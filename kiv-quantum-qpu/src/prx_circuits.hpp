@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qpu.hpp"
-#include "zuverur_toolchain/coupling.hpp"
 #include "transport.hpp"
+#include "zuverur_toolchain/coupling.hpp"
 
 namespace kiv_zuverur_qpu::prx_circuits {
 
@@ -20,14 +20,17 @@ inline constexpr std::string_view kApiEndpoint = "https://resonance.meetiqm.com/
 // two names of every implementation, both names places, as their indices;
 // other loci are skipped and duplicates stay.
 std::vector<kiv_zuverur::zuverur_toolchain::native::PlacePair> locus_pairs(const Json& gate,
-                                                                          const std::vector<std::string>& places);
+                                                                           const std::vector<std::string>& places);
 
 class PrxCircuits : public Provider {
  public:
   // `qc`: the computer's name at the service (ending in ":mock" for its
   // mock); `endpoint`: the API's base, paths appended as they stand.
   PrxCircuits(std::unique_ptr<transport::Transport> transport, std::string token, std::string qc, std::string endpoint)
-      : transport_(std::move(transport)), token_(std::move(token)), qc_(std::move(qc)), endpoint_(std::move(endpoint)) {}
+      : transport_(std::move(transport)),
+        token_(std::move(token)),
+        qc_(std::move(qc)),
+        endpoint_(std::move(endpoint)) {}
 
   // The job body {"circuits": [{"name": "kiv", "instructions": [...]}],
   // "shots": shots}: the gates, then one measurement per classical bit keyed

@@ -1,7 +1,8 @@
 // A small HTTP server on the loopback address for the tests of everything
 // that speaks HTTP through curl: it serves one connection at a time until it
 // is dropped, records each request (method, path, headers in order, body)
-// and answers from a table of canned answers by method and path.
+// and answers from a table of canned answers by method and path, or from a
+// function of the request.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -82,6 +84,12 @@ class LoopbackServer {
     table_[{std::move(method), std::move(path)}] = std::move(answer);
   }
 
+  // Answers every request by `responder` from now on, the table unused.
+  void respond(std::function<Answer(const Received&)> responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+  }
+
   std::vector<Received> received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -141,7 +149,11 @@ class LoopbackServer {
     Answer answer{404, ""};
     {
       std::lock_guard lock(mutex_);
-      if (const auto found = table_.find({request.method, request.path}); found != table_.end()) answer = found->second;
+      if (responder_) {
+        answer = responder_(request);
+      } else if (const auto found = table_.find({request.method, request.path}); found != table_.end()) {
+        answer = found->second;
+      }
       received_.push_back(std::move(request));
     }
     const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
@@ -160,6 +172,7 @@ class LoopbackServer {
   unsigned short port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Answer> table_;
+  std::function<Answer(const Received&)> responder_;
   std::vector<Received> received_;
   std::thread thread_;
 };

@@ -1,6 +1,6 @@
 // The open provider protocol "kiv.zuverur.provider/1": the channels that
-// carry one JSON request to a provider and bring its answer back, and the
-// provider spoken to over one of them.
+// carry one JSON request to a provider and bring its answer back. The
+// provider spoken to over one of them is in `open_protocol`.
 #pragma once
 
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "absent_backend.hpp"
+#include "qpu.hpp"
 #include "transport.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
@@ -81,25 +81,6 @@ class Process : public Channel {
   std::chrono::nanoseconds timeout_;
   std::mutex mutex_;
   std::unique_ptr<Running> running_;
-};
-
-// least form: every operation answers unsupported until the open provider is
-// built.
-class OpenProvider : public AbsentBackend {
- public:
-  OpenProvider(std::unique_ptr<Channel> channel, Json settings)
-      : AbsentBackend("the open provider (" + std::string(kProtocol) + ")"),
-        channel_(std::move(channel)),
-        settings_(std::move(settings)) {}
-
-  std::optional<QpuResult<Json>> open_describe() override { return QpuResult<Json>(absent()); }
-  QpuResult<Json> open_call(std::string_view, Json) override { return absent(); }
-
-  const Channel& channel() const { return *channel_; }
-
- private:
-  std::unique_ptr<Channel> channel_;
-  Json settings_;
 };
 
 }  // namespace kiv_zuverur_qpu::open_provider

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "fake_provider.test.hpp"
 #include "loopback_server.test.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
@@ -37,43 +37,10 @@ TEST(Channels, LabelNameWhereTheyLead) {
 namespace kiv_zuverur_qpu::open_provider {
 namespace {
 
+using testing::FakeProvider;
 using testing::LoopbackServer;
 using testing::ScopedEnv;
 using testing::TempFolder;
-
-// A provider program whose behaviour the first argument chooses. Every start
-// is counted in "starts" and the process id kept in "pid".
-class FakeProvider {
- public:
-  FakeProvider() {
-    const std::string dir = folder.path().string();
-    program = folder.script("provider", "dir='" + dir + R"('
-echo start >> "$dir/starts"
-echo $$ > "$dir/pid"
-n=0
-case "$1" in
-  answer) while IFS= read -r line; do n=$((n+1)); printf '  {"n":%d,"pid":%d} \r\n' $n $$; done ;;
-  two) while IFS= read -r line; do n=$((n+2)); printf '{"line":%d}\n{"line":%d}\n' $((n-1)) $n; done ;;
-  exit) IFS= read -r line ;;
-  hang) IFS= read -r line; exec sleep 30 ;;
-  word) while IFS= read -r line; do n=$((n+1)); if [ $n = 1 ]; then echo bare; else printf '{"n":%d,"pid":%d}\n' $n $$; fi; done ;;
-  env) while IFS= read -r line; do env > "$dir/env"; echo '{}'; done ;;
-esac
-)");
-  }
-  Process channel(std::string mode, std::optional<Secret> credential = std::nullopt,
-                  std::chrono::nanoseconds timeout = std::chrono::seconds(1)) const {
-    return Process({program.string(), std::move(mode)}, std::move(credential), timeout);
-  }
-  std::size_t starts() const {
-    const std::string text = folder.read("starts");
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  }
-  pid_t pid() const { return static_cast<pid_t>(std::stol(folder.read("pid"))); }
-
-  TempFolder folder;
-  std::filesystem::path program;
-};
 
 const Json kRequest = Json::parse(R"({"protocol":"kiv.zuverur.provider/1","op":"status"})");
 

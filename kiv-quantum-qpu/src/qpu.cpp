@@ -242,19 +242,6 @@ std::string Secret::redact(std::string_view credential, std::string_view message
 
 namespace {
 
-constexpr std::size_t kMostQuotedBodyCharacters = 400;
-
-// The first `most` characters of a UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t most) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_continuation(static_cast<unsigned char>(text[i]))) continue;
-    if (characters == most) return text.substr(0, i);
-    ++characters;
-  }
-  return text;
-}
-
 QpuError unexpected(std::string text) { return QpuError{QpuError::Unexpected{std::move(text)}}; }
 
 // Doubles compared in their IEEE total order, as signed integers.
@@ -271,10 +258,20 @@ std::uint64_t saturating_whole(double value) {
 
 }  // namespace
 
+std::string first_characters(std::string_view text, std::size_t most) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_continuation(static_cast<unsigned char>(text[i]))) continue;
+    if (characters == most) return std::string(text.substr(0, i));
+    ++characters;
+  }
+  return std::string(text);
+}
+
 QpuResult<Json> json_ok(const transport::Response& response) {
   if (response.status < 200 || response.status > 299) {
     return QpuError{
-        QpuError::HttpStatus{response.status, first_characters(kiv_zuverur_cli::os::lossy(response.body), kMostQuotedBodyCharacters)}};
+        QpuError::HttpStatus{response.status, first_characters(kiv_zuverur_cli::os::lossy(response.body))}};
   }
   auto value = kiv_zuverur::json::read(response.body);
   if (!value.ok()) return unexpected("not JSON: " + value.error().message);

@@ -10,7 +10,7 @@
 #include "credential_endpoint.hpp"
 #include "json.hpp"
 #include "native_turns.hpp"
-#include "open_provider.hpp"
+#include "open_protocol.hpp"
 #include "os.hpp"
 #include "overloaded.hpp"
 #include "prx_circuits.hpp"

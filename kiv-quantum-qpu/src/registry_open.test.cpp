@@ -9,7 +9,7 @@
 #include "cloud_tasks.hpp"
 #include "fake_program.test.hpp"
 #include "native_turns.hpp"
-#include "open_provider.hpp"
+#include "open_protocol.hpp"
 #include "prx_circuits.hpp"
 #include "sampler_v2.hpp"
 

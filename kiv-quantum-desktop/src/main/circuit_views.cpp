@@ -56,7 +56,7 @@ std::string picture(std::string_view qasm, std::string_view format) {
   if (!program) return error_json(program.error().message);
   if (format == "description") return picture_member("description", engine::describe::describe(*program));
   if (format == "latex") return picture_member("latex", engine::latex::circuit(engine::draw::layout(*program)));
-  if (format == "svg") return picture_member("svg", engine::svg::circuit(engine::draw::layout(*program)));
+  if (format == "svg") return dump(Json{{"svg", engine::svg::circuit(engine::draw::layout(*program), program->qubit_count)}});
   return error_json(std::string(format) + ": the formats are svg, latex and description");
 }
 

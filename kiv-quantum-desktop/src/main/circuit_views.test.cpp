@@ -58,6 +58,11 @@ TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
   ASSERT_EQ(described.size(), 1u) << described.dump();
   EXPECT_EQ(described["description"].get<std::string>().rfind("A circuit on 1 qubit and 1 classical bit, 12 gates", 0), 0u)
       << described.dump();
+  // The SVG document is the one member's string; the JSON writer escapes its quotes.
+  const std::string svg = picture(kViewsLine, "svg");
+  EXPECT_EQ(svg.rfind(R"({"svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" )", 0), 0u) << svg.substr(0, 80);
+  EXPECT_NE(answer_json(svg)["svg"].get<std::string>().find("aria-label=\"The circuit: 1 qubit, 13 operations in 13 columns\""),
+            std::string::npos);
   // Each format answers its one member, or the failure answer of its writer.
   for (const char* format : {"svg", "latex", "description"}) {
     const Json answer = answer_json(picture(kViewsLine, format));

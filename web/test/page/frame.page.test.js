@@ -148,15 +148,16 @@ test('the grid has one column at 900 px and two at 901 px', async () => {
 });
 
 test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
-  // This engine draws no SVG yet (its refusal is below), so a drawing is written here by hand.
-  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: { svg: '<svg/>' } } });
+  const drawn = engineAnswer('picture_svg');
+  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: drawn } });
   await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
   await page.click('#vl-svg');
   await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
   assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
   const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
   assert.deepEqual(save.args.name, 'circuit.svg');
-  assert.equal(save.args.text, '<svg/>');
+  assert.match(drawn.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" /);
+  assert.equal(save.args.text, drawn.svg);
 
   const latex = engineAnswer('picture_latex');
   await setAnswer(page, 'picture', latex);

@@ -63,15 +63,15 @@ TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
   EXPECT_EQ(svg.rfind(R"({"svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" )", 0), 0u) << svg.substr(0, 80);
   EXPECT_NE(answer_json(svg)["svg"].get<std::string>().find("aria-label=\"The circuit: 1 qubit, 13 operations in 13 columns\""),
             std::string::npos);
-  // Each format answers its one member, or the failure answer of its writer.
-  for (const char* format : {"svg", "latex", "description"}) {
-    const Json answer = answer_json(picture(kViewsLine, format));
-    ASSERT_EQ(answer.size(), 1u) << format;
-    EXPECT_TRUE(answer.contains(format) || answer.contains("error")) << answer.dump();
-    if (answer.contains(format)) {
-      EXPECT_TRUE(answer[format].is_string());
-    }
-  }
+  // The TikZ text is one string, line feeds included.
+  const std::string latex = picture("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nh q;\n", "latex");
+  EXPECT_EQ(latex.rfind(R"({"latex":"% The circuit, drawn by kiv-quantum; it needs \\usepackage{tikz}.\n\\begin{tikzpicture})", 0),
+            0u)
+      << latex;
+  const Json drawn = answer_json(latex);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_TRUE(drawn["latex"].get<std::string>().ends_with("  \\node[gate] at (2.2,0) {$M_{0}$};\n\\end{tikzpicture}\n"))
+      << drawn.dump();
 }
 
 TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {

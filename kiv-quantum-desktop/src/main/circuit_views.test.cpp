@@ -80,8 +80,15 @@ TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {
   EXPECT_EQ(answer["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << answer.dump();
   const Json deep = answer_json(visual_edit(kViewsLine, std::string(129, '[') + std::string(129, ']')));
   EXPECT_EQ(deep["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << deep.dump();
-  const Json edited = answer_json(visual_edit(kViewsLine, R"({"delete":0})"));
-  EXPECT_TRUE(edited.contains("qasm") || edited.contains("error")) << edited.dump();
+  EXPECT_EQ(visual_edit(kViewsLine, R"({"delete":0})"), R"({"error":"give \"op\": insert, move or delete"})");
+  // An edit the engine makes comes back whole; a refusal as the only member "error".
+  const std::string flipped = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nx q;\n";
+  const Json edited = answer_json(visual_edit(flipped, R"({"op":"delete","gate":0})"));
+  EXPECT_EQ(edited["qasm"], flipped.substr(0, flipped.size() - 5)) << edited.dump();
+  EXPECT_EQ(edited["summary"], "deleted x q0 (line 4)");
+  EXPECT_EQ(answer_json(visual_edit(kViewsLine, R"({"op":"delete","gate":0})"))["error"],
+            "h q0 comes from line 4, which makes 12 gates (a broadcast over a register, a gate the program defines, or a "
+            "loop): change that line in the text");
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ std::optional<std::size_t> first_invalid(std::string_view text);
 // A byte that does not begin a scalar value (a continuation byte 10xxxxxx).
 inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// How many characters the text shows: the bytes that are not continuation
+// bytes, so "√X†" counts 3 (a stray continuation byte counts nothing).
+std::size_t characters(std::string_view text);
+
 bool is_alphabetic(char32_t c);    // the Alphabetic property
 bool is_numeric(char32_t c);       // general categories Nd, Nl and No
 bool is_alphanumeric(char32_t c);  // alphabetic or numeric

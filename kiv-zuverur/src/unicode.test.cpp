@@ -38,6 +38,8 @@ TEST(Unicode, DecodesOnlyWellFormedUtf8) {
   }
   EXPECT_EQ(first_invalid("ab\xce\xb8\xce"), 4u);
   EXPECT_FALSE(first_invalid("ab\xce\xb8").has_value());
+  EXPECT_EQ(characters("\xe2\x88\x9aX\xe2\x80\xa0"), 3u);  // √X†
+  EXPECT_EQ(characters("\xf0\x9f\x98\x80"), 1u);
 }
 
 TEST(Unicode, CharacterClasses) {

@@ -24,12 +24,6 @@ using kiv_zuverur::json::Json;
 using kiv_zuverur::json::dump;
 namespace engine = kiv_zuverur::engine;
 
-// A picture's one member, or the failure answer of its writer.
-std::string picture_member(const char* name, const kiv_zuverur::Result<std::string>& made) {
-  if (!made) return error_json(made.error().message);
-  return dump(Json{{name, *made}});
-}
-
 }  // namespace
 
 std::string draw(std::string_view qasm, std::uint64_t width) {
@@ -54,9 +48,9 @@ std::string layout(std::string_view qasm) {
 std::string picture(std::string_view qasm, std::string_view format) {
   auto program = kiv_zuverur::qasm::parse(qasm);
   if (!program) return error_json(program.error().message);
-  if (format == "description") return picture_member("description", engine::describe::describe(*program));
-  if (format == "latex") return picture_member("latex", engine::latex::circuit(engine::draw::layout(*program)));
-  if (format == "svg") return picture_member("svg", engine::svg::circuit(engine::draw::layout(*program)));
+  if (format == "description") return dump(Json{{"description", engine::describe::describe(*program)}});
+  if (format == "latex") return dump(Json{{"latex", engine::latex::circuit(engine::draw::layout(*program), program->qubit_count)}});
+  if (format == "svg") return dump(Json{{"svg", engine::svg::circuit(engine::draw::layout(*program), program->qubit_count)}});
   return error_json(std::string(format) + ": the formats are svg, latex and description");
 }
 

@@ -58,15 +58,20 @@ TEST(PictureCommand, FormatsAreComparedExactlyAfterTheProgramReads) {
   ASSERT_EQ(described.size(), 1u) << described.dump();
   EXPECT_EQ(described["description"].get<std::string>().rfind("A circuit on 1 qubit and 1 classical bit, 12 gates", 0), 0u)
       << described.dump();
-  // Each format answers its one member, or the failure answer of its writer.
-  for (const char* format : {"svg", "latex", "description"}) {
-    const Json answer = answer_json(picture(kViewsLine, format));
-    ASSERT_EQ(answer.size(), 1u) << format;
-    EXPECT_TRUE(answer.contains(format) || answer.contains("error")) << answer.dump();
-    if (answer.contains(format)) {
-      EXPECT_TRUE(answer[format].is_string());
-    }
-  }
+  // The SVG document is the one member's string; the JSON writer escapes its quotes.
+  const std::string svg = picture(kViewsLine, "svg");
+  EXPECT_EQ(svg.rfind(R"({"svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" )", 0), 0u) << svg.substr(0, 80);
+  EXPECT_NE(answer_json(svg)["svg"].get<std::string>().find("aria-label=\"The circuit: 1 qubit, 13 operations in 13 columns\""),
+            std::string::npos);
+  // The TikZ text is one string, line feeds included.
+  const std::string latex = picture("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nh q;\n", "latex");
+  EXPECT_EQ(latex.rfind(R"({"latex":"% The circuit, drawn by kiv-quantum; it needs \\usepackage{tikz}.\n\\begin{tikzpicture})", 0),
+            0u)
+      << latex;
+  const Json drawn = answer_json(latex);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_TRUE(drawn["latex"].get<std::string>().ends_with("  \\node[gate] at (2.2,0) {$M_{0}$};\n\\end{tikzpicture}\n"))
+      << drawn.dump();
 }
 
 TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {
@@ -75,8 +80,15 @@ TEST(VisualEditCommand, AnEditThatIsNotJsonIsRefusedByName) {
   EXPECT_EQ(answer["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << answer.dump();
   const Json deep = answer_json(visual_edit(kViewsLine, std::string(129, '[') + std::string(129, ']')));
   EXPECT_EQ(deep["error"].get<std::string>().rfind("the edit is not JSON: ", 0), 0u) << deep.dump();
-  const Json edited = answer_json(visual_edit(kViewsLine, R"({"delete":0})"));
-  EXPECT_TRUE(edited.contains("qasm") || edited.contains("error")) << edited.dump();
+  EXPECT_EQ(visual_edit(kViewsLine, R"({"delete":0})"), R"({"error":"give \"op\": insert, move or delete"})");
+  // An edit the engine makes comes back whole; a refusal as the only member "error".
+  const std::string flipped = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nx q;\n";
+  const Json edited = answer_json(visual_edit(flipped, R"({"op":"delete","gate":0})"));
+  EXPECT_EQ(edited["qasm"], flipped.substr(0, flipped.size() - 5)) << edited.dump();
+  EXPECT_EQ(edited["summary"], "deleted x q0 (line 4)");
+  EXPECT_EQ(answer_json(visual_edit(kViewsLine, R"({"op":"delete","gate":0})"))["error"],
+            "h q0 comes from line 4, which makes 12 gates (a broadcast over a register, a gate the program defines, or a "
+            "loop): change that line in the text");
 }
 
 }  // namespace

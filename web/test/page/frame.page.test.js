@@ -147,22 +147,33 @@ test('the grid has one column at 900 px and two at 901 px', async () => {
   assert.equal(await columns(901), 2);
 });
 
-test('SVG export on the desktop goes through save_program as circuit.svg; a refused picture says why', async () => {
-  // This engine draws no SVG yet (its refusal is below), so a drawing is written here by hand.
-  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: { svg: '<svg/>' } } });
+test('SVG and LaTeX exports on the desktop go through save_program as circuit.svg and circuit.tex; a refused picture says why', async () => {
+  const drawn = engineAnswer('picture_svg');
+  const { page } = await openFrame({ bridge: { ...DESKTOP, picture: drawn } });
   await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
   await page.click('#vl-svg');
   await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
   assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
   const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
   assert.deepEqual(save.args.name, 'circuit.svg');
-  assert.equal(save.args.text, '<svg/>');
+  assert.match(drawn.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" /);
+  assert.equal(save.args.text, drawn.svg);
 
   const latex = engineAnswer('picture_latex');
+  assert.match(latex.latex, /^% The circuit, drawn by kiv-quantum;[^\n]*\n\\begin\{tikzpicture\}/);
   await setAnswer(page, 'picture', latex);
+  await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.tex' });
+  await page.click('#vl-latex');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent === 'Saved /home/p/Documents/circuit.tex.');
+  const saved = (await bridgeCalls(page)).filter((c) => c.command === 'save_program').at(-1);
+  assert.equal(saved.args.name, 'circuit.tex');
+  assert.equal(saved.args.text, latex.latex);
+
+  const refused = engineAnswer('picture_broken');
+  await setAnswer(page, 'picture', refused);
   await page.click('#vl-latex');
   await page.waitForFunction(() => document.querySelector('#vl-status').classList.contains('bad'));
-  assert.equal(await page.textContent('#vl-status'), latex.error);
+  assert.equal(await page.textContent('#vl-status'), refused.error);
 });
 
 test('without a service its segment is disabled; choosing a segment marks it alone', async () => {

@@ -19,15 +19,6 @@ constexpr std::string_view kTextWire = "─";    // U+2500
 constexpr std::string_view kTextCross = "┼";   // U+253C
 constexpr std::string_view kTextStroke = "│";  // U+2502
 
-// Characters, not bytes: "√X†" is three.
-std::size_t text_chars(std::string_view s) {
-  std::size_t n = 0;
-  for (const char c : s) {
-    if (!unicode::is_continuation(static_cast<unsigned char>(c))) ++n;
-  }
-  return n;
-}
-
 std::string repeat_text(std::string_view s, std::size_t times) {
   std::string out;
   out.reserve(s.size() * times);
@@ -61,13 +52,13 @@ ColumnText column_text(const Column& column, std::uint32_t qubits) {
   }
   std::size_t widest = 0;
   for (const auto& label : labels) {
-    if (label) widest = std::max(widest, text_chars(*label));
+    if (label) widest = std::max(widest, unicode::characters(*label));
   }
   out.inner = std::max<std::size_t>(widest, 1);
   out.cells.reserve(qubits);
   for (std::uint32_t q = 0; q < qubits; ++q) {
     const std::string_view shown = labels[q] ? std::string_view(*labels[q]) : crossing[q] ? kTextCross : kTextWire;
-    const std::size_t spare = out.inner - text_chars(shown);
+    const std::size_t spare = out.inner - unicode::characters(shown);
     const std::size_t left = spare / 2;
     std::string cell(kTextWire);
     cell += repeat_text(kTextWire, left);

@@ -19,6 +19,8 @@
 
 namespace kiv_zuverur::engine::debug {
 
+struct Probe;
+
 // The longest path the debugger walks, in steps.
 inline constexpr std::size_t kMostPathSteps = 200000;
 // Marks are saved at multiples of this at first; the spacing doubles so that
@@ -84,6 +86,10 @@ struct Debugger {
   Status measure(std::size_t index, std::uint32_t qubit, bool is_measurement, std::optional<std::uint32_t> bit);
   // Saves a mark when the position is due one.
   void save();
+
+  // The step answer at the current point for `probe`; the debugger is left
+  // as it was (written in engine/debug/probe.cpp).
+  Result<Json> probe(const Probe& probe) const;
 
  private:
   Status settle();

@@ -89,8 +89,15 @@ inline constexpr Tag<22> kResourceEstimate = detail::versioned<21>("kiv.zuverur.
 inline constexpr Tag<21> kResourcePayload = detail::versioned<20>("kiv.zuverur.rpayload", 1);
 inline constexpr Tag<24> kResourceReceiptId = detail::versioned<23>("kiv.zuverur.rreceipt-id", 1);
 
+// The step debugger's digest of a floating-point state, each tag followed by
+// the version byte 1: a state vector (29 ASCII characters) and a density
+// matrix (25). Unlike the other records, their integers and doubles are
+// hashed little-endian.
+inline constexpr Tag<30> kDebugStatevector = detail::versioned<29>("kiv:quantum-debug-statevector", 1);
+inline constexpr Tag<26> kDebugDensity = detail::versioned<25>("kiv:quantum-debug-density", 1);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 16> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 18> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -107,6 +114,8 @@ inline constexpr std::array<std::span<const std::uint8_t>, 16> kAll = {
     std::span<const std::uint8_t>(kResourceEstimate),
     std::span<const std::uint8_t>(kResourcePayload),
     std::span<const std::uint8_t>(kResourceReceiptId),
+    std::span<const std::uint8_t>(kDebugStatevector),
+    std::span<const std::uint8_t>(kDebugDensity),
 };
 
 }  // namespace kiv_zuverur::domain_tags

@@ -27,6 +27,8 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kResourceEstimate), std::string("kiv.zuverur.restimate\x01", 22));
   EXPECT_EQ(text_of(kResourcePayload), std::string("kiv.zuverur.rpayload\x01", 21));
   EXPECT_EQ(text_of(kResourceReceiptId), std::string("kiv.zuverur.rreceipt-id\x01", 24));
+  EXPECT_EQ(text_of(kDebugStatevector), std::string("kiv:quantum-debug-statevector\x01", 30));
+  EXPECT_EQ(text_of(kDebugDensity), std::string("kiv:quantum-debug-density\x01", 26));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "engine/dynamic.hpp"
+#include "json.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::debug {
@@ -230,6 +231,19 @@ Status Debugger::go_to(std::size_t target) {
   return success();
 }
 
+Result<bool> Debugger::run_to(std::size_t line) {
+  for (;;) {
+    KIV_TRY(const bool ran, step());
+    if (!ran) return true;
+    if (next_line() == line) return false;
+  }
+}
+
+std::optional<std::size_t> Debugger::next_line() const {
+  if (next >= prepared.steps.size() || next >= prepared.step_lines.size()) return std::nullopt;
+  return prepared.step_lines[next];
+}
+
 std::set<std::size_t> Debugger::step_lines() const {
   std::set<std::size_t> lines;
   const std::size_t both = std::min(prepared.steps.size(), prepared.step_lines.size());
@@ -237,6 +251,33 @@ std::set<std::size_t> Debugger::step_lines() const {
     if (runs(prepared.steps[s]) && prepared.step_lines[s]) lines.insert(*prepared.step_lines[s]);
   }
   return lines;
+}
+
+std::optional<std::uint64_t> whole_count(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args) {
+  const Json& outcomes = json::member_or_null(args, "outcomes");
+  if (outcomes.is_null()) return std::vector<std::uint8_t>{};
+  if (outcomes.is_string()) return read_outcomes(outcomes.get_ref<const std::string&>());
+  if (!outcomes.is_array()) return Error{std::string(kGiveOutcomes)};
+  std::vector<std::uint8_t> out;
+  out.reserve(outcomes.size());
+  for (const Json& entry : outcomes) {
+    if (entry.is_boolean()) {
+      out.push_back(entry.get<bool>() ? 1 : 0);
+      continue;
+    }
+    const auto value = whole_count(entry);
+    if (!value || *value > 1) return Error{std::string(kGiveOutcomes)};
+    out.push_back(static_cast<std::uint8_t>(*value));
+  }
+  return out;
 }
 
 Result<std::vector<std::uint8_t>> read_outcomes(std::string_view text) {

@@ -19,6 +19,8 @@
 
 namespace kiv_zuverur::engine::debug {
 
+struct Probe;
+
 // The longest path the debugger walks, in steps.
 inline constexpr std::size_t kMostPathSteps = 200000;
 // Marks are saved at multiples of this at first; the spacing doubles so that
@@ -84,6 +86,15 @@ struct Debugger {
   Status measure(std::size_t index, std::uint32_t qubit, bool is_measurement, std::optional<std::uint32_t> bit);
   // Saves a mark when the position is due one.
   void save();
+  // Steps at least once and on until the next step stands on `line`: true
+  // when the path ended first.
+  Result<bool> run_to(std::size_t line);
+  // The source line of the next step, when there is one and it has a line.
+  std::optional<std::size_t> next_line() const;
+
+  // The step answer at the current point for `probe`; the debugger is left
+  // as it was (written in engine/debug/probe.cpp).
+  Result<Json> probe(const Probe& probe) const;
 
  private:
   Status settle();
@@ -92,5 +103,11 @@ struct Debugger {
 
 // The outcomes of a text of "0" and "1", commas and white space between.
 Result<std::vector<std::uint8_t>> read_outcomes(std::string_view text);
+// A request's "outcomes": a list of false, true, 0 and 1, or such a text;
+// absent or null is none.
+Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args);
+
+// A JSON integer at or above 0; a double, even a whole one, is not.
+std::optional<std::uint64_t> whole_count(const Json& value);
 
 }  // namespace kiv_zuverur::engine::debug

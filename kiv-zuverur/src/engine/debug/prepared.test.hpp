@@ -1,11 +1,13 @@
 // The debugger tests' way to a prepared program: an OpenQASM body after the
-// version line, prepared for a method and an optional noise object.
+// version line, prepared for a method and an optional noise object; and the
+// member order of an answer.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/debug/prepare.hpp"
 
@@ -19,6 +21,13 @@ inline Prepared prepared_for(const std::string& body, const char* method = "auto
   auto prepared = prepare(request);
   if (!prepared.ok()) ADD_FAILURE() << prepared.error().message;
   return prepared.ok() ? std::move(prepared).value() : Prepared{};
+}
+
+// The member names of an answer object, in their order.
+inline std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
 }
 
 }  // namespace kiv_zuverur::engine::debug

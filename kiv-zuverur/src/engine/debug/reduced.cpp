@@ -73,6 +73,8 @@ Json cut_json(const std::vector<std::uint32_t>& cut) { return Json(cut); }
 
 }  // namespace
 
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
 std::pair<Json, std::uint64_t> amplitudes(const zuverur_sv::StateVector& psi, std::uint64_t top) {
   std::vector<Entry> entries;
   for (std::uint64_t i = 0; i < psi.re.size(); ++i) {

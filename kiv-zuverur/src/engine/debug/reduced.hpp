@@ -21,6 +21,9 @@ namespace kiv_zuverur::engine::debug {
 using Json = nlohmann::ordered_json;
 struct Rho;
 
+// A double as the debugger's answers write it: unrounded, null when not finite.
+Json number(double value);
+
 // Reduced matrices, the smaller side of a cut and the logarithmic
 // negativity's whole matrix stay within this many qubits.
 inline constexpr std::uint32_t kMostCutQubits = 6;

@@ -1,0 +1,100 @@
+#include "engine/debug/call.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "engine/debug/branches.hpp"
+#include "engine/debug/debugger.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur::engine::debug {
+
+namespace {
+
+constexpr std::uint32_t kDefaultTop = 64;
+
+std::uint32_t top_of(const Json& probe) {
+  const auto top = whole_count(json::member_or_null(probe, "top"));
+  if (!top) return kDefaultTop;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*top, 1, kMostTop));
+}
+
+// Moves the debugger as "to" or "line" asks; neither leaves it at the start.
+Status move_as_asked(Debugger& debugger, const Json& args) {
+  const Json* to = json::member(args, "to");
+  const Json* line = json::member(args, "line");
+  if (to != nullptr && line != nullptr) return Error{"give \"to\" (a position) or \"line\", not both"};
+  if (to != nullptr) {
+    if (to->is_string() && to->get_ref<const std::string&>() == "end") {
+      for (;;) {
+        KIV_TRY(const bool ran, debugger.step());
+        if (!ran) return success();
+      }
+    }
+    const auto target = whole_count(*to);
+    if (!target) return Error{"\"to\" is a position (a number of steps) or \"end\""};
+    KIV_CHECK(debugger.go_to(*target));
+    if (debugger.position < *target) {
+      return Error{"this path ends at position " + std::to_string(debugger.position) + ", before " +
+                   std::to_string(*target)};
+    }
+    return success();
+  }
+  if (line != nullptr) {
+    const auto wanted = whole_count(*line);
+    if (!wanted) return Error{"\"line\" is a line number"};
+    const std::string text = std::to_string(*wanted);
+    if (!debugger.step_lines().contains(*wanted)) return Error{"no step of the program is on line " + text};
+    if (debugger.next_line() == *wanted) return success();
+    KIV_TRY(const bool ended, debugger.run_to(*wanted));
+    if (ended) return Error{"this path ends before it reaches line " + text};
+  }
+  return success();
+}
+
+Result<Json> step(const Json& args) {
+  KIV_TRY(Prepared prepared, prepare(args));
+  KIV_TRY(std::vector<std::uint8_t> outcomes, read_outcome_member(args));
+  KIV_TRY(Debugger debugger, Debugger::start(std::move(prepared), std::move(outcomes)));
+  KIV_TRY(const Probe probe, read_probe(args));
+  KIV_CHECK(move_as_asked(debugger, args));
+  return debugger.probe(probe);
+}
+
+}  // namespace
+
+Result<Json> call(std::string_view name, const Json& args) {
+  if (name == "branches") return branches(args);
+  if (name == "step") return step(args);
+  return Error{"no debugger call " + std::string(name) + "; the calls are step and branches"};
+}
+
+Result<std::optional<std::vector<std::uint32_t>>> Probe::read(const Json& probe, std::string_view name) {
+  const Json& member = json::member_or_null(probe, name);
+  if (member.is_null()) return std::optional<std::vector<std::uint32_t>>{};
+  const Error refused{"probe." + std::string(name) + ": a list of qubit numbers"};
+  if (!member.is_array()) return refused;
+  std::vector<std::uint32_t> qubits;
+  qubits.reserve(member.size());
+  for (const Json& entry : member) {
+    const auto qubit = whole_count(entry);
+    if (!qubit || *qubit > std::numeric_limits<std::uint32_t>::max()) return refused;
+    qubits.push_back(static_cast<std::uint32_t>(*qubit));
+  }
+  return std::optional(std::move(qubits));
+}
+
+Result<Probe> read_probe(const Json& args) {
+  const Json& member = json::member_or_null(args, "probe");
+  const Json& object = member.is_object() ? member : Json::object();
+  Probe probe;
+  probe.top = top_of(object);
+  KIV_TRY(probe.qubits, Probe::read(object, "qubits"));
+  KIV_TRY(probe.cut, Probe::read(object, "cut"));
+  probe.length = json::member_or_null(args, "length") == true;
+  probe.outline = json::member_or_null(args, "outline") == true;
+  return probe;
+}
+
+}  // namespace kiv_zuverur::engine::debug

@@ -1,0 +1,163 @@
+#include "engine/debug/call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/debug/debugger.hpp"
+
+namespace kiv_zuverur::engine::debug {
+namespace {
+
+constexpr const char* kGiveOutcomes =
+    "give \"outcomes\" as a list of 0 and 1, one for each measurement in the order the path meets them";
+
+Json step_args(const std::string& body, const char* more = "{}") {
+  Json args = Json::parse(more);
+  args["qasm"] = "OPENQASM 3.0;\n" + body;
+  return args;
+}
+
+// The step answer, or the failure's message as a JSON string.
+Json stepped(const std::string& body, const char* more = "{}") {
+  auto answer = call("step", step_args(body, more));
+  return answer.ok() ? std::move(answer).value() : Json(answer.error().message);
+}
+
+TEST(DebugCall, ReadsTheOutcomes) {
+  struct Case {
+    const char* outcomes;
+    std::vector<std::uint8_t> read;  // empty with `refused`
+    bool refused;
+  };
+  const Case cases[] = {
+      {R"("0 1, 1")", {0, 1, 1}, false}, {"[true, 0]", {1, 0}, false}, {"[false, 1]", {0, 1}, false},
+      {"null", {}, false},               {"[1.0]", {}, true},          {"[2]", {}, true},
+      {R"("2")", {}, true},              {"1", {}, true},              {"{}", {}, true},
+  };
+  for (const Case& c : cases) {
+    Json args = Json::object();
+    args["outcomes"] = Json::parse(c.outcomes);
+    auto read = read_outcome_member(args);
+    if (c.refused) {
+      ASSERT_FALSE(read.ok()) << c.outcomes;
+      EXPECT_EQ(read.error().message, kGiveOutcomes) << c.outcomes;
+    } else {
+      ASSERT_TRUE(read.ok()) << c.outcomes;
+      EXPECT_EQ(*read, c.read) << c.outcomes;
+    }
+  }
+  EXPECT_TRUE(read_outcome_member(Json::object())->empty());
+}
+
+TEST(DebugCall, ReadsTheProbe) {
+  const std::pair<const char*, std::uint32_t> tops[] = {
+      {R"({"probe": {"top": 0}})", 1},  {R"({"probe": {"top": 100000}})", 65536}, {R"({"probe": {"top": -3}})", 64},
+      {R"({"probe": {"top": 2.5}})", 64}, {R"({"probe": {"top": 7}})", 7},         {R"({"probe": [{"top": 7}]})", 64},
+  };
+  for (const auto& [args, top] : tops) EXPECT_EQ(read_probe(Json::parse(args))->top, top) << args;
+
+  const Probe listed = *read_probe(Json::parse(R"({"probe": {"qubits": [], "cut": [2, 0]}})"));
+  EXPECT_EQ(listed.qubits, std::vector<std::uint32_t>{});
+  EXPECT_EQ(listed.cut, (std::vector<std::uint32_t>{2, 0}));
+  EXPECT_FALSE(read_probe(Json::parse(R"({"probe": {"qubits": null}})"))->qubits.has_value());
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"probe": {"qubits": [-1], "cut": 5}})", "probe.qubits: a list of qubit numbers"},
+      {R"({"probe": {"cut": [4294967296]}})", "probe.cut: a list of qubit numbers"},
+      {R"({"probe": {"cut": [1.0]}})", "probe.cut: a list of qubit numbers"},
+      {R"({"probe": {"qubits": 3}})", "probe.qubits: a list of qubit numbers"},
+  };
+  for (const auto& [args, message] : refused) EXPECT_EQ(read_probe(Json::parse(args)).error().message, message) << args;
+
+  const Probe inside = *read_probe(Json::parse(R"({"probe": {"length": true, "outline": true}})"));
+  EXPECT_FALSE(inside.length);
+  EXPECT_FALSE(inside.outline);
+  const Probe top_level = *read_probe(Json::parse(R"({"length": true, "outline": 1})"));
+  EXPECT_TRUE(top_level.length);
+  EXPECT_FALSE(top_level.outline);
+}
+
+TEST(DebugCall, CallsAreNamedExactly) {
+  const Json args = step_args("qubit q;\nh q;\n");
+  EXPECT_EQ(call("Step", args).error().message, "no debugger call Step; the calls are step and branches");
+  EXPECT_EQ(call("", args).error().message, "no debugger call ; the calls are step and branches");
+  EXPECT_TRUE(call("branches", args)->contains("weights"));
+  EXPECT_TRUE(call("step", args)->at("ok"));
+}
+
+// Five steps, one a line from line 4; lines 2 and 3 declare.
+constexpr const char* kFive = "qubit q;\nbit c;\nh q;\nx q;\nh q;\nx q;\nc = measure q;\n";
+
+TEST(DebugCall, MovesToAPositionTheEndOrALine) {
+  struct Case {
+    const char* more;
+    const char* message;  // null when the call answers
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {R"({"to": 0})", nullptr, 0},
+      {R"({"to": 3})", nullptr, 3},
+      {R"({"to": "end"})", nullptr, 5},
+      {R"({"to": 9})", "this path ends at position 5, before 9", 0},
+      {R"({"to": null})", "\"to\" is a position (a number of steps) or \"end\"", 0},
+      {R"({"to": "start"})", "\"to\" is a position (a number of steps) or \"end\"", 0},
+      {R"({"to": null, "line": 4})", "give \"to\" (a position) or \"line\", not both", 0},
+      {R"({"line": 2})", "no step of the program is on line 2", 0},
+      {R"({"line": -1})", "\"line\" is a line number", 0},
+      {R"({"line": 4})", nullptr, 0},
+      {R"({"line": 6})", nullptr, 2},
+      {R"({"line": 8})", nullptr, 4},
+      {R"({"line": 6, "to": 1})", "give \"to\" (a position) or \"line\", not both", 0},
+  };
+  for (const Case& c : cases) {
+    const Json answer = stepped(kFive, c.more);
+    if (c.message != nullptr) {
+      EXPECT_EQ(answer, c.message) << c.more;
+    } else {
+      ASSERT_TRUE(answer.is_object()) << c.more << ": " << answer;
+      EXPECT_EQ(answer["position"], c.position) << c.more;
+    }
+  }
+  // A line whose step this path never reaches.
+  EXPECT_EQ(stepped("qubit q;\nbit c;\nc = measure q;\nif (c == 1) { x q; }\n", R"({"line": 5})"),
+            "this path ends before it reaches line 5");
+}
+
+TEST(DebugCall, StartsPastLeadingBranchesAndFollowsTheOutcomesAsked) {
+  // The reader decides a test of a bit no measurement has written yet, so a
+  // leading branch is built by hand: `if (c == 1) x q;` before h and a measurement.
+  Prepared leading;
+  leading.method = Method::statevector;
+  leading.program.qubit_count = 1;
+  leading.program.bit_count = 1;
+  leading.program.ops = {qasm::Op{qasm::Kind::X, {0}, {}}, qasm::Op{qasm::Kind::H, {0}, {}}};
+  for (const qasm::Op& op : leading.program.ops) leading.matrices.push_back(op.matrix().value());
+  leading.steps = {qasm::instr::Branch{{0}, 1, 1, 2}, qasm::instr::Gate{0}, qasm::instr::Gate{1},
+                   qasm::instr::Measure{0, 0}};
+  leading.step_lines.assign(4, std::nullopt);
+  leading.final_flags = {false, false, false, true};
+  auto started = Debugger::start(std::move(leading), {});
+  ASSERT_TRUE(started.ok()) << started.error().message;
+  const Json skipped = *started->probe(Probe{});
+  EXPECT_EQ(skipped["position"], 0);
+  EXPECT_EQ(skipped["next"]["step"], 2);
+  EXPECT_EQ(skipped["next"]["label"], "h q0");
+
+  const std::string bell = "qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+  const Json end = stepped(bell, R"({"to": "end", "outcomes": "1"})");
+  EXPECT_TRUE(end["at_end"]);
+  ASSERT_EQ(end["decisions"].size(), 2u);
+  EXPECT_EQ(end["decisions"][0]["by"], "recorded");
+  EXPECT_EQ(end["decisions"][1]["by"], "certain");
+  EXPECT_EQ(end["classical"], "11");
+
+  EXPECT_EQ(stepped(bell, R"({"outcomes": [2], "probe": {"qubits": [-1]}})"), kGiveOutcomes);
+  EXPECT_EQ(stepped(bell, R"({"probe": {"qubits": [5]}, "to": 9})"), "this path ends at position 4, before 9");
+  EXPECT_EQ(stepped(bell, R"({"probe": {"qubits": [5]}})"),
+            "probe.qubits: from 1 to 6 of the program's 2 qubits, each once");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::debug

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -197,18 +198,30 @@ TEST(Ask, ADoneJobIsSealedOnceAndPassesTheVerifier) {
   EXPECT_EQ(answer->job, ledger::Ticket{record}.job());
 }
 
-TEST(Ask, ASealedJobTheVerifierWouldRefuseIsNotAnswered) {
-  JobBench bench;
-  ledger::Ticket ticket = started(bench);
-  // A paid run that says it was never confirmed.
-  ticket.record["sealing"]["free"] = false;
-  ASSERT_TRUE(bench.ledger.put(ticket).ok());
-  bench.provider->statuses.push(kDone);
-  bench.provider->stated.push(bell_counts());
-  const auto refused = ask(bench.target, ticket, key(), bench.ledger);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message(), "no receipt is given: this host's verifier would refuse it (cost_confirmation)");
-  EXPECT_EQ(stored(bench, ticket)["state"], "submitted");
+TEST(Ask, ADoneJobThatCannotBeSealedStaysSubmitted) {
+  struct Case {
+    std::function<void(Json&)> alter;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // A paid run that says it was never confirmed.
+      {[](Json& record) { record["sealing"]["free"] = false; },
+       "no receipt is given: this host's verifier would refuse it (cost_confirmation)"},
+      {[](Json& record) { record["program"]["qasm3"] = record["program"]["qasm3"].get<std::string>() + " "; },
+       "the recorded program does not read back as the program that was sent"},
+  };
+  for (const Case& c : cases) {
+    JobBench bench;
+    ledger::Ticket ticket = started(bench);
+    c.alter(ticket.record);
+    ASSERT_TRUE(bench.ledger.put(ticket).ok());
+    bench.provider->statuses.push(kDone);
+    bench.provider->stated.push(bell_counts());
+    const auto refused = ask(bench.target, ticket, key(), bench.ledger);
+    ASSERT_FALSE(refused.ok()) << c.message;
+    EXPECT_EQ(refused.error().message(), c.message);
+    EXPECT_EQ(stored(bench, ticket)["state"], "submitted");
+  }
 }
 
 TEST(Ask, TwoAsksOfOneFinishedJobSealItOnce) {

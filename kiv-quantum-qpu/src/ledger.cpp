@@ -220,9 +220,10 @@ std::uint32_t Ticket::polls() const {
   return static_cast<std::uint32_t>(unsigned_whole(member_or_null(record, "polls")).value_or(0));
 }
 
-std::uint64_t Ticket::elapsed_ms() const {
+std::uint64_t Ticket::elapsed_ms() const { return elapsed_ms(now_ms()); }
+
+std::uint64_t Ticket::elapsed_ms(std::uint64_t now) const {
   const std::uint64_t submitted = unsigned_whole(member_or_null(record, "submitted_ms")).value_or(0);
-  const std::uint64_t now = now_ms();
   return submitted > now ? 0 : now - submitted;
 }
 
@@ -345,7 +346,7 @@ Result<Ticket> Ledger::update(std::string_view handle, const std::function<void(
   }
   const std::string before = text_or_empty(current.record, "state");
   const std::string after = text_or_empty(changed.record, "state");
-  if (!moves_forward(before, after)) return current;
+  if (!moves_forward(before, after) || changed.record == current.record) return current;
   KIV_CHECK(put(changed));
   return changed;
 }

@@ -45,8 +45,11 @@ struct Ticket {
   kiv_zuverur::Result<std::optional<QubitNames>> qubit_names() const;
   std::uint64_t shots() const;
   std::uint32_t polls() const;
-  // From "submitted_ms" to now; 0 when that lies ahead.
+  // From "submitted_ms" to now; 0 when that lies ahead. A record without a
+  // whole "submitted_ms" counts from the epoch.
   std::uint64_t elapsed_ms() const;
+  // The same at `now`, in milliseconds since the UNIX epoch.
+  std::uint64_t elapsed_ms(std::uint64_t now) const;
 
   // Ends the job in `state` with `error` as its sentence, finished now.
   void ended(std::string_view state, std::string_view error);
@@ -85,7 +88,8 @@ class Ledger {
   // advisory lock on a sibling lock file, so that concurrent changes of one
   // record are never lost. A change that would take the record out of a
   // final state, or back from "submitted" to "submitting", is not written:
-  // the answer is then the record as it stands. Otherwise the answer is the
+  // the answer is then the record as it stands; so is a change that leaves
+  // the record as it was, and nothing is written. Otherwise the answer is the
   // record as written.
   kiv_zuverur::Result<Ticket> update(std::string_view handle, const std::function<void(Ticket&)>& change) const;
 

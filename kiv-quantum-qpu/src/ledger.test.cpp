@@ -250,6 +250,22 @@ TEST(Ledger, AFinishedJobIsNeverTakenBackByAStaleChange) {
             "no job " + kHandleA + " is recorded here (" + (temp / "none").string() + ")");
 }
 
+TEST(Ledger, AChangeThatChangesNothingWritesNothing) {
+  TempFolder temp;
+  const Ledger ledger(temp.path());
+  ASSERT_TRUE(ledger.put(Ticket{record_of(kHandleA)}).ok());
+  const auto inode = [&] {
+    struct stat status {};
+    ::stat((temp / (kHandleA + ".json")).c_str(), &status);
+    return status.st_ino;
+  };
+  const auto before = inode();
+  ASSERT_TRUE(ledger.update(kHandleA, [](Ticket& t) { t.record["polls"] = 0; }).ok());
+  EXPECT_EQ(inode(), before);
+  ASSERT_TRUE(ledger.update(kHandleA, [](Ticket& t) { t.record["polls"] = 1; }).ok());
+  EXPECT_NE(inode(), before);
+}
+
 // ---- the record's accessors ----
 
 TEST(Ticket, TheJobByState) {

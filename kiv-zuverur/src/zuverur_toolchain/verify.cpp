@@ -321,18 +321,28 @@ Result<quantum::StateVector, NativeError> state_of_text(std::string_view text) {
 
 std::int64_t fidelity(std::span<const quantum::Amplitude> source, std::span<const quantum::Amplitude> program) {
   if (source.size() != program.size()) internal_fault("fidelity needs equal dimension");
-  __int128 re = 0;
-  __int128 im = 0;
-  __int128 source_norm = 0;
-  __int128 program_norm = 0;
+  // The products are summed exactly and rounded to the fixed point once, at
+  // the end. Rounding each product first biases a wide state: on seventeen
+  // qubits of equal amplitudes every product rounds the same way, and the
+  // sum of those roundings alone moved a true fidelity of one by eight times
+  // the tolerance. The exact sums stay far inside 128 bits: amplitudes are at
+  // most about 2^30, so by Cauchy-Schwarz each sum is at most about 2^61.
+  __int128 re_exact = 0;
+  __int128 im_exact = 0;
+  __int128 source_exact = 0;
+  __int128 program_exact = 0;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const __int128 s_re = source[i].re, s_im = source[i].im;
     const __int128 p_re = program[i].re, p_im = program[i].im;
-    re += rounded(s_re * p_re) - rounded(-s_im * p_im);
-    im += rounded(s_im * p_re) + rounded(-s_re * p_im);
-    source_norm += rounded(s_re * s_re) + rounded(s_im * s_im);
-    program_norm += rounded(p_re * p_re) + rounded(p_im * p_im);
+    re_exact += s_re * p_re + s_im * p_im;
+    im_exact += s_im * p_re - s_re * p_im;
+    source_exact += s_re * s_re + s_im * s_im;
+    program_exact += p_re * p_re + p_im * p_im;
   }
+  const __int128 re = rounded(re_exact);
+  const __int128 im = rounded(im_exact);
+  const __int128 source_norm = rounded(source_exact);
+  const __int128 program_norm = rounded(program_exact);
   // Each gate's rounding moves a state's norm off 2^30 a little, and over
   // some ten thousand gates on twenty qubits by more than the tolerance,
   // although the two states point the same way. The overlap is therefore

@@ -184,6 +184,13 @@ TEST(Verify, FidelityIgnoresGlobalPhaseAndNormDrift) {
     EXPECT_NEAR(static_cast<double>(fidelity(plus, c.program)), static_cast<double>(c.want), 4.0) << c.name;
   }
   EXPECT_EQ(fidelity(plus, std::vector<Amplitude>{{0, 0}, {0, 0}}), 0);
+  // Seventeen qubits of equal amplitudes, the two states pointing exactly the
+  // same way: every product of the overlap has its fraction just below one
+  // half and every square just above, so rounding each one on its own made a
+  // fidelity of 1073872912, past the tolerance.
+  const std::vector<Amplitude> wide_source(std::size_t{1} << 17, Amplitude{2965711, 0});
+  const std::vector<Amplitude> wide_program(std::size_t{1} << 17, Amplitude{2965750, 0});
+  EXPECT_NEAR(static_cast<double>(fidelity(wide_source, wide_program)), static_cast<double>(kFullFidelity), 4.0);
 }
 
 TEST(Verify, TextThatDoesNotReadBackIsRefused) {

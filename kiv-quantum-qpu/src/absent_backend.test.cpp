@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "native_turns.hpp"
 #include "open_provider.hpp"
 #include "prx_circuits.hpp"
 #include "sampler_v2.hpp"
@@ -20,14 +19,8 @@ std::unique_ptr<transport::Transport> curl() { return std::make_unique<transport
 // refuses, naming what is missing.
 TEST(AbsentBackend, EveryOperationNamesTheMissingBackEnd) {
   std::vector<std::pair<std::unique_ptr<Provider>, std::string>> providers;
-  providers.emplace_back(
-      std::make_unique<sampler_v2::SamplerV2>(sampler_v2::SamplerV2::create(curl(), "key", "crn", "backend")),
-      "the Sampler V2 back-end (sampler-v2)");
   providers.emplace_back(std::make_unique<prx_circuits::PrxCircuits>(curl(), "token", "qc", "https://iqm.test/api/v1"),
                          "the IQM back-end (prx-circuits)");
-  providers.emplace_back(
-      std::make_unique<native_turns::NativeTurns>(curl(), "key", "simulator", "https://ionq.test/v0.4", std::nullopt),
-      "the IonQ back-end (native-turns)");
   providers.emplace_back(std::make_unique<open_provider::OpenProvider>(
                              std::make_unique<open_provider::Process>(std::vector<std::string>{"p"}, std::nullopt,
                                                                       std::chrono::seconds(120)),

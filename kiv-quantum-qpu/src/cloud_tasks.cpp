@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "decimal.hpp"
 #include "json.hpp"
 #include "text.hpp"
 
@@ -64,21 +65,6 @@ bool reads_as_bucket(std::string_view text) {
 }
 
 QpuError answer_error(std::string text) { return QpuError{QpuError::Unexpected{std::move(text)}}; }
-
-// A qubit label of a connectivity graph: an unsigned decimal 64-bit number,
-// an optional "+" before its digits.
-std::optional<std::uint64_t> label_number(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (!is_digit(c)) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 // The coupling error as its diagnostic form: Coupling("pair (3, 3) on 5 qubits").
 std::string coupling_diagnostic(const NativeError& error) {
@@ -144,7 +130,7 @@ Places fully_connected(std::uint64_t qubits) {
 // among the numbers sorted.
 QpuResult<Places> graph_places(const Json& graph) {
   const auto label = [](const std::string& text) -> QpuResult<std::uint64_t> {
-    const auto number = label_number(text);
+    const auto number = plus_decimal(text);
     if (!number) return answer_error("qubit label " + kiv_zuverur::text::quoted(text));
     return *number;
   };

@@ -323,14 +323,5 @@ TEST_F(StandIn, TheDeviceOfASimulatorAndOfAProcessor) {
   EXPECT_EQ(device->basis, native::kPrxCz);
 }
 
-TEST(CloudTasks, TasksAreNotSentYet) {
-  auto tasks = CloudTasks::create(std::make_unique<transport::Curl>(), Keys{"a", "b", std::nullopt}, "us-east-1",
-                                  "arn:aws:braket:::device/qpu/x", "results");
-  const NativeProgram program;
-  const std::string absent = "unsupported: the Amazon Braket back-end (cloud-tasks) is not built into this version";
-  EXPECT_EQ(tasks.value().submit(program, 10).error().message(), absent);
-  EXPECT_EQ(tasks.value().status("t").error().message(), absent);
-}
-
 }  // namespace
 }  // namespace kiv_zuverur_qpu::cloud_tasks

@@ -138,6 +138,9 @@ struct Details {
   Billing billing;
   Json device;  // the description in the shape of an open provider's describe answer
   std::optional<Json> free_tier;
+  // Further facts a back-end states about its device, for the person; a
+  // member set twice keeps its first place.
+  Json extra = Json::object();
 
   // The details of a cloud back-end, which states no calibration and no
   // prices through its interface.

@@ -9,12 +9,15 @@ namespace {
 namespace debug = kiv_zuverur::engine::debug;
 
 // 16 qubits in superposition, ten of them measured in the middle and used
-// again: 1024 leaves, each with the final distribution of all sixteen.
+// again: 1024 leaves. The ten are flipped, not put back in superposition, so
+// each leaf's final distribution holds the 64 outcomes of the other six;
+// with all sixteen in superposition the answer alone would hold 1024 times
+// 65536 entries, more memory than the tree's walk is about.
 debug::Json tree_bench_request(const char* method, const char* rotation) {
   std::string text = "OPENQASM 3.0;\nqubit[16] q;\nbit[16] c;\nh q;\n";
   text += std::string(rotation);
   for (int q = 0; q < 10; ++q) text += "c[" + std::to_string(q) + "] = measure q[" + std::to_string(q) + "];\n";
-  for (int q = 0; q < 10; ++q) text += "h q[" + std::to_string(q) + "];\n";
+  for (int q = 0; q < 10; ++q) text += "x q[" + std::to_string(q) + "];\n";
   text += "c = measure q;\n";
   debug::Json request = debug::Json::object();
   request["qasm"] = text;

@@ -100,4 +100,16 @@ Result<std::shared_ptr<const Course>> loaded() {
   return cell;
 }
 
+Result<Position> find_in(std::shared_ptr<const Course> course, std::string_view id) {
+  for (std::size_t index = 0; index < course->lessons.size(); ++index) {
+    if (course->lessons[index].id == id) return Position{std::move(course), index};
+  }
+  return Error{std::string(id) + ": no such lesson; `kiv-quantum learn` lists them"};
+}
+
+Result<Position> find(std::string_view id) {
+  KIV_TRY(std::shared_ptr<const Course> course, loaded());
+  return find_in(std::move(course), id);
+}
+
 }  // namespace kiv_zuverur::engine::course

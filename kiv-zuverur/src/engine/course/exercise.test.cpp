@@ -153,7 +153,7 @@ TEST(Exercise, CasesCarryTheirOwnIntentsWhenTheExerciseHasNone) {
            {"/cases/1/inputs/err", -1, inject},
            {"/cases/1/inputs/err", 0, "loaded"},  // cases 1 and 3 still differ
            {"/cases/1/inputs", Json::object(), inject},
-           {"/cases/1/inputs", nullptr, "ex: case 2: inputs is an object of whole numbers"},
+           {"/cases/1/inputs", nullptr, inject},  // what the exercise asks is checked before each case's form
            {"/cases/1/inputs/err", 1.5, "ex: case 2: inputs is an object of whole numbers"},
            {"/cases/1/inputs/err", 9223372036854775808ULL, "ex: case 2: inputs is an object of whole numbers"},
            {"/cases/1/name", "a case", "ex: case 2: name: an object with a text for each locale (en, zh-CN)"},

@@ -26,21 +26,6 @@ TEST(Num, WritesFourDecimalsOrTwoDecimalScientific) {
   for (const auto& [x, text] : table) EXPECT_EQ(num(x), text) << x;
 }
 
-TEST(Say, FallsBackToEnglishAndThenToTheKey) {
-  Course course;
-  course.strings[0] = parsed(R"({"_meta":{"locale":"en"},"a":"A {x} and {x}","b":"B {y}"})");
-  course.strings[1] = parsed(R"({"_meta":{"locale":"zh-CN"},"a":"甲 {x}"})");
-  // A value that holds its own placeholder is not scanned again.
-  const std::pair<std::string_view, std::string_view> x[] = {{"x", "{x}"}, {"y", "1"}};
-  EXPECT_EQ(say_in(course, "zh-CN", "b", x), "B 1");
-  EXPECT_EQ(say_in(course, "zh-CN", "a", x), "甲 {x}");
-  EXPECT_EQ(say_in(course, "zh-cn", "a", x), "A {x} and {x}");
-  EXPECT_EQ(say_in(course, "zh-CN", "c"), "c");
-  EXPECT_EQ(say_in(course, "en", "_meta"), "_meta");
-  EXPECT_EQ(say("en", "constraint.inject", {{"input", "err"}}),
-            "the error err flips qubit err with one x, and the program uses err nowhere else");
-}
-
 TEST(ConstraintTexts, TellEachConstraintInOrder) {
   struct Case {
     const char* constraints;

@@ -1,6 +1,7 @@
 #include "engine/course/mod.hpp"
 
 #include "engine/course/data.hpp"
+#include "engine/course/exercise.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::course {
@@ -10,28 +11,8 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::string_view kCourseSchema = "kiv.zuverur.course/1";
-constexpr std::string_view kExerciseSchema = "kiv.zuverur.exercise/1";
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
-
-// One lesson's exercise document, checked as far as the exercises go yet.
-Result<Json> exercise_of(const Row& row) {
-  const std::string id(row.id);
-  auto parsed = json::read(row.exercise);
-  if (!parsed.ok()) return Error{id + "/exercise.json is not JSON: " + parsed.error().message};
-  Json exercise = std::move(parsed).value();
-  if (!exercise.is_object()) return Error{id + "/exercise.json is not an object"};
-  const Json* schema = json::member(exercise, "schema");
-  const Json* named = json::member(exercise, "id");
-  if (!schema || *schema != kExerciseSchema || !named || *named != row.id) {
-    return Error{id + ": schema must be " + std::string(kExerciseSchema) + " and id must be " + id};
-  }
-  KIV_CHECK(localized(json::member(exercise, "title"), id + ": title"));
-  // least form: the exercises carry only their titles yet, so the checks of
-  // their tasks, starters, jobs, intents, cases, constraints, hints,
-  // references and wrong answers wait for the exercises themselves.
-  return exercise;
-}
 
 Result<Json> strings_of(std::string_view text, std::string_view locale) {
   auto parsed = json::read(text);
@@ -93,7 +74,7 @@ Result<Course> load_from(const Embedded& texts) {
       if (row == texts.rows.size()) return Error{"course.json names " + wanted + ", which has no files here"};
       if (named[row]) return Error{"course.json names " + wanted + " twice"};
       named[row] = true;
-      KIV_TRY(Json exercise, exercise_of(texts.rows[row]));
+      KIV_TRY(Json exercise, exercise_of(texts.rows[row].id, texts.rows[row].exercise));
       const Row& r = texts.rows[row];
       course.lessons.push_back(Lesson{std::move(exercise), r.id, r.text_en, r.text_zh_cn, unit});
     }
@@ -117,6 +98,18 @@ Result<std::shared_ptr<const Course>> loaded() {
     return std::make_shared<const Course>(std::move(made).value());
   }();
   return cell;
+}
+
+Result<Position> find_in(std::shared_ptr<const Course> course, std::string_view id) {
+  for (std::size_t index = 0; index < course->lessons.size(); ++index) {
+    if (course->lessons[index].id == id) return Position{std::move(course), index};
+  }
+  return Error{std::string(id) + ": no such lesson; `kiv-quantum learn` lists them"};
+}
+
+Result<Position> find(std::string_view id) {
+  KIV_TRY(std::shared_ptr<const Course> course, loaded());
+  return find_in(std::move(course), id);
 }
 
 }  // namespace kiv_zuverur::engine::course

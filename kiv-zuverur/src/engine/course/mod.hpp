@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -63,6 +64,22 @@ Result<Course> load();
 // caller, then and later, gets the same course or the same message.
 Result<std::shared_ptr<const Course>> loaded();
 
+// A lesson's place in a loaded course: the course shared with every caller
+// and the lesson's index in it (its number is index + 1).
+struct Position {
+  std::shared_ptr<const Course> course;
+  std::size_t index = 0;
+
+  const Lesson& lesson() const { return course->lessons[index]; }
+};
+
+// The lesson of the built-in course whose id is exactly `id`; the load's
+// message when the course did not load.
+Result<Position> find(std::string_view id);
+
+// The same in a given course.
+Result<Position> find_in(std::shared_ptr<const Course> course, std::string_view id);
+
 // Checks that `value` (null when absent) holds a non-blank text for each of
 // the two locales and nothing else, each message starting with `label`.
 Status localized(const Json* value, std::string_view label);
@@ -77,6 +94,8 @@ using Pairs = std::span<const std::pair<std::string_view, std::string_view>>;
 // only for exactly "zh-CN"), falling back to English and then to the key
 // itself, with each pair's "{name}" placeholders filled in order.
 std::string say(std::string_view locale, std::string_view key, Pairs pairs = {});
+std::string say(std::string_view locale, std::string_view key,
+                std::initializer_list<std::pair<std::string_view, std::string_view>> pairs);
 
 // The same lookup in the strings of `course`.
 std::string say_in(const Course& course, std::string_view locale, std::string_view key, Pairs pairs = {});

@@ -10,11 +10,18 @@
 namespace kiv_zuverur::engine::course {
 namespace {
 
-constexpr Row kTwoRows[] = {
-    {"first-circuit", R"({"schema":"kiv.zuverur.exercise/1","id":"first-circuit","title":{"en":"A","zh-CN":"甲"}})", "",
-     ""},
-    {"bell", R"({"schema":"kiv.zuverur.exercise/1","id":"bell","title":{"en":"B","zh-CN":"乙"}})", "", ""},
-};
+// A whole exercise for the lesson `id` (named `named` inside), titled `title`.
+std::string exercise_text(std::string_view id, std::string_view title = R"({"en":"A","zh-CN":"甲"})",
+                          std::string_view named = "") {
+  return R"({"schema":"kiv.zuverur.exercise/1","id":")" + std::string(named.empty() ? id : named) +
+         R"(","title":)" + std::string(title) +
+         R"(,"task":{"en":"Do","zh-CN":"做"},"starter":"","intent":{"distribution":{"1":1.0}},)"
+         R"("hints":{"en":["h"],"zh-CN":["提"]},"reference":"","wrong":[{"qasm":"","fails":"intent","note":"n"}]})";
+}
+
+const std::string kFirstExercise = exercise_text("first-circuit");
+const std::string kBellExercise = exercise_text("bell");
+const Row kTwoRows[] = {{"first-circuit", kFirstExercise, "", ""}, {"bell", kBellExercise, "", ""}};
 
 std::string load_message(std::string_view document) {
   auto made = load_from(Embedded{document, kTwoRows, "{}", "{}"});
@@ -75,9 +82,9 @@ TEST(Load, RefusesAnExerciseThatIsNotTheLessons) {
   };
   for (const Case& c : std::vector<Case>{
            {"[]", "bell/exercise.json is not an object"},
-           {R"({"schema":"kiv.zuverur.exercise/1","id":"Bell","title":{"en":"B","zh-CN":"乙"}})",
+           {exercise_text("bell", R"({"en":"B","zh-CN":"乙"})", "Bell"),
             "bell: schema must be kiv.zuverur.exercise/1 and id must be bell"},
-           {R"({"schema":"kiv.zuverur.exercise/1","id":"bell","title":{"en":"B"}})", "bell: title: no text in zh-CN"},
+           {exercise_text("bell", R"({"en":"B"})"), "bell: title: no text in zh-CN"},
        }) {
     const Row rows[] = {kTwoRows[0], {"bell", c.exercise, "", ""}};
     auto made = load_from(Embedded{document, rows, "{}", "{}"});

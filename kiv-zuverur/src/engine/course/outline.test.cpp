@@ -63,7 +63,11 @@ TEST(Outline, InChineseItCarriesTheTranslationNote) {
 // shows: an empty Chinese text, a missing one, a companion.
 Course small_course() {
   static constexpr Row kRows[] = {
-      {"only", R"({"schema":"kiv.zuverur.exercise/1","id":"only","title":{"en":"Only","zh-CN":"唯一"}})", "", ""}};
+      {"only",
+       R"({"schema":"kiv.zuverur.exercise/1","id":"only","title":{"en":"Only","zh-CN":"唯一"},"task":{"en":"Do","zh-CN":"做"},
+         "starter":"","intent":{"distribution":{"1":1.0}},"hints":{"en":["h"],"zh-CN":["提"]},"reference":"",
+         "wrong":[{"qasm":"","fails":"intent","note":"n"}]})",
+       "", ""}};
   static constexpr std::string_view kDocument = R"({"schema":"kiv.zuverur.course/1","locales":["en","zh-CN"],
     "title":{"en":"T","zh-CN":""},"summary":{"en":"S"},
     "units":[{"title":{"en":"U","zh-CN":"单元"},"lessons":["only"]},{"id":"empty","title":{"en":"E","zh-CN":"空"},"lessons":[]}],

@@ -37,4 +37,9 @@ std::string say(std::string_view locale, std::string_view key, Pairs pairs) {
   return say_in(*course.value(), locale, key, pairs);
 }
 
+std::string say(std::string_view locale, std::string_view key,
+                std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+  return say(locale, key, Pairs(pairs.begin(), pairs.size()));
+}
+
 }  // namespace kiv_zuverur::engine::course

@@ -16,6 +16,7 @@
 #include "qasm/ast.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/pulse.hpp"
+#include "qasm/pulse_templates.hpp"
 #include "qasm/pulse_tokens.hpp"
 #include "qasm/pulse_value.hpp"
 
@@ -126,6 +127,8 @@ class Lower {
   diag::Result<std::uint64_t> samples(const V& value, std::string_view what, const ast::Loc& loc) const;
   // A call inside an expression: maths, waveform templates, captures.
   diag::Result<V> call_value(const ast::E::Call& call, const ast::Loc& loc, const Locals& locals);
+  diag::Result<V> template_value(Template shape, const ast::E::Call& call, const ast::Loc& loc,
+                                 const Locals& locals);
   // A waveform with this content key: the one stored already, or a new one.
   diag::Result<V> wave(const std::string& key, std::string display, std::vector<Sample> samples,
                        const ast::Loc& loc);

@@ -16,7 +16,7 @@ diag::Result<Reading> read_at(std::string_view source, double dt_ns = 0.5) {
 }
 
 // The refusal of `source`, as "line: message [code]".
-std::string refusal(std::string_view source, double dt_ns = 0.5) {
+std::string read_refusal(std::string_view source, double dt_ns = 0.5) {
   const auto reading = read_at(source, dt_ns);
   if (reading.ok()) return "read";
   return reading.error().to_string();
@@ -110,7 +110,7 @@ TEST(PulseRead, ProgramLevelRefusals) {
        "line 1: a statement a pulse program does not take: it holds calibrations (`cal`, `defcal`), constants, bits, "
        "and gate calls, measurements, barriers and delays on physical qubits [Q460]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.source), c.refused) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(read_refusal(c.source), c.refused) << c.source;
 }
 
 TEST(PulseRead, RefusalsAreLocatedInTheWholeProgram) {
@@ -153,11 +153,11 @@ TEST(PulseRead, DelaysOnQubitsWithoutFramesMoveNoFrame) {
     EXPECT_EQ(reading->schedule.duration, 0u);
     EXPECT_TRUE(reading->schedule.instructions.empty());
   }
-  EXPECT_EQ(refusal("delay[10.3ns] $0;"),
+  EXPECT_EQ(read_refusal("delay[10.3ns] $0;"),
             "line 1: the delay is 20.6 samples at dt = 0.5 ns: a duration in a calibration is a whole number of "
             "samples (write it in dt) [Q458]");
-  EXPECT_EQ(refusal("delay[4194304dt] $0; delay[1dt] $0;"), "line 1: the schedule runs past 4194304 samples [Q458]");
-  EXPECT_EQ(refusal("delay[100] $0;"), "line 1: the delay is a duration: give it a unit (`160dt`, `80ns`) [Q406]");
+  EXPECT_EQ(read_refusal("delay[4194304dt] $0; delay[1dt] $0;"), "line 1: the schedule runs past 4194304 samples [Q458]");
+  EXPECT_EQ(read_refusal("delay[100] $0;"), "line 1: the delay is a duration: give it a unit (`160dt`, `80ns`) [Q406]");
 }
 
 }  // namespace

@@ -16,19 +16,19 @@ constexpr const char* kFrames =
     "  frame r0 = newframe(a0, 7.0e9, 0); frame r1 = newframe(a1, 7.1e9, 0);\n"
     "}\n";
 
-diag::Result<Reading> read_program(const std::string& rest) {
+diag::Result<Reading> read_with_frames(const std::string& rest) {
   Options options;
   options.dt_ns = 1.0;
   return read(std::string(kFrames) + rest, options);
 }
 
-std::string refusal(const std::string& rest) {
-  const auto reading = read_program(rest);
+std::string call_refusal(const std::string& rest) {
+  const auto reading = read_with_frames(rest);
   return reading.ok() ? "read" : reading.error().to_string();
 }
 
 TEST(PulseCalls, TwoQubitProgramSchedule) {
-  const auto reading = read_program(
+  const auto reading = read_with_frames(
       "defcal x $0 { play(q0, {0.5, 0.5}); }\n"
       "defcal x $1 { play(q1, {0.5, 0.5}); }\n"
       "defcal cx $0, $1 { play(q0, {0.25}); shift_phase(q1, pi); play(q1, {0.25}); }\n"
@@ -61,7 +61,7 @@ TEST(PulseCalls, TwoQubitProgramSchedule) {
 }
 
 TEST(PulseCalls, FixedCalibrationWinsWhereverDeclared) {
-  const auto reading = read_program(
+  const auto reading = read_with_frames(
       "defcal rz(angle theta) $0 { shift_phase(q0, theta); }\n"
       "defcal rz(pi / 2) $0 { play(q0, {1}); }\n"
       "rz(pi / 2) $0; rz(0.3) $0; rz(1.5707963267948966 + 1e-13) $0;\n");
@@ -75,7 +75,7 @@ TEST(PulseCalls, FixedCalibrationWinsWhereverDeclared) {
 }
 
 TEST(PulseCalls, CallsWaitForTheirQubits) {
-  const auto reading = read_program(
+  const auto reading = read_with_frames(
       "defcal x $0 { play(q0, {1, 1, 1}); }\n"
       "defcal y $5 { }\n"
       "x $0; x $0; delay[100dt] $5; y $5; barrier $0, $5; x $0;\n");
@@ -114,11 +114,11 @@ TEST(PulseCalls, Refusals) {
       {"defcal measure $0 { return 1; }\nbit c;\nc = measure $0;",
        "line 9: the calibration of measure returns a number, not a captured bit [Q461]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.rest), c.refused) << c.rest;
+  for (const Case& c : cases) EXPECT_EQ(call_refusal(c.rest), c.refused) << c.rest;
 }
 
 TEST(PulseCalls, MeasurementsWithoutTargetAttachNothing) {
-  const auto reading = read_program(
+  const auto reading = read_with_frames(
       "defcal measure $0 { capture_v2(r0, 1dt); capture_v2(r0, 1dt); }\nmeasure $0;\n");
   ASSERT_TRUE(reading.ok()) << reading.error().to_string();
   for (const Instruction& i : reading->schedule.instructions) EXPECT_FALSE(i.bit.has_value());

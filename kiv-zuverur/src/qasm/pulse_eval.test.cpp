@@ -11,7 +11,7 @@ struct Evaluated {
   std::string refused;
 };
 
-Evaluated evaluate(const std::string& source, double dt_ns = 0.5) {
+Evaluated pulse_value_of(const std::string& source, double dt_ns = 0.5) {
   Options options;
   options.dt_ns = dt_ns;
   Lower lower(source, options);
@@ -54,13 +54,13 @@ TEST(PulseEval, Values) {
       {"1 - 2 - 3", K::Number, -4},
   };
   for (const Case& c : cases) {
-    const Evaluated got = evaluate(c.text);
+    const Evaluated got = pulse_value_of(c.text);
     ASSERT_TRUE(got.value) << c.text << ": " << got.refused;
     EXPECT_EQ(got.value->kind, c.kind) << c.text;
     EXPECT_EQ(got.value->re, c.re) << c.text;
     EXPECT_EQ(got.value->im, c.im) << c.text;
   }
-  const Evaluated tau = evaluate("pi * 2 == tau");
+  const Evaluated tau = pulse_value_of("pi * 2 == tau");
   ASSERT_TRUE(tau.value);
   EXPECT_TRUE(tau.value->truth);
 }
@@ -92,7 +92,7 @@ TEST(PulseEval, Refusals) {
        "line 1: an expression a calibration does not take: numbers, durations, names, arithmetic, sin, cos, sqrt, "
        "exp, the waveform templates and captures [Q455]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(evaluate(c.text).refused, c.refused) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(pulse_value_of(c.text).refused, c.refused) << c.text;
 }
 
 TEST(PulseEval, TypedDeclarations) {

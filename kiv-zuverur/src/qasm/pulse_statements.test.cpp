@@ -12,7 +12,7 @@ struct Split {
   std::string refused;
 };
 
-Split split(const std::string& body) {
+Split split_body(const std::string& body) {
   const std::string source = "OPENQASM 3;\ncal { " + body + " }";
   const Options options;
   Lower lower(source, options);
@@ -41,16 +41,16 @@ TEST(PulseStatements, KindsOfStatement) {
       {"pragma skip\n @note here\n x = 2;", {K::Assign}},
   };
   for (const Case& c : cases) {
-    const Split got = split(c.body);
+    const Split got = split_body(c.body);
     ASSERT_EQ(got.refused, "") << c.body;
     std::vector<K> kinds;
     for (const CStmt& s : got.statements) kinds.push_back(s.kind);
     EXPECT_EQ(kinds, c.kinds) << c.body;
   }
-  const Split delay = split("delay[100dt] f;");
+  const Split delay = split_body("delay[100dt] f;");
   ASSERT_EQ(delay.statements.size(), 1u);
   EXPECT_EQ(delay.statements[0].operands.size(), 1u);
-  EXPECT_TRUE(split("barrier;").statements[0].operands.empty());
+  EXPECT_TRUE(split_body("barrier;").statements[0].operands.empty());
 }
 
 TEST(PulseStatements, Refusals) {
@@ -91,7 +91,7 @@ TEST(PulseStatements, Refusals) {
        "line 2: a frame's attributes (`f.phase`, `f.frequency`, `f.time`) are not taken: write set_phase, shift_phase, "
        "set_frequency and shift_frequency [Q455]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(split(c.body).refused, c.refused) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(split_body(c.body).refused, c.refused) << c.body;
 }
 
 TEST(PulseStatements, EmptyStatementIsLocatedAtItsSemicolon) {
@@ -119,7 +119,7 @@ TEST(PulseStatements, NamesUsedAsFrames) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;
-    for (const CStmt& s : split(c.body).statements) {
+    for (const CStmt& s : split_body(c.body).statements) {
       if (s.value) names_as_frames::in_expr(*s.value, names);
     }
     EXPECT_EQ(names, c.names) << c.body;

@@ -16,7 +16,7 @@ diag::Result<Reading> read_cal(const std::string& body, double dt_ns = 0.5, std:
   return read("OPENQASM 3;\ncal { " + body + " }", options);
 }
 
-std::string refusal(const std::string& body) {
+std::string cal_refusal(const std::string& body) {
   const auto reading = read_cal(body);
   return reading.ok() ? "read" : reading.error().to_string();
 }
@@ -123,7 +123,7 @@ TEST(PulseTiming, Refusals) {
                 "waveform x = constant(3, 1048576dt); waveform y = constant(4, 1048576dt); waveform z = {1};",
        "line 2: the waveforms hold more than 4194304 samples in all [Q456]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal(c.body), c.refused) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(cal_refusal(c.body), c.refused) << c.body;
 }
 
 TEST(PulseTiming, CapturesAndBitsInCalBlocks) {

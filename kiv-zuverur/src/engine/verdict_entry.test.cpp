@@ -201,8 +201,10 @@ TEST(OfRefusal, APulseJobIsReadAsOpenPulseAndGetsNoSmells) {
   const Json verdict = of_refusal(request, message);
   EXPECT_EQ(verdict["level"], "refused");
   EXPECT_EQ(verdict["parsed"]["ok"], false);
-  EXPECT_EQ(verdict["parsed"]["code"], "Q455");
-  EXPECT_TRUE(verdict["parsed"]["text"].get<std::string>().find("not read as OpenPulse") != std::string::npos)
+  // Declared qubits reach no port: the reader stops at `qubit[2] q;`.
+  EXPECT_EQ(verdict["parsed"]["code"], "Q460");
+  EXPECT_TRUE(verdict["parsed"]["text"].get<std::string>().find("a declared qubit reaches no port") !=
+              std::string::npos)
       << verdict["parsed"];
   EXPECT_EQ(verdict["critique"], Json::array());
   EXPECT_EQ(verdict["statement"], "Refused: " + message + "; nothing ran.");

@@ -1,12 +1,25 @@
 #include "qasm/pulse.hpp"
 
+#include <cmath>
+
+#include "qasm/lex.hpp"
+#include "qasm/parser.hpp"
+#include "qasm/pulse_lower.hpp"
+#include "text.hpp"
+
 namespace kiv_zuverur::qasm::pulse {
 
-diag::Result<Reading> read(std::string_view, const Options&) {
-  // least form: the OpenPulse reader is not built yet. Every program is
-  // refused as one whose calibrations the pulse reader does not take, so
-  // nothing passes as read that was never looked at.
-  return diag::Diagnostic("the OpenPulse reader is not built yet, so the program was not read as OpenPulse", "Q455");
+diag::Result<Reading> read(std::string_view source, const Options& options) {
+  if (!(options.dt_ns > 0.0) || !std::isfinite(options.dt_ns)) {
+    return diag::Diagnostic(
+        "the sample period is " + text::display(options.dt_ns) + " ns; it is a positive number of nanoseconds",
+        "Q458");
+  }
+  KIV_TRY(const std::vector<lex::Token> tokens, lex::lex(source));
+  KIV_TRY(const parser::Program program, parser::parse(source, tokens));
+  Lower lower(source, options);
+  KIV_CHECK(lower.program(program.statements));
+  return std::move(lower).finish();
 }
 
 }  // namespace kiv_zuverur::qasm::pulse

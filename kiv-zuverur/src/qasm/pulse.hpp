@@ -1,35 +1,26 @@
 // The OpenPulse reader's entry: a program with OpenPulse calibrations on
-// physical qubits, read with the job's ports and sample period.
+// physical qubits, read with the job's ports and sample period into a pulse
+// schedule.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "qasm/diag.hpp"
+#include "qasm/pulse_schedule.hpp"
 
 namespace kiv_zuverur::qasm::pulse {
 
-enum class PortKind : std::uint8_t { Drive, Measure, Acquire };
-
-// A port the job declares: its name, its kind and the qubit it reaches.
-struct Port {
-  std::string name;
-  PortKind kind = PortKind::Drive;
-  std::uint32_t qubit = 0;
-  bool operator==(const Port&) const = default;
-};
-
 // What the reader is given by its caller.
 struct Options {
-  std::vector<Port> ports;  // in the order the job gives them
+  std::vector<Port> ports;  // the job's map of port names, in the order given
   double dt_ns = 0.5;       // the sample period
 };
 
-// What a reading yields. The schedule joins the notes when the reader that
-// lowers calibrations to it is built.
+// A reading: the schedule, and the notes made on the way without refusing
+// (each calibration read, each pragma kept, plays on a measurement port).
 struct Reading {
+  Schedule schedule;
   std::vector<diag::Diagnostic> notes;  // in the reader's order
 };
 

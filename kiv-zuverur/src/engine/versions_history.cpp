@@ -129,6 +129,13 @@ std::map<std::string, std::size_t> History::positions() const {
   return out;
 }
 
+const Version* History::find(std::string_view id) const {
+  for (const Version& version : versions) {
+    if (version.id == id) return &version;
+  }
+  return nullptr;
+}
+
 nlohmann::ordered_json to_json(const By& by) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["kind"] = word(by.kind);

@@ -101,6 +101,8 @@ Result<History> read_history(const Value& value) {
 
 }  // namespace
 
+Result<By> By::from_json(const typed_json::Value& value) { return read_by(value); }
+
 std::string_view word(Kind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
 
 std::string_view word(How how) { return kHowWords[static_cast<std::size_t>(how)]; }

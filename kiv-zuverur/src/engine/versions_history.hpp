@@ -38,6 +38,8 @@ struct By {
   // a proposer's name, or where text from outside came from.
   std::optional<std::string> name;
 
+  // A `By` record alone; the fault is the reader's description unprefixed.
+  static Result<By> from_json(const typed_json::Value& value);
   bool operator==(const By&) const = default;
 };
 
@@ -70,13 +72,15 @@ using Inputs = std::map<std::string, std::int64_t, std::less<>>;
 
 // What the operations on a history answer; each is defined by the module
 // that computes it (versions_verify, versions_authorship).
+struct Check;
 struct Cell;
 struct Line;
 struct Authorship;
 enum class Hand : std::uint8_t;
 
-// The operations on a history live in modules of their own: recording and
-// the log in versions_record, and attribution in versions_authorship.
+// The operations on a history live in modules of their own: recording,
+// proposals and the log in versions_record, verification and the job check
+// in versions_verify, and attribution in versions_authorship.
 struct History {
   std::vector<Version> versions;
 
@@ -113,6 +117,13 @@ struct History {
   // A merge of `a` and `b`, in that order: "{id} cannot be merged with itself".
   Result<const Version*> merge(std::string_view a, std::string_view b, std::string source, By by,
                                std::optional<std::string> note, std::uint64_t at, const sig::SigningKey& key);
+  // A proposal for `parent` of which only the `accepted` changes are made;
+  // the review keeps what was offered, accepted and blocked. Gives the new
+  // version's id.
+  Result<std::string> propose_with(std::string_view parent, std::string_view proposed,
+                                   std::vector<std::size_t> accepted, std::vector<std::size_t> blocked, By by,
+                                   std::optional<std::string> note, std::uint64_t at, const sig::SigningKey& key);
+
   // The versions no version names as a parent, in history order.
   std::vector<const Version*> heads() const;
   // The single head: "the history is empty"; "the history has {n} heads
@@ -120,6 +131,16 @@ struct History {
   Result<const Version*> head() const;
   // One summary row per version for the history pane.
   nlohmann::ordered_json log() const;
+
+  // Verification: every problem of every version, in order. With `signer`
+  // (a did:key), a version whose seal holds under another key is a problem
+  // too: a seal alone shows only that some key signed it.
+  Check verify(const std::optional<std::string>& signer = std::nullopt) const;
+  // Whether a job whose request names a version of this history ran that
+  // version's program, and whether its account of the version agrees:
+  // {"ok", "version", "problems"}, the history's own problems first.
+  Result<nlohmann::ordered_json> check_job(const nlohmann::ordered_json& job,
+                                           const std::optional<std::string>& signer = std::nullopt) const;
 
   // Attribution, recomputed from v0 on every call. "by" is what each
   // recording's caller declared; a seal proves which key recorded a version,

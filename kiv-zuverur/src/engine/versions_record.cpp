@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -102,6 +103,35 @@ Result<const Version*> History::merge(std::string_view a, std::string_view b, st
   const std::vector<std::size_t> parents = {static_cast<std::size_t>(first - versions.data()),
                                             static_cast<std::size_t>(second - versions.data())};
   return push(parents, std::move(source), std::move(by), How::merge, std::move(note), std::nullopt, at, key);
+}
+
+Result<std::string> History::propose_with(std::string_view parent, std::string_view proposed,
+                                          std::vector<std::size_t> accepted, std::vector<std::size_t> blocked, By by,
+                                          std::optional<std::string> note, std::uint64_t at,
+                                          const sig::SigningKey& key) {
+  for (const std::size_t number : accepted) {
+    if (std::find(blocked.begin(), blocked.end(), number) != blocked.end()) {
+      return Error{"change " + std::to_string(number) + " is blocked by the rules, so it cannot be accepted"};
+    }
+  }
+  const Version* found = find(parent);
+  if (found == nullptr) return no_such_version(parent);
+  const std::size_t offered = changes(found->source, proposed).size();
+  if (offered == 0) return Error{"the proposal is " + found->id + " as it is"};
+  KIV_TRY(std::string source, apply(found->source, proposed, accepted));
+  for (std::vector<std::size_t>* numbers : {&accepted, &blocked}) {
+    std::sort(numbers->begin(), numbers->end());
+    numbers->erase(std::unique(numbers->begin(), numbers->end()), numbers->end());
+  }
+  if (!blocked.empty() && blocked.back() >= offered) {
+    const std::size_t first_out = *std::lower_bound(blocked.begin(), blocked.end(), offered);
+    return Error{"blocked change " + std::to_string(first_out) + ": the proposal makes " + std::to_string(offered)};
+  }
+  const auto position = static_cast<std::size_t>(found - versions.data());
+  Review review{std::string(proposed), offered, std::move(accepted), std::move(blocked)};
+  KIV_TRY(const Version* recorded, push({position}, std::move(source), std::move(by), How::proposal, std::move(note),
+                                        std::move(review), at, key));
+  return recorded->id;
 }
 
 std::vector<const Version*> History::heads() const {

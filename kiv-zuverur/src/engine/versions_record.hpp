@@ -1,7 +1,7 @@
 // Recording versions into a history: each version's digest covers its record
 // and, through its parents' digests, its whole ancestry; its seal signs that
 // digest with the person's key. The operations themselves are History's
-// members (push, start, commit, merge, heads, head, log).
+// members (push, start, commit, merge, propose_with, heads, head, log).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "zuverur_landscape/program.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "zuverur_landscape/price.hpp"
 
@@ -98,9 +99,13 @@ Result<Program, Refusal> read(std::string_view text) {
   return Refusal{std::nullopt, "The ruxML reader is not built into this engine yet."};
 }
 
-std::optional<std::string> check_temperature(double) {
-  // least form: temperatures are checked with the run plans, not built yet.
-  return "Temperatures are not built into this engine yet.";
+std::optional<std::string> check_temperature(double temperature) {
+  if (!std::isfinite(temperature)) return "A temperature must be an ordinary number.";
+  if (temperature < 0.0) return "A temperature cannot be negative. Use 0 for the deterministic mode.";
+  if (temperature > 0.0 && temperature < 0.000001) {
+    return "A temperature above 0 must be at least 0.000001. Use 0 for the deterministic mode.";
+  }
+  return std::nullopt;
 }
 
 Graded grade(const Check& check, std::span<const std::int8_t> arrangement) {

@@ -1,10 +1,13 @@
-// The plan of one landscape run: settle from all zeros within a sweep limit,
-// quench chains from random starts at temperature 0, or sample chains along
-// a temperature that falls to 0.
+// The plan of one landscape run and its schedule of temperatures: settle
+// from all zeros within a sweep budget, quench chains of deterministic
+// sweeps, or sample chains along a temperature that falls to 0. This is the
+// one place the default temperature is worked out.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "result.hpp"
 #include "zuverur_landscape/program.hpp"
@@ -23,9 +26,23 @@ struct Plan {
   double temperature = 0.0;    // the starting temperature (sample)
   Source source = Source::default_;
 
-  // The plan of a program's run line, or of an override temperature.
+  // The plan of a program's run line, or of an override temperature, which
+  // must keep the temperature rule (a refusal without a line otherwise).
   static Result<Plan, program::Refusal> of(const program::Program& program, std::optional<double> temperature);
+
+  // The schedule: zeros for settle and quench; for sample, `sweeps` values
+  // falling linearly from the temperature to exactly 0.
+  std::vector<double> temperatures() const;
+
   bool operator==(const Plan&) const = default;
 };
+
+// The default temperature of a landscape: max(1, sqrt(2 floor(k / 2) / n)),
+// k the non-zero coupling entries; 1 with no variables.
+double default_temperature(const energy::Landscape& landscape);
+
+// Three decimals, correctly rounded, trailing zeros and point removed:
+// 1.63299 is "1.633", 10 is "10", 0.0001 is "0".
+std::string shown_temperature(double temperature);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run

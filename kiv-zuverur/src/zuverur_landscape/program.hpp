@@ -68,11 +68,12 @@ Graded grade(const Check& check, std::span<const std::int8_t> arrangement);
 inline constexpr std::uint64_t kMostBytes = 4194304;
 inline constexpr std::size_t kMostVariables = 4096;
 
-// A note the reader raised without refusing the program.
+// A note the reader raised without refusing the program; `key` is one fixed
+// word ("pair-repeated", "price-ignored", "sizes-lost", ...).
 struct Warning {
-  std::string code;
   std::optional<std::uint64_t> line;
   std::string message;
+  std::string key;
   bool operator==(const Warning&) const = default;
 };
 
@@ -86,29 +87,38 @@ struct Quantisation {
   bool operator==(const Quantisation&) const = default;
 };
 
-// The program's run line: `solve` samples (optionally from its own starting
-// temperature) with restarts and steps; `minimize` settles within its steps.
-struct RunLine {
-  enum class Kind : std::uint8_t { solve, minimize };
-  Kind kind = Kind::solve;
+// The run line: `solve` samples chains (from its own starting temperature
+// when it gives `t0=`); `minimize` settles within its steps.
+struct Solve {
   std::optional<double> t0;
   std::uint32_t restarts = 8;
   std::uint32_t steps = 40;
-  bool operator==(const RunLine&) const = default;
+  bool operator==(const Solve&) const = default;
+};
+struct Minimize {
+  std::uint32_t steps = 60;
+  bool operator==(const Minimize&) const = default;
+};
+using Run = std::variant<Solve, Minimize>;
+
+// The `#!` notes: the checks and the texts that describe the program.
+struct Notes {
+  std::vector<Check> checks;
+  std::optional<std::string> title, about, item, plus, minus, zero;
+  std::optional<std::string> expect;  // "works" or "fails"
+  bool operator==(const Notes&) const = default;
 };
 
 // A read landscape program.
 struct Program {
-  std::string text;
-  std::size_t n = 0;
+  std::optional<Quantisation> quantisation;  // present exactly when weights are declared
+  Run run;
+  std::string text;  // byte for byte as given
   energy::Landscape landscape;
-  std::optional<energy::Weights> weights;            // when the program states weight sizes
-  std::optional<Quantisation> quantisation;          // present whenever weights are
-  RunLine run;
-  std::vector<Check> checks;
+  Notes notes;
   std::vector<Warning> warnings;
-  // The `#!` note texts.
-  std::optional<std::string> title, about, item, plus, minus, zero, expect;
+  std::optional<energy::Weights> weights;  // the weights as declared
+  std::uint64_t run_line = 0;              // the run line's number, from 1
 };
 
 // Reads a ruxML program text. A text longer than `kMostBytes` is refused at

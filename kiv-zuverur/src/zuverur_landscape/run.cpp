@@ -9,8 +9,6 @@ namespace kiv_zuverur::zuverur_landscape::run {
 
 namespace {
 
-using RunLine = program::RunLine;
-
 // The chains a settling run line samples with when a temperature is asked for.
 constexpr std::uint32_t kSettleRestarts = 8;
 
@@ -33,18 +31,19 @@ double default_temperature(const energy::Landscape& landscape) {
 }
 
 Result<Plan, program::Refusal> Plan::of(const program::Program& program, std::optional<double> temperature) {
-  const RunLine& line = program.run;
-  const bool settles = line.kind == RunLine::Kind::minimize;
   if (temperature) {
     if (auto refused = program::check_temperature(*temperature)) return program::Refusal{std::nullopt, *refused};
-    if (settles) {
-      if (*temperature == 0.0) return Plan{Mode::settle, 0, line.steps, 0.0, Source::request};
-      return sampled(kSettleRestarts, line.steps, *temperature, Source::request);
-    }
+  }
+  if (const auto* line = std::get_if<program::Minimize>(&program.run)) {
+    if (!temperature) return Plan{Mode::settle, 0, line->steps, 0.0, Source::default_};
+    if (*temperature == 0.0) return Plan{Mode::settle, 0, line->steps, 0.0, Source::request};
+    return sampled(kSettleRestarts, line->steps, *temperature, Source::request);
+  }
+  const auto& line = std::get<program::Solve>(program.run);
+  if (temperature) {
     if (*temperature == 0.0) return quench(line.restarts, line.steps, Source::request);
     return sampled(line.restarts, line.steps, *temperature, Source::request);
   }
-  if (settles) return Plan{Mode::settle, 0, line.steps, 0.0, Source::default_};
   if (line.t0) {
     if (*line.t0 == 0.0) return quench(line.restarts, line.steps, Source::program);
     return sampled(line.restarts, line.steps, *line.t0, Source::program);

@@ -113,10 +113,10 @@ TEST(LandscapeRun, PlansAndTheirSchedules) {
   using Source = run::Plan::Source;
   // A 4-ring: 8 entries, 2 couplings a variable, so the default is sqrt(2).
   EXPECT_EQ(run::Plan::of(program, std::nullopt).value(), (run::Plan{Mode::sample, 8, 40, std::sqrt(2.0), Source::default_}));
-  program.run.t0 = 0.0;
+  std::get<program::Solve>(program.run).t0 = 0.0;
   EXPECT_EQ(run::Plan::of(program, std::nullopt).value(), (run::Plan{Mode::quench, 8, 40, 0.0, Source::program}));
   EXPECT_EQ(run::Plan::of(program, 0.25).value(), (run::Plan{Mode::sample, 8, 40, 0.25, Source::request}));
-  program.run = {program::RunLine::Kind::minimize, std::nullopt, 8, 60};
+  program.run = program::Minimize{60};
   EXPECT_EQ(run::Plan::of(program, 0.0)->mode, Mode::settle);
   EXPECT_EQ(run::Plan::of(program, 0.5).value(), (run::Plan{Mode::sample, 8, 60, 0.5, Source::request}));
   EXPECT_EQ(run::Plan::of(program, -0.5).error(),

@@ -34,8 +34,9 @@ History recorded(const std::vector<Step>& steps) {
 }
 
 std::string blamed(const History& history, std::string_view id) {
+  const std::vector<Line> lines = history.blame(id).value();
   ordered_json out = ordered_json::array();
-  for (const Line& line : history.blame(id).value()) out.push_back(line.to_json());
+  for (const Line& line : lines) out.push_back(line.to_json());
   return out.dump();
 }
 

@@ -137,7 +137,8 @@ TEST(Versions, LogTakesTheSignerItExpects) {
   ASSERT_TRUE(signer.is_string());
   EXPECT_TRUE(answered("log", {{"history", history}, {"signer", signer}})["check"]["ok"]);
   const ordered_json other = answered("log", {{"history", history}, {"signer", "did:key:z6Mk"}})["check"];
-  EXPECT_EQ(other["problems"][0], "v0: it is sealed by " + signer.get<std::string>() + ", not by did:key:z6Mk");
+  EXPECT_EQ(other["problems"],
+            ordered_json::array({"v0: it is sealed by " + signer.get<std::string>() + ", not by did:key:z6Mk"}));
   EXPECT_EQ(answer("log", {{"history", history}, {"signer", 3}}),
             "error: log: signer: invalid type: integer `3`, expected a string");
 }

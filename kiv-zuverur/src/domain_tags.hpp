@@ -96,8 +96,12 @@ inline constexpr Tag<24> kResourceReceiptId = detail::versioned<23>("kiv.zuverur
 inline constexpr Tag<30> kDebugStatevector = detail::versioned<29>("kiv:quantum-debug-statevector", 1);
 inline constexpr Tag<26> kDebugDensity = detail::versioned<25>("kiv:quantum-debug-density", 1);
 
+// A version of a program's history, hashed ahead of the canonical text of
+// the version's record: 27 ASCII characters and the version byte 1 (28 bytes).
+inline constexpr Tag<28> kHistoryVersion = detail::versioned<27>("kiv.zuverur.history-version", 1);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 18> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 19> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -116,6 +120,7 @@ inline constexpr std::array<std::span<const std::uint8_t>, 18> kAll = {
     std::span<const std::uint8_t>(kResourceReceiptId),
     std::span<const std::uint8_t>(kDebugStatevector),
     std::span<const std::uint8_t>(kDebugDensity),
+    std::span<const std::uint8_t>(kHistoryVersion),
 };
 
 }  // namespace kiv_zuverur::domain_tags

@@ -29,6 +29,7 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kResourceReceiptId), std::string("kiv.zuverur.rreceipt-id\x01", 24));
   EXPECT_EQ(text_of(kDebugStatevector), std::string("kiv:quantum-debug-statevector\x01", 30));
   EXPECT_EQ(text_of(kDebugDensity), std::string("kiv:quantum-debug-density\x01", 26));
+  EXPECT_EQ(text_of(kHistoryVersion), std::string("kiv.zuverur.history-version\x01", 28));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

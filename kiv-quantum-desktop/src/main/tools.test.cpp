@@ -95,7 +95,7 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
             R"(rewrite to nothing; that concludes nothing"})");
 }
 
-TEST(NamedOperations, LocksAndTasteAnswerTheirCalls) {
+TEST(NamedOperations, LocksTasteAndHistoryAnswerTheirCalls) {
   const Velmora state = testing::test_state();
   struct Case {
     std::string command;
@@ -105,6 +105,9 @@ TEST(NamedOperations, LocksAndTasteAnswerTheirCalls) {
   };
   for (const Case& c : std::vector<Case>{
            {"locks", "check", R"(["base"])", error_json(R"(check: give "base")")},
+           {"history", "log", "[]", error_json(R"(log: give "history")")},
+           {"history", "changes", R"({"base":"a\nb","proposed":"a\nc"})",
+            R"({"changes":[{"line":2,"removed":["b"],"added":["c"]}]})"},
            {"locks", "brief", R"({"base":"","locks":{"gates":[]}})",
             R"({"rules":["Use only these gates in what you add: ."],"none":false})"},
            {"locks", "check", R"({"base":"a\nb","proposed":"a\nb\n"})",
@@ -126,7 +129,6 @@ TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
   // say so rather than answer something that looks like a result.
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
-      {"history", {"start", "commit", "log", "changes", "propose", "apply", "merge", "attest", "check_job", "blame"}},
       {"converge", {"history", "cohort"}},
       {"study",
        {"seal_protocol", "open_protocol", "check_protocol", "assign", "probes", "score_probe", "seal_record", "measure",

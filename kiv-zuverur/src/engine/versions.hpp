@@ -10,10 +10,16 @@
 
 namespace kiv_zuverur::engine::versions {
 
-// Runs one history operation by its exact name (start, commit, log, changes,
-// propose, apply, merge, attest, check_job, blame) on the arguments; versions
-// it records are sealed with `key`. Another name: "{name}: no such call on a
-// history".
+// Runs one history operation by its exact name (log, start, commit, merge,
+// propose, apply, changes, blame, attest, check_job) on the members of the
+// argument object; versions it records are sealed with `key`, which is only
+// borrowed. Start, commit and merge hand the grown history back whole; the
+// engine keeps nothing between calls. Another name: "{name}: no such call on
+// a history"; a member missing or of the wrong kind: "{name}: give \"{key}\""
+// or "{name}: {key}: {fault}".
+//
+// Besides the members each call reads, log and check_job take "signer", a
+// did:key: a version sealed by another key is then one of the problems.
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
                                     const sig::SigningKey& key);
 

@@ -101,6 +101,8 @@ Result<History> read_history(const Value& value) {
 
 }  // namespace
 
+Result<By> By::from_json(const typed_json::Value& value) { return read_by(value); }
+
 std::string_view word(Kind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
 
 std::string_view word(How how) { return kHowWords[static_cast<std::size_t>(how)]; }
@@ -127,6 +129,13 @@ std::map<std::string, std::size_t> History::positions() const {
   std::map<std::string, std::size_t> out;
   for (std::size_t k = 0; k < versions.size(); ++k) out[versions[k].id] = k;
   return out;
+}
+
+const Version* History::find(std::string_view id) const {
+  for (const Version& version : versions) {
+    if (version.id == id) return &version;
+  }
+  return nullptr;
 }
 
 nlohmann::ordered_json to_json(const By& by) {

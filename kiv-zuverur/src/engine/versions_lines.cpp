@@ -77,26 +77,6 @@ std::vector<Pair> middle_pairs(const std::string_view* a, std::ptrdiff_t n, cons
   return pairs;
 }
 
-// One stretch of differing lines: base[base_begin .. base_end) against
-// proposed[proposed_begin .. proposed_end).
-struct Hunk {
-  std::size_t base_begin, base_end, proposed_begin, proposed_end;
-};
-
-std::vector<Hunk> hunks_of(const Lines& base, const Lines& proposed) {
-  std::vector<Pair> pairs = matches(base, proposed);
-  pairs.emplace_back(base.size(), proposed.size());
-  std::vector<Hunk> hunks;
-  std::size_t i0 = 0;
-  std::size_t j0 = 0;
-  for (const auto& [i, j] : pairs) {
-    if (i0 < i || j0 < j) hunks.push_back({i0, i, j0, j});
-    i0 = i + 1;
-    j0 = j + 1;
-  }
-  return hunks;
-}
-
 std::vector<std::string> copied(const Lines& lines, std::size_t begin, std::size_t end) {
   return {lines.begin() + static_cast<std::ptrdiff_t>(begin), lines.begin() + static_cast<std::ptrdiff_t>(end)};
 }
@@ -127,6 +107,20 @@ std::vector<Pair> matches(const std::vector<std::string_view>& a, const std::vec
   return pairs;
 }
 
+std::vector<Hunk> hunks(const Lines& base, const Lines& proposed) {
+  std::vector<Pair> pairs = matches(base, proposed);
+  pairs.emplace_back(base.size(), proposed.size());
+  std::vector<Hunk> out;
+  std::size_t i0 = 0;
+  std::size_t j0 = 0;
+  for (const auto& [i, j] : pairs) {
+    if (i0 < i || j0 < j) out.push_back({i0, i, j0, j});
+    i0 = i + 1;
+    j0 = j + 1;
+  }
+  return out;
+}
+
 nlohmann::ordered_json Change::to_json() const {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["line"] = line;
@@ -139,7 +133,7 @@ std::vector<Change> changes(std::string_view base, std::string_view proposed) {
   const Lines base_lines = critique::lines_of(base);
   const Lines proposed_lines = critique::lines_of(proposed);
   std::vector<Change> out;
-  for (const Hunk& hunk : hunks_of(base_lines, proposed_lines)) {
+  for (const Hunk& hunk : hunks(base_lines, proposed_lines)) {
     out.push_back({hunk.base_begin + 1, copied(base_lines, hunk.base_begin, hunk.base_end),
                    copied(proposed_lines, hunk.proposed_begin, hunk.proposed_end)});
   }
@@ -149,19 +143,19 @@ std::vector<Change> changes(std::string_view base, std::string_view proposed) {
 Result<std::string> apply(std::string_view base, std::string_view proposed, const std::vector<std::size_t>& accepted) {
   const Lines base_lines = critique::lines_of(base);
   const Lines proposed_lines = critique::lines_of(proposed);
-  const std::vector<Hunk> hunks = hunks_of(base_lines, proposed_lines);
-  std::vector<bool> taken(hunks.size(), false);
+  const std::vector<Hunk> stretches = hunks(base_lines, proposed_lines);
+  std::vector<bool> taken(stretches.size(), false);
   for (const std::size_t number : accepted) {
-    if (number >= hunks.size()) {
-      return Error{"change " + std::to_string(number) + ": the proposal makes " + std::to_string(hunks.size()) +
-                   " change" + (hunks.size() == 1 ? "" : "s")};
+    if (number >= stretches.size()) {
+      return Error{"change " + std::to_string(number) + ": the proposal makes " + std::to_string(stretches.size()) +
+                   " change" + (stretches.size() == 1 ? "" : "s")};
     }
     taken[number] = true;
   }
   Lines result;
   std::size_t next = 0;  // the first base line not yet placed
-  for (std::size_t h = 0; h < hunks.size(); ++h) {
-    const Hunk& hunk = hunks[h];
+  for (std::size_t h = 0; h < stretches.size(); ++h) {
+    const Hunk& hunk = stretches[h];
     result.insert(result.end(), base_lines.begin() + static_cast<std::ptrdiff_t>(next),
                   base_lines.begin() + static_cast<std::ptrdiff_t>(hunk.base_begin));
     if (taken[h]) {

@@ -32,6 +32,16 @@ using Pair = std::pair<std::size_t, std::size_t>;
 // first and last lines, and between them a shortest edit script.
 std::vector<Pair> matches(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b);
 
+// One stretch of differing lines: base[base_begin .. base_end) against
+// proposed[proposed_begin .. proposed_end).
+struct Hunk {
+  std::size_t base_begin, base_end, proposed_begin, proposed_end;
+};
+
+// The stretches between the matched lines of two texts' lines, in order; the
+// changes are numbered as these are.
+std::vector<Hunk> hunks(const std::vector<std::string_view>& base, const std::vector<std::string_view>& proposed);
+
 // One stretch where a proposal differs from its base.
 struct Change {
   // The first base line replaced (from 1); for a change that only adds, the

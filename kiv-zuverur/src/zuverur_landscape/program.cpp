@@ -1,0 +1,123 @@
+#include "zuverur_landscape/program.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zuverur_landscape/price.hpp"
+
+namespace kiv_zuverur::zuverur_landscape::program {
+
+namespace {
+
+// The decimal text of a magnitude below 10^38 (a pile difference is at most
+// 4096 numbers of 2^63), written as the parts above and below 10^19.
+std::string decimal(unsigned __int128 n) {
+  constexpr std::uint64_t kTenTo19 = 10000000000000000000ULL;
+  const auto high = static_cast<std::uint64_t>(n / kTenTo19);
+  const std::string low = std::to_string(static_cast<std::uint64_t>(n % kTenTo19));
+  if (high == 0) return low;
+  return std::to_string(high) + std::string(19 - low.size(), '0') + low;
+}
+
+Graded graded_different(const Different& check, std::span<const std::int8_t> cells) {
+  const auto same = std::count_if(check.pairs.begin(), check.pairs.end(),
+                                  [&](const auto& pair) { return cells[pair.first] == cells[pair.second]; });
+  const std::string pairs = std::to_string(check.pairs.size());
+  if (same > 0) {
+    return {std::to_string(same) + " of " + pairs + " pairs that must differ are the same.", "different", false};
+  }
+  return {"All " + pairs + " pairs that must differ do differ.", "different", true};
+}
+
+Graded graded_permutation(const Permutation& check, std::span<const std::int8_t> cells) {
+  const std::uint64_t k = check.side;
+  std::uint64_t rows = 0;
+  std::uint64_t columns = 0;
+  for (std::uint64_t line = 0; line < k; ++line) {
+    std::uint64_t in_row = 0;
+    std::uint64_t in_column = 0;
+    for (std::uint64_t other = 0; other < k; ++other) {
+      in_row += cells[line * k + other] == 1 ? 1 : 0;
+      in_column += cells[other * k + line] == 1 ? 1 : 0;
+    }
+    rows += in_row != 1 ? 1 : 0;
+    columns += in_column != 1 ? 1 : 0;
+  }
+  const auto minus = static_cast<std::uint64_t>(std::count_if(cells.begin(), cells.end(), [](std::int8_t c) { return c < 0; }));
+  const std::string grid = std::to_string(k) + "\u00d7" + std::to_string(k);
+  if (rows == 0 && columns == 0 && minus == 0) {
+    return {"Every row and column of the " + grid + " grid has exactly one choice.", "permutation", true};
+  }
+  std::string tail;
+  if (minus == 1) tail = ", and 1 cell holds a minus, which an assignment has no meaning for";
+  if (minus > 1) tail = ", and " + std::to_string(minus) + " cells hold a minus, which an assignment has no meaning for";
+  return {"This is not a valid assignment on the " + grid + " grid: " + std::to_string(rows) + " rows and " +
+              std::to_string(columns) + " columns do not have exactly one choice" + tail + ".",
+          "permutation", false};
+}
+
+Graded graded_balance(const Balance& check, std::span<const std::int8_t> cells) {
+  __int128 difference = 0;
+  const std::size_t both = std::min(check.numbers.size(), cells.size());
+  for (std::size_t i = 0; i < both; ++i) difference += static_cast<__int128>(cells[i]) * check.numbers[i];
+  const auto left_out = std::count(cells.begin(), cells.end(), std::int8_t{0});
+  if (difference == 0 && left_out == 0) return {"The two piles are equal, and every number is used.", "balance", true};
+  const auto magnitude = static_cast<unsigned __int128>(difference < 0 ? -difference : difference);
+  return {"The two piles differ by " + decimal(magnitude) + ", and " + std::to_string(left_out) +
+              " numbers were left out.",
+          "balance", false};
+}
+
+Graded graded_matches(const Matches& check, std::span<const std::int8_t> cells) {
+  const std::size_t both = std::min(check.planted.size(), cells.size());
+  std::size_t differ = 0;
+  std::size_t differ_flipped = 0;
+  for (std::size_t i = 0; i < both; ++i) {
+    differ += cells[i] != check.planted[i] ? 1 : 0;
+    differ_flipped += cells[i] != -check.planted[i] ? 1 : 0;
+  }
+  if (differ > 0 && differ_flipped > 0) {
+    return {"This differs from the planted answer in " + std::to_string(std::min(differ, differ_flipped)) + " places.",
+            "matches", false};
+  }
+  return {"This matches the planted answer.", "matches", true};
+}
+
+}  // namespace
+
+std::string Refusal::plain() const {
+  return line ? "Line " + std::to_string(*line) + ": " + message : message;
+}
+
+Result<Program, Refusal> read(std::string_view text) {
+  if (text.size() > kMostBytes) {
+    return Refusal{std::nullopt, "The program is " + price::group(text.size()) +
+                                     " bytes long, and the most this takes is " + price::group(kMostBytes) + "."};
+  }
+  // least form: the ruxML reader is not built yet; every program within the
+  // size limit is refused rather than read into a landscape it never stated.
+  return Refusal{std::nullopt, "The ruxML reader is not built into this engine yet."};
+}
+
+std::optional<std::string> check_temperature(double temperature) {
+  if (!std::isfinite(temperature)) return "A temperature must be an ordinary number.";
+  if (temperature < 0.0) return "A temperature cannot be negative. Use 0 for the deterministic mode.";
+  if (temperature > 0.0 && temperature < 0.000001) {
+    return "A temperature above 0 must be at least 0.000001. Use 0 for the deterministic mode.";
+  }
+  return std::nullopt;
+}
+
+Graded grade(const Check& check, std::span<const std::int8_t> arrangement) {
+  return std::visit(
+      [&](const auto& kind) -> Graded {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, Different>) return graded_different(kind, arrangement);
+        if constexpr (std::is_same_v<Kind, Permutation>) return graded_permutation(kind, arrangement);
+        if constexpr (std::is_same_v<Kind, Balance>) return graded_balance(kind, arrangement);
+        if constexpr (std::is_same_v<Kind, Matches>) return graded_matches(kind, arrangement);
+      },
+      check);
+}
+
+}  // namespace kiv_zuverur::zuverur_landscape::program

@@ -1,0 +1,75 @@
+#include "zuverur_landscape/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "zuverur_landscape/price.hpp"
+
+namespace kiv_zuverur::zuverur_landscape::program {
+namespace {
+
+TEST(LandscapeProgram, ArrangementsAreGradedAgainstEachKindOfCheck) {
+  const std::string minus_tail = ", and 2 cells hold a minus, which an assignment has no meaning for";
+  const struct {
+    Check check;
+    energy::State cells;
+    Graded want;
+  } cases[] = {
+      {Different{{{0, 1}, {1, 2}}}, {1, -1, -1}, {"1 of 2 pairs that must differ are the same.", "different", false}},
+      {Different{{{0, 1}, {1, 2}}}, {0, -1, 1}, {"All 2 pairs that must differ do differ.", "different", true}},
+      {Different{{{0, 1}}}, {0, 0}, {"1 of 1 pairs that must differ are the same.", "different", false}},
+      {Permutation{2}, {1, 0, 0, 1},
+       {"Every row and column of the 2\u00d72 grid has exactly one choice.", "permutation", true}},
+      {Permutation{2}, {1, -1, -1, 1},
+       {"This is not a valid assignment on the 2\u00d72 grid: 0 rows and 0 columns do not have exactly one choice" +
+            minus_tail + ".",
+        "permutation", false}},
+      {Permutation{2}, {1, 1, -1, -1},
+       {"This is not a valid assignment on the 2\u00d72 grid: 2 rows and 0 columns do not have exactly one choice" +
+            minus_tail + ".",
+        "permutation", false}},
+      {Permutation{2}, {0, -1, 1, 0},
+       {"This is not a valid assignment on the 2\u00d72 grid: 1 rows and 1 columns do not have exactly one choice, "
+        "and 1 cell holds a minus, which an assignment has no meaning for.",
+        "permutation", false}},
+      {Permutation{2}, {0, 0, 0, 0},
+       {"This is not a valid assignment on the 2\u00d72 grid: 2 rows and 2 columns do not have exactly one choice.",
+        "permutation", false}},
+      {Balance{{3, 1, 2}}, {1, -1, -1}, {"The two piles are equal, and every number is used.", "balance", true}},
+      {Balance{{3, 1, 2}}, {1, 1, 0}, {"The two piles differ by 4, and 1 numbers were left out.", "balance", false}},
+      // The difference is exact beyond 64 bits.
+      {Balance{{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()}}, {1, 1},
+       {"The two piles differ by 18446744073709551616, and 0 numbers were left out.", "balance", false}},
+      {Matches{{1, -1, 0}}, {1, -1, 0}, {"This matches the planted answer.", "matches", true}},
+      {Matches{{1, -1, 0}}, {-1, 1, 0}, {"This matches the planted answer.", "matches", true}},
+      {Matches{{1, -1, 0}}, {1, 1, 0}, {"This differs from the planted answer in 1 places.", "matches", false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grade(c.check, c.cells), c.want) << c.want.detail;
+}
+
+TEST(LandscapeProgram, RefusalsAndNumbersAsText) {
+  EXPECT_EQ((Refusal{7, "`vars` must be at least 1."}.plain()), "Line 7: `vars` must be at least 1.");
+  EXPECT_EQ((Refusal{std::nullopt, "No program."}.plain()), "No program.");
+  const struct {
+    std::uint64_t n;
+    const char* want;
+  } numbers[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {1234567, "1,234,567"},
+                 {4194305, "4,194,305"},
+                 {std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"}};
+  for (const auto& c : numbers) EXPECT_EQ(price::group(c.n), c.want);
+}
+
+TEST(LandscapeProgram, ATextPastTheLimitIsRefusedBeforeItIsRead) {
+  const std::string longest(kMostBytes, ' ');
+  EXPECT_EQ(read(longest + " ").error().plain(),
+            "The program is 4,194,305 bytes long, and the most this takes is 4,194,304.");
+  // Within the limit the reader's least form refuses; it never reads a program it cannot build.
+  EXPECT_NE(read(longest).error().plain().find("not built"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_landscape::program

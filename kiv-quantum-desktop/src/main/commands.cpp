@@ -14,6 +14,7 @@
 #include "main/methods.hpp"
 #include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
+#include "main/provider_commands.hpp"
 #include "main/qec_command.hpp"
 #include "main/run_job.hpp"
 #include "main/save.hpp"
@@ -90,11 +91,11 @@ std::vector<Command> build_command_table() {
       {"target", {{"spec", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target(a.text(0)); }},
       {"target_place", {{"qasm", ArgKind::Text}, {"target", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return target_place(a.text(0), a.text(1)); }},
       {"telemetry", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Quick, not_built_yet("telemetry")},
-      {"providers_list", {}, false, Runs::Quick, not_built_yet("providers_list")},
-      {"provider_jobs", {}, false, Runs::Quick, not_built_yet("provider_jobs")},
-      {"provider_estimate", {{"name", ArgKind::Text}, {"request", ArgKind::Text}}, false, Runs::Background, not_built_yet("provider_estimate")},
-      {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}}, true, Runs::Background, not_built_yet("run_on_provider")},
-      {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, not_built_yet("provider_job")},
+      {"providers_list", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return providers_list(); }},
+      {"provider_jobs", {}, false, Runs::Quick, [](const Velmora&, const Arguments&) { return provider_jobs(); }},
+      {"provider_estimate", {{"name", ArgKind::Text}, {"request", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return provider_estimate(a.text(0), a.text(1)); }},
+      {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}, {"plan", ArgKind::OptionalText}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return run_on_provider(a.text(0), a.text(1), a.flag(2), a.optional_text(3), s.key); }},
+      {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return provider_job(a.text(0), a.flag(1), s.key); }},
       {"discover_start", {{"spec", ArgKind::Text}}, true, Runs::Quick, not_built_yet("discover_start")},
       {"discover_evaluate", {{"spec", ArgKind::Text}, {"source", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_evaluate")},
       {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},

@@ -4,7 +4,6 @@
 
 #include "engine/formats/jeff_write.hpp"
 #include "engine/formats/qir_write.hpp"
-#include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/rewrite_render.hpp"
 #include "qasm/program.hpp"
@@ -142,14 +141,6 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
   auto out = nlohmann::ordered_json::array();
   for (const qasm::diag::Diagnostic& note : notes) out.push_back(note.to_json());
   return out;
-}
-
-Result<nlohmann::ordered_json> convert_json_in(const registry::Registry&, const nlohmann::ordered_json&) {
-  // least form: the conversion request (its reading, the read-back check and
-  // the jeff reader it needs) is not built yet; every request is refused with
-  // the conversion's own code rather than answered with a program that was
-  // never converted.
-  return Error{refusal::tag("converting a program between formats is not built into this version yet", "J003")};
 }
 
 }  // namespace kiv_zuverur::engine::formats

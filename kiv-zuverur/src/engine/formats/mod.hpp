@@ -78,9 +78,10 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
 
 // The conversion request: an object with "to", "program" (text) or
 // "program_base64" (bytes, for jeff), "from", "profile" and "check", read
-// and carried out with the registry's front ends. The record stamped
-// "kiv.zuverur.convert/1", or a refusal tagged J003 (J064 when a text front
-// end writes bytes that are not UTF-8).
+// and carried out with the registry's front ends (see `convert`). The record
+// stamped "kiv.zuverur.convert/1", or a refusal: tagged J003 for the request,
+// J064 when a text front end writes bytes that are not UTF-8, and the
+// conversion's own diagnostics in their text form.
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry& registry,
                                                const nlohmann::ordered_json& request);
 

@@ -1,0 +1,20 @@
+// A provider's name, as the interface sends it, turned into a ready job
+// target: the person's provider list read, the credential stores this
+// computer has chosen from KIV_ZUVERUR_CREDENTIALS and the secret service's
+// program, and the named entry opened with its credential. Nothing is kept
+// between calls, so a changed list, credential or environment counts at once.
+#pragma once
+
+#include <string_view>
+
+#include "job.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// The target for the provider listed under `name` (compared byte for byte),
+// or the one message that refuses it. Reads the environment and the files;
+// writes nothing; no message holds a credential.
+kiv_zuverur::Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name);
+
+}  // namespace kiv_zuverur_desktop

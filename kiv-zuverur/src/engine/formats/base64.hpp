@@ -1,0 +1,23 @@
+// Base64 as a conversion request carries a binary program: a lenient reader
+// (white space anywhere, padding optional) that still names the first byte
+// it cannot take, and the standard writer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::formats {
+
+// The bytes of standard-alphabet base64. Blank, tab, line feed, form feed
+// and carriage return are skipped; "=" ends the data, after which only those
+// may follow. Refusals: "'{}' at {} is not base64", "base64 with data after
+// its padding, at {}", "base64 that ends partway through a byte" (positions
+// count every byte from 0).
+Result<std::string> decode_base64(std::string_view text);
+
+// RFC 4648 base64, "=" filling the last group, no line breaks.
+std::string encode_base64(std::string_view bytes);
+
+}  // namespace kiv_zuverur::engine::formats

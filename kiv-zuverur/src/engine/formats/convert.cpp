@@ -1,0 +1,262 @@
+#include "engine/formats/convert.hpp"
+
+#include <utility>
+
+#include "engine/formats/base64.hpp"
+#include "engine/formats/held.hpp"
+#include "engine/formats/mod.hpp"
+#include "engine/formats/qir.hpp"
+#include "engine/refusal.hpp"
+#include "engine/registry/mod.hpp"
+#include "ijson.hpp"
+#include "qasm/program.hpp"
+#include "qasm/read.hpp"
+
+namespace kiv_zuverur::engine::formats {
+
+namespace {
+
+using json::Json;
+using Diagnostic = qasm::diag::Diagnostic;
+
+constexpr std::string_view kConvertFormat = "kiv.zuverur.convert/1";
+
+Error refused(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
+
+std::vector<const registry::FrontEnd*> front_ends_of(const registry::Registry& registry) {
+  std::vector<const registry::FrontEnd*> out;
+  for (const registry::Entry& entry : registry.front_ends) out.push_back(entry.front_end());
+  return out;
+}
+
+std::string all_names(const registry::Registry& registry) { return names(front_ends_of(registry)); }
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The program's bytes: its text, or its base64 decoded.
+Result<std::string> program_bytes(const Json& request) {
+  const Json& text = json::member_or_null(request, "program");
+  const Json& base64 = json::member_or_null(request, "program_base64");
+  const char* not_text = R"("program" is text and "program_base64" is base64 text)";
+  if (!text.is_null()) {
+    if (!base64.is_null()) return refused(R"(give the program as "program" (text) or "program_base64" (bytes), not both)");
+    if (!text.is_string()) return refused(not_text);
+    return text.get<std::string>();
+  }
+  if (base64.is_null()) return refused(R"(no program: give "program" (text) or "program_base64" (bytes, for jeff))");
+  if (!base64.is_string()) return refused(not_text);
+  auto decoded = decode_base64(base64.get_ref<const std::string&>());
+  if (!decoded.ok()) return refused("program_base64: " + decoded.error().message);
+  return std::move(decoded).value();
+}
+
+// The profile's canonical name, or a name the target lists exactly.
+Result<std::optional<std::string>> profile_of(const Json& request, const registry::FrontEnd& target) {
+  const Json& value = json::member_or_null(request, "profile");
+  if (value.is_null()) return std::optional<std::string>{};
+  if (!value.is_string()) return refused("profile is base or adaptive");
+  const std::string& name = value.get_ref<const std::string&>();
+  if (const auto profile = qir::parse_profile(name)) {
+    return std::optional<std::string>{*profile == qir::Profile::Base ? "base" : "adaptive"};
+  }
+  for (const std::string& listed : target.profiles()) {
+    if (listed == name) return std::optional<std::string>{name};
+  }
+  return refused("profile: " + name + " is not a QIR profile; the profiles are base and adaptive");
+}
+
+Result<bool> check_of(const Json& request) {
+  const Json& value = json::member_or_null(request, "check");
+  if (value.is_null()) return true;
+  if (!value.is_boolean()) return refused("check is true or false");
+  return value.get<bool>();
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += between;
+    out += part;
+  }
+  return out;
+}
+
+// A profile only for a target that lists it.
+std::optional<Diagnostic> refused_profile(const registry::Registry& registry, const registry::FrontEnd& target,
+                                          const std::string& profile) {
+  const std::vector<std::string> listed = target.profiles();
+  if (!listed.empty()) {
+    for (const std::string& name : listed) {
+      if (name == profile) return std::nullopt;
+    }
+    return Diagnostic("profile: " + profile + " is not a " + target.title() + " profile; the profiles are " +
+                          joined(listed, " and "),
+                      "Q720");
+  }
+  std::vector<std::string> owners;
+  for (const registry::FrontEnd* front_end : front_ends_of(registry)) {
+    if (!front_end->profiles().empty()) owners.push_back(front_end->title());
+  }
+  return Diagnostic("a profile is " + joined(owners, " or ") + "'s; " + target.name() + " takes none", "Q720");
+}
+
+Result<qasm::Program, Diagnostic> program_of(std::string_view text) {
+  auto reading = qasm::read_with(text, qasm::Inputs{});
+  if (!reading.ok()) return std::move(reading).error();
+  return std::move(reading->program);
+}
+
+// The source written back in its own format and read again, for a target
+// of OpenQASM; a source that cannot do so leaves the check unchecked.
+Result<Json, Diagnostic> written_back(const registry::FrontEnd& source, const Imported& first,
+                                      const qasm::Program& program) {
+  const std::string name = source.name();
+  auto again = source.write(program, std::nullopt);
+  auto reread = again.ok() ? read_fe(source, bytes_of(again->bytes)) : Result<Imported, Diagnostic>(again.error());
+  if (!reread.ok()) {
+    return Json{{"what", "the program read, written back as " + name},
+                {"verdict", Json{{"verdict", "unchecked"}, {"how", "none"}, {"why", reread.error().to_string()}}}};
+  }
+  auto second = qasm::read(reread->qasm);
+  if (!second.ok()) return std::move(second).error();
+  return Json{{"what", "the program read, written back as " + name + " and read again, against the first reading"},
+              {"verdict", held(program, first.qasm, second->program, reread->qasm)}};
+}
+
+Json identity_check() {
+  return Json{{"what", "OpenQASM to OpenQASM: the text is the program"},
+              {"verdict", Json{{"verdict", "equivalent"},
+                               {"how", "identity"},
+                               {"why", "the program is passed through as it is"}}}};
+}
+
+// The identities of the two front ends, when either was registered from
+// outside this build.
+std::optional<Json> components_of(const registry::Registry& registry, const registry::FrontEnd& source,
+                                  const registry::FrontEnd& target) {
+  bool outside = false;
+  Json identities = Json::array();
+  for (const registry::FrontEnd* front_end : {&source, &target}) {
+    const registry::Entry* entry = registry.identity(registry::ComponentKind::FrontEnd, front_end->name());
+    if (entry == nullptr) continue;
+    outside = outside || entry->identity.origin != registry::Origin::BuiltIn;
+    identities.push_back(entry->identity.to_json());
+  }
+  if (!outside) return std::nullopt;
+  return identities;
+}
+
+}  // namespace
+
+Result<const registry::FrontEnd*> format_field(const registry::Registry& registry, const Json& request,
+                                               std::string_view member) {
+  const Json& value = json::member_or_null(request, member);
+  if (value.is_null()) return static_cast<const registry::FrontEnd*>(nullptr);
+  if (!value.is_string()) return refused(std::string(member) + " is a format's name: " + all_names(registry));
+  const std::string& name = value.get_ref<const std::string&>();
+  if (const registry::FrontEnd* found = registry.front_end(name)) return found;
+  return refused(std::string(member) + ": " + name + " is not a format; the formats are " + all_names(registry));
+}
+
+const registry::FrontEnd& detected(const registry::Registry& registry, std::string_view bytes) {
+  const bool text = ijson::valid_utf8(bytes);
+  Format format = Format::Jeff;
+  if (text && bytes.find("__quantum__") != std::string_view::npos &&
+      (bytes.find("define ") != std::string_view::npos || bytes.find("declare ") != std::string_view::npos)) {
+    format = Format::Qir;
+  } else if (text && bytes.find('\0') == std::string_view::npos) {
+    format = Format::Qasm;
+  }
+  const registry::FrontEnd* found = registry.front_end(format_name(format));
+  if (found == nullptr) internal_fault("every format has its built-in front end");
+  return *found;
+}
+
+Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, const registry::FrontEnd& source,
+                                         const registry::FrontEnd& target, std::string_view bytes,
+                                         std::optional<std::string> profile, bool check) {
+  if (profile) {
+    if (auto refusal = refused_profile(registry, target, *profile)) return std::move(*refusal);
+  }
+  auto first = read_fe(source, bytes_of(bytes));
+  if (!first.ok()) return std::move(first).error();
+  auto program = program_of(first->qasm);
+  if (!program.ok()) return std::move(program).error();
+
+  Converted converted;
+  converted.notes = first->notes;
+  converted.check = nullptr;
+  if (target.name() != format_name(Format::Qasm)) {
+    auto written = target.write(*program, profile ? std::optional<std::string_view>(*profile) : std::nullopt);
+    if (!written.ok()) return std::move(written).error();
+    converted.notes.insert(converted.notes.end(), written->notes.begin(), written->notes.end());
+    if (check) {
+      // What was written must read back: a conversion that cannot is refused.
+      auto second = read_fe(target, bytes_of(written->bytes));
+      if (!second.ok()) return std::move(second).error();
+      auto reread = program_of(second->qasm);
+      if (!reread.ok()) return std::move(reread).error();
+      converted.check = Json{{"what", "the " + target.name() + " written, read back, against the program read"},
+                             {"verdict", held(*program, first->qasm, *reread, second->qasm)}};
+    }
+    converted.bytes = std::move(written->bytes);
+    converted.written = std::move(written->info);
+  } else {
+    converted.bytes = first->qasm;
+    converted.written = Json{{"format", "qasm"}};
+    if (check) {
+      if (source.name() == format_name(Format::Qasm)) {
+        converted.check = identity_check();
+      } else {
+        auto back = written_back(source, *first, *program);
+        if (!back.ok()) return std::move(back).error();
+        converted.check = std::move(back).value();
+      }
+    }
+  }
+  converted.qasm = std::move(first->qasm);
+  converted.read = std::move(first->info);
+  return converted;
+}
+
+Result<Json> convert_json_in(const registry::Registry& registry, const Json& request) {
+  if (!request.is_object()) {
+    return refused(R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"})");
+  }
+  KIV_TRY(std::string bytes, program_bytes(request));
+  KIV_TRY(const registry::FrontEnd* from, format_field(registry, request, "from"));
+  const registry::FrontEnd& source = from != nullptr ? *from : detected(registry, bytes);
+  KIV_TRY(const registry::FrontEnd* to, format_field(registry, request, "to"));
+  if (to == nullptr) return refused(R"("to": the format to write, one of )" + all_names(registry));
+  const registry::FrontEnd& target = *to;
+  KIV_TRY(std::optional<std::string> profile, profile_of(request, target));
+  KIV_TRY(bool check, check_of(request));
+
+  auto converted = convert_fe(registry, source, target, bytes, std::move(profile), check);
+  if (!converted.ok()) return Error{converted.error().to_string()};
+  if (!target.binary() && !ijson::valid_utf8(converted->bytes)) {
+    return Error{refusal::tag("the front end " + target.name() + " is text, and wrote bytes that are not UTF-8", "J064")};
+  }
+
+  Json record = Json::object();
+  record["ok"] = true;
+  record["format"] = std::string(kConvertFormat);
+  record["from"] = source.name();
+  record["to"] = target.name();
+  record["qasm"] = converted->qasm;
+  record["notes"] = notes_json(converted->notes);
+  record["read"] = converted->read;
+  record["written"] = converted->written;
+  record["check"] = converted->check;
+  if (target.binary()) {
+    record["program_base64"] = encode_base64(converted->bytes);
+  } else {
+    record["program"] = converted->bytes;
+  }
+  if (auto components = components_of(registry, source, target)) record["components"] = std::move(*components);
+  return record;
+}
+
+}  // namespace kiv_zuverur::engine::formats

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/answer/prompt.hpp"
+
 namespace kiv_zuverur::engine::answer::eval {
 
 namespace {
@@ -19,12 +21,6 @@ constexpr std::string_view kReceiptMarker = "]]>kiv:receipt ";
 // layer will, then refuses with this message instead of pretending to have
 // read the answer; "marker" and "prompt" need no reader and are whole.
 constexpr std::string_view kNotBuilt = "the answer reader is not built into this engine yet";
-
-constexpr std::string_view kPrompt =
-    "You answer questions about quantum programs for the Velmora workbench. Write your answer in the "
-    "workbench's answer language: named statements that call engine operations and lay out views, "
-    "OpenQASM programs in fences, and marker lines. Every figure you state must come from a statement "
-    "the workbench evaluates, never from memory.";
 
 Result<std::string_view> text_of(const Json& arguments) {
   auto text = json::string_member(arguments, "text");
@@ -82,7 +78,7 @@ Result<Json> call(std::string_view name, const Json& arguments, const Context&) 
   if (name == "value") return value(arguments);
   if (name == "verify") return verify(arguments);
   if (name == "marker") return marker(arguments);
-  if (name == "prompt") return Json{{"prompt", std::string(kPrompt)}};
+  if (name == "prompt") return Json{{"prompt", prompt()}};
   return Error{"no answer call " + std::string(name) + ": parse, snapshot, value, evaluate, verify, marker or prompt"};
 }
 

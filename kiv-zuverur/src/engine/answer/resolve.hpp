@@ -40,6 +40,12 @@ struct Answer {
   std::optional<std::string> receipt;  // the receipt marker's JSON object, as text
 
   const Checked* find(std::string_view name) const;
+
+  // The answer document "kiv.zuverur.answer/1".
+  nlohmann::ordered_json to_json() const;
+  // BLAKE3 of the bytes as 64 lower-case hexadecimal digits: applied to
+  // `text`, the lines before the first marker.
+  static std::string digest(std::string_view bytes);
 };
 
 // Never fails: every fault becomes a diagnostic. `complete` tells a whole

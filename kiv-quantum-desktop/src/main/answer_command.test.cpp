@@ -26,8 +26,14 @@ TEST(AnswerCommand, PassesTheLayersAnswerOrMessageOn) {
   ASSERT_TRUE(prompt.is_object());
   EXPECT_EQ(prompt.size(), 1u);
   EXPECT_TRUE(prompt["prompt"].is_string());
+  // The marker is the save action's seal: made here with the person's key,
+  // never copied from a receipt the caller hands in.
   EXPECT_EQ(answer("marker", R"({"statement":"s","sealed":{"result":{"receipt":7}}})", state),
-            R"({"marker":"]]>kiv:receipt {\"statement\":\"s\",\"receipt\":7}"})");
+            error_json("give \"text\": the answer's text"));
+  const auto marker = testing::answer_json(
+      answer("marker", R"({"statement":"s","text":"```qasm p\nOPENQASM 3.0;\nqubit q;\n```\ns = @Seal([p])\n"})", state));
+  EXPECT_TRUE(marker["marker"].get<std::string>().starts_with(R"(]]>kiv:receipt {"statement":"s","receipt":{"alg":"ed25519")"))
+      << marker;
 }
 
 }  // namespace

@@ -2,29 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <string>
+
+#include "engine/answer/evaluator.hpp"
+#include "engine/answer/prompt.hpp"
+#include "engine/answer/resolve.hpp"
+#include "engine/answer/seal.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 
 namespace {
-
-using json::Json;
-
-constexpr std::string_view kMarkerPrefix = "]]>kiv:";
-constexpr std::string_view kReceiptMarker = "]]>kiv:receipt ";
-
-// least form: the line reader and evaluator of the answer language are not
-// in this engine yet. Every operation checks its arguments as the finished
-// layer will, then refuses with this message instead of pretending to have
-// read the answer; "marker" and "prompt" need no reader and are whole.
-constexpr std::string_view kNotBuilt = "the answer reader is not built into this engine yet";
-
-constexpr std::string_view kPrompt =
-    "You answer questions about quantum programs for the Velmora workbench. Write your answer in the "
-    "workbench's answer language: named statements that call engine operations and lay out views, "
-    "OpenQASM programs in fences, and marker lines. Every figure you state must come from a statement "
-    "the workbench evaluates, never from memory.";
 
 Result<std::string_view> text_of(const Json& arguments) {
   auto text = json::string_member(arguments, "text");
@@ -32,57 +19,67 @@ Result<std::string_view> text_of(const Json& arguments) {
   return *text;
 }
 
-bool carries_receipt_marker(std::string_view text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with(kReceiptMarker)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-Result<Json> reading(const Json& arguments) {
-  if (auto text = text_of(arguments); !text.ok()) return text.error();
-  return Error{std::string(kNotBuilt)};
-}
-
-Result<Json> value(const Json& arguments) {
-  if (auto text = text_of(arguments); !text.ok()) return text.error();
-  if (!json::string_member(arguments, "name")) return Error{"give \"name\": the statement's name"};
-  return Error{std::string(kNotBuilt)};
-}
-
-Result<Json> verify(const Json& arguments) {
+Result<Json> document(const Json& arguments, bool complete) {
   auto text = text_of(arguments);
   if (!text.ok()) return text.error();
-  if (!carries_receipt_marker(*text)) return Error{"the answer carries no receipt marker (]]>kiv:receipt {…})"};
-  return Error{std::string(kNotBuilt)};
+  return (complete ? parse(*text) : snapshot(*text)).to_json();
 }
 
-Result<Json> marker(const Json& arguments) {
+// value and evaluate run without the key: a Seal statement gives its value
+// unsigned, and only the person's save action (marker) signs.
+Result<Json> value_of(const Json& arguments, const Context& context) {
+  const bool complete = json::bool_member(arguments, "complete").value_or(false);
+  auto text = text_of(arguments);
+  if (!text.ok()) return text.error();
+  auto name = json::string_member(arguments, "name");
+  if (!name) return Error{"give \"name\": the statement's name"};
+  const Answer answer = complete ? parse(*text) : snapshot(*text);
+  return outcome(value(answer, *name, Host{context.memory_bytes, nullptr}));
+}
+
+Result<Json> evaluate(const Json& arguments, const Context& context) {
+  auto text = text_of(arguments);
+  if (!text.ok()) return text.error();
+  const Answer answer = parse(*text);
+  Ev ev(answer, Host{context.memory_bytes, nullptr});
+  Json results = Json::object();
+  for (const Checked& s : answer.statements) {
+    if (s.status != Status::Ready || s.kind == Kind::Program) continue;
+    results[s.name] = outcome(ev.stmt(s.name));
+  }
+  Json doc = Json::object();
+  doc["format"] = "kiv.zuverur.answer/1";
+  doc["digest"] = Answer::digest(answer.text);
+  doc["results"] = std::move(results);
+  return doc;
+}
+
+Result<Json> verified(const Json& arguments, const Context& context) {
+  auto text = text_of(arguments);
+  if (!text.ok()) return text.error();
+  return verify(*text, context.memory_bytes, json::string_member(arguments, "signer"));
+}
+
+Result<Json> marker(const Json& arguments, const Context& context) {
   auto statement = json::string_member(arguments, "statement");
   if (!statement) return Error{"give \"statement\": the seal's name"};
-  // A sealed result without a receipt still gets its marker, carrying null.
-  const Json& receipt = json::member_or_null(json::member_or_null(json::member_or_null(arguments, "sealed"), "result"), "receipt");
-  Json carried = Json::object();
-  carried["statement"] = std::string(*statement);
-  carried["receipt"] = receipt;
-  Json answer = Json::object();
-  answer["marker"] = std::string(kMarkerPrefix) + "receipt " + json::dump(carried);
-  return answer;
+  auto text = text_of(arguments);
+  if (!text.ok()) return text.error();
+  auto line = marker_line(*text, *statement, context.memory_bytes, context.key);
+  if (!line.ok()) return std::move(line).error();
+  return Json{{"marker", std::move(line).value()}};
 }
 
 }  // namespace
 
-Result<Json> call(std::string_view name, const Json& arguments, const Context&) {
-  if (name == "parse" || name == "snapshot" || name == "evaluate") return reading(arguments);
-  if (name == "value") return value(arguments);
-  if (name == "verify") return verify(arguments);
-  if (name == "marker") return marker(arguments);
-  if (name == "prompt") return Json{{"prompt", std::string(kPrompt)}};
+Result<Json> call(std::string_view name, const Json& arguments, const Context& context) {
+  if (name == "parse") return document(arguments, true);
+  if (name == "snapshot") return document(arguments, false);
+  if (name == "value") return value_of(arguments, context);
+  if (name == "evaluate") return evaluate(arguments, context);
+  if (name == "verify") return verified(arguments, context);
+  if (name == "marker") return marker(arguments, context);
+  if (name == "prompt") return Json{{"prompt", prompt()}};
   return Error{"no answer call " + std::string(name) + ": parse, snapshot, value, evaluate, verify, marker or prompt"};
 }
 

@@ -96,19 +96,6 @@ std::string index_text(std::uint64_t i) { return std::to_string(i); }
 
 const char* profile_word(Profile profile) { return profile == Profile::Base ? "base" : "adaptive"; }
 
-// Whether θ is a whole multiple of 2π / 2^k for some k up to 32.
-bool dyadic_turn(double theta) {
-  double t = std::fmod(theta / 6.283185307179586, 1.0);
-  if (t < 0) t += 1;
-  double scale = 1;
-  for (int k = 0; k <= 32; ++k) {
-    const double scaled = t * scale;
-    if (std::fabs(scaled - std::round(scaled)) <= 1e-14 * scale) return true;
-    scale *= 2;
-  }
-  return false;
-}
-
 std::string gate_name_list() {
   std::string out;
   for (const GateName& g : kGateNames) {
@@ -755,6 +742,19 @@ Done Reader::compute(std::string_view opcode, std::string_view predicate, std::s
   if (opcode == "fsub") return define(val::Float{*a - *b});
   if (opcode == "fmul") return define(val::Float{*a * *b});
   return define(val::Float{*a / *b});
+}
+
+// Whether θ is a whole multiple of 2π / 2^k for some k up to 32.
+bool dyadic_turn(double theta) {
+  double t = std::fmod(theta / 6.283185307179586, 1.0);
+  if (t < 0) t += 1;
+  double scale = 1;
+  for (int k = 0; k <= 32; ++k) {
+    const double scaled = t * scale;
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-14 * scale) return true;
+    scale *= 2;
+  }
+  return false;
 }
 
 }  // namespace kiv_zuverur::engine::formats::qir

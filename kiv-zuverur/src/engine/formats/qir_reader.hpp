@@ -98,6 +98,10 @@ std::string_view arg_value(std::string_view text);
 // "null" is 0, "inttoptr (i64 N to ptr)" is N; anything else none.
 std::optional<std::uint64_t> pointer_index(std::string_view text);
 
+// Whether θ is a whole multiple of 2π / 2^k for some k up to 32, within
+// 1e-14 of a turn at each scale.
+bool dyadic_turn(double theta);
+
 // The state of reading one module.
 class Reader {
  public:

@@ -267,8 +267,10 @@ TEST(FrontEnds, ReadAndWriteRefusals) {
   const std::uint8_t bad[] = {'q', 0xFF, 'x'};
   EXPECT_EQ(r.front_end("qir")->read(bad).error().message(), "qir is text, and this is not UTF-8");
   // jeff is bytes: the same bytes reach its reader, which answers for itself.
-  const std::uint8_t none[] = {0};
-  EXPECT_EQ(r.front_end("jeff")->read(bom).error(), formats::jeff::read(none).error());
+  const auto jeff = r.front_end("jeff")->read(bom);
+  ASSERT_FALSE(jeff.ok());
+  EXPECT_EQ(jeff.error(), formats::jeff::read(bom).error());
+  EXPECT_TRUE(jeff.error().message().starts_with("not a jeff module: ")) << jeff.error().message();
 
   const qasm::Program program;
   EXPECT_EQ(r.front_end("jeff")->write(program, "base").error().to_string(),

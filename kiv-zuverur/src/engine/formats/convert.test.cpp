@@ -90,13 +90,19 @@ TEST(ConvertRequest, OpenQasmPassesThroughAsItIs) {
 }
 
 TEST(ConvertRequest, WrittenProgramsReadBackAndAreCompared) {
-  // The jeff written is read back only where the jeff reader is built; the
-  // record's form does not depend on it.
-  const Json jeff = converted({{"to", "jeff"}, {"program", kBellProgram}, {"check", false}});
+  // jeff is bytes: it travels as base64 both ways, and what is written reads
+  // back to the same program whichever way the conversion goes.
+  const Json jeff = converted({{"to", "jeff"}, {"program", kBellProgram}});
   ASSERT_TRUE(jeff.is_object()) << jeff;
   EXPECT_FALSE(jeff.contains("program"));
   EXPECT_TRUE(jeff["program_base64"].is_string());
   EXPECT_EQ(jeff["written"], Json({{"format", "jeff"}, {"version", "0.3.1"}}));
+  EXPECT_EQ(jeff["check"]["verdict"]["verdict"], "equivalent") << jeff["check"];
+
+  const Json from_jeff = converted({{"to", "qasm"}, {"program_base64", jeff["program_base64"]}});
+  ASSERT_TRUE(from_jeff.is_object()) << from_jeff;
+  EXPECT_EQ(from_jeff["from"], "jeff");
+  EXPECT_EQ(from_jeff["check"]["verdict"]["verdict"], "equivalent") << from_jeff["check"];
 
   const Json qir = converted({{"to", "qir"}, {"program", kBellProgram}});
   ASSERT_TRUE(qir.is_object()) << qir;

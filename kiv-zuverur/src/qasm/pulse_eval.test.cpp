@@ -147,7 +147,9 @@ TEST(PulseEval, DurationsBecomeWholeSamples) {
   for (const Case& c : cases) {
     auto got = lower.samples(c.value, "the delay", at);
     EXPECT_EQ(got.ok() ? "" : got.error().to_string(), c.refused);
-    if (got.ok()) EXPECT_EQ(*got, c.samples);
+    if (got.ok()) {
+      EXPECT_EQ(*got, c.samples);
+    }
   }
 }
 

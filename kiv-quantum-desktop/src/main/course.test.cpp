@@ -29,5 +29,25 @@ TEST(CourseCommand, AnswersTheOutlineInTheNormalisedLocale) {
   EXPECT_TRUE(chinese.contains("translation"));
 }
 
+TEST(CourseCommand, AnswersALessonViewOrTheLookupsMessage) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    const char* locale;
+    const char* answered;
+  };
+  for (const Case& c : {Case{"zh_CN", "zh-CN"}, Case{"zh-Hans", "zh-CN"}, Case{"ZH-cn", "zh-CN"}, Case{"fr", "en"},
+                        Case{"", "en"}}) {
+    Json args = {{"lesson", "first-circuit"}, {"locale", c.locale}};
+    const auto answer = testing::answer_of(state, "course_lesson", kiv_zuverur::json::dump(args));
+    ASSERT_TRUE(answer);
+    const Json view = kiv_zuverur::json::parse(*answer).value();
+    EXPECT_EQ(view["locale"], c.answered) << c.locale;
+    EXPECT_EQ(view["id"], "first-circuit");
+    EXPECT_TRUE(view["previous"].is_null());
+  }
+  EXPECT_EQ(testing::answer_of(state, "course_lesson", R"({"lesson":"First-circuit","locale":"en"})"),
+            error_json("First-circuit: no such lesson; `kiv-quantum learn` lists them"));
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

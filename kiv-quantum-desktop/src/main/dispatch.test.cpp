@@ -166,8 +166,8 @@ TEST(Dispatch, WiredQuickCommandsAnswerWithTheirBodies) {
 
 TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
   const Velmora state = dispatch_test_state();
-  const CallOutcome quick = call_through_shell(command_table(), state, "telemetry", R"({"op":"x","args":"{}"})");
-  EXPECT_EQ(quick.answer, error_json("the telemetry command is not built into this version of Velmora yet"));
+  const CallOutcome quick = call_through_shell(command_table(), state, "discover_start", R"({"spec":"{}"})");
+  EXPECT_EQ(quick.answer, error_json("the discover_start command is not built into this version of Velmora yet"));
   int started = 0;
   std::optional<std::string> answer;
   Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};

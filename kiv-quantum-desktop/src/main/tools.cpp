@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/converge.hpp"
+#include "engine/debug/call.hpp"
 #include "engine/locks.hpp"
 #include "engine/rewrite.hpp"
 #include "engine/study.hpp"
 #include "engine/taste.hpp"
+#include "engine/telemetry.hpp"
 #include "engine/versions.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
@@ -18,7 +20,7 @@ namespace {
 namespace engine = kiv_zuverur::engine;
 using kiv_zuverur::json::Json;
 
-// The frame all six share: the arguments are read before the operation is
+// The frame the named tools share: the arguments are read before the operation is
 // chosen, so a call whose arguments are not JSON never reaches the tool.
 template <class Operation>
 std::string named_operation(std::string_view name, std::string_view args, Operation operation) {
@@ -56,6 +58,17 @@ std::string converge(std::string_view name, std::string_view args) {
 std::string study(const Velmora& state, std::string_view name, std::string_view args) {
   return named_operation(name, args,
                          [&](std::string_view n, const Json& a) { return engine::study::call(n, a, state.key); });
+}
+
+std::string debug(std::string_view name, std::string_view args) {
+  return named_operation(name, args, engine::debug::call);
+}
+
+std::string telemetry(std::string_view op, std::string_view args) {
+  auto value = kiv_zuverur::json::read(args);
+  if (!value.ok()) return error_json("not JSON: " + value.error().message);
+  kiv_zuverur::Result<Json> answer = engine::telemetry::call(op, value.value());
+  return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
 }
 
 }  // namespace kiv_zuverur_desktop

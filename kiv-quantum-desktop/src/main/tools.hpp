@@ -1,7 +1,8 @@
-// The quick commands that give the interface one of the engine's tools with
-// several operations: the argument "name" chooses the operation and "args"
-// carries its arguments as JSON text. Nothing is kept between calls; the
-// documents the tools work on travel in the arguments and the answers.
+// The commands that give the interface one of the engine's tools with
+// several operations: the argument "name" (or "op") chooses the operation and
+// "args" carries its arguments as JSON text. Nothing is kept between calls;
+// the documents the tools work on travel in the arguments and the answers.
+// All answer at once but the debugger, which runs as a background command.
 #pragma once
 
 #include <string>
@@ -21,5 +22,11 @@ std::string rewrite(std::string_view name, std::string_view args);
 std::string taste(std::string_view name, std::string_view args);
 std::string converge(std::string_view name, std::string_view args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
+// The step debugger's "step" and "branches"; its answers are never sealed.
+std::string debug(std::string_view name, std::string_view args);
+
+// The correctness record's "record" and "corpus": "not JSON: {cause}" when
+// the arguments do not read, whatever the operation.
+std::string telemetry(std::string_view op, std::string_view args);
 
 }  // namespace kiv_zuverur_desktop

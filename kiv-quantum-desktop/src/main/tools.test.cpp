@@ -26,7 +26,7 @@ std::string reader_message(std::string_view text) { return kiv_zuverur::json::re
 TEST(NamedOperations, ArgumentsThatAreNotJsonAreRefusedBeforeAnyOperation) {
   const Velmora state = testing::test_state();
   // The name need not be one the tool offers: the arguments are read first.
-  for (const char* command : {"history", "locks", "rewrite", "taste", "converge", "study"}) {
+  for (const char* command : {"history", "locks", "rewrite", "taste", "converge", "study", "debug"}) {
     for (const char* name : {"commit", "no-such"}) {
       for (const char* args : {"{", "[1", "", "{} x"}) {
         EXPECT_EQ(testing::answer_of(state, command, arguments(name, args)),
@@ -122,6 +122,35 @@ TEST(NamedOperations, LocksTasteAndHistoryAnswerTheirCalls) {
        }) {
     EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, c.args)), c.answer) << c.args;
   }
+}
+
+TEST(NamedOperations, TheDebuggerAnswersUnsealed) {
+  const Velmora state = testing::test_state();
+  EXPECT_EQ(testing::answer_of(state, "debug", arguments("steps", "{}")),
+            error_json("no debugger call steps; the calls are step and branches"));
+  Json args = {{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"},
+               {"probe", Json::object()}};
+  const auto answer = testing::answer_of(state, "debug", arguments("branches", kiv_zuverur::json::dump(args)));
+  ASSERT_TRUE(answer);
+  const Json branches = kiv_zuverur::json::parse(*answer).value();
+  EXPECT_FALSE(branches.contains("error")) << *answer;
+  EXPECT_FALSE(branches.contains("receipt"));
+}
+
+TEST(Telemetry, ReadsItsArgumentsFirstAndAnswersTheOperation) {
+  const Velmora state = testing::test_state();
+  auto call = [&](std::string_view op, std::string_view args) {
+    Json object = {{"op", op}, {"args", args}};
+    return testing::answer_of(state, "telemetry", kiv_zuverur::json::dump(object));
+  };
+  for (const char* op : {"record", "unknown"}) {
+    EXPECT_EQ(call(op, "{"), error_json("not JSON: " + reader_message("{"))) << op;
+  }
+  EXPECT_EQ(call("record", R"({"fields":{}})"),
+            R"({"format":"kiv.zuverur.telemetry/1","codes":[],"repairs":[],"decision":"pending"})");
+  EXPECT_EQ(call("record", R"({"fields":{"codes":["J999"]}})"),
+            error_json(R"(codes: "J999" is not a code of the reader or of the job layer)"));
+  EXPECT_EQ(call("plan", "{}"), error_json("no telemetry call plan: record or corpus"));
 }
 
 TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {

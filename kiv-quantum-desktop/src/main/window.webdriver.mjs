@@ -98,6 +98,9 @@ async function openSession(base) {
     120000,
   );
   const at = `/session/${session.sessionId}`;
+  // A script in the page waits as long as a busy machine may take to run a job, not the
+  // driver's default half minute.
+  await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
   // The window loads its page on its own; wait until it is there.
   for (let i = 0; i < 100; i += 1) {
     if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
@@ -111,7 +114,7 @@ async function openSession(base) {
 function inPage(base, at, body) {
   const script = `const done = arguments[arguments.length - 1];
     (async () => { ${body} })().then(done, (fault) => done({ fault: String(fault) }));`;
-  return command(base, 'POST', `${at}/execute/async`, { script, args: [] });
+  return command(base, 'POST', `${at}/execute/async`, { script, args: [] }, 150000);
 }
 
 // What one call of a command came to: {answer} or {rejected}.
@@ -134,7 +137,7 @@ async function awaitInPage(base, at, condition, value, what) {
   const outcome = await inPage(
     base,
     at,
-    `const end = Date.now() + 20000;
+    `const end = Date.now() + 90000;
      while (!(${condition})) {
        if (Date.now() > end) return { timedOut: true };
        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20)));

@@ -46,3 +46,51 @@ double default_temperature(const energy::Landscape& landscape);
 std::string shown_temperature(double temperature);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run
+
+// Runs on a member: one seed's result, the settle and chain runs that give
+// it, the demotion an audit ends a run with, and the run document.
+#include "zuverur_landscape/member.hpp"
+
+namespace kiv_zuverur::zuverur_landscape::run {
+
+// The prepared job every run reads, built by the job layer before any run.
+struct Job;
+
+// The result of one seed.
+struct Found {
+  // `ending` of chains, which run every sweep of their schedule; a settle
+  // ends as its outcome did (0 at rest, 1 two-cycle, 2 not at rest).
+  static constexpr std::uint8_t kEverySweepRun = 255;
+
+  settle::State arrangement;
+  std::optional<member::Metered> meter;
+  std::int64_t energy = 0;
+  std::uint64_t accumulates = 0;
+  std::uint64_t draws = 0;
+  std::uint64_t sweeps = 0;
+  std::uint8_t ending = kEverySweepRun;
+  bool operator==(const Found&) const = default;
+};
+
+// Runs a plan once for one seed on the member.
+Result<Found, program::Refusal> execute(const Job& job, const Plan& plan, std::uint64_t seed,
+                                        const member::Certified& member);
+
+// Runs the chains of each seed of a batch on the member's sampling kernel;
+// one Found per seed in seed order. `single` is set when exactly one seed
+// is given.
+Result<std::vector<Found>, program::Refusal> chains_for_seeds(const Job& job, std::span<const double> schedule,
+                                                              std::uint32_t restarts,
+                                                              std::span<const std::uint64_t> seeds,
+                                                              const member::Certified& member, bool single);
+
+// Demotes the member's `kernel` for `reason` (once: a member already
+// demoted keeps its first reason), records it in the member's demotions
+// store under "{id} {fingerprint}", and gives the refusal that ends the run.
+program::Refusal demote(const member::Certified& member, std::string_view kernel, std::string_view reason);
+
+// The run document of one seed.
+Result<json::Json, program::Refusal> answer_of(const member::Certified& member, const Job& job, const Plan& plan,
+                                               std::uint64_t seed, const Found& found);
+
+}  // namespace kiv_zuverur::zuverur_landscape::run

@@ -37,6 +37,8 @@ std::string plural(std::uint64_t count, std::string_view word) {
 
 std::string two_figures(double x) {
   if (x == 0.0) return "0";
+  // No figures to round, and dividing an infinity by 10 would never end.
+  if (!std::isfinite(x)) return text::display(x);
   double a = std::fabs(x);
   int e = 0;
   while (a >= 10.0) {

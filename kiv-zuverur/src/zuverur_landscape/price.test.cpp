@@ -17,6 +17,7 @@ TEST(LandscapePrice, NumberTexts) {
   for (const auto& c : energies) EXPECT_EQ(joules(c.pj), c.text) << c.pj;
   EXPECT_EQ(two_figures(1234), "1200");
   EXPECT_EQ(two_figures(-0.0), "0");
+  EXPECT_EQ(joules(std::numeric_limits<double>::infinity()), "inf kJ");
   EXPECT_EQ(plural(1, "sweep"), "1 sweep");
   EXPECT_EQ(plural(0, "sweep"), "0 sweeps");
   EXPECT_EQ(plural(1000, "accumulate"), "1,000 accumulates");

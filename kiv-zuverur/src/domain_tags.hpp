@@ -100,8 +100,12 @@ inline constexpr Tag<26> kDebugDensity = detail::versioned<25>("kiv:quantum-debu
 // the version's record: 27 ASCII characters and the version byte 1 (28 bytes).
 inline constexpr Tag<28> kHistoryVersion = detail::versioned<27>("kiv.zuverur.history-version", 1);
 
+// The replay digest of a landscape run: 23 ASCII characters and one zero
+// byte (24 bytes); the fields after it are little-endian.
+inline constexpr Tag<24> kLandscapeReplay = detail::versioned<23>("kiv.zuverur.land-replay", 0);
+
 // Views of every tag above, for the checks that they stay distinct.
-inline constexpr std::array<std::span<const std::uint8_t>, 19> kAll = {
+inline constexpr std::array<std::span<const std::uint8_t>, 20> kAll = {
     std::span<const std::uint8_t>(kReceiptDigest),
     std::span<const std::uint8_t>(kMerkleLeaf),
     std::span<const std::uint8_t>(kMerkleNode),
@@ -121,6 +125,7 @@ inline constexpr std::array<std::span<const std::uint8_t>, 19> kAll = {
     std::span<const std::uint8_t>(kDebugStatevector),
     std::span<const std::uint8_t>(kDebugDensity),
     std::span<const std::uint8_t>(kHistoryVersion),
+    std::span<const std::uint8_t>(kLandscapeReplay),
 };
 
 }  // namespace kiv_zuverur::domain_tags

@@ -30,6 +30,7 @@ TEST(DomainTags, FixedWidthsAndValues) {
   EXPECT_EQ(text_of(kDebugStatevector), std::string("kiv:quantum-debug-statevector\x01", 30));
   EXPECT_EQ(text_of(kDebugDensity), std::string("kiv:quantum-debug-density\x01", 26));
   EXPECT_EQ(text_of(kHistoryVersion), std::string("kiv.zuverur.history-version\x01", 28));
+  EXPECT_EQ(text_of(kLandscapeReplay), std::string("kiv.zuverur.land-replay\x00", 24));
 }
 
 TEST(DomainTags, AsciiAndDistinct) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zuverur_landscape/price.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::program {
 
@@ -11,7 +10,7 @@ namespace {
 
 // The decimal text of a magnitude below 10^38 (a pile difference is at most
 // 4096 numbers of 2^63), written as the parts above and below 10^19.
-std::string decimal(unsigned __int128 n) {
+std::string decimal_text(unsigned __int128 n) {
   constexpr std::uint64_t kTenTo19 = 10000000000000000000ULL;
   const auto high = static_cast<std::uint64_t>(n / kTenTo19);
   const std::string low = std::to_string(static_cast<std::uint64_t>(n % kTenTo19));
@@ -63,7 +62,7 @@ Graded graded_balance(const Balance& check, std::span<const std::int8_t> cells) 
   const auto left_out = std::count(cells.begin(), cells.end(), std::int8_t{0});
   if (difference == 0 && left_out == 0) return {"The two piles are equal, and every number is used.", "balance", true};
   const auto magnitude = static_cast<unsigned __int128>(difference < 0 ? -difference : difference);
-  return {"The two piles differ by " + decimal(magnitude) + ", and " + std::to_string(left_out) +
+  return {"The two piles differ by " + decimal_text(magnitude) + ", and " + std::to_string(left_out) +
               " numbers were left out.",
           "balance", false};
 }
@@ -89,16 +88,6 @@ std::string Refusal::plain() const {
   return line ? "Line " + std::to_string(*line) + ": " + message : message;
 }
 
-Result<Program, Refusal> read(std::string_view text) {
-  if (text.size() > kMostBytes) {
-    return Refusal{std::nullopt, "The program is " + price::group(text.size()) +
-                                     " bytes long, and the most this takes is " + price::group(kMostBytes) + "."};
-  }
-  // least form: the ruxML reader is not built yet; every program within the
-  // size limit is refused rather than read into a landscape it never stated.
-  return Refusal{std::nullopt, "The ruxML reader is not built into this engine yet."};
-}
-
 std::optional<std::string> check_temperature(double temperature) {
   if (!std::isfinite(temperature)) return "A temperature must be an ordinary number.";
   if (temperature < 0.0) return "A temperature cannot be negative. Use 0 for the deterministic mode.";
@@ -106,6 +95,16 @@ std::optional<std::string> check_temperature(double temperature) {
     return "A temperature above 0 must be at least 0.000001. Use 0 for the deterministic mode.";
   }
   return std::nullopt;
+}
+
+std::uint64_t items(const Check& check) {
+  if (const auto* grid = std::get_if<Permutation>(&check)) {
+    std::uint64_t square = 0;
+    return __builtin_mul_overflow(grid->side, grid->side, &square) ? UINT64_MAX : square;
+  }
+  if (const auto* different = std::get_if<Different>(&check)) return different->pairs.size();
+  if (const auto* balance = std::get_if<Balance>(&check)) return balance->numbers.size();
+  return std::get<Matches>(check).planted.size();
 }
 
 Graded grade(const Check& check, std::span<const std::int8_t> arrangement) {

@@ -64,6 +64,10 @@ struct Graded {
 // Grades one arrangement (cells of -1, 0 or +1) against one check.
 Graded grade(const Check& check, std::span<const std::int8_t> arrangement);
 
+// The items a check counts: its pairs, numbers or cells, side x side for a
+// grid (saturating).
+std::uint64_t items(const Check& check);
+
 // The most bytes a program text may have, and the variables a program may declare.
 inline constexpr std::uint64_t kMostBytes = 4194304;
 inline constexpr std::size_t kMostVariables = 4096;
@@ -120,6 +124,33 @@ struct Program {
   std::optional<energy::Weights> weights;  // the weights as declared
   std::uint64_t run_line = 0;              // the run line's number, from 1
 };
+
+// The word forms of the language. A line's words are split at spaces and
+// tabs only.
+std::vector<std::string_view> tokens(std::string_view line);
+// Digits, or digits "." digits; at most 40 bytes; no sign, no exponent.
+std::optional<double> decimal(std::string_view text);
+// An optional "-" and digits, within signed 64 bits.
+std::optional<std::int64_t> whole_number(std::string_view text);
+// Digits only, leading zeros allowed, at most 19 digits after them.
+std::optional<std::uint64_t> index(std::string_view text);
+// An optional "-", a decimal, then optionally "e" or "E", an optional "-"
+// and 1 to 3 digits; at most 40 bytes. Past the range of a double it is
+// infinite.
+std::optional<double> weight_number(std::string_view text);
+
+// The key=value words of a run line, each key one of `allowed` and given
+// at most once; refusals carry `line`.
+using KeyValues = std::vector<std::pair<std::string_view, std::string_view>>;
+Result<KeyValues, Refusal> key_values(std::string_view statement, std::span<const std::string_view> words,
+                                      std::span<const std::string_view> allowed, std::uint64_t line);
+// A whole-number key from 1 to `most`; `fallback` when it is not given.
+Result<std::uint32_t, Refusal> whole(const KeyValues& values, std::string_view key, std::uint32_t fallback,
+                                     std::uint32_t most, std::uint64_t line);
+
+// The statement name nearest to a word in edits of single characters, an
+// earlier name winning a tie, and that distance.
+std::pair<std::string_view, std::size_t> suggest(std::string_view word);
 
 // Reads a ruxML program text. A text longer than `kMostBytes` is refused at
 // once, before anything of it is read.

@@ -63,12 +63,12 @@ TEST(LandscapeProgram, RefusalsAndNumbersAsText) {
   for (const auto& c : numbers) EXPECT_EQ(price::group(c.n), c.want);
 }
 
-TEST(LandscapeProgram, ATextPastTheLimitIsRefusedBeforeItIsRead) {
-  const std::string longest(kMostBytes, ' ');
-  EXPECT_EQ(read(longest + " ").error().plain(),
+TEST(LandscapeProgram, TheLongestTextReadsAndOneByteMoreIsRefused) {
+  const std::string head = "vars 1\nsolve\n#";
+  const std::string longest = head + std::string(kMostBytes - head.size(), 'x');
+  EXPECT_TRUE(read(longest).ok());
+  EXPECT_EQ(read(longest + "x").error().plain(),
             "The program is 4,194,305 bytes long, and the most this takes is 4,194,304.");
-  // Within the limit the reader's least form refuses; it never reads a program it cannot build.
-  EXPECT_NE(read(longest).error().plain().find("not built"), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "result.hpp"
@@ -44,6 +47,43 @@ double default_temperature(const energy::Landscape& landscape);
 // Three decimals, correctly rounded, trailing zeros and point removed:
 // 1.63299 is "1.633", 10 is "10", 0.0001 is "0".
 std::string shown_temperature(double temperature);
+
+// One row of a sweep: the request's temperature, its plan, and how many
+// seeds run it (one for a settle, which no seed changes).
+struct SweepPoint {
+  double temperature = 0.0;
+  Plan plan;
+  std::uint32_t runs = 0;
+  bool operator==(const SweepPoint&) const = default;
+};
+
+// A sweep's rows in the order of the temperatures; the first temperature
+// the temperature rule refuses ends it with no rows.
+Result<std::vector<SweepPoint>, program::Refusal> sweep_plans(const program::Program& program,
+                                                              std::span<const double> temperatures,
+                                                              std::uint32_t seeds);
+
+// A comparison always samples, above 0: at the request's temperature when it
+// is above 0, else the run line's own when above 0, else the default.
+Result<Plan, program::Refusal> compare_plan(const program::Program& program, std::optional<double> temperature);
+
+// A plan and the number of seeds it runs with.
+using PlannedRuns = std::pair<Plan, std::uint64_t>;
+
+// The operations a job is estimated to take before it runs: the exhaustive
+// truth of a small program, and for every plan its builds, sweeps, sampling
+// tables and gradings, all saturating.
+std::uint64_t job_operations(const program::Program& program, std::span<const PlannedRuns> plans);
+
+// The bytes a job is estimated to hold with `kept` per-seed records: the
+// total, and the part the program itself takes. Saturating.
+std::pair<std::uint64_t, std::uint64_t> job_bytes(const program::Program& program, std::uint64_t kept);
+
+// The digest that lets anyone re-run one seed and compare: the program
+// text, the seed, the plan, the cells and the energy, as 64 lower-case hex
+// digits.
+std::string replay_digest(std::string_view text, std::uint64_t seed, const Plan& plan,
+                          std::span<const std::int8_t> cells, std::int64_t energy);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/course/mod.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::course {
@@ -179,6 +180,23 @@ TEST(CourseConstraints, EstimateCountsAgainstItsBound) {
   ASSERT_TRUE(got.estimate.has_value());
   EXPECT_EQ((*got.estimate)["counts"]["toffolis"], 2);
   EXPECT_TRUE((*got.estimate)["figures"].get<std::string>().starts_with("On the "));
+}
+
+TEST(CourseConstraints, EstimateThatDoesNotRunIsNotChecked) {
+  // More distinct rotation angles than an estimate synthesises.
+  std::string body;
+  for (int k = 1; k <= 4097; ++k) body += "rz(" + std::to_string(k) + "e-4) q[0];\n";
+  const Constrained got = constrain(json::read(R"({"estimate":{"toffolis":{"max":1}}})").value(), measured_alone(body), "en");
+  ASSERT_EQ(got.records.size(), 1u);
+  EXPECT_TRUE(got.records[0]["holds"].is_null());
+  EXPECT_TRUE(got.records[0]["found"].is_null());
+  ASSERT_EQ(got.items.size(), 1u);
+  EXPECT_EQ(got.items[0].text, "The resource estimate did not run on your program.");
+  EXPECT_EQ(got.items[0].pointer, say(kEnglish, "pointer.unchecked"));
+  ASSERT_TRUE(got.estimate.has_value());
+  EXPECT_EQ(got.items[0].engine, (*got.estimate)["error"].get<std::string>());
+  EXPECT_TRUE((*got.estimate)["code"].is_array());
+  EXPECT_FALSE(got.estimate->contains("counts"));
 }
 
 TEST(CourseConstraints, NotesLeaveOutRuledOutAndQuietSmells) {

@@ -2,6 +2,9 @@
 // reference program read, written out and run once per case (16 shots each),
 // its constraints measured and the document written; then the same exercise
 // grown to 16 cases, as many as a check is expected to meet.
+//
+// Benchmark note (release build, CPU time on one core of a shared, loaded
+// machine): 0.41 ms for the 3 cases, 2.2 ms for 16.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>

@@ -10,19 +10,9 @@ namespace kiv_zuverur::engine::course {
 
 namespace {
 
-// The locale's text of a localized member, else English's, else empty; a
-// value of another kind where a text belongs reads as empty.
-std::string pick(const Json& value, std::string_view locale) {
-  if (value.is_string()) return value.get<std::string>();
-  if (!value.is_object()) return {};
-  const Json* text = json::member(value, locale);
-  if (!text) text = json::member(value, kEnglish);
-  return text && text->is_string() ? text->get<std::string>() : std::string();
-}
-
 std::string localized_member(const Json& object, std::string_view key, std::string_view locale) {
   const Json& value = json::member_or_null(object, key);
-  return value.is_object() ? pick(value, locale) : std::string();
+  return value.is_object() ? localized_text(value, locale) : std::string();
 }
 
 Json requirements(const Json& exercise, const Json& intents, const Json& cases, std::string_view locale) {
@@ -63,13 +53,23 @@ Json requirements(const Json& exercise, const Json& intents, const Json& cases, 
 
 }  // namespace
 
+// The locale's text of a localized member, else English's, else empty; a
+// value of another kind where a text belongs reads as empty.
+std::string localized_text(const Json& value, std::string_view locale) {
+  if (value.is_string()) return value.get<std::string>();
+  if (!value.is_object()) return {};
+  const Json* text = json::member(value, locale);
+  if (!text) text = json::member(value, kEnglish);
+  return text && text->is_string() ? text->get<std::string>() : std::string();
+}
+
 Json cases_view(const Json& exercise, std::string_view locale) {
   Json views = Json::array();
   const Json& cases = json::member_or_null(exercise, "cases");
   if (!cases.is_array()) return views;
   for (const Json& entry : cases) {
     Json view = Json::object();
-    view["name"] = pick(json::member_or_null(entry, "name"), locale);
+    view["name"] = localized_text(json::member_or_null(entry, "name"), locale);
     view["inputs"] = json::member_or_null(entry, "inputs");
     if (const Json& intent = json::member_or_null(entry, "intent"); !intent.is_null())
       view["intent"] = public_intents(intent, locale);

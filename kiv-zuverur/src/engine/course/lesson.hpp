@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "engine/course/mod.hpp"
@@ -16,6 +17,10 @@ Result<Json> lesson(std::string_view id, std::string_view requested);
 
 // The view of the lesson at `at`.
 Json lesson_at(const Position& at, std::string_view requested);
+
+// The locale's text of a localized value, else English's, else empty; a
+// string stands for every locale, and a value of another kind reads as empty.
+std::string localized_text(const Json& value, std::string_view locale);
 
 // The case views of an exercise: {"name", "inputs", "intent" when it has one}.
 Json cases_view(const Json& exercise, std::string_view locale);

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "json.hpp"
 #include "main/call.test.hpp"
 
@@ -47,6 +51,46 @@ TEST(CourseCommand, AnswersALessonViewOrTheLookupsMessage) {
   }
   EXPECT_EQ(testing::answer_of(state, "course_lesson", R"({"lesson":"First-circuit","locale":"en"})"),
             error_json("First-circuit: no such lesson; `kiv-quantum learn` lists them"));
+}
+
+TEST(CourseCommand, ChecksAndHintsRunInTheBackgroundWithinTheBudget) {
+  const Velmora state = testing::test_state();
+  for (const char* command : {"course_check", "course_hint"}) {
+    Json args = {{"lesson", "no-such"}, {"qasm", ""}, {"locale", "en"}};
+    if (std::string_view(command) == "course_hint") args["level"] = 1;
+    EXPECT_EQ(testing::answer_of(state, command, kiv_zuverur::json::dump(args)),
+              error_json("no-such: no such lesson; `kiv-quantum learn` lists them"))
+        << command;
+  }
+  struct Case {
+    int level;
+    int answered;
+    bool more;
+  };
+  for (const Case& c : {Case{0, 1, true}, Case{99, 2, false}}) {
+    Json args = {{"lesson", "first-circuit"}, {"qasm", " \n"}, {"level", c.level}, {"locale", "zh_CN"}};
+    const auto answer = testing::answer_of(state, "course_hint", kiv_zuverur::json::dump(args));
+    ASSERT_TRUE(answer);
+    const Json hint = kiv_zuverur::json::parse(*answer).value();
+    EXPECT_EQ(hint["locale"], "zh-CN");
+    EXPECT_EQ(hint["level"], std::min(c.answered, hint["of"].get<int>())) << *answer;
+    EXPECT_EQ(hint["more"], hint["level"] != hint["of"]) << *answer;
+    EXPECT_TRUE(hint["passed"].is_null());
+  }
+
+  const Json starter = kiv_zuverur::json::parse(course_lesson("first-circuit", "en")).value()["starter"];
+  Json args = {{"lesson", "first-circuit"}, {"qasm", starter}, {"locale", "en"}};
+  const auto answer = testing::answer_of(state, "course_check", kiv_zuverur::json::dump(args));
+  ASSERT_TRUE(answer);
+  const Json check = kiv_zuverur::json::parse(*answer).value();
+  EXPECT_EQ(check["schema"], "kiv.zuverur.course-check/1") << *answer;
+  EXPECT_TRUE(check["passed"].is_boolean());
+
+  // A budget no run fits is answered as a check, never by running unbounded.
+  const Velmora tight = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{11}), 1);
+  const auto refused = testing::answer_of(tight, "course_check", kiv_zuverur::json::dump(args));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(kiv_zuverur::json::parse(*refused).value()["passed"], false) << *refused;
 }
 
 }  // namespace

@@ -149,9 +149,15 @@ TEST(RuxmlReader, EveryExampleReadsExceptTheTypo) {
                                .settle(energy::State(program->landscape.n, 0), settling->steps);
       const bool passes = std::all_of(program->notes.checks.begin(), program->notes.checks.end(),
                                       [&](const Check& check) { return grade(check, outcome.state).passed; });
-      if (example.name == "chain") EXPECT_TRUE(outcome.ending == settle::Ending::AtRest && passes);
-      if (example.name == "cold-constraint") EXPECT_EQ(outcome.ending, settle::Ending::TwoCycle);
-      if (example.name == "cold-start") EXPECT_EQ(outcome.state, energy::State(12, 0));
+      if (example.name == "chain") {
+        EXPECT_TRUE(outcome.ending == settle::Ending::AtRest && passes);
+      }
+      if (example.name == "cold-constraint") {
+        EXPECT_EQ(outcome.ending, settle::Ending::TwoCycle);
+      }
+      if (example.name == "cold-start") {
+        EXPECT_EQ(outcome.state, energy::State(12, 0));
+      }
     }
   }
 }

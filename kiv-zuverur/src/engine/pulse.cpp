@@ -1,7 +1,6 @@
 #include "engine/pulse.hpp"
 
 #include "engine/refusal.hpp"
-#include "json.hpp"
 
 namespace kiv_zuverur::engine::pulse {
 
@@ -36,22 +35,5 @@ Result<BoundedPlan> plan_bound(const Json&, std::uint64_t) {
 
 // least form: as `plan`.
 Result<Json> run(const Json&, const catalog::Plan&) { return Error{refusal::tag(std::string(kNotBuilt), "J040")}; }
-
-Result<Opts> opts(const Json& request) {
-  const Json* given = request.is_object() ? json::member(request, "pulse") : nullptr;
-  if (given == nullptr || given->is_null()) return Opts{};
-  if (!given->is_object()) return Error{refusal::tag("\"pulse\" is an object: the run's options", "J040")};
-  if (given->empty()) return Opts{};
-  // least form: the options' members are not read yet. Running on defaults
-  // would ignore what the person asked for, so any options are refused.
-  return Error{refusal::tag("pulse: the run's options are not read yet, since " + std::string(kNotBuilt), "J040")};
-}
-
-qasm::pulse::Options reader_options(const Opts& options) {
-  qasm::pulse::Options reader;
-  reader.ports = options.ports;
-  reader.dt_ns = options.dt_ns;
-  return reader;
-}
 
 }  // namespace kiv_zuverur::engine::pulse

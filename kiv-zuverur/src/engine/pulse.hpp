@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "engine/catalog.hpp"
 #include "engine/pulse_opts.hpp"
+#include "engine/pulse_prepare.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::pulse {
@@ -28,9 +30,15 @@ struct BoundedPlan {
 
 // The pulse run's plan for a request within `memory_bytes`, or a refusal.
 Result<catalog::Plan> plan(const Json& request, std::uint64_t memory_bytes);
+// The plan of a prepared run: its memory estimate against `memory_bytes`
+// (J005 past it), its work and the sentence that says why.
+Result<catalog::Plan> plan_of(const Prepared& prepared, std::uint64_t memory_bytes);
 // The same with the sizes of the result, or a refusal.
 Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes);
 // Runs a pulse request under its plan: the pulse result document.
 Result<Json> run(const Json& request, const catalog::Plan& plan);
+
+// The `width` base-2 digits of `value`, most significant first.
+std::string key(std::uint64_t value, std::uint32_t width);
 
 }  // namespace kiv_zuverur::engine::pulse

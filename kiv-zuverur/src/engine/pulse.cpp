@@ -170,9 +170,4 @@ Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes) 
   return BoundedPlan{std::move(planned), sizes};
 }
 
-// least form: the run itself is not built yet, so a planned run is refused.
-Result<Json> run(const Json&, const catalog::Plan&) {
-  return Error{refusal::tag("the pulse run's result is not built yet", "J040")};
-}
-
 }  // namespace kiv_zuverur::engine::pulse

@@ -5,7 +5,22 @@
 // plan chooses the substeps for the default tolerance of 1e-6.
 //
 // "samples/s" counts samples of the schedule; "Mmadd/s" the plan's estimate
-// of multiply-adds.
+// of multiply-adds (614 million for this run: one substep a sample).
+//
+// Figures of one run (-O2, pinned to one processor of a shared 8-processor
+// machine under a load of about 8 from other builds, so indicative only):
+//   BM_PulseEvolveFourQubits   517 ms wall, 357 ms CPU, 1 substep,
+//                              28,000 samples/s, about 1.7 billion
+//                              multiply-adds/s; stated bound 3.8e-14
+//                              (truncation) + 4.6e-9 (rounding estimate).
+//
+// Beside Debian's QuTiP 4.7.1 (python3-qutip) on the same model, written in
+// each qubit's tone frame (the populations do not depend on the frame): the
+// same Hamiltonian, collapse operators √(1/T1)·a and √γφ·n, the envelope held
+// for each sample, mesolve with atol 1e-12, rtol 1e-10 and steps of at most
+// dt/4, one thread, OpenMP off. The 16 final populations agree within
+// 2.7e-9, inside the bound this run states (4.6e-9); mesolve took 5.8 s
+// against the 0.36 s of CPU here.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -6,12 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <optional>
-#include <vector>
+#include <string>
 
 #include "engine/catalog.hpp"
-#include "qasm/pulse.hpp"
+#include "engine/pulse_opts.hpp"
+#include "engine/pulse_prepare.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::pulse {
@@ -31,34 +30,15 @@ struct BoundedPlan {
 
 // The pulse run's plan for a request within `memory_bytes`, or a refusal.
 Result<catalog::Plan> plan(const Json& request, std::uint64_t memory_bytes);
+// The plan of a prepared run: its memory estimate against `memory_bytes`
+// (J005 past it), its work and the sentence that says why.
+Result<catalog::Plan> plan_of(const Prepared& prepared, std::uint64_t memory_bytes);
 // The same with the sizes of the result, or a refusal.
 Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes);
 // Runs a pulse request under its plan: the pulse result document.
 Result<Json> run(const Json& request, const catalog::Plan& plan);
 
-// A ZZ coupling between two qubits, the lower first.
-struct Coupling {
-  std::uint32_t lower = 0;
-  std::uint32_t higher = 0;
-  double strength_hz = 0.0;
-};
-
-// The run's options, from the request's "pulse" member.
-struct Opts {
-  double dt_ns = 0.5;
-  std::uint32_t levels = 2;
-  double tolerance = 0.000001;
-  std::optional<std::uint32_t> substeps;  // none: the integration plan chooses
-  std::vector<qasm::pulse::Port> ports;
-  std::map<std::uint32_t, Json> qubits;  // each qubit's parameters, by index
-  std::vector<Coupling> couplings;
-};
-
-// The options of a request's "pulse" member, or a refusal tagged J040.
-Result<Opts> opts(const Json& request);
-
-// What of the options the OpenPulse reader takes: the ports and the sample
-// period.
-qasm::pulse::Options reader_options(const Opts& options);
+// The `width` base-2 digits of `value`, most significant first.
+std::string key(std::uint64_t value, std::uint32_t width);
 
 }  // namespace kiv_zuverur::engine::pulse

@@ -171,14 +171,14 @@ TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
   int started = 0;
   std::optional<std::string> answer;
   Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
-  call_command(command_table(), state, "pulse", R"({"op":"x","args":"{}"})", reply,
+  call_command(command_table(), state, "landscape", R"({"op":"x","request":"{}"})", reply,
                [&](std::function<void()> task) {
                  ++started;
                  EXPECT_FALSE(answer) << "a background call answers only from its task";
                  task();
                });
   EXPECT_EQ(started, 1);
-  EXPECT_EQ(answer, error_json("the pulse command is not built into this version of Velmora yet"));
+  EXPECT_EQ(answer, error_json("the landscape command is not built into this version of Velmora yet"));
 }
 
 TEST(Dispatch, TheModelProxyRowsRunTheirBodies) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "json.hpp"
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/run.hpp"
 
@@ -17,13 +18,6 @@ constexpr std::size_t kMostSeedDigits = 20;
 constexpr std::uint32_t kDefaultSeeds = 20;
 constexpr std::uint64_t kMostSeeds = 100000;
 constexpr std::size_t kMostTemperatures = 64;
-
-const nlohmann::ordered_json* member(const nlohmann::ordered_json& request, const char* name) {
-  if (!request.is_object()) return nullptr;
-  const auto found = request.find(name);
-  if (found == request.end() || found->is_null()) return nullptr;
-  return &*found;
-}
 
 // A number, or a decimal in a string; nothing for anything else.
 std::optional<double> temperature_value(const nlohmann::ordered_json& value) {
@@ -418,11 +412,11 @@ solve
 }  // namespace
 
 Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request) {
-  const auto* seed = member(request, "seed");
-  if (seed == nullptr) return kDefaultSeed;
-  if (seed->is_number_unsigned()) return seed->get<std::uint64_t>();
-  if (seed->is_string()) {
-    const auto& digits = seed->get_ref<const std::string&>();
+  const auto& seed = json::member_or_null(request, "seed");
+  if (seed.is_null()) return kDefaultSeed;
+  if (seed.is_number_unsigned()) return seed.get<std::uint64_t>();
+  if (seed.is_string()) {
+    const auto& digits = seed.get_ref<const std::string&>();
     std::uint64_t value = 0;
     const bool only_digits = !digits.empty() && digits.size() <= kMostSeedDigits &&
                              std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -435,17 +429,17 @@ Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request) {
 }
 
 Result<std::optional<double>> temperature_of(const nlohmann::ordered_json& request) {
-  const auto* temperature = member(request, "temperature");
-  if (temperature == nullptr) return std::optional<double>{};
-  if (const auto value = temperature_value(*temperature)) return std::optional<double>{*value};
+  const auto& temperature = json::member_or_null(request, "temperature");
+  if (temperature.is_null()) return std::optional<double>{};
+  if (const auto value = temperature_value(temperature)) return std::optional<double>{*value};
   return Error{"A temperature is a number, or a decimal like \"0.5\" in a string."};
 }
 
 Result<std::uint32_t> seeds_of(const nlohmann::ordered_json& request) {
-  const auto* seeds = member(request, "seeds");
-  if (seeds == nullptr) return kDefaultSeeds;
-  if (!seeds->is_number_unsigned()) return Error{"The number of seeds must be a whole number."};
-  const auto count = seeds->get<std::uint64_t>();
+  const auto& seeds = json::member_or_null(request, "seeds");
+  if (seeds.is_null()) return kDefaultSeeds;
+  if (!seeds.is_number_unsigned()) return Error{"The number of seeds must be a whole number."};
+  const auto count = seeds.get<std::uint64_t>();
   if (count == 0 || count > kMostSeeds) {
     return Error{"The number of seeds must be between 1 and " + price::group(kMostSeeds) + "."};
   }
@@ -453,8 +447,8 @@ Result<std::uint32_t> seeds_of(const nlohmann::ordered_json& request) {
 }
 
 Result<std::vector<double>> temperatures_of(const nlohmann::ordered_json& request, const program::Program& program) {
-  const auto* given = member(request, "temperatures");
-  if (given == nullptr) {
+  const auto& given = json::member_or_null(request, "temperatures");
+  if (given.is_null()) {
     std::vector<double> ladder = {0.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
     const double usual = run::default_temperature(program.landscape);
     const double busiest = static_cast<double>(program.landscape.coupling_scale());
@@ -465,9 +459,9 @@ Result<std::vector<double>> temperatures_of(const nlohmann::ordered_json& reques
     return ladder;
   }
   const Error not_a_list{"`temperatures` is a list of numbers."};
-  if (!given->is_array()) return not_a_list;
+  if (!given.is_array()) return not_a_list;
   std::vector<double> out;
-  for (const auto& value : *given) {
+  for (const auto& value : given) {
     const auto temperature = temperature_value(value);
     if (!temperature) return not_a_list;
     out.push_back(*temperature);

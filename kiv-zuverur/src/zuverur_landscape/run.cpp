@@ -221,4 +221,19 @@ std::string shown_temperature(double temperature) {
   return out;
 }
 
+Job::Job(program::Program read, std::optional<truth::Truth> landscape_truth,
+         std::optional<truth::Truth> declared_weights_truth)
+    : program(std::move(read)),
+      truth(std::move(landscape_truth)),
+      weights_truth(std::move(declared_weights_truth)),
+      workload(program.landscape) {}
+
+Result<Job> Job::prepare(program::Program read) {
+  auto landscape_truth = truth::of_landscape(read);
+  if (!landscape_truth) return landscape_truth.error();
+  auto weights = truth::of_weights(read);
+  if (!weights) return weights.error();
+  return Job(std::move(read), std::move(*landscape_truth), std::move(*weights));
+}
+
 }  // namespace kiv_zuverur::zuverur_landscape::run

@@ -90,11 +90,26 @@ std::string replay_digest(std::string_view text, std::uint64_t seed, const Plan&
 // Runs on a member: one seed's result, the settle and chain runs that give
 // it, the demotion an audit ends a run with, and the run document.
 #include "zuverur_landscape/member.hpp"
+#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/truth.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::run {
 
-// The prepared job every run reads, built by the job layer before any run.
-struct Job;
+// The prepared job every run reads, built by the job layer before any run:
+// the program as read (with its text and landscape), the exact truths of
+// a small program, and the settle workload of its landscape.
+struct Job {
+  program::Program program;
+  std::optional<truth::Truth> truth;          // the integer landscape's; none above 16 variables
+  std::optional<truth::Truth> weights_truth;  // the declared weights'; none without them or above 16
+  settle::Workload workload;                  // from program.landscape: its cells and its cost
+
+  Job(program::Program read, std::optional<truth::Truth> landscape_truth,
+      std::optional<truth::Truth> declared_weights_truth);
+
+  // The job of a read program: its workload and both exact truths.
+  static Result<Job> prepare(program::Program read);
+};
 
 // The result of one seed.
 struct Found {

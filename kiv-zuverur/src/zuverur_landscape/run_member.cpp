@@ -22,11 +22,6 @@ Result<std::vector<Found>, program::Refusal> chains_for_seeds(const Job&, std::s
   return member_runs_not_built();
 }
 
-Result<json::Json, program::Refusal> answer_of(const member::Certified&, const Job&, const Plan&, std::uint64_t,
-                                               const Found&) {
-  return member_runs_not_built();
-}
-
 program::Refusal demote(const member::Certified& member, std::string_view kernel, std::string_view reason) {
   const std::string demotion = "its " + std::string(kernel) + " kernel, graded bit-exact, " + std::string(reason);
   const std::string kept = member.with_demoted([&](std::optional<std::string>& demoted) {

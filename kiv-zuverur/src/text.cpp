@@ -1,5 +1,6 @@
 #include "text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -218,6 +219,16 @@ std::string duration_of_work(double log2_ops, double rate) {
   // The time is the double 2^log2_ops / rate: a work too large for a double
   // is an infinite time, as every other overflowing figure of the report.
   return duration_text(std::exp2(log2_ops) / rate);
+}
+
+std::string wide_decimal(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
 }
 
 }  // namespace kiv_zuverur::text

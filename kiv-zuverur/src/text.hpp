@@ -30,6 +30,10 @@ std::string fixed(double value, int fraction_digits);
 std::string shortest_exponent(double value);
 std::string quoted(std::string_view text);
 
+// An unsigned 128-bit whole number in decimal digits ("0",
+// "340282366920938463463374607431768211455"), for sums kept past 64 bits.
+std::string wide_decimal(unsigned __int128 value);
+
 // A number of bytes in the first of EiB, PiB, TiB, GiB, MiB and KiB (powers
 // of 2^10) that it reaches at least once: one decimal below 10 of the unit,
 // none from 10 on; below 1 KiB it is "{} bytes" with no decimals.

@@ -158,5 +158,14 @@ TEST(Text, DurationOfWorkBeyondTheDoubles) {
   for (const auto& [log2_ops, words] : cases) EXPECT_EQ(duration_of_work(log2_ops, 1e10), words) << log2_ops;
 }
 
+TEST(Text, WideDecimalWritesEvery128BitValue) {
+  const unsigned __int128 two_to_64 = static_cast<unsigned __int128>(1) << 64;
+  EXPECT_EQ(wide_decimal(0), "0");
+  EXPECT_EQ(wide_decimal(9), "9");
+  EXPECT_EQ(wide_decimal(10), "10");
+  EXPECT_EQ(wide_decimal(two_to_64), "18446744073709551616");
+  EXPECT_EQ(wide_decimal(~static_cast<unsigned __int128>(0)), "340282366920938463463374607431768211455");
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::text

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "json.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::wasmq {
 
@@ -64,15 +65,7 @@ Wide times(Wide a, Wide b) {
   return a > kMostWide / b ? kMostWide : a * b;
 }
 
-std::string decimal(Wide value) {
-  std::string digits;
-  do {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
+std::string decimal(Wide value) { return text::wide_decimal(value); }
 
 std::string sentence(std::initializer_list<std::string_view> parts) {
   std::string out;

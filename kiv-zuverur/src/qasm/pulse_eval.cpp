@@ -29,16 +29,6 @@ std::optional<double> built_in(std::string_view name) {
   return std::nullopt;
 }
 
-std::string decimal(unsigned __int128 value) {
-  std::string digits;
-  do {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
-
 // Nanoseconds per unit of a duration literal; dt is handled apart.
 double nanoseconds_per(lex::TimeUnit unit) {
   switch (unit) {
@@ -91,7 +81,7 @@ diag::Result<V> Lower::eval(const ast::Expr& e, const Locals& locals) {
   if (const auto* i = std::get_if<E::Int>(&e.kind)) {
     if (i->value > values::kMostExactWhole) {
       return fail("Q112", e.loc,
-                  values::decimal(i->value) + " is past 2^53, the largest whole number a calibration holds exactly");
+                  text::wide_decimal(i->value) + " is past 2^53, the largest whole number a calibration holds exactly");
     }
     return V::number(static_cast<double>(i->value));
   }

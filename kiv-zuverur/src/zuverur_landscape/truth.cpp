@@ -16,7 +16,7 @@ constexpr double kWeightsTie = 1e-9;
 
 bool passes_every_check(const program::Program& program, std::span<const std::int8_t> arrangement) {
   return std::all_of(program.notes.checks.begin(), program.notes.checks.end(),
-                     [&](const program::Check& check) { return program::grade(check, arrangement).passed; });
+                     [&](const program::Check& check) { return program::passes(check, arrangement); });
 }
 
 // The declared couplings of one cell towards the cells after it, in column
@@ -134,7 +134,7 @@ Result<std::optional<Truth>> of_weights(const program::Program& program) {
   if (!program.weights || program.weights->n > kMostVariables) return std::optional<Truth>{};
   const energy::Weights& weights = *program.weights;
   const std::size_t n = weights.n;
-  const WeightsEnergy energy_of(weights);
+  const WeightsEnergy weighed(weights);
 
   std::vector<std::int8_t> cells(n, -1);
   std::int64_t own = 0;
@@ -145,7 +145,7 @@ Result<std::optional<Truth>> of_weights(const program::Program& program) {
   double lowest = std::numeric_limits<double>::infinity();
   // Plain ternary counting, cell 0 fastest.
   for (;;) {
-    const double e = energy_of.of(cells, own);
+    const double e = weighed.of(cells, own);
     if (e < lowest - kWeightsTie) {
       lowest = e;
       std::copy(cells.begin(), cells.end(), truth.best.begin());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "zuverur_landscape/truth.hpp"
 
@@ -144,22 +145,28 @@ TEST(LandscapeBaselines, TabuPatienceAndTenureFollowTheCellCount) {
 }
 
 TEST(LandscapeBaselines, TheSearchKeepsFieldsEnergyAndBestInStep) {
-  const energy::Landscape landscape = mixed();
-  const settle::Workload workload(landscape);
-  splitmix::SplitMix64 rng(2);
-  Search search(workload, landscape, rng);
-  std::int64_t best = search.best_energy();
-  for (int step = 0; step < 200; ++step) {
-    const std::size_t i = rng.next() % landscape.n;
-    const Candidates both = candidates(search.cell(i));
-    const std::int8_t b = rng.next() % 2 == 0 ? both.low : both.high;
-    search.apply(i, b, search.change(i, b));
-    for (std::size_t k = 0; k < landscape.n; ++k) ASSERT_EQ(search.fields()[k], workload.field(search.cells(), k));
-    ASSERT_EQ(search.energy(), landscape.energy(search.cells()));
-    ASSERT_LE(search.best_energy(), best);
-    ASSERT_EQ(landscape.energy(search.outcome().best), search.best_energy());
-    best = search.best_energy();
-    if (step % 50 == 49) search.restart(rng);
+  // The second landscape's fields and cost are near the ends of 64 bits, so
+  // its energies wrap: the running sums must wrap as the whole ones do.
+  energy::Landscape wrapping = mixed();
+  for (auto& field : wrapping.fields) field *= std::numeric_limits<std::int64_t>::max() / 3;
+  wrapping.cost = std::numeric_limits<std::int64_t>::max() / 2;
+  for (const energy::Landscape& landscape : {mixed(), wrapping}) {
+    const settle::Workload workload(landscape);
+    splitmix::SplitMix64 rng(2);
+    Search search(workload, landscape, rng);
+    std::int64_t best = search.best_energy();
+    for (int step = 0; step < 200; ++step) {
+      const std::size_t i = rng.next() % landscape.n;
+      const Candidates both = candidates(search.cell(i));
+      const std::int8_t b = rng.next() % 2 == 0 ? both.low : both.high;
+      search.apply(i, b, search.change(i, b));
+      for (std::size_t k = 0; k < landscape.n; ++k) ASSERT_EQ(search.fields()[k], workload.field(search.cells(), k));
+      ASSERT_EQ(search.energy(), landscape.energy(search.cells()));
+      ASSERT_LE(search.best_energy(), best);
+      ASSERT_EQ(landscape.energy(search.outcome().best), search.best_energy());
+      best = search.best_energy();
+      if (step % 50 == 49) search.restart(rng);
+    }
   }
   // A move that leaves the energy where it is never replaces the best.
   energy::Landscape free(2);

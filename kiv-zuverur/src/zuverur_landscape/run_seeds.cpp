@@ -59,11 +59,4 @@ Result<std::vector<Found>, program::Refusal> execute_in_batches(const Job& job, 
   return all;
 }
 
-std::string state_text(std::span<const std::int8_t> cells) {
-  std::string out;
-  out.reserve(cells.size());
-  for (const std::int8_t cell : cells) out += cell == 1 ? '+' : cell == -1 ? '-' : '0';
-  return out;
-}
-
 }  // namespace kiv_zuverur::zuverur_landscape::run

@@ -1,5 +1,5 @@
-// Seeded execution: a job's seeds, the batches they are run in, the run of
-// one batch, and the text form of a state.
+// Seeded execution: a job's seeds, the batches they are run in, and the run
+// of one batch.
 //
 // A batch of seeds is what one call of the runs gets; it is not the batch
 // of chains one member call takes (see `chains_per_call`), which the runs
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "zuverur_landscape/run.hpp"
@@ -38,8 +37,5 @@ Result<std::vector<Found>, program::Refusal> execute_seeds(const Job& job, const
 Result<std::vector<Found>, program::Refusal> execute_in_batches(const Job& job, const Plan& plan,
                                                                 std::span<const std::uint64_t> seeds,
                                                                 const member::Certified& member);
-
-// One character a cell: "+" for +1, "-" for -1 and "0" for anything else.
-std::string state_text(std::span<const std::int8_t> cells);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run

@@ -14,7 +14,7 @@ using testing::HookedMember;
 using testing::job_of;
 
 TEST(LandscapeSeedBatches, ABatchHoldsAboutAMillionCellsOfChains) {
-  const Plan settling{Plan::Mode::settle, 0, 60};
+  const Plan settling{Plan::Mode::settle, 8, 60};  // a settle is never divided by restarts
   const Plan eight{Plan::Mode::sample, 8, 40, 1.0};
   const Plan many{Plan::Mode::quench, 1000, 40};
   const Plan none{Plan::Mode::quench, 0, 40};
@@ -85,13 +85,6 @@ TEST(LandscapeSeedBatches, BatchedChainsGiveWhatEachSeedGivesAlone) {
   const member::Certified broken = testing::certified_hooked(store, std::move(failing));
   EXPECT_EQ(execute_in_batches(job, plan, seeds, broken).error().message,
             "The member hooked:member refused or failed: no power.");
-}
-
-TEST(LandscapeStateText, OneCharacterPerCell) {
-  const std::int8_t cells[] = {1, 0, -1, 2};
-  EXPECT_EQ(state_text(std::span(cells).first(3)), "+0-");
-  EXPECT_EQ(state_text(cells), "+0-0");
-  EXPECT_EQ(state_text({}), "");
 }
 
 }  // namespace

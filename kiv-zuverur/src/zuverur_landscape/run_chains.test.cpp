@@ -13,7 +13,7 @@
 namespace kiv_zuverur::zuverur_landscape::run {
 namespace {
 
-using testing::job_of;
+using testing::prepared_job;
 
 TEST(LandscapeChainCalls, AMemberCallHoldsAboutAMillionCellsAtMost4096Chains) {
   const capacity::Capacity none;
@@ -70,7 +70,7 @@ TEST(LandscapeChainCalls, EachSeedOfACallHasOneDrawnChainAndTheLastIsAlwaysAudit
 }
 
 TEST(LandscapeChainCalls, TheWorkloadEnergyIsTheLandscapes) {
-  const Job job = job_of("vars 5\nagree 0 1\noppose 1 2\ncouple 2 3 -1\nagree 3 4\nagree 0 4\nfield 1 3\nfield 4 -2\nsolve\n");
+  const Job job = prepared_job("vars 5\nagree 0 1\noppose 1 2\ncouple 2 3 -1\nagree 3 4\nagree 0 4\nfield 1 3\nfield 4 -2\nsolve\n");
   splitmix::SplitMix64 stream(3);
   for (int k = 0; k < 50; ++k) {
     settle::State state(5);
@@ -80,7 +80,7 @@ TEST(LandscapeChainCalls, TheWorkloadEnergyIsTheLandscapes) {
 }
 
 TEST(LandscapeChainAudit, ADifferingChainDemotesTheMemberNamingItsPlaceInTheCall) {
-  const Job job = job_of("vars 4\nagree 0 1\nagree 1 2\noppose 2 3\nsolve t0=1.5 restarts=3 steps=6\n");
+  const Job job = prepared_job("vars 4\nagree 0 1\nagree 1 2\noppose 2 3\nsolve t0=1.5 restarts=3 steps=6\n");
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   const std::vector<double> schedule = plan.temperatures();
   const std::uint64_t seeds[] = {77};

@@ -14,7 +14,7 @@
 namespace kiv_zuverur::zuverur_landscape::run {
 namespace {
 
-using testing::job_of;
+using testing::prepared_job;
 
 TEST(LandscapeAuditDraws, TheKeyIsFixedWithinAProcessAndFreshInAnother) {
   const hash::Digest& key = audit_key();
@@ -65,7 +65,7 @@ TEST(LandscapeAuditDraws, AnotherProcessDrawsOtherValues) {
 }
 
 TEST(LandscapeAuditDraws, EveryDrawCountsSoTheSameJobDrawsAfresh) {
-  const Job job = job_of("vars 3\nagree 0 1\nminimize\n");
+  const Job job = prepared_job("vars 3\nagree 0 1\nminimize\n");
   const std::uint64_t before = audit_draws_made();
   const std::uint64_t first = audit_draw(job, 7, kSettleSelector);
   const std::uint64_t second = audit_draw(job, 7, kSettleSelector);

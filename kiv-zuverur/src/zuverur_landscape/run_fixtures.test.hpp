@@ -16,7 +16,7 @@
 namespace kiv_zuverur::zuverur_landscape::run::testing {
 
 // The job of a program text that reads, without exact truths.
-inline Job job_of(const std::string& text) {
+inline Job prepared_job(const std::string& text) {
   auto program = program::read(text);
   EXPECT_TRUE(program.ok()) << (program.ok() ? "" : program.error().plain());
   return Job(std::move(program).value(), std::nullopt, std::nullopt);

@@ -18,7 +18,7 @@ namespace {
 using member::testing::certified_fake;
 using testing::certified_hooked;
 using testing::HookedMember;
-using testing::job_of;
+using testing::prepared_job;
 
 const std::string kChainReason = "gave chain 2 of a call of 3 other bits than the reference's";
 const std::string kDemotion =
@@ -81,9 +81,9 @@ settle::Outcome outcome(settle::State state, std::uint32_t sweeps, std::uint64_t
 }
 
 TEST(LandscapeRunSettle, TheHostChecksEverySettleInOrder) {
-  const Job job = job_of(kLine);  // 4 entries a sweep; rests at ++ + 0 after 4 sweeps
+  const Job job = prepared_job(kLine);  // 4 entries a sweep; rests at ++ + 0 after 4 sweeps
   const Plan plan = Plan::of(job.program, std::nullopt).value();
-  const auto two_cycle = job_of("vars 2\noppose 0 1\nfield 0 1\nfield 1 1\nminimize steps=60\n");
+  const auto two_cycle = prepared_job("vars 2\noppose 0 1\nfield 0 1\nfield 1 1\nminimize steps=60\n");
   const struct {
     const Job* job;
     settle::Outcome reported;
@@ -130,7 +130,7 @@ TEST(LandscapeRunSettle, TheHostChecksEverySettleInOrder) {
 }
 
 TEST(LandscapeRunSettle, AnHonestSettleIsAuditedWholeAndAnswered) {
-  const Job job = job_of(kLine);
+  const Job job = prepared_job(kLine);
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   member::testing::FakeMember fake;
@@ -157,7 +157,7 @@ TEST(LandscapeRunSettle, AnHonestSettleIsAuditedWholeAndAnswered) {
 }
 
 TEST(LandscapeRunSettle, ASettleOtherThanTheReferencesDemotesTheMember) {
-  const Job job = job_of(kLine);
+  const Job job = prepared_job(kLine);
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   member::testing::FakeMember wrong;
@@ -172,7 +172,7 @@ TEST(LandscapeRunSettle, ASettleOtherThanTheReferencesDemotesTheMember) {
     return Result<settle::Outcome>(outcome({-1, -1, -1, 0}, 3, 3 * workload.nnz(), settle::Ending::AtRest));
   };
   // Without fields the zero state rests at once; all minus rests as well.
-  const Job pulled = job_of("vars 4\nagree 0 1\nagree 1 2\nminimize steps=60\n");
+  const Job pulled = prepared_job("vars 4\nagree 0 1\nagree 1 2\nminimize steps=60\n");
   ASSERT_EQ(pulled.workload.sweep(settle::State{-1, -1, -1, 0}), (settle::State{-1, -1, -1, 0}));
   const member::Certified audited = certified_hooked(store, elsewhere, member::Grade::bit_exact);
   EXPECT_EQ(execute(pulled, plan, 1, audited).error().message,
@@ -188,7 +188,7 @@ TEST(LandscapeRunSettle, ASettleOtherThanTheReferencesDemotesTheMember) {
 // audit budget of 2^24 / (2600 + 5198) = 2151 sweeps, so only the first
 // sweeps are run again unless the draw asks for the whole.
 TEST(LandscapeRunSettle, ALongSettleIsAuditedForItsFirstSweepsOrWholeByDraw) {
-  Job job = job_of("vars 2600\nminimize steps=3000\n");
+  Job job = prepared_job("vars 2600\nminimize steps=3000\n");
   energy::Landscape line(2600);
   for (std::size_t i = 0; i + 1 < 2600; ++i) line.couple(i, i + 1, 1);
   line.fields[0] = 1;
@@ -218,7 +218,7 @@ TEST(LandscapeRunSettle, ALongSettleIsAuditedForItsFirstSweepsOrWholeByDraw) {
 }
 
 TEST(LandscapeRunSettle, APlanPastTheDeclaredSweepsIsDeclined) {
-  const Job job = job_of("vars 3\nagree 0 1\nminimize steps=101\n");
+  const Job job = prepared_job("vars 3\nagree 0 1\nminimize steps=101\n");
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   HookedMember hooked;
@@ -257,7 +257,7 @@ settle::Outcome best_of(const Job& job, std::span<const double> schedule, std::u
 }
 
 TEST(LandscapeRunChains, EachSeedAnswersItsBestChainAndItsAudit) {
-  const Job job = job_of(kChains);
+  const Job job = prepared_job(kChains);
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   const std::vector<double> schedule = plan.temperatures();
   member::Demotions store;
@@ -303,7 +303,7 @@ TEST(LandscapeRunChains, EachSeedAnswersItsBestChainAndItsAudit) {
 }
 
 TEST(LandscapeRunChains, ABitExactMemberWhoseChainDiffersIsDemoted) {
-  const Job job = job_of(kChains);
+  const Job job = prepared_job(kChains);
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   // The third chain answered with another chain's outcome passes the checks.
   HookedMember swapping;
@@ -341,7 +341,7 @@ TEST(LandscapeRunChains, ABitExactMemberWhoseChainDiffersIsDemoted) {
 }
 
 TEST(LandscapeRunChains, MemberFailuresAndRefusedChainsEndTheRun) {
-  const Job job = job_of(kChains);
+  const Job job = prepared_job(kChains);
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   HookedMember short_list;
@@ -387,7 +387,7 @@ TEST(LandscapeRunChains, MemberFailuresAndRefusedChainsEndTheRun) {
 }
 
 TEST(LandscapeRunChains, NoSeedsCallsNoMemberAndLogsNoAudit) {
-  const Job job = job_of(kChains);
+  const Job job = prepared_job(kChains);
   member::Demotions store;
   HookedMember hooked;
   const auto calls = hooked.chain_calls;
@@ -401,7 +401,7 @@ TEST(LandscapeRunChains, NoSeedsCallsNoMemberAndLogsNoAudit) {
 
 TEST(LandscapeRunChains, OnEqualEnergiesTheEarlierStartStays) {
   // Two agreeing cells rest at ++ and at --, of equal energy.
-  const Job job = job_of("vars 2\nagree 0 1\nsolve t0=0 restarts=2 steps=3\n");
+  const Job job = prepared_job("vars 2\nagree 0 1\nsolve t0=0 restarts=2 steps=3\n");
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   for (const bool plus_first : {true, false}) {
@@ -427,7 +427,7 @@ member::Metered reading(std::uint64_t joules, std::optional<std::string> scope =
 }
 
 TEST(LandscapeRunChains, AMeterGoesOnlyToASeedItCoversWhole) {
-  const Job job = job_of("vars 3\nagree 0 1\nsolve t0=1 restarts=2 steps=4\n");
+  const Job job = prepared_job("vars 3\nagree 0 1\nsolve t0=1 restarts=2 steps=4\n");
   const std::vector<double> schedule = Plan::of(job.program, std::nullopt)->temperatures();
   const std::uint64_t seeds[] = {1, 2};
   const auto run = [&](std::uint64_t per_call, std::span<const std::uint64_t> which, bool single,

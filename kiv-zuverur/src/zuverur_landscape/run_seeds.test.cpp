@@ -11,7 +11,7 @@ namespace kiv_zuverur::zuverur_landscape::run {
 namespace {
 
 using testing::HookedMember;
-using testing::job_of;
+using testing::prepared_job;
 
 TEST(LandscapeSeedBatches, ABatchHoldsAboutAMillionCellsOfChains) {
   const Plan settling{Plan::Mode::settle, 8, 60};  // a settle is never divided by restarts
@@ -49,7 +49,7 @@ TEST(LandscapeSeedBatches, SeedsAreCutInOrderTheLastBatchTakingTheRest) {
 }
 
 TEST(LandscapeSeedBatches, ASettleRunsOnceAndAnswersEverySeedOfTheBatch) {
-  const Job job = job_of("vars 4\nagree 0 1\nagree 1 2\nfield 0 2\nminimize steps=60\n");
+  const Job job = prepared_job("vars 4\nagree 0 1\nagree 1 2\nfield 0 2\nminimize steps=60\n");
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   HookedMember hooked;
@@ -65,7 +65,7 @@ TEST(LandscapeSeedBatches, ASettleRunsOnceAndAnswersEverySeedOfTheBatch) {
 }
 
 TEST(LandscapeSeedBatches, BatchedChainsGiveWhatEachSeedGivesAlone) {
-  const Job job = job_of("vars 6\nagree 0 1\noppose 1 2\nagree 2 3\noppose 3 4\nagree 4 5\nsolve t0=2 restarts=3 steps=12\n");
+  const Job job = prepared_job("vars 6\nagree 0 1\noppose 1 2\nagree 2 3\noppose 3 4\nagree 4 5\nsolve t0=2 restarts=3 steps=12\n");
   const Plan plan = Plan::of(job.program, std::nullopt).value();
   member::Demotions store;
   const member::Certified reference = member::Certified::reference(store);

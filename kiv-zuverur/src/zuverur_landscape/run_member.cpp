@@ -31,18 +31,10 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
   return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<std::uint64_t>::max() : out;
 }
 
-bool cells_in_range(std::span<const std::int8_t> state) {
-  return std::all_of(state.begin(), state.end(), [](std::int8_t s) { return s >= -1 && s <= 1; });
-}
-
 // What is wrong with a settle the member reports, checked in this order.
 std::optional<std::string> settle_fault(const settle::Outcome& outcome, const settle::Workload& workload,
                                         std::uint32_t planned) {
-  if (outcome.state.size() != workload.n) {
-    return "the member returned " + std::to_string(outcome.state.size()) + " cells for " +
-           std::to_string(workload.n) + " variables";
-  }
-  if (!cells_in_range(outcome.state)) return std::string("the member returned a cell that is not \u2212" "1, 0 or +1");
+  if (auto wrong = member::check_cells(outcome.state, workload)) return wrong;
   if (outcome.sweeps < 1 || outcome.sweeps > planned) {
     return "the member reported " + std::to_string(outcome.sweeps) + " sweeps, and a settle runs between 1 and " +
            std::to_string(planned);

@@ -24,14 +24,6 @@ constexpr std::size_t kDigestDigits = 64;
 constexpr std::size_t kLineDigestDigits = 16;
 constexpr double kLeastWarmTemperature = 0.000001;
 
-bool decimal_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // The text as a whole number of type T, after an optional sign from `signs`.
 template <class T>
 std::optional<T> signed_decimal(std::string_view text, std::string_view signs) {
@@ -41,7 +33,7 @@ std::optional<T> signed_decimal(std::string_view text, std::string_view signs) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }
-  if (!decimal_digits(digits)) return std::nullopt;
+  if (!reading::digits(digits)) return std::nullopt;
   std::string kept = negative ? "-" : "";
   kept.append(digits);
   T value{};
@@ -222,10 +214,7 @@ Seed seed_value(const Json& value) {
 std::optional<std::string_view> hex_of(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   const std::string_view text = value.get_ref<const std::string&>();
-  if (text.size() != kDigestDigits) return std::nullopt;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-  }
+  if (!reading::lower_hex(text, kDigestDigits)) return std::nullopt;
   return text;
 }
 

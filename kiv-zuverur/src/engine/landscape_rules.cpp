@@ -420,7 +420,13 @@ std::vector<std::string> answer_problems(const Json& given_request, const Json& 
   demotion_rule(member, pairs, problems);
   capacity_rule(member, pairs, problems);
   audit_rules(result, pairs, problems);
-  if (*op == "run") run_rule(request, result, problems);
+  if (*op == "replay") {
+    replay_rule(request, result, problems);
+  } else if (*op == "run") {
+    run_rule(request, result, problems);
+  } else {
+    row_rule(request, result, *op, pairs, problems);
+  }
   return problems;
 }
 

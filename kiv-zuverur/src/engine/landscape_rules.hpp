@@ -56,5 +56,11 @@ bool lower_hex(std::string_view text, std::size_t length);
 
 // Rule 10: a run's answer against its request.
 void run_rule(const Json& request, const Json& result, Problems& problems);
+// Rule 11: a replay's seeds and its lines, one a seed.
+void replay_rule(const Json& request, const Json& result, Problems& problems);
+// Rule 12: a sweep's or comparison's rows against the member's kernels and
+// parities and against the plans the request gives.
+void row_rule(const Json& request, const Json& result, std::string_view op, const std::vector<Pair>& pairs,
+              Problems& problems);
 
 }  // namespace kiv_zuverur::engine::landscape

@@ -252,20 +252,22 @@ TEST(LandscapeRules, TheMemberItsKernelsAndParities) {
 TEST(LandscapeRules, TheKernelsOfASweepOrAComparison) {
   const std::string kernels = "rule 6: the member's kernels are not a list of kernels, each once, with their parities";
   const std::string compare = "rule 6: a comparison's member names other kernels than the sampling kernel";
+  // With the settle kernel gone from the pairs, its row names what the member does not state.
+  const std::string row = "rule 12: a row names a kernel, a parity or a mode the member does not state";
   const Json sweep_request = testing::sweep_request();
   Json twice = testing::sweep_answer();
   twice["member"]["kernels"][0]["kernel"] = "kiv.zuverur.landscape/sample";
-  EXPECT_EQ(answer_problems(sweep_request, twice), Messages{kernels});
+  EXPECT_EQ(answer_problems(sweep_request, twice), (Messages{kernels, row}));
   Json empty = testing::sweep_answer();
   empty["member"]["kernels"] = Json::array();
-  EXPECT_EQ(answer_problems(sweep_request, empty), Messages{kernels});
+  EXPECT_EQ(answer_problems(sweep_request, empty), (Messages{kernels, row}));
 
   const Json compare_request = testing::compare_request();
   Json comparison = testing::compare_answer();
   comparison["member"]["kernels"][0]["kernel"] = "kiv.zuverur.landscape/settle";
-  EXPECT_EQ(answer_problems(compare_request, comparison), Messages{compare});
+  EXPECT_EQ(answer_problems(compare_request, comparison), (Messages{compare, row}));
   comparison["member"]["kernels"] = 7;
-  EXPECT_EQ(answer_problems(compare_request, comparison), (Messages{kernels, compare}));
+  EXPECT_EQ(answer_problems(compare_request, comparison), (Messages{kernels, compare, row}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,124 @@ TEST(LandscapeRunRule, TheStateHashOfOneCell) {
   Json answer = testing::run_answer(request, 1, "+-0");
   answer["state_hash"] = "eaa0071875df2b5a";
   EXPECT_EQ(answer_problems(request, answer), Messages{});
+}
+
+const std::string kSeedsRule = "rule 11: the seeds are not the request's";
+const std::string kLinesRule = "rule 11: the lines are not one a seed, each of its seven fields";
+const std::string kLineDigestRule =
+    "rule 11: a line's replay digest is not the one the program, the plan, its state and its energy give";
+
+std::vector<std::string> states_of(std::size_t count) {
+  const char* const cycle[] = {"+++", "---", "+0+", "0-0"};
+  std::vector<std::string> states;
+  for (std::size_t i = 0; i < count; ++i) states.push_back(cycle[i % 4]);
+  return states;
+}
+
+std::function<void(Json&, Json&)> lines_to(std::function<std::string(std::string)> change) {
+  return [change](Json&, Json& result) { result["lines"] = change(result["lines"].get<std::string>()); };
+}
+
+TEST(LandscapeReplayRule, TwentyLinesOneASeedWhenTheRequestGivesNone) {
+  const auto twenty = [](const Json& request) { return testing::replay_answer(request, 1, states_of(20)); };
+  const std::vector<Case> cases = {
+      {"untouched", [](Json&, Json&) {}, {}},
+      {"twenty asked", [](Json& request, Json&) { request["seeds"] = 20; }, {}},
+      {"no final line feed", lines_to([](std::string l) { return l.substr(0, l.size() - 1); }), {kLinesRule}},
+      {"an empty last line", lines_to([](std::string l) { return l + "\n"; }), {kLinesRule}},
+      {"two blanks between fields", lines_to([](std::string l) { return l.insert(l.find(' '), " "); }), {kLinesRule}},
+      {"a digest in capitals", lines_to([](std::string l) {
+         l[l.find(' ') + 1] = 'A';
+         return l;
+       }),
+       {kLinesRule}},
+      {"a fifth verdict", lines_to([](std::string l) {
+         const std::size_t at = l.find(" solved ");
+         return l.replace(at + 1, 6, "passed");
+       }),
+       {kLinesRule}},
+      {"a state of another length", lines_to([](std::string l) { return l.replace(l.find("+++"), 3, "++"); }),
+       {kLinesRule}},
+      {"a line short",
+       [](Json&, Json& result) {
+         std::string l = result["lines"];
+         l.erase(l.rfind('\n', l.size() - 2) + 1);
+         result["lines"] = l;
+         result["seeds"] = 19;
+       },
+       {kSeedsRule, kLinesRule}},
+      {"seeds as text", [](Json& request, Json&) { request["seeds"] = "20"; },
+       {"rule 3: the request's seeds are not from 1 to 100,000", kSeedsRule, kLinesRule}},
+      {"another first seed", [](Json& request, Json&) { request["seed"] = 2; }, {kLinesRule}},
+  };
+  testing::expect_cases(cases, asking(testing::kSampling), twenty);
+}
+
+TEST(LandscapeReplayRule, SeedsWrapPastTheLargest) {
+  const Json request = Json{{"program", testing::kSampling}, {"seed", "18446744073709551615"}, {"seeds", 2}};
+  const Json answer = testing::replay_answer(request, UINT64_MAX, states_of(2));
+  ASSERT_EQ(answer["lines"].get<std::string>().find("\n0 "), answer["lines"].get<std::string>().find('\n'));
+  EXPECT_EQ(answer_problems(request, answer), Messages{});
+}
+
+TEST(LandscapeReplayRule, EachLinesDigestIsOverItsStateAndEnergy) {
+  const auto twenty = [](const Json& request) { return testing::replay_answer(request, 1, states_of(20)); };
+  const std::vector<Case> cases = {
+      {"one energy changed", lines_to([](std::string l) {
+         const std::size_t second = l.find('\n') + 1;
+         return l.replace(l.find(" -2 ", second) + 2, 1, "3");
+       }),
+       {kLineDigestRule}},
+      {"a state changed with its energy", lines_to([](std::string l) { return l.replace(l.find("+++ -2"), 6, "--- -2"); }),
+       {kLineDigestRule}},
+      {"a digest of another seed", lines_to([](std::string l) { return "2" + l.substr(1); }), {kLinesRule}},
+      {"run at another temperature", [](Json& request, Json&) { request["temperature"] = 1; }, {kLineDigestRule}},
+  };
+  testing::expect_cases(cases, asking(testing::kSampling), twenty);
+}
+
+const std::string kNotObjectsRule = "rule 12: the rows are not a non-empty list of objects";
+const std::string kRowRule = "rule 12: a row names a kernel, a parity or a mode the member does not state";
+const std::string kPlansRule = "rule 12: the rows are not the ones the request's plans give, in their order";
+
+std::function<void(Json&, Json&)> rows_to(std::function<void(Json&)> change) {
+  return [change](Json&, Json& result) { change(result["rows"]); };
+}
+
+TEST(LandscapeRowRule, ASweepsRowsAreItsPlansInOrder) {
+  const std::vector<Case> cases = {
+      {"untouched", [](Json&, Json&) {}, {}},
+      {"a row removed", rows_to([](Json& rows) { rows.erase(1); }), {kPlansRule}},
+      {"rows reordered", rows_to([](Json& rows) { std::swap(rows[0], rows[1]); }), {kPlansRule}},
+      {"runs changed", rows_to([](Json& rows) { rows[1]["runs"] = 2; }), {kPlansRule}},
+      {"a temperature changed", rows_to([](Json& rows) { rows[1]["temperature"] = 0.25; }), {kPlansRule}},
+      {"a quench on the settle kernel", rows_to([](Json& rows) { rows[0]["mode"] = "quench"; }),
+       {kRowRule, kPlansRule}},
+      {"a parity the member does not state", rows_to([](Json& rows) { rows[1]["parity"] = "bit-exact"; }),
+       {kRowRule}},
+      {"no rows", rows_to([](Json& rows) { rows = Json::array(); }), {kNotObjectsRule, kRowRule}},
+      {"a row that is no object", rows_to([](Json& rows) { rows[1] = 1; }), {kNotObjectsRule, kRowRule}},
+      {"the temperatures the program gives", [](Json& request, Json&) { request.erase("temperatures"); },
+       {kPlansRule}},
+      {"more seeds", [](Json& request, Json&) { request["seeds"] = 4; }, {kPlansRule}},
+  };
+  testing::expect_cases(cases, testing::sweep_request, [](const Json&) { return testing::sweep_answer(); });
+}
+
+TEST(LandscapeRowRule, AComparisonsRowsAndTarget) {
+  const std::vector<Case> cases = {
+      {"untouched", [](Json&, Json&) {}, {}},
+      {"a negative target", answer_with("target", -3), {}},
+      {"half a target", answer_with("target", 2.5), {"rule 12: the comparison's target is not a whole number"}},
+      {"a classical row with a parity", rows_to([](Json& rows) { rows[3]["parity"] = "reference"; }), {kRowRule}},
+      {"an emulator row without one", rows_to([](Json& rows) { rows[1]["parity"] = nullptr; }), {kRowRule}},
+      {"solvers reordered", rows_to([](Json& rows) { std::swap(rows[2], rows[3]); }), {kPlansRule}},
+      {"a row removed", rows_to([](Json& rows) { rows.erase(4); }), {kPlansRule}},
+      {"fewer runs", rows_to([](Json& rows) { rows[4]["runs"] = 2; }), {kPlansRule}},
+      {"asked at 0.5", [](Json& request, Json&) { request["temperature"] = "0.5"; }, {kPlansRule}},
+      {"asked at 0", [](Json& request, Json&) { request["temperature"] = 0; }, {}},
+  };
+  testing::expect_cases(cases, testing::compare_request, [](const Json&) { return testing::compare_answer(); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/job.hpp"
+#include "engine/landscape.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
 #include "engine/wasmq.test.hpp"
@@ -73,6 +74,28 @@ TEST(VerifyCommand, AJobOnTheDeepestRequestVerifies) {
   Json request = kRequest;
   request["note"] = kiv_zuverur::json::testing::nested_value(kiv_zuverur::json::kMostNesting - 1);
   EXPECT_EQ(answer_to(dump(sealed_job(key, request, plain_result())))["valid"], true);
+}
+
+TEST(VerifyCommand, ASavedLandscapeJobKeepsItsRulesUntilAnEnergyChanges) {
+  namespace landscape = kiv_zuverur::engine::landscape::testing;
+  const auto key = testing::key_of(41);
+  const Json request = Json{{"program", landscape::kSettling}};
+  const Json job = sealed_job(key, request, landscape::run_answer(request, 1, "+++"));
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["landscape"], doc(R"({"op":"run","member":"cpu:reference",
+      "parities":[{"kernel":"kiv.zuverur.landscape/settle","parity":"reference"}],"problems":[],
+      "recomputed":{"energy":true,"plan":true}})"));
+
+  // One energy changed and sealed again by whoever changed it.
+  Json changed = job["result"];
+  changed.erase("receipt");
+  changed["energy"] = -1;
+  const Json resealed = answer_to(dump(sealed_job(key, request, changed)));
+  EXPECT_EQ(resealed["valid"], false);
+  EXPECT_EQ(resealed["reasons"], doc(R"(["landscape_form"])"));
+  EXPECT_TRUE(resealed["landscape"]["recomputed"].is_null());
 }
 
 TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {

@@ -207,7 +207,7 @@ TEST(Check, LandscapeAnswers) {
   EXPECT_EQ(c.problems, Codes{"landscape_form"});
   ASSERT_TRUE(c.landscape.has_value());
   EXPECT_EQ((*c.landscape)["problems"][0], "rule 1: the receipt's canon is not rfc8785");
-  // The landscape checks are not built: a canonical receipt does not pass either.
+  // A canonical receipt does not make an answer of no form pass its rules.
   EXPECT_EQ(check(sealed_job(key, kRequest, doc(R"({"schema":"kiv.zuverur.landscape/1"})"))).problems,
             Codes{"landscape_form"});
 }

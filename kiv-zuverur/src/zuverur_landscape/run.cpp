@@ -192,6 +192,13 @@ std::pair<std::uint64_t, std::uint64_t> job_bytes(const program::Program& progra
 
 std::string replay_digest(std::string_view text, std::uint64_t seed, const Plan& plan,
                           std::span<const std::int8_t> cells, std::int64_t energy) {
+  const std::uint64_t restarts = plan.mode == Plan::Mode::settle ? 1 : plan.restarts;
+  return replay_digest(text, seed, plan.mode, plan.temperature, restarts, plan.sweeps, cells, energy);
+}
+
+std::string replay_digest(std::string_view text, std::uint64_t seed, Plan::Mode mode, double temperature,
+                          std::uint64_t restarts, std::uint32_t sweeps, std::span<const std::int8_t> cells,
+                          std::int64_t energy) {
   static constexpr const char* kModeNames[] = {"settle", "quench", "sample"};
   std::vector<std::uint8_t> head(domain_tags::kLandscapeReplay.begin(), domain_tags::kLandscapeReplay.end());
   put_le(head, text.size(), 8);
@@ -199,16 +206,12 @@ std::string replay_digest(std::string_view text, std::uint64_t seed, const Plan&
   hasher.update(head).update(text);
   std::vector<std::uint8_t> tail;
   put_le(tail, seed, 8);
-  const std::string_view mode = kModeNames[static_cast<int>(plan.mode)];
-  tail.insert(tail.end(), mode.begin(), mode.end());
+  const std::string_view name = kModeNames[static_cast<int>(mode)];
+  tail.insert(tail.end(), name.begin(), name.end());
   tail.push_back(0);
-  if (plan.mode == Plan::Mode::settle) {
-    put_le(tail, 1, 8);
-  } else {
-    if (plan.mode == Plan::Mode::sample) put_le(tail, std::bit_cast<std::uint64_t>(plan.temperature), 8);
-    put_le(tail, plan.restarts, 8);
-  }
-  put_le(tail, plan.sweeps, 4);
+  if (mode == Plan::Mode::sample) put_le(tail, std::bit_cast<std::uint64_t>(temperature), 8);
+  put_le(tail, restarts, 8);
+  put_le(tail, sweeps, 4);
   for (const std::int8_t cell : cells) tail.push_back(static_cast<std::uint8_t>(cell + 1));
   put_le(tail, static_cast<std::uint64_t>(energy), 8);
   return hash::hex(hasher.update(tail).finish());

@@ -84,6 +84,12 @@ std::pair<std::uint64_t, std::uint64_t> job_bytes(const program::Program& progra
 // digits.
 std::string replay_digest(std::string_view text, std::uint64_t seed, const Plan& plan,
                           std::span<const std::int8_t> cells, std::int64_t energy);
+// The same digest over the figures as a run document states them: the
+// temperature is hashed in the sample mode only, and the restarts as given,
+// so that a checker hashes what was written rather than what a plan holds.
+std::string replay_digest(std::string_view text, std::uint64_t seed, Plan::Mode mode, double temperature,
+                          std::uint64_t restarts, std::uint32_t sweeps, std::span<const std::int8_t> cells,
+                          std::int64_t energy);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run
 

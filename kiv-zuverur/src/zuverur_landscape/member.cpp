@@ -203,15 +203,20 @@ json::Json with_capacity(const Certified& member, json::Json description) {
   return description;
 }
 
-std::optional<std::string> check_chain(const settle::Outcome& outcome, const settle::Workload& workload,
-                                       std::span<const double> schedule) {
-  if (outcome.state.size() != workload.n) {
-    return "the member returned " + std::to_string(outcome.state.size()) + " cells for " +
-           std::to_string(workload.n) + " variables";
+std::optional<std::string> check_cells(std::span<const std::int8_t> state, const settle::Workload& workload) {
+  if (state.size() != workload.n) {
+    return "the member returned " + std::to_string(state.size()) + " cells for " + std::to_string(workload.n) +
+           " variables";
   }
-  if (std::any_of(outcome.state.begin(), outcome.state.end(), [](std::int8_t s) { return s < -1 || s > 1; })) {
+  if (std::any_of(state.begin(), state.end(), [](std::int8_t s) { return s < -1 || s > 1; })) {
     return "the member returned a cell that is not \u2212" "1, 0 or +1";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_chain(const settle::Outcome& outcome, const settle::Workload& workload,
+                                       std::span<const double> schedule) {
+  if (auto wrong = check_cells(outcome.state, workload)) return wrong;
   if (outcome.sweeps != schedule.size()) {
     return "the member ran " + std::to_string(outcome.sweeps) + " sweeps of a chain, and the job asks for " +
            std::to_string(schedule.size());

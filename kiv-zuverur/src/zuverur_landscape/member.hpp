@@ -174,6 +174,10 @@ json::Json describe_all(const Certified& member, std::span<const std::string_vie
 // was demoted.
 json::Json with_capacity(const Certified& member, json::Json description);
 
+// Nothing when a state a member reports has one cell per variable of the
+// workload, each -1, 0 or +1; else what is wrong with it (its count first).
+std::optional<std::string> check_cells(std::span<const std::int8_t> state, const settle::Workload& workload);
+
 // Nothing when a chain the member reports fits the workload and schedule,
 // else what is wrong with it.
 std::optional<std::string> check_chain(const settle::Outcome& outcome, const settle::Workload& workload,

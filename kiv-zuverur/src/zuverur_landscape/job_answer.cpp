@@ -10,6 +10,7 @@
 #include "hash.hpp"
 #include "zuverur_landscape/classical.hpp"
 #include "zuverur_landscape/price.hpp"
+#include "zuverur_landscape/run_seeds.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::job {
 
@@ -19,8 +20,6 @@ using program::Refusal;
 using run::Found;
 using run::Plan;
 
-constexpr std::uint64_t kBatchCells = 1048576;
-constexpr std::uint64_t kMostBatchSeeds = 4096;
 // How many hex digits of a digest a replay line shows.
 constexpr std::size_t kLineDigits = 16;
 
@@ -40,41 +39,23 @@ std::string_view kernel_of(const Plan& plan) {
   return plan.mode == Plan::Mode::settle ? member::kSettleKernel : member::kSampleKernel;
 }
 
-// One batch of seeds: a settle does not depend on the seed and runs once;
-// chains run for every seed, a lone seed keeping its own meter reading.
-Result<std::vector<Found>, Refusal> run_batch(const run::Job& job, const Plan& plan,
-                                              std::span<const std::uint64_t> seeds,
-                                              const member::Certified& member) {
-  if (seeds.empty()) return std::vector<Found>{};
-  if (plan.mode == Plan::Mode::settle) {
-    KIV_TRY(Found found, run::execute(job, plan, seeds.front(), member));
-    return std::vector<Found>(seeds.size(), found);
-  }
-  const std::vector<double> schedule = plan.temperatures();
-  return run::chains_for_seeds(job, schedule, plan.restarts, seeds, member, seeds.size() == 1);
-}
-
 // Runs `count` seeds from `first` upwards (wrapping) in batches and hands
-// each result to `use` with its seed, in seed order.
+// each result to `use` with its seed, in seed order; only one batch's
+// results are held at a time.
 template <class Use>
 Result<Unit, Refusal> for_each_seed(const run::Job& job, const Plan& plan, std::uint64_t first, std::uint64_t count,
                                     const member::Certified& member, Use&& use) {
-  const std::uint64_t batch = seeds_a_batch(plan, job.program.landscape.n);
-  std::vector<std::uint64_t> seeds;
-  for (std::uint64_t done = 0; done < count;) {
-    const std::uint64_t take = std::min(batch, count - done);
-    seeds.clear();
-    for (std::uint64_t i = 0; i < take; ++i) seeds.push_back(first + done + i);
-    KIV_TRY(const std::vector<Found> founds, run_batch(job, plan, seeds, member));
-    for (std::size_t i = 0; i < founds.size(); ++i) use(seeds[i], founds[i]);
-    done += take;
+  const std::vector<std::uint64_t> seeds = run::job_seeds(first, count);
+  for (const auto batch : run::seed_batches(seeds, run::seed_batch(job.program.landscape.n, plan))) {
+    KIV_TRY(const std::vector<Found> founds, run::execute_seeds(job, plan, batch, member));
+    for (std::size_t i = 0; i < founds.size(); ++i) use(batch[i], founds[i]);
   }
   return Unit{};
 }
 
 bool passes_every_check(const program::Program& program, std::span<const std::int8_t> state) {
   return std::all_of(program.notes.checks.begin(), program.notes.checks.end(),
-                     [&](const program::Check& check) { return program::grade(check, state).passed; });
+                     [&](const program::Check& check) { return program::passes(check, state); });
 }
 
 json::Json head(const member::Certified& member, json::Json description) {
@@ -210,8 +191,8 @@ std::int64_t whole_target(double lowest) {
   return static_cast<std::int64_t>(lowest);
 }
 
-using Search = Result<classical::Best> (*)(const settle::Workload&, const energy::Landscape&, std::uint64_t,
-                                           std::uint64_t);
+using Baseline = classical::Outcome (*)(const settle::Workload&, const energy::Landscape&, std::uint64_t,
+                                         std::uint64_t);
 
 Result<json::Json, Refusal> compare_answer(const member::Certified& member, const Prepared& prepared) {
   const run::Job& job = prepared.job;
@@ -237,15 +218,15 @@ Result<json::Json, Refusal> compare_answer(const member::Certified& member, cons
   }
   const std::uint64_t per_seed = std::max<std::uint64_t>(k, 1);
   const std::uint64_t budget = tallies.front().operations / per_seed;
-  for (const Search search : {&classical::simulated_annealing, &classical::tabu_search, &classical::greedy_descent}) {
+  for (const Baseline search :
+       {&classical::simulated_annealing, &classical::tabu_search, &classical::greedy_descent}) {
     Tally tally;
     for (std::uint64_t i = 0; i < k; ++i) {
-      auto best = search(job.workload, program.landscape, budget, prepared.seed + i);
-      if (!best.ok()) return Refusal{std::nullopt, best.error().message};
-      tally.energies.push_back(best->energy);
-      if (passes_every_check(program, best->state)) ++tally.passed;
-      tally.accumulates = saturating_add(tally.accumulates, best->accumulates);
-      tally.operations = saturating_add(tally.operations, saturating_add(best->accumulates, best->evaluations));
+      const classical::Outcome found = search(job.workload, program.landscape, budget, prepared.seed + i);
+      tally.energies.push_back(found.best_energy);
+      if (passes_every_check(program, found.best)) ++tally.passed;
+      tally.accumulates = saturating_add(tally.accumulates, found.work);
+      tally.operations = saturating_add(tally.operations, saturating_add(found.work, found.evaluations));
     }
     tallies.push_back(std::move(tally));
   }
@@ -288,13 +269,6 @@ Result<json::Json, Refusal> compare_answer(const member::Certified& member, cons
 }
 
 }  // namespace
-
-std::uint64_t seeds_a_batch(const Plan& plan, std::size_t variables) {
-  const std::uint64_t base =
-      std::min<std::uint64_t>(kMostBatchSeeds, kBatchCells / std::max<std::uint64_t>(variables, 1));
-  const std::uint64_t divisor = plan.mode == Plan::Mode::settle ? 1 : std::max<std::uint64_t>(plan.restarts, 1);
-  return std::max<std::uint64_t>(1, base / divisor);
-}
 
 Result<json::Json, Refusal> answer(const member::Certified& member, const Prepared& prepared) {
   // The audit member reports this job's audits only.

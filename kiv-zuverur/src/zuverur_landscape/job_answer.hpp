@@ -26,10 +26,6 @@ struct Prepared {
   std::uint32_t seeds = 1;            // 1 for a run
 };
 
-// How many seeds of a plan go to the runner at once, so that a batch's
-// chains hold about 2^20 cells and never more than 4096 seeds.
-std::uint64_t seeds_a_batch(const run::Plan& plan, std::size_t variables);
-
 // Runs the prepared job on the member and writes its document; the first
 // refusal of a plan, a batch or a run ends it with no partial document.
 Result<json::Json, program::Refusal> answer(const member::Certified& member, const Prepared& prepared);

@@ -98,22 +98,5 @@ TEST(LandscapeJobEntry, AComparisonCountsFiveRunsASeedAgainstTheOperationsLimit)
   EXPECT_EQ(refusal_of("compare", request), beyond_limits(operations, 0)->plain());
 }
 
-TEST(LandscapeJobAnswer, BatchesHoldAbout2To20CellsAndAtMost4096Seeds) {
-  using Mode = run::Plan::Mode;
-  const struct {
-    Mode mode;
-    std::uint32_t restarts;
-    std::size_t variables;
-    std::uint64_t batch;
-  } cases[] = {
-      {Mode::sample, 8, 4096, 32}, {Mode::sample, 1000, 4096, 1}, {Mode::quench, 8, 100, 512},
-      {Mode::settle, 8, 3, 4096},  {Mode::settle, 0, 4096, 256},  {Mode::sample, 0, 0, 4096},
-  };
-  for (const auto& c : cases) {
-    const run::Plan plan{c.mode, c.restarts, 10, 0.0, run::Plan::Source::program};
-    EXPECT_EQ(seeds_a_batch(plan, c.variables), c.batch) << c.variables << " " << c.restarts;
-  }
-}
-
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_landscape::job

@@ -36,7 +36,8 @@ std::optional<std::string> probe_of_another_process() {
   std::error_code failed;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
   if (failed) return std::nullopt;
-  const std::string command = "KIV_TEST_AUDIT_PROBE=1 '" + self +
+  // The child runs this one test whatever shard of the suite the parent is.
+  const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS KIV_TEST_AUDIT_PROBE=1 '" + self +
                               "' --gtest_filter=LandscapeAuditDraws.AnotherProcessDrawsOtherValues 2>&1";
   std::FILE* child = ::popen(command.c_str(), "r");
   if (child == nullptr) return std::nullopt;

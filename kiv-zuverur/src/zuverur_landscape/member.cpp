@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/sample.hpp"
@@ -37,14 +38,14 @@ json::Json without_uncertainty(json::Json class_) {
   return class_;
 }
 
+}  // namespace
+
 std::string_view parity(const Certified& member, std::string_view kernel) {
   const Grade grade = member.grade_of(kernel);
   if (grade == Grade::reference) return word(grade);
   if (member.demoted()) return word(Grade::uncertified);
   return word(grade);
 }
-
-}  // namespace
 
 std::string_view word(Grade grade) {
   switch (grade) {
@@ -138,6 +139,10 @@ void Certified::log_audit(json::Json entry) const {
 
 std::vector<json::Json> Certified::audits() const {
   return audits_.with([](const std::vector<json::Json>& log) { return log; });
+}
+
+std::vector<json::Json> Certified::take_audits() const {
+  return audits_.with([](std::vector<json::Json>& log) { return std::exchange(log, {}); });
 }
 
 std::string Certified::label() const {

@@ -140,6 +140,8 @@ class Certified {
 
   void log_audit(json::Json entry) const;
   std::vector<json::Json> audits() const;
+  // The log's entries, leaving it empty.
+  std::vector<json::Json> take_audits() const;
 
   // The member's label with its capacity and chains sentences, the grade
   // of its sampling kernel and its demotion.
@@ -155,6 +157,10 @@ class Certified {
   Grade settle_grade_;
   Grade sample_grade_;
 };
+
+// The parity word answers write for a kernel: "reference" for a reference
+// grade, "uncertified" once the member is demoted, else the grade's word.
+std::string_view parity(const Certified& member, std::string_view kernel);
 
 // {"id", "class", "kernel", "parity"} for one kernel; `with_capacity`
 // completes it.

@@ -155,6 +155,9 @@ program::Refusal demote(const member::Certified& member, std::string_view kernel
 Result<json::Json, program::Refusal> answer_of(const member::Certified& member, const Job& job, const Plan& plan,
                                                std::uint64_t seed, const Found& found);
 
+// "settle", "quench" or "sample".
+std::string_view mode_name(Plan::Mode mode);
+
 // One character per cell: "+" for +1, "-" for -1, "0" for anything else.
 std::string state_text(std::span<const std::int8_t> cells);
 

@@ -22,15 +22,6 @@ json::Json number_or_null(double value) { return std::isfinite(value) ? json::Js
 // A double as the sentences write it: shortest digits, never an exponent.
 std::string plain(double value) { return text::display(value); }
 
-std::string_view mode_name(Plan::Mode mode) {
-  switch (mode) {
-    case Plan::Mode::settle: return "settle";
-    case Plan::Mode::quench: return "quench";
-    case Plan::Mode::sample: return "sample";
-  }
-  return "sample";
-}
-
 std::string_view source_name(Plan::Source source) {
   switch (source) {
     case Plan::Source::default_: return "landscape";
@@ -259,6 +250,15 @@ json::Json optional_text(const std::optional<std::string>& value) {
 }
 
 }  // namespace
+
+std::string_view mode_name(Plan::Mode mode) {
+  switch (mode) {
+    case Plan::Mode::settle: return "settle";
+    case Plan::Mode::quench: return "quench";
+    case Plan::Mode::sample: return "sample";
+  }
+  return "sample";
+}
 
 std::string state_text(std::span<const std::int8_t> cells) {
   std::string out;

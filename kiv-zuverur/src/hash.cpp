@@ -12,6 +12,12 @@ struct Blake3Hasher::State {
 };
 
 Blake3Hasher::Blake3Hasher() : state_(std::make_unique<State>()) { blake3_hasher_init(&state_->hasher); }
+Blake3Hasher Blake3Hasher::keyed(const Digest& key) {
+  Blake3Hasher out;
+  blake3_hasher_init_keyed(&out.state_->hasher, key.data());
+  return out;
+}
+
 Blake3Hasher::~Blake3Hasher() = default;
 Blake3Hasher::Blake3Hasher(const Blake3Hasher& other) : state_(std::make_unique<State>(*other.state_)) {}
 Blake3Hasher& Blake3Hasher::operator=(const Blake3Hasher& other) {
@@ -40,6 +46,12 @@ Blake3Hasher& Blake3Hasher::update_u32_be(std::uint32_t v) {
 Blake3Hasher& Blake3Hasher::update_u64_be(std::uint64_t v) {
   std::uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
+  return update(std::span<const std::uint8_t>(b, 8));
+}
+
+Blake3Hasher& Blake3Hasher::update_u64_le(std::uint64_t v) {
+  std::uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
   return update(std::span<const std::uint8_t>(b, 8));
 }
 

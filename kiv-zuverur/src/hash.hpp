@@ -27,6 +27,8 @@ std::string hex(std::span<const std::uint8_t> bytes);
 class Blake3Hasher {
  public:
   Blake3Hasher();
+  // BLAKE3's keyed mode: a keyed hash (a MAC) under a 32-byte key.
+  static Blake3Hasher keyed(const Digest& key);
   ~Blake3Hasher();
   Blake3Hasher(const Blake3Hasher&);
   Blake3Hasher& operator=(const Blake3Hasher&);
@@ -38,6 +40,7 @@ class Blake3Hasher {
   Blake3Hasher& update_u32_be(std::uint32_t v);
   Blake3Hasher& update_u64_be(std::uint64_t v);
   Blake3Hasher& update_f64_be(double v);
+  Blake3Hasher& update_u64_le(std::uint64_t v);
 
   Digest finish() const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace kiv_zuverur::hash {
@@ -62,6 +64,46 @@ TEST(Blake3, FixedWidthFieldsAreBigEndian) {
   h.update_u8(7).update_u32_be(0x01020304).update_u64_be(0x0506070809101112ULL).update_f64_be(1.0);
   const std::uint8_t expected[] = {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10, 0x11, 0x12, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(h.finish(), blake3(std::span<const std::uint8_t>(expected)));
+}
+
+TEST(Blake3, LittleEndianFieldsPutTheLowByteFirst) {
+  Blake3Hasher h;
+  h.update_u64_le(0x8877665544332211ULL);
+  const std::uint8_t expected[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  EXPECT_EQ(h.finish(), blake3(std::span<const std::uint8_t>(expected)));
+}
+
+// Keyed digests from `b3sum --keyed` with the key of BLAKE3's published test
+// vectors; a keyed hash never equals the plain one, and another key gives
+// another digest.
+TEST(Blake3, KeyedModeAgreesWithB3sum) {
+  Digest key;
+  const std::string_view words = "whats the Elvish word for friend";
+  std::copy(words.begin(), words.end(), key.begin());
+  struct Case {
+    std::size_t length;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {0, "92b2b75604ed3c761f9d6f62392c8a9227ad0ea3f09573e783f1498a4ed60d26"},
+      {1, "6d7878dfff2f485635d39013278ae14f1454b8c0a3a2d34bc1ab38228a80c95b"},
+      {1024, "75c46f6f3d9eb4f55ecaaee480db732e6c2105546f1e675003687c31719c7ba4"},
+      {1025, "357dc55de0c7e382c900fd6e320acc04146be01db6a8ce7210b7189bd664ea69"},
+      {5000, "27dc394fb01f055606c3aedde3a8c3694c34a8c514cc61a27279f1417cc385e0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Blake3Hasher keyed = Blake3Hasher::keyed(key);
+    const auto bytes = pattern(c.length);
+    keyed.update(std::span(bytes).first(c.length / 2)).update(std::span(bytes).subspan(c.length / 2));
+    EXPECT_EQ(hex(keyed.finish()), c.digest);
+  }
+  Digest other = key;
+  other[31] ^= 1;
+  EXPECT_NE(Blake3Hasher::keyed(other).finish(), Blake3Hasher::keyed(key).finish());
+  // A copy keeps the key.
+  const Blake3Hasher copied = Blake3Hasher::keyed(key);
+  EXPECT_EQ(hex(Blake3Hasher(copied).finish()), cases[0].digest);
 }
 
 TEST(Hex, LowerCaseTwoDigitsPerByte) {

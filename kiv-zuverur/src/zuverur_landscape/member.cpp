@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/sample.hpp"
@@ -37,14 +38,14 @@ json::Json without_uncertainty(json::Json class_) {
   return class_;
 }
 
+}  // namespace
+
 std::string_view parity(const Certified& member, std::string_view kernel) {
   const Grade grade = member.grade_of(kernel);
   if (grade == Grade::reference) return word(grade);
   if (member.demoted()) return word(Grade::uncertified);
   return word(grade);
 }
-
-}  // namespace
 
 std::string_view word(Grade grade) {
   switch (grade) {
@@ -140,6 +141,10 @@ std::vector<json::Json> Certified::audits() const {
   return audits_.with([](const std::vector<json::Json>& log) { return log; });
 }
 
+std::vector<json::Json> Certified::take_audits() const {
+  return audits_.with([](std::vector<json::Json>& log) { return std::exchange(log, {}); });
+}
+
 std::string Certified::label() const {
   std::string out = member_->label();
   std::vector<std::string> sentences;
@@ -198,15 +203,20 @@ json::Json with_capacity(const Certified& member, json::Json description) {
   return description;
 }
 
-std::optional<std::string> check_chain(const settle::Outcome& outcome, const settle::Workload& workload,
-                                       std::span<const double> schedule) {
-  if (outcome.state.size() != workload.n) {
-    return "the member returned " + std::to_string(outcome.state.size()) + " cells for " +
-           std::to_string(workload.n) + " variables";
+std::optional<std::string> check_cells(std::span<const std::int8_t> state, const settle::Workload& workload) {
+  if (state.size() != workload.n) {
+    return "the member returned " + std::to_string(state.size()) + " cells for " + std::to_string(workload.n) +
+           " variables";
   }
-  if (std::any_of(outcome.state.begin(), outcome.state.end(), [](std::int8_t s) { return s < -1 || s > 1; })) {
+  if (std::any_of(state.begin(), state.end(), [](std::int8_t s) { return s < -1 || s > 1; })) {
     return "the member returned a cell that is not \u2212" "1, 0 or +1";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_chain(const settle::Outcome& outcome, const settle::Workload& workload,
+                                       std::span<const double> schedule) {
+  if (auto wrong = check_cells(outcome.state, workload)) return wrong;
   if (outcome.sweeps != schedule.size()) {
     return "the member ran " + std::to_string(outcome.sweeps) + " sweeps of a chain, and the job asks for " +
            std::to_string(schedule.size());

@@ -140,6 +140,8 @@ class Certified {
 
   void log_audit(json::Json entry) const;
   std::vector<json::Json> audits() const;
+  // The log's entries, leaving it empty.
+  std::vector<json::Json> take_audits() const;
 
   // The member's label with its capacity and chains sentences, the grade
   // of its sampling kernel and its demotion.
@@ -156,6 +158,10 @@ class Certified {
   Grade sample_grade_;
 };
 
+// The parity word answers write for a kernel: "reference" for a reference
+// grade, "uncertified" once the member is demoted, else the grade's word.
+std::string_view parity(const Certified& member, std::string_view kernel);
+
 // {"id", "class", "kernel", "parity"} for one kernel; `with_capacity`
 // completes it.
 json::Json describe(const Certified& member, std::string_view kernel);
@@ -167,6 +173,10 @@ json::Json describe_all(const Certified& member, std::span<const std::string_vie
 // Adds "capacity" when the member declares a limit and "demoted" when it
 // was demoted.
 json::Json with_capacity(const Certified& member, json::Json description);
+
+// Nothing when a state a member reports has one cell per variable of the
+// workload, each -1, 0 or +1; else what is wrong with it (its count first).
+std::optional<std::string> check_cells(std::span<const std::int8_t> state, const settle::Workload& workload);
 
 // Nothing when a chain the member reports fits the workload and schedule,
 // else what is wrong with it.

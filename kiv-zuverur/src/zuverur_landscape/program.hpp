@@ -63,6 +63,8 @@ struct Graded {
 
 // Grades one arrangement (cells of -1, 0 or +1) against one check.
 Graded grade(const Check& check, std::span<const std::int8_t> arrangement);
+// Whether the arrangement passes the check: `grade`'s verdict without its sentence.
+bool passes(const Check& check, std::span<const std::int8_t> arrangement);
 
 // The items a check counts: its pairs, numbers or cells, side x side for a
 // grid (saturating).

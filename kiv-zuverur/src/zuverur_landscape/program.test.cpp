@@ -48,6 +48,24 @@ TEST(LandscapeProgram, ArrangementsAreGradedAgainstEachKindOfCheck) {
   for (const auto& c : cases) EXPECT_EQ(grade(c.check, c.cells), c.want) << c.want.detail;
 }
 
+TEST(LandscapeProgram, PassingWithoutASentenceAgreesWithTheGrade) {
+  const Check checks[] = {Different{{{0, 1}, {2, 3}, {1, 2}}}, Permutation{2}, Balance{{3, 1, 2, 2}},
+                          Matches{{1, -1, 0, 1}}};
+  for (const Check& check : checks) {
+    energy::State cells(4, -1);
+    std::size_t passing = 0;
+    for (;;) {
+      EXPECT_EQ(passes(check, cells), grade(check, cells).passed) << grade(check, cells).detail;
+      passing += passes(check, cells) ? 1 : 0;
+      std::size_t i = 0;
+      while (i < cells.size() && cells[i] == 1) cells[i++] = -1;
+      if (i == cells.size()) break;
+      ++cells[i];
+    }
+    EXPECT_GT(passing, 0u) << "each check passes some of the 81 arrangements";
+  }
+}
+
 TEST(LandscapeProgram, RefusalsAndNumbersAsText) {
   EXPECT_EQ((Refusal{7, "`vars` must be at least 1."}.plain()), "Line 7: `vars` must be at least 1.");
   EXPECT_EQ((Refusal{std::nullopt, "No program."}.plain()), "No program.");

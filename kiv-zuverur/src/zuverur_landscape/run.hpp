@@ -150,8 +150,23 @@ Result<std::vector<Found>, program::Refusal> chains_for_seeds(const Job& job, st
 // store under "{id} {fingerprint}", and gives the refusal that ends the run.
 program::Refusal demote(const member::Certified& member, std::string_view kernel, std::string_view reason);
 
-// The run document of one seed.
+// The run document of one seed. Every combination of inputs gives one; the
+// only stop is a program with weights but no quantisation, an internal fault.
 Result<json::Json, program::Refusal> answer_of(const member::Certified& member, const Job& job, const Plan& plan,
                                                std::uint64_t seed, const Found& found);
+
+// "settle", "quench" or "sample".
+std::string_view mode_name(Plan::Mode mode);
+
+// One character per cell: "+" for +1, "-" for -1, "0" for anything else.
+std::string state_text(std::span<const std::int8_t> cells);
+
+// {"arrangements", "lowest", "at_lowest", "at_lowest_passing", "example"}:
+// a truth as answers write it, the lowest null when not finite.
+json::Json truth_json(const truth::Truth& truth);
+
+// 64-bit FNV-1a over one byte a cell (the cell plus 1), as 16 lower-case
+// hex digits.
+std::string state_hash(std::span<const std::int8_t> cells);
 
 }  // namespace kiv_zuverur::zuverur_landscape::run

@@ -1,0 +1,24 @@
+// The desktop's landscape job: an operation and a request text answered
+// with the request as read and the job's result, stamped as a landscape
+// answer and sealed with the person's key. The desktop never lists the
+// examples through it.
+#pragma once
+
+#include <string_view>
+
+#include "json.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::sig {
+class SigningKey;
+}
+
+namespace kiv_zuverur::engine::landscape_command {
+
+// {"request", "result"}, the result's "receipt" last; or the failure's
+// message: the request's reading fault, an operation other than run, sweep,
+// compare and replay, or the job's refusal as plain text. Runs on the
+// reference member over the process's demotions.
+Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key);
+
+}  // namespace kiv_zuverur::engine::landscape_command

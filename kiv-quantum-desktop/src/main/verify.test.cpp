@@ -8,6 +8,7 @@
 
 #include "engine/job.hpp"
 #include "engine/landscape.test.hpp"
+#include "engine/landscape_command.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
 #include "engine/wasmq.test.hpp"
@@ -96,6 +97,19 @@ TEST(VerifyCommand, ASavedLandscapeJobKeepsItsRulesUntilAnEnergyChanges) {
   EXPECT_EQ(resealed["valid"], false);
   EXPECT_EQ(resealed["reasons"], doc(R"(["landscape_form"])"));
   EXPECT_TRUE(resealed["landscape"]["recomputed"].is_null());
+}
+
+TEST(VerifyCommand, ALandscapeJobAsTheDesktopSealsItVerifies) {
+  const auto key = testing::key_of(42);
+  for (const char* op : {"run", "replay"}) {
+    const auto sealed = kiv_zuverur::engine::landscape_command::answer(
+        op, R"({"program":"vars 3\nagree 0 1\noppose 1 2\nsolve restarts=2 steps=9\n","seeds":2})", key);
+    ASSERT_TRUE(sealed.ok()) << sealed.error().message;
+    const Json answer = answer_to(dump(*sealed));
+    EXPECT_EQ(answer["valid"], true) << op;
+    EXPECT_EQ(answer["reasons"], Json::array()) << op;
+    EXPECT_EQ(answer["landscape"]["recomputed"], doc(R"({"energy":true,"plan":true})")) << op;
+  }
 }
 
 TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {

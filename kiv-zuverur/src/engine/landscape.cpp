@@ -76,23 +76,11 @@ bool states(const Json& result, std::string_view key, double expected) {
   return stated && *stated == expected;
 }
 
-const char* mode_name(zl::run::Plan::Mode mode) {
-  switch (mode) {
-    case zl::run::Plan::Mode::settle:
-      return "settle";
-    case zl::run::Plan::Mode::quench:
-      return "quench";
-    case zl::run::Plan::Mode::sample:
-      return "sample";
-  }
-  return "";
-}
-
 // Whether a run result states the plan: its mode, and its temperature,
 // restarts and sweeps as the run document writes them for that mode.
 bool states_plan(const Json& result, const zl::run::Plan& plan) {
   using Mode = zl::run::Plan::Mode;
-  return json::string_member(result, "mode") == mode_name(plan.mode) &&
+  return json::string_member(result, "mode") == zl::run::mode_name(plan.mode) &&
          states(result, "temperature", plan.mode == Mode::sample ? plan.temperature : 0.0) &&
          states(result, "restarts", plan.mode == Mode::settle ? 1.0 : static_cast<double>(plan.restarts)) &&
          states(result, "sweeps", static_cast<double>(plan.sweeps));

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,11 +42,6 @@ inline zl::run::Plan plan_of(const Json& request) {
   return zl::run::Plan::of(program_of(request), temperature).value();
 }
 
-inline const char* mode_name(zl::run::Plan::Mode mode) {
-  static const char* const kNames[] = {"settle", "quench", "sample"};
-  return kNames[static_cast<int>(mode)];
-}
-
 inline const char* kernel_of(zl::run::Plan::Mode mode) {
   return mode == zl::run::Plan::Mode::settle ? "kiv.zuverur.landscape/settle" : "kiv.zuverur.landscape/sample";
 }
@@ -59,18 +53,6 @@ inline Json head_for(zl::run::Plan::Mode mode) {
   head["label"] = "The reference member runs on this computer.";
   head["member"] = Json{{"id", "cpu:reference"}, {"class", "cpu"}, {"kernel", kernel_of(mode)}, {"parity", "reference"}};
   return head;
-}
-
-// 64-bit FNV-1a of a state's bytes, 16 hex digits, written out for the tests.
-inline std::string fnv_of(const std::string& state) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : state) {
-    h ^= static_cast<std::uint8_t>(c == '-' ? 0 : c == '0' ? 1 : 2);
-    h *= 0x100000001b3ULL;
-  }
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-  return out;
 }
 
 inline std::vector<std::int8_t> cells_of(const std::string& state) {
@@ -92,7 +74,7 @@ inline Json run_answer(const Json& request, std::uint64_t seed, const std::strin
   a["program_digest"] = hash::hex(hash::blake3(program.text));
   a["variables"] = program.landscape.n;
   a["seed"] = std::to_string(seed);
-  a["mode"] = mode_name(plan.mode);
+  a["mode"] = zl::run::mode_name(plan.mode);
   a["temperature"] = sampled ? plan.temperature : 0.0;
   a["temperature_from"] = sampled ? Json("program") : Json(nullptr);
   a["restarts"] = plan.mode == zl::run::Plan::Mode::settle ? 1U : plan.restarts;
@@ -106,7 +88,7 @@ inline Json run_answer(const Json& request, std::uint64_t seed, const std::strin
   a["work"] = Json{{"sweeps", 2}, {"accumulates", 8}, {"cell_updates", 6}, {"draws", 0}, {"ended", "came to rest"},
                    {"rests", true}};
   a["joules"] = Json{{"kind", "priced"}, {"metered", nullptr}};
-  a["state_hash"] = fnv_of(state);
+  a["state_hash"] = zl::run::state_hash(cells);
   a["replay"] = zl::run::replay_digest(program.text, seed, plan, cells, energy);
   schema::stamp_as(a, "kiv.zuverur.landscape/1");
   return a;

@@ -31,12 +31,6 @@ std::string ring_program() {
   return text + "solve t0=2 restarts=8 steps=40\n";
 }
 
-std::string text_of(const std::vector<std::int8_t>& state) {
-  std::string text;
-  for (const std::int8_t cell : state) text += cell > 0 ? '+' : cell < 0 ? '-' : '0';
-  return text;
-}
-
 struct Saved {
   Json request;
   Json result;
@@ -55,7 +49,7 @@ const Saved& saved_replay() {
       for (std::size_t i = 0; i < kVariables; ++i) state[i] = static_cast<std::int8_t>((seed >> (i % 20)) % 3) - 1;
       const std::int64_t energy = program.landscape.energy(state);
       const std::string digest = zl::run::replay_digest(program.text, seed, plan, state, energy);
-      lines += std::to_string(seed) + " " + digest.substr(32, 16) + " " + text_of(state) + " " +
+      lines += std::to_string(seed) + " " + digest.substr(32, 16) + " " + zl::run::state_text(state) + " " +
                std::to_string(energy) + " unchecked 2560 " + digest.substr(0, 16) + "\n";
     }
     made.result = Json{{"protocol", "kiv.zuverur.landscape/1"},

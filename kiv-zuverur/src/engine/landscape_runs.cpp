@@ -74,19 +74,6 @@ std::optional<std::int64_t> energy_of(const Json& value) {
   return static_cast<std::int64_t>(x);
 }
 
-// 64-bit FNV-1a over one byte a cell, the cell's value plus 1.
-std::string state_hash(const std::vector<std::int8_t>& state) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::int8_t cell : state) {
-    hash ^= static_cast<std::uint8_t>(cell + 1);
-    hash *= 0x100000001b3ULL;
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
-  return out;
-}
-
 bool verdict_word(const Json& value) { return one_of(value, {"unchecked", "solved", "missed", "failed"}); }
 
 bool joules_form(const Json& joules) {
@@ -327,7 +314,7 @@ void run_rule(const Json& request, const Json& result, Problems& problems) {
   const auto energy = energy_of(field(result, "energy"));
   if (!energy) add("the energy is not a whole number of 64 bits");
 
-  if (!(state && is_string(field(result, "state_hash"), state_hash(*state)))) add("the state's hash is not its state's");
+  if (!(state && is_string(field(result, "state_hash"), zl::run::state_hash(*state)))) add("the state's hash is not its state's");
 
   const auto stated_seed = written_seed(field(result, "seed"));
   const bool digest_usable = program.is_string() && stated_seed && mode &&

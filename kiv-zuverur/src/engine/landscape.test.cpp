@@ -74,7 +74,9 @@ TEST(LandscapeStatement, TemperaturesStatesSeedsAndDigestsReadInTheirForms) {
   for (const auto& c : seeds) {
     const Seed read = seed_value(doc(c.value));
     EXPECT_EQ(read.good, c.good) << c.value;
-    if (c.good) EXPECT_EQ(read.value, c.seed) << c.value;
+    if (c.good) {
+      EXPECT_EQ(read.value, c.seed) << c.value;
+    }
   }
   const std::string hex(64, 'a');
   EXPECT_EQ(hex_of(Json(hex)), hex);

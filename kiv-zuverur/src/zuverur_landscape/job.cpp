@@ -411,10 +411,24 @@ solve
 
 }  // namespace
 
+namespace {
+
+// A JSON whole number 0 or above, read from text (unsigned) or built in
+// code (signed), so that -0 and a request made in code read as given.
+std::optional<std::uint64_t> whole_at_least_zero(const nlohmann::ordered_json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<std::uint64_t> seed_of(const nlohmann::ordered_json& request) {
   const auto& seed = json::member_or_null(request, "seed");
   if (seed.is_null()) return kDefaultSeed;
-  if (seed.is_number_unsigned()) return seed.get<std::uint64_t>();
+  if (const auto whole = whole_at_least_zero(seed)) return *whole;
   if (seed.is_string()) {
     const auto& digits = seed.get_ref<const std::string&>();
     std::uint64_t value = 0;
@@ -438,8 +452,9 @@ Result<std::optional<double>> temperature_of(const nlohmann::ordered_json& reque
 Result<std::uint32_t> seeds_of(const nlohmann::ordered_json& request) {
   const auto& seeds = json::member_or_null(request, "seeds");
   if (seeds.is_null()) return kDefaultSeeds;
-  if (!seeds.is_number_unsigned()) return Error{"The number of seeds must be a whole number."};
-  const auto count = seeds.get<std::uint64_t>();
+  const auto whole = whole_at_least_zero(seeds);
+  if (!whole) return Error{"The number of seeds must be a whole number."};
+  const std::uint64_t count = *whole;
   if (count == 0 || count > kMostSeeds) {
     return Error{"The number of seeds must be between 1 and " + price::group(kMostSeeds) + "."};
   }

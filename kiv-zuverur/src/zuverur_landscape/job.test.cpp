@@ -54,6 +54,19 @@ TEST(LandscapeJobRequest, SeedTemperatureAndSeeds) {
   }
 }
 
+TEST(LandscapeJobRequest, SignedWholeNumbersReadAsGiven) {
+  // -0 reads as a signed zero, and a request built in code holds signed
+  // numbers: both are whole numbers 0 or above.
+  const Json negative_zero = Json::parse(R"({"seed": -0, "seeds": 1})");
+  EXPECT_EQ(outcome(seed_of(negative_zero)), "0");
+  const Json built = Json{{"seed", 7}, {"seeds", 3}};
+  EXPECT_EQ(outcome(seed_of(built)), "7");
+  EXPECT_EQ(outcome(seeds_of(built)), "3");
+  const Json negative = Json{{"seed", -1}, {"seeds", -3}};
+  EXPECT_EQ(outcome(seed_of(negative)), "A seed must be a whole number, 0 or above, of at most 20 digits.");
+  EXPECT_EQ(outcome(seeds_of(negative)), "The number of seeds must be a whole number.");
+}
+
 TEST(LandscapeJobRequest, SweepTemperatures) {
   const auto ring = program::read("vars 4\nagree 0 1\nagree 1 2\nagree 2 3\nagree 3 0\nsolve\n");
   ASSERT_TRUE(ring.ok());

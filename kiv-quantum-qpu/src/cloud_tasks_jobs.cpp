@@ -7,7 +7,7 @@
 
 #include "cloud_task_program.hpp"
 #include "cloud_tasks.hpp"
-#include "engine/provider_execution.hpp"
+#include "engine/provider/execution.hpp"
 #include "json.hpp"
 #include "text.hpp"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/planner.hpp"
-#include "engine/provider.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/provider/provider.hpp"
 #include "engine/refusal.hpp"
 #include "job_seal.hpp"
 #include "json.hpp"

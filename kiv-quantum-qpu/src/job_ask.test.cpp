@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "job_start.hpp"
 #include "provider_job.test.hpp"
 #include "sig.hpp"

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/planner.hpp"
-#include "engine/provider.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/provider/provider.hpp"
 #include "job.hpp"
 #include "result.hpp"
 

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/job.hpp"
-#include "engine/planner.hpp"
-#include "engine/planner_shadow.hpp"
-#include "engine/provider_execution.hpp"
-#include "engine/provider_result.hpp"
+#include "engine/job/job.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/planner/shadow.hpp"
+#include "engine/provider/execution.hpp"
+#include "engine/provider/job_result.hpp"
 #include "engine/receipt.hpp"
 #include "json.hpp"
 

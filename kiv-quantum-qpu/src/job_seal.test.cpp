@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/job.hpp"
-#include "engine/provider.hpp"
+#include "engine/job/job.hpp"
+#include "engine/provider/provider.hpp"
 #include "job_start.hpp"
 #include "provider_job.test.hpp"
 #include "sig.hpp"

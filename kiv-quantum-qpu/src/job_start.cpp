@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "json.hpp"
 #include "open_provider.hpp"
 #include "program_document.hpp"

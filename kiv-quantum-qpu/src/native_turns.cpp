@@ -4,7 +4,7 @@
 
 #include "cloud_signing.hpp"
 #include "decimal.hpp"
-#include "engine/provider_execution.hpp"
+#include "engine/provider/execution.hpp"
 #include "json.hpp"
 #include "overloaded.hpp"
 #include "probability_counts.hpp"

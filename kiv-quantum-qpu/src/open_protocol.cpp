@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "debug_form.hpp"
-#include "engine/provider_execution.hpp"
+#include "engine/provider/execution.hpp"
 #include "json.hpp"
 #include "program_document.hpp"
 #include "text.hpp"

@@ -5,7 +5,7 @@
 
 #include "cloud_signing.hpp"
 #include "debug_form.hpp"
-#include "engine/provider_execution.hpp"
+#include "engine/provider/execution.hpp"
 #include "json.hpp"
 #include "overloaded.hpp"
 #include "text.hpp"

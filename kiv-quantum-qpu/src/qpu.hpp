@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/provider.hpp"
+#include "engine/provider/provider.hpp"
 #include "result.hpp"
 #include "zuverur_fabric/mod.hpp"
 #include "zuverur_toolchain/coupling.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "cloud_signing.hpp"
-#include "engine/provider_execution.hpp"
+#include "engine/provider/execution.hpp"
 #include "json.hpp"
 #include "open_provider.hpp"
 #include "text.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::zuverur_tableau::testing {
 

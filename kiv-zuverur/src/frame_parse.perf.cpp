@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "zuverur_qec.hpp"
+#include "zuverur_qec/zuverur_qec.hpp"
 
 namespace kiv_zuverur::zuverur_distance {
 

@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "zuverur_ldpc.hpp"
+#include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace {
 

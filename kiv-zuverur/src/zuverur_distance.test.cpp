@@ -11,7 +11,7 @@
 
 #include "engine/receipt.hpp"
 #include "hash.hpp"
-#include "zuverur_ldpc.hpp"
+#include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace kiv_zuverur::zuverur_distance {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "random_gates.test.hpp"
 #include "splitmix.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_mpsim {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "result.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 #include "zuverur_tableau/phased.hpp"
 
 namespace kiv_zuverur::zuverur_stabrank {

@@ -47,7 +47,7 @@
 #include <ctime>
 #include <memory>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"

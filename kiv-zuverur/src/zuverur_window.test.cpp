@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 
 namespace kiv_zuverur::zuverur_window {

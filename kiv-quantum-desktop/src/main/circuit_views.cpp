@@ -8,7 +8,7 @@
 #include "engine/draw/layout.hpp"
 #include "engine/draw/text.hpp"
 #include "engine/latex.hpp"
-#include "engine/svg.hpp"
+#include "engine/svg/svg.hpp"
 #include "engine/visual.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"

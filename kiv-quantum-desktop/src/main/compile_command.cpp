@@ -1,6 +1,6 @@
 #include "main/compile_command.hpp"
 
-#include "engine/compile_request.hpp"
+#include "engine/compile/request.hpp"
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"

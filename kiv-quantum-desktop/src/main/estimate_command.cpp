@@ -5,7 +5,7 @@
 
 #include "engine/estimate/evaluate.hpp"
 #include "engine/estimate/verify.hpp"
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
 #include "json.hpp"

@@ -6,9 +6,9 @@
 
 #include "engine/critique.hpp"
 #include "engine/equiv.hpp"
-#include "engine/job_lint.hpp"
+#include "engine/job/lint.hpp"
 #include "engine/novelty.hpp"
-#include "engine/repair.hpp"
+#include "engine/repair/repair.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "main/inputs.hpp"

@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/planner_gate.hpp"
+#include "engine/planner/gate.hpp"
 #include "job.hpp"
 #include "job_ask.hpp"
 #include "job_plan.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/pulse.hpp"
-#include "engine/pulse_programs.test.hpp"
+#include "engine/pulse/pulse.hpp"
+#include "engine/pulse/programs.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/run.hpp"
 #include "engine/sealed.test.hpp"

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "engine/job.hpp"
-#include "engine/qec.hpp"
-#include "engine/qec_code.hpp"
-#include "engine/qec_threshold.hpp"
+#include "engine/job/job.hpp"
+#include "engine/qec/qec.hpp"
+#include "engine/qec/code.hpp"
+#include "engine/qec/threshold.hpp"
 #include "engine/refusal.hpp"
 #include "engine/schema.hpp"
 #include "main/compile_command.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "hash.hpp"
 #include "main/verify.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/shortcuts.hpp"
+#include "engine/shortcuts/shortcuts.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur_desktop {

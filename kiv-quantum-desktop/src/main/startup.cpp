@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "json.hpp"
 #include "keys.hpp"
 #include "main/app_config.hpp"

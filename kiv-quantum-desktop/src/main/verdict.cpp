@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/refusal.hpp"
-#include "engine/verdict_entry.hpp"
+#include "engine/verdict/entry.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "os.hpp"

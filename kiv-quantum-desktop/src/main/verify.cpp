@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/job.hpp"
-#include "engine/sets.hpp"
+#include "engine/job/job.hpp"
+#include "engine/sets/sets.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
 

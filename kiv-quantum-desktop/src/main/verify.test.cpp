@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/job.hpp"
-#include "engine/landscape.test.hpp"
-#include "engine/landscape_command.hpp"
+#include "engine/job/job.hpp"
+#include "engine/landscape/landscape.test.hpp"
+#include "engine/landscape/command.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
-#include "engine/wasmq.test.hpp"
+#include "engine/wasmq/wasmq.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "json.test.hpp"

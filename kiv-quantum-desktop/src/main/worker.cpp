@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "engine/catalog.hpp"
-#include "engine/job.hpp"
-#include "engine/planner.hpp"
+#include "engine/catalog/catalog.hpp"
+#include "engine/job/job.hpp"
+#include "engine/planner/planner.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"

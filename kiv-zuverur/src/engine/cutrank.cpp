@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "engine/stabilizer_rank.hpp"
 #include "linalg.hpp"
-#include "zuverur_cutrank.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
 
 namespace kiv_zuverur::engine::run {
 

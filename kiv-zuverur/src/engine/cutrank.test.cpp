@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog.hpp"
-#include "engine/catalog.test.hpp"
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/cutrank.test.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "engine/stabilizer_rank.hpp"
 #include "json.hpp"
 #include "linalg.hpp"
-#include "zuverur_cutrank.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
 
 namespace kiv_zuverur::engine::run::cutrank_tests {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"

@@ -11,7 +11,7 @@
 
 #include "gates.hpp"
 #include "result.hpp"
-#include "zuverur_noisy.hpp"
+#include "zuverur_noisy/zuverur_noisy.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 struct BuiltinNoise;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"
@@ -136,13 +136,13 @@ TEST(NoisySteps, RegisteredChannelsByArity) {
 
 // ---- the method ----
 
-struct Fixture {
+struct DensityJob {
   catalog::Request form;
   registry::Job job;
   catalog::Plan plan;
   FixedChannel channel;
 
-  Fixture(std::uint32_t n, std::vector<Op> ops) {
+  DensityJob(std::uint32_t n, std::vector<Op> ops) {
     form.program.qubit_count = n;
     form.program.bit_count = n;
     form.program.ops = std::move(ops);
@@ -165,24 +165,24 @@ struct Fixture {
   }
 };
 
-catalog::Observable obs(std::string label, double coeff, std::vector<std::pair<std::uint32_t, char>> factors) {
+catalog::Observable density_obs(std::string label, double coeff, std::vector<std::pair<std::uint32_t, char>> factors) {
   return catalog::Observable{std::move(label), coeff, std::move(factors)};
 }
 
 TEST(DensityMatrixMethod, WithoutNoiseItRefusesAndWritesNothing) {
-  Fixture f(1, {Op{Kind::X, {0}, {}}});
+  DensityJob f(1, {Op{Kind::X, {0}, {}}});
   f.form.shots = 10;
   EXPECT_EQ(f.run().error().message, "no noise model");
-  Fixture big(17, {});
+  DensityJob big(17, {});
   big.form.noise = catalog::BuiltinNoise{};
   EXPECT_EQ(big.run().error().message, "TooLarge");
 }
 
 TEST(DensityMatrixMethod, ZeroNoiseIsThePureState) {
-  Fixture f(2, {Op{Kind::X, {0}, {}}});
+  DensityJob f(2, {Op{Kind::X, {0}, {}}});
   f.form.noise = catalog::BuiltinNoise{};
   f.form.shots = 50;
-  f.form.observables = {obs("Z1", 2.0, {{1, 'Z'}}), obs("Z0", 1.0, {{0, 'Z'}})};
+  f.form.observables = {density_obs("Z1", 2.0, {{1, 'Z'}}), density_obs("Z0", 1.0, {{0, 'Z'}})};
   const Json doc = f.run().value();
   EXPECT_EQ(json::dump(doc["accuracy"]),
             R"({"class":"exact","note":"the noisy state itself, under the model; counts are seeded samples of its distribution"})");
@@ -192,7 +192,7 @@ TEST(DensityMatrixMethod, ZeroNoiseIsThePureState) {
   EXPECT_EQ(doc["expectations"][1]["value"].get<double>(), -1.0);
   EXPECT_FALSE(doc.contains("shots"));
   // Nothing asked: the accuracy alone.
-  Fixture quiet(1, {});
+  DensityJob quiet(1, {});
   quiet.form.noise = catalog::BuiltinNoise{};
   std::vector<std::string> keys;
   const Json alone = quiet.run().value();
@@ -201,11 +201,11 @@ TEST(DensityMatrixMethod, ZeroNoiseIsThePureState) {
 }
 
 TEST(DensityMatrixMethod, ReadoutTouchesCountsButNotExpectations) {
-  Fixture f(1, {});
+  DensityJob f(1, {});
   f.form.noise = catalog::BuiltinNoise{.readout = 0.25};
   f.form.shots = 4000;
   f.form.seed = 11;
-  f.form.observables = {obs("Z0", 1.0, {{0, 'Z'}})};
+  f.form.observables = {density_obs("Z0", 1.0, {{0, 'Z'}})};
   const Json doc = f.run().value();
   EXPECT_EQ(doc["expectations"][0]["value"].get<double>(), 1.0);
   const auto ones = doc["counts"]["1"].get<std::uint64_t>();
@@ -225,11 +225,11 @@ TEST(DensityMatrixMethod, ModelRoadAndStepRoadAgree) {
   }
   const catalog::BuiltinNoise noise{.depolarizing_1q = 0.01, .depolarizing_2q = 0.03, .amplitude_damping = 0.02,
                                     .dephasing = 0.015, .readout = 0.01};
-  const auto observables = {obs("ZZ", 1.0, {{0, 'Z'}, {5, 'Z'}}), obs("XY", 0.5, {{1, 'X'}, {2, 'Y'}}),
-                            obs("Z3", -1.0, {{3, 'Z'}})};
-  Fixture model(6, ops), steps(6, ops);
+  const auto observables = {density_obs("ZZ", 1.0, {{0, 'Z'}, {5, 'Z'}}), density_obs("XY", 0.5, {{1, 'X'}, {2, 'Y'}}),
+                            density_obs("Z3", -1.0, {{3, 'Z'}})};
+  DensityJob model(6, ops), steps(6, ops);
   steps.registered({identity(1)});
-  for (Fixture* f : {&model, &steps}) {
+  for (DensityJob* f : {&model, &steps}) {
     f->form.noise = noise;
     f->form.shots = 300;
     f->form.seed = 3;
@@ -251,7 +251,7 @@ TEST(DensityMatrixMethod, AProbabilityTotalThatIsNotFiniteIsRefused) {
   // Only a NaN in a channel or a gate makes one; sampling it would put every
   // shot on the last outcome.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  Fixture f(2, {Op{Kind::H, {0}, {}}});
+  DensityJob f(2, {Op{Kind::H, {0}, {}}});
   f.form.noise = catalog::BuiltinNoise{};
   f.form.shots = 10;
   f.registered({registry::Matrix{{nan, 0}, {0, 0}, {0, 0}, {1, 0}}});

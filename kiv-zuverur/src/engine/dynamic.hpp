@@ -20,8 +20,8 @@
 #include "gates.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
-#include "zuverur_sv.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::dynamic {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "engine/rewrite.hpp"
-#include "engine/verdict.hpp"
+#include "engine/rewrite/rewrite.hpp"
+#include "engine/verdict/verdict.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 #include "repro.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
-#include "zuverur_sv.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::equiv {
 

@@ -10,7 +10,7 @@
 
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::equiv {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/svg_layout.hpp"
-#include "engine/svg_text.hpp"
+#include "engine/svg/layout.hpp"
+#include "engine/svg/pieces.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::latex {

@@ -7,7 +7,7 @@
 #include "engine/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/named_call.hpp"
-#include "engine/versions_lines.hpp"
+#include "engine/versions/lines.hpp"
 #include "typed_json.hpp"
 
 namespace kiv_zuverur::engine::locks {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"

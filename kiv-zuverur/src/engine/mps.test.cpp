@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/catalog.test.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"
 #include "zuverur_mpsim.hpp"

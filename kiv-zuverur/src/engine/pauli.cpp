@@ -5,10 +5,10 @@
 #include <thread>
 #include <utility>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"
-#include "zuverur_spd.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::engine::run {
 

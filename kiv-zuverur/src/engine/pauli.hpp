@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/fabric_pauli.hpp"
+#include "engine/fabric/pauli.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_spd {

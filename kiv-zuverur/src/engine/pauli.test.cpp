@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog.hpp"
-#include "engine/catalog.test.hpp"
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/cutrank.test.hpp"
 #include "engine/run.hpp"
 #include "splitmix.hpp"
-#include "zuverur_spd.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::engine::run::pauli_tests {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "domain_tags.hpp"
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "hash.hpp"
 #include "result.hpp"
 #include "sig.hpp"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "edwards25519.hpp"
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "engine/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"

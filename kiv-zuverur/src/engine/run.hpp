@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "hash.hpp"
 #include "result.hpp"
 

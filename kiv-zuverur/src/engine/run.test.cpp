@@ -11,7 +11,7 @@
 #include "qasm/read.hpp"
 #include "splitmix.hpp"
 #include "qasm/dyadic.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::run {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "domain_tags.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sets.hpp"
+#include "engine/sets/sets.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "merkle.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"
 #include "zuverur_tableau/frames.hpp"

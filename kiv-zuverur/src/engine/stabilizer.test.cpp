@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"
 #include "zuverur_tableau/frames.hpp"

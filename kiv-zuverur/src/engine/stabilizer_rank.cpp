@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::run {
 

@@ -6,11 +6,11 @@
 #include <numbers>
 #include <optional>
 
-#include "engine/catalog.hpp"
-#include "engine/catalog.test.hpp"
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::run::stabilizer_rank_tests {
 namespace {

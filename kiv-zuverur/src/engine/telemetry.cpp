@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/refusal.hpp"
-#include "engine/verdict_document.hpp"
+#include "engine/verdict/document.hpp"
 #include "qasm/diag.hpp"
 
 namespace kiv_zuverur::engine::telemetry {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/catalog.test.hpp"
+#include "engine/catalog/catalog.test.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "qasm/program.hpp"
-#include "zuverur_noisy_traj.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_noisy/traj.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::run {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"

@@ -5,7 +5,7 @@
 
 #include "engine/debug/describe.hpp"
 #include "engine/editor/analysis.hpp"
-#include "engine/svg_layout.hpp"
+#include "engine/svg/layout.hpp"
 #include "qasm/binding.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"

@@ -13,7 +13,7 @@
 #include "qasm/controls.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::qasm {
 

@@ -12,7 +12,7 @@
 #include "qasm/matrix.hpp"
 #include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {

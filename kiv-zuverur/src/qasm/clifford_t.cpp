@@ -12,7 +12,7 @@
 #include "qasm/matrix.hpp"
 #include "qasm/standard.hpp"
 #include "text.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::qasm {
 

@@ -17,9 +17,9 @@
 #include "linalg.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
-#include "zuverur_cutrank.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
 #include "zuverur_stabrank.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::qasm {
 

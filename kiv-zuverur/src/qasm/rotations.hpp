@@ -7,7 +7,7 @@
 #pragma once
 
 #include "qasm/program.hpp"
-#include "zuverur_spd.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::qasm {
 

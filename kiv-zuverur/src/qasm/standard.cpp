@@ -8,7 +8,7 @@
 
 #include "gates.hpp"
 #include "qasm/matrix.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::qasm {
 

@@ -11,7 +11,7 @@
 #include "qasm/matrix.hpp"
 #include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::qasm {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "result.hpp"
 #include "zuverur_distance.hpp"
-#include "zuverur_match.hpp"
+#include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_color {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "result.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {
 namespace {

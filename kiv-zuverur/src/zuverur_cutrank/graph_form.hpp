@@ -9,8 +9,8 @@
 
 #include "gates.hpp"
 #include "result.hpp"
-#include "zuverur_cutrank.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {
 

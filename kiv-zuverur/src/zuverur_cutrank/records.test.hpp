@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "splitmix.hpp"
-#include "zuverur_cutrank.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
 #include "zuverur_cutrank/graph_form.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank::testing {

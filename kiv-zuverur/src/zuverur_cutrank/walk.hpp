@@ -10,7 +10,7 @@
 
 #include "gates.hpp"
 #include "linalg.hpp"
-#include "zuverur_cutrank.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {
 

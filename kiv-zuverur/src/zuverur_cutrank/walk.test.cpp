@@ -11,7 +11,7 @@
 #include "splitmix.hpp"
 #include "zuverur_cutrank/graph_form.hpp"
 #include "zuverur_cutrank/records.test.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "gates.hpp"
 #include "linalg.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_fabric::sv64 {
 

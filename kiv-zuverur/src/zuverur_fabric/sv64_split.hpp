@@ -11,7 +11,7 @@
 
 #include "result.hpp"
 #include "zuverur_fabric/sv64.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_fabric::sv64 {
 

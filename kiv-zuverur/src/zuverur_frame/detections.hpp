@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 
 namespace kiv_zuverur::zuverur_frame::testing_circuits {
 

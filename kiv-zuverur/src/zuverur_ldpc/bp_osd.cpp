@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "repro.hpp"
-#include "zuverur_ldpc.hpp"
+#include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace kiv_zuverur::zuverur_ldpc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zuverur_match.hpp"
+#include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 

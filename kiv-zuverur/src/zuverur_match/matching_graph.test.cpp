@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "splitmix.hpp"
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/models.test.hpp"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"

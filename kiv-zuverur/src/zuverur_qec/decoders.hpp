@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "zuverur_qec.hpp"
+#include "zuverur_qec/zuverur_qec.hpp"
 
 namespace kiv_zuverur::zuverur_qec {
 

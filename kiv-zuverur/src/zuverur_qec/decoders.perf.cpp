@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "splitmix.hpp"
-#include "zuverur_ldpc.hpp"
+#include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "zuverur_ldpc.hpp"
+#include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace kiv_zuverur::zuverur_qec {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "splitmix.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::zuverur_tableau {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::zuverur_tableau {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/threads.hpp"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "zuverur_frame.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_match/models.test.hpp"
 
 namespace kiv_zuverur::zuverur_uf {

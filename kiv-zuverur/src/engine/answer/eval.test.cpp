@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/answer/answer_fixture.test.hpp"
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "hash.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {

@@ -1,6 +1,6 @@
 #include "engine/answer/seal.hpp"
 
-#include "engine/job.hpp"
+#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {

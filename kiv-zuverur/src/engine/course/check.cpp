@@ -4,14 +4,14 @@
 #include <limits>
 #include <utility>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/course/lesson.hpp"
 #include "engine/course/mod.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/run.hpp"
 #include "engine/schema.hpp"
-#include "engine/verdict_document.hpp"
-#include "engine/verdict_entry.hpp"
+#include "engine/verdict/document.hpp"
+#include "engine/verdict/entry.hpp"
 #include "json.hpp"
 #include "qasm/instantiation.hpp"
 #include "qasm/read.hpp"

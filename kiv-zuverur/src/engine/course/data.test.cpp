@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/course/mod.hpp"
 #include "json.hpp"
 

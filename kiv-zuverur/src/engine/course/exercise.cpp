@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/course/mod.hpp"
-#include "engine/verdict.hpp"
+#include "engine/verdict/verdict.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::course {

@@ -15,7 +15,7 @@
 #include "engine/debug/prepare.hpp"
 #include "engine/debug/state.hpp"
 #include "result.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::debug {
 

@@ -5,7 +5,7 @@
 
 #include "engine/debug/prepare.hpp"
 #include "engine/draw/angle.hpp"
-#include "engine/rewrite_render.hpp"
+#include "engine/rewrite/render.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::debug {

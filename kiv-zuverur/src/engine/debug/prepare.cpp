@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/dynamic.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/registry/mod.hpp"

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "gates.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 #include "quantum.hpp"
 #include "result.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::debug {
 

@@ -8,7 +8,7 @@
 #include "engine/debug/debugger.hpp"
 #include "engine/debug/prepared.test.hpp"
 #include "hash.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::debug {
 namespace {

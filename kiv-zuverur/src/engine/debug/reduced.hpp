@@ -14,7 +14,7 @@
 
 #include "linalg.hpp"
 #include "result.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::debug {
 

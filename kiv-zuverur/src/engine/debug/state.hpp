@@ -13,8 +13,8 @@
 #include "gates.hpp"
 #include "quantum.hpp"
 #include "result.hpp"
-#include "zuverur_noisy.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_noisy/zuverur_noisy.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::debug {
 

@@ -6,7 +6,7 @@
 #include "engine/formats/qir.hpp"
 #include "engine/formats/qir_write.hpp"
 #include "engine/registry/mod.hpp"
-#include "engine/rewrite_render.hpp"
+#include "engine/rewrite/render.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/catalog.hpp"
-#include "engine/compile.hpp"
+#include "engine/catalog/catalog.hpp"
+#include "engine/compile/compile.hpp"
 #include "engine/formats/jeff.hpp"
 #include "engine/formats/qir.hpp"
-#include "engine/pulse.hpp"
+#include "engine/pulse/pulse.hpp"
 #include "engine/run.hpp"
 #include "ijson.hpp"
 #include "linalg.hpp"

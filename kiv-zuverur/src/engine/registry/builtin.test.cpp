@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/formats/jeff.hpp"
-#include "engine/pulse.hpp"
+#include "engine/pulse/pulse.hpp"
 #include "linalg.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"

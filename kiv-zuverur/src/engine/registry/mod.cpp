@@ -14,7 +14,7 @@
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
 #include "quantum.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::registry {

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "linalg.hpp"
 #include "result.hpp"
 

@@ -8,11 +8,11 @@
 #include <limits>
 #include <thread>
 
-#include "engine/compile.hpp"
+#include "engine/compile/compile.hpp"
 #include "engine/registry/builtin.hpp"
 #include "quantum.hpp"
 #include "text.hpp"
-#include "zuverur_tableau.hpp"
+#include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::registry {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/compile.hpp"
+#include "engine/compile/compile.hpp"
 #include "engine/synth/mat.hpp"
 #include "result.hpp"
 

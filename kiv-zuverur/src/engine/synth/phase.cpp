@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/compile.hpp"
+#include "engine/compile/compile.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::phase {

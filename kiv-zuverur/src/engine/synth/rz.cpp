@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/compile.hpp"
+#include "engine/compile/compile.hpp"
 #include "engine/synth/dioph.hpp"
 #include "engine/synth/grid.hpp"
 #include "engine/synth/grid_1d.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/targets/mod.hpp"
 #include "engine/targets/noise.hpp"
 #include "engine/targets/placement.hpp"

@@ -12,8 +12,8 @@
 
 #include "engine/targets/library.hpp"
 #include "engine/targets/placement.test.hpp"
-#include "zuverur_noisy.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_noisy/zuverur_noisy.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::targets::job {
 namespace {

@@ -14,15 +14,15 @@
 #include <variant>
 #include <vector>
 
-#include "engine/catalog.hpp"
+#include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "engine/targets/job.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"
 #include "quantum.hpp"
-#include "zuverur_noisy.hpp"
-#include "zuverur_noisy_traj.hpp"
-#include "zuverur_sv.hpp"
+#include "zuverur_noisy/zuverur_noisy.hpp"
+#include "zuverur_noisy/traj.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::targets::job {
 

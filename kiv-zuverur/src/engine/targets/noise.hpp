@@ -21,7 +21,7 @@
 #include "engine/targets/placement.hpp"
 #include "gates.hpp"
 #include "linalg.hpp"
-#include "zuverur_noisy.hpp"
+#include "zuverur_noisy/zuverur_noisy.hpp"
 
 namespace kiv_zuverur::engine::targets::noise {
 

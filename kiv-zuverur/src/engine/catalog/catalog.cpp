@@ -1,0 +1,753 @@
+#include "engine/catalog/catalog.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "engine/compile/compile.hpp"
+#include "engine/compile/request.hpp"
+#include "engine/critique.hpp"
+#include "engine/fabric/fabric.hpp"
+#include "engine/mitigate/mitigate.hpp"
+#include "engine/refusal.hpp"
+#include "engine/registry/mod.hpp"
+#include "engine/repair/repair.hpp"
+#include "engine/verdict/verdict.hpp"
+#include "json.hpp"
+#include "qasm/binding.hpp"
+#include "qasm/read.hpp"
+#include "text.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+
+namespace {
+
+struct Option {
+  std::string_view name;
+  std::string_view meaning;
+};
+
+struct MethodText {
+  std::string_view name;
+  std::string_view accuracy;
+  std::string_view circuits;
+  std::string_view answers[4];  // unused places empty
+  Option options[4];            // unused places empty; none at all: no "options"
+};
+
+// Every character here reaches the built-in methods' identity digests.
+const MethodText kTexts[] = {
+    {"exact",
+     "bit-exact",
+     "every angle a dyadic multiple of 2π (2πm/2^k, k ≤ 32)",
+     {"counts", "expectations", "amplitudes", "state_hash"},
+     {
+      {"controls",
+       "whole: a gate whose standard gates would double runs as one, under as many as 255 controls, with other bits than the default (standard)"}}},
+    {"statevector",
+     "exact",
+     "any",
+     {"counts", "expectations", "amplitudes"},
+     {
+      {"controls",
+       "standard: a gate under many controls runs in standard gates, reproducing a result made that way bit for bit (default whole: it runs as one, under as many as 255 controls)"}}},
+    {"statevector_single",
+     "single",
+     "any, gates on at most four qubits",
+     {"counts", "expectations", "amplitudes"},
+     {
+      {"fusion",
+       "the widest fused gate (default 3, at most 3)"}}},
+    {"stabilizer",
+     "exact; with Pauli noise, counts are noisy samples and expectations estimates",
+     "Clifford (rotations by whole quarter turns, controlled phases by whole half turns), optionally with depolarizing, dephasing and readout noise",
+     {"counts", "expectations"},
+     {
+      {"trajectories",
+       "with noise: the shots expectation values are estimated from (default: the shots, at least 10000)"}}},
+    {"pauli",
+     "bounded",
+     "any",
+     {"expectations"},
+     {
+      {"threshold",
+       "coefficients below it are dropped (default 1e-5); the bound covers what was dropped"},
+      {"max_weight",
+       "Pauli strings heavier than this are dropped"},
+      {"ladder",
+       "also report the value at up to three thresholds a decade apart above it, to show it settling (default true)"},
+      {"max_terms",
+       "the most Pauli terms to hold (default: what the job's memory holds); past it the threshold rises, and the bound covers what drops"}}},
+    {"mps",
+     "exact when nothing is truncated, otherwise heuristic",
+     "any; best on low-entanglement circuits",
+     {"counts", "expectations", "amplitudes"},
+     {
+      {"max_bond",
+       "the largest bond dimension kept (default 64, at most 256)"},
+      {"cutoff",
+       "singular values whose squared share is below it are dropped (default 1e-12)"}}},
+    {"stabilizer_rank",
+     "exact; with terms or epsilon, an estimate with its bound",
+     "Clifford+T (t, tdg, and p, rz, rx, ry at odd multiples of π/4, cp at odd multiples of π/2, ccz and ccx), each T gate doubling the sum's terms: the state as a sum of stabilizer states",
+     {"amplitudes", "expectations"},
+     {
+      {"terms",
+       "the sampled mode: this many branches drawn, seeded, the result an estimate with the bound on its distance from the state that holds with the confidence stated"},
+      {"epsilon",
+       "the sampled mode with as many branches as that bound needs"},
+      {"confidence",
+       "the probability the sampled bound holds (default 0.95)"}}},
+    {"tensor_network",
+     "exact",
+     "any",
+     {"amplitudes"},
+     {
+      {"path_restarts",
+       "independent contraction-path searches, the cheapest kept (default 8; 1 in a browser tab)"}}},
+    {"cutrank",
+     "exact; single when only a single-precision table fits",
+     "a Clifford circuit, then one layer of one-qubit gates at any angles: each qubit's gates from its first non-Clifford one on act on that qubit alone; the cost is set by the state's cut-rank along an order of the qubits, not by their number",
+     {"counts", "amplitudes"},
+     {}},
+    {"cutrank_single",
+     "single",
+     "as for cutrank; the table on a GPU, its arithmetic in single precision",
+     {"counts", "amplitudes"},
+     {}},
+    {"density_matrix",
+     "exact",
+     "any, with noise",
+     {"counts", "expectations"},
+     {}},
+    {"trajectories",
+     "estimate",
+     "any, with noise",
+     {"counts", "expectations"},
+     {
+      {"trajectories",
+       "how many (default: the shots, or 1000 for expectations alone); shots that take the same errors share one state"}}},
+};
+
+}  // namespace
+
+Json method_text(std::string_view name) {
+  Json text = Json::object();
+  for (const MethodText& m : kTexts) {
+    if (m.name != name) continue;
+    text["accuracy"] = m.accuracy;
+    text["circuits"] = m.circuits;
+    Json answers = Json::array();
+    for (std::string_view a : m.answers) {
+      if (!a.empty()) answers.push_back(a);
+    }
+    text["answers"] = std::move(answers);
+    Json options = Json::object();
+    for (const Option& o : m.options) {
+      if (!o.name.empty()) options[std::string(o.name)] = o.meaning;
+    }
+    if (!options.empty()) text["options"] = std::move(options);
+    break;
+  }
+  return text;
+}
+
+// ---- noise ----
+
+namespace {
+
+Error noise_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+std::string param_names(const std::vector<registry::Param>& params) {
+  std::vector<std::string> names;
+  for (const registry::Param& p : params) names.push_back(p.name);
+  return joined(names);
+}
+
+// "{meaning}, {min} to {max}"
+std::string range_of(const registry::Param& p) {
+  return p.meaning + ", " + text::display(p.min) + " to " + text::display(p.max);
+}
+
+bool within(const registry::Param& p, double v) { return p.min <= v && v <= p.max; }
+
+// The parameter values of one channel from its member of "noise".
+Result<std::vector<double>> values_of(const std::string& name, const std::vector<registry::Param>& params,
+                                      const Json& v) {
+  if (v.is_null()) return std::vector<double>(params.size(), 0.0);
+  if (v.is_number()) {
+    if (params.size() != 1) {
+      return noise_refusal("noise " + name + " is an object of its parameters: " + param_names(params));
+    }
+    const double x = v.get<double>();
+    if (!within(params[0], x)) return noise_refusal("noise " + name + " is " + range_of(params[0]));
+    return std::vector<double>{x};
+  }
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const bool known = std::any_of(params.begin(), params.end(),
+                                     [&](const registry::Param& p) { return p.name == it.key(); });
+      if (!known) {
+        return noise_refusal("noise " + name + ": no parameter " + it.key() + "; its parameters are " +
+                             param_names(params));
+      }
+    }
+    std::vector<double> values;
+    for (const registry::Param& p : params) {
+      const auto it = v.find(p.name);
+      if (it == v.end() || !it->is_number()) {
+        return noise_refusal("noise " + name + ": give " + p.name + " (" + range_of(p) + ")");
+      }
+      const double x = it->get<double>();
+      if (!within(p, x)) return noise_refusal("noise " + name + "." + p.name + " is " + range_of(p));
+      values.push_back(x);
+    }
+    return values;
+  }
+  if (params.size() == 1) return noise_refusal("noise " + name + " is a number: " + range_of(params[0]));
+  return noise_refusal("noise " + name + " is an object of its parameters: " + param_names(params));
+}
+
+double* field_of(BuiltinNoise& model, std::string_view name) {
+  if (name == "depolarizing_1q") return &model.depolarizing_1q;
+  if (name == "depolarizing_2q") return &model.depolarizing_2q;
+  if (name == "amplitude_damping") return &model.amplitude_damping;
+  if (name == "dephasing") return &model.dephasing;
+  if (name == "readout") return &model.readout;
+  return nullptr;
+}
+
+}  // namespace
+
+Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const Json& request) {
+  Noise out;
+  if (!request.is_object()) return out;
+  const auto member = request.find("noise");
+  if (member == request.end() || member->is_null()) return out;
+  const Json& noise = *member;
+  if (!noise.is_object()) return noise_refusal("\"noise\" is an object");
+
+  std::vector<std::string> names;
+  for (const registry::Entry& e : channels) names.push_back(e.identity.name);
+  for (auto it = noise.begin(); it != noise.end(); ++it) {
+    if (std::find(names.begin(), names.end(), it.key()) == names.end()) {
+      return noise_refusal("noise " + it.key() + ": no such channel; the channels are " + joined(names));
+    }
+  }
+
+  BuiltinNoise model;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const registry::Entry& entry = channels[i];
+    const registry::Channel* channel = entry.channel();
+    if (channel == nullptr) internal_fault("the registry's channel list holds a component of another kind");
+    const auto it = noise.find(entry.identity.name);
+    const Json v = it == noise.end() ? Json() : *it;
+    KIV_TRY(std::vector<double> values, values_of(entry.identity.name, channel->params(), v));
+    if (std::all_of(values.begin(), values.end(), [](double x) { return x == 0.0; })) continue;
+    KIV_CHECK(registry::validate(*channel, values));
+    if (entry.identity.origin == registry::Origin::BuiltIn) {
+      if (double* field = field_of(model, entry.identity.name)) *field = values[0];
+    }
+    out.uses.push_back(Use{i, std::move(values)});
+  }
+  out.model = model;
+  return out;
+}
+
+// ---- the request form ----
+
+namespace {
+
+constexpr std::size_t kMostObservables = 256;
+constexpr std::size_t kMostAmplitudes = 64;
+constexpr std::uint64_t kMostShots = 1000000;
+constexpr std::size_t kMostParams = 1024;
+
+// A member that exists and is not null; null otherwise.
+const Json* present(const Json& request, const char* name) {
+  if (!request.is_object()) return nullptr;
+  const auto it = request.find(name);
+  return it == request.end() || it->is_null() ? nullptr : &*it;
+}
+
+// The value at /options/controls when present.
+const Json* controls_of(const Json& request) {
+  const Json* options = present(request, "options");
+  return options == nullptr ? nullptr : present(*options, "controls");
+}
+
+// A JSON integer of at least 0.
+std::optional<std::uint64_t> count_of(const Json* v) {
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+bool holds_whole_gate(const qasm::Program& program) {
+  return std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+}
+
+// What the verdict's smell check takes beside the run.
+std::uint64_t verdict_bytes_of(const qasm::Program& program) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  if (!holds_whole_gate(program)) return critique::smells_bound(program);
+  const unsigned __int128 gates = qasm::Program::standard_gates(program.ops);
+  const std::uint64_t standard = gates > kMost ? kMost : static_cast<std::uint64_t>(gates);
+  const std::uint64_t sum = standard > kMost - program.qubit_count ? kMost : standard + program.qubit_count;
+  return sum >= (std::uint64_t{1} << 55) ? kMost : sum * 512;
+}
+
+// Step 6 of reading: the repair a request asks for, replacing the text.
+Status repair_into(const Json& choices, std::string& text, std::optional<Json>& repaired) {
+  if (choices.is_object() && present(choices, "proposed") != nullptr) {
+    return refused("a job's repair takes the person's choices, not a proposal: check a proposal with repair_qasm first",
+                   "J022");
+  }
+  KIV_TRY(const Json out, repair::repair(text, choices));
+  const Json* qasm = out.is_object() ? present(out, "qasm") : nullptr;
+  if (qasm != nullptr && qasm->is_string()) text = qasm->get<std::string>();
+  Json record = Json::object();
+  record["qasm"] = text;
+  for (const char* member : {"repairs", "needs_person"}) {
+    const auto it = out.is_object() ? out.find(member) : out.end();
+    record[member] = it == out.end() ? Json() : *it;
+  }
+  repaired = std::move(record);
+  return success();
+}
+
+// Step 11: the compile a request asks for, replacing the program.
+Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
+  auto options = compile::Options::read(compile);
+  if (!options.ok()) return refused("compile: " + options.error().message, "J006");
+  const Json* names = present(compile, "passes");
+  KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
+  if (!outcome.ok()) return refused("compile: " + outcome.error().message, "J006");
+  form.compiled = compile::summary(*outcome);
+  Json passes = Json::array();
+  const Json& certificate = outcome->certificate;
+  const auto list = certificate.is_object() ? certificate.find("passes") : certificate.end();
+  if (list != certificate.end() && list->is_array()) {
+    for (const Json& entry : *list) {
+      Json record = {{"pass", nullptr}, {"verdict", nullptr}};
+      if (entry.is_object()) {
+        if (const auto pass = entry.find("pass"); pass != entry.end()) record["pass"] = *pass;
+        const auto check = entry.find("check");
+        if (check != entry.end() && check->is_object()) {
+          if (const auto verdict = check->find("verdict"); verdict != check->end()) record["verdict"] = *verdict;
+        }
+      }
+      passes.push_back(std::move(record));
+    }
+  }
+  form.passes = std::move(passes);
+  form.program = std::move(outcome->program);
+  return success();
+}
+
+// Steps 12 and 13: the observables and the amplitudes.
+Status answers_into(const Json& request, Request& form) {
+  const std::uint32_t n = form.program.qubit_count;
+  if (const Json* list = present(request, "observables")) {
+    if (!list->is_array()) return refused("\"observables\" is a list", "J003");
+    if (list->size() > kMostObservables) {
+      return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
+    }
+    for (const Json& entry : *list) {
+      auto o = observable(entry, n);
+      if (!o.ok()) return refused(std::move(o).error().message, "J003");
+      form.observables.push_back(std::move(*o));
+    }
+  }
+  if (const Json* list = present(request, "amplitudes")) {
+    const std::string bound =
+        "\"amplitudes\" is a list of at most " + std::to_string(kMostAmplitudes) + " bit strings";
+    if (!list->is_array()) return refused(bound, "J003");
+    if (list->size() > kMostAmplitudes) return refused(bound, "J005");
+    for (const Json& entry : *list) {
+      if (!entry.is_string()) return refused("an amplitude is a bit string", "J003");
+      const std::string& bits = entry.get_ref<const std::string&>();
+      if (bits.size() != n || bits.find_first_not_of("01") != std::string::npos) {
+        return refused(bits + ": an amplitude's bit string has one 0 or 1 per qubit (" + std::to_string(n) +
+                           "), qubit " + std::to_string(static_cast<std::int64_t>(n) - 1) + " first",
+                       "J003");
+      }
+      form.amplitudes.push_back(bits);
+    }
+  }
+  return success();
+}
+
+// Step 19: the mitigation a request asks for.
+Status mitigation_into(const Json& request, const Json& mitigate, Request& form) {
+  if (present(request, "target") != nullptr) {
+    return refused("mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" "
+                   "model",
+                   "J008");
+  }
+  auto options = mitigate::Options::read(mitigate, form.seed);
+  if (!options.ok()) return refused(std::move(options).error().message, "J008");
+  const Status admitted =
+      mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
+  if (!admitted.ok()) return refused(admitted.error().message, "J008");
+  form.mitigate = mitigate;
+  return success();
+}
+
+// Unicode white space, as a label's tokens are split at it.
+bool white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point at `i` of UTF-8 text and its length in bytes; a byte that
+// starts no well-formed sequence stands for itself.
+std::pair<char32_t, std::size_t> code_point(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len <= 1 || i + len > s.size()) return {b, 1};
+  char32_t c = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return {b, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  return {c, len};
+}
+
+std::vector<std::string_view> tokens_of(std::string_view label) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < label.size()) {
+    const auto [c, len] = code_point(label, i);
+    if (white_space(c)) {
+      if (i > start) tokens.push_back(label.substr(start, i - start));
+      start = i + len;
+    }
+    i += len;
+  }
+  if (start < label.size()) tokens.push_back(label.substr(start));
+  return tokens;
+}
+
+// A token that reads whole as a finite number (an optional sign first).
+std::optional<double> number_token(std::string_view token) {
+  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+  if (token.empty() || token[0] == '+') return std::nullopt;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Digits with an optional leading '+', within 32 bits.
+std::optional<std::uint32_t> qubit_index(std::string_view digits) {
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint32_t q = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), q);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return q;
+}
+
+}  // namespace
+
+Result<Observable> observable(const Json& value, std::uint32_t qubits) {
+  Observable o;
+  if (value.is_string()) {
+    o.label = value.get<std::string>();
+  } else if (value.is_object()) {
+    const auto pauli = value.find("pauli");
+    if (pauli == value.end() || !pauli->is_string()) return Error{"an observable object needs \"pauli\""};
+    o.label = pauli->get<std::string>();
+    const auto coeff = value.find("coeff");
+    if (coeff != value.end() && coeff->is_number()) o.coefficient = coeff->get<double>();
+  } else {
+    return Error{"an observable is a string like \"Z0 Z1\" or {\"pauli\": ..., \"coeff\": ...}"};
+  }
+  std::vector<std::string_view> tokens = tokens_of(o.label);
+  std::size_t first = 0;
+  if (!tokens.empty()) {
+    if (const auto factor = number_token(tokens[0])) {
+      o.coefficient *= *factor;
+      first = 1;
+    }
+  }
+  for (std::size_t t = first; t < tokens.size(); ++t) {
+    const std::string token(tokens[t]);
+    char letter = token[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'I') {
+      return Error{token + ": a Pauli factor is X, Y, Z or I and a qubit, like Z3"};
+    }
+    const auto q = qubit_index(std::string_view(token).substr(1));
+    if (!q) return Error{token + ": no qubit index"};
+    if (*q >= qubits) {
+      return Error{token + ": qubit " + std::to_string(*q) + " of a " + std::to_string(qubits) + "-qubit program"};
+    }
+    const bool twice =
+        std::any_of(o.factors.begin(), o.factors.end(), [&](const auto& f) { return f.first == *q; });
+    if (twice) return Error{o.label + ": qubit " + std::to_string(*q) + " named twice"};
+    if (letter != 'I') o.factors.emplace_back(*q, letter);
+  }
+  return o;
+}
+
+bool may_run_whole(const Json& request) {
+  for (const char* member : {"compile", "noise", "mitigate", "target", "provider"}) {
+    if (present(request, member) != nullptr) return false;
+  }
+  const auto ask = fabric::asked(request);
+  if (!ask.ok() || ask->form != fabric::Ask::Form::Auto) return false;
+  const Json* controls = controls_of(request);
+  return controls == nullptr || !controls->is_string() || controls->get_ref<const std::string&>() != "standard";
+}
+
+Result<std::string> bind_params(std::string_view text, const Json* params) {
+  std::vector<std::pair<std::string, const Json*>> members;
+  if (params != nullptr && !params->is_null()) {
+    if (!params->is_object()) {
+      return refused("\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3}", "J050");
+    }
+    for (auto it = params->begin(); it != params->end(); ++it) members.emplace_back(it.key(), &it.value());
+  }
+  // A parameter is declared with the word `input`: a text without the word,
+  // bound to nothing, is the text itself, as the scan below finds (a text
+  // that does not scan is returned as it is too), and is not scanned.
+  if (members.empty() && text.find("input") == std::string_view::npos) return std::string(text);
+  const auto declared = qasm::parameters(text);
+  // A text that does not scan is read later, which reports its fault.
+  if (!declared.ok()) return std::string(text);
+  if (declared->empty() && members.empty()) return std::string(text);
+  if (members.size() > kMostParams) {
+    return refused(std::to_string(members.size()) + " params; a job binds at most " + std::to_string(kMostParams),
+                   "J050");
+  }
+  qasm::binding::Values values;
+  for (const auto& [name, value] : members) {
+    const bool known = std::any_of(declared->begin(), declared->end(), [&](const auto& d) { return d.first == name; });
+    if (!known) {
+      const auto ints = qasm::inputs(text);
+      if (ints.ok() && std::find(ints->begin(), ints->end(), name) != ints->end()) {
+        return refused("params: `" + name +
+                           "` is an integer input, a generator's size, not a parameter: the program is written out "
+                           "at it first (\"inputs\" on the MCP tools, --input on the command line), or swept",
+                       "J050");
+      }
+      return refused("params: the program declares no parameter `" + name + "` (`input float " + name +
+                         ";` or `input angle " + name + ";`) [Q114]",
+                     "J050");
+    }
+    if (!value->is_number() || !std::isfinite(value->get<double>())) {
+      return refused("params: `" + name + "` takes a finite number, not " + value->dump(), "J050");
+    }
+    values[name] = value->get<double>();
+  }
+  for (const auto& [name, type] : *declared) {
+    if (values.find(name) == values.end()) {
+      return refused("the program's parameter `" + name + "` (`input " + type + " " + name +
+                         ";`) has no value: give it in \"params\", as {\"" + name + "\": 0.5}, or sweep it [Q114]",
+                     "J050");
+    }
+  }
+  auto bound = qasm::bind(text, values);
+  if (!bound.ok()) return refused(std::move(bound).error().message, "J050");
+  return std::move(*bound);
+}
+
+Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
+                                                        bool whole) {
+  // 1. A set is not one job.
+  if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
+    return refused("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
+                   "sets are taken (the job service, or kiv-quantum run and submit)",
+                   "J007");
+  }
+  // 2. How controlled gates are held.
+  if (const Json* controls = controls_of(request)) {
+    const std::string* word = controls->is_string() ? &controls->get_ref<const std::string&>() : nullptr;
+    if (word == nullptr || (*word != "whole" && *word != "standard")) {
+      return refused("options.controls is \"whole\" or \"standard\", not " + controls->dump(), "J003");
+    }
+    if (*word == "whole") {
+      if (!may_run_whole(request)) {
+        return refused("options.controls \"whole\": this job runs standard gates, as one with a compile, noise, "
+                       "mitigation, a device target or a named place on the fabric does; leave it out",
+                       "J003");
+      }
+      const Json* method = present(request, "method");
+      if (method != nullptr && method->is_string()) {
+        const auto& name = method->get_ref<const std::string&>();
+        if (name != "auto" && name != "exact" && name != "statevector") {
+          return refused("options.controls \"whole\": " + name +
+                             " runs standard gates; exact and statevector hold a gate whole",
+                         "J003");
+        }
+      }
+    }
+  }
+  // 3. Providers are reached elsewhere.
+  if (present(request, "provider") != nullptr) {
+    return refused("this job names a provider: it runs on the person's own device, through a host that holds their "
+                   "credentials (kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or "
+                   "the desktop app); this host's methods do not reach providers",
+                   "J002");
+  }
+  // 4. The program.
+  const Json* qasm_member = present(request, "qasm");
+  if (qasm_member == nullptr || !qasm_member->is_string()) {
+    return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
+  }
+  Request form;
+  // 5. Parameters. A text bound to nothing and with no `input` declaration
+  // is the text itself, as binding finds it: it is read where it stands, not
+  // copied (a long program is held once).
+  const std::string& given = qasm_member->get_ref<const std::string&>();
+  const Json* params = present(request, "params");
+  std::string changed;  // the text as binding and repair leave it, when they are asked for
+  bool own = false;
+  if (params != nullptr || given.find("input") != std::string::npos) {
+    KIV_TRY(changed, bind_params(given, params));
+    own = true;
+  }
+  // 6. Repair.
+  if (const Json* choices = present(request, "repair"); choices != nullptr && *choices != Json(false)) {
+    if (!own) changed = given;
+    own = true;
+    KIV_CHECK(repair_into(*choices, changed, form.repaired));
+  }
+  const std::string_view text = own ? std::string_view(changed) : std::string_view(given);
+  // 7. Reading.
+  auto reading = whole && may_run_whole(request) ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
+  if (!reading.ok()) return Error{reading.error().to_string()};
+  form.program = std::move(reading->program);
+  form.notes = std::move(reading->notes);
+  const Json* intent = present(request, "intent");
+  // 8. The intent checks read standard gates: the text must read that way too.
+  if (intent != nullptr && holds_whole_gate(form.program)) {
+    const auto standard = qasm::read(text);
+    if (!standard.ok()) return Error{standard.error().to_string()};
+  }
+  // 9. Intents.
+  if (intent != nullptr) {
+    KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
+    KIV_CHECK(verdict::fit(intents, form.program.bit_count));
+  }
+  // 10. The verdict's smell check.
+  form.verdict_bytes = verdict::asked(request) ? verdict_bytes_of(form.program) : 0;
+  // 11. Compile.
+  if (const Json* compile = present(request, "compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  // 12, 13. Observables and amplitudes.
+  KIV_CHECK(answers_into(request, form));
+  // 14, 15. Shots.
+  const bool answers = !form.observables.empty() || !form.amplitudes.empty();
+  form.shots = answers ? 0 : 1024;
+  if (const auto shots = count_of(present(request, "shots"))) {
+    if (*shots > kMostShots) {
+      return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
+    }
+    form.shots = *shots;
+  }
+  if (form.shots == 0 && !answers) {
+    return refused("the job asks for nothing: give shots, observables or amplitudes", "J004");
+  }
+  // 16. Noise.
+  KIV_TRY(Noise noise, noise_in(registry.channels, request));
+  form.noise = noise.model;
+  // 17. The intent checks and the mitigation model the built-in channels only.
+  const bool registered = std::any_of(noise.uses.begin(), noise.uses.end(), [&](const Use& use) {
+    return registry.channels.at(use.position).identity.origin != registry::Origin::BuiltIn;
+  });
+  if (registered && intent != nullptr) {
+    return refused("intent: this job's noise names a registered channel, and the intent checks model the built-in "
+                   "channels alone; run it without the intent, or with the built-in channels",
+                   "J065");
+  }
+  const Json* mitigate = present(request, "mitigate");
+  if (registered && mitigate != nullptr) {
+    return refused("mitigate: the mitigation models the built-in channels alone, and this job's noise names a "
+                   "registered channel",
+                   "J008");
+  }
+  // 18. Seed.
+  form.seed = count_of(present(request, "seed")).value_or(1);
+  // 19. Mitigation.
+  if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
+  // 20. Method and options.
+  const Json* method = present(request, "method");
+  form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
+  if (request.is_object()) {
+    const auto options = request.find("options");
+    form.options = options == request.end() ? Json::object() : *options;
+  }
+  return std::pair{std::move(form), std::move(noise.uses)};
+}
+
+// ---- the plan record ----
+
+namespace {
+
+std::string not_a_plan(std::string_view detail) { return "invalid plan, expected struct Plan: " + std::string(detail); }
+
+Result<std::uint64_t> whole(const Json& value, std::string_view name, std::uint64_t most) {
+  const Json* m = json::member(value, name);
+  if (!m) return Error{not_a_plan("missing member \"" + std::string(name) + "\"")};
+  if (m->is_number_unsigned() && m->get<std::uint64_t>() <= most) return m->get<std::uint64_t>();
+  return Error{not_a_plan("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a whole number from 0 to " +
+                       std::to_string(most))};
+}
+
+Result<std::string> text_member(const Json& value, std::string_view name) {
+  const Json* m = json::member(value, name);
+  if (!m) return Error{not_a_plan("missing member \"" + std::string(name) + "\"")};
+  if (!m->is_string()) return Error{not_a_plan("\"" + std::string(name) + "\" is " + json::dump(*m) + ", not a text")};
+  return m->get<std::string>();
+}
+
+}  // namespace
+
+Json Plan::json() const {
+  Json out = Json::object();
+  out["method"] = method;
+  out["why"] = why;
+  out["memory_bytes"] = memory_bytes;
+  out["work"] = work;
+  out["qubits"] = qubits;
+  if (target) out["target"] = *target;
+  if (metered) out["metered"] = true;
+  return out;
+}
+
+Result<Plan> Plan::read(const Json& value) {
+  if (!value.is_object()) return Error{not_a_plan(std::string(json::type_name(value)) + " is not an object")};
+  Plan plan;
+  KIV_TRY(plan.method, text_member(value, "method"));
+  KIV_TRY(plan.why, text_member(value, "why"));
+  KIV_TRY(plan.memory_bytes, whole(value, "memory_bytes", std::numeric_limits<std::uint64_t>::max()));
+  KIV_TRY(plan.work, whole(value, "work", std::numeric_limits<std::uint64_t>::max()));
+  KIV_TRY(const std::uint64_t qubits, whole(value, "qubits", std::numeric_limits<std::uint32_t>::max()));
+  plan.qubits = static_cast<std::uint32_t>(qubits);
+  if (const Json* t = json::member(value, "target"); t && !t->is_null()) plan.target = *t;
+  if (const Json* m = json::member(value, "metered"); m && !m->is_null()) {
+    if (!m->is_boolean()) return Error{not_a_plan("\"metered\" is " + json::dump(*m) + ", not a boolean")};
+    plan.metered = m->get<bool>();
+  }
+  return plan;
+}
+
+}  // namespace kiv_zuverur::engine::catalog

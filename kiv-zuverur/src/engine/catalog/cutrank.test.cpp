@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
+#include "engine/cutrank.test.hpp"
+#include "engine/registry/mod.hpp"
+#include "splitmix.hpp"
+#include "zuverur_cutrank/zuverur_cutrank.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+namespace {
+
+using K = qasm::Kind;
+using Amplitude = std::complex<double>;
+using cutrank_testing::clifford_then_layer;
+using cutrank_testing::state_of_program;
+
+Amplitude graph_amplitude(const zuverur_cutrank::ProductMeasured& r, std::uint64_t y) {
+  Amplitude total = 0;
+  for (std::uint64_t x = 0; x < (std::uint64_t{1} << r.n); ++x) {
+    Amplitude term = 1;
+    int edges = 0;
+    for (std::uint32_t i = 0; i < r.n; ++i) {
+      const int xi = (x >> i) & 1, yi = (y >> i) & 1;
+      term *= Amplitude(r.weights[i][2 * yi + xi].re, r.weights[i][2 * yi + xi].im);
+      for (std::uint32_t j = i + 1; j < r.n; ++j) edges += xi & ((x >> j) & 1) & ((r.rows[i][0] >> j) & 1);
+    }
+    total += edges % 2 ? -term : term;
+  }
+  return total;
+}
+
+// The graph form's amplitudes are the program's, up to one global phase.
+TEST(CutRankForm, TheFormSumsToTheProgramsState) {
+  splitmix::SplitMix64 g(21);
+  for (std::uint32_t n : {1u, 2u, 3u, 5u, 7u}) {
+    for (int trial = 0; trial < 6; ++trial) {
+      const Request form = testing::form_of(n, clifford_then_layer(g, n));
+      const std::vector<Amplitude> psi = state_of_program(form.program);
+      for (bool search : {false, true}) {
+        const auto r = product_measured(form, search);
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        std::size_t peak = 0;
+        for (std::size_t y = 0; y < psi.size(); ++y) {
+          if (std::abs(psi[y]) > std::abs(psi[peak])) peak = y;
+        }
+        const Amplitude phase = graph_amplitude(*r, peak) / psi[peak];
+        EXPECT_NEAR(std::abs(phase), 1.0, 1e-9);
+        for (std::size_t y = 0; y < psi.size(); ++y) {
+          EXPECT_LT(std::abs(graph_amplitude(*r, y) - phase * psi[y]), 1e-9) << n << " " << trial << " " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(CutRankForm, QubitLimitAndProgramsOfAnotherShape) {
+  const auto over = product_measured(testing::form_of(4097, {}), false);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "cutrank holds at most 4096 qubits");
+  const auto most = product_measured(testing::form_of(4096, {qasm::Op{K::H, {4095}, {}}}), false);
+  ASSERT_TRUE(most.ok()) << most.error().message;
+  EXPECT_EQ(most->n, 4096u);
+  EXPECT_EQ(most->widest_cut(), 0u);
+
+  const Request late = testing::form_of(2, {qasm::Op{K::Rx, {0}, {0.3}}, qasm::Op{K::Cx, {0, 1}, {}}});
+  const auto refused = product_measured(late, false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, late.program.product_measured().error().message);
+}
+
+TEST(CutRankForm, TableBytes) {
+  zuverur_cutrank::ProductMeasured record;
+  record.n = 40;
+  record.ranks = std::vector<std::uint32_t>(40, 3);
+  record.ranks[17] = 10;
+  EXPECT_EQ(cutrank_bytes(record, false), 268454144u);
+  EXPECT_EQ(cutrank_bytes(record, true), 268445440u);
+  // A record without cuts holds a one-entry table.
+  EXPECT_EQ(cutrank_bytes(zuverur_cutrank::ProductMeasured{}, false), 268435456u + 16 + 1);
+}
+
+TEST(CutRankForm, AutoPlansACliffordCircuitThenOneLayerByCutRank) {
+  std::vector<qasm::Op> ops{qasm::Op{K::H, {0}, {}}};
+  for (std::uint32_t q = 1; q < 40; ++q) ops.push_back(qasm::Op{K::Cx, {q - 1, q}, {}});
+  for (std::uint32_t q = 0; q < 40; ++q) ops.push_back(qasm::Op{K::Rx, {q}, {0.3}});
+  const auto planned =
+      plan_form(registry::builtins(), Json::object(), testing::k16GiB, testing::form_of(40, ops, 1000), {});
+  ASSERT_TRUE(planned.ok()) << planned.error().message;
+  EXPECT_EQ(planned->plan.method, "cutrank");
+  EXPECT_EQ(planned->plan.memory_bytes, 268436770u);
+  // Auto adds why the methods before it refused.
+  const std::string why =
+      "Clifford circuit then one layer of one-qubit gates on 40 qubits: summed exactly by cut-rank, the widest cut 1 "
+      "bits, the table in double precision; not stabilizer: ";
+  EXPECT_EQ(planned->plan.why.substr(0, why.size()), why);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::catalog

@@ -1,0 +1,245 @@
+// The arithmetic behind the built-in methods' plans: what a memory budget
+// holds, how the methods' options are read and clamped, and the work of the
+// matrix-product-state and stabilizer-rank runs. Nothing here simulates.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/refusal.hpp"
+#include "text.hpp"
+#include "zuverur_stabrank.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+
+namespace {
+
+constexpr std::uint64_t kMostTerms = 100000000;
+
+// The member `name` of the form's options when they are an object.
+const Json* option(const Request& form, const char* name) {
+  if (!form.options.is_object()) return nullptr;
+  const auto it = form.options.find(name);
+  return it == form.options.end() ? nullptr : &*it;
+}
+
+Error option_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
+
+std::uint64_t clamped(std::uint64_t v, std::uint64_t lo, std::uint64_t hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; }
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > kMost / b ? kMost : a * b;
+}
+
+std::uint64_t pow2_saturating(std::uint64_t exponent) { return exponent >= 64 ? kMost : std::uint64_t{1} << exponent; }
+
+std::uint64_t dense_bytes(std::uint32_t n) {
+  const std::uint64_t amplitudes = 16 * (std::uint64_t{1} << std::min<std::uint32_t>(n, 40));
+  return amplitudes + amplitudes / 32;
+}
+
+std::optional<std::uint64_t> whole_number(const Json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value->get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes) {
+  std::uint32_t best = 0;
+  for (std::uint32_t n = 1; n <= 32; ++n) {
+    if (dense_bytes(n) + kPlanBytes <= memory_bytes) best = n;
+  }
+  return best;
+}
+
+std::uint64_t exact_bytes(std::uint32_t n) { return 48 * (std::uint64_t{1} << n) + (std::uint64_t{128} << 20); }
+
+std::uint32_t exact_max_qubits(std::uint64_t memory_bytes) {
+  std::uint32_t best = 0;
+  for (std::uint32_t n = 1; n <= 26; ++n) {
+    if (exact_bytes(n) <= memory_bytes) best = n;
+  }
+  return best;
+}
+
+std::uint32_t density_max_qubits(std::uint64_t memory_bytes) {
+  std::uint32_t best = 0;
+  for (std::uint32_t n = 1; n <= 16; ++n) {
+    if (dense_bytes(2 * n) + kPlanBytes <= memory_bytes) best = n;
+  }
+  return best;
+}
+
+std::uint32_t branching_max_qubits(std::uint64_t memory_bytes) {
+  for (std::uint32_t n = 32; n >= 1; --n) {
+    if (2 * dense_bytes(n) + kPlanBytes <= memory_bytes) return n;
+  }
+  return 0;
+}
+
+Result<std::uint32_t> gpu_max_qubits() { return Error{"this build has no GPU state vector"}; }
+
+std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std::uint64_t cap) {
+  const std::uint64_t gib = whole_number(option(form, "memory_gb")).value_or(default_gib);
+  return std::min(saturating_mul(gib, std::uint64_t{1} << 30), cap);
+}
+
+std::uint64_t mps_bond(const Request& form) {
+  return clamped(whole_number(option(form, "max_bond")).value_or(64), 1, 256);
+}
+
+namespace {
+
+// The work of one matrix-product-state run, tracking the position `p` on the
+// line of qubits that the last two-qubit step left.
+struct MpsWork {
+  std::uint64_t one;
+  std::uint64_t swap;
+  std::uint64_t move;
+  std::uint64_t total = 0;
+  std::uint64_t p = 0;
+
+  void single() { total = saturating_add(total, one); }
+
+  void pair(std::uint32_t a, std::uint32_t b) {
+    if (a == b) return;
+    const std::uint64_t lo = std::min(a, b);
+    const std::uint64_t hi = std::max(a, b);
+    const std::uint64_t d = hi - 1 >= p ? hi - 1 - p : p - (hi - 1);
+    const std::uint64_t span = hi - lo;
+    total = saturating_add(total, saturating_mul(2 * span - 1, swap));
+    total = saturating_add(total, saturating_mul(2 * span - 2 + d, move));
+    p = hi;
+  }
+
+  // The fifteen local steps of a Toffoli on (c0, c1, t).
+  void toffoli(std::uint32_t c0, std::uint32_t c1, std::uint32_t t) {
+    single();       // h t
+    pair(c1, t);    // cx c1 t
+    single();       // tdg t
+    pair(c0, t);    // cx c0 t
+    single();       // t t
+    pair(c1, t);    // cx c1 t
+    single();       // tdg t
+    pair(c0, t);    // cx c0 t
+    single();       // t c1
+    single();       // t t
+    single();       // h t
+    pair(c0, c1);   // cx c0 c1
+    single();       // t c0
+    single();       // tdg c1
+    pair(c0, c1);   // cx c0 c1
+  }
+};
+
+}  // namespace
+
+std::uint64_t mps_work(const Request& form, std::uint64_t chi) {
+  const std::uint64_t chi2 = saturating_mul(chi, chi);
+  MpsWork w{saturating_mul(4, chi2), saturating_mul(saturating_mul(2 * chi, 2 * chi), 2 * chi),
+            saturating_mul(4, saturating_mul(chi2, chi))};
+  for (const qasm::Op& op : form.program.ops) {
+    const auto& q = op.qubits;
+    if (q.size() == 1) {
+      w.single();
+    } else if (q.size() == 2) {
+      w.pair(q[0], q[1]);
+    } else if (q.size() == 3 && op.kind == qasm::Kind::Ccx) {
+      w.toffoli(q[0], q[1], q[2]);
+    } else if (q.size() == 3 && op.kind == qasm::Kind::Ccz) {
+      w.single();
+      w.toffoli(q[0], q[1], q[2]);
+      w.single();
+    } else if (q.size() == 3 && op.kind == qasm::Kind::Cswap) {
+      if (q[1] != q[2]) w.pair(q[1], q[2]);
+      w.toffoli(q[0], q[1], q[2]);
+      if (q[1] != q[2]) w.pair(q[1], q[2]);
+    }
+  }
+  const std::uint64_t sampling =
+      saturating_mul(saturating_mul(saturating_mul(2, chi2), form.program.qubit_count), form.shots);
+  return saturating_add(w.total, sampling);
+}
+
+std::uint64_t trajectory_count(const Request& form) {
+  const std::uint64_t fallback = form.shots > 0 ? form.shots : 1000;
+  return clamped(whole_number(option(form, "trajectories")).value_or(fallback), 1, 1000000);
+}
+
+std::uint64_t frame_expectation_shots(const Request& form) {
+  const std::uint64_t fallback = std::max<std::uint64_t>(form.shots, 10000);
+  return clamped(whole_number(option(form, "trajectories")).value_or(fallback), 1, 10000000);
+}
+
+Result<StabilizerRankMode> stabilizer_rank_mode(const Request& form, std::uint32_t t) {
+  if (!form.options.is_object()) return StabilizerRankMode{};
+  const Json* given_confidence = option(form, "confidence");
+  const double confidence =
+      given_confidence != nullptr && given_confidence->is_number() ? given_confidence->get<double>() : 0.95;
+  if (!(confidence > 0.0 && confidence < 1.0)) {
+    return option_refusal("options.confidence is a probability strictly between 0 and 1");
+  }
+  std::optional<std::uint64_t> terms = whole_number(option(form, "terms"));
+  if (const Json* given = option(form, "epsilon"); given != nullptr && given->is_number()) {
+    if (terms) return option_refusal("give options.terms or options.epsilon, not both");
+    const double epsilon = given->get<double>();
+    if (!(epsilon > 0.0 && std::isfinite(epsilon))) return option_refusal("options.epsilon is a positive number");
+    // The stabilizer extent of the T gates, from the same decimal the
+    // sampled bound is stated with.
+    const double r = zuverur_stabrank::extent_power(t);
+    const double needed = std::ceil(std::max(r - 1.0, 0.0) / (epsilon * epsilon * (1.0 - confidence)));
+    if (!(needed <= static_cast<double>(kMostTerms))) {
+      return Error{"a bound of " + text::display(epsilon) + " at confidence " + text::display(confidence) + " with " +
+                   std::to_string(t) + " T gates needs " + text::display(needed) + " branches, more than " +
+                   std::to_string(kMostTerms)};
+    }
+    terms = std::max<std::uint64_t>(static_cast<std::uint64_t>(needed), 1);
+  }
+  if (!terms) return StabilizerRankMode{};
+  if (*terms < 1 || *terms > kMostTerms) {
+    return option_refusal("options.terms is 1 to " + std::to_string(kMostTerms));
+  }
+  return StabilizerRankMode{StabilizerRankMode::Sampled{*terms, confidence}};
+}
+
+std::string terms_said(const StabilizerRankMode& mode, std::uint32_t t, bool observables) {
+  if (const auto* sampled = std::get_if<StabilizerRankMode::Sampled>(&mode.mode)) {
+    return std::to_string(sampled->terms) + " branches drawn";
+  }
+  return observables ? "4^" + std::to_string(t) + " branches for an expectation value"
+                     : "2^" + std::to_string(t) + " branches";
+}
+
+std::uint64_t stabilizer_rank_work(const zuverur_stabrank::CliffordT& circuit, std::uint64_t amplitude_branches,
+                                   std::uint64_t expectation_branches, std::uint64_t amplitudes,
+                                   std::uint64_t observables) {
+  using K = zuverur_tableau::Clifford::Kind;
+  const std::uint64_t n = circuit.qubits;
+  const std::uint64_t gates = circuit.gates.size();
+  const std::uint64_t words = std::max<std::uint64_t>(1, (n + 63) / 64);
+  const std::uint64_t h = static_cast<std::uint64_t>(std::count_if(
+      circuit.gates.begin(), circuit.gates.end(),
+      [](const zuverur_tableau::Clifford& g) { return g.kind == K::H || g.kind == K::Sx || g.kind == K::Sxdg; }));
+  const std::uint64_t branch = saturating_add(
+      saturating_mul(saturating_add(saturating_mul(n, amplitudes), 2 * gates), words),
+      saturating_mul(h + 1, std::max<std::uint64_t>(1, saturating_mul(saturating_mul(n, n), words))));
+  const std::uint64_t for_amplitudes = amplitudes > 0 ? saturating_mul(amplitude_branches, branch) : 0;
+  const std::uint64_t for_expectations =
+      saturating_mul(saturating_mul(observables, expectation_branches), saturating_mul(2, branch));
+  return saturating_add(for_amplitudes, for_expectations);
+}
+
+Plan try_method(std::string_view name, std::uint32_t qubits, std::uint64_t memory_bytes, std::uint64_t work,
+                std::string why) {
+  return Plan{std::string(name), std::move(why), std::nullopt, memory_bytes, work, qubits, false};
+}
+
+}  // namespace kiv_zuverur::engine::catalog

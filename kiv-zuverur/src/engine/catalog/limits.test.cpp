@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "engine/catalog/catalog.hpp"
+#include "zuverur_stabrank.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Request with_options(const char* options, std::uint64_t shots = 0) {
+  Request form;
+  form.options = Json::parse(options);
+  form.shots = shots;
+  return form;
+}
+
+std::string refusal(const Result<StabilizerRankMode>& mode) { return mode.ok() ? "mode" : mode.error().message; }
+
+TEST(Limits, QubitsAMemoryBudgetHolds) {
+  EXPECT_EQ(statevector_max_qubits(268435488), 0u);
+  EXPECT_EQ(statevector_max_qubits(268435489), 1u);
+  EXPECT_EQ(statevector_max_qubits(71135395839), 31u);
+  EXPECT_EQ(statevector_max_qubits(71135395840), 32u);
+  EXPECT_EQ(statevector_max_qubits(UINT64_MAX), 32u);
+  EXPECT_EQ(statevector_max_qubits(std::uint64_t{16} << 30), 29u);
+  EXPECT_EQ(density_max_qubits(17179869184), 14u);
+  EXPECT_EQ(density_max_qubits(std::uint64_t{1} << 30), 12u);
+  EXPECT_EQ(density_max_qubits(UINT64_MAX), 16u);
+  // A branch of a program that measures in the middle holds a second state.
+  EXPECT_EQ(branching_max_qubits(std::uint64_t{16} << 30), 28u);
+  EXPECT_EQ(branching_max_qubits(268435456), 0u);
+  EXPECT_EQ(dense_bytes(1), 33u);
+  EXPECT_EQ(dense_bytes(2), 66u);
+  EXPECT_EQ(dense_bytes(5), 528u);
+  EXPECT_EQ(gpu_max_qubits().error().message, "this build has no GPU state vector");
+}
+
+TEST(Limits, OptionsReadAndClamped) {
+  const std::uint64_t cap = std::uint64_t{16} << 30;
+  EXPECT_EQ(memory_option(with_options(R"({"memory_gb":1})"), 16, cap), 1073741824u);
+  EXPECT_EQ(memory_option(with_options(R"({"memory_gb":64})"), 16, cap), cap);
+  EXPECT_EQ(memory_option(with_options(R"({"memory_gb":1099511627776})"), 16, cap), cap);
+  for (const char* passed_over : {R"({"memory_gb":2.5})", R"({"memory_gb":-1})", R"({"memory_gb":"4"})", "[]"}) {
+    EXPECT_EQ(memory_option(with_options(passed_over), 8, cap), std::uint64_t{8} << 30) << passed_over;
+  }
+  EXPECT_EQ(mps_bond(with_options(R"({"max_bond":0})")), 1u);
+  EXPECT_EQ(mps_bond(with_options(R"({"max_bond":1000})")), 256u);
+  EXPECT_EQ(mps_bond(with_options(R"({"max_bond":"10"})")), 64u);
+  EXPECT_EQ(mps_bond(with_options(R"({"max_bond":10})")), 10u);
+  EXPECT_EQ(trajectory_count(with_options(R"({"trajectories":0})")), 1u);
+  EXPECT_EQ(trajectory_count(with_options("{}", 5)), 5u);
+  EXPECT_EQ(trajectory_count(with_options("{}")), 1000u);
+  EXPECT_EQ(trajectory_count(with_options(R"({"trajectories":2000000})")), 1000000u);
+  EXPECT_EQ(frame_expectation_shots(with_options("{}", 5)), 10000u);
+  EXPECT_EQ(frame_expectation_shots(with_options("{}", 20000)), 20000u);
+  EXPECT_EQ(frame_expectation_shots(with_options(R"({"trajectories":0})")), 1u);
+  EXPECT_EQ(frame_expectation_shots(with_options(R"({"trajectories":20000000})")), 10000000u);
+}
+
+TEST(Limits, StabilizerRankModes) {
+  const auto sampled = [](const Result<StabilizerRankMode>& mode) {
+    return std::get<StabilizerRankMode::Sampled>(mode->mode);
+  };
+  EXPECT_TRUE(std::holds_alternative<StabilizerRankMode::Exact>(stabilizer_rank_mode(with_options("null"), 3)->mode));
+  EXPECT_TRUE(std::holds_alternative<StabilizerRankMode::Exact>(stabilizer_rank_mode(with_options("{}"), 3)->mode));
+  EXPECT_TRUE(
+      std::holds_alternative<StabilizerRankMode::Exact>(stabilizer_rank_mode(with_options(R"({"terms":2.5})"), 3)->mode));
+  EXPECT_EQ(sampled(stabilizer_rank_mode(with_options(R"({"epsilon":0.1})"), 0)).terms, 1u);
+  EXPECT_EQ(sampled(stabilizer_rank_mode(with_options(R"({"terms":7,"confidence":0.5})"), 0)).terms, 7u);
+  EXPECT_EQ(sampled(stabilizer_rank_mode(with_options(R"({"terms":7,"confidence":0.5})"), 0)).confidence, 0.5);
+  // ξ^4 − 1 = 0.8839…, over 0.01 · 0.05: 1768 branches.
+  const double xi = 1.17157287525381;
+  const double needed = std::ceil((xi * xi * xi * xi - 1.0) / (0.1 * 0.1 * (1.0 - 0.95)));
+  EXPECT_EQ(sampled(stabilizer_rank_mode(with_options(R"({"epsilon":0.1})"), 4)).terms,
+            static_cast<std::uint64_t>(needed));
+  EXPECT_EQ(refusal(stabilizer_rank_mode(with_options(R"({"epsilon":0})"), 1)),
+            "options.epsilon is a positive number [J003]");
+  EXPECT_EQ(refusal(stabilizer_rank_mode(with_options(R"({"confidence":1})"), 1)),
+            "options.confidence is a probability strictly between 0 and 1 [J003]");
+  EXPECT_EQ(refusal(stabilizer_rank_mode(with_options(R"({"terms":0})"), 1)), "options.terms is 1 to 100000000 [J003]");
+  EXPECT_EQ(refusal(stabilizer_rank_mode(with_options(R"({"terms":100000001})"), 1)),
+            "options.terms is 1 to 100000000 [J003]");
+  EXPECT_EQ(refusal(stabilizer_rank_mode(with_options(R"({"terms":5,"epsilon":0.1})"), 1)),
+            "give options.terms or options.epsilon, not both [J003]");
+  const std::string big = refusal(stabilizer_rank_mode(with_options(R"({"epsilon":0.001})"), 100));
+  EXPECT_EQ(big.rfind("a bound of 0.001 at confidence 0.95 with 100 T gates needs ", 0), 0u) << big;
+  EXPECT_NE(big.find(" branches, more than 100000000"), std::string::npos) << big;
+
+  EXPECT_EQ(terms_said(StabilizerRankMode{}, 5, true), "4^5 branches for an expectation value");
+  EXPECT_EQ(terms_said(StabilizerRankMode{}, 5, false), "2^5 branches");
+  EXPECT_EQ(terms_said(StabilizerRankMode{StabilizerRankMode::Sampled{9, 0.9}}, 5, false), "9 branches drawn");
+}
+
+TEST(Limits, MpsWorkFollowsThePositionOnTheLine) {
+  Request form;
+  form.program.qubit_count = 4;
+  const std::uint64_t chi = 2;
+  const std::uint64_t one = 4 * chi * chi;
+  const std::uint64_t swap = 8 * chi * chi * chi;
+  const std::uint64_t move = 4 * chi * chi * chi;
+  form.program.ops = {qasm::Op{qasm::Kind::H, {0}, {}}, qasm::Op{qasm::Kind::Cx, {0, 3}, {}},
+                      qasm::Op{qasm::Kind::Cx, {0, 3}, {}}};
+  // The first cx: span 3, p at 0 and the pair's end at 2, so d = 2.
+  const std::uint64_t first = 5 * swap + (4 + 2) * move;
+  // The second: p already at 3, d = 1.
+  const std::uint64_t second = 5 * swap + (4 + 1) * move;
+  EXPECT_EQ(mps_work(form, chi), one + first + second);
+  form.shots = 10;
+  EXPECT_EQ(mps_work(form, chi), one + first + second + 2 * chi * chi * 4 * 10);
+  // A ccx costs its fifteen local steps.
+  Request ccx;
+  ccx.program.qubit_count = 3;
+  ccx.program.ops = {qasm::Op{qasm::Kind::Ccx, {0, 1, 2}, {}}};
+  Request steps;
+  steps.program.qubit_count = 3;
+  using K = qasm::Kind;
+  for (const auto& [k, q] : std::vector<std::pair<K, std::vector<std::uint32_t>>>{
+           {K::H, {2}}, {K::Cx, {1, 2}}, {K::Tdg, {2}}, {K::Cx, {0, 2}}, {K::T, {2}}, {K::Cx, {1, 2}}, {K::Tdg, {2}},
+           {K::Cx, {0, 2}}, {K::T, {1}}, {K::T, {2}}, {K::H, {2}}, {K::Cx, {0, 1}}, {K::T, {0}}, {K::Tdg, {1}},
+           {K::Cx, {0, 1}}}) {
+    steps.program.ops.push_back(qasm::Op{k, q, {}});
+  }
+  EXPECT_EQ(mps_work(ccx, 64), mps_work(steps, 64));
+  Request ccz = ccx;
+  ccz.program.ops[0].kind = qasm::Kind::Ccz;
+  EXPECT_EQ(mps_work(ccz, 64), mps_work(steps, 64) + 2 * 4 * 64 * 64);
+}
+
+TEST(Limits, StabilizerRankWork) {
+  using K = zuverur_tableau::Clifford::Kind;
+  zuverur_stabrank::CliffordT circuit;
+  circuit.qubits = 70;  // two words
+  circuit.gates = {{K::H, 0, 0}, {K::T, 0, 0}, {K::Cx, 0, 1}, {K::Sx, 1, 0}};
+  const std::uint64_t branch = (70 * 3 + 2 * 4) * 2 + (2 + 1) * (70 * 70 * 2);
+  EXPECT_EQ(stabilizer_rank_work(circuit, 2, 4, 3, 0), 2 * branch);
+  EXPECT_EQ(stabilizer_rank_work(circuit, 2, 4, 0, 5), 5 * 4 * 2 * ((2 * 4) * 2 + 3 * (70 * 70 * 2)));
+  EXPECT_EQ(stabilizer_rank_work(circuit, 2, 4, 0, 0), 0u);
+  EXPECT_EQ(stabilizer_rank_work(circuit, UINT64_MAX, 4, 1, 0), UINT64_MAX);
+}
+
+TEST(Limits, ThePlanBuilder) {
+  const Plan plan = try_method("pauli", 3, 10, 20, "why");
+  EXPECT_EQ(plan.json().dump(), R"({"method":"pauli","why":"why","memory_bytes":10,"work":20,"qubits":3})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::catalog

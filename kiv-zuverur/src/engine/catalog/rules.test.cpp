@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
+#include "engine/registry/mod.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using K = qasm::Kind;
+
+using testing::form_of;
+using testing::k16GiB;
+
+std::vector<qasm::Op> many(K kind, std::size_t count, std::vector<double> params = {}) {
+  return std::vector<qasm::Op>(count, qasm::Op{kind, {0}, std::move(params)});
+}
+
+struct Planned1 {
+  Json request = Json::object();
+  Request form;
+  std::uint64_t bytes = k16GiB;
+
+  Result<Plan> on(std::string_view method) const {
+    const registry::Job job = registry::Job::create(registry::builtins(), request, bytes, form, {});
+    return try_method(method, job);
+  }
+  std::string refusal(std::string_view method) const {
+    const auto plan = on(method);
+    return plan.ok() ? "planned" : plan.error().message;
+  }
+};
+
+TEST(Rules, StatevectorWithinTheBudget) {
+  Planned1 p{Json::object(), form_of(29, many(K::H, 3))};
+  const auto plan = p.on("statevector");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->memory_bytes, 9126805504u);
+  EXPECT_EQ(plan->work, 3u << 29);
+  EXPECT_EQ(plan->qubits, 29u);
+  EXPECT_EQ(plan->why, "dense double-precision state vector of 29 qubits");
+  p.form.shots = 100;
+  EXPECT_EQ(p.on("statevector")->memory_bytes, 9126805504u + 2400);
+  p.form = form_of(30, many(K::H, 1));
+  EXPECT_EQ(p.refusal("statevector"), "statevector holds at most 29 qubits in a job's memory");
+  p.form = form_of(33, many(K::H, 1));
+  EXPECT_EQ(p.refusal("statevector"), "statevector holds at most 29 qubits in a job's memory");
+}
+
+TEST(Rules, ExactHoldsTwentySixQubits) {
+  Planned1 p{Json::object(), form_of(26, many(K::H, 2))};
+  const auto plan = p.on("exact");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->why, "bit-exact state vector of 26 qubits");
+  EXPECT_EQ(plan->memory_bytes, (std::uint64_t{48} << 26) + (std::uint64_t{128} << 20));
+  EXPECT_EQ(plan->work, std::uint64_t{2} << 26);
+  // The plan's memory is what the job may take: it fits exactly, and one
+  // byte less holds 25 qubits.
+  p.bytes = plan->memory_bytes;
+  EXPECT_TRUE(p.on("exact").ok());
+  p.bytes = plan->memory_bytes - 1;
+  EXPECT_EQ(p.refusal("exact"), "exact holds at most 25 qubits in a job's memory");
+  p.bytes = 1;
+  EXPECT_EQ(p.refusal("exact"), "exact holds at most 0 qubits in a job's memory");
+  p.form = form_of(27, many(K::H, 1));
+  EXPECT_EQ(p.refusal("exact"), "exact holds at most 26 qubits");
+  p.form = form_of(2, many(K::Rx, 1, {0.3}));
+  EXPECT_EQ(p.refusal("exact").rfind("exact needs dyadic angles: ", 0), 0u) << p.refusal("exact");
+}
+
+TEST(Rules, StabilizerOnCliffordCircuits) {
+  Planned1 p{Json::object(), form_of(2, {qasm::Op{K::H, {0}, {}}, qasm::Op{K::Cx, {0, 1}, {}}}, 1000)};
+  const auto plan = p.on("stabilizer");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->why, "Clifford circuit: the stabilizer tableau of 2 qubits");
+  // n·(n·w + s·⌈m/64⌉) + 2·w·(n·o + g)
+  EXPECT_EQ(plan->work, 2u * (2 + 1000) + 2 * 2);
+  EXPECT_EQ(plan->memory_bytes, 4u + 2 + 1000 * (0 + 64) + (64u << 20));
+  p.form.amplitudes = {"00"};
+  EXPECT_EQ(p.refusal("stabilizer"), "stabilizer answers counts and expectations");
+  p.form.amplitudes.clear();
+  p.form.noise = BuiltinNoise{0, 0, 0.1, 0, 0};
+  EXPECT_EQ(p.refusal("stabilizer"),
+            "stabilizer models Pauli noise (depolarizing, dephasing, readout), not amplitude damping [J061]");
+  p.form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+  const auto noisy = p.on("stabilizer");
+  ASSERT_TRUE(noisy.ok());
+  EXPECT_EQ(noisy->why, "noisy Clifford circuit: Pauli frames of 2 qubits against a stabilizer-tableau reference");
+  EXPECT_EQ(noisy->memory_bytes, plan->memory_bytes + 16384 * 2 + (512u << 10) + (4u << 20));
+  p.form = form_of(1, many(K::T, 1), 10);
+  EXPECT_EQ(p.refusal("stabilizer").rfind("stabilizer needs a Clifford circuit: ", 0), 0u);
+}
+
+TEST(Rules, AnswersEachMethodGives) {
+  const Request counts = form_of(2, many(K::H, 1), 10);
+  Request expectations = form_of(2, many(K::H, 1));
+  expectations.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+  Request amplitudes = form_of(2, many(K::H, 1));
+  amplitudes.amplitudes = {"01"};
+  EXPECT_EQ((Planned1{Json::object(), counts}.refusal("pauli")), "pauli answers expectation values only");
+  EXPECT_EQ((Planned1{Json::object(), amplitudes}.refusal("pauli")), "pauli answers expectation values only");
+  EXPECT_EQ((Planned1{Json::object(), counts}.refusal("tensor_network")), "tensor_network answers amplitudes only");
+  EXPECT_EQ((Planned1{Json::object(), expectations}.refusal("tensor_network")),
+            "tensor_network answers amplitudes only");
+  EXPECT_EQ((Planned1{Json::object(), counts}.refusal("stabilizer_rank")),
+            "stabilizer_rank answers amplitudes and expectation values");
+  EXPECT_EQ((Planned1{Json::object(), expectations}.refusal("cutrank")), "cutrank answers counts and amplitudes");
+  const auto pauli = Planned1{Json::object(), expectations}.on("pauli");
+  ASSERT_TRUE(pauli.ok());
+  EXPECT_EQ(pauli->memory_bytes, k16GiB);
+  EXPECT_EQ(pauli->work, 1u);
+  EXPECT_EQ(pauli->why, "sparse Pauli dynamics over 2 qubits, with a bound on what truncation drops");
+  const auto tn = Planned1{Json::object(), amplitudes}.on("tensor_network");
+  ASSERT_TRUE(tn.ok());
+  EXPECT_EQ(tn->memory_bytes, std::uint64_t{8} << 30);
+  EXPECT_EQ(tn->why, "tensor-network contraction of 1 amplitude(s) over 2 qubits");
+  for (const Request& form : {counts, expectations, amplitudes}) {
+    EXPECT_EQ((Planned1{Json::object(), form}.refusal("statevector_single")),
+              "statevector_single needs a GPU: this build has no GPU state vector");
+    EXPECT_EQ((Planned1{Json::object(), form}.refusal("cutrank_single")),
+              "cutrank_single needs a GPU: this build has no GPU cut-rank table");
+  }
+  EXPECT_EQ((Planned1{Json::object(), counts}.refusal("nosuch")), "unknown method nosuch; GET /v1/methods lists them [J010]");
+}
+
+TEST(Rules, StabilizerRankCountsItsTGates) {
+  Request form = form_of(2, {qasm::Op{K::H, {0}, {}}, qasm::Op{K::T, {0}, {}}, qasm::Op{K::T, {1}, {}}});
+  form.amplitudes = {"00"};
+  const auto plan = Planned1{Json::object(), form}.on("stabilizer_rank");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->why, "Clifford+T circuit with 2 T gates on 2 qubits: the exact sum of its stabilizer branches");
+  EXPECT_EQ(plan->memory_bytes, 64u + 64 * 2 * 2 + (64u << 20) + (128u << 10));
+  form.options = Json::parse(R"({"terms":50})");
+  const auto sampled = Planned1{Json::object(), form}.on("stabilizer_rank");
+  ASSERT_TRUE(sampled.ok()) << sampled.error().message;
+  EXPECT_EQ(sampled->why,
+            "Clifford+T circuit with 2 T gates on 2 qubits: 50 of its stabilizer branches drawn, the bound holding "
+            "with probability 0.95");
+  form.options = Json::object();
+  form.program.ops = many(K::T, 40);
+  form.amplitudes.clear();
+  form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+  const std::string refusal = Planned1{Json::object(), form}.refusal("stabilizer_rank");
+  EXPECT_EQ(refusal.rfind("40 T gates: 4^40 branches for an expectation value is more work than one job may take (", 0),
+            0u)
+      << refusal;
+  EXPECT_NE(refusal.find("; give options.terms or options.epsilon for the sampled mode, an estimate with its bound"),
+            std::string::npos);
+}
+
+TEST(Rules, DensityMatrixAndItsWork) {
+  Request form = form_of(14, many(K::H, 3725), 10);
+  form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+  const auto plan = Planned1{Json::object(), form}.on("density_matrix");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->work, 999922073600u);
+  EXPECT_EQ(plan->why,
+            "density matrix of 14 qubits under the noise model, each gate and its noise one superoperator pass");
+  form.program.ops.push_back(qasm::Op{K::H, {0}, {}});
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
+            "density_matrix on 14 qubits holds 4^14 entries; 3726 gates of passes over them is more than one job may "
+            "take");
+  form.program.qubit_count = 15;
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
+            "density_matrix holds at most 14 qubits in a job's memory and answers counts and expectations");
+  form.noise.reset();
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
+            "density_matrix is for noisy circuits (give \"noise\")");
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
+            "trajectories is for noisy circuits (give \"noise\")");
+}
+
+TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
+  Request form = form_of(10, many(K::H, 4), 100);
+  form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+  const auto plan = Planned1{Json::object(), form}.on("trajectories");
+  ASSERT_TRUE(plan.ok()) << plan.error().message;
+  EXPECT_EQ(plan->memory_bytes, 270598144u);  // 128 states
+  EXPECT_EQ(plan->why, "100 noisy trajectories of 10 qubits, shots that share their errors sharing a state");
+  // Four gates of 0.01 expected errors each: 4 · 2^10 · (e · 100 + 1).
+  double e = 0.0;
+  for (int i = 0; i < 4; ++i) e += 0.01;
+  EXPECT_EQ(plan->work, static_cast<std::uint64_t>(4.0 * 1024.0 * (e * 100.0 + 1.0)));
+  Planned1 tight{Json::object(), form, dense_bytes(10) + (std::uint64_t{1} << 28)};
+  EXPECT_EQ(tight.on("trajectories")->memory_bytes, 8 * dense_bytes(10) + (std::uint64_t{1} << 28));
+  tight.bytes -= 1;
+  EXPECT_EQ(tight.refusal("trajectories"), "trajectories hold a state vector each, more than a job's memory");
+  form.program.qubit_count = 20;
+  EXPECT_EQ((Planned1{Json::object(), form}.on("trajectories")->memory_bytes),
+            16 * dense_bytes(20) + (std::uint64_t{1} << 28));
+  form.amplitudes = {"0"};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
+            "trajectories holds at most 32 qubits and answers counts and expectations");
+}
+
+TEST(Rules, MpsMetersOnlyWhenNamed) {
+  // A long chain of far cx gates passes the work limit at bond 256.
+  std::vector<qasm::Op> ops(2000, qasm::Op{K::Cx, {0, 4000}, {}});
+  Request form = form_of(4001, ops, 0);
+  form.program.pairs.clear();
+  form.program.bit_count = 0;
+  form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+  form.options = Json::parse(R"({"max_bond":256})");
+  const std::string refusal = Planned1{Json::object(), form}.refusal("mps");
+  EXPECT_EQ(refusal.rfind("this circuit at bond dimension 256 is more work than one job may take (", 0), 0u) << refusal;
+  const std::string ending = ", or name method mps, which meters the bond the circuit reaches";
+  ASSERT_GT(refusal.size(), ending.size());
+  EXPECT_EQ(refusal.substr(refusal.size() - ending.size()), ending) << refusal;
+  const auto metered = Planned1{Json::parse(R"({"method":"mps"})"), form}.on("mps");
+  ASSERT_TRUE(metered.ok()) << metered.error().message;
+  EXPECT_TRUE(metered->metered);
+  EXPECT_EQ(metered->work, 400000000000u);
+  EXPECT_NE(metered->why.find("so it runs metered on the bond it reaches and stops [J011] if that passes it"),
+            std::string::npos);
+  EXPECT_NE(metered->json().dump().find("\"metered\":true"), std::string::npos);
+}
+
+TEST(Rules, DynamicPrograms) {
+  Request form = form_of(2, {qasm::Op{K::H, {0}, {}}}, 100);
+  form.program.steps = std::vector<qasm::Instr>{qasm::instr::Gate{0}, qasm::instr::Measure{0, 0},
+                                                qasm::instr::Reset{0}};
+  const auto sv = Planned1{Json::object(), form}.on("statevector");
+  ASSERT_TRUE(sv.ok()) << sv.error().message;
+  EXPECT_EQ(sv->why,
+            "dense double-precision state vector of 2 qubits, its shots split at each of 2 mid-circuit measurements "
+            "and resets");
+  EXPECT_EQ(sv->memory_bytes, dense_bytes(2) * 16 + 2400 + (std::uint64_t{1} << 28));
+  EXPECT_EQ(sv->work, 1u * 4 * 64);
+  const auto tableau = Planned1{Json::object(), form}.on("stabilizer");
+  ASSERT_TRUE(tableau.ok()) << tableau.error().message;
+  EXPECT_EQ(tableau->memory_bytes, (2u + 4096) * 64 + 100 * 64 + (64u << 20));
+  Planned1 small{Json::object(), form, std::uint64_t{1} << 20};
+  EXPECT_EQ(small.on("stabilizer")->memory_bytes, (2u + 4096) * 2 + 100 * 64 + (64u << 20));
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("exact")),
+            "exact does not run programs that measure in the middle, reset, or act on measured bits; statevector and "
+            "stabilizer do");
+  form.program.qubit_count = 29;
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("statevector")),
+            "statevector runs a program that measures in the middle on at most 28 qubits: a branch holds a second "
+            "state");
+  form.noise = BuiltinNoise{};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("mps")),
+            "noise in a program that measures in the middle, resets or acts on measured bits is not simulated yet");
+}
+
+TEST(Rules, AJobWithoutAFormIsRefused) {
+  const Json request = Json::object();
+  const registry::Job job = registry::Job::reading_itself(registry::builtins(), request, k16GiB);
+  EXPECT_EQ(try_method("statevector", job).error().message,
+            "internal: this method reads its own program, and the job was not read");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::catalog

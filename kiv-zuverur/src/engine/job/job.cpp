@@ -1,0 +1,239 @@
+#include "engine/job/job.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/registry/mod.hpp"
+#include "engine/receipt.hpp"
+#include "engine/run.hpp"
+#include "json.hpp"
+#include "edwards25519.hpp"
+#include "engine/refusal.hpp"
+#include "ijson.hpp"
+#include "sig.hpp"
+#include "zuverur_receipt.hpp"
+
+namespace kiv_zuverur::engine::job {
+
+namespace {
+
+double as_double(const Json& v) {
+  if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
+  return v.get<double>();
+}
+
+// Whether `digits` (no sign, no leading zeros) is at most `bound` in value.
+bool at_most(std::string_view digits, std::string_view bound) {
+  if (digits.size() != bound.size()) return digits.size() < bound.size();
+  return digits <= bound;
+}
+
+// Under the first canonical form integers are written by their digits, so any
+// whole number the document model holds as a 64-bit integer is exact.
+bool fits_64_bits(std::string_view s) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  const std::size_t nz = s.find_first_not_of('0');
+  s = nz == std::string_view::npos ? std::string_view("0") : s.substr(nz);
+  return at_most(s, negative ? "9223372036854775808" : "18446744073709551615");
+}
+
+bool literal_exact(std::string_view s, bool first) {
+  if (whole_and_exact(s)) return true;
+  return first && fits_64_bits(s);
+}
+
+}  // namespace
+
+bool same(const Json& a, const Json& b) {
+  if (a.is_number()) return b.is_number() && as_double(a) == as_double(b);
+  if (a.is_array()) {
+    if (!b.is_array() || a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_object()) {
+    if (!b.is_object() || a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !same(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+bool whole_and_exact(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  for (char c : digits) {
+    if (c < '0' || c > '9') return true;  // not the spelling of a whole number
+  }
+  double d = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(d)) return false;
+  // A finite double read from digits is a whole number; %.0f writes its exact
+  // value (at most 309 digits).
+  char exact[400];
+  const int len = std::snprintf(exact, sizeof exact, "%.0f", d);
+  if (len > 0 && static_cast<std::size_t>(len) < sizeof exact &&
+      digits == std::string_view(exact, static_cast<std::size_t>(len))) {
+    return true;
+  }
+  return receipt::es_number(d) == digits;
+}
+
+namespace {
+
+// The first whole number beyond ±(2^53 − 1), depth first in stored order,
+// written as its digits; none when every one is within.
+std::optional<std::string> first_beyond_bound(const Json& value) {
+  constexpr std::uint64_t bound = 9007199254740991ULL;
+  if (value.is_number_unsigned()) {
+    const std::uint64_t u = value.get<std::uint64_t>();
+    return u > bound ? std::optional(std::to_string(u)) : std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    const std::int64_t i = value.get<std::int64_t>();
+    const bool beyond = i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
+    return beyond ? std::optional(std::to_string(i)) : std::nullopt;
+  }
+  if (value.is_object() || value.is_array()) {
+    for (const Json& element : value) {
+      if (auto found = first_beyond_bound(element)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> inexact_request(const Json& request) {
+  // The refusal quotes the number as the request wrote it, which a person
+  // finds in their text more readily than a path through the document.
+  const std::optional<std::string> number = first_beyond_bound(request);
+  if (!number) return std::nullopt;
+  return "`" + *number +
+         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+         "alike and the receipt binds it";
+}
+
+Status exact_request(const Json& request) {
+  std::optional<std::string> message = inexact_request(request);
+  if (!message) return success();
+  return Error{refusal::tag(std::move(*message), "J005")};
+}
+
+Status text_within(std::uint64_t text_bytes, std::uint64_t job_bytes) {
+  if (text_bytes <= job_bytes) return success();
+  return Error{refusal::tag("no method takes this job — reading it holds its text of " + std::to_string(text_bytes) +
+                                " bytes, more than the " + std::to_string(job_bytes) + " bytes of a job's memory",
+                            "J012")};
+}
+
+bool set_document(const ijson::Json& document) {
+  const ijson::Json* result = document.member("result");
+  if (!result || !result->is_object()) return false;
+  const ijson::Json* format = result->member("format");
+  return format && format->is_string() && format->text == "kiv.zuverur.set/1";
+}
+
+bool inexact_literal(const ijson::Json& document, bool first) {
+  if (!document.is_object()) return false;
+  auto fails = [first](std::string_view s) { return !literal_exact(s, first); };
+  const bool set = set_document(document);
+  if (const ijson::Json* result = document.member("result"); result && result->is_object()) {
+    for (const ijson::Member& m : result->members) {
+      if (m.name == "receipt" || (set && m.name == "items")) continue;
+      if (m.value.any_number(fails)) return true;
+    }
+  }
+  if (const ijson::Json* request = document.member("request")) {
+    if (request->any_number(fails)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> did_of(std::string_view key_hex) {
+  const auto key = sig::unhex<32>(key_hex);
+  if (!key || !edwards25519::Point::decompress(*key)) return std::nullopt;
+  return zuverur_receipt::did_key(*key);
+}
+
+Status self_check(const Json& request, const Json& result) {
+  // The application finishes "kept" after it adds the job's energy; the copy
+  // is finished now so that the check sees what a verifier will.
+  Json finished = result;
+  if (const Json* planner = json::member(finished, "planner");
+      planner != nullptr && planner->is_object() && json::member(*planner, "kept") == nullptr) {
+    planner::finish(request, finished, false, 0);
+  }
+  const std::vector<std::string> problems = planner::check(request, finished);
+  if (problems.empty()) return success();
+  std::string codes;
+  for (const std::string& code : problems) codes += (codes.empty() ? "" : ", ") + code;
+  return Error::internal("no receipt is given: this host's verifier would refuse its reasoning (" + codes + ")");
+}
+
+namespace {
+
+// Milliseconds between two readings of the monotonic clock: 0 when the
+// second is the earlier, the largest count when they do not fit.
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+  if (end < start) return 0;
+  const auto span = end - start;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(span - seconds);
+  return catalog::saturating_add(catalog::saturating_mul(static_cast<std::uint64_t>(seconds.count()), 1000),
+                                 static_cast<std::uint64_t>(nanos.count()) / 1000000);
+}
+
+}  // namespace
+
+Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, const planner::PlanningHost& host) {
+  KIV_TRY(planner::Choice choice, planner::decide(registry::builtins(), request, host));
+  if (!choice.plan) {
+    return Error{"this job's contract is met by the provider " + choice.provider.value_or("?") +
+                 "; a host that reaches it runs it there"};
+  }
+  std::optional<Json> noted;
+  const auto start = std::chrono::steady_clock::now();
+  KIV_TRY(Json result, run::run_noting(request, *choice.plan, noted));
+  const std::uint64_t took = elapsed_ms(start, std::chrono::steady_clock::now());
+  KIV_CHECK(planner::complete(result, choice.statement));
+  if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
+    planner::finish(request, result, true, took);
+  }
+  KIV_CHECK(self_check(request, result));
+  return std::pair<catalog::Plan, Json>{std::move(*choice.plan), std::move(result)};
+}
+
+Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes) {
+  KIV_CHECK(exact_request(request));
+  if (const Json* contract = json::member(request, "contract"); contract && !contract->is_null()) {
+    // The job process brings no provider and no energy meter.
+    return plan_and_run_under(request, planner::PlanningHost{{}, job_bytes, nullptr});
+  }
+  // The program is read once: the run takes the form the planning read.
+  std::optional<catalog::KeptForm> kept;
+  KIV_TRY(catalog::Plan plan, catalog::plan(request, job_bytes, &kept));
+  // What the method notes beside its result is not part of a job's answer.
+  std::optional<Json> noted;
+  KIV_TRY(Json result, run::run_noting(request, plan, noted, kept ? &*kept : nullptr));
+  return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
+}
+
+}  // namespace kiv_zuverur::engine::job

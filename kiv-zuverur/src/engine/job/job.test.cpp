@@ -1,0 +1,273 @@
+#include "engine/job/job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/planner/planner.test.hpp"
+#include "engine/receipt.hpp"
+#include "engine/sealed.test.hpp"
+#include "ijson.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur::engine::job {
+namespace {
+
+Json doc(const char* text) { return json::parse(text).value(); }
+
+TEST(Same, ComparesAsDataNotAsText) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":[2.0]})", R"({"b":[2],"a":1.0})", true},
+      {"[1,2]", "[2,1]", false},
+      {R"({"a":1,"b":2})", R"({"a":1})", false},
+      {R"({"a":1})", R"({"a":1,"b":2})", false},
+      {R"({"a":null})", R"({"b":null})", false},
+      {"0", R"("0")", false},
+      {R"("0")", "0", false},
+      {"null", "null", true},
+      {"null", "false", false},
+      {"false", "null", false},
+      {"[]", "{}", false},
+      {"{}", "[]", false},
+      // Two integers beyond 2^53 that round to one double.
+      {"9007199254740993", "9007199254740992", true},
+      {"-0.0", "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(same(doc(c.a), doc(c.b)), c.same);
+  }
+}
+
+TEST(WholeAndExact, TextsOfWholeNumbers) {
+  struct Case {
+    std::string text;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"9007199254740992", true},
+      {"9007199254740993", false},
+      {"-9007199254740993", false},
+      {"123456789012345680000", true},   // its double's canonical spelling
+      {"123456789012345683968", true},   // its double's exact value
+      {"100000000000000000000000", false},  // that double is written 1e+23
+      {"007", false},
+      {"0", true},
+      {"-0", true},
+      {"1.5", true},
+      {"1e400", true},
+      {"-2.5e-8", true},
+      {"18446744073709551616", true},
+      {"18446744073709551617", false},
+      {std::string(400, '9'), false},  // reads as infinity
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whole_and_exact(c.text), c.passes);
+  }
+}
+
+const char* const j005 =
+    ": a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it alike and "
+    "the receipt binds it [J005]";
+
+TEST(ExactRequest, RefusesIntegersBeyondTheBound) {
+  struct Case {
+    const char* request;
+    const char* number;  // as quoted; null: the request may run
+  };
+  const Case cases[] = {
+      {R"({"params":{"theta":9007199254740993}})", "9007199254740993"},
+      {R"({"params":{"theta":9007199254740991}})", nullptr},
+      {R"({"params":{"theta":9007199254740992}})", "9007199254740992"},
+      {R"({"params":{"theta":9007199254740993.0}})", nullptr},
+      {R"({"params":{"angles":[0,1,-9007199254740992]}})", "-9007199254740992"},
+      {R"(9007199254740992)", "9007199254740992"},
+      {R"({"..a":[9007199254740992]})", "9007199254740992"},
+      {R"({"seed":18446744073709551615,"shots":9007199254740999})", "18446744073709551615"},
+      {R"({"a":[1,{"b":-9223372036854775808}],"c":9007199254740995})", "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const Status s = exact_request(doc(c.request));
+    if (!c.number) {
+      EXPECT_TRUE(s.ok());
+    } else {
+      ASSERT_FALSE(s.ok());
+      EXPECT_EQ(s.error().message, "`" + std::string(c.number) + "`" + j005);
+      EXPECT_EQ(s.error().code(), "J005");
+    }
+  }
+}
+
+ijson::Json strict(const std::string& text) { return ijson::read(text, true).value(); }
+
+TEST(InexactLiteral, LiteralsOfRequestAndResultUnderBothForms) {
+  struct Case {
+    std::string document;
+    bool rfc;    // inexact with first clear
+    bool first;  // inexact with first set
+  };
+  const Case cases[] = {
+      {R"({"request":{"n":9007199254740993},"result":{}})", true, false},
+      {R"({"request":{"n":9007199254740992},"result":{}})", false, false},
+      {R"({"request":{"n":18446744073709551617}})", true, true},
+      {R"({"request":{"n":18446744073709551616}})", false, false},
+      {R"({"request":{"n":18446744073709551615}})", true, false},
+      {R"({"request":{"n":-9223372036854775807}})", true, false},
+      {R"({"request":{"n":-9223372036854775808}})", false, false},  // -2^63 is a double exactly
+      {R"({"request":{"n":-9223372036854775809}})", true, true},
+      {R"({"request":{"n":[1.0,2.5e-8,1E5]}})", false, false},
+      {R"({"result":{"x":[1,{"y":9007199254740993}]}})", true, false},
+      // The receipt is never searched, nor members beside request and result.
+      {R"({"result":{"receipt":{"k":9007199254740993}}})", false, false},
+      {R"({"other":9007199254740993,"result":{}})", false, false},
+      {R"({"result":9007199254740993})", false, false},
+      {R"([{"request":9007199254740993}])", false, false},
+      // In a set document the items are left to their own test.
+      {R"({"result":{"format":"kiv.zuverur.set/1","items":[9007199254740993]}})", false, false},
+      {R"({"result":{"format":"kiv.zuverur.set/2","items":[9007199254740993]}})", true, false},
+      {R"({"result":{"format":"kiv.zuverur.set/1","items":[],"n":18446744073709551617}})", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const ijson::Json d = strict(c.document);
+    EXPECT_EQ(inexact_literal(d, false), c.rfc);
+    EXPECT_EQ(inexact_literal(d, true), c.first);
+  }
+}
+
+TEST(JobDidOf, ReceiptKeysToIdentifiers) {
+  const std::string test1 = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+  EXPECT_EQ(did_of(test1), std::optional<std::string>("did:key:z6MktwupdmLXVVqTzCw4i46r4uGyosGXRnR3XjN4Zq7oMMsw"));
+  // The neutral point decodes, so it gets an identifier, though receipts refuse it.
+  const auto neutral = did_of("01" + std::string(62, '0'));
+  ASSERT_TRUE(neutral.has_value());
+  EXPECT_EQ(neutral->size(), 56u);
+  EXPECT_EQ(neutral->rfind("did:key:z6Mk", 0), 0u);
+  // Not 64 lower-case digits, or not a curve point: none.
+  EXPECT_FALSE(did_of(test1.substr(1)));
+  EXPECT_FALSE(did_of(test1 + "0"));
+  EXPECT_FALSE(did_of("D75A980182B10AB7D54BFED3C964073A0EE172F3DAA62325AF021A68F707511A"));
+  EXPECT_FALSE(did_of("02" + std::string(62, '0')));
+}
+
+TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
+  // Numbers are checked before any road, contract or not.
+  auto big = plan_and_run_with(doc(R"({"qasm":"","shots":9007199254740992,"contract":{"exactness":"exact"}})"), 1u << 30);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().code(), "J005");
+
+  // A contract, even one of the wrong shape, takes the planner road, whose
+  // contract reader refuses it.
+  auto wrong = plan_and_run_with(doc(R"({"qasm":"","shots":1,"contract":[1]})"), 1u << 30);
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().code(), "J070") << wrong.error().message;
+
+  // Without one, and with a null one, the catalog road: whatever refuses this
+  // empty program, it is not the planner.
+  for (const char* request : {R"({"qasm":"","shots":1,"contract":null})", R"({"qasm":"","shots":1})", "[1,2]"}) {
+    auto ran = plan_and_run_with(doc(request), 1u << 30);
+    ASSERT_FALSE(ran.ok()) << request;
+    EXPECT_NE(ran.error().code(), "J073") << ran.error().message;
+  }
+}
+
+TEST(PlanAndRunWith, AVerdictCarriesTheProgramsSmells) {
+  Json request = doc(R"({"shots":1,"verdict":true})");
+  request["qasm"] = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nh q;\nh q;\nc = measure q;\n";
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const Json& result = ran->second;
+  ASSERT_TRUE(result.contains("verdict")) << result.dump();
+  EXPECT_EQ(result["verdict"]["critique"],
+            doc(R"([{"kind":"cancels","message":"h on qubit 0 twice in a row (lines 5 and 6): together they do nothing",)"
+                R"("lines":[5,6]}])"));
+}
+
+TEST(PlanAndRunWith, ARepairedProgramIsTheOneThatRuns) {
+  Json request = doc(R"({"shots":4,"repair":true,"method":"statevector"})");
+  request["qasm"] = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nx q\nc = measure q;\n";
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  const Json& result = ran->second;
+  ASSERT_TRUE(result.contains("repaired")) << result.dump();
+  const Json& repaired = result["repaired"];
+  EXPECT_EQ(repaired["qasm"], "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nx q;\nc = measure q;\n");
+  ASSERT_EQ(repaired["repairs"].size(), 1u) << repaired.dump();
+  EXPECT_EQ(repaired["repairs"][0]["code"], "Q004");
+  EXPECT_EQ(repaired["needs_person"], Json::array());
+  // The x ran: every shot reads 1.
+  EXPECT_EQ(result["counts"], doc(R"({"1":4})")) << result.dump();
+}
+
+using planner::testing::bell_counts_with;
+
+TEST(PlanAndRunWith, UnderAContractTheResultCarriesAStatementThatVerifies) {
+  const Json request = bell_counts_with(R"({"contract":{"exactness":"exact","deadline_seconds":60}})");
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  auto& [plan, result] = *ran;
+  const Json& statement = result["planner"];
+  EXPECT_EQ(statement["choice"], "method:" + plan.method);
+  EXPECT_EQ(result["method"], plan.method);
+  // The planner's why is carried by the plan.
+  EXPECT_NE(plan.why.find(statement["why"].get<std::string>()), std::string::npos) << plan.why;
+  // The runner's result has its time, so "kept" is left to the application.
+  ASSERT_TRUE(result.contains("elapsed_ms"));
+  EXPECT_FALSE(statement.contains("kept"));
+
+  // The application adds the energy, finishes and seals; the verifier agrees.
+  Json finished = result;
+  finished["energy"] = doc(R"({"unmetered":"no meter on this host"})");
+  planner::finish(request, finished, false, 0);
+  receipt::seal_into(testing::key_of(7), request, finished);
+  const auto verified = verify(Json{{"request", request}, {"result", finished}});
+  ASSERT_TRUE(verified.ok()) << verified.error().message;
+  EXPECT_TRUE(verified->first) << json::dump(check(Json{{"request", request}, {"result", finished}}).problems);
+}
+
+TEST(PlanAndRunWith, AResultBelowTheWantedClassIsNotReturned) {
+  // Only the single-precision route is named, and the contract wants exact:
+  // no route meets it, so nothing runs.
+  auto ran = plan_and_run_with(bell_counts_with(R"({"method":"statevector_single","contract":{"exactness":"exact"}})"),
+                               std::uint64_t{1} << 30);
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().code(), "J071") << ran.error().message;
+}
+
+TEST(PlanAndRunUnder, AProviderChoiceIsLeftToAHostThatReachesIt) {
+  auto ran = plan_and_run_under(bell_counts_with(R"({"provider":"braket","contract":{"providers":"allowed"}})"),
+                                planner::PlanningHost{{planner::testing::simulator_quote("braket")}, std::uint64_t{1} << 30, nullptr});
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error().message,
+            "this job's contract is met by the provider braket; a host that reaches it runs it there");
+}
+
+TEST(SelfCheck, AStatementTheVerifierWouldRefuseIsNamedByItsCodes) {
+  const Json request = bell_counts_with(R"({"contract":{"exactness":"exact"}})");
+  auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  Json result = ran->second;
+  EXPECT_TRUE(self_check(request, result).ok());
+  // The statement says the double-precision state vector depends on its
+  // host, which also changes what a host-independent choice rests on.
+  for (Json& route : result["planner"]["routes"]) {
+    if (route["route"] == "method:statevector") route["host_dependent"] = true;
+  }
+  const Status refused = self_check(request, result);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "internal: no receipt is given: this host's verifier would refuse its reasoning (planner_route, "
+            "planner_stable)");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::job

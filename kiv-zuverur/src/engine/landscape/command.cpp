@@ -1,0 +1,40 @@
+#include "engine/landscape/command.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "engine/receipt.hpp"
+#include "engine/schema.hpp"
+#include "zuverur_landscape/demotions.hpp"
+#include "zuverur_landscape/job_entry.hpp"
+
+namespace kiv_zuverur::engine::landscape_command {
+
+namespace {
+
+namespace landscape = zuverur_landscape;
+
+constexpr std::string_view kDesktopOperations[] = {"run", "sweep", "compare", "replay"};
+
+}  // namespace
+
+Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key) {
+  auto read = json::read(request_text);
+  if (!read.ok()) return Error{"the job is not JSON: " + read.error().message};
+  const json::Json request = std::move(read).value();
+  if (std::find(std::begin(kDesktopOperations), std::end(kDesktopOperations), op) == std::end(kDesktopOperations)) {
+    return Error{std::string(op) + " is not an operation here: run, sweep, compare and replay are"};
+  }
+  const landscape::member::Certified reference = landscape::member::Certified::reference(landscape::member::demotions());
+  auto answered = landscape::job::call_certified(reference, op, request);
+  if (!answered.ok()) return Error{answered.error().plain()};
+  json::Json result = std::move(answered).value();
+  schema::stamp_as(result, landscape::job::kProtocol);
+  receipt::seal_into(key, request, result);
+  return json::Json{{"request", request}, {"result", std::move(result)}};
+}
+
+}  // namespace kiv_zuverur::engine::landscape_command

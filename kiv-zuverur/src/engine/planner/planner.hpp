@@ -1,0 +1,115 @@
+// The route planner and job contracts: what a job's "contract" requires, how
+// accuracy classes meet the class a job wants, the planner's decision of a
+// route, and the planner statement a job under a contract carries in its
+// result under "planner".
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/catalog/catalog.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::registry {
+class Registry;
+}
+
+namespace kiv_zuverur::engine::planner {
+
+using Json = nlohmann::ordered_json;
+
+// What a job's "contract" requires; every member optional.
+struct Contract {
+  enum class Providers : std::uint8_t { Never = 0, Allowed = 1 };
+  struct Cost {
+    std::string amount;  // decimal digits, as written
+    std::string currency;
+    bool operator==(const Cost&) const = default;
+  };
+  std::optional<std::string> exactness;  // one of the nine exactness words
+  std::optional<Cost> max_cost;
+  std::optional<double> deadline_seconds;
+  std::optional<double> max_joules;
+  std::optional<Providers> providers;
+
+  bool operator==(const Contract&) const = default;
+
+  // The request's contract: none when the request is not an object or its
+  // "contract" is absent or null; refused J070 when it does not read.
+  static Result<std::optional<Contract>> read(const Json& request);
+};
+
+// Whether a result of class `got` satisfies a job that wants `wanted`.
+bool meets(std::string_view wanted, std::string_view got);
+// The rank of an accuracy class, 0 strongest; 6 for any other text.
+std::uint32_t strength(std::string_view accuracy);
+// The contract's deadline in milliseconds; none when the contract does not
+// read, is absent or gives no deadline.
+std::optional<double> deadline_ms(const Json& request);
+
+// A provider's offer for a job, as the provider job planning fills it.
+struct Quote {
+  bool time_stated = false;
+  double seconds = 0.0;
+  std::string name;
+  std::string device;
+  std::string provenance;
+  std::vector<std::string> leaves_out;
+  std::optional<std::string> cannot;
+  Json money;
+  Json program;
+  bool approximate = false;
+};
+
+class EnergyMeter;
+
+// What the caller offers the planner: its providers' quotes (none from the
+// worker and the catalog), the memory one job may take, and the host's
+// energy meter, which no host of this system has.
+struct PlanningHost {
+  std::vector<Quote> quotes;
+  std::uint64_t job_bytes = 0;
+  const EnergyMeter* meter = nullptr;
+};
+
+// The planner's decision: the plan of a method on this computer, or the
+// provider's name, with the statement in both cases.
+struct Choice {
+  std::optional<catalog::Plan> plan;
+  std::optional<std::string> provider;
+  Json statement;
+};
+
+// Chooses a route for a request holding a "contract".
+Result<Choice> decide(const registry::Registry& registry, const Json& request, const PlanningHost& host);
+
+// Holds a route's result to the class the job wants and, when it holds,
+// writes the statement into the result under "planner". A result that does
+// not hold is refused [J072]: nothing of it may be returned.
+Status complete(Json& result, const Json& statement);
+
+// Writes "kept" into the result's "planner": for each limit of the request's
+// contract, what the run used and whether it kept it. `measured` says whether
+// `elapsed_ms` was measured by the caller; otherwise the result's own
+// "elapsed_ms" is used. Never fails; a result without "planner", or a request
+// without a contract, is left unchanged.
+void finish(const Json& request, Json& result, bool measured, std::uint64_t elapsed_ms);
+
+// Whether a result's planner statement is the one the planner would have
+// written for this request and agrees with what the result reports: problem
+// codes, each at most once, in the order found; empty when it holds.
+// `result` is given without its "receipt". Never fails.
+std::vector<std::string> check(const Json& request, const Json& result);
+
+// The verifier's summary of a result's planner statement: {"choice",
+// "wanted", "class", "stable_choice", "kept", "shadow_ran",
+// "shadow_total_variation"}, each null when its source is missing; none when
+// the result has no "planner".
+std::optional<Json> statement(const Json& result);
+
+}  // namespace kiv_zuverur::engine::planner

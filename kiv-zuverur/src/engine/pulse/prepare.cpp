@@ -1,0 +1,77 @@
+#include "engine/pulse/prepare.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "engine/pulse/device.hpp"
+#include "engine/refusal.hpp"
+#include "json.hpp"
+#include "zuverur_pulse/model.hpp"
+
+namespace kiv_zuverur::engine::pulse {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kTaken = {"qasm",   "seed",    "shots",   "pulse",   "method",
+                                                    "target", "dry_run", "verdict", "contract"};
+
+Error prepare_refusal(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+}  // namespace
+
+std::string refused(const zuverur_pulse::Failure& failure) {
+  return refusal::tag(failure.message, failure.integration ? "J041" : "J040");
+}
+
+Result<Prepared> prepare(const Json& request) {
+  if (!request.is_object()) return prepare_refusal("a job is a JSON object", "J001");
+  for (const auto& [name, ignored] : request.items()) {
+    bool taken = false;
+    for (std::string_view t : kTaken) taken = taken || t == name;
+    if (!taken) {
+      return prepare_refusal("\"" + name +
+                        "\": a pulse run takes qasm, shots, seed, pulse and target; observables, amplitudes, noise, "
+                        "compile, repair, intent and mitigate belong to the circuit methods (its decay comes from "
+                        "T1 and T2)",
+                    "J040");
+    }
+  }
+  if (const Json* verdict = json::member(request, "verdict"); verdict != nullptr && !verdict->is_boolean()) {
+    return prepare_refusal("\"verdict\" is true or false; a pulse run always carries its verdict", "J040");
+  }
+  KIV_TRY(const Opts options, opts(request));
+  KIV_TRY(Program program, read_program(request, options));
+  const qasm::pulse::Schedule& schedule = program.reading.schedule;
+  if (schedule.instructions.empty()) {
+    return prepare_refusal("the schedule plays nothing: a pulse run needs a calibration that plays, delays or captures on a "
+                  "frame",
+                  "J040");
+  }
+  KIV_TRY(Gathered gathered, device(schedule, options, request));
+  Result<zuverur_pulse::Model> model = zuverur_pulse::model(schedule, gathered.device);
+  if (!model.ok()) return prepare_refusal(model.error().message, "J040");
+  Result<zuverur_pulse::Plan, zuverur_pulse::Failure> planned =
+      zuverur_pulse::plan(*model, schedule, options.tolerance, options.substeps);
+  if (!planned.ok()) return Error{refused(planned.error())};
+
+  Prepared out{std::move(program.text),      std::move(program.reading),     std::move(gathered.device),
+               std::move(planned).value(),   std::move(gathered.description), std::move(gathered.target)};
+  if (const Json& shots = json::member_or_null(request, "shots"); !shots.is_null()) {
+    const std::optional<std::uint64_t> s = whole_number(shots);
+    if (!s || *s > kMostShots) {
+      return prepare_refusal("shots is a whole number of at most " + std::to_string(kMostShots), "J005");
+    }
+    out.shots = *s;
+  }
+  if (const Json& seed = json::member_or_null(request, "seed"); !seed.is_null()) {
+    const std::optional<std::uint64_t> s = whole_number(seed);
+    if (!s) return prepare_refusal("seed is a whole number", "J040");
+    out.seed = *s;
+  }
+  return out;
+}
+
+}  // namespace kiv_zuverur::engine::pulse

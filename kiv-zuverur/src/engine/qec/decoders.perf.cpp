@@ -1,0 +1,55 @@
+// The five circuit-level decoders side by side on the same 4,096 seeded
+// shots of the rotated surface-code memory of distance 7 with 7 rounds at
+// p = 0.001: time per shot through `Dec::run` (one shot per iteration,
+// cycling over the shots, detail object included), and each decoder's
+// logical failures and failure rate over all shots, counted once outside the
+// timing. A shot the decoder refuses counts as a failure.
+//
+// Benchmark note: see the closing note of the work that added these
+// decoders for the figures measured here.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/qec/qec.hpp"
+#include "memory_shots.perf.hpp"
+
+namespace {
+
+using kiv_zuverur::engine::qec::decoder_for;
+using kiv_zuverur::engine::qec::WorkspaceSlot;
+
+const char* const kNames[] = {"matching", "correlated", "union_find", "bp_osd", "window"};
+
+const kiv_zuverur::bench::MemoryShots& memory() {
+  static const kiv_zuverur::bench::MemoryShots m = kiv_zuverur::bench::memory_shots(7, 0.001, 4096);
+  return m;
+}
+
+void BM_QecDecoder(benchmark::State& state) {
+  const char* name = kNames[state.range(0)];
+  state.SetLabel(name);
+  const auto& m = memory();
+  auto dec = decoder_for(name, m.model, nlohmann::ordered_json::object());
+  if (!dec) {
+    state.SkipWithError(dec.error().message.c_str());
+    return;
+  }
+  WorkspaceSlot slot;
+  std::size_t shot = 0;
+  for (auto _ : state) {
+    auto predicted = dec->run(m.fired[shot], slot);
+    benchmark::DoNotOptimize(predicted);
+    shot = (shot + 1) % m.fired.size();
+  }
+  std::size_t wrong = 0;
+  for (std::size_t s = 0; s < m.fired.size(); ++s) {
+    const auto predicted = dec->run(m.fired[s], slot);
+    wrong += !predicted || (((predicted->observables & 1) != 0) != m.flipped[s]) ? 1 : 0;
+  }
+  state.counters["logical_failures"] = static_cast<double>(wrong);
+  state.counters["failure_rate"] = static_cast<double>(wrong) / static_cast<double>(m.fired.size());
+}
+BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

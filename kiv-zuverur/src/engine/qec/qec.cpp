@@ -1,0 +1,348 @@
+#include "engine/qec/qec.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/qec/code.hpp"
+#include "engine/refusal.hpp"
+#include "engine/targets/importer.hpp"
+#include "json.hpp"
+#include "zuverur_frame/detections.hpp"
+#include "zuverur_frame/surface_memory.hpp"
+#include "zuverur_ldpc/bp_osd.hpp"
+#include "zuverur_match/correlated.hpp"
+#include "zuverur_match/decode.hpp"
+#include "zuverur_qec/line_texts.hpp"
+#include "zuverur_window.hpp"
+
+namespace kiv_zuverur::engine::qec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kCode = "J009";
+
+Error refused(std::string message) { return Error{refusal::tag(std::move(message), kCode)}; }
+
+Error unmatched(const zuverur_match::MatchError& e) {
+  return refused("the detectors cannot be matched (" + e.debug() + ")");
+}
+
+// The graph of the model for the three matching decoders, which need every
+// part to touch one or two detectors.
+Result<zuverur_match::MatchingGraph> graphlike(std::string_view name, const zuverur_frame::ErrorModel& model) {
+  auto graph = zuverur_match::MatchingGraph::from_model(model);
+  if (graph) return std::move(graph).value();
+  return refused(std::string(name) + ": the model is not graphlike (" + graph.error().debug() +
+                 "): a mechanism touches more than two detectors in a part; use bp_osd, or a decomposed model");
+}
+
+struct WindowOptions {
+  std::uint32_t commit = 2;
+  std::uint32_t buffer = 3;
+  std::uint64_t budget_ns = 1000;
+};
+
+// A member counts only as a non-negative whole JSON number; anything else
+// leaves the default. A value past a 32-bit member's range is held at its
+// largest value: a commit or buffer longer than any experiment still means
+// one window over all of it, where keeping the low bits would turn 2^32 + 1
+// into a one-round window nobody asked for.
+std::optional<std::uint64_t> whole_member(const Json& object, const char* key) {
+  const auto at = object.find(key);
+  if (at == object.end()) return std::nullopt;
+  if (at->is_number_unsigned()) return at->get<std::uint64_t>();
+  if (at->is_number_integer() && at->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(at->get<std::int64_t>());
+  return std::nullopt;
+}
+
+std::uint32_t saturated_u32(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
+
+WindowOptions window_options(const Json& args) {
+  WindowOptions options;
+  if (!args.is_object()) return options;
+  const auto window = args.find("window");
+  if (window == args.end() || !window->is_object()) return options;
+  if (const auto v = whole_member(*window, "commit")) options.commit = saturated_u32(*v);
+  if (const auto v = whole_member(*window, "buffer")) options.buffer = saturated_u32(*v);
+  if (const auto v = whole_member(*window, "budget_ns")) options.budget_ns = *v;
+  return options;
+}
+
+Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired) {
+  auto decoded = zuverur_match::decode_edges(graph, fired);
+  if (!decoded) return unmatched(decoded.error());
+  return Prediction{decoded->observables, Json::object()};
+}
+
+Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired) {
+  auto decoded = c.decode(fired);
+  if (!decoded) return unmatched(decoded.error());
+  const auto cost = [](const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); };
+  const bool taken = decoded->first_cost && decoded->second_cost && *decoded->second_cost < *decoded->first_cost;
+  Json detail = Json::object();
+  detail["first_pass"] = obs_list(decoded->first_observables);
+  detail["reweighted"] = decoded->reweighted;
+  detail["second_taken"] = taken;
+  detail["costs"] = Json::array({cost(decoded->first_cost), cost(decoded->second_cost)});
+  return Prediction{decoded->observables, std::move(detail)};
+}
+
+Result<Prediction> run_union_find(const zuverur_uf::UnionFind& uf, std::span<const std::uint32_t> fired,
+                                  WorkspaceSlot& slot) {
+  auto flips = uf.decode(slot, fired);
+  if (!flips) return unmatched(flips.error());
+  return Prediction{*flips, Json::object()};
+}
+
+Result<Prediction> run_bp_osd(const zuverur_ldpc::BpOsd& d, std::span<const std::uint32_t> fired) {
+  const zuverur_ldpc::BpOsdDecision decision = d.decode(fired);
+  Json detail = Json::object();
+  detail["converged"] = decision.converged;
+  detail["iterations"] = decision.iterations;
+  return Prediction{decision.observables, std::move(detail)};
+}
+
+Result<Prediction> run_window(const std::shared_ptr<const zuverur_window::StreamDecoder>& d,
+                              std::span<const std::uint32_t> fired) {
+  zuverur_window::Stream stream(d);
+  auto flips = zuverur_window::decode_shot(stream, fired);
+  if (!flips) return unmatched(flips.error());
+  Json windows = Json::array();
+  for (const zuverur_window::WindowReport& w : stream.reports()) {
+    Json record = Json::object();
+    record["first"] = w.start;
+    record["end"] = w.end;
+    record["committed"] = w.commit;
+    record["fired"] = w.fired;
+    record["applied"] = w.applied;
+    windows.push_back(std::move(record));
+  }
+  Json detail = Json::object();
+  detail["windows"] = std::move(windows);
+  return Prediction{*flips, std::move(detail)};
+}
+
+constexpr std::uint64_t kMostDecodeShots = 2000000;
+
+const char* const kNoDecodeInput =
+    "give \"code\" (with \"syndrome\" or \"error\"), or \"memory\", \"circuit\" or \"model\" (with "
+    "\"detectors\" or \"shots\")";
+
+// What decoding reads its events from: a model, and the circuit it came from
+// when there is one to sample.
+struct DecodeSource {
+  std::optional<zuverur_frame::Circuit> circuit;
+  zuverur_frame::ErrorModel model;
+};
+
+// A circuit and its model; `prefix` goes before a failure's own text.
+Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix) {
+  auto circuit = zuverur_frame::parse(text);
+  if (!circuit) return refused(std::string(prefix) + circuit.error().display());
+  auto model = zuverur_frame::error_model(*circuit);
+  if (!model) return refused(std::string(prefix) + model.error().display());
+  return DecodeSource{std::move(circuit).value(), std::move(model).value()};
+}
+
+// "memory": any value that is not an object takes every default.
+Result<DecodeSource> memory_source(const Json& memory) {
+  const std::uint64_t distance = targets::importer::index_of(json::member_or_null(memory, "distance")).value_or(3);
+  const std::uint64_t rounds =
+      targets::importer::index_of(json::member_or_null(memory, "rounds")).value_or(distance);
+  const Json& rate = json::member_or_null(memory, "p");
+  const double p = rate.is_number() ? rate.get<double>() : 0.001;
+  if (distance < 2 || distance > 11 || rounds < 1 || rounds > 50 || !(p >= 0.0 && p <= 0.5)) {
+    return refused("memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5");
+  }
+  return circuit_source(zuverur_frame::surface_code_memory(static_cast<std::uint32_t>(distance),
+                                                           static_cast<std::uint32_t>(rounds), p),
+                        "");
+}
+
+Result<DecodeSource> model_source(std::string_view text) {
+  const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
+  std::size_t position = 0;
+  auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
+  if (!items) return refused("model: " + items.error().display());
+  zuverur_qec_text::DemWalk walk;
+  auto walked = walk.items(*items, 0);
+  if (!walked) return refused("model: " + walked.error().display());
+  return DecodeSource{std::nullopt, walk.finish()};
+}
+
+// The first input the request gives, in the order memory, circuit, model.
+Result<DecodeSource> decode_source(const Json& request) {
+  const Json& memory = json::member_or_null(request, "memory");
+  if (!memory.is_null()) return memory_source(memory);
+  if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
+    return circuit_source(*circuit, "circuit: ");
+  }
+  if (const std::optional<std::string_view> model = json::string_member(request, "model")) {
+    return model_source(*model);
+  }
+  return refused(kNoDecodeInput);
+}
+
+// The one shot whose fired detectors the request lists.
+Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result) {
+  Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
+  if (!indices) return std::move(indices).error();
+  std::vector<std::uint32_t> fired(indices->begin(), indices->end());
+  std::sort(fired.begin(), fired.end());
+  fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
+  WorkspaceSlot slot;
+  Result<Prediction> predicted = decoder.run(fired, slot);
+  if (!predicted) return std::move(predicted).error();
+  result["fired"] = fired;
+  result["predicted"] = obs_list(predicted->observables);
+  result["detail"] = std::move(predicted->detail);
+  return success();
+}
+
+Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result) {
+  const Json& given = json::member_or_null(request, "shots");
+  if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
+  const std::optional<std::uint64_t> shots = targets::importer::index_of(given);
+  if (!shots || *shots < 1 || *shots > kMostDecodeShots) return refused("\"shots\" is from 1 to 2000000");
+  if (!source.circuit) {
+    return refused("sampling needs a circuit (\"memory\" or \"circuit\"); a model alone says how faults happen, "
+                   "not which did");
+  }
+  const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed);
+  if (!failures) return std::move(failures).error();
+  const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
+  const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(*shots));
+  result["shots"] = *shots;
+  result["seed"] = seed;
+  result["failures"] = *failures;
+  result["rate"] = std::isfinite(rate) ? Json(rate) : Json(nullptr);
+  result["stderr"] = std::isfinite(spread) ? Json(spread) : Json(nullptr);
+  return success();
+}
+
+}  // namespace
+
+Dec::Dec(Dec&&) noexcept = default;
+Dec& Dec::operator=(Dec&&) noexcept = default;
+Dec::~Dec() = default;
+
+Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model, const Json& args,
+                        std::uint64_t memory_bytes) {
+  if (name == "matching") {
+    auto graph = graphlike(name, model);
+    if (!graph) return std::move(graph).error();
+    return Dec(std::move(graph).value());
+  }
+  if (name == "correlated") {
+    auto graph = graphlike(name, model);
+    if (!graph) return std::move(graph).error();
+    auto correlated = zuverur_match::CorrelatedMatching::from_model(model);
+    if (!correlated) internal_fault("a graph-like model refused by correlated matching");
+    return Dec(std::unique_ptr<const zuverur_match::CorrelatedMatching>(
+        new zuverur_match::CorrelatedMatching(std::move(correlated).value())));
+  }
+  if (name == "union_find") {
+    auto graph = graphlike(name, model);
+    if (!graph) return std::move(graph).error();
+    return Dec(std::unique_ptr<const zuverur_uf::UnionFind>(
+        new zuverur_uf::UnionFind(zuverur_uf::UnionFind::from_graph(*graph))));
+  }
+  if (name == "bp_osd") {
+    return Dec(std::unique_ptr<const zuverur_ldpc::BpOsd>(
+        new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model))));
+  }
+  if (name == "window") {
+    const WindowOptions options = window_options(args);
+    auto stream = zuverur_window::StreamDecoder::create(model, options.commit, options.buffer, options.budget_ns,
+                                                        memory_bytes);
+    if (!stream) return refused("window: " + stream.error().message);
+    return Dec(std::shared_ptr<const zuverur_window::StreamDecoder>(
+        std::make_shared<zuverur_window::StreamDecoder>(std::move(stream).value())));
+  }
+  return refused("decoder " + std::string(name) +
+                 ": at circuit level the decoders are matching, correlated, union_find, bp_osd and window");
+}
+
+Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot) const {
+  struct Visit {
+    std::span<const std::uint32_t> fired;
+    WorkspaceSlot& slot;
+    Result<Prediction> operator()(const zuverur_match::MatchingGraph& g) const { return run_matching(g, fired); }
+    Result<Prediction> operator()(const std::unique_ptr<const zuverur_match::CorrelatedMatching>& c) const {
+      return run_correlated(*c, fired);
+    }
+    Result<Prediction> operator()(const std::unique_ptr<const zuverur_uf::UnionFind>& uf) const {
+      return run_union_find(*uf, fired, slot);
+    }
+    Result<Prediction> operator()(const std::unique_ptr<const zuverur_ldpc::BpOsd>& d) const {
+      return run_bp_osd(*d, fired);
+    }
+    Result<Prediction> operator()(const std::shared_ptr<const zuverur_window::StreamDecoder>& d) const {
+      return run_window(d, fired);
+    }
+  };
+  return std::visit(Visit{fired, slot}, decoder);
+}
+
+std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
+  std::vector<std::uint32_t> out;
+  for (; mask != 0; mask &= mask - 1) out.push_back(static_cast<std::uint32_t>(std::countr_zero(mask)));
+  return out;
+}
+
+Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                       std::uint64_t shots, std::uint64_t seed) {
+  // Chunk by chunk, so that only one chunk of detections is held at a time.
+  zuverur_frame::ShotStream stream(circuit, shots, seed);
+  zuverur_frame::Detections chunk;
+  WorkspaceSlot slot;
+  std::uint64_t failures = 0;
+  while (stream.next(chunk)) {
+    for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
+      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot);
+      if (!predicted) return std::move(predicted).error();
+      std::uint64_t flipped = 0;
+      for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
+        if (chunk.flipped(k, shot)) flipped |= std::uint64_t{1} << k;
+      }
+      if (predicted->observables != flipped) ++failures;
+    }
+  }
+  return failures;
+}
+
+Result<Json> decode(const Json& request, std::uint64_t memory_bytes) {
+  if (!request.is_object()) return refused(kNoDecodeInput);
+  const Json& code = json::member_or_null(request, "code");
+  if (!code.is_null()) {
+    Result<Code> read = read_code(code);
+    if (!read) return std::move(read).error();
+    return decode_code(request, *read);
+  }
+  Result<DecodeSource> source = decode_source(request);
+  if (!source) return std::move(source).error();
+  const std::string name(json::string_member(request, "decoder").value_or("matching"));
+  Result<Dec> decoder = decoder_for(name, source->model, request, memory_bytes);
+  if (!decoder) return std::move(decoder).error();
+
+  Json result = Json::object();
+  result["decoder"] = name;
+  result["detectors"] = source->model.detectors;
+  result["observables"] = source->model.observables;
+  result["mechanisms"] = source->model.mechanisms.size();
+  const Json& listed = json::member_or_null(request, "detectors");
+  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result)
+                                          : decode_detectors(listed, *source, *decoder, result);
+  if (!decoded) return decoded.error();
+  return result;
+}
+
+}  // namespace kiv_zuverur::engine::qec

@@ -1,0 +1,385 @@
+#include "engine/qec/qec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zuverur_frame/error_model.hpp"
+#include "zuverur_match/matching_graph.hpp"
+#include "zuverur_qec/line_texts.hpp"
+#include "zuverur_window.hpp"
+
+namespace kiv_zuverur::engine::qec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const kDecoderNames[] = {"matching", "correlated", "union_find", "bp_osd", "window"};
+
+// The model of a detector-error-model text.
+zuverur_frame::ErrorModel dem(std::string_view text) {
+  const auto numbered = zuverur_qec_text::lines(text);
+  std::size_t position = 0;
+  auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
+  if (!items) ADD_FAILURE() << items.error().display();
+  zuverur_qec_text::DemWalk walk;
+  auto done = walk.items(items.value_or({}), 0);
+  if (!done) ADD_FAILURE() << done.error().display();
+  return walk.finish();
+}
+
+// Detector r in round r for each of `rounds` rounds, each with a way out,
+// neighbours joined, and the lines given after them.
+std::string rounds_text(int rounds, std::string_view more = "") {
+  std::string text;
+  for (int r = 0; r < rounds; ++r) {
+    const std::string d = "D" + std::to_string(r);
+    text += "detector(0, " + std::to_string(r) + ") " + d + "\nerror(0.01) " + d + " L0\n";
+    if (r > 0) text += "error(0.01) D" + std::to_string(r - 1) + " " + d + "\n";
+  }
+  return text + std::string(more);
+}
+
+// One shot through a fresh decoder of that name; the decoder must build.
+Result<Prediction> one_shot(std::string_view name, const zuverur_frame::ErrorModel& model,
+                            std::span<const std::uint32_t> fired) {
+  auto dec = decoder_for(name, model, Json::object());
+  if (!dec) return Error{"not built: " + dec.error().message};
+  WorkspaceSlot slot;
+  return dec->run(fired, slot);
+}
+
+std::string refusal_of(std::string_view name, const zuverur_frame::ErrorModel& model, const Json& args = Json::object()) {
+  auto dec = decoder_for(name, model, args);
+  return dec ? std::string("built") : dec.error().message;
+}
+
+TEST(QecDecoders, NamesAndGraphlikeModels) {
+  const auto graphlike = dem(rounds_text(3));
+  for (const char* name : kDecoderNames) EXPECT_EQ(refusal_of(name, graphlike), "built") << name;
+
+  // One part touching three detectors.
+  const auto hyper = dem(rounds_text(3, "error(0.1) D0 D1 D2 ^ L1\n"));
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"matching", "matching: the model is not graphlike (Hyperedge(3)): a mechanism touches more than two detectors "
+                   "in a part; use bp_osd, or a decomposed model [J009]"},
+      {"correlated", "correlated: the model is not graphlike (Hyperedge(3)): a mechanism touches more than two "
+                     "detectors in a part; use bp_osd, or a decomposed model [J009]"},
+      {"union_find", "union_find: the model is not graphlike (Hyperedge(3)): a mechanism touches more than two "
+                     "detectors in a part; use bp_osd, or a decomposed model [J009]"},
+      {"bp_osd", "built"},
+      {"window", "window: the window at round 0: Hyperedge(3) [J009]"},
+      {"Matching", "decoder Matching: at circuit level the decoders are matching, correlated, union_find, bp_osd and "
+                   "window [J009]"},
+      {"", "decoder : at circuit level the decoders are matching, correlated, union_find, bp_osd and window [J009]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal_of(c.name, hyper), c.expected) << c.name;
+}
+
+TEST(QecDecoders, WindowOptions) {
+  const auto model = dem(rounds_text(10));
+  const struct {
+    const char* args;
+    std::uint32_t commit, buffer;
+    std::uint64_t budget_ns;
+  } cases[] = {
+      {R"({})", 2, 3, 1000},
+      {R"({"window": 5})", 2, 3, 1000},
+      {R"({"window": null})", 2, 3, 1000},
+      {R"({"window": {"commit": 4, "buffer": 6, "budget_ns": 7}})", 4, 6, 7},
+      // Not whole numbers: the defaults stay.
+      {R"({"window": {"commit": 2.0, "buffer": -1, "budget_ns": "7"}})", 2, 3, 1000},
+      {R"({"window": {"commit": 4.5, "buffer": true}})", 2, 3, 1000},
+      // Past the 32-bit range a member is held at its largest value, never
+      // wrapped to a small one.
+      {R"({"window": {"commit": 4294967297, "buffer": 18446744073709551615, "budget_ns": 18446744073709551615}})",
+       4294967295U, 4294967295U, 18446744073709551615ULL},
+      {R"({"window": {"commit": 4294967296}})", 4294967295U, 3, 1000},
+  };
+  for (const auto& c : cases) {
+    auto dec = decoder_for("window", model, Json::parse(c.args));
+    ASSERT_TRUE(dec.ok()) << c.args << ": " << dec.error().message;
+    const auto& stream = *std::get<std::shared_ptr<const zuverur_window::StreamDecoder>>(dec->decoder);
+    EXPECT_EQ(stream.commit, c.commit) << c.args;
+    EXPECT_EQ(stream.buffer, c.buffer) << c.args;
+    EXPECT_EQ(stream.budget_ns, c.budget_ns) << c.args;
+  }
+}
+
+TEST(QecDecoders, WindowRefusals) {
+  zuverur_frame::ErrorModel fewer = dem(rounds_text(3));
+  fewer.coords.pop_back();
+  zuverur_frame::ErrorModel bare = dem(rounds_text(3));
+  bare.coords[0].clear();
+  const struct {
+    zuverur_frame::ErrorModel model;
+    const char* args;
+    const char* expected;
+  } cases[] = {
+      {dem(rounds_text(3)), R"({"window": {"commit": 0}})", "window: a window must commit at least one round [J009]"},
+      {dem("detector(1, 2.5) D0\nerror(0.1) D0"), "{}", "window: detector 0's last coordinate 2.5 is not a round [J009]"},
+      {dem("detector(-1) D0"), "{}", "window: detector 0's last coordinate -1 is not a round [J009]"},
+      {dem("detector(4294967295) D0"), "{}", "window: detector 0's last coordinate 4294967295 is not a round [J009]"},
+      {dem("detector(3) D0\ndetector(7) D1\nerror(0.1) D0 D1"), "{}",
+       "window: a mechanism spans 4 rounds; the buffer must be at least that (3 given) [J009]"},
+      {dem("error(0.1) D0"), "{}", "window: every detector needs coordinates whose last is its round [J009]"},
+      {fewer, "{}", "window: every detector needs coordinates whose last is its round [J009]"},
+      {bare, "{}", "window: detector 0 has no coordinates [J009]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal_of("window", c.model, Json::parse(c.args)), c.expected) << c.expected;
+  // The last round a detector may have; one window over all of it builds,
+  // billions of one-round windows would not fit.
+  const auto last = dem("detector(4294967294) D0");
+  EXPECT_EQ(refusal_of("window", last, Json::parse(R"({"window": {"commit": 4294967294}})")), "built");
+  const std::string far = refusal_of("window", last, Json::parse(R"({"window": {"commit": 1, "buffer": 0}})"));
+  EXPECT_TRUE(far.starts_with("window: 4294967295 windows of 1 committed rounds hold at least ")) << far;
+  EXPECT_TRUE(far.ends_with(", more than the job's memory (1.0 GiB) [J009]")) << far;
+}
+
+// Nothing fired: no decoder predicts a flip, and each says how it got there.
+TEST(QecDecoders, NothingFired) {
+  const auto model = dem(rounds_text(10));
+  const Json windows = Json::parse(R"([
+    {"first": 0, "end": 5, "committed": 2, "fired": 0, "applied": 0},
+    {"first": 2, "end": 7, "committed": 2, "fired": 0, "applied": 0},
+    {"first": 4, "end": 9, "committed": 2, "fired": 0, "applied": 0},
+    {"first": 6, "end": 10, "committed": 4, "fired": 0, "applied": 0}])");
+  const struct {
+    const char* name;
+    Json detail;
+  } cases[] = {
+      {"matching", Json::object()},
+      {"correlated", Json::parse(R"({"first_pass": [], "reweighted": 0, "second_taken": false, "costs": [null, null]})")},
+      {"union_find", Json::object()},
+      {"bp_osd", Json::parse(R"({"converged": true, "iterations": 1})")},
+      {"window", Json{{"windows", windows}}},
+  };
+  for (const auto& c : cases) {
+    auto dec = decoder_for(c.name, model, Json::object());
+    ASSERT_TRUE(dec.ok()) << c.name;
+    WorkspaceSlot slot;
+    auto got = dec->run({}, slot);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message;
+    EXPECT_EQ(got->observables, 0U) << c.name;
+    EXPECT_EQ(got->detail.dump(), c.detail.dump()) << c.name;
+  }
+}
+
+TEST(QecDecoders, OneFaultEachDecoder) {
+  // A fault in round 4 between D4 and D5 flips L1, the ways out flip L0.
+  const auto model = dem(rounds_text(10, "error(0.02) D4 D5 L1\n"));
+  const std::uint32_t fired[] = {4, 5};
+  for (const char* name : kDecoderNames) {
+    auto dec = decoder_for(name, model, Json::object());
+    ASSERT_TRUE(dec.ok()) << name;
+    WorkspaceSlot slot;
+    for (int again = 0; again < 2; ++again) {
+      auto got = dec->run(fired, slot);
+      ASSERT_TRUE(got.ok()) << name << ": " << got.error().message;
+      EXPECT_EQ(got->observables, 2U) << name;
+    }
+    // Only the union-find decoder keeps a workspace between shots.
+    EXPECT_EQ(slot.has_value(), std::string_view(name) == "union_find") << name;
+  }
+}
+
+TEST(QecDecoders, MatchingOffersPairsOnlyWhenStrictlyCheaper) {
+  // D0 and D1 each leave by one edge (L0 and L1); their pair path runs over
+  // D2. At equal cost both go to the boundary.
+  const struct {
+    const char* second_half;
+    std::uint64_t observables;
+  } cases[] = {
+      {"0.1", 3},  // pair 2w, ways out w + w
+      {"0.2", 0},  // a cheaper second half: the pair
+  };
+  for (const auto& c : cases) {
+    const auto model = dem(std::string("error(0.1) D0 L0\nerror(0.1) D1 L1\nerror(0.1) D0 D2\nerror(") + c.second_half +
+                           ") D2 D1\n");
+    const std::uint32_t fired[] = {0, 1};
+    auto got = one_shot("matching", model, fired);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(got->observables, c.observables) << c.second_half;
+  }
+}
+
+TEST(QecDecoders, UnmatchableShots) {
+  // D0 and D1 are joined to each other and nothing else.
+  const auto model = dem("detector(0) D0\ndetector(0) D1\nerror(0.1) D0 D1 L0\n");
+  const std::uint32_t fired[] = {0};
+  for (const char* name : {"matching", "correlated", "union_find", "window"}) {
+    auto got = one_shot(name, model, fired);
+    ASSERT_FALSE(got.ok()) << name;
+    EXPECT_EQ(got.error().message, "the detectors cannot be matched (Unmatchable) [J009]") << name;
+  }
+  // Belief propagation never fails a shot.
+  auto got = one_shot("bp_osd", model, fired);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got->detail.dump(), R"({"converged":false,"iterations":200})");
+}
+
+// The second pass: given the pair (0, 1), the decomposed mechanism's way
+// out of D2 becomes likely; the model explains that answer more cheaply.
+TEST(QecDecoders, CorrelatedDetail) {
+  const auto model = dem("error(0.02) D0 D1 ^ D2 L0\nerror(0.01) D0 D1\nerror(0.2) D2 D3\nerror(0.2) D3\n");
+  const std::uint32_t fired[] = {0, 1, 2};
+  auto got = one_shot("correlated", model, fired);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got->observables, 1U);
+  // The model lists the pair's own mechanism first; the edge's chance merges
+  // in that order.
+  const double pair = (0.02 + 0.01) - (0.01 + 0.01) * 0.02;
+  const std::int64_t first = zuverur_match::weight_of(pair) + 2 * zuverur_match::weight_of(0.2);
+  const std::int64_t second = zuverur_match::weight_of(0.02);
+  const Json expected = {{"first_pass", Json::array()}, {"reweighted", 1}, {"second_taken", true},
+                         {"costs", {first, second}}};
+  EXPECT_EQ(got->detail.dump(), expected.dump());
+}
+
+TEST(QecDecoders, BpOsdTakesHyperedges) {
+  const auto model = dem("error(0.1) D0 D1 D2 L0\nerror(0.01) D0\nerror(0.01) D1\nerror(0.01) D2\n");
+  const std::uint32_t fired[] = {0, 1, 2};
+  auto got = one_shot("bp_osd", model, fired);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got->observables, 1U);
+  EXPECT_EQ(got->detail.dump(), R"({"converged":true,"iterations":1})");
+}
+
+TEST(QecDecoders, ObservableLists) {
+  EXPECT_EQ(obs_list(0), (std::vector<std::uint32_t>{}));
+  EXPECT_EQ(obs_list(0b1011), (std::vector<std::uint32_t>{0, 1, 3}));
+  EXPECT_EQ(obs_list(std::uint64_t{1} << 63), (std::vector<std::uint32_t>{63}));
+}
+
+// The answer to a decode request text; a refusal fails the test.
+Json decoded(const char* request) {
+  const Result<Json> answer = decode(Json::parse(request));
+  if (!answer) ADD_FAILURE() << request << ": " << answer.error().message;
+  return answer ? *answer : Json();
+}
+
+std::vector<std::string> keys_in(const Json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
+}
+
+TEST(QecDecodeRequest, RefusalsInTheOrderTheyArise) {
+  const std::string no_input =
+      R"(give "code" (with "syndrome" or "error"), or "memory", "circuit" or "model" (with "detectors" or "shots"))"
+      " [J009]";
+  const std::string memory = "memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5 [J009]";
+  const std::string shots = R"("shots" is from 1 to 2000000 [J009])";
+  const std::string needs_circuit =
+      R"(sampling needs a circuit ("memory" or "circuit"); a model alone says how faults happen, not which did)"
+      " [J009]";
+  const struct {
+    const char* request;
+    std::string message;
+  } cases[] = {
+      {"[1]", no_input},
+      {"{}", no_input},
+      {R"({"circuit": 5})", no_input},
+      {R"({"memory": null, "circuit": null})", no_input},
+      {R"({"memory": {"distance": 12}})", memory},
+      {R"({"memory": {"distance": 4294967299}})", memory},
+      {R"({"memory": {"distance": 1}})", memory},
+      {R"({"memory": {"rounds": 51}})", memory},
+      {R"({"memory": {"p": 0.6}})", memory},
+      {R"({"memory": true})", R"(give "detectors" (the fired ones) or "shots" (to sample and decode) [J009])"},
+      {R"({"memory": true, "shots": 0})", shots},
+      {R"({"memory": true, "shots": 2000001})", shots},
+      {R"({"memory": true, "shots": "10"})", shots},
+      {R"({"memory": true, "shots": 1.5})", shots},
+      {R"({"model": "error(0.1) D0 L0", "shots": 0})", shots},
+      {R"({"model": "error(0.1) D0 L0", "shots": 2000000})", needs_circuit},
+      {R"({"memory": true, "detectors": [0, 1000]})", R"("detectors": 1000 is not below 24 [J009])"},
+      {R"({"memory": true, "detectors": 3})", R"("detectors" is a list of indices [J009])"},
+      {R"({"memory": true, "decoder": "nearest", "detectors": []})",
+       "decoder nearest: at circuit level the decoders are matching, correlated, union_find, bp_osd and window "
+       "[J009]"},
+  };
+  for (const auto& c : cases) {
+    const Result<Json> answer = decode(Json::parse(c.request));
+    ASSERT_FALSE(answer.ok()) << c.request;
+    EXPECT_EQ(answer.error().message, c.message) << c.request;
+  }
+  // Unreadable texts are named with their own reader's message.
+  const Result<Json> circuit = decode(Json::parse(R"({"circuit": "NOPE 0", "shots": 1})"));
+  ASSERT_FALSE(circuit.ok());
+  EXPECT_TRUE(circuit.error().message.starts_with("circuit: line 1: ")) << circuit.error().message;
+  EXPECT_TRUE(circuit.error().message.ends_with(" [J009]")) << circuit.error().message;
+  const Result<Json> model = decode(Json::parse(R"({"model": "error(0.1) D0\nerror(2) D1", "detectors": []})"));
+  ASSERT_FALSE(model.ok());
+  EXPECT_TRUE(model.error().message.starts_with("model: line 2: ")) << model.error().message;
+}
+
+TEST(QecDecodeRequest, MemoryDefaults) {
+  const Json given = decoded(R"({"memory": true, "detectors": []})");
+  EXPECT_EQ(decoded(R"({"memory": {}, "detectors": []})"), given);
+  EXPECT_EQ(decoded(R"({"memory": {"distance": 3, "rounds": 3, "p": 0.001}, "detectors": []})"), given);
+  EXPECT_NE(decoded(R"({"memory": {"distance": 3, "rounds": 4, "p": 0.001}, "detectors": []})"), given);
+  EXPECT_NE(decoded(R"({"memory": {"distance": 3, "rounds": 3, "p": 0}, "detectors": []})"), given);
+  // Rounds follow the distance.
+  EXPECT_EQ(decoded(R"({"memory": {"distance": 2}, "detectors": []})"),
+            decoded(R"({"memory": {"distance": 2, "rounds": 2}, "detectors": []})"));
+  EXPECT_NE(decoded(R"({"memory": {"distance": 2}, "detectors": []})"),
+            decoded(R"({"memory": {"distance": 2, "rounds": 3}, "detectors": []})"));
+}
+
+TEST(QecDecodeRequest, OneShotOfGivenDetectors) {
+  const Json answer = decoded(R"({"memory": true, "detectors": [3, 1, 3]})");
+  EXPECT_EQ(keys_in(answer), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "fired",
+                                                       "predicted", "detail"}));
+  EXPECT_EQ(answer["decoder"], "matching");
+  EXPECT_EQ(answer["detectors"], 24);
+  EXPECT_EQ(answer["observables"], 1);
+  EXPECT_EQ(answer["fired"], Json::parse("[1, 3]"));
+  EXPECT_TRUE(answer["predicted"].is_array());
+  EXPECT_EQ(answer["detail"], Json::object());
+
+  // A model decodes given detectors; the chain's ends point at L0.
+  const Json chain = decoded(R"({"model": "error(0.1) D0 L0\nerror(0.1) D0 D1\nerror(0.2) D1",
+                                 "decoder": "union_find", "detectors": [0]})");
+  EXPECT_EQ(chain["decoder"], "union_find");
+  EXPECT_EQ(chain["mechanisms"], 3);
+  EXPECT_EQ(chain["predicted"], Json::parse("[0]"));
+  EXPECT_EQ(decoded(R"({"model": "error(0.1) D0 L0", "detectors": []})")["predicted"], Json::array());
+}
+
+TEST(QecDecodeRequest, SampledShots) {
+  const Json answer = decoded(R"({"memory": {"p": 0.01}, "detectors": null, "shots": 10})");
+  EXPECT_EQ(keys_in(answer), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "shots",
+                                                       "seed", "failures", "rate", "stderr"}));
+  EXPECT_EQ(answer["shots"], 10);
+  EXPECT_EQ(answer["seed"], 1);
+  const double rate = answer["rate"].get<double>();
+  EXPECT_EQ(rate, answer["failures"].get<double>() / 10.0);
+  EXPECT_EQ(answer["stderr"].get<double>(), std::sqrt((1.0 - rate) * rate / 10.0));
+  EXPECT_EQ(decoded(R"({"memory": {"p": 0.01}, "shots": 10, "seed": 1})"), answer);
+
+  // Enough noise makes failures, and the seed picks the shots.
+  const Json noisy = decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 5})");
+  EXPECT_GT(noisy["failures"].get<std::uint64_t>(), 0u) << noisy.dump();
+  EXPECT_EQ(decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 6})")["seed"], 6);
+}
+
+TEST(QecDecodeRequest, InputsTakeTheirTurn) {
+  // A code wins over a memory experiment.
+  const Json on_code = decoded(R"({"code": "surface:3", "memory": true, "error": [4]})");
+  EXPECT_EQ(on_code["code"], "surface:3");
+  // A null memory falls through to the circuit.
+  const Json circuit = decoded(R"({"memory": null, "circuit": "R 0\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]",
+                                   "detectors": [0]})");
+  EXPECT_EQ(circuit["detectors"], 1);
+  EXPECT_EQ(circuit["observables"], 0);
+  EXPECT_EQ(circuit["predicted"], Json::array());
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::qec

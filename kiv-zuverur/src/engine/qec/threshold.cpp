@@ -1,0 +1,264 @@
+#include "engine/qec/threshold.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "engine/qec/qec.hpp"
+#include "engine/qec/capacity.hpp"
+#include "engine/qec/code.hpp"
+#include "engine/refusal.hpp"
+#include "engine/targets/importer.hpp"
+#include "json.hpp"
+#include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/surface_memory.hpp"
+#include "zuverur_match/memory_point.hpp"
+
+namespace kiv_zuverur::engine::qec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::uint64_t kMostRounds = 50;
+constexpr std::uint64_t kLeastSurfaceDistance = 3;
+constexpr std::uint64_t kMostSurfaceDistance = 11;
+
+const char* const kCircuitNoise =
+    "circuit level: depolarizing noise after every gate and on idle data, flips after resets and before "
+    "measurements, all at p";
+const char* const kCapacityNoise = "code capacity: independent X flips on the data at p, perfect syndromes";
+const char* const kSweepReading =
+    "rate is the logical failures per shot over its standard error; where every larger distance fails less, the "
+    "physical rate is below this decoder's threshold for the code (within the shots' noise)";
+const char* const kFitModel = "P(d) = a·(p/p*)^((d+1)/2) per round";
+
+Error sweep_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J009")}; }
+
+// A double written into the result; one that is not finite is null.
+Json sweep_number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Result<std::vector<std::uint64_t>> read_distances(const Json& request) {
+  const Json& given = json::member_or_null(request, "distances");
+  if (given.is_null()) return std::vector<std::uint64_t>{3, 5, 7};
+  if (!given.is_array()) return sweep_refusal("\"distances\" is a list");
+  std::vector<std::uint64_t> out;
+  for (const Json& entry : given) {
+    const std::optional<std::uint64_t> d = targets::importer::index_of(entry);
+    if (!d) return sweep_refusal("\"distances\" holds whole numbers");
+    out.push_back(*d);
+  }
+  return out;
+}
+
+Result<std::vector<double>> read_rates(const Json& request, std::string_view family) {
+  const Json& given = json::member_or_null(request, "p");
+  if (given.is_null()) {
+    return family == "surface" ? std::vector<double>{0.002, 0.004, 0.006} : std::vector<double>{0.02, 0.05, 0.08};
+  }
+  if (!given.is_array()) return sweep_refusal("\"p\" is a list");
+  std::vector<double> out;
+  for (const Json& entry : given) {
+    if (!entry.is_number()) return sweep_refusal("\"p\" holds rates from 0 to 0.5");
+    const double p = entry.get<double>();
+    if (!(p >= 0.0 && p <= 0.5)) return sweep_refusal("\"p\" holds rates from 0 to 0.5");
+    out.push_back(p);
+  }
+  return out;
+}
+
+// A point's object; "rounds" is written at circuit level only.
+Json point_json(std::uint64_t distance, double p, std::optional<std::uint32_t> rounds, std::uint64_t shots,
+                std::uint64_t failures) {
+  const double rate = static_cast<double>(failures) / static_cast<double>(shots);
+  Json point = Json::object();
+  point["distance"] = distance;
+  point["p"] = p;
+  if (rounds) point["rounds"] = *rounds;
+  point["shots"] = shots;
+  point["failures"] = failures;
+  point["rate"] = sweep_number(rate);
+  point["stderr"] = sweep_number(std::sqrt((1.0 - rate) * rate / static_cast<double>(shots)));
+  return point;
+}
+
+// For each rate: whether no later point at that rate fails more often than
+// the one before it, in the order of "distances".
+Json below_threshold(const std::vector<double>& rates, const Json& points) {
+  Json out = Json::array();
+  for (const double p : rates) {
+    std::optional<double> before;
+    bool helps = true;
+    for (const Json& point : points) {
+      if (point["p"].get<double>() != p) continue;
+      const double rate = point["rate"].is_number() ? point["rate"].get<double>() : 0.0;
+      if (before && rate > *before) helps = false;
+      before = rate;
+    }
+    Json entry = Json::object();
+    entry["p"] = p;
+    entry["distance_helps"] = helps;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+Json sweep_result(const sweep::Settings& settings, std::string_view decoder, const char* noise, Json points,
+                  Json fit) {
+  Json result = Json::object();
+  result["family"] = settings.family;
+  result["decoder"] = decoder;
+  result["noise"] = noise;
+  result["seed"] = settings.seed;
+  Json below = below_threshold(settings.rates, points);
+  result["points"] = std::move(points);
+  result["fit"] = std::move(fit);
+  result["below_threshold"] = std::move(below);
+  result["reading"] = kSweepReading;
+  return result;
+}
+
+// One circuit-level point, built before any shot is decoded.
+struct CircuitPoint {
+  std::uint32_t distance = 0;
+  std::uint32_t rounds = 0;
+  double p = 0.0;
+  zuverur_frame::Circuit circuit;
+  Dec decoder;
+};
+
+std::uint32_t rounds_for(const Json& request, std::uint64_t distance) {
+  const std::uint64_t given = targets::importer::index_of(json::member_or_null(request, "rounds")).value_or(distance);
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(given, 1, kMostRounds));
+}
+
+Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, std::uint32_t distance,
+                                 std::uint32_t rounds, double p) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p));
+  if (!circuit) return sweep_refusal(circuit.error().display());
+  auto model = zuverur_frame::error_model(*circuit);
+  if (!model) return sweep_refusal(model.error().display());
+  Result<Dec> built = decoder_for(decoder, *model, request);
+  if (!built) return std::move(built).error();
+  return CircuitPoint{distance, rounds, p, std::move(circuit).value(), std::move(built).value()};
+}
+
+Json fit_json(const std::vector<zuverur_match::MemoryPoint>& kept) {
+  const std::optional<zuverur_match::CodeModel> fit = zuverur_match::fit_code_model(kept);
+  if (!fit) return nullptr;
+  Json out = Json::object();
+  out["model"] = kFitModel;
+  out["prefactor"] = sweep_number(fit->a);
+  out["threshold"] = sweep_number(fit->threshold);
+  return out;
+}
+
+Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings) {
+  const std::string decoder(json::string_member(request, "decoder").value_or("matching"));
+  std::vector<CircuitPoint> built;
+  for (const std::uint64_t d : settings.distances) {
+    if (d % 2 == 0 || d < kLeastSurfaceDistance || d > kMostSurfaceDistance) {
+      return sweep_refusal("surface: an odd distance from 3 to 11");
+    }
+    const std::uint32_t rounds = rounds_for(request, d);
+    for (const double p : settings.rates) {
+      Result<CircuitPoint> point = build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p);
+      if (!point) return std::move(point).error();
+      built.push_back(std::move(point).value());
+    }
+  }
+  Json points = Json::array();
+  std::vector<zuverur_match::MemoryPoint> kept;
+  for (const CircuitPoint& point : built) {
+    // Sampled only now, chunk by chunk, so the sweep never holds more than
+    // one chunk of detections.
+    Result<std::uint64_t> failures = sampled_failures(point.circuit, point.decoder, settings.shots,
+                                                      sweep::point_seed(point.p, point.distance, settings.seed));
+    if (!failures) return std::move(failures).error();
+    const zuverur_match::MemoryPoint memory{point.p, settings.shots, *failures, point.distance, point.rounds};
+    Json object = point_json(point.distance, point.p, point.rounds, settings.shots, *failures);
+    object["per_round"] = sweep_number(memory.per_round());
+    points.push_back(std::move(object));
+    kept.push_back(memory);
+  }
+  return sweep_result(settings, decoder, kCircuitNoise, std::move(points), fit_json(kept));
+}
+
+Result<Json> capacity_sweep(const sweep::Settings& settings) {
+  const std::string_view prefix = settings.family == "surface_capacity" ? "surface:"
+                                  : settings.family == "color"          ? "color:"
+                                                                        : "toric:";
+  std::vector<Code> codes;
+  for (const std::uint64_t d : settings.distances) {
+    Result<Code> code = read_code(Json(std::string(prefix) + std::to_string(d)));
+    if (!code) return std::move(code).error();
+    codes.push_back(std::move(code).value());
+  }
+  Json points = Json::array();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const std::uint64_t d = settings.distances[i];
+    for (const double p : settings.rates) {
+      const std::uint64_t failures =
+          capacity::failures(codes[i], p, sweep::point_seed(p, d, settings.seed), settings.shots);
+      points.push_back(point_json(d, p, std::nullopt, settings.shots, failures));
+    }
+  }
+  return sweep_result(settings, settings.family == "color" ? "color" : "union_find", kCapacityNoise,
+                      std::move(points), nullptr);
+}
+
+}  // namespace
+
+namespace sweep {
+
+std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed) {
+  // p is at most 0.5 here, so the product converts exactly toward zero.
+  const auto scaled = static_cast<std::uint64_t>(p * 1000000.0);
+  return scaled + distance * 1000 + seed;
+}
+
+Result<Settings> read_settings(const Json& request) {
+  Settings settings;
+  settings.family = std::string(json::string_member(request, "family").value_or("surface"));
+  Result<std::vector<std::uint64_t>> distances = read_distances(request);
+  if (!distances) return std::move(distances).error();
+  settings.distances = std::move(distances).value();
+  Result<std::vector<double>> rates = read_rates(request, settings.family);
+  if (!rates) return std::move(rates).error();
+  settings.rates = std::move(rates).value();
+  settings.shots = targets::importer::index_of(json::member_or_null(request, "shots")).value_or(10000);
+  settings.seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+
+  std::uint64_t points = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(settings.distances.size()),
+                             static_cast<std::uint64_t>(settings.rates.size()), &points)) {
+    points = UINT64_MAX;
+  }
+  if (points < 1 || points > kMostPoints) {
+    return sweep_refusal(std::to_string(points) + " points; a threshold measures 1 to " + std::to_string(kMostPoints));
+  }
+  std::uint64_t total = 0;
+  if (settings.shots < 1 || __builtin_mul_overflow(settings.shots, points, &total) || total > kMostShots) {
+    return sweep_refusal(std::to_string(settings.shots) + " shots at each of " + std::to_string(points) +
+                         " points; at most " + std::to_string(kMostShots) + " in all");
+  }
+  const std::string& family = settings.family;
+  if (family == "surface") return settings;
+  if (family == "color" || family == "toric" || family == "surface_capacity") {
+    settings.circuit_level = false;
+    return settings;
+  }
+  return sweep_refusal("threshold family " + family +
+                       ": surface (circuit level), or color, toric or surface_capacity (code capacity)");
+}
+
+}  // namespace sweep
+
+Result<Json> threshold(const Json& request) {
+  Result<sweep::Settings> settings = sweep::read_settings(request);
+  if (!settings) return std::move(settings).error();
+  return settings->circuit_level ? circuit_sweep(request, *settings) : capacity_sweep(*settings);
+}
+
+}  // namespace kiv_zuverur::engine::qec

@@ -1,0 +1,229 @@
+#include "engine/rewrite/rewrite.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/named_call.hpp"
+#include "engine/rewrite/canonical.hpp"
+#include "engine/rewrite/loop.hpp"
+#include "engine/rewrite/options.hpp"
+#include "engine/rewrite/render.hpp"
+#include "qasm/program.hpp"
+#include "qasm/read.hpp"
+#include "text.hpp"
+
+namespace kiv_zuverur::engine::rewrite {
+
+namespace {
+
+using qasm::Kind;
+using qasm::Op;
+
+// The most gates the two programs of a proof by rewriting hold together.
+constexpr std::size_t kMostProofGates = 8192;
+
+// Appends the inverse of the gate: its adjoint kind, its angles negated (u and
+// cu with φ and λ trading places), or iswap three times, iswap⁴ being the
+// identity.
+void append_inverse(std::vector<Op>& out, const Op& op) {
+  Op inverse = op;
+  switch (op.kind) {
+    case Kind::S: inverse.kind = Kind::Sdg; break;
+    case Kind::T: inverse.kind = Kind::Tdg; break;
+    case Kind::Sx: inverse.kind = Kind::Sxdg; break;
+    case Kind::Sdg: inverse.kind = Kind::S; break;
+    case Kind::Tdg: inverse.kind = Kind::T; break;
+    case Kind::Sxdg: inverse.kind = Kind::Sx; break;
+    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx: case Kind::Cry:
+    case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
+      if (!op.params.empty()) inverse.params = {-op.params[0]};
+      break;
+    case Kind::U: case Kind::Cu:
+      if (op.params.size() >= 3) {
+        inverse.params[0] = -op.params[0];
+        inverse.params[1] = -op.params[2];
+        inverse.params[2] = -op.params[1];
+        for (std::size_t k = 3; k < op.params.size(); ++k) inverse.params[k] = -op.params[k];
+      }
+      break;
+    case Kind::Iswap:
+      out.push_back(op);
+      out.push_back(op);
+      break;
+    default: break;
+  }
+  out.push_back(std::move(inverse));
+}
+
+bool provable_shapes(const qasm::Program& a, const qasm::Program& b) {
+  return !a.steps && !b.steps && a.qubit_count == b.qubit_count && qasm::readout(a.pairs) == qasm::readout(b.pairs) &&
+         a.ops.size() + b.ops.size() <= kMostProofGates;
+}
+
+using Json = nlohmann::ordered_json;
+
+// The values of the program's integer inputs: none when "inputs" is absent
+// or null, else an object of names to signed 64-bit whole numbers.
+Result<qasm::Inputs> rewrite_inputs(const Json& args) {
+  constexpr std::string_view kPrefix = "inputs: ";
+  if (!args.is_object()) return qasm::Inputs{};
+  const auto given = args.find("inputs");
+  if (given == args.end() || given->is_null()) return qasm::Inputs{};
+  if (!given->is_object()) {
+    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
+                 std::string(given->type_name())};
+  }
+  qasm::Inputs inputs;
+  for (auto it = given->begin(); it != given->end(); ++it) {
+    const Json& value = it.value();
+    if (value.is_number_unsigned()) {
+      const auto n = value.get<std::uint64_t>();
+      if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return Error{std::string(kPrefix) + text::quoted(it.key()) + ": " + std::to_string(n) +
+                     " is not a signed 64-bit integer"};
+      }
+      inputs.insert_or_assign(it.key(), static_cast<std::int64_t>(n));
+    } else if (value.is_number_integer()) {
+      inputs.insert_or_assign(it.key(), value.get<std::int64_t>());
+    } else {
+      return Error{std::string(kPrefix) + text::quoted(it.key()) + ": expected a signed 64-bit integer, found " +
+                   std::string(value.type_name())};
+    }
+  }
+  return inputs;
+}
+
+// The program the text member `key` holds, read with the call's inputs.
+Result<qasm::Program> program_argument(const Json& args, std::string_view name, std::string_view key) {
+  KIV_TRY(const std::string_view text, named_call::text_member(args, name, key));
+  KIV_TRY(const qasm::Inputs inputs, rewrite_inputs(args));
+  auto read = qasm::parse_lines_with(text, inputs);
+  if (!read) return Error{std::string(key) + " does not read: " + read.error().message};
+  return std::move(read->first);
+}
+
+Json steps_json(const std::vector<Step>& steps) {
+  Json list = Json::array();
+  for (const Step& step : steps) {
+    Json entry = Json::object();
+    entry["rule"] = rule_name(step.rule);
+    entry["why"] = step.why;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+Result<Json> apply_call(std::string_view name, const Json& args) {
+  KIV_TRY(const std::string_view id, named_call::text_member(args, name, "id"));
+  KIV_TRY(const std::string_view text, named_call::text_member(args, name, "qasm"));
+  const Json listing = options(text);
+  const auto rows = listing.find("options");
+  if (rows != listing.end()) {
+    for (const Json& row : *rows) {
+      const auto row_id = row.find("id");
+      if (row_id == row.end() || !row_id->is_string() || row_id->get_ref<const std::string&>() != id) continue;
+      Json answer = Json::object();
+      answer["result"] = row.contains("result") ? row["result"] : Json(nullptr);
+      answer["why"] = row.contains("why") ? row["why"] : Json(nullptr);
+      return answer;
+    }
+  }
+  return Error{std::string(id) + ": no such rewrite of this program"};
+}
+
+Result<Json> prove_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program a, program_argument(args, name, "a"));
+  KIV_TRY(const qasm::Program b, program_argument(args, name, "b"));
+  if (std::optional<Json> proof = prove(a, b)) return std::move(*proof);
+  Json answer = Json::object();
+  answer["verdict"] = "unproved";
+  answer["how"] = "rewrites";
+  answer["why"] = "the first followed by the second's inverse does not rewrite to nothing; that concludes nothing";
+  return answer;
+}
+
+Result<Json> simplify_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program program, program_argument(args, name, "qasm"));
+  const auto [ops, steps] = simplify(program.ops);
+  Json answer = Json::object();
+  answer["steps"] = steps_json(steps);
+  answer["gates"] = Json::array({program.ops.size(), ops.size()});
+  answer["result"] = render(ops, program.qubit_count, program.pairs, program.bit_count);
+  return answer;
+}
+
+Result<Json> explain_call(std::string_view name, const Json& args) {
+  KIV_TRY(const qasm::Program a, program_argument(args, name, "a"));
+  KIV_TRY(const qasm::Program b, program_argument(args, name, "b"));
+  return explain(a, b);
+}
+
+}  // namespace
+
+Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args) {
+  KIV_CHECK(named_call::pick(name, {"options", "apply", "prove", "simplify", "explain"}, "the rewrites"));
+  if (name == "options") {
+    KIV_TRY(const std::string_view text, named_call::text_member(args, name, "qasm"));
+    return options(text);
+  }
+  if (name == "apply") return apply_call(name, args);
+  if (name == "prove") return prove_call(name, args);
+  if (name == "simplify") return simplify_call(name, args);
+  return explain_call(name, args);
+}
+
+nlohmann::ordered_json explain(const qasm::Program& a, const qasm::Program& b) {
+  Checker checker;
+  const auto [form_a, steps_a] = simplify_ops(a.ops, checker);
+  const auto [form_b, steps_b] = simplify_ops(b.ops, checker);
+  bool found = false;
+  bool reordered = false;
+  if (a.qubit_count == b.qubit_count && qasm::readout(a.pairs) == qasm::readout(b.pairs)) {
+    if (same_form(form_a, form_b)) {
+      found = true;
+    } else {
+      // The two forms as programs of a's shape, so that prove weighs the
+      // forms alone: a's measurements, no steps, no extra parts.
+      qasm::Program first;
+      first.ops = form_a;
+      first.pairs = a.pairs;
+      first.qubit_count = a.qubit_count;
+      first.bit_count = a.bit_count;
+      qasm::Program second = first;
+      second.ops = form_b;
+      if (prove(first, second)) found = reordered = true;
+    }
+  }
+  Json answer = Json::object();
+  answer["ok"] = true;
+  answer["found"] = found;
+  answer["reordered"] = reordered;
+  answer["a_steps"] = steps_json(steps_a);
+  answer["b_steps"] = steps_json(steps_b);
+  answer["gates"] = Json::array({a.ops.size(), b.ops.size()});
+  answer["form"] = form_a.size();
+  return answer;
+}
+
+std::optional<nlohmann::ordered_json> prove(const qasm::Program& a, const qasm::Program& b) {
+  if (!provable_shapes(a, b)) return std::nullopt;
+  std::vector<Op> both = a.ops;
+  for (auto op = b.ops.rbegin(); op != b.ops.rend(); ++op) append_inverse(both, *op);
+  const auto [left, steps] = simplify(std::move(both));
+  if (!left.empty()) return std::nullopt;
+  const std::string count = std::to_string(steps.size());
+  nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+  answer["verdict"] = "equivalent";
+  answer["how"] = "rewrites";
+  answer["why"] = "the first followed by the second's inverse rewrites to nothing in " + count +
+                  " steps, each checked on the qubits it touches: the same unitary up to a global phase, at any "
+                  "number of qubits";
+  answer["steps"] = steps.size();
+  return answer;
+}
+
+}  // namespace kiv_zuverur::engine::rewrite

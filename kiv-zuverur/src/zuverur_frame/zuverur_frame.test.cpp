@@ -1,0 +1,181 @@
+#include "zuverur_frame/zuverur_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kiv_zuverur::zuverur_frame {
+namespace {
+
+using U32s = std::vector<std::uint32_t>;
+
+Circuit read(std::string_view text) {
+  auto c = parse(text);
+  if (!c) ADD_FAILURE() << text << ": " << c.error().display();
+  return c.ok() ? std::move(c).value() : Circuit{};
+}
+
+std::string refusal(std::string_view text) {
+  auto c = parse(text);
+  return c.ok() ? "(read)" : c.error().display();
+}
+
+TEST(FrameCircuit, EmptyText) {
+  const Circuit c = read("# nothing here\n\n");
+  EXPECT_TRUE(c.ops.empty());
+  EXPECT_EQ(c.qubits, 0u);
+  EXPECT_EQ(c.measurements, 0u);
+}
+
+TEST(FrameCircuit, Refusals) {
+  struct Case {
+    const char* text;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"FOO 0", "line 1: unsupported instruction 'FOO'"},
+      {"H 0\nREPEAT 0 {\nFOO 0\n}", "line 3: unsupported instruction 'FOO'"},
+      {"REPEAT 0 {\nX_ERROR(1.5) 0\n}", "probability 1.5 is out of range"},
+      {"M 0\nDETECTOR rec[-2]", "line 2: measurement record out of range"},
+      {"DETECTOR 0", "line 1: DETECTOR takes rec[-k] targets"},
+      {"CX 0 1 2", "line 1: two-qubit gate needs an even number of targets"},
+      {"CX 0 1 2 2", "line 1: two-qubit gate on one qubit"},
+      {"DEPOLARIZE1(0.76) 0", "probability 0.76 is out of range"},
+      {"DEPOLARIZE2(0.94) 0 1", "probability 0.94 is out of range"},
+      {"X_ERROR 0", "line 1: missing probability"},
+      {"Z_ERROR(-0.5) 0", "probability -0.5 is out of range"},
+      {"M(1.5) 0", "probability 1.5 is out of range"},
+      {"H !0", "line 1: 'H' takes qubit targets"},
+      {"CZ X0 X1", "line 1: 'CZ' takes qubit targets"},
+      {"R rec[-1]", "line 1: 'R' takes qubit targets"},
+      {"C_XYZ(0.1) 0", "line 1: C_XYZ takes no arguments"},
+      {"E X0", "line 1: E takes one probability"},
+      {"CORRELATED_ERROR(0.1) 5", "line 1: CORRELATED_ERROR takes Pauli targets, like X1 Y2 Z3"},
+      {"E(0.1) !X0", "line 1: E takes Pauli targets, like X1 Y2 Z3"},
+      {"E(1.1) X0", "probability 1.1 is out of range"},
+      {"PAULI_CHANNEL_1(0.1, 0.1) 0", "line 1: PAULI_CHANNEL_1 takes three probabilities: of X, of Y and of Z"},
+      {"PAULI_CHANNEL_1(0.6, 0.3, 0.3) 0", "probability 1.2 is out of range"},
+      {"PAULI_CHANNEL_1(0.3, 0.3, 0.3) 0",
+       "line 1: PAULI_CHANNEL_1(0.3, 0.3, 0.3): its exclusive outcomes have no form as independent X, Y and Z flips, "
+       "which this simulator and a detector error model both need"},
+      {"PAULI_CHANNEL_1(0.1, 0.1, 0) 0",
+       "line 1: PAULI_CHANNEL_1(0.1, 0.1, 0): its exclusive outcomes have no form as independent X, Y and Z flips, "
+       "which this simulator and a detector error model both need"},
+      {"M 0\nOBSERVABLE_INCLUDE rec[-1]", "line 2: missing observable index"},
+      {"M 0\nOBSERVABLE_INCLUDE(64) rec[-1]", "line 2: observable index must be 0..=63"},
+      {"M 0\n\nOBSERVABLE_INCLUDE(1.5) rec[-1]", "line 3: observable index must be 0..=63"},
+      {"OBSERVABLE_INCLUDE(0) 3", "line 1: OBSERVABLE_INCLUDE takes rec[-k] and Pauli targets"},
+      {"X 16777216", "line 1: qubit 16777216 is past the 16777216 a circuit here holds"},
+      {"X 16777215\nH 0\nE(0.1) X0",
+       "line 3: 16777217 qubits with the correlated errors' carrier, past the 16777216 a circuit here holds"},
+      {"REPEAT 60000000 {\nTICK\n}",
+       "line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.display) << c.text;
+}
+
+// Detector entries take memory as operations do, so a short text cannot
+// unroll into unbounded detectors either.
+TEST(FrameCircuit, DetectorEntriesCountTowardsTheBound) {
+  std::string detector = "DETECTOR";
+  for (int i = 0; i < 5000; ++i) detector += " rec[-1]";
+  EXPECT_EQ(refusal("M 0\nREPEAT 100000 {\n" + detector + "\n}"),
+            "line 2: the circuit unrolls to more than 50000000 operations and passes through its blocks");
+  EXPECT_EQ(read("M 0\nREPEAT 100 {\n" + detector + "\n}").detectors.size(), 100u);
+}
+
+TEST(FrameCircuit, GatesMeasurementsAndNoise) {
+  const Circuit c = read(
+      "H 0\nS_DAG 1\nSQRT_X 2\nC_XYZ 0\nC_ZYX 1\nCNOT 0 1 2 3\nZCZ 1 2\nSWAP 0 3\nX 5\nRX 1\nR 2\n"
+      "M !0\nMX(0.25) 1\nMRX 2\nMR 3\nX_ERROR(0.1) 0\nY_ERROR(0.2) 1\nDEPOLARIZE1(0.75) 2\nDEPOLARIZE2(0.1) 0 1");
+  const std::vector<Op> expected = {
+      Op::H{0},
+      Op::S{1},
+      Op::SqrtX{2},
+      Op::S{0},
+      Op::H{0},
+      Op::H{1},
+      Op::S{1},
+      Op::Cx{0, 1},
+      Op::Cx{2, 3},
+      Op::Cz{1, 2},
+      Op::Swap{0, 3},
+      Op::Reset{1, false},
+      Op::Reset{2, true},
+      Op::Measure{0, true, false, 0, 0.0},
+      Op::Measure{1, false, false, 1, 0.25},
+      Op::Measure{2, false, true, 2, 0.0},
+      Op::Measure{3, true, true, 3, 0.0},
+      Op::PauliError{0, 0, 0.1},
+      Op::PauliError{1, 1, 0.2},
+      Op::PauliError{3, 2, 0.75},
+      Op::Depolarize2{0, 1, 0.1},
+  };
+  EXPECT_EQ(c.ops, expected);
+  EXPECT_EQ(c.qubits, 6u);  // X 5 names qubit 5 though it makes no operation
+  EXPECT_EQ(c.measurements, 4u);
+  EXPECT_EQ(c.op_tags, U32s(expected.size(), 0));
+  // QUBIT_COORDS and TICK do not count their targets.
+  EXPECT_EQ(read("QUBIT_COORDS(1, 2) 7\nTICK").qubits, 0u);
+}
+
+TEST(FrameCircuit, DetectorsAndObservables) {
+  const Circuit c = read(
+      "M 0 1\nDETECTOR(1, 2) rec[-1] rec[-2] rec[-1]\nSHIFT_COORDS(0, 0, 1)\nREPEAT 0 {\nM 0\n}\n"
+      "REPEAT 3 {\nM 0\nDETECTOR(5, 6, 7) rec[-1]\nSHIFT_COORDS(0, 0, 1)\n}\nOBSERVABLE_INCLUDE(2) rec[-1] Z3 rec[-5]");
+  EXPECT_EQ(c.measurements, 5u);
+  EXPECT_EQ(c.detectors, (std::vector<U32s>{{1, 0, 1}, {2}, {3}, {4}}));
+  EXPECT_EQ(c.coords, (std::vector<std::vector<double>>{{1, 2}, {5, 6, 8}, {5, 6, 9}, {5, 6, 10}}));
+  EXPECT_EQ(c.observables, (std::vector<U32s>{{}, {}, {4, 0}}));
+  EXPECT_EQ(c.ops.back(), Op(Op::ObservablePauli{3, 2, 3}));
+  EXPECT_EQ(c.qubits, 4u);
+  EXPECT_EQ(read("DETECTOR").detectors, (std::vector<U32s>{{}}));
+  EXPECT_EQ(read("DETECTOR").coords, (std::vector<std::vector<double>>{{}}));
+}
+
+TEST(FrameCircuit, CorrelatedErrorsThroughTheCarrier) {
+  const Circuit c = read("E(0.1) X0 Z1");
+  EXPECT_EQ(c.qubits, 3u);
+  EXPECT_EQ(c.ops, (std::vector<Op>{Op::PauliError{0, 2, 0.1}, Op::Cx{2, 0}, Op::Cz{2, 1}, Op::Reset{2, true}}));
+  const Circuit y = read("H 4\nCORRELATED_ERROR(0.2) Y1");
+  EXPECT_EQ(y.qubits, 6u);
+  EXPECT_EQ(y.ops,
+            (std::vector<Op>{Op::H{4}, Op::PauliError{0, 5, 0.2}, Op::Cx{5, 1}, Op::Cz{5, 1}, Op::Reset{5, true}}));
+}
+
+TEST(FrameCircuit, Tags) {
+  const Circuit c = read("H[a] 0\nE[b](0.1) X0\nX_ERROR(0.1) 1\nCZ[a] 0 1");
+  EXPECT_EQ(c.tags, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(c.op_tags, (U32s{1, 2, 2, 2, 0, 1}));
+}
+
+TEST(FrameCircuit, PauliChannels) {
+  EXPECT_EQ(read("PAULI_CHANNEL_1(0.1, 0, 0) 0").ops, (std::vector<Op>{Op::PauliError{0, 0, 0.1}}));
+  EXPECT_EQ(read("PAULI_CHANNEL_1(0.5, 0.5, 0) 0").ops,
+            (std::vector<Op>{Op::PauliError{0, 0, 1.0}, Op::PauliError{2, 0, 0.5}}));
+  // Independent flips at the rates found give the exclusive channel's law.
+  const double px = 0.1, py = 0.01, pz = 0.02;
+  const Rates r = pauli_channel_rates(px, py, pz).value();
+  auto law = [&](bool a, bool b, bool c) { return (a ? r.x : 1 - r.x) * (b ? r.y : 1 - r.y) * (c ? r.z : 1 - r.z); };
+  EXPECT_NEAR(law(1, 0, 0) + law(0, 1, 1), px, 1e-12);
+  EXPECT_NEAR(law(0, 1, 0) + law(1, 0, 1), py, 1e-12);
+  EXPECT_NEAR(law(0, 0, 1) + law(1, 1, 0), pz, 1e-12);
+  EXPECT_FALSE(pauli_channel_rates(0.3, 0.3, 0.3).has_value());
+}
+
+TEST(FrameCircuit, FirstLineSearchesBlocks) {
+  const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines("H 0\nREPEAT 2 {\nX 0\nE(0.1) X1\n}");
+  std::size_t position = 0;
+  const auto items = zuverur_qec_text::circuit_block(numbered, position, false, 0, 0).value();
+  EXPECT_EQ(first_line(items, {"E", "CORRELATED_ERROR"}), 4u);
+  EXPECT_EQ(first_line(items, {"M"}), std::nullopt);
+}
+
+TEST(FrameErrors, Displays) {
+  EXPECT_EQ(FrameError::not_deterministic(7).display(),
+            "a detector or observable is not deterministic (it anticommutes with op 7)");
+  EXPECT_EQ(FrameError::probability(std::nan("")).display(), "probability NaN is out of range");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_frame

@@ -1,0 +1,93 @@
+// Maximum-weight matching on complete graphs, and the matching decoder on
+// the rotated surface-code memory at p = 0.001 with d rounds (d = 5 and 11):
+// time per shot over 4,096 seeded shots, cycled, and the time to build the
+// matching graph at d = 11.
+//
+// Benchmark note. Figures are from this workplace's shared, loaded machine
+// (one pinned core, load average near 9 on 8 cores), so they vary by a
+// third between runs. d = 5: about 7 µs per shot (1.8 fired detectors a
+// shot). d = 11 (1,320 detectors, 6,930 edges): 0.8 to 1.0 ms per shot
+// with 22 fired detectors a shot; about four fifths of it are the 21
+// bounded searches, each settling some 300 nodes, since a pair is only worth
+// finding below the sum of its two boundary distances and in the bulk that
+// radius spans a good part of the graph. Building the graph takes 7.5 ms.
+// The logical error rate the counters show (0 of 4,096 at d = 11, about
+// 2.4·10^-4 at d = 5) is a sanity check, not a measurement.
+//
+// The public matching decoder to set this against, the sparse-blossom
+// decoder (PyMatching 2), is not shipped by the Debian or npm registries,
+// the only ones this workplace reaches, so it cannot run here. Its authors
+// report under 1 µs per round of syndrome extraction for both bases of a
+// distance-17 surface-code circuit at 0.1% noise on one core, which puts
+// d = 11 with 11 rounds at a few µs per shot: a hundred times or more
+// below this decoder. The gap is the method: this one is the older
+// reduction (one bounded Dijkstra search per fired detector, then a blossom
+// matching on a complete graph of 2k vertices), whose cost grows with the
+// fired detectors times the ball searched around each, where sparse blossom
+// grows regions only as far as the matching needs.
+#include "zuverur_match/zuverur_match.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include "memory_shots.perf.hpp"
+#include "splitmix.hpp"
+#include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/surface_memory.hpp"
+#include "zuverur_match/decode.hpp"
+
+namespace {
+
+using kiv_zuverur::zuverur_match::Edge;
+
+// The complete graph on n vertices with seeded weights from 0 to 999,999.
+std::vector<Edge> complete_graph(std::size_t n) {
+  kiv_zuverur::splitmix::SplitMix64 rng(n);
+  std::vector<Edge> edges;
+  edges.reserve(n * (n - 1) / 2);
+  for (std::size_t u = 0; u < n; ++u) {
+    for (std::size_t v = u + 1; v < n; ++v) edges.push_back({u, v, static_cast<std::int64_t>(rng.next() % 1000000)});
+  }
+  return edges;
+}
+
+void BM_MatchCompleteGraph(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<Edge> edges = complete_graph(n);
+  for (auto _ : state) benchmark::DoNotOptimize(kiv_zuverur::zuverur_match::max_weight_matching(n, edges));
+  state.counters["edges"] = static_cast<double>(edges.size());
+}
+BENCHMARK(BM_MatchCompleteGraph)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One shot per iteration, so the time column is the time per shot.
+void BM_DecodeSurfaceMemory(benchmark::State& state) {
+  const kiv_zuverur::bench::MemoryShots m =
+      kiv_zuverur::bench::memory_shots(static_cast<std::uint32_t>(state.range(0)), 0.001, 4096);
+  std::size_t shot = 0, decoded = 0, wrong = 0, fired = 0;
+  for (auto _ : state) {
+    const auto result = kiv_zuverur::zuverur_match::decode_edges(m.graph, m.fired[shot]);
+    if (!result) {
+      state.SkipWithError(result.error().debug().c_str());
+      break;
+    }
+    wrong += ((result->observables & 1) != 0) != m.flipped[shot];
+    fired += m.fired[shot].size();
+    ++decoded;
+    shot = (shot + 1) % m.fired.size();
+  }
+  state.counters["fired_per_shot"] = static_cast<double>(fired) / static_cast<double>(std::max<std::size_t>(decoded, 1));
+  state.counters["logical_error_rate"] = static_cast<double>(wrong) / static_cast<double>(std::max<std::size_t>(decoded, 1));
+  state.counters["detectors"] = static_cast<double>(m.graph.boundary);
+}
+BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchingGraphOfMemory(benchmark::State& state) {
+  using namespace kiv_zuverur::zuverur_frame;
+  auto circuit = parse(surface_code_memory(11, 11, 0.001));
+  if (!circuit) kiv_zuverur::internal_fault(circuit.error().display());
+  auto model = error_model(*circuit);
+  if (!model) kiv_zuverur::internal_fault(model.error().display());
+  for (auto _ : state) benchmark::DoNotOptimize(kiv_zuverur::zuverur_match::MatchingGraph::from_model(*model));
+}
+BENCHMARK(BM_MatchingGraphOfMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "zuverur_match/zuverur_match.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <utility>
+
+namespace kiv_zuverur::zuverur_match {
+namespace {
+
+using Matching = std::vector<std::optional<std::size_t>>;
+
+struct Score {
+  std::size_t edges = 0;
+  std::int64_t weight = 0;
+  bool operator==(const Score&) const = default;
+  bool better_than(const Score& o) const { return edges != o.edges ? edges > o.edges : weight > o.weight; }
+};
+
+// Every matched vertex names one that names it back, the pair is joined by
+// some edge, and the score counts the heaviest such edge once per pair.
+Score checked_score(std::size_t n, const std::vector<Edge>& edges, const Matching& m) {
+  EXPECT_EQ(m.size(), n);
+  Score score;
+  for (std::size_t x = 0; x < m.size(); ++x) {
+    if (!m[x]) continue;
+    const std::size_t y = *m[x];
+    EXPECT_LT(y, n);
+    EXPECT_TRUE(m[y] && *m[y] == x) << x << " names " << y << " but not back";
+    if (x > y) continue;
+    std::optional<std::int64_t> heaviest;
+    for (const Edge& e : edges) {
+      if ((e.u == x && e.v == y) || (e.u == y && e.v == x)) {
+        if (!heaviest || e.weight > *heaviest) heaviest = e.weight;
+      }
+    }
+    EXPECT_TRUE(heaviest.has_value()) << x << "-" << y << " is no edge";
+    score.edges += 1;
+    score.weight += heaviest.value_or(0);
+  }
+  return score;
+}
+
+// The best score over every matching: for the lowest vertex still open,
+// leave it unmatched or match it along each of its edges to an open vertex.
+Score best_by_search(std::size_t n, const std::vector<Edge>& edges, std::vector<bool>& used, std::size_t from) {
+  while (from < n && used[from]) ++from;
+  if (from == n) return {};
+  used[from] = true;
+  Score best = best_by_search(n, edges, used, from + 1);
+  for (const Edge& e : edges) {
+    std::size_t other = n;
+    if (e.u == from) other = e.v;
+    if (e.v == from) other = e.u;
+    if (other == n || used[other]) continue;
+    used[other] = true;
+    Score with = best_by_search(n, edges, used, from + 1);
+    used[other] = false;
+    with.edges += 1;
+    with.weight += e.weight;
+    if (with.better_than(best)) best = with;
+  }
+  used[from] = false;
+  return best;
+}
+
+Score oracle(std::size_t n, const std::vector<Edge>& edges) {
+  std::vector<bool> used(n, false);
+  return best_by_search(n, edges, used, 0);
+}
+
+TEST(MaxWeightMatching, NoEdgesMatchesNothing) {
+  for (std::size_t n : {0U, 1U, 5U}) {
+    const Matching m = max_weight_matching(n, {});
+    EXPECT_EQ(m, Matching(n));
+  }
+}
+
+TEST(MaxWeightMatching, HandMadeGraphs) {
+  struct Case {
+    const char* name;
+    std::size_t n;
+    std::vector<Edge> edges;
+    Matching expected;
+  };
+  const std::optional<std::size_t> none;
+  const Case cases[] = {
+      {"one negative edge is still matched", 2, {{0, 1, -5}}, {1, 0}},
+      {"triangle takes its heavy edge", 3, {{0, 1, 1}, {1, 2, 10}, {0, 2, 1}}, {none, 2, 1}},
+      {"cardinality before weight on a path", 4, {{0, 1, 1}, {1, 2, 10}, {2, 3, 1}}, {1, 0, 3, 2}},
+      {"zero weights count as edges", 4, {{0, 1, 0}, {2, 3, 0}, {1, 2, 0}}, {1, 0, 3, 2}},
+      {"parallel edges: the heavier one decides", 3, {{0, 1, 1}, {1, 2, 3}, {0, 1, 5}}, {1, 0, none}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(max_weight_matching(c.n, c.edges), c.expected) << c.name;
+  }
+}
+
+// Five vertices in a ring, one of them with a pendant vertex: the best
+// matching goes through a blossom on the odd ring.
+TEST(MaxWeightMatching, RingWithPendantNeedsABlossom) {
+  const std::vector<Edge> edges{{0, 1, 8}, {1, 2, 9}, {2, 3, 10}, {3, 4, 7}, {4, 0, 9}, {2, 5, 3}};
+  const Matching first = max_weight_matching(6, edges);
+  EXPECT_EQ(checked_score(6, edges, first), oracle(6, edges));
+  EXPECT_EQ(checked_score(6, edges, first).edges, 3U);
+  EXPECT_EQ(max_weight_matching(6, edges), first);
+}
+
+// Nested blossoms that must be expanded and relabelled mid-stage (a T
+// blossom whose dual reaches zero) and at the end of a stage.
+TEST(MaxWeightMatching, NestedBlossomsExpand) {
+  const std::vector<std::vector<Edge>> graphs{
+      {{0, 1, 19}, {0, 2, 20}, {0, 7, 8}, {1, 2, 25}, {1, 3, 18}, {2, 4, 18}, {3, 4, 13}, {4, 6, 7}, {3, 5, 7}},
+      {{0, 1, 45}, {0, 4, 45}, {1, 2, 50}, {2, 3, 45}, {3, 4, 50}, {0, 5, 30}, {2, 8, 35}, {3, 7, 35}, {4, 6, 26},
+       {8, 9, 5}},
+      {{0, 1, 45}, {0, 6, 45}, {1, 2, 50}, {2, 3, 45}, {3, 4, 95}, {3, 5, 94}, {4, 5, 94}, {5, 6, 50}, {0, 7, 30},
+       {2, 10, 35}, {4, 8, 36}, {6, 9, 26}, {10, 11, 5}},
+  };
+  for (const std::vector<Edge>& edges : graphs) {
+    std::size_t n = 0;
+    for (const Edge& e : edges) n = std::max({n, e.u + 1, e.v + 1});
+    EXPECT_EQ(checked_score(n, edges, max_weight_matching(n, edges)), oracle(n, edges));
+  }
+}
+
+TEST(MaxWeightMatching, EqualAlternativesResolveTheSameWayEveryRun) {
+  const std::vector<Edge> square{{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+  const Matching first = max_weight_matching(4, square);
+  EXPECT_EQ(checked_score(4, square, first), (Score{2, 8}));
+  for (int run = 0; run < 5; ++run) EXPECT_EQ(max_weight_matching(4, square), first);
+}
+
+TEST(MaxWeightMatching, ExtremeWeightsWrapInsteadOfOverflowing) {
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  const std::vector<Edge> edges{{0, 1, big}, {1, 2, big}, {2, 3, std::numeric_limits<std::int64_t>::min()}};
+  const Matching m = max_weight_matching(4, edges);
+  for (std::size_t x = 0; x < 4; ++x) {
+    if (m[x]) {
+      EXPECT_EQ(m[*m[x]], x);
+    }
+  }
+}
+
+TEST(MaxWeightMatchingDeathTest, VertexBeyondTheGraphStops) {
+  const std::vector<Edge> edges{{0, 3, 1}};
+  EXPECT_DEATH((void)max_weight_matching(3, edges), "internal: ");
+}
+
+// Seeded random graphs of up to ten vertices, with parallel, zero and
+// negative edges, against the search over all matchings.
+TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
+  std::mt19937_64 random(2024);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = 1 + random() % 10;
+    const std::size_t most = n * (n - 1) / 2 + 3;
+    std::vector<Edge> edges(random() % (most + 1));
+    const bool small_weights = round % 3 == 0;
+    for (Edge& e : edges) {
+      if (n < 2) break;
+      e.u = random() % n;
+      do {
+        e.v = random() % n;
+      } while (e.v == e.u);
+      e.weight = small_weights ? static_cast<std::int64_t>(random() % 5) - 1
+                               : static_cast<std::int64_t>(random() % 2001) - 500;
+    }
+    if (n < 2) edges.clear();
+    const Matching m = max_weight_matching(n, edges);
+    ASSERT_EQ(checked_score(n, edges, m), oracle(n, edges)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_match

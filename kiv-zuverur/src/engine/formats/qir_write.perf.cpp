@@ -14,7 +14,7 @@ using kiv_zuverur::qasm::Program;
 
 // A program of n gates over 64 qubits: Hadamards, CNOTs and rotations whose
 // angles are no multiple of π/4, all measured at the end.
-Program many_gates(std::int64_t n) {
+Program many_gate_program(std::int64_t n) {
   Program p;
   p.qubit_count = 64;
   p.bit_count = 64;
@@ -30,7 +30,7 @@ Program many_gates(std::int64_t n) {
 }
 
 void BM_WriteQir(benchmark::State& state) {
-  const Program program = many_gates(state.range(0));
+  const Program program = many_gate_program(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto written = kiv_zuverur::engine::formats::qir::write(program, std::nullopt);

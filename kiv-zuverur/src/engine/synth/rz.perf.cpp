@@ -30,12 +30,12 @@ namespace {
 namespace rz = kiv_zuverur::engine::synth::rz;
 
 constexpr std::size_t kAngles = 100;
-constexpr double kPi = 3.141592653589793;
+constexpr double kRzPi = 3.141592653589793;
 
 std::vector<double> seeded_angles() {
   kiv_zuverur::splitmix::SplitMix64 rng(0x525a);
   std::vector<double> angles;
-  for (std::size_t i = 0; i < kAngles; ++i) angles.push_back(rng.next_double() * 2 * kPi - kPi);
+  for (std::size_t i = 0; i < kAngles; ++i) angles.push_back(rng.next_double() * 2 * kRzPi - kRzPi);
   return angles;
 }
 

@@ -42,7 +42,7 @@ namespace {
 using namespace kiv_zuverur;
 using engine::verdict::Json;
 
-constexpr std::uint64_t kBound = std::uint64_t{8} << 30;
+constexpr std::uint64_t kDistributionBound = std::uint64_t{8} << 30;
 
 // The shared layers over n qubits, `gates` gates in all, then every qubit
 // measured into its own bit.
@@ -61,7 +61,7 @@ void check_at(benchmark::State& state, std::uint32_t n, const engine::catalog::B
   const qasm::Program program = read_bench(measured_layers(n, std::size_t{10} * n));
   const Json intent = Json::object({{"distribution", {{std::string(n, '0'), 1.0}}}});
   for (auto _ : state) {
-    const auto record = engine::verdict::distribution(intent, program, noise, kBound);
+    const auto record = engine::verdict::distribution(intent, program, noise, kDistributionBound);
     if (!record.ok() || (*record)["outcome"] != "fails") {
       state.SkipWithError(record.ok() ? json::dump(*record).c_str() : record.error().message.c_str());
       break;

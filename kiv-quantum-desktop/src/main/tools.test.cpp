@@ -158,7 +158,6 @@ TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
   // say so rather than answer something that looks like a result.
   const Velmora state = testing::test_state();
   const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
-      {"converge", {"history", "cohort"}},
       {"study",
        {"seal_protocol", "open_protocol", "check_protocol", "assign", "probes", "score_probe", "seal_record", "measure",
         "cohort", "ownership_items"}},
@@ -171,6 +170,17 @@ TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
       EXPECT_NE(answer->find("not built into this engine yet"), std::string::npos) << *answer;
     }
   }
+}
+
+TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {
+  const Velmora state = testing::test_state();
+  const std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q;";
+  const Json args{{"programs", {{{"name", "a"}, {"qasm", qasm}}, {{"name", "b"}, {"qasm", qasm}}}}};
+  const auto answer = testing::answer_of(state, "converge", arguments("cohort", args.dump()));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer,
+            R"({"programs":2,"vendi":1.0,"share":0.5,"mean_distance":0.0,)"
+            R"("centroid":[{"name":"a","distance":0.0},{"name":"b","distance":0.0}],"medoid":"a","outlier":"a"})");
 }
 
 }  // namespace

@@ -1,18 +1,59 @@
-// The convergence monitor: over one person's history, the share the model wrote
-// and whether the programs converge on the model's; across participants, how
-// their designs compare.
+// The convergence monitor: over one person's history, whether the programs
+// drift toward what a model proposed and how much of the head the model
+// wrote; across participants, how alike their designs are (the Vendi score,
+// the average gate mix, the most typical and most unusual design) and
+// whether they narrow over time. Pure computations on the caller's thread;
+// the platform's maths, since nothing here is hashed or sealed.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/versions/history.hpp"
+#include "qasm/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::converge {
 
-// Runs one monitor operation by its exact name (history, cohort) on the
-// arguments, which may carry "inputs". Another name: "{name}: no such call on
-// the convergence monitor".
+// One participant's design as the cohort compares them.
+struct Design {
+  std::string name;
+  std::string qasm;
+  std::optional<std::uint64_t> at;  // orders designs in time; its unit is the caller's
+};
+
+// The command answers on the window's thread, and a cohort's distances grow
+// as the square and its Jacobi sweeps as the cube of the designs (200 take
+// about 0.2 s, 500 about 4 s, 1,000 most of a minute): the command takes at
+// most this many and refuses more, naming the bound. The study's own calls of
+// `cohort` run on their caller's thread and are not bounded here.
+inline constexpr std::size_t kMostDesigns = 200;
+
+// Runs one monitor operation by its exact name ("history", "cohort") on the
+// arguments. "inputs" is read first, whatever the name.
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
+
+// The indices reachable from `index` by following parents, itself included.
+std::set<std::size_t> ancestry(const std::vector<versions::Version>& versions, std::size_t index);
+
+// The "history" answer: the series of the person's versions measured against
+// the model's proposals among their ancestors, the trends and the verdict.
+Result<nlohmann::ordered_json> history(const versions::History& history, const qasm::Inputs& inputs);
+
+// The "cohort" answer over designs in the caller's order; windows of time are
+// measured when there are at least two, every design is stamped and each
+// window holds two designs or more.
+Result<nlohmann::ordered_json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inputs,
+                                      std::uint64_t windows);
+
+// The Vendi score of n designs from their distances (rows of n, zero on the
+// diagonal): exp of the entropy of the similarity kernel's eigenvalues, found
+// by cyclic Jacobi sweeps. 0 for no designs.
+double vendi(const std::vector<std::vector<double>>& rows);
 
 }  // namespace kiv_zuverur::engine::converge

@@ -9,18 +9,37 @@ function(velmora_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# velmora_tests(<library> <dir>): one GoogleTest executable per folder holding
-# *.test.cpp files, registered with ctest in shards (below).
+# velmora_tests(<library> <dir> [JOIN_PARENT folder...]): one GoogleTest
+# executable per folder holding *.test.cpp files, registered with ctest in
+# shards (below). The folders named after JOIN_PARENT (relative to dir) give
+# their tests to their parent folder's executable instead: every executable
+# links the whole sanitizer library, about ten seconds of processor time each,
+# which a family of a few modules does not repay.
 function(velmora_tests library dir)
+  cmake_parse_arguments(arg "" "" "JOIN_PARENT" ${ARGN})
+  set(joined "")
+  foreach(j ${arg_JOIN_PARENT})
+    list(APPEND joined ${dir}/${j})
+  endforeach()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*.test.cpp)
   set(folders "")
   foreach(t ${tests})
     get_filename_component(f ${t} DIRECTORY)
+    if(f IN_LIST joined)
+      get_filename_component(f ${f} DIRECTORY)
+    endif()
     list(APPEND folders ${f})
   endforeach()
   list(REMOVE_DUPLICATES folders)
   foreach(f ${folders})
     file(GLOB ftests CONFIGURE_DEPENDS ${f}/*.test.cpp)
+    foreach(j ${joined})
+      get_filename_component(jparent ${j} DIRECTORY)
+      if(jparent STREQUAL f)
+        file(GLOB jtests CONFIGURE_DEPENDS ${j}/*.test.cpp)
+        list(APPEND ftests ${jtests})
+      endif()
+    endforeach()
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
     string(REGEX REPLACE "[/.-]" "_" name "${rel}")
     set(exe test_${name})

@@ -93,6 +93,20 @@ TEST_F(TargetCommands, TargetPlaceReadsItsTargetAsJson) {
   }
 }
 
+// A capabilities document whose figures are stated only for the device as a
+// whole imports with no error anywhere; the answer says its runs are
+// noise-free rather than leave a real machine looking perfect.
+TEST_F(TargetCommands, TargetSaysWhenTheDocumentStatesNoPerQubitFigures) {
+  const Json answer = Json::parse(target(R"({"deviceName": "wide-only",
+      "paradigm": {"qubitCount": 2, "nativeGateSet": ["rx", "rz", "cz"], "connectivity": {"fullyConnected": true}},
+      "provider": {"T1": {"value": 10, "unit": "S"}, "readoutFidelity": 0.99},
+      "standardized": {"oneQubitProperties": {}, "twoQubitProperties": {}}})"));
+  ASSERT_FALSE(answer.contains("error")) << answer.dump();
+  const std::string said = "the document states no per-qubit error figures: runs on this target are noise-free";
+  EXPECT_TRUE(answer["summary"]["source"]["note"].get<std::string>().ends_with(said)) << answer["summary"].dump();
+  EXPECT_EQ(answer["document"]["source"]["note"], answer["summary"]["source"]["note"]);
+}
+
 TEST_F(TargetCommands, APastedTargetNamesAMemberGivenTwice) {
   std::string twice = document("first");
   twice.insert(twice.find("\"source\""), R"("name": "second", )");

@@ -116,6 +116,18 @@ bool has_entry(const std::vector<GateAt>& gates, std::string_view name, const st
 
 const std::string kMinus = "\u2212";
 
+// Each name once, in the order first met.
+void add_once(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// With no gate error and no readout error the derived noise is empty: these
+// documents state no durations, so T1 and T2 act over no time.
+bool states_no_error_figure(const std::vector<Qubit>& qubits, const std::vector<GateAt>& gates) {
+  return std::none_of(gates.begin(), gates.end(), [](const GateAt& g) { return g.error.has_value(); }) &&
+         std::none_of(qubits.begin(), qubits.end(), [](const Qubit& q) { return q.readout.has_value(); });
+}
+
 Result<std::optional<double>> microseconds(const Json& time) {
   const auto value = num(json::member_or_null(time, "value"));
   if (!time.is_object() || !value) return std::optional<double>{};
@@ -157,10 +169,17 @@ Result<Target> device_capabilities(const Json& document) {
 
   std::vector<std::string> one_qubit_names;
   std::vector<std::string> two_qubit_names;
+  // Named without their qubits, a Toffoli would otherwise be listed as a
+  // one-qubit gate on every qubit and costed and simulated as one.
+  std::vector<std::string> left_out;
   if (const Json& set = json::member_or_null(*paradigm, "nativeGateSet"); set.is_array()) {
     for (const Json& e : set) {
       if (!e.is_string()) continue;
       std::string name = lower_ascii(e.get_ref<const std::string&>());
+      if (three_or_more_qubit_name(name)) {
+        add_once(left_out, name);
+        continue;
+      }
       (two_qubit_name(name) ? two_qubit_names : one_qubit_names).push_back(std::move(name));
     }
   }
@@ -261,6 +280,10 @@ Result<Target> device_capabilities(const Json& document) {
       const auto fidelity = num(json::member_or_null(entry, "fidelity"));
       if (!gate || !fidelity) continue;
       const std::string name = lower_ascii(*gate);
+      if (three_or_more_qubit_name(name)) {
+        add_once(left_out, name);
+        continue;
+      }
       if (has_entry(gates, name, on)) continue;
       KIV_TRY(const double error, prob("1 " + kMinus + " a two-qubit fidelity", 1.0 - *fidelity));
       gates.push_back({name, on, error, std::nullopt});
@@ -284,6 +307,12 @@ Result<Target> device_capabilities(const Json& document) {
     note += "; " + std::to_string(unstated) + " native two-qubit gates on pairs with no stated fidelity, listed with no error";
   }
   if (simultaneous) note += "; one-qubit errors from simultaneous randomized benchmarking where no other is given";
+  for (std::size_t i = 0; i < left_out.size(); ++i) {
+    note += (i == 0 ? "; gates of three or more qubits left out: " : ", ") + left_out[i];
+  }
+  if (states_no_error_figure(qubits, gates)) {
+    note += "; the document states no per-qubit error figures: runs on this target are noise-free";
+  }
   Source source{"device-capabilities", std::move(note)};
   Calibration calibration{content_id(*capabilities), std::nullopt};
   if (const Json* updated = pointed(*capabilities, {"service", "updatedAt"}); updated && updated->is_string()) {

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/targets/importer.hpp"
 #include "engine/targets/importer.test.hpp"
+#include "engine/targets/job.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
 namespace {
@@ -129,6 +131,101 @@ TEST(DeviceCapabilities, AStatedFidelityAddsItsGateEvenOutsideTheNativeSet) {
   ASSERT_TRUE(target.ok()) << target.error().message;
   EXPECT_EQ(Target::gate_names(target->gates), (std::vector<std::string_view>{"cz", "iswap", "rz"}));
   EXPECT_NEAR(*entries_named(*target, "iswap")[0]->error, 0.02, 1e-12);
+}
+
+// Small documents in the shapes of three vendors' published capabilities:
+// a fully connected ion trap, a superconducting chip with a connectivity
+// graph and one with named qubits, each listing gates of three qubits among
+// its native set; and a device whose figures are stated only device-wide.
+constexpr const char* kCapabilitiesBase =
+    "the device-capabilities document of a cloud quantum service; errors are one less each fidelity";
+constexpr const char* kNoiseFree = "; the document states no per-qubit error figures: runs on this target are noise-free";
+
+constexpr const char* kIonTrap = R"({"deviceName": "trap-3",
+  "paradigm": {"qubitCount": 3, "nativeGateSet": ["ccnot", "cy"], "connectivity": {"fullyConnected": true, "connectivityGraph": {}}},
+  "standardized": {
+    "oneQubitProperties": {
+      "0": {"T1": {"value": 10, "unit": "S"}, "oneQubitFidelity": [{"fidelityType": {"name": "RANDOMIZED_BENCHMARKING"}, "fidelity": 0.999}]},
+      "1": {"oneQubitFidelity": [{"fidelityType": {"name": "READOUT"}, "fidelity": 0.99}]},
+      "2": {"oneQubitFidelity": [{"fidelityType": {"name": "RANDOMIZED_BENCHMARKING"}, "fidelity": 0.998}]}},
+    "twoQubitProperties": {"0-1": {"twoQubitGateFidelity": [{"gateName": "CY", "fidelity": 0.97}]}}}})";
+
+constexpr const char* kChip = R"({
+  "paradigm": {"qubitCount": 4, "nativeGateSet": ["rx", "CSWAP", "rz", "cz", "Toffoli", "ccnot", "cswap"],
+    "connectivity": {"fullyConnected": false, "connectivityGraph": {"0": ["1"], "1": ["2"], "2": ["3"]}}},
+  "standardized": {
+    "oneQubitProperties": {"0": {"oneQubitFidelity": [{"fidelityType": {"name": "RANDOMIZED_BENCHMARKING"}, "fidelity": 0.999}]}},
+    "twoQubitProperties": {"0-1": {"twoQubitGateFidelity": [{"gateName": "CZ", "fidelity": 0.95}]},
+                           "1-2": {"twoQubitGateFidelity": [{"gateName": "CZ", "fidelity": 0.96}]},
+                           "2-3": {"twoQubitGateFidelity": [{"gateName": "CZ", "fidelity": 0.97}]}}}})";
+
+// Named qubits; a stated fidelity for a three-qubit gate on a pair is left
+// out as well.
+constexpr const char* kNamedChip = R"({
+  "paradigm": {"qubitCount": 3, "nativeGateSet": ["x", "cy", "cswap"],
+    "connectivity": {"fullyConnected": false, "connectivityGraph": {"q0": ["q1"], "q1": ["q2"]}}},
+  "standardized": {
+    "oneQubitProperties": {"q0": {"oneQubitFidelity": [{"fidelityType": {"name": "READOUT_FIDELITY"}, "fidelity": 0.98}]}},
+    "twoQubitProperties": {"q0-q1": {"twoQubitGateFidelity": [{"gateName": "CCNOT", "fidelity": 0.9},
+                                                              {"gateName": "cy", "fidelity": 0.99}]},
+                           "q1-q2": {"twoQubitGateFidelity": [{"gateName": "cy", "fidelity": 0.99}]}}}})";
+
+// T1, T2 and readout stated for the device as a whole, beside empty
+// per-qubit maps: nothing a run on the target could be made noisy by.
+constexpr const char* kDeviceWideOnly = R"({
+  "paradigm": {"qubitCount": 4, "nativeGateSet": ["rx", "rz", "cz"], "connectivity": {"fullyConnected": true}},
+  "provider": {"T1": {"value": 10, "unit": "S"}, "T2": {"value": 1, "unit": "S"}, "readoutFidelity": 0.995},
+  "standardized": {"oneQubitProperties": {}, "twoQubitProperties": {}}})";
+
+// Fidelities stated only for the pairs: the cz errors make runs noisy, so
+// nothing is said.
+constexpr const char* kPairsOnly = R"({
+  "paradigm": {"qubitCount": 2, "nativeGateSet": ["rx", "rz", "cz"], "connectivity": {"fullyConnected": true}},
+  "standardized": {"oneQubitProperties": {},
+                   "twoQubitProperties": {"0-1": {"twoQubitGateFidelity": [{"gateName": "cz", "fidelity": 0.99}]}}}})";
+
+TEST(DeviceCapabilities, GatesOfThreeQubitsAreLeftOutAndAFigurelessDeviceSaysItIsNoiseFree) {
+  struct Case {
+    const char* document;
+    std::vector<std::string_view> gate_names;
+    std::size_t entries;
+    std::string remarks;  // the note after the reader's own sentence
+  };
+  const Case cases[] = {
+      {kIonTrap, {"cy"}, 3,
+       "; 2 native two-qubit gates on pairs with no stated fidelity, listed with no error; gates of three or more "
+       "qubits left out: ccnot"},
+      {kChip, {"cz", "rx", "rz"}, 11, "; gates of three or more qubits left out: cswap, toffoli, ccnot"},
+      {kNamedChip, {"cy", "x"}, 5, "; gates of three or more qubits left out: cswap, ccnot"},
+      {kDeviceWideOnly, {"cz", "rx", "rz"}, 14,
+       "; 6 native two-qubit gates on pairs with no stated fidelity, listed with no error" + std::string(kNoiseFree)},
+      {kPairsOnly, {"cz", "rx", "rz"}, 5, ""},
+  };
+  for (const Case& c : cases) {
+    const auto target = import(Json::parse(c.document));
+    ASSERT_TRUE(target.ok()) << target.error().message << "\n" << c.document;
+    EXPECT_EQ(Target::gate_names(target->gates), c.gate_names) << c.document;
+    EXPECT_EQ(target->gates.size(), c.entries) << c.document;
+    for (const GateAt& g : target->gates) {
+      EXPECT_EQ(g.qubits.size(), two_qubit_name(g.gate) ? 2u : 1u) << g.gate << "\n" << c.document;
+    }
+    EXPECT_EQ(*target->source.note, kCapabilitiesBase + c.remarks) << c.document;
+  }
+}
+
+TEST(DeviceCapabilities, ATargetSaidToBeNoiseFreeRunsWithoutNoise) {
+  const auto target = import(Json::parse(kDeviceWideOnly));
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  const Json request = {{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+                                 "c = measure q;"},
+                        {"target", target->to_json()}};
+  const auto prepared = job::prepare(request);
+  ASSERT_TRUE(prepared.ok()) << prepared.error().message;
+  EXPECT_EQ(prepared->noise.channel_count, 0u);
+  for (const auto& [p01, p10] : prepared->noise.readout) {
+    EXPECT_EQ(p01, 0.0);
+    EXPECT_EQ(p10, 0.0);
+  }
 }
 
 }  // namespace

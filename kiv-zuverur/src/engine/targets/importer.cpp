@@ -141,6 +141,12 @@ bool two_qubit_name(std::string_view gate) {
   return layout::is_two_qubit(gate) || std::find(kMore.begin(), kMore.end(), gate) != kMore.end();
 }
 
+bool three_or_more_qubit_name(std::string_view gate) {
+  static constexpr std::array<std::string_view, 11> kWide = {"ccnot", "ccx",  "toffoli", "ccz", "cswap", "fredkin",
+                                                             "rccx",  "c3x",  "rc3x",    "c4x", "c3sqrtx"};
+  return std::find(kWide.begin(), kWide.end(), gate) != kWide.end();
+}
+
 void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates) {
   std::set<std::uint16_t> driven;
   for (const GateAt& g : gates) {

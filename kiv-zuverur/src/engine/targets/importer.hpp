@@ -47,6 +47,12 @@ bool skipped(std::string_view gate);
 // Whether a lower-cased gate name is a two-qubit gate's.
 bool two_qubit_name(std::string_view gate);
 
+// Whether a lower-cased gate name is that of a gate on three or more qubits
+// (ccnot, cswap and their other published names). A target offers gates on
+// one qubit or on a coupled pair only, so a reader that meets such a name
+// without its qubits leaves it out rather than list it on one qubit.
+bool three_or_more_qubit_name(std::string_view gate);
+
 // Marks as a resonator each place of a two-qubit move that carries no
 // one-qubit gate entry.
 void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates);

@@ -100,6 +100,11 @@ TEST(Importer, GateNamesFiguresAndProbabilities) {
   EXPECT_FALSE(skipped("x"));
   for (const char* name : {"cz", "sqrt_iswap", "xy", "cphaseshift10"}) EXPECT_TRUE(two_qubit_name(name)) << name;
   EXPECT_FALSE(two_qubit_name("rx"));
+  for (const char* name : {"ccnot", "ccx", "toffoli", "cswap", "fredkin"}) {
+    EXPECT_TRUE(three_or_more_qubit_name(name)) << name;
+    EXPECT_FALSE(two_qubit_name(name)) << name;
+  }
+  for (const char* name : {"cy", "cx", "rx", "CCNOT"}) EXPECT_FALSE(three_or_more_qubit_name(name)) << name;
   EXPECT_EQ(num(Json(3)), 3.0);
   EXPECT_FALSE(num(Json("3")));
   EXPECT_EQ(index_of(Json(-1)), std::nullopt);

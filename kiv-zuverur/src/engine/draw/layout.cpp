@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -82,9 +83,10 @@ std::vector<std::string> kind_cell_texts(qasm::Kind kind, const std::string& par
 bool plain_branch(const qasm::Program& program, Reach& reach, const Condition& c) {
   const std::vector<qasm::Instr>& steps = *program.steps;
   if (reach.at(c.branch) != Reach::kAlways) return false;
-  const auto drawn_under = [&](std::pair<std::size_t, std::size_t> range, Reach::Cond cond, std::size_t closing) {
+  const auto drawn_under = [&](std::pair<std::size_t, std::size_t> range, Reach::Cond cond,
+                                std::optional<std::size_t> closing_jump) {
     for (std::size_t i = range.first; i < range.second; ++i) {
-      if (i == closing) continue;
+      if (i == closing_jump) continue;
       const bool drawn = std::holds_alternative<qasm::instr::Gate>(steps[i]) ||
                          std::holds_alternative<qasm::instr::Measure>(steps[i]) ||
                          std::holds_alternative<qasm::instr::Reset>(steps[i]);
@@ -93,8 +95,9 @@ bool plain_branch(const qasm::Program& program, Reach& reach, const Condition& c
     return true;
   };
   const Reach::Cond test = reach.test(c.branch);
-  if (!c.otherwise) return drawn_under(c.body, test, c.body.second);
-  return drawn_under(c.body, test, c.otherwise->first - 1) && drawn_under(*c.otherwise, reach.opposite(test), c.otherwise->second);
+  if (!c.otherwise) return drawn_under(c.body, test, std::nullopt);
+  return drawn_under(c.body, test, c.otherwise->first - 1) &&
+         drawn_under(*c.otherwise, reach.opposite(test), std::nullopt);
 }
 
 // The legend of a step list and each step's mark (0: none, else a legend

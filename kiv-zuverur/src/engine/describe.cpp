@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "engine/draw/angle.hpp"
 #include "engine/draw/layout.hpp"
+#include "engine/draw/reach.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
@@ -79,21 +81,21 @@ std::string told_by_columns(const qasm::Program& program, const json::Json& colu
   return out;
 }
 
-// Every step's condition text; a step keeps the first it gets.
+// Every step's condition text: the whole condition it runs under, in the
+// legend's words; none for a step that runs whatever the bits.
 std::vector<std::optional<std::string>> step_conditions(const qasm::Program& program) {
   const std::vector<qasm::Instr>& steps = *program.steps;
+  draw::Reach reach(steps);
   std::vector<std::optional<std::string>> texts(steps.size());
-  const auto give = [&texts](std::pair<std::size_t, std::size_t> range, const std::string& text) {
-    for (std::size_t i = range.first; i < range.second; ++i) {
-      if (!texts[i]) texts[i] = text;
-    }
-  };
-  for (const draw::Condition& c : draw::conditions(program)) {
-    qasm::instr::Branch branch = std::get<qasm::instr::Branch>(steps[c.branch]);
-    give(c.body, condition(branch));
-    if (!c.otherwise) continue;
-    branch.comparison = branch.comparison != 0 ? 0 : 1;
-    give(*c.otherwise, condition(branch));
+  std::unordered_map<draw::Reach::Cond, std::string> written;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const draw::Reach::Cond cond = reach.at(i);
+    const bool told = !std::holds_alternative<qasm::instr::Branch>(steps[i]) &&
+                      !std::holds_alternative<qasm::instr::Jump>(steps[i]);
+    if (!told || cond == draw::Reach::kAlways) continue;
+    auto it = written.find(cond);
+    if (it == written.end()) it = written.emplace(cond, reach.words(cond)).first;
+    texts[i] = it->second;
   }
   return texts;
 }

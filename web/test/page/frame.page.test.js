@@ -137,6 +137,23 @@ test('a layout of 450 gates draws 400 columns and the legend says so; a failed d
   assert.equal(await page.isVisible('#vl-diagram'), false);
 });
 
+test('a gate under `||` carries one mark; the legend and the description give its whole condition', async () => {
+  // The engine's own layout and description of an X under a condition on either of two bits.
+  const layout = engineCall('layout_either');
+  const description = engineAnswer('picture_description_either');
+  const { page, errors } = await openFrame({ bridge: { ...DESKTOP, layout: layout.answer, picture: description } });
+  await page.evaluate((qasm) => window.velmora.setProgram(qasm), layout.args.qasm);
+  await page.evaluate(() => window.velmora.circuit.refreshNow());
+  assert.equal(await page.textContent('#vl-legend'), '1: if bit 0 = 1 or bit 1 = 1');
+  const x = await page.evaluate(() => {
+    const group = document.querySelector('#vl-diagram .qc-item[data-op="2"]');
+    return [group.querySelector('title').textContent, group.querySelector('.qc-cond .qc-sub').textContent];
+  });
+  assert.deepEqual(x, ['X?1 on q0', '1']);
+  assert.match(await page.textContent('#vl-describe'), /; if bit 0 = 1 or bit 1 = 1, X on qubit 0\.$/);
+  assert.deepEqual(errors, []);
+});
+
 test('the grid has one column at 900 px and two at 901 px', async () => {
   const { page } = await openFrame({ bridge: DESKTOP });
   const columns = async (width) => {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "engine/draw/angle.hpp"
+#include "engine/draw/reach.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
@@ -71,26 +74,69 @@ std::vector<std::string> kind_cell_texts(qasm::Kind kind, const std::string& par
   internal_fault("a gate kind outside the 33 kinds");
 }
 
-// Marks every unmarked step in [from, to) with `mark`; a step keeps the first
-// mark it gets, so nested conditions show the outermost one.
-void mark_steps(std::vector<std::size_t>& marks, std::size_t from, std::size_t to, std::size_t mark) {
-  for (std::size_t i = from; i < to; ++i)
-    if (marks[i] == 0) marks[i] = mark;
+// A branch drawn in the plain form: it runs under no other condition, its
+// body holds only drawn steps that run under its test alone (and the jump
+// that closes the body when it has an else part), and its else part only
+// drawn steps that run when its test fails. Such a branch gets its legend
+// entries where it stands, even with an empty body, and its else part is
+// written "else of ?k".
+bool plain_branch(const qasm::Program& program, Reach& reach, const Condition& c) {
+  const std::vector<qasm::Instr>& steps = *program.steps;
+  if (reach.at(c.branch) != Reach::kAlways) return false;
+  const auto drawn_under = [&](std::pair<std::size_t, std::size_t> range, Reach::Cond cond,
+                                std::optional<std::size_t> closing_jump) {
+    for (std::size_t i = range.first; i < range.second; ++i) {
+      if (i == closing_jump) continue;
+      const bool drawn = std::holds_alternative<qasm::instr::Gate>(steps[i]) ||
+                         std::holds_alternative<qasm::instr::Measure>(steps[i]) ||
+                         std::holds_alternative<qasm::instr::Reset>(steps[i]);
+      if (!drawn || reach.at(i) != cond) return false;
+    }
+    return true;
+  };
+  const Reach::Cond test = reach.test(c.branch);
+  if (!c.otherwise) return drawn_under(c.body, test, std::nullopt);
+  return drawn_under(c.body, test, c.otherwise->first - 1) &&
+         drawn_under(*c.otherwise, reach.opposite(test), std::nullopt);
 }
 
 // The legend of a step list and each step's mark (0: none, else a legend
-// number counted from 1).
+// number counted from 1). Every drawn step that runs under a condition
+// points at the one entry that holds its whole condition; steps under the
+// same condition share it. An entry is written when first needed, as
+// "else of ?k" when it is the opposite of entry k, and a plain branch
+// writes its entries where it stands.
 std::vector<std::size_t> condition_marks(const qasm::Program& program, std::vector<std::string>& legend) {
   const std::vector<qasm::Instr>& steps = *program.steps;
+  Reach reach(steps);
   std::vector<std::size_t> marks(steps.size(), 0);
-  for (const Condition& c : conditions(program)) {
-    const auto& branch = std::get<qasm::instr::Branch>(steps[c.branch]);
-    legend.push_back(condition(branch));
-    const std::size_t k = legend.size();
-    mark_steps(marks, c.body.first, c.body.second, k);
-    if (!c.otherwise) continue;
-    legend.push_back("else of ?" + std::to_string(k));
-    mark_steps(marks, c.otherwise->first, c.otherwise->second, legend.size());
+  std::unordered_map<Reach::Cond, std::size_t> entry_of;
+  const auto add = [&](Reach::Cond cond, std::string text) {
+    legend.push_back(std::move(text));
+    entry_of.emplace(cond, legend.size());
+    return legend.size();
+  };
+  const auto entry = [&](Reach::Cond cond) {
+    if (const auto it = entry_of.find(cond); it != entry_of.end()) return it->second;
+    if (const auto it = entry_of.find(reach.opposite(cond)); it != entry_of.end()) {
+      return add(cond, "else of ?" + std::to_string(it->second));
+    }
+    return add(cond, reach.words(cond));
+  };
+  const std::vector<Condition> branches = conditions(program);
+  std::size_t next_branch = 0;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (next_branch < branches.size() && branches[next_branch].branch == s) {
+      const Condition& c = branches[next_branch++];
+      if (plain_branch(program, reach, c)) {
+        const Reach::Cond test = reach.test(c.branch);
+        const std::size_t k = add(test, condition(std::get<qasm::instr::Branch>(steps[s])));
+        if (c.otherwise) add(reach.opposite(test), "else of ?" + std::to_string(k));
+      }
+      continue;
+    }
+    if (std::holds_alternative<qasm::instr::Jump>(steps[s]) || reach.at(s) == Reach::kAlways) continue;
+    marks[s] = entry(reach.at(s));
   }
   return marks;
 }
@@ -168,17 +214,7 @@ std::vector<Column> pack_items(std::vector<Item> items, std::uint32_t qubit_coun
 }  // namespace
 
 // "=" when the body runs on equality (flag set), "≠" when it runs on difference.
-std::string condition(const qasm::instr::Branch& branch) {
-  const std::string comparison = branch.comparison != 0 ? "=" : "≠";
-  const std::string value = std::to_string(branch.value);
-  if (branch.bits.size() == 1) return "if bit " + std::to_string(branch.bits[0]) + " " + comparison + " " + value;
-  std::string bits;
-  for (auto it = branch.bits.rbegin(); it != branch.bits.rend(); ++it) {
-    if (!bits.empty()) bits += ' ';
-    bits += std::to_string(*it);
-  }
-  return "if bits (" + bits + ") " + comparison + " " + value;
-}
+std::string condition(const qasm::instr::Branch& branch) { return "if " + test_words(branch, true); }
 
 std::vector<Condition> conditions(const qasm::Program& program) {
   std::vector<Condition> out;

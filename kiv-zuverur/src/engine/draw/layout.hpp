@@ -2,7 +2,8 @@
 // measurement and reset becomes an item of cells (a qubit and the text drawn
 // on its wire), items are packed into the leftmost column where their wires
 // are free, and steps that run under a condition on measured bits carry a
-// mark "?k" that points into a legend of condition texts.
+// mark "?k" that points into a legend of condition texts, one entry holding
+// the whole condition a step runs under.
 #pragma once
 
 #include <cstddef>

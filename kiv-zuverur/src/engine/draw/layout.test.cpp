@@ -37,6 +37,13 @@ std::vector<std::size_t> layout_op_columns(const Columns& laid, std::size_t ops)
   return where;
 }
 
+// The program of an OpenQASM 3 text that includes the standard gates.
+qasm::Program layout_read(const std::string& body) {
+  auto reading = qasm::read("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body);
+  if (!reading.ok()) ADD_FAILURE() << reading.error().message();
+  return reading.ok() ? std::move(reading->program) : qasm::Program{};
+}
+
 std::vector<std::string> layout_texts(const Columns& laid) {
   std::vector<std::string> texts;
   for (const Column& column : laid.columns)
@@ -144,11 +151,8 @@ TEST(DrawLayout, ConditionTexts) {
 }
 
 TEST(DrawLayout, IfElseFromTheReader) {
-  const auto reading = qasm::read(
-      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[1] c;\nc[0] = measure q[0];\n"
-      "if (c[0] == 1) { x q[1]; } else { h q[1]; }\n");
-  ASSERT_TRUE(reading.ok());
-  const json::Json laid = layout(reading->program);
+  const json::Json laid = layout(layout_read(
+      "qubit[2] q;\nbit[1] c;\nc[0] = measure q[0];\nif (c[0] == 1) { x q[1]; } else { h q[1]; }\n"));
   EXPECT_EQ(laid["legend"], json::Json::parse(R"(["if bit 0 = 1", "else of ?1"])"));
   // The jump that closes the if-body draws nothing.
   EXPECT_EQ(laid["columns"].dump(),
@@ -164,12 +168,32 @@ TEST(DrawLayout, MarksOfResetsAndNestedConditions) {
       Measure{0, 0}, Branch{{0}, 1, 1, 6}, Reset{0}, Branch{{1}, 1, 1, 5}, Gate{0}, Jump{7}, Gate{1}, Gate{2},
   };
   const Columns laid = columns(program);
-  // The outer condition's else is written when its branch is met, before
-  // the inner condition.
-  EXPECT_EQ(laid.legend, (std::vector<std::string>{"if bit 0 = 1", "else of ?1", "if bit 1 = 1"}));
-  // The X inside both conditions keeps the outer mark; the last H runs
-  // whatever the bits and carries no mark.
-  EXPECT_EQ(layout_texts(laid), (std::vector<std::string>{"M0", "X?1", "|0⟩?1", "Z?2", "H"}));
+  // Each mark holds the whole condition of its step, written when first
+  // needed: the X inside both conditions has both, the else of the outer
+  // condition is its opposite, and the last H runs whatever the bits.
+  EXPECT_EQ(laid.legend,
+            (std::vector<std::string>{"if bit 0 = 1", "if bit 0 = 1 and bit 1 = 1", "else of ?1"}));
+  EXPECT_EQ(layout_texts(laid), (std::vector<std::string>{"M0", "X?2", "|0⟩?1", "Z?3", "H"}));
+}
+
+TEST(DrawLayout, PlainConditionsKeepAnEntryEach) {
+  // Two conditions alike are two entries; an if with an empty body still
+  // writes its entry, and its else part points at it.
+  const Columns laid = columns(layout_read(
+      "qubit[2] q;\nbit[1] c;\nc[0] = measure q[0];\n"
+      "if (c[0] == 1) { x q[1]; }\nif (c[0] == 1) { z q[1]; }\nif (c[0] != 0) { } else { h q[1]; }\n"));
+  EXPECT_EQ(laid.legend,
+            (std::vector<std::string>{"if bit 0 = 1", "if bit 0 = 1", "if bit 0 ≠ 0", "else of ?3"}));
+  EXPECT_EQ(layout_texts(laid), (std::vector<std::string>{"M0", "X?1", "Z?2", "H?4"}));
+}
+
+TEST(DrawLayout, CompoundConditionsPointAtOneWholeEntry) {
+  // The reader makes two branches of `||`: the X carries one mark whose
+  // entry holds both, and no entry is left for either part alone.
+  const json::Json laid =
+      layout(layout_read("qubit[2] q;\nbit[2] c;\nh q;\nc = measure q;\nif (c[0] || c[1]) x q[0];\n"));
+  EXPECT_EQ(laid["legend"], json::Json::parse(R"(["if bit 0 = 1 or bit 1 = 1"])"));
+  EXPECT_EQ(laid["columns"].back().dump(), R"([{"cells":[[0,"X?1"]],"joined":false,"op":2}])");
 }
 
 TEST(DrawLayout, ItemJsonForm) {

@@ -161,6 +161,25 @@ TEST(CritiqueVariants, AtMostSixFixesAlone) {
   EXPECT_EQ(labels[6], "only: x on qubit 5 twice in a row (lines 14 and 15): together they do nothing");
 }
 
+// Thirty qubits and a T gate: past what the equivalence ladder checks, so a
+// merge that changed the program would be listed "unchecked" and not dropped.
+TEST(CritiqueVariants, AWideProgramGetsNoMergeThatChangesIt) {
+  const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+  const std::string wide = "qubit[30] q;\nh q[0];\nt q[1];\n";
+  const std::string squared = head + "gate f(a) r { rz(a*a) r; }\n" + wide + "f(0.5) q[0];\nf(0.7) q[0];\n";
+  const Json found = critique(squared)["smells"];
+  ASSERT_FALSE(found.empty()) << found.dump();
+  EXPECT_EQ(found[0]["kind"], "merges");
+  EXPECT_EQ(found[0]["fixable"], false);
+  EXPECT_EQ(variants(squared)["candidates"], Json::array());
+
+  // A merge of the angles themselves is still made.
+  const Json rz = variants(head + wide + "rz(0.5) q[0];\nrz(0.7) q[0];\n");
+  ASSERT_EQ(labels_of(rz), std::vector<std::string>{"every simplification"}) << rz.dump();
+  EXPECT_EQ(rz["candidates"][0]["qasm"], head + wide + "rz(0.5 + 0.7) q[0];\n");
+  EXPECT_NE(rz["candidates"][0]["equivalence"]["verdict"], "different");
+}
+
 TEST(CritiqueVariants, ATextThatDoesNotReadHasNoLine) {
   const std::string text = "OPENQASM 3.0;\nqubit q;\n\nfoo q;\n";
   EXPECT_EQ(variants(text).dump(), Json({{"ok", false}, {"error", qasm::parse(text).error().message}}).dump());

@@ -6,14 +6,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "engine/critique.hpp"
+#include "qasm/ast.hpp"
+#include "qasm/lex.hpp"
+#include "qasm/parser.hpp"
 #include "qasm/program.hpp"
+#include "qasm/read.hpp"
+#include "qasm/stream.hpp"
 
 namespace kiv_zuverur::engine::critique {
 
@@ -193,23 +201,183 @@ class Statements {
     return statement_of(text_lines_[at - 1]);
   }
 
+  // Whether a line after `earlier` and before `later` holds an "=": an
+  // assignment or a declaration there may change what a name means. The
+  // lines are counted once, when first asked.
+  bool assigns_between(std::size_t earlier, std::size_t later) const {
+    if (assigning_.empty()) {
+      assigning_.reserve(text_lines_.size() + 1);
+      assigning_.push_back(0);
+      for (const std::string_view text_line : text_lines_) {
+        assigning_.push_back(assigning_.back() + (text_line.find('=') != std::string_view::npos ? 1 : 0));
+      }
+    }
+    if (later <= earlier + 1 || later > text_lines_.size()) return false;
+    return assigning_[later - 1] > assigning_[earlier];
+  }
+
  private:
   std::vector<std::string_view> text_lines_;
   const std::vector<std::size_t>& lines_;
   std::unordered_map<std::size_t, std::size_t> ops_on_line_;
+  // Entry k: how many of the first k lines hold an "=".
+  mutable std::vector<std::size_t> assigning_;
 };
 
-std::optional<std::vector<Edit>> pair_fix(Found found, const Statements& statements, std::size_t j, std::size_t i) {
+// What a parameter text is made of, as far as writing it into a sum needs.
+struct ParamText {
+  // Outside brackets it holds no operator binding less tightly than "+" (a
+  // comparison, a shift, a bitwise or logical operator; "^" too, a power
+  // only in OpenQASM 2), so "a + b" adds the two texts' values.
+  bool adds_apart = true;
+  // It names a value other than a built-in constant or a function it calls.
+  bool names_variable = false;
+};
+
+bool constant_name(std::string_view name) {
+  constexpr std::string_view kConstants[] = {"pi", "π", "tau", "τ", "euler", "ℯ"};
+  return std::find(std::begin(kConstants), std::end(kConstants), name) != std::end(kConstants);
+}
+
+std::optional<ParamText> param_text(std::string_view params) {
+  auto lexed = qasm::lex::lex(params);
+  if (!lexed.ok()) return std::nullopt;
+  const std::vector<qasm::lex::Token>& tokens = *lexed;
+  ParamText out;
+  int depth = 0;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (const auto* name = tokens[k].kind.get<qasm::lex::Tok::Ident>()) {
+      const bool called = k + 1 < tokens.size() && tokens[k + 1].kind.is_sym("(");
+      if (!called && !constant_name(name->text)) out.names_variable = true;
+      continue;
+    }
+    const auto* sym = tokens[k].kind.get<qasm::lex::Tok::Sym>();
+    if (sym == nullptr) continue;
+    const std::string_view s = sym->text;
+    if (s == "(" || s == "[" || s == "{") {
+      ++depth;
+    } else if (s == ")" || s == "]" || s == "}") {
+      --depth;
+    } else if (depth == 0 && s != "+" && s != "-" && s != "*" && s != "/" && s != "%" && s != "**" && s != "!" &&
+               s != "~") {
+      out.adds_apart = false;
+    }
+  }
+  return out;
+}
+
+// The kinds of which two in a row are one rotation of the summed angle.
+bool summed_kind(qasm::Kind kind) {
+  using K = qasm::Kind;
+  switch (kind) {
+    case K::Rx: case K::Ry: case K::Rz: case K::P: case K::Cp: case K::Crx: case K::Cry: case K::Crz:
+    case K::Rxx: case K::Ryy: case K::Rzz:
+      return true;
+    default: return false;
+  }
+}
+
+// Two angles of one width add modulo a turn, and a width's angles lie in
+// [0, 2π]: a sum of two such that reaches a turn may have lost one. For the
+// controlled rotations a turn is the phase of one branch, not of the whole.
+bool may_lose_a_turn(const qasm::Op& a, const qasm::Op& b) {
+  using K = qasm::Kind;
+  if (a.kind != K::Crx && a.kind != K::Cry && a.kind != K::Crz) return false;
+  const double x = param(a, 0), y = param(b, 0);
+  const auto within = [](double v) { return v >= 0 && v <= kTurn; };
+  return within(x) && within(y) && x + y >= kTurn;
+}
+
+// A program's own gates, as far as a merge fix needs them: every name a
+// `gate` or `opaque` statement defines and, for the names asked about whose
+// body is one call without modifiers of a gate with exactly the one
+// parameter of the definition, that gate's name.
+struct OwnGates {
+  std::set<std::string, std::less<>> defined;
+  std::map<std::string, std::string, std::less<>> rotation_of;
+};
+
+// The gate the body calls with exactly the definition's one parameter, or none.
+std::optional<std::string> one_rotation(const qasm::ast::S::Gate& gate) {
+  if (gate.params.size() != 1 || gate.body.size() != 1) return std::nullopt;
+  const auto* call = std::get_if<qasm::ast::S::Call>(&gate.body.front().kind);
+  if (call == nullptr || !call->modifiers.empty() || call->duration || call->params.size() != 1) return std::nullopt;
+  const auto* angle = std::get_if<qasm::ast::E::Ident>(&call->params.front().kind);
+  // A parameter named as a constant does not hide the constant.
+  const std::string& param_name = gate.params.front().text;
+  if (angle == nullptr || angle->text != param_name || constant_name(param_name)) return std::nullopt;
+  return call->name.text;
+}
+
+// Read statement by statement, holding the tokens and tree of one at a time;
+// none when the text does not parse.
+std::optional<OwnGates> own_gates(std::string_view text, const std::set<std::string_view>& asked) {
+  OwnGates out;
+  qasm::stream::Tokens tokens(text);
+  qasm::parser::Parser reader(text, tokens, qasm::parser::version_of(text, tokens));
+  while (!reader.at_end()) {
+    if (const std::optional<qasm::parser::PlainCall> plain = reader.plain_call()) {
+      reader.skip_to(plain->end);
+    } else {
+      auto statement = reader.statement();
+      if (!statement.ok()) return std::nullopt;
+      if (const auto* gate = std::get_if<qasm::ast::S::Gate>(&statement->kind)) {
+        out.defined.insert(gate->name.text);
+        if (asked.contains(gate->name.text)) {
+          if (auto called = one_rotation(*gate)) out.rotation_of.emplace(gate->name.text, std::move(*called));
+        }
+      } else if (const auto* opaque = std::get_if<qasm::ast::S::Opaque>(&statement->kind)) {
+        out.defined.insert(opaque->name.text);
+      }
+    }
+    tokens.drop_before(reader.pos() - 1);
+  }
+  if (tokens.fault()) return std::nullopt;
+  return out;
+}
+
+// The rotation a call of `name` makes when its parameter is that rotation's
+// angle: a built-in rotation or phase of one angle the program does not
+// define again, or the program's own gate whose body is one such rotation of
+// exactly its parameter.
+std::optional<qasm::Kind> summed_call(std::string_view name, const OwnGates& own) {
+  std::string_view called = name;
+  if (own.defined.contains(name)) {
+    const auto body = own.rotation_of.find(name);
+    if (body == own.rotation_of.end() || own.defined.contains(body->second)) return std::nullopt;
+    called = body->second;
+  }
+  const std::optional<qasm::BuiltinGate> built = qasm::builtin(called);
+  if (!built || built->params != 1 || !summed_kind(built->kind)) return std::nullopt;
+  return built->kind;
+}
+
+std::optional<std::vector<Edit>> cancel_fix(const Statements& statements, std::size_t j, std::size_t i) {
+  const std::size_t lj = statements.line(j), li = statements.line(i);
+  if (lj == li || !statements.of(j) || !statements.of(i)) return std::nullopt;
+  return std::vector<Edit>{{lj, std::nullopt}, {li, std::nullopt}};
+}
+
+// The two calls written as one on the first line, with the parameter texts
+// added; what the name calls is settled after the walk (`keep_summed_calls`).
+// `typed_angles`: the text may hold angles of a width.
+std::optional<std::vector<Edit>> merge_fix(const Statements& statements, const qasm::Program& program,
+                                           bool typed_angles, std::size_t j, std::size_t i) {
   const std::size_t lj = statements.line(j), li = statements.line(i);
   if (lj == li) return std::nullopt;
   const auto first = statements.of(j);
   const auto second = statements.of(i);
-  if (!first || !second) return std::nullopt;
-  if (found == Found::Cancels) return std::vector<Edit>{{lj, std::nullopt}, {li, std::nullopt}};
-  if (first->name != second->name || !first->params || !second->params || first->params->empty() ||
-      second->params->empty()) {
+  if (!first || !second || first->name != second->name || !first->params || !second->params ||
+      first->params->empty() || second->params->empty()) {
     return std::nullopt;
   }
+  const auto a = param_text(*first->params);
+  const auto b = param_text(*second->params);
+  if (!a || !b || !a->adds_apart || !b->adds_apart) return std::nullopt;
+  // The later parameter is written on the earlier line: what it names must
+  // mean there what it meant where it stood.
+  if (b->names_variable && statements.assigns_between(lj, li)) return std::nullopt;
+  if (typed_angles && may_lose_a_turn(program.ops[j], program.ops[i])) return std::nullopt;
   std::string merged;
   merged.append(first->indent).append(first->name).append("(").append(*first->params).append(" + ");
   merged.append(*second->params).append(") ").append(first->args).append(";");
@@ -217,8 +385,31 @@ std::optional<std::vector<Edit>> pair_fix(Found found, const Statements& stateme
   return std::vector<Edit>{{lj, std::move(merged)}, {li, std::nullopt}};
 }
 
-Smell gate_smell(Found found, const qasm::Program& program, const Statements& statements, std::size_t j,
-                 std::size_t i) {
+// Drops every merge fix whose name does not make one rotation of exactly its
+// parameter of the kind the walk found. The program's own gates are read
+// only when a merge fix stands, and only when the text could define one.
+void keep_summed_calls(std::string_view text, const qasm::Program& program, const Statements& statements,
+                       std::vector<Smell>& found) {
+  const auto written = [&](const Smell& smell) { return smell.kind == "merges" && smell.fix.has_value(); };
+  std::set<std::string_view> names;
+  for (const Smell& smell : found) {
+    if (written(smell)) names.insert(statements.of(smell.ops.front())->name);
+  }
+  if (names.empty()) return;
+  std::optional<OwnGates> own = OwnGates{};
+  if (text.find("gate") != std::string_view::npos || text.find("opaque") != std::string_view::npos) {
+    own = own_gates(text, names);
+  }
+  for (Smell& smell : found) {
+    if (!written(smell)) continue;
+    const std::size_t j = smell.ops.front();
+    const auto kind = own ? summed_call(statements.of(j)->name, *own) : std::nullopt;
+    if (kind != program.ops[j].kind) smell.fix.reset();
+  }
+}
+
+Smell gate_smell(Found found, const qasm::Program& program, const Statements& statements, bool typed_angles,
+                 std::size_t j, std::size_t i) {
   const qasm::Op& a = program.ops[j];
   const qasm::Op& b = program.ops[i];
   const std::string name = gate_name(a.kind);
@@ -246,7 +437,8 @@ Smell gate_smell(Found found, const qasm::Program& program, const Statements& st
   }
   smell.lines = {lj, li};
   smell.ops = {j, i};
-  smell.fix = pair_fix(found, statements, j, i);
+  smell.fix = found == Found::Cancels ? cancel_fix(statements, j, i)
+                                     : merge_fix(statements, program, typed_angles, j, i);
   return smell;
 }
 
@@ -341,10 +533,12 @@ bool merges(const qasm::Op& a, const qasm::Op& b) {
 Result<std::vector<Smell>> smells(std::string_view text, const qasm::Program& program,
                                   const std::vector<std::size_t>& lines) {
   const Statements statements(text, lines);
+  const bool typed_angles = text.find("angle") != std::string_view::npos;
   std::vector<Smell> found;
   walk(program, [&](Found kind, std::size_t j, std::size_t i) {
-    found.push_back(gate_smell(kind, program, statements, j, i));
+    found.push_back(gate_smell(kind, program, statements, typed_angles, j, i));
   });
+  keep_summed_calls(text, program, statements, found);
   qubit_smells(text, program, found);
   return found;
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/critique.hpp"
+#include "engine/equiv.hpp"
+#include "json.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
 
@@ -122,11 +124,72 @@ TEST(CritiqueSmells, AMergeFixAddsTheAnglesOnTheFirstLine) {
       {"qubit[1] q;\n  rz(0.1) q[0]; // turn\nrz(0.2) q[0];\n",
        {{4, "  rz(0.1 + 0.2) q[0]; // turn"}, {5, std::nullopt}}},
       {"qubit[1] q;\n\trz( 0.1 )   q[0] ;\nrz(0.2) q[0]; // gone\n", {{4, "\trz(0.1 + 0.2) q[0];"}, {5, std::nullopt}}},
+      {"gate f(a) r { rz(a) r; }\nqubit[1] q;\nf(0.5) q[0];\nf(0.7) q[0];\n",
+       {{5, "f(0.5 + 0.7) q[0];"}, {6, std::nullopt}}},
   };
   for (const auto& c : cases) {
     const auto found = smells_of(c.body);
     ASSERT_EQ(kinds_of(found), Kinds{"merges"}) << c.body;
     EXPECT_EQ(found[0].fix, std::optional<Edits>(c.fix)) << c.body;
+  }
+}
+
+// A merge is offered as one call of the summed parameters only where that
+// call is the rotation of the summed angle: a standard rotation or phase
+// whose parameter is the angle, or a gate whose body is one such rotation of
+// exactly its parameter. Every other pair is still found, without a fix.
+TEST(CritiqueSmells, AMergeIsFixableOnlyWhereTheParametersAdd) {
+  const struct {
+    const char* name;
+    const char* body;
+    bool fixable;
+  } cases[] = {
+      {"rx", "qubit[1] q;\nrx(0.1) q[0];\nrx(0.2) q[0];\n", true},
+      {"ry", "qubit[1] q;\nry(0.1) q[0];\nry(0.2) q[0];\n", true},
+      {"p", "qubit[1] q;\np(0.1) q[0];\np(0.2) q[0];\n", true},
+      {"phase", "qubit[1] q;\nphase(0.1) q[0];\nphase(0.2) q[0];\n", true},
+      {"cp", "qubit[2] q;\ncp(0.1) q[0], q[1];\ncp(0.2) q[0], q[1];\n", true},
+      {"crz", "qubit[2] q;\ncrz(0.1) q[0], q[1];\ncrz(0.2) q[0], q[1];\n", true},
+      {"rzz either way round", "qubit[2] q;\nrzz(0.1) q[0], q[1];\nrzz(0.2) q[1], q[0];\n", true},
+      {"a gate of one rotation of its parameter", "gate f(a) r { rz(a) r; }\nqubit[1] q;\nf(0.5) q[0];\nf(0.7) q[0];\n",
+       true},
+      {"a two-qubit gate of one rotation", "gate g(a) x, y { crz(a) y, x; }\nqubit[2] q;\ng(0.5) q[0], q[1];\n"
+       "g(0.7) q[0], q[1];\n", true},
+      {"a square of the parameter", "gate f(a) r { rz(a*a) r; }\nqubit[1] q;\nh q[0];\nf(0.5) q[0];\nf(0.7) q[0];\n",
+       false},
+      {"the parameter taken from pi", "gate g(a) r { rz(pi - a) r; }\nqubit[1] q;\ng(0.5) q[0];\ng(0.7) q[0];\n", false},
+      // Two calls add the constant twice, one call of the sum once.
+      {"the parameter and a constant", "gate g(a) r { rz(a + 0.3) r; }\nqubit[1] q;\ng(0.5) q[0];\ng(0.7) q[0];\n",
+       false},
+      {"a gate of two parameters", "gate g(a, b) r { rz(a) r; }\nqubit[1] q;\ng(0.5, 0.1) q[0];\ng(0.7, 0.2) q[0];\n",
+       false},
+      {"a standard name of the program's own", "gate rz(a) r { p(a*a) r; }\nqubit[1] q;\nrz(0.5) q[0];\nrz(0.7) q[0];\n",
+       false},
+      {"under pow", "qubit[1] q;\npow(2) @ rz(0.1) q[0];\npow(2) @ rz(0.2) q[0];\n", false},
+      {"under inv", "qubit[1] q;\ninv @ rz(0.1) q[0];\ninv @ rz(0.2) q[0];\n", false},
+      {"under ctrl", "qubit[2] q;\nctrl(1) @ rz(0.1) q[0], q[1];\nctrl(1) @ rz(0.2) q[0], q[1];\n", false},
+      // "1 << 1 + 1" shifts by two.
+      {"an operator binding less than +", "qubit[1] q;\nrz(1 << 1) q[0];\nrz(1) q[0];\n", false},
+      {"brackets keep it apart", "qubit[1] q;\nrz((1 << 1)) q[0];\nrz(1) q[0];\n", true},
+      // The later parameter would be read before the assignment.
+      {"a name assigned between", "qubit[1] q;\nfloat x = 0.1;\nrz(x) q[0];\nx = 0.5;\nrz(x) q[0];\n", false},
+      {"a name not assigned between", "qubit[2] q;\nfloat x = 0.1;\nrz(x) q[0];\nh q[1];\nrz(x) q[0];\n", true},
+      {"a number after an assignment", "qubit[1] q;\nfloat x = 0.1;\nrz(x) q[0];\nx = 0.5;\nrz(0.2) q[0];\n", true},
+      // Two angles of two bits add modulo a turn: pi + pi is 0, and a
+      // controlled rotation by a turn is not the identity.
+      {"angles of a width on crz", "qubit[2] q;\nangle[2] a = pi;\ncrz(a) q[0], q[1];\ncrz(a) q[0], q[1];\n", false},
+      {"angles of a width on rz", "qubit[1] q;\nangle[2] a = pi;\nrz(a) q[0];\nrz(a) q[0];\n", true},
+      {"a turn of crz in numbers", "qubit[2] q;\ncrz(pi) q[0], q[1];\ncrz(pi) q[0], q[1];\n", true},
+  };
+  for (const auto& c : cases) {
+    const auto found = smells_of(c.body);
+    ASSERT_EQ(kinds_of(found), Kinds{"merges"}) << c.name;
+    EXPECT_EQ(found[0].fix.has_value(), c.fixable) << c.name;
+    if (!found[0].fix) continue;
+    // Every basis input of so few qubits is compared: a fix offered keeps the program.
+    const std::string text = kSmellHeader + c.body;
+    const json::Json same = equiv::equivalent(text, critique::apply(text, *found[0].fix));
+    EXPECT_EQ(same["verdict"], "equivalent") << c.name << ": " << same.dump();
   }
 }
 

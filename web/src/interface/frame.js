@@ -37,9 +37,13 @@ export function startingProgram(hash, draft, text = pageText) {
   return { source: exampleRequest(first).qasm, shows: exampleShows(first, text), from: 'example', example: first };
 }
 
-// The engine's candidate that fixes exactly this one smell, or null.
+// The engine's candidate that fixes exactly this one smell, or null. Only a candidate the
+// engine found equivalent to the program is a fix: one it could not check ("unchecked", as
+// for a wide program that is not all Clifford) may change what the program does, and the
+// Fix button promises a result checked to be the same circuit.
 export function fixFor(variants, message) {
-  return (variants?.candidates ?? []).find((c) => Array.isArray(c.changes) && c.changes.length === 1 && c.changes[0] === message) ?? null;
+  const fixes = (c) => Array.isArray(c.changes) && c.changes.length === 1 && c.changes[0] === message;
+  return (variants?.candidates ?? []).find((c) => fixes(c) && c.equivalence?.verdict === 'equivalent') ?? null;
 }
 
 export function signerLine(did, desktop, text = pageText) {

@@ -20,8 +20,22 @@ test('the signer line shows the first 32 characters and whose key it is', () => 
 });
 
 test('the fix of a smell is the candidate whose one change is that smell', () => {
-  const variants = { candidates: [{ qasm: 'both', changes: ['a', 'b'] }, { qasm: 'b only', changes: ['b'] }, { qasm: 'a only', changes: ['a'] }] };
+  const same = { verdict: 'equivalent', how: 'tableau', why: '' };
+  const variants = {
+    candidates: [
+      { qasm: 'both', changes: ['a', 'b'], equivalence: same },
+      { qasm: 'b only', changes: ['b'], equivalence: same },
+      { qasm: 'a only', changes: ['a'], equivalence: same },
+    ],
+  };
   assert.equal(fixFor(variants, 'a').qasm, 'a only');
   assert.equal(fixFor(variants, 'c'), null);
   assert.equal(fixFor({}, 'a'), null);
+});
+
+test('a candidate the engine did not find equivalent is no fix', () => {
+  const wide = { verdict: 'unchecked', how: 'none', why: '30 qubits and not both Clifford: wider than this check runs (22 qubits)' };
+  for (const equivalence of [wide, { verdict: 'different', how: 'random', why: '' }, undefined]) {
+    assert.equal(fixFor({ candidates: [{ qasm: 'a only', changes: ['a'], equivalence }] }, 'a'), null, JSON.stringify(equivalence));
+  }
 });

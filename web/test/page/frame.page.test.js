@@ -226,6 +226,24 @@ test('a smell without a rewrite of its own says so; a refused variants call says
   assert.equal(await page.textContent('#vl-status'), refused.error);
 });
 
+test('a wide program that is not all Clifford gets no one-click fix the engine could not check', async () => {
+  const noRewrite = 'The engine has no rewrite for that one now; the program may have changed.';
+  // A gate whose parameter is not its angle: the merge is found, with no fix and no candidate.
+  const merges = engineAnswer('critique_wide_own_gate').smells.find((smell) => smell.kind === 'merges');
+  assert.equal(merges.fixable, false);
+  const { page } = await openFrame({ bridge: { ...DESKTOP, variants: engineAnswer('variants_wide_own_gate') } });
+  await page.evaluate((smell) => window.velmora.fixSmell(smell), merges);
+  assert.equal(await page.textContent('#vl-status'), noRewrite);
+  // A right fix, but of 30 qubits, not all Clifford and too many gates to prove by rewriting.
+  const unchecked = engineAnswer('variants_wide_unchecked');
+  const [candidate] = unchecked.candidates;
+  assert.equal(candidate.equivalence.verdict, 'unchecked');
+  await setAnswer(page, 'variants', unchecked);
+  await page.evaluate(() => window.velmora.say(''));
+  await page.evaluate((message) => window.velmora.fixSmell({ message }), candidate.changes[0]);
+  assert.equal(await page.textContent('#vl-status'), noRewrite);
+});
+
 test('the lint badge on the engine’s answers: a Bell pair counts, a program that measures mid-way says so, a bad one marks its line', async () => {
   const { page, errors } = await openFrame({ bridge: DESKTOP });
   const badge = async (name) => {

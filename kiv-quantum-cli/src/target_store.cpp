@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -105,16 +106,17 @@ std::optional<Result<Target>> read_path(const std::string& text) {
   return imported;
 }
 
-// A path given as text is read only when it is absolute: a relative one would
-// be found from wherever the application happens to run.
+// A path given as text is read only when it is absolute (a relative one would
+// be found from wherever the application happens to run) and no longer than
+// a path may be.
 bool names_a_file(std::string_view text) {
-  if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+  if (text.empty() || text.size() >= PATH_MAX || text.find('\0') != std::string_view::npos) return false;
   return fs::path(text).is_absolute();
 }
 
 std::string no_target(std::string_view text) {
-  return "no target " + kiv_zuverur::text::quoted(text) + ": not one you keep, not a built-in (" +
-         library::names_text() + "), and not a file";
+  return "no target " + kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(text)) +
+         ": not one you keep, not a built-in (" + library::names_text() + "), and not a file";
 }
 
 }  // namespace
@@ -135,7 +137,8 @@ bool safe_name(std::string_view name) {
 
 Kept kept(std::string_view name) {
   const auto folder = store_dir();
-  if (!folder || !safe_name(name)) return NotKept{};
+  // A name longer than a file's name may be is no file kept.
+  if (!folder || !safe_name(name) || name.size() + kEnding.size() > NAME_MAX) return NotKept{};
   const fs::path path = *folder / (std::string(name) + std::string(kEnding));
   const std::string shown = os::path_text(path);
   FileRead read = read_target_file(path);

@@ -53,7 +53,7 @@ std::uint64_t now_ns() {
 std::atomic<std::uint64_t> handles_made{0};
 
 Error handle_refusal(std::string_view handle) {
-  return Error{kiv_zuverur::text::quoted(handle) +
+  return Error{kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(handle)) +
                " is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers jobs` "
                "lists them)"};
 }

@@ -5,6 +5,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "text.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::json {
@@ -201,6 +202,22 @@ std::optional<std::string_view> top_member_text(std::string_view text, std::stri
   return found;
 }
 
+namespace {
+
+// The reader's description of a fault quotes the token it last read, which
+// may be a whole unterminated string of the text; that token is shown as an
+// excerpt.
+std::string bounded_description(std::string_view what) {
+  constexpr std::string_view kLastRead = "last read: '";
+  const std::size_t at = what.find(kLastRead);
+  if (at == std::string_view::npos || !what.ends_with('\'')) return std::string(what);
+  const std::size_t token = at + kLastRead.size();
+  if (what.size() < token + 1) return std::string(what);
+  return std::string(what.substr(0, token)) + text::excerpt(what.substr(token, what.size() - 1 - token)) + "'";
+}
+
+}  // namespace
+
 // For a text that is not JSON the count may be off; the reader refuses such
 // a text anyway.
 Status text_nesting_within(std::string_view text, std::size_t most) {
@@ -227,7 +244,7 @@ Result<Json> read(std::string_view text, std::size_t most) {
     if (const auto end = what.find("] "); !what.empty() && what.front() == '[' && end != std::string_view::npos) {
       what.remove_prefix(end + 2);
     }
-    return Error{std::string(what)};
+    return Error{bounded_description(what)};
   }
 }
 

@@ -27,6 +27,19 @@ TEST(Json, ParseFailureIsAValueNotAnException) {
   }
 }
 
+// The reader's description quotes the token it stopped in: a long one is
+// quoted as an excerpt, a short one whole.
+TEST(Json, AFaultQuotesTheTokenAsAnExcerpt) {
+  const std::string unterminated = "\"" + std::string(100000, 'a');
+  const std::string message = read(unterminated).error().message;
+  EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+  EXPECT_TRUE(message.ends_with("last read: '\"" + std::string(79, 'a') + "\xE2\x80\xA6 (100001 characters)'"))
+      << message;
+  EXPECT_TRUE(
+      read("[1." + std::string(100000, '1') + "ex]").error().message.ends_with("\xE2\x80\xA6 (100004 characters)'"));
+  EXPECT_TRUE(read("[1, nul]").error().message.ends_with("last read: 'nul]'"));
+}
+
 // Copying, writing and comparing recurse per level: a text nested past the
 // bound is refused before the reader builds it, and a value is measured
 // without recursion.

@@ -173,6 +173,38 @@ std::string excerpt(std::string_view text, std::size_t most) {
   return std::string(text.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(characters) + " characters)";
 }
 
+std::string excerpt_words(std::string message) {
+  constexpr std::size_t kLongestWord = kMostQuotedCharacters + 40;
+  if (message.size() <= kLongestWord) return message;
+  const auto is_blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  const auto characters_in = [](std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  const std::string_view all(message);
+  std::string out;
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = at;
+    while (end < all.size() && !is_blank(all[end])) ++end;
+    const std::string_view word = all.substr(at, end - at);
+    const std::size_t lead = std::min(word.find_first_not_of("`\"'("), word.size());
+    const std::size_t last = word.find_last_not_of("`\"'),;:.");
+    const std::string_view core =
+        last == std::string_view::npos || last < lead ? std::string_view() : word.substr(lead, last + 1 - lead);
+    if (core.size() > kLongestWord && characters_in(core) > kLongestWord) {
+      out.append(word.substr(0, lead));
+      out += excerpt(core);
+      out.append(word.substr(lead + core.size()));
+    } else {
+      out.append(word);
+    }
+    while (end < all.size() && is_blank(all[end])) out.push_back(all[end++]);
+    at = end;
+  }
+  return out;
+}
+
 std::string quoted_char(char c) {
   const auto byte = static_cast<unsigned char>(c);
   std::string out = "'";

@@ -58,6 +58,12 @@ std::string duration_of_work(double log2_ops, double rate);
 inline constexpr std::size_t kMostQuotedCharacters = 80;
 std::string excerpt(std::string_view text, std::size_t most = kMostQuotedCharacters);
 
+// A message with every word longer than an excerpt's own longest form cut to
+// its excerpt, the quotes and punctuation around the word kept: messages
+// quote outside names, numbers and texts as single words, so a huge one never
+// makes a huge message. Shorter messages are given back unchanged.
+std::string excerpt_words(std::string message);
+
 // A byte as a quoted character literal: 'W', '\'', '\\', '\n', '\u{1}'; a byte
 // of 0x80 or above, no character of its own, as '\x{e9}'.
 std::string quoted_char(char c);

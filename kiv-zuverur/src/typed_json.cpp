@@ -101,9 +101,9 @@ std::string found(const Value& value) {
       return value.boolean ? "boolean `true`" : "boolean `false`";
     case Value::Kind::number:
       if (is_integer_literal(value.text) && fits_64_bits(value.text)) return "integer `" + value.text + "`";
-      return "floating point `" + value.text + "`";
+      return "floating point `" + text::excerpt(value.text) + "`";
     case Value::Kind::string:
-      return "string " + text::quoted(value.text);
+      return "string " + text::quoted(text::excerpt(value.text));
     case Value::Kind::array:
       return "sequence";
     case Value::Kind::object:
@@ -139,7 +139,7 @@ nlohmann::ordered_json to_document(const Value& value) {
 
 Error missing_field(std::string_view name) { return Error{"missing field `" + std::string(name) + "`"}; }
 
-Error duplicate_field(std::string_view name) { return Error{"duplicate field `" + std::string(name) + "`"}; }
+Error duplicate_field(std::string_view name) { return Error{"duplicate field `" + text::excerpt(name) + "`"}; }
 
 Error invalid_type(const Value& value, std::string_view expected) {
   return Error{"invalid type: " + found(value) + ", expected " + std::string(expected)};
@@ -160,7 +160,7 @@ Error unknown_variant(std::string_view word, std::span<const std::string_view> w
       expected += "`" + std::string(words[k]) + "`";
     }
   }
-  return Error{"unknown variant `" + std::string(word) + "`, expected " + expected};
+  return Error{"unknown variant `" + text::excerpt(word) + "`, expected " + expected};
 }
 
 Result<std::string> string(const Value& value) {

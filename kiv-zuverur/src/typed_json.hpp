@@ -40,7 +40,10 @@ Value from_document(const nlohmann::ordered_json& document);
 nlohmann::ordered_json to_document(const Value& value);
 
 // How a message names a value found: "null", "boolean `true`", "integer
-// `-1`", "floating point `1.5`", "string \"x\"", "sequence" or "map".
+// `-1`", "floating point `1.5`", "string \"x\"", "sequence" or "map". A
+// string or number, like every word of the document a message repeats, is
+// quoted as an excerpt (text::excerpt), so a huge value never makes a huge
+// message.
 std::string found(const Value& value);
 
 Error missing_field(std::string_view name);

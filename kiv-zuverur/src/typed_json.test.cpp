@@ -79,6 +79,26 @@ TEST(TypedJson, VariantsAreAWordOrAMapOfTheWordToNull) {
   EXPECT_EQ(fault(variant(*read(R"("x")"), only)), "unknown variant `x`, expected `one`");
 }
 
+// Strings, numbers and names from the document are quoted as excerpts, so a
+// huge value never makes a huge message.
+TEST(TypedJson, MessagesQuoteLongValuesAsExcerpts) {
+  const std::string long_text(100000, '[');
+  const std::string shown = std::string(80, '[') + "\xE2\x80\xA6 (100000 characters)";
+  const std::string long_number = "1." + std::string(99998, '5');
+  const std::string number_shown = "1." + std::string(78, '5') + "\xE2\x80\xA6 (100000 characters)";
+  constexpr std::array<std::string_view, 1> only = {"one"};
+  const Value text = *read(nlohmann::ordered_json(long_text).dump());
+  const struct {
+    std::string got, want;
+  } cases[] = {
+      {fault(u64(text)), "invalid type: string \"" + shown + "\", expected u64"},
+      {fault(u64(*read(long_number))), "invalid type: floating point `" + number_shown + "`, expected u64"},
+      {fault(variant(text, only)), "unknown variant `" + shown + "`, expected `one`"},
+      {fault(read("{\"" + long_text + "\":1,\"" + long_text + "\":2}")), "duplicate field `" + shown + "`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 TEST(TypedJson, RecordsReportTheFirstMissingRequiredMemberInFieldOrder) {
   std::vector<std::string> seen;
   const auto note = [&seen](std::string_view name) {

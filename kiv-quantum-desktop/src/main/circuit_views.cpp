@@ -15,6 +15,7 @@
 #include "main/json_argument.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -51,12 +52,12 @@ std::string picture(std::string_view qasm, std::string_view format) {
   if (format == "description") return dump(Json{{"description", engine::describe::describe(*program)}});
   if (format == "latex") return dump(Json{{"latex", engine::latex::circuit(engine::draw::layout(*program), program->qubit_count)}});
   if (format == "svg") return dump(Json{{"svg", engine::svg::circuit(engine::draw::layout(*program), program->qubit_count)}});
-  return error_json(std::string(format) + ": the formats are svg, latex and description");
+  return error_json(kiv_zuverur::text::excerpt(format) + ": the formats are svg, latex and description");
 }
 
 std::string visual_edit(std::string_view qasm, std::string_view edit) {
   auto read = json_argument(edit);
-  if (!read) return error_json("the edit is not JSON: " + read.error().message);
+  if (!read) return not_json_answer("the edit is not JSON: ", read.error().message);
   auto edited = engine::visual::edit(qasm, *read);
   if (!edited) return error_json(edited.error().message);
   return dump(*edited);

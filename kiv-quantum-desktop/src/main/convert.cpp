@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/formats/mod.hpp"
+#include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
 #include "main/json_argument.hpp"
@@ -12,7 +13,14 @@ namespace kiv_zuverur_desktop {
 
 std::string convert(std::string_view request) {
   auto read = json_argument(request);
-  if (!read) return refusal_answer("the request is not JSON: " + read.error().message);
+  if (!read) {
+    std::string message = "the request is not JSON: " + read.error().message;
+    // A text nested past the bound is refused for its depth before it is
+    // read: a conversion request that does not read, coded as the request's
+    // other faults are. A text that is not JSON stays uncoded.
+    const bool too_deep = !kiv_zuverur::json::text_nesting_within(request, kArgumentNesting).ok();
+    return refusal_answer(too_deep ? kiv_zuverur::engine::refusal::tag(std::move(message), "J003") : message);
+  }
   namespace engine = kiv_zuverur::engine;
   auto converted = engine::formats::convert_json_in(engine::registry::builtins(), *read);
   if (!converted) return refusal_answer(converted.error().message);

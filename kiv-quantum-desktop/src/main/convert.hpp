@@ -8,8 +8,9 @@
 namespace kiv_zuverur_desktop {
 
 // The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
-// request that is not JSON included) answers the refusal record of its
-// message with "error" added, never the plain failure answer.
+// request that is not JSON included, uncoded; one nested too deep, J003)
+// answers the refusal record of its message with "error" added, never the
+// plain failure answer.
 std::string convert(std::string_view request);
 
 }  // namespace kiv_zuverur_desktop

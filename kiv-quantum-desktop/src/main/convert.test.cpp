@@ -37,7 +37,9 @@ TEST(ConvertCommand, ARequestThatIsNotJsonAnswersAnUncodedRefusalRecord) {
 
 TEST(ConvertCommand, NestingPastTheArgumentBoundIsNotJson) {
   const std::string deep = R"({"to":"qir","x":)" + std::string(200, '[') + std::string(200, ']') + "}";
-  EXPECT_EQ(convert_answer(deep)["error"].get<std::string>().rfind("the request is not JSON: ", 0), 0u);
+  const Json answer = convert_answer(deep);
+  EXPECT_EQ(answer["error"].get<std::string>().rfind("the request is not JSON: ", 0), 0u);
+  EXPECT_EQ(answer["code"], "J003") << answer.dump();
 }
 
 // Whatever the engine answers, the command never answers the plain failure

@@ -10,6 +10,7 @@
 #include "engine/schema.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
+#include "main/json_argument.hpp"
 #include "main/worker.hpp"
 #include "sig.hpp"
 #include "zuverur_receipt.hpp"
@@ -122,7 +123,7 @@ std::string estimate(std::string_view request_text, const kiv_zuverur::sig::Sign
 std::string estimate_verify(std::string_view body) {
   namespace engine = kiv_zuverur::engine;
   auto read = kiv_zuverur::json::read(body);
-  if (!read.ok()) return error_json("not JSON: " + read.error().message);
+  if (!read.ok()) return not_json_answer("not JSON: ", read.error().message);
   const Json& job = *read;
   auto checked = engine::job::verify(job);
   if (!checked.ok()) return error_json(checked.error().message);

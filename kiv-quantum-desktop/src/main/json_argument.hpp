@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "json.hpp"
@@ -18,5 +19,11 @@ inline constexpr std::size_t kArgumentNesting = 128;
 // The value of one JSON text (white space around it allowed, nothing else);
 // the error is the reader's own description of the fault.
 kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text);
+
+// The failure answer of a command whose document argument does not read:
+// `what` ("the arguments are not JSON: " and the like), the reader's
+// description, and the code of a request that is not one ([J001]), as the
+// job commands answer it.
+std::string not_json_answer(std::string_view what, std::string_view cause);
 
 }  // namespace kiv_zuverur_desktop

@@ -8,6 +8,7 @@
 #include "ijson.hpp"
 #include "main/curl_library.hpp"
 #include "main/dispatch.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -28,12 +29,23 @@ std::pair<std::size_t, std::size_t> userinfo_range(std::string_view address) {
 }
 
 // A message about `address` with `cause`: the address as it is shown, never
-// with the user name or password it may carry.
+// with the user name or password it may carry, and bounded like any text
+// from outside.
 std::string address_failure(std::string_view address, std::string_view cause) {
   const auto [start, length] = userinfo_range(address);
   std::string shown(address);
   shown.erase(start, length);
-  return shown + ": " + std::string(cause);
+  return kiv_zuverur::text::excerpt(shown) + ": " + std::string(cause);
+}
+
+// Why a status outside 200..299 is no answer. The body of such a response is
+// never passed on: it is not what was asked for, and a server refusing a key
+// may quote it.
+std::string status_failure(long status) {
+  const std::string named = "HTTP status " + std::to_string(status);
+  if (status == 401 || status == 403) return "the server refused the key (" + named + ")";
+  if (status >= 300 && status < 400) return "the server answered " + named + ", a redirect, which is not followed";
+  return "the server answered " + named;
 }
 
 // chat's JSON body; models sends none and so asks with GET.
@@ -60,6 +72,9 @@ kiv_zuverur::Result<std::string> exchange(const std::string& url, const JsonBody
     return kiv_zuverur::Error{address_failure(url, "the address is not a URL")};
   }
   c.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A redirect would carry the request, and any key in the address, to a
+  // server the person did not name.
+  c.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   c.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   c.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.whole_call.count()));
   c.easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
@@ -76,6 +91,13 @@ kiv_zuverur::Result<std::string> exchange(const std::string& url, const JsonBody
     c.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
   const CURLcode code = c.easy_perform(handle);
+  // A status outside 200..299 decides the answer as soon as it has come,
+  // whatever became of its body.
+  long status = 0;
+  c.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 0 && (status < 200 || status > 299)) {
+    return kiv_zuverur::Error{address_failure(url, status_failure(status))};
+  }
   if (body.too_large) {
     return kiv_zuverur::Error{
         address_failure(url, "the response body is larger than request limit: " + std::to_string(options.most_bytes))};

@@ -1,9 +1,13 @@
 // The assistant's model-server proxy: the background commands chat and
 // models carry the page's requests to the OpenAI-compatible server whose
-// address the person typed and hand the server's answer back untouched. The
-// page may not open connections to an arbitrary server itself, so the
-// application does it; it adds only the address check, the request line, one
-// header for chat and a time-out, and sends no credential of its own.
+// address the person typed and hand the server's successful answer back
+// untouched. The page may not open connections to an arbitrary server itself,
+// so the application does it; it adds only the address check, the request
+// line, one header for chat and a time-out, and sends no credential of its
+// own. A failure is never passed on as an answer: a status outside 200..299
+// (a redirect among them, which is not followed) is answered as an error
+// naming the status, and no message shows the user information of the
+// address.
 #pragma once
 
 #include <chrono>
@@ -29,11 +33,13 @@ struct ModelProxyOptions {
 kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix);
 
 // POSTs `body` byte for byte as application/json to {endpoint}/chat/completions
-// and answers the server's body whatever its status, or {"error": …}.
+// and answers the server's body when its status is 200..299, else
+// {"error": "{url}: the server answered HTTP status {n}"} ("the server
+// refused the key (HTTP status {n})" for 401 and 403), or {"error": …} for a
+// failed exchange.
 std::string chat(std::string_view endpoint, std::string_view body, const ModelProxyOptions& options = {});
 
-// GETs {endpoint}/models and answers the server's body whatever its status,
-// or {"error": …}.
+// GETs {endpoint}/models and answers as chat does.
 std::string models(std::string_view endpoint, const ModelProxyOptions& options = {});
 
 }  // namespace kiv_zuverur_desktop

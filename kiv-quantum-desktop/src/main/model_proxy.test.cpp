@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "fake_program.test.hpp"
 #include "json.hpp"
-
+#include "main/call.test.hpp"
 #include "main/model_server.test.hpp"
+#include "stores.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -60,11 +65,44 @@ TEST(ModelProxy, ChatSendsTheBodyByteForByteAsJson) {
   EXPECT_TRUE(request.ends_with("\r\n\r\n" + body)) << request;
 }
 
-TEST(ModelProxy, AnErrorStatusIsAnsweredUnchangedAsSuccess) {
-  const std::string refusal = R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})";
-  for (const int status : {401, 500}) {
-    FakeModelServer server(status, refusal);
-    EXPECT_EQ(chat(server.base(), "{}"), refusal) << status;
+TEST(ModelProxy, OnlyASuccessStatusPassesTheBodyOn) {
+  // The body a failing server sends, quoting the key it was given.
+  const std::string refusal =
+      R"({"error":{"message":"Incorrect API key provided: sk-LEAKED","type":"invalid_request_error"}})";
+  // Where a redirect points: a server that would answer success.
+  FakeModelServer elsewhere(200, R"({"object":"list","data":[]})", 0ms, 2);
+  const std::string location = "Location: " + elsewhere.base() + "/models\r\n";
+  struct Case {
+    int status;
+    std::string body, head_lines, cause;  // an empty cause: the body is the answer
+  };
+  const std::vector<Case> cases = {
+      {200, R"({"object":"list","data":[{"id":"m1"}]})", "", ""},
+      {201, "not JSON, still the server's success", "", ""},
+      {301, "", location, "the server answered HTTP status 301, a redirect, which is not followed"},
+      {302, "", location, "the server answered HTTP status 302, a redirect, which is not followed"},
+      {307, refusal, location, "the server answered HTTP status 307, a redirect, which is not followed"},
+      {400, refusal, "", "the server answered HTTP status 400"},
+      {401, refusal, "", "the server refused the key (HTTP status 401)"},
+      {403, refusal, "", "the server refused the key (HTTP status 403)"},
+      {404, "", "", "the server answered HTTP status 404"},
+      {429, refusal, "", "the server answered HTTP status 429"},
+      {500, refusal, "", "the server answered HTTP status 500"},
+      {503, "<html>down</html>", "", "the server answered HTTP status 503"},
+  };
+  for (const Case& c : cases) {
+    FakeModelServer server(c.status, c.body, 0ms, 2, c.head_lines);
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {server.base() + "/chat/completions", chat(server.base(), "{}")},
+        {server.base() + "/models", models(server.base())},
+    };
+    for (const auto& [url, answer] : answers) {
+      if (c.cause.empty()) {
+        EXPECT_EQ(answer, c.body) << c.status;
+        continue;
+      }
+      EXPECT_EQ(answer, kiv_zuverur::json::dump(kiv_zuverur::json::Json{{"error", url + ": " + c.cause}})) << c.status;
+    }
   }
 }
 
@@ -123,6 +161,58 @@ TEST(ModelProxy, NoFailureShowsTheUserInformationOfTheAddress) {
     EXPECT_EQ(c.answer.find("hunter2"), std::string::npos) << c.answer;
     EXPECT_EQ(c.answer.find("me:"), std::string::npos) << c.answer;
     EXPECT_TRUE(c.answer.starts_with(R"({"error":")" + c.error)) << c.answer;
+  }
+}
+
+TEST(ModelProxy, NoAnswerOfTheModelCommandsHoldsUserInformationOrAFileCredential) {
+  // The person's key, kept in a credential file of their configuration and
+  // read back from it, then typed into the server's address.
+  kiv_zuverur_qpu::testing::TempFolder home;
+  kiv_zuverur_qpu::testing::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
+  const kiv_zuverur_qpu::registry::FileStore store(home / "kiv" / "zuverur-provider-credentials");
+  ASSERT_TRUE(store.set("model", "sk-FILEKEY0123456789").ok());
+  const auto read = store.get("model");
+  ASSERT_TRUE(read.ok() && read.value());
+  const std::string key = **read;
+  const std::string user = "kiv-person:" + key + "@";
+  const auto with_user = [&](const FakeModelServer& server) {
+    return "http://" + user + "127.0.0.1:" + std::to_string(server.port()) + "/v1";
+  };
+
+  // Servers that fail in every way the address can reach: a refusal quoting
+  // the key, a redirect to an address holding it, a plain failure.
+  const std::string quoting = R"({"error":{"message":"Incorrect API key provided: )" + key + R"("}})";
+  FakeModelServer refusing(401, quoting, 0ms, 2);
+  FakeModelServer forbidding(403, quoting, 0ms, 2);
+  FakeModelServer failing(500, quoting, 0ms, 2);
+  FakeModelServer elsewhere(200, "{}", 0ms, 2);
+  FakeModelServer redirecting(302, "", 0ms, 2, "Location: " + with_user(elsewhere) + "/models\r\n");
+  const std::vector<std::string> endpoints = {
+      with_user(refusing),
+      with_user(forbidding),
+      with_user(failing),
+      with_user(redirecting),
+      "http://" + user + "127.0.0.1:1/v1",
+      "  http://" + user + "127.0.0.1:1/v1///  ",
+      "https://" + user + "127.0.0.1:1",
+      "http://" + user + "127.0.0.1:1/v1" + std::string(1, '\0'),
+      "htp://" + user + "h/v1",
+      "HTTP://" + user + "h/v1",
+      "http://" + user + std::string(100000, 'h'),
+  };
+  // A user part of an address: "//", then no "/", "?" or "#" before an "@".
+  const std::regex userinfo(R"(//[^/?#\s"]*@)");
+  const kiv_zuverur_desktop::Velmora state = testing::test_state();
+  for (const std::string& endpoint : endpoints) {
+    const kiv_zuverur::json::Json arguments{{"endpoint", endpoint}, {"body", R"({"model":"m","messages":[]})"}};
+    for (const char* command : {"chat", "models"}) {
+      const auto answer = testing::answer_of(state, command, kiv_zuverur::json::dump(arguments));
+      ASSERT_TRUE(answer) << command;
+      EXPECT_EQ(answer->find(key), std::string::npos) << command << " " << *answer;
+      EXPECT_EQ(answer->find("kiv-person"), std::string::npos) << command << " " << *answer;
+      EXPECT_FALSE(std::regex_search(*answer, userinfo)) << command << " " << *answer;
+      EXPECT_TRUE(answer->starts_with(R"({"error":")")) << command << " " << *answer;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // A fake model server on the loopback address, for the proxy's tests and its
 // benchmark: it takes requests one connection at a time, keeps what the last
-// one sent, and answers each with a fixed status and body, optionally after a
-// pause.
+// one sent, and answers each with a fixed status, header lines and body,
+// optionally after a pause.
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,10 +19,11 @@ namespace kiv_zuverur_desktop::testing {
 
 class FakeModelServer {
  public:
-  // Serves `connections` requests, then stops listening.
+  // Serves `connections` requests, then stops listening. `head_lines` are
+  // further header lines, each ending in CR LF ("Location: …\r\n").
   FakeModelServer(int status, std::string body, std::chrono::milliseconds pause = std::chrono::milliseconds(0),
-                  std::size_t connections = 1)
-      : status_(status), body_(std::move(body)), pause_(pause) {
+                  std::size_t connections = 1, std::string head_lines = {})
+      : status_(status), body_(std::move(body)), pause_(pause), head_lines_(std::move(head_lines)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -80,8 +81,10 @@ class FakeModelServer {
       if (head_end != std::string::npos && received_.size() >= head_end + 4 + wanted) break;
     }
     std::this_thread::sleep_for(pause_);
-    const std::string answer = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+    const std::string answer =
+        "HTTP/1.1 " + std::to_string(status_) +
+        " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body_.size()) +
+        "\r\nConnection: close\r\n" + head_lines_ + "\r\n" + body_;
     std::size_t sent = 0;
     while (sent < answer.size()) {
       const ssize_t n = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
@@ -95,6 +98,7 @@ class FakeModelServer {
   int status_;
   std::string body_;
   std::chrono::milliseconds pause_;
+  std::string head_lines_;
   int listener_ = -1;
   unsigned short port_ = 0;
   std::string received_;

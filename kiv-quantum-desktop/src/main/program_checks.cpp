@@ -112,7 +112,7 @@ std::string repair(std::string_view qasm, std::string_view options) {
 
 std::string novelty(std::string_view args) {
   auto read = json_argument(args);
-  if (!read) return error_json("the arguments are not JSON: " + read.error().message);
+  if (!read) return not_json_answer("the arguments are not JSON: ", read.error().message);
   const Json& arguments = *read;
   const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
   if (!qasm) return error_json("give \"qasm\": the program");

@@ -64,7 +64,8 @@ Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name) {
   for (const registry::Entry& entry : list.entries) {
     if (entry.name == name) return registry::open(entry, stores);
   }
-  return Error{"no provider " + kiv_zuverur::text::quoted(name) + "; `kiv-quantum providers list` lists yours"};
+  return Error{"no provider " + kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(name)) +
+               "; `kiv-quantum providers list` lists yours"};
 }
 
 }  // namespace kiv_zuverur_desktop

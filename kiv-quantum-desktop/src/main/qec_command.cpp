@@ -11,6 +11,7 @@
 #include "main/compile_command.hpp"
 #include "main/dispatch.hpp"
 #include "main/worker.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -23,7 +24,7 @@ kiv_zuverur::Result<Json> run_operation(std::string_view op, const Json& request
   if (op == "code") return qec::code(request);
   if (op == "decode") return qec::decode(request);
   return kiv_zuverur::Error{kiv_zuverur::engine::refusal::tag(
-      "no error-correction call " + std::string(op) + ": code, decode or threshold", "J009")};
+      "no error-correction call " + kiv_zuverur::text::excerpt(op) + ": code, decode or threshold", "J009")};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "os.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -24,6 +25,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view kUntitled = "untitled";
 
 std::string failure(const fs::path& path, const os::Error& error) { return os::path_text(path) + ": " + error.text; }
+
+// A name the page asked for, as a message shows it: a name too long to be a
+// file's is quoted as an excerpt.
+std::string shown_name(std::string_view name) { return kiv_zuverur::text::excerpt(name); }
 
 // The name the n-th try writes: the leaf itself first, then the stem with a
 // hyphen and the number before the extension (split at the last dot).
@@ -67,7 +72,8 @@ kiv_zuverur::Result<fs::path> save_dir() { return save_dir_under(std::getenv("HO
 kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view requested, std::string_view bytes) {
   const std::string leaf = leaf_of(requested);
   if (leaf.find('\0') != std::string::npos) {
-    return kiv_zuverur::Error{os::path_text(folder / leaf) + ": file name contained an unexpected NUL byte"};
+    return kiv_zuverur::Error{os::path_text(folder / shown_name(leaf)) +
+                              ": file name contained an unexpected NUL byte"};
   }
   os::Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return kiv_zuverur::Error{failure(folder, os::Error::from_errno(errno))};
@@ -81,7 +87,7 @@ kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view r
     os::Descriptor file(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
       if (errno == EEXIST) continue;
-      return kiv_zuverur::Error{failure(path, os::Error::from_errno(errno))};
+      return kiv_zuverur::Error{failure(folder / shown_name(name), os::Error::from_errno(errno))};
     }
     if (auto wrote = os::write_all(file.get(), bytes); !wrote.ok()) {
       return kiv_zuverur::Error{failure(path, wrote.error())};

@@ -12,6 +12,8 @@
 #include "engine/versions/versions.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
+#include "main/json_argument.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -26,7 +28,7 @@ template <class Operation>
 std::string named_operation(std::string_view name, std::string_view args, Operation operation) {
   auto value = kiv_zuverur::json::read(args);
   if (!value.ok()) {
-    return error_json(std::string(name) + ": the arguments are not JSON: " + value.error().message);
+    return not_json_answer(kiv_zuverur::text::excerpt(name) + ": the arguments are not JSON: ", value.error().message);
   }
   kiv_zuverur::Result<Json> answer = operation(name, value.value());
   return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
@@ -66,7 +68,7 @@ std::string debug(std::string_view name, std::string_view args) {
 
 std::string telemetry(std::string_view op, std::string_view args) {
   auto value = kiv_zuverur::json::read(args);
-  if (!value.ok()) return error_json("not JSON: " + value.error().message);
+  if (!value.ok()) return not_json_answer("not JSON: ", value.error().message);
   kiv_zuverur::Result<Json> answer = engine::telemetry::call(op, value.value());
   return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
 }

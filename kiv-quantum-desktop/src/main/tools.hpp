@@ -13,7 +13,8 @@
 namespace kiv_zuverur_desktop {
 
 // Each answers the operation's JSON value, or the failure answer: "{name}:
-// the arguments are not JSON: {cause}" before any operation runs, the tool's
+// the arguments are not JSON: {cause} [J001]" before any operation runs (a
+// long name quoted as an excerpt), the tool's
 // "{name}: no such call on ..." for a name it does not offer, and the
 // operation's own messages. `history` and `study` seal with the state's key.
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
@@ -25,8 +26,8 @@ std::string study(const Velmora& state, std::string_view name, std::string_view 
 // The step debugger's "step" and "branches"; its answers are never sealed.
 std::string debug(std::string_view name, std::string_view args);
 
-// The correctness record's "record" and "corpus": "not JSON: {cause}" when
-// the arguments do not read, whatever the operation.
+// The correctness record's "record" and "corpus": "not JSON: {cause} [J001]"
+// when the arguments do not read, whatever the operation.
 std::string telemetry(std::string_view op, std::string_view args);
 
 }  // namespace kiv_zuverur_desktop

@@ -30,7 +30,7 @@ TEST(NamedOperations, ArgumentsThatAreNotJsonAreRefusedBeforeAnyOperation) {
     for (const char* name : {"commit", "no-such"}) {
       for (const char* args : {"{", "[1", "", "{} x"}) {
         EXPECT_EQ(testing::answer_of(state, command, arguments(name, args)),
-                  error_json(std::string(name) + ": the arguments are not JSON: " + reader_message(args)))
+                  error_json(std::string(name) + ": the arguments are not JSON: " + reader_message(args) + " [J001]"))
             << command << " " << args;
       }
     }
@@ -144,7 +144,7 @@ TEST(Telemetry, ReadsItsArgumentsFirstAndAnswersTheOperation) {
     return testing::answer_of(state, "telemetry", kiv_zuverur::json::dump(object));
   };
   for (const char* op : {"record", "unknown"}) {
-    EXPECT_EQ(call(op, "{"), error_json("not JSON: " + reader_message("{"))) << op;
+    EXPECT_EQ(call(op, "{"), error_json("not JSON: " + reader_message("{") + " [J001]")) << op;
   }
   EXPECT_EQ(call("record", R"({"fields":{}})"),
             R"({"format":"kiv.zuverur.telemetry/1","codes":[],"repairs":[],"decision":"pending"})");

@@ -9,6 +9,7 @@
 #include "engine/named_call.hpp"
 #include "engine/versions/lines.hpp"
 #include "typed_json.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::locks {
 
@@ -331,7 +332,7 @@ Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
   Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error{std::string(name) + ": inputs: " + read.error().message};
+  if (!read.ok()) return Error{text::excerpt(name) + ": inputs: " + read.error().message};
   return read;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/named_call.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -8,7 +9,7 @@ namespace kiv_zuverur::engine::named_call {
 
 Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool) {
   if (std::find(calls.begin(), calls.end(), name) != calls.end()) return success();
-  return Error{std::string(name) + ": no such call on " + std::string(tool)};
+  return Error{text::excerpt(name) + ": no such call on " + std::string(tool)};
 }
 
 Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key) {
@@ -16,7 +17,7 @@ Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::st
     const auto found = args.find(key);
     if (found != args.end() && found->is_string()) return std::string_view(found->get_ref<const std::string&>());
   }
-  return Error{std::string(name) + ": give \"" + std::string(key) + "\""};
+  return Error{text::excerpt(name) + ": give \"" + std::string(key) + "\""};
 }
 
 }  // namespace kiv_zuverur::engine::named_call

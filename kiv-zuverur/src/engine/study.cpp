@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/named_call.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::study {
 
@@ -14,7 +15,7 @@ Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::order
                              "the study"));
   // least form: the study protocol is not built yet; nothing is sealed or
   // scored.
-  return Error{std::string(name) + ": the study protocol is not built into this engine yet"};
+  return Error{text::excerpt(name) + ": the study protocol is not built into this engine yet"};
 }
 
 }  // namespace kiv_zuverur::engine::study

@@ -9,6 +9,7 @@
 #include "engine/refusal.hpp"
 #include "engine/verdict/document.hpp"
 #include "qasm/diag.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::telemetry {
 
@@ -171,7 +172,7 @@ bool failure(std::string_view code) {
 Result<Json> call(std::string_view op, const Json& args) {
   if (op == "record") return record(args);
   if (op == "corpus") return corpus(args);
-  return Error{"no telemetry call " + std::string(op) + ": record or corpus"};
+  return Error{"no telemetry call " + text::excerpt(op) + ": record or corpus"};
 }
 
 }  // namespace kiv_zuverur::engine::telemetry

@@ -8,6 +8,7 @@
 #include "engine/answer/prompt.hpp"
 #include "engine/answer/resolve.hpp"
 #include "engine/answer/seal.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 
@@ -80,7 +81,8 @@ Result<Json> call(std::string_view name, const Json& arguments, const Context& c
   if (name == "verify") return verified(arguments, context);
   if (name == "marker") return marker(arguments, context);
   if (name == "prompt") return Json{{"prompt", prompt()}};
-  return Error{"no answer call " + std::string(name) + ": parse, snapshot, value, evaluate, verify, marker or prompt"};
+  return Error{"no answer call " + text::excerpt(name) +
+               ": parse, snapshot, value, evaluate, verify, marker or prompt"};
 }
 
 }  // namespace kiv_zuverur::engine::answer::eval

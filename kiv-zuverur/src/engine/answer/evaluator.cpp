@@ -11,6 +11,7 @@
 #include "engine/views.hpp"
 #include "hash.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 
@@ -350,9 +351,12 @@ Json outcome(const Result<Json>& result) {
     out["value"] = *result;
     return out;
   }
-  Json out = refusal::refusal_json(result.error().message);
+  // Messages repeat the statement names and texts of the answer: long ones
+  // are quoted as excerpts.
+  const std::string message = text::excerpt_words(result.error().message);
+  Json out = refusal::refusal_json(message);
   out["ok"] = false;
-  out["error"] = result.error().message;
+  out["error"] = message;
   return out;
 }
 

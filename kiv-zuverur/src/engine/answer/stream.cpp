@@ -6,6 +6,7 @@
 
 #include "json.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::answer {
@@ -69,6 +70,14 @@ std::string_view trim_white_space(std::string_view line) {
   }
   return line.substr(begin, end - begin);
 }
+
+Diag::Diag(std::string message, std::optional<std::string> statement, std::string code, std::uint64_t line,
+           std::uint32_t column)
+    : message(text::excerpt_words(std::move(message))),
+      statement(std::move(statement)),
+      code(std::move(code)),
+      line(line),
+      column(column) {}
 
 Diag Diag::fence(std::uint64_t line) {
   return Diag{"a program opens with ```qasm NAME, its name on the fence", std::nullopt, "J100", line, 1};

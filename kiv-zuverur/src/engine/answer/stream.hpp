@@ -41,6 +41,11 @@ struct Stmt {
 };
 
 struct Diag {
+  // The message's overlong words (names, numbers and texts the answer wrote)
+  // are cut to excerpts, so a huge statement never makes a huge diagnostic.
+  Diag(std::string message, std::optional<std::string> statement, std::string code, std::uint64_t line,
+       std::uint32_t column = 1);
+
   std::string message;
   std::optional<std::string> statement;
   std::string code;  // J100 to J112, or a program reader's Q code

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::answer {
@@ -182,6 +185,31 @@ TEST(AnswerStream, EndsAWholeAnswer) {
   EXPECT_TRUE(open.statements.empty());
   EXPECT_EQ(open.diagnostics.at(0),
             (Diag{"the program bell is not closed by a ``` line before the answer ends", "bell", "J108", 2, 1}));
+}
+
+// A statement's faults quote what it wrote; a run of 100,000 signs or terms
+// is quoted as an excerpt, never whole.
+TEST(AnswerStream, DiagnosticsQuoteLongRunsAsExcerpts) {
+  std::string terms = "1";
+  for (int i = 0; i < 100000; ++i) terms += "+1";
+  const std::string name(100000, 'n');
+  struct Case {
+    std::string line, message;
+  };
+  const std::vector<Case> cases = {
+      {"x = " + std::string(100000, '-'),
+       "`" + std::string(80, '-') + "\xE2\x80\xA6 (100000 characters)` is not a number"},
+      {"x = " + terms, "`" + terms.substr(0, 80) + "\xE2\x80\xA6 (200001 characters)` is not a number"},
+      {name + " + 1", "expected `=` after `" + std::string(80, 'n') +
+                          "\xE2\x80\xA6 (100000 characters)`: a statement is `" + std::string(80, 'n') +
+                          "\xE2\x80\xA6 (100000 characters) = View(...)`"},
+  };
+  for (const Case& c : cases) {
+    Stream s;
+    (void)s.push(c.line + "\n");
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    EXPECT_EQ(s.diagnostics[0].message, c.message);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/debug/branches.hpp"
 #include "engine/debug/debugger.hpp"
 #include "json.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::debug {
 
@@ -67,7 +68,7 @@ Result<Json> step(const Json& args) {
 Result<Json> call(std::string_view name, const Json& args) {
   if (name == "branches") return branches(args);
   if (name == "step") return step(args);
-  return Error{"no debugger call " + std::string(name) + "; the calls are step and branches"};
+  return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};
 }
 
 Result<std::optional<std::vector<std::uint32_t>>> Probe::read(const Json& probe, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "ijson.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::formats {
 
@@ -64,7 +65,7 @@ Result<std::optional<std::string>> profile_of(const Json& request, const registr
   for (const std::string& listed : target.profiles()) {
     if (listed == name) return std::optional<std::string>{name};
   }
-  return refused("profile: " + name + " is not a QIR profile; the profiles are base and adaptive");
+  return refused("profile: " + text::excerpt(name) + " is not a QIR profile; the profiles are base and adaptive");
 }
 
 Result<bool> check_of(const Json& request) {
@@ -157,7 +158,8 @@ Result<const registry::FrontEnd*> format_field(const registry::Registry& registr
   if (!value.is_string()) return refused(std::string(member) + " is a format's name: " + all_names(registry));
   const std::string& name = value.get_ref<const std::string&>();
   if (const registry::FrontEnd* found = registry.front_end(name)) return found;
-  return refused(std::string(member) + ": " + name + " is not a format; the formats are " + all_names(registry));
+  return refused(std::string(member) + ": " + text::excerpt(name) + " is not a format; the formats are " +
+                 all_names(registry));
 }
 
 const registry::FrontEnd& detected(const registry::Registry& registry, std::string_view bytes) {

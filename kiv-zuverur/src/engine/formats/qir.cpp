@@ -7,6 +7,7 @@
 #include "engine/formats/mod.hpp"
 #include "engine/formats/qir_module.hpp"
 #include "engine/formats/qir_reader.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {
 
@@ -137,14 +138,14 @@ class Walk {
   Result<std::size_t, Diagnostic> block_of(const std::string& label, std::uint32_t line) const {
     const auto found = r_.labels.find(label);
     if (found == r_.labels.end()) {
-      return err("Q700", line, "a branch to %" + label + ", which is not a block of the entry point");
+      return err("Q700", line, "a branch to %" + text::excerpt(label) + ", which is not a block of the entry point");
     }
     return found->second;
   }
 
   Result<Terminator, Diagnostic> terminator(std::size_t b) const {
     const Block& block = r_.entry->blocks[b];
-    if (block.lines.empty()) return err("Q700", entry_line_, "the block " + block.label + " is empty");
+    if (block.lines.empty()) return err("Q700", entry_line_, "the block " + text::excerpt(block.label) + " is empty");
     const Line& last = block.lines.back();
     const std::string_view text = trim_blanks(last.text);
     Terminator t;
@@ -174,10 +175,10 @@ class Walk {
     }
     for (std::string_view refused : {"unreachable", "indirectbr", "invoke"}) {
       if (text.starts_with(refused)) {
-        return err("Q706", t.line, "`" + std::string(text) + "`: a terminator the reader does not take");
+        return err("Q706", t.line, "`" + text::excerpt(text) + "`: a terminator the reader does not take");
       }
     }
-    return err("Q700", t.line, "the block " + block.label + " does not end with `br` or `ret`");
+    return err("Q700", t.line, "the block " + text::excerpt(block.label) + " does not end with `br` or `ret`");
   }
 
   // A depth-first walk from block 0; a block met again while open is a
@@ -263,12 +264,12 @@ class Walk {
     } else if (const auto* n = std::get_if<val::Int>(&v)) {
       cond = emit::Cond::constant((n->value & 1) != 0);
     } else {
-      return err("Q707", t.line, t.condition + ": not a boolean");
+      return err("Q707", t.line, text::excerpt(t.condition) + ": not a boolean");
     }
     for (const auto& [result, generation] : reads) {
       if (path.generation(result) != generation) {
         return err("Q708", t.line,
-                   t.condition + " reads result " + std::to_string(result) +
+                   text::excerpt(t.condition) + " reads result " + std::to_string(result) +
                        ", which is measured again before this branch: the branch would read the later measurement");
       }
     }
@@ -441,7 +442,7 @@ Result<Imported, Diagnostic> read(std::string_view text) {
     }
     allowed.profile = needs_adaptive ? Profile::Adaptive : Profile::Base;
     notes.push_back(err("Q702", at,
-                        "@" + entry.name + " names no qir_profiles: read under the " +
+                        "@" + text::excerpt(entry.name) + " names no qir_profiles: read under the " +
                             (needs_adaptive ? "adaptive" : "base") + " profile, which its instructions need"));
   }
   allowed.int_computations = flag_strings(module, "int_computations").value_or(std::vector<std::string>{});
@@ -474,11 +475,11 @@ Result<Imported, Diagnostic> read(std::string_view text) {
   for (int i = 0; i < 2; ++i) {
     if (!counts[i] && !dynamic) {
       notes.push_back(err("Q702", at,
-                          "@" + entry.name + " gives no " + count_keys[i] +
+                          "@" + text::excerpt(entry.name) + " gives no " + count_keys[i] +
                               ": the count is the highest index used, plus one"));
     }
   }
-  if (entry.blocks.empty()) return err("Q700", at, "@" + entry.name + " has no blocks");
+  if (entry.blocks.empty()) return err("Q700", at, "@" + text::excerpt(entry.name) + " has no blocks");
 
   Reader reader(module, entry, allowed);
   for (std::size_t i = 0; i < entry.blocks.size(); ++i) reader.labels[entry.blocks[i].label] = i;
@@ -493,7 +494,7 @@ Result<Imported, Diagnostic> read(std::string_view text) {
   (void)walked;
   circuit.qubits = counts[0].value_or(reader.qubits_used);
   circuit.bits = counts[1].value_or(reader.results_used);
-  if (circuit.qubits == 0) return err("Q100", at, "@" + entry.name + " uses no qubits");
+  if (circuit.qubits == 0) return err("Q100", at, "@" + text::excerpt(entry.name) + " uses no qubits");
 
   notes.insert(notes.end(), reader.notes.begin(), reader.notes.end());
   if (reader.arbitrary_angles > 0) {

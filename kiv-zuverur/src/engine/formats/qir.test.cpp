@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/formats/mod.hpp"
 #include "engine/formats/outside_tool.test.hpp"
 #include "engine/formats/qir_write.hpp"
@@ -216,6 +219,33 @@ std::string nested(int depth) {
     body += "m" + std::to_string(i) + ":\n  " + (i > 0 ? "br label %m" + std::to_string(i - 1) : "ret i64 0") + "\n";
   }
   return adaptive_module(body);
+}
+
+// An operand is quoted as an excerpt, however long and however many words it
+// holds: a refusal never repeats a megabyte of the module.
+TEST(QirRead, RefusalsQuoteOperandsAsExcerpts) {
+  std::string words;
+  for (int i = 0; i < 880000; ++i) words += "x ";
+  words.pop_back();
+  const auto shown = [](const std::string& text) {
+    return text.substr(0, 80) + "\xE2\x80\xA6 (" + std::to_string(text.size()) + " characters)";
+  };
+  struct Case {
+    std::string body, refusal;
+  };
+  const std::vector<Case> cases = {
+      {"entry:\n  call void @__quantum__qis__h__body(ptr %" + words + ")\n  ret i64 0\n",
+       "line 3: the qubit " + shown("%" + words) + " is not a constant index [Q707]"},
+      {"entry:\n  call void @__quantum__qis__rz__body(double 1 " + words + ", ptr null)\n  ret i64 0\n",
+       "line 3: " + shown("1 " + words) + ": not a value the reader reads [Q707]"},
+      {"entry:\n  " + words + "\n  ret i64 0\n",
+       "line 3: `" + shown(words) + "`: an instruction the reader does not know [Q706]"},
+  };
+  for (const Case& c : cases) {
+    const auto outcome = read(adaptive_module(c.body));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().to_string(), c.refusal);
+  }
 }
 
 TEST(QirRead, NestingIsBounded) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/formats/qir_write.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {
 
@@ -238,7 +239,7 @@ Result<Val, Diagnostic> Reader::value(std::string_view text, const Path& path, s
     const auto found = path.vals.find(text);
     if (found == path.vals.end()) {
       return err("Q707", line,
-                 std::string(text) +
+                 text::excerpt(text) +
                      " is not defined on every path that reaches this line, or holds what the reader does not keep "
                      "(a pointer)");
     }
@@ -256,7 +257,7 @@ Result<Val, Diagnostic> Reader::value(std::string_view text, const Path& path, s
   } else if (const auto number = decimal_double(text)) {
     return Val{val::Float{*number}};
   }
-  return err("Q707", line, std::string(text) + ": not a value the reader reads");
+  return err("Q707", line, text::excerpt(text) + ": not a value the reader reads");
 }
 
 Result<std::uint32_t, Diagnostic> Reader::index_operand(std::string_view text, std::uint32_t line, bool is_qubit) {
@@ -281,7 +282,7 @@ Result<std::uint32_t, Diagnostic> Reader::index_operand(std::string_view text, s
                                " management)");
   }
   return err("Q707", line,
-             std::string("the ") + noun + " " + std::string(trim_ascii(text)) + " is not a constant index");
+             std::string("the ") + noun + " " + text::excerpt(trim_ascii(text)) + " is not a constant index");
 }
 
 Result<std::uint32_t, Diagnostic> Reader::qubit(std::string_view text, std::uint32_t line) {
@@ -338,12 +339,12 @@ Done Reader::instruction(const Line& line, Path& path, std::vector<emit::Stmt>& 
                                        [&](const Func& f) { return f.name == callee; });
       if (defined) {
         if (allowed.profile == Profile::Adaptive && allowed.ir_functions) {
-          return not_taken(at, "a call of the IR-defined function @" + std::string(callee));
+          return not_taken(at, "a call of the IR-defined function @" + text::excerpt(callee));
         }
-        return forbidden(at, "a call of the IR-defined function @" + std::string(callee) +
+        return forbidden(at, "a call of the IR-defined function @" + text::excerpt(callee) +
                                  " (its module flags do not declare IR functions)");
       }
-      return err("Q706", at, "@" + std::string(callee) + ": a function the reader does not know");
+      return err("Q706", at, "@" + text::excerpt(callee) + ": a function the reader does not know");
     }
   }
   return plain(text, at, path);
@@ -361,7 +362,7 @@ Done Reader::quantum(std::string_view callee, std::string_view rest, std::span<c
   const auto first_value = [&]() { return args.empty() ? std::string_view{} : arg_value(args[0]); };
 
   if (name == "m" || name == "mz" || name == "mresetz") {
-    if (args.size() != 2) return err("Q700", line, std::string(callee) + " takes a qubit and a result");
+    if (args.size() != 2) return err("Q700", line, text::excerpt(callee) + " takes a qubit and a result");
     KIV_TRY(const std::uint32_t q, qubit(arg_value(args[0]), line));
     KIV_TRY(const std::uint32_t r, result(arg_value(args[1]), line));
     if (allowed.profile == Profile::Base && path.measured(q)) {
@@ -397,22 +398,22 @@ Done Reader::quantum(std::string_view callee, std::string_view rest, std::span<c
   const auto row = std::find_if(kGateNames.begin(), kGateNames.end(), [&](const GateName& g) { return g.qir == name; });
   if (row == kGateNames.end()) {
     return err("Q706", line,
-               std::string(callee) + ": a quantum intrinsic the reader does not know; it reads " + gate_name_list());
+               text::excerpt(callee) + ": a quantum intrinsic the reader does not know; it reads " + gate_name_list());
   }
   bool adjoint = false;
   if (form == "adj") {
     adjoint = true;
   } else if (form == "ctl" || form == "ctladj") {
-    return not_taken(line, std::string(callee) + ": a controlled form, whose controls come in an array");
+    return not_taken(line, text::excerpt(callee) + ": a controlled form, whose controls come in an array");
   } else if (form != "body") {
     return err("Q706", line,
-               std::string(callee) + ": the form `" + std::string(form) + "` is not one the reader knows");
+               text::excerpt(callee) + ": the form `" + std::string(form) + "` is not one the reader knows");
   }
   const std::size_t wanted = std::size_t{row->params} + row->qubits;
   if (args.size() != wanted) {
-    return err("Q700", line,
-               std::string(callee) + " takes " + std::to_string(wanted) + " arguments, not " +
-                   std::to_string(args.size()));
+    return err(
+        "Q700", line,
+        text::excerpt(callee) + " takes " + std::to_string(wanted) + " arguments, not " + std::to_string(args.size()));
   }
   std::vector<double> angles;
   for (std::size_t i = 0; i < row->params; ++i) {
@@ -423,14 +424,14 @@ Done Reader::quantum(std::string_view callee, std::string_view rest, std::span<c
     } else if (const auto* f = std::get_if<val::Float>(&v); f != nullptr && std::isfinite(f->value)) {
       angles.push_back(f->value);
     } else {
-      return err("Q707", line, "the angle " + std::string(text) + " is not a finite number known on reading");
+      return err("Q707", line, "the angle " + text::excerpt(text) + " is not a finite number known on reading");
     }
   }
   std::vector<std::uint32_t> qubits;
   for (std::size_t i = row->params; i < wanted; ++i) {
     KIV_TRY(const std::uint32_t q, qubit(arg_value(args[i]), line));
     if (std::find(qubits.begin(), qubits.end(), q) != qubits.end()) {
-      return err("Q707", line, std::string(callee) + ": qubit " + std::to_string(q) + " named twice");
+      return err("Q707", line, text::excerpt(callee) + ": qubit " + std::to_string(q) + " named twice");
     }
     if (allowed.profile == Profile::Base && path.measured(q)) {
       return forbidden(line, "a gate on qubit " + std::to_string(q) + " after its measurement");
@@ -460,8 +461,8 @@ Done Reader::runtime(std::string_view callee, std::string_view name, std::span<c
                        const std::optional<std::string>& destination, std::uint32_t line, Path& path) {
   const bool adaptive = allowed.profile == Profile::Adaptive;
   const auto dynamic = [&](bool flag) -> Done {
-    if (adaptive && flag) return not_taken(line, std::string(callee) + " (dynamic allocation)");
-    return forbidden(line, std::string(callee) + " (its module flags do not declare dynamic management)");
+    if (adaptive && flag) return not_taken(line, text::excerpt(callee) + " (dynamic allocation)");
+    return forbidden(line, text::excerpt(callee) + " (its module flags do not declare dynamic management)");
   };
   const auto is = [&](std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -476,7 +477,7 @@ Done Reader::runtime(std::string_view callee, std::string_view name, std::span<c
   if (name == "result_get_zero") return not_taken(line, callee);
   if (name == "result_equal") {
     if (!adaptive) return forbidden(line, "comparing results");
-    const Diagnostic two_measured = not_taken(line, std::string(callee) + " between two measured results");
+    const Diagnostic two_measured = not_taken(line, text::excerpt(callee) + " between two measured results");
     if (args.size() != 2) return two_measured;
     const std::string_view a = arg_value(args[0]);
     const std::string_view b = arg_value(args[1]);
@@ -506,7 +507,7 @@ Done Reader::runtime(std::string_view callee, std::string_view name, std::span<c
   if (is({"bool_record_output", "int_record_output", "double_record_output", "float_record_output"})) {
     notes.push_back(
         err("Q721", line,
-            std::string(callee) +
+            text::excerpt(callee) +
                 ": a classical value recorded as output is not carried; the program's bits are its results"));
     return Unit{};
   }
@@ -517,14 +518,14 @@ Done Reader::runtime(std::string_view callee, std::string_view name, std::span<c
   if (is({"result_array_allocate", "result_array_release", "result_array_record_output"})) {
     return dynamic(allowed.arrays);
   }
-  return err("Q706", line, std::string(callee) + ": a runtime function the reader does not take");
+  return err("Q706", line, text::excerpt(callee) + ": a runtime function the reader does not take");
 }
 
 Done Reader::plain(std::string_view text, std::uint32_t line, Path& path) {
   const std::size_t eq = text.find('=');
   const std::string_view left = eq == std::string_view::npos ? std::string_view{} : trim_ascii(text.substr(0, eq));
   if (!left.starts_with('%')) {
-    return err("Q706", line, "`" + std::string(text) + "`: an instruction the reader does not know");
+    return err("Q706", line, "`" + text::excerpt(text) + "`: an instruction the reader does not know");
   }
   const std::string destination(left);
   const std::string_view right = trim_ascii(text.substr(eq + 1));
@@ -586,7 +587,7 @@ Done Reader::condition(std::string_view opcode, std::string_view predicate, std:
       return std::move(b->cond);
     }
     if (const auto* n = std::get_if<val::Int>(&v)) return Cond::constant((n->value & 1) != 0);
-    return err("Q707", line, std::string(bare) + ": not a boolean");
+    return err("Q707", line, text::excerpt(bare) + ": not a boolean");
   };
   Cond made = Cond::constant(false);
   if (opcode == "select") {
@@ -647,7 +648,7 @@ Done Reader::compute(std::string_view opcode, std::string_view predicate, std::s
   const std::vector<std::string>& declared = integers ? allowed.int_computations : allowed.float_computations;
   if (std::find(declared.begin(), declared.end(), tested) == declared.end()) {
     return forbidden(line, std::string("computation on ") + (integers ? "integers" : "floats") + " of type " +
-                               std::string(tested) + " (its module flags do not declare it)");
+                               text::excerpt(tested) + " (its module flags do not declare it)");
   }
   std::vector<Val> operands;
   for (std::string_view piece : split_top(operand_text)) {

@@ -16,6 +16,7 @@
 #include "engine/schema.hpp"
 #include "json.hpp"
 #include "qasm/diag.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::pulse {
 
@@ -171,7 +172,7 @@ Result<Json> call(std::string_view name, const Json& document, std::uint64_t job
   KIV_CHECK(job::exact_request(document));
   if (name == "schedule") return schedule_of(document);
   if (name == "check") return check_of(document, job_bytes, expected_signer);
-  return call_refusal("no pulse call " + std::string(name) + ": schedule or check");
+  return call_refusal("no pulse call " + text::excerpt(name) + ": schedule or check");
 }
 
 }  // namespace kiv_zuverur::engine::pulse

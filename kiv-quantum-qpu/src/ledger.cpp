@@ -28,8 +28,6 @@ using kiv_zuverur::json::member_or_null;
 
 namespace {
 
-// A record keeps a job's sealed result; far below this, but a bound all the same.
-constexpr std::size_t kMostRecordBytes = std::size_t{1} << 30;
 constexpr std::size_t kHandleDigits = 16;
 constexpr std::string_view kHandlePrefix = "pj-";
 
@@ -56,6 +54,10 @@ Error handle_refusal(std::string_view handle) {
   return Error{kiv_zuverur::text::quoted(handle) +
                " is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers jobs` "
                "lists them)"};
+}
+
+std::string too_large() {
+  return "larger than " + std::to_string(kMostRecordBytes) + " bytes, the most a job's record holds";
 }
 
 Error at(const std::filesystem::path& path, std::string_view cause) {
@@ -263,7 +265,8 @@ Result<Ticket> Ledger::get(std::string_view handle) const {
       return Error{"no job " + std::string(handle) + " is recorded here (" + os::path_text(folder_) + ")"};
     }
     if (refusal.kind == os::FileRefusal::Kind::Link) return at(path, "a symbolic link, not a job's record");
-    if (refusal.kind == os::FileRefusal::Kind::TooLarge) return at(path, "too large for a job's record");
+    // Refused by its size before any of it is read.
+    if (refusal.kind == os::FileRefusal::Kind::TooLarge) return at(path, too_large());
     return at(path, refusal.error.text.empty() ? std::string("not a regular file") : refusal.error.text);
   }
   const std::string& bytes = read.value().bytes;
@@ -294,6 +297,8 @@ kiv_zuverur::Status Ledger::put(const Ticket& ticket) const {
   if (!is_handle(name)) return handle_refusal(name);
   const std::filesystem::path path = record_path(name);
   const std::string bytes = ticket.record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // What is written here must read back.
+  if (bytes.size() > kMostRecordBytes) return at(path, too_large());
   auto wrote = registry::write_private(path, bytes);
   if (!wrote.ok()) return at(path, wrote.error().message);
   return kiv_zuverur::success();

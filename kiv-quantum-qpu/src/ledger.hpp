@@ -19,6 +19,11 @@ namespace kiv_zuverur_qpu::ledger {
 
 inline constexpr std::string_view kRecordFormat = "kiv.zuverur.provider-job/1";
 
+// The most bytes a record file may hold: a job's program, its sealed result
+// and their copies stay far below it. A larger file is refused by its size,
+// before it is read, and no larger record is written.
+inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
+
 // "pj-" and sixteen lower-case hexadecimal digits, nothing else.
 bool is_handle(std::string_view text);
 
@@ -74,7 +79,8 @@ class Ledger {
   kiv_zuverur::Result<Ticket> get(std::string_view handle) const;
 
   // Writes the record whole, owner-only, named by its "handle", which must
-  // have the handle form so that nothing lands outside the folder.
+  // have the handle form so that nothing lands outside the folder; a record
+  // above `kMostRecordBytes` is refused.
   kiv_zuverur::Status put(const Ticket& ticket) const;
 
   struct Listing {

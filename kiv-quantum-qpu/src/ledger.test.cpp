@@ -173,6 +173,42 @@ TEST(Ledger, RefusesRecordsThatAreNotAJobs) {
   EXPECT_NE(broken.find("line 1"), std::string::npos) << broken;
 }
 
+TEST(Ledger, ARecordIsBoundedBeforeItIsRead) {
+  TempFolder temp;
+  const Ledger ledger(temp.path());
+  const std::string refusal = ": larger than 67108864 bytes, the most a job's record holds";
+  ASSERT_EQ(kMostRecordBytes, 67108864u);
+  // Padded with blanks to the bound, a record still reads; a byte more, or a
+  // planted file of 200 MB, is refused by its size: none of it is read, for
+  // a file of zeros would be refused as no JSON if it were.
+  std::string at_bound = record_of(kHandleA).dump();
+  at_bound.resize(kMostRecordBytes, ' ');
+  temp.write(kHandleA + ".json", at_bound);
+  const auto sized = [&](const std::string& handle, std::uintmax_t bytes) {
+    temp.write(handle + ".json", "");
+    std::filesystem::resize_file(temp / (handle + ".json"), bytes);
+  };
+  const std::string over = "pj-1000000000000000";
+  const std::string planted = "pj-2000000000000000";
+  sized(over, kMostRecordBytes + 1);
+  sized(planted, 200'000'000);
+  ASSERT_TRUE(ledger.put(Ticket{record_of(kHandleB)}).ok());
+
+  EXPECT_TRUE(ledger.get(kHandleA).ok());
+  for (const std::string& handle : {over, planted}) {
+    EXPECT_EQ(ledger.get(handle).error().message, (temp / (handle + ".json")).string() + refusal);
+  }
+  const Ledger::Listing listing = ledger.list();
+  EXPECT_EQ(handles_of(listing.records), (std::vector<std::string>{kHandleA, kHandleB}));
+  EXPECT_EQ(listing.problems.size(), 2u);
+
+  // Nothing is written that could not be read back; the record stays as it was.
+  Ticket huge{record_of(kHandleB)};
+  huge.record["note"] = std::string(kMostRecordBytes, 'x');
+  EXPECT_EQ(ledger.put(huge).error().message, (temp / (kHandleB + ".json")).string() + refusal);
+  EXPECT_EQ(ledger.get(kHandleB)->record, record_of(kHandleB));
+}
+
 TEST(Ledger, ListsOnlyRecordFilesOldestFirstThenByHandle) {
   TempFolder temp;
   const Ledger ledger(temp.path());

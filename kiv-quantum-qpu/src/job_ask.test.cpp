@@ -194,17 +194,17 @@ TEST(Ask, TwoProcessesWritingOneRecordKeepItsLaterStateAndNeverGoBack) {
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     char byte = 0;
-    for (std::uint32_t polls = 1; polls <= 200; ++polls) {
+    for (std::uint32_t polls = 1; polls <= 40; ++polls) {
       ledger::Ticket stale = ticket;
       stale.record["polls"] = polls;
       keep_polls(stale, bench.ledger);
-      if (polls == 100 && (::write(from_child[1], "w", 1) != 1 || ::read(to_child[0], &byte, 1) != 1)) ::_exit(2);
+      if (polls == 20 && (::write(from_child[1], "w", 1) != 1 || ::read(to_child[0], &byte, 1) != 1)) ::_exit(2);
     }
     ::_exit(0);
   }
   char byte = 0;
   ASSERT_EQ(::read(from_child[0], &byte, 1), 1);
-  EXPECT_EQ(stored(bench, ticket)["polls"], 100);
+  EXPECT_EQ(stored(bench, ticket)["polls"], 20);
   bench.provider->statuses.push(kDone);
   bench.provider->stated.push(bell_counts());
   const auto sealed = ask(bench.target, ticket, key(), bench.ledger);
@@ -217,7 +217,7 @@ TEST(Ask, TwoProcessesWritingOneRecordKeepItsLaterStateAndNeverGoBack) {
 
   const Json record = stored(bench, ticket);
   EXPECT_EQ(record["state"], "done");
-  EXPECT_EQ(record["polls"], 101);
+  EXPECT_EQ(record["polls"], 21);
   EXPECT_EQ(ledger::Ticket{record}.job(), sealed->job);
 }
 

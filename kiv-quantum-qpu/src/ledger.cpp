@@ -56,10 +56,6 @@ Error handle_refusal(std::string_view handle) {
                "lists them)"};
 }
 
-std::string too_large() {
-  return "larger than " + std::to_string(kMostRecordBytes) + " bytes, the most a job's record holds";
-}
-
 Error at(const std::filesystem::path& path, std::string_view cause) {
   return Error{os::path_text(path) + ": " + std::string(cause)};
 }
@@ -251,6 +247,10 @@ Result<Ledger> Ledger::load_default() {
   return Error{"no configuration directory: set XDG_CONFIG_HOME or HOME, or KIV_ZUVERUR_PROVIDER_JOBS"};
 }
 
+std::string Ledger::too_large() const {
+  return "larger than " + std::to_string(most_record_bytes_) + " bytes, the most a job's record holds";
+}
+
 std::filesystem::path Ledger::record_path(std::string_view handle) const {
   return folder_ / (std::string(handle) + ".json");
 }
@@ -258,7 +258,7 @@ std::filesystem::path Ledger::record_path(std::string_view handle) const {
 Result<Ticket> Ledger::get(std::string_view handle) const {
   if (!is_handle(handle)) return handle_refusal(handle);
   const std::filesystem::path path = record_path(handle);
-  auto read = os::read_regular(path, os::BoundedRead{kMostRecordBytes, false});
+  auto read = os::read_regular(path, os::BoundedRead{most_record_bytes_, false});
   if (!read.ok()) {
     const os::FileRefusal& refusal = read.error();
     if (refusal.kind == os::FileRefusal::Kind::Unreachable && refusal.error.not_found()) {
@@ -298,7 +298,7 @@ kiv_zuverur::Status Ledger::put(const Ticket& ticket) const {
   const std::filesystem::path path = record_path(name);
   const std::string bytes = ticket.record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   // What is written here must read back.
-  if (bytes.size() > kMostRecordBytes) return at(path, too_large());
+  if (bytes.size() > most_record_bytes_) return at(path, too_large());
   auto wrote = registry::write_private(path, bytes);
   if (!wrote.ok()) return at(path, wrote.error().message);
   return kiv_zuverur::success();

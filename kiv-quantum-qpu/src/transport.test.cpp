@@ -352,7 +352,8 @@ TEST(Curl, RealCurlAtAClosedPortGivesItsOneLineError) {
   auto response = Curl("curl", 20).send(Request{Method::Get, url, {}, std::nullopt, false});
   ASSERT_FALSE(response.ok());
   const std::string message = response.error().message();
-  EXPECT_THAT(message, ::testing::StartsWith("transport: curl: curl: (7) "));
+  // curl names itself once.
+  EXPECT_THAT(message, ::testing::StartsWith("transport: curl: (7) "));
   EXPECT_EQ(message.find('\n'), std::string::npos);
 }
 

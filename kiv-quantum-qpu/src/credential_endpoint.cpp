@@ -70,9 +70,38 @@ bool http_leads_here(std::string_view url) {
 
 std::optional<QpuError> refuse_credential_endpoint(std::string_view endpoint) {
   if (endpoint.starts_with(kHttps) || http_leads_here(endpoint)) return std::nullopt;
+  // The user part is not shown, and yet it is why a local address is refused.
+  const std::string unshown = userinfo_of(endpoint) ? " (with a user part, not shown)" : "";
   return QpuError{QpuError::Configuration{
-      std::string(endpoint) +
+      shown_endpoint(endpoint) + unshown +
       ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)"}};
+}
+
+std::optional<std::string_view> userinfo_of(std::string_view address) {
+  const std::size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  const std::size_t start = scheme_end + 3;
+  const std::string_view authority = address.substr(start, address.find_first_of("/?#", start) - start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  return authority.substr(0, at);
+}
+
+std::string shown_endpoint(std::string_view address) {
+  const auto userinfo = userinfo_of(address);
+  if (!userinfo) return std::string(address);
+  const auto start = static_cast<std::size_t>(userinfo->data() - address.data());
+  std::string shown(address);
+  shown.erase(start, userinfo->size() + 1);
+  return shown;
+}
+
+Json shown_value(const Json& value) {
+  if (value.is_string()) return shown_endpoint(value.get_ref<const std::string&>());
+  if (!value.is_structured()) return value;
+  Json shown = value;
+  for (auto& member : shown) member = shown_value(member);
+  return shown;
 }
 
 }  // namespace kiv_zuverur_qpu::registry

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,46 @@ TEST(CredentialEndpoint, HttpsAnywherePlainHttpOnlyToThisMachine) {
       {"HTTPS://example.com", false},
       {"ftp://127.0.0.1", false},
   };
+  const std::string rule = ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)";
   for (const auto& [endpoint, accepted] : cases) {
     const auto refused = refuse_credential_endpoint(endpoint);
     EXPECT_EQ(!refused.has_value(), accepted) << endpoint;
-    if (refused) {
-      EXPECT_EQ(refused->message(), "configuration: " + endpoint +
-                                        ": a credential is sent only over https, or over http to this machine "
-                                        "(localhost, 127.0.0.1, ::1)");
+    if (refused && endpoint.find('@') == std::string::npos) {
+      EXPECT_EQ(refused->message(), "configuration: " + endpoint + rule);
     }
   }
+  // A user part is the reason, and is still not shown.
+  EXPECT_EQ(refuse_credential_endpoint("http://user@127.0.0.1")->message(),
+            "configuration: http://127.0.0.1 (with a user part, not shown)" + rule);
+  EXPECT_EQ(refuse_credential_endpoint("http://127.0.0.1@example.com")->message(),
+            "configuration: http://example.com (with a user part, not shown)" + rule);
+  EXPECT_EQ(refuse_credential_endpoint("https://user:pw@example.com"), std::nullopt);
+}
+
+TEST(CredentialEndpoint, AnAddressIsShownWithoutItsUserPart) {
+  struct Case {
+    std::string address, shown;
+    std::optional<std::string> userinfo;
+  };
+  const std::vector<Case> cases = {
+      {"http://user:PWSECRET@127.0.0.1:1/prov3", "http://127.0.0.1:1/prov3", "user:PWSECRET"},
+      {"https://a@b:c@example.com/v1?x=@y#@z", "https://example.com/v1?x=@y#@z", "a@b:c"},
+      {"https://@example.com", "https://example.com", ""},
+      {"ftp://me@host", "ftp://host", "me"},
+      {"https://example.com/@me", "https://example.com/@me", std::nullopt},
+      {"http://[::1]:8/p", "http://[::1]:8/p", std::nullopt},
+      {"user:pw@example.com", "user:pw@example.com", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown_endpoint(c.address), c.shown) << c.address;
+    const auto userinfo = userinfo_of(c.address);
+    EXPECT_EQ(userinfo ? std::optional<std::string>(*userinfo) : std::nullopt, c.userinfo) << c.address;
+  }
+  // Settings and commands are shown the same way, text by text.
+  EXPECT_EQ(shown_value(Json::parse(R"({"iam": "https://u:PWSECRET@iam.test/t", "n": 2,
+                                        "args": ["--to=http://a:PWSECRET@h/p", "plain", {"k": "ftp://b@x"}]})")),
+            Json::parse(R"({"iam": "https://iam.test/t", "n": 2, "args": ["--to=http://h/p", "plain", {"k": "ftp://x"}]})"));
 }
 
 }  // namespace

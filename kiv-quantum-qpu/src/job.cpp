@@ -5,6 +5,7 @@
 #include "engine/receipt.hpp"
 #include "open_provider.hpp"
 #include "overloaded.hpp"
+#include "redacted_provider.hpp"
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur_qpu::job {
@@ -13,11 +14,18 @@ const std::string& JobError::message() const {
   return std::visit([](const auto& e) -> const std::string& { return e.message; }, value);
 }
 
-std::string Target::redact(std::string_view message) const {
-  std::string text(message);
-  for (const Secret& secret : secrets) text = Secret::redact(secret.text, text);
-  return text;
+Target Target::opened(std::string name, registry::Kind kind, std::unique_ptr<Provider> backend,
+                      std::vector<Secret> secrets, std::string description) {
+  Target target;
+  target.name = std::move(name);
+  target.kind = kind;
+  target.provider = std::make_unique<RedactedProvider>(std::move(backend), secrets);
+  target.secrets = std::move(secrets);
+  target.description = std::move(description);
+  return target;
 }
+
+std::string Target::redact(std::string_view message) const { return redact_all(message, secrets); }
 
 JobError Target::fail(const QpuError& error) const { return fail(error.message()); }
 

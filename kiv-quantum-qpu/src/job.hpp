@@ -44,6 +44,7 @@ inline constexpr std::uint64_t kTargetMemoryBytes = 8589934592;
 struct Target {
   std::string name;
   registry::Kind kind;
+  // The back-end; `opened` shows it through the secrets.
   std::unique_ptr<Provider> provider;
   // Every credential text the target holds, the whole credential first,
   // then its parts: each is removed, in this order, from every message a
@@ -53,6 +54,12 @@ struct Target {
   // holds a credential.
   std::string description;
   std::uint64_t memory_bytes = kTargetMemoryBytes;
+
+  // The target of a back-end opened with `secrets`: its provider is the
+  // back-end seen through them, so that every text it answers (description,
+  // estimate, status, result, error) comes without them.
+  static Target opened(std::string name, registry::Kind kind, std::unique_ptr<Provider> backend,
+                       std::vector<Secret> secrets, std::string description);
 
   // `message` with each of the secrets removed in turn.
   std::string redact(std::string_view message) const;

@@ -172,17 +172,18 @@ kiv_zuverur::Result<Progress, JobError> ask(const Target& target, ledger::Ticket
   return progress_of(ticket);
 }
 
+void keep_polls(const ledger::Ticket& ticket, const ledger::Ledger& ledger) {
+  const std::uint32_t polls = ticket.polls();
+  (void)ledger.update(handle_of(ticket), [&](ledger::Ticket& stored) {
+    if (state_of(stored) == "submitted" && stored.polls() < polls) stored.record["polls"] = polls;
+  });
+}
+
 kiv_zuverur::Result<Progress, JobError> check(const Target& target, ledger::Ticket& ticket,
                                               const kiv_zuverur::sig::SigningKey& key, const ledger::Ledger& ledger,
                                               const Clock& clock) {
   auto answer = ask(target, ticket, key, ledger, clock);
-  if (answer.ok() && answer->phase == Progress::Phase::Running) {
-    const std::uint32_t polls = ticket.polls();
-    // Only a job still submitted takes the count, and never a smaller one.
-    (void)ledger.update(handle_of(ticket), [&](ledger::Ticket& stored) {
-      if (state_of(stored) == "submitted" && stored.polls() < polls) stored.record["polls"] = polls;
-    });
-  }
+  if (answer.ok() && answer->phase == Progress::Phase::Running) keep_polls(ticket, ledger);
   return answer;
 }
 

@@ -41,6 +41,12 @@ kiv_zuverur::Result<Progress, JobError> ask(const Target& target, ledger::Ticket
                                             const kiv_zuverur::sig::SigningKey& key, const ledger::Ledger& ledger,
                                             const Clock& clock = ledger::now_ms);
 
+// Writes the poll count `ticket` holds, under the record's lock and only
+// while the stored record is still "submitted" with a smaller count, so that
+// a job another call has moved on is never taken back. A failure to write is
+// not reported: the job goes on at the provider whether or not it is counted.
+void keep_polls(const ledger::Ticket& ticket, const ledger::Ledger& ledger);
+
 // `ask`, then the counted poll written when the job still runs.
 kiv_zuverur::Result<Progress, JobError> check(const Target& target, ledger::Ticket& ticket,
                                               const kiv_zuverur::sig::SigningKey& key, const ledger::Ledger& ledger,

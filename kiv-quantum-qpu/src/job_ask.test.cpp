@@ -1,6 +1,8 @@
 #include "job_ask.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -176,6 +178,47 @@ TEST(Ask, TheProvidersEndOfAJobIsRecordedInItsWords) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "transport: reset (key …)");
   EXPECT_EQ(stored(bench, ticket)["state"], "submitted");
+}
+
+TEST(Ask, TwoProcessesWritingOneRecordKeepItsLaterStateAndNeverGoBack) {
+  JobBench bench;
+  ledger::Ticket ticket = started(bench);
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(from_child), 0);
+  // The other process keeps the poll counts of its own copy of the running
+  // job, as a run on a provider does after its last ask; halfway it lets this
+  // one seal the job, and then goes on writing from its stale copy.
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    char byte = 0;
+    for (std::uint32_t polls = 1; polls <= 40; ++polls) {
+      ledger::Ticket stale = ticket;
+      stale.record["polls"] = polls;
+      keep_polls(stale, bench.ledger);
+      if (polls == 20 && (::write(from_child[1], "w", 1) != 1 || ::read(to_child[0], &byte, 1) != 1)) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(from_child[0], &byte, 1), 1);
+  EXPECT_EQ(stored(bench, ticket)["polls"], 20);
+  bench.provider->statuses.push(kDone);
+  bench.provider->stated.push(bell_counts());
+  const auto sealed = ask(bench.target, ticket, key(), bench.ledger);
+  ASSERT_TRUE(sealed.ok()) << sealed.error().message();
+  ASSERT_EQ(::write(to_child[1], "s", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+
+  const Json record = stored(bench, ticket);
+  EXPECT_EQ(record["state"], "done");
+  EXPECT_EQ(record["polls"], 21);
+  EXPECT_EQ(ledger::Ticket{record}.job(), sealed->job);
 }
 
 TEST(Ask, ADoneJobIsSealedOnceAndPassesTheVerifier) {

@@ -117,12 +117,14 @@ kiv_zuverur::Result<ledger::Ticket, JobError> start_planned(const Target& target
   auto submitted = target.provider->submit_seeded(plan.compiled, plan.request.shots, plan.request.seed);
   if (!submitted.ok()) {
     const QpuError& error = submitted.error();
-    // A request lost in transport may have reached the provider: its fate is
-    // unknown, and it is never sent again.
-    const bool transport = std::holds_alternative<QpuError::Transport>(error.value);
+    // A request lost in transport, or answered with nothing that reads as the
+    // job's id, may have reached the provider, which may run and bill it: its
+    // fate is unknown, and it is never sent again. Only a refusal is a failure.
+    const bool maybe_sent = std::holds_alternative<QpuError::Transport>(error.value) ||
+                            std::holds_alternative<QpuError::Unexpected>(error.value);
     const std::string text = target.redact(error.message());
     // The answer says what happened even when the record cannot follow it.
-    (void)ledger.update(handle, [&](ledger::Ticket& ticket) { ticket.ended(transport ? "unknown" : "failed", text); });
+    (void)ledger.update(handle, [&](ledger::Ticket& ticket) { ticket.ended(maybe_sent ? "unknown" : "failed", text); });
     return JobError{JobError::Failed{text}};
   }
 

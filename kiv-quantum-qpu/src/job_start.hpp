@@ -28,7 +28,8 @@ Confirmation confirmation_of(const Plan& plan);
 // `JobError`: the confirmation form (carrying the plan's JSON) when the run
 // is not free and `confirmed` is absent or confirms another price, nothing
 // recorded or sent; otherwise the plain form, the record then saying what is
-// known ("unknown" after a failure in transport, "failed" after a refusal).
+// known ("unknown" after a failure in transport or an answer without a usable
+// job id, "failed" after a refusal).
 // The record keeps `request` as given, naming the target's provider when it
 // names none and no planner chose the provider, so that the sealed job says
 // where it ran.

@@ -131,18 +131,24 @@ TEST(StartPlanned, NothingIsSentWhenTheJobCannotBeRecordedFirst) {
 
 TEST(StartPlanned, TheRecordFollowsAFailedSubmissionWithoutTheCredential) {
   struct Case {
-    QpuError error;
+    QpuResult<std::string> answer;
     std::string state;
   };
   const std::string leaked = std::string(" with ") + kJobCredential;
+  // Lost in transport, or answered without an id that can be kept, the job
+  // may be at the provider: its fate is unknown. A refusal is a failure.
   const std::vector<Case> cases = {
       {QpuError{QpuError::Transport{"connection reset" + leaked}}, "unknown"},
+      {QpuError{QpuError::Unexpected{R"(submit: the answer names the `job`: {"ok":true,"job":""})" + leaked}},
+       "unknown"},
+      {std::string("job-") + kJobCredential, "unknown"},
       {QpuError{QpuError::HttpStatus{400, "bad program" + leaked}}, "failed"},
       {QpuError{QpuError::Answered{"invalid", "no such gate" + leaked}}, "failed"},
+      {QpuError{QpuError::Configuration{"this service runs rz, sx, x and cz" + leaked}}, "failed"},
   };
   for (const Case& c : cases) {
     JobBench bench;
-    bench.provider->submits.push(c.error);
+    bench.provider->submits.push(c.answer);
     const auto refused = start_planned(bench.target, bench.plan(bell_request()), bell_request(), std::nullopt,
                                        bench.ledger);
     ASSERT_FALSE(refused.ok());
@@ -155,6 +161,7 @@ TEST(StartPlanned, TheRecordFollowsAFailedSubmissionWithoutTheCredential) {
     EXPECT_EQ(record["error"], message);
     EXPECT_TRUE(record.contains("finished_ms"));
     EXPECT_FALSE(record.contains("id"));
+    EXPECT_EQ(record.dump().find(kJobCredential), std::string::npos);
   }
 }
 

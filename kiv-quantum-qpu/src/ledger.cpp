@@ -28,8 +28,6 @@ using kiv_zuverur::json::member_or_null;
 
 namespace {
 
-// A record keeps a job's sealed result; far below this, but a bound all the same.
-constexpr std::size_t kMostRecordBytes = std::size_t{1} << 30;
 constexpr std::size_t kHandleDigits = 16;
 constexpr std::string_view kHandlePrefix = "pj-";
 
@@ -249,6 +247,10 @@ Result<Ledger> Ledger::load_default() {
   return Error{"no configuration directory: set XDG_CONFIG_HOME or HOME, or KIV_ZUVERUR_PROVIDER_JOBS"};
 }
 
+std::string Ledger::too_large() const {
+  return "larger than " + std::to_string(most_record_bytes_) + " bytes, the most a job's record holds";
+}
+
 std::filesystem::path Ledger::record_path(std::string_view handle) const {
   return folder_ / (std::string(handle) + ".json");
 }
@@ -256,14 +258,15 @@ std::filesystem::path Ledger::record_path(std::string_view handle) const {
 Result<Ticket> Ledger::get(std::string_view handle) const {
   if (!is_handle(handle)) return handle_refusal(handle);
   const std::filesystem::path path = record_path(handle);
-  auto read = os::read_regular(path, os::BoundedRead{kMostRecordBytes, false});
+  auto read = os::read_regular(path, os::BoundedRead{most_record_bytes_, false});
   if (!read.ok()) {
     const os::FileRefusal& refusal = read.error();
     if (refusal.kind == os::FileRefusal::Kind::Unreachable && refusal.error.not_found()) {
       return Error{"no job " + std::string(handle) + " is recorded here (" + os::path_text(folder_) + ")"};
     }
     if (refusal.kind == os::FileRefusal::Kind::Link) return at(path, "a symbolic link, not a job's record");
-    if (refusal.kind == os::FileRefusal::Kind::TooLarge) return at(path, "too large for a job's record");
+    // Refused by its size before any of it is read.
+    if (refusal.kind == os::FileRefusal::Kind::TooLarge) return at(path, too_large());
     return at(path, refusal.error.text.empty() ? std::string("not a regular file") : refusal.error.text);
   }
   const std::string& bytes = read.value().bytes;
@@ -294,6 +297,8 @@ kiv_zuverur::Status Ledger::put(const Ticket& ticket) const {
   if (!is_handle(name)) return handle_refusal(name);
   const std::filesystem::path path = record_path(name);
   const std::string bytes = ticket.record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // What is written here must read back.
+  if (bytes.size() > most_record_bytes_) return at(path, too_large());
   auto wrote = registry::write_private(path, bytes);
   if (!wrote.ok()) return at(path, wrote.error().message);
   return kiv_zuverur::success();

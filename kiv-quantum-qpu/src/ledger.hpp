@@ -19,6 +19,11 @@ namespace kiv_zuverur_qpu::ledger {
 
 inline constexpr std::string_view kRecordFormat = "kiv.zuverur.provider-job/1";
 
+// The most bytes a record file may hold: a job's program, its sealed result
+// and their copies stay far below it. A larger file is refused by its size,
+// before it is read, and no larger record is written.
+inline constexpr std::size_t kMostRecordBytes = std::size_t{64} << 20;
+
 // "pj-" and sixteen lower-case hexadecimal digits, nothing else.
 bool is_handle(std::string_view text);
 
@@ -60,7 +65,9 @@ struct Ticket {
 // The ledger folder. Nothing is cached: every operation goes to the disk.
 class Ledger {
  public:
-  explicit Ledger(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // `most_record_bytes` bounds each record file, read or written.
+  explicit Ledger(std::filesystem::path folder, std::size_t most_record_bytes = kMostRecordBytes)
+      : folder_(std::move(folder)), most_record_bytes_(most_record_bytes) {}
 
   // KIV_ZUVERUR_PROVIDER_JOBS when set and not empty, else kiv/provider-jobs
   // in the configuration directory. The folder is made by the first write.
@@ -74,7 +81,8 @@ class Ledger {
   kiv_zuverur::Result<Ticket> get(std::string_view handle) const;
 
   // Writes the record whole, owner-only, named by its "handle", which must
-  // have the handle form so that nothing lands outside the folder.
+  // have the handle form so that nothing lands outside the folder; a record
+  // above the bound is refused.
   kiv_zuverur::Status put(const Ticket& ticket) const;
 
   struct Listing {
@@ -96,7 +104,11 @@ class Ledger {
  private:
   std::filesystem::path record_path(std::string_view handle) const;
 
+  // "larger than N bytes, the most a job's record holds"
+  std::string too_large() const;
+
   std::filesystem::path folder_;
+  std::size_t most_record_bytes_;
 };
 
 }  // namespace kiv_zuverur_qpu::ledger

@@ -173,6 +173,47 @@ TEST(Ledger, RefusesRecordsThatAreNotAJobs) {
   EXPECT_NE(broken.find("line 1"), std::string::npos) << broken;
 }
 
+TEST(Ledger, ARecordIsBoundedBeforeItIsRead) {
+  TempFolder temp;
+  const std::size_t bound = 4096;
+  const Ledger ledger(temp.path(), bound);
+  const auto refusal = [&](const std::string& handle, std::size_t most) {
+    return (temp / (handle + ".json")).string() + ": larger than " + std::to_string(most) +
+           " bytes, the most a job's record holds";
+  };
+  const auto sized = [&](const std::string& handle, std::uintmax_t bytes) {
+    temp.write(handle + ".json", "");
+    std::filesystem::resize_file(temp / (handle + ".json"), bytes);
+  };
+  // Padded with blanks to the bound, a record still reads; a byte more is
+  // refused by its size: none of it is read, for a file of zeros would be
+  // refused as no JSON if it were.
+  std::string at_bound = record_of(kHandleA).dump();
+  at_bound.resize(bound, ' ');
+  temp.write(kHandleA + ".json", at_bound);
+  const std::string over = "pj-1000000000000000";
+  sized(over, bound + 1);
+  ASSERT_TRUE(ledger.put(Ticket{record_of(kHandleB)}).ok());
+
+  EXPECT_TRUE(ledger.get(kHandleA).ok());
+  EXPECT_EQ(ledger.get(over).error().message, refusal(over, bound));
+  const Ledger::Listing listing = ledger.list();
+  EXPECT_EQ(handles_of(listing.records), (std::vector<std::string>{kHandleA, kHandleB}));
+  EXPECT_EQ(listing.problems, std::vector<std::string>{refusal(over, bound)});
+
+  // Nothing is written that could not be read back; the record stays as it was.
+  Ticket grown{record_of(kHandleB)};
+  grown.record["note"] = std::string(bound, 'x');
+  EXPECT_EQ(ledger.put(grown).error().message, refusal(kHandleB, bound));
+  EXPECT_EQ(ledger.get(kHandleB)->record, record_of(kHandleB));
+
+  // The ledger's own bound: a planted file of 200 MB is refused by its size alone.
+  EXPECT_EQ(kMostRecordBytes, 67108864u);
+  const std::string planted = "pj-2000000000000000";
+  sized(planted, 200'000'000);
+  EXPECT_EQ(Ledger(temp.path()).get(planted).error().message, refusal(planted, kMostRecordBytes));
+}
+
 TEST(Ledger, ListsOnlyRecordFilesOldestFirstThenByHandle) {
   TempFolder temp;
   const Ledger ledger(temp.path());

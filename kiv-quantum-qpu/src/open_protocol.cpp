@@ -381,7 +381,12 @@ QpuResult<std::string> OpenProvider::submit_seeded(const NativeProgram& program,
   if (seed) fields["seed"] = *seed;
   KIV_TRY(Json answer, call("submit", fields));
   auto job = open_reading::nonempty_text(answer, "job");
-  if (!job) return open_reading::answer_error("submit: the answer names the `job`");
+  // The provider may hold the job all the same: its answer goes with the
+  // refusal, for the person to look it up by.
+  if (!job) {
+    return open_reading::answer_error("submit: the answer names the `job`: " +
+                                      kiv_zuverur::text::excerpt(kiv_zuverur::json::dump(answer)));
+  }
   return std::move(*job);
 }
 

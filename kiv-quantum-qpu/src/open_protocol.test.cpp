@@ -301,9 +301,9 @@ TEST(OpenJobs, SubmitStatusAndCancel) {
   EXPECT_EQ(sent[1]["program"]["format"], "kiv.native/1");
 
   CannedProvider nameless;
-  nameless.answer("submit", R"({"ok": true, "job": ""})");
+  nameless.answer("submit", R"({"ok": true, "job": "", "queue": "east"})");
   EXPECT_EQ(nameless.provider.submit(program_of(1), 10).error().message(),
-            "unexpected answer: submit: the answer names the `job`");
+            R"(unexpected answer: submit: the answer names the `job`: {"ok":true,"job":"","queue":"east"})");
 
   const std::string bad_word = "unexpected answer: status: `status` is queued, running, done, failed or cancelled";
   const auto shown = [](const QpuResult<JobStatus>& status) -> std::string {

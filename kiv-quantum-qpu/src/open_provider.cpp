@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "child.hpp"
+#include "credential_endpoint.hpp"
 #include "json.hpp"
 #include "os.hpp"
-#include "overloaded.hpp"
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
@@ -124,29 +124,10 @@ std::optional<std::uint8_t> basis_named(std::string_view text) {
 
 QpuError redact(QpuError error, const std::optional<Secret>& credential) {
   if (!credential) return error;
-  const auto hide = [&](std::string& text) { text = Secret::redact(credential->text, text); };
-  std::visit(Overloaded{
-                 [&](QpuError::Configuration& e) { hide(e.text); },
-                 [&](QpuError::Transport& e) { hide(e.text); },
-                 [&](QpuError::HttpStatus& e) { hide(e.body); },
-                 [&](QpuError::Unexpected& e) { hide(e.text); },
-                 [](QpuError::Compile&) {},
-                 [&](QpuError::Job& e) {
-                   hide(e.id);
-                   hide(e.state);
-                   hide(e.reason);
-                 },
-                 [&](QpuError::Timeout& e) { hide(e.id); },
-                 [&](QpuError::Counts& e) { hide(e.text); },
-                 [&](QpuError::Answered& e) {
-                   hide(e.code);
-                   hide(e.message);
-                 },
-                 [&](QpuError::Unsupported& e) { hide(e.text); },
-             },
-             error.value);
-  return error;
+  return redact_error(std::move(error), std::vector<Secret>{*credential});
 }
+
+std::string Http::label() const { return registry::shown_endpoint(endpoint_); }
 
 QpuResult<Json> Http::exchange(const Json& request) {
   transport::Request post{transport::Method::Post, endpoint_, {},

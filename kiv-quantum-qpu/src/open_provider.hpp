@@ -46,7 +46,8 @@ class Http : public Channel {
       : transport_(std::move(transport)), endpoint_(std::move(endpoint)), credential_(std::move(credential)) {}
 
   QpuResult<Json> exchange(const Json& request) override;
-  std::string label() const override { return endpoint_; }
+  // The endpoint without its user part.
+  std::string label() const override;
 
  private:
   std::unique_ptr<transport::Transport> transport_;

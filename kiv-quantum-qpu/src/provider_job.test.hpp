@@ -76,7 +76,8 @@ inline Estimate usd(const char* amount) {
 }
 
 // The provider "b", an open provider over HTTP, on a device of `qubits` in a
-// line; its ledger folder is made by the first write.
+// line, opened with the credential `kJobCredential`; its ledger folder is
+// made by the first write.
 struct JobBench {
   explicit JobBench(Provenance provenance = kiv_zuverur::zuverur_fabric::Simulator{"lab"}, std::uint16_t qubits = 3)
       : ledger(folder / "jobs") {
@@ -88,10 +89,8 @@ struct JobBench {
     details.billing = Billing{Billing::Free{}};
     details.device = line_description(qubits);
     provider->details_answer = details;
-    target.name = "b";
-    target.kind = registry::Kind{registry::Kind::Value::Http};
-    target.provider = std::move(made);
-    target.secrets = {Secret{kJobCredential}};
+    target = job::Target::opened("b", registry::Kind{registry::Kind::Value::Http}, std::move(made),
+                                 {Secret{kJobCredential}}, "");
     sampler = QpuSampler::create(*target.provider).value();
   }
 

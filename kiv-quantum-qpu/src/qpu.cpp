@@ -240,6 +240,53 @@ std::string Secret::redact(std::string_view credential, std::string_view message
   return text;
 }
 
+std::string redact_all(std::string_view text, const std::vector<Secret>& secrets) {
+  std::string out(text);
+  for (const Secret& secret : secrets) out = Secret::redact(secret.text, out);
+  return out;
+}
+
+Json redact_json(const Json& value, const std::vector<Secret>& secrets) {
+  if (secrets.empty()) return value;
+  if (value.is_string()) return redact_all(value.get_ref<const std::string&>(), secrets);
+  if (value.is_array()) {
+    Json list = Json::array();
+    for (const Json& element : value) list.push_back(redact_json(element, secrets));
+    return list;
+  }
+  if (value.is_object()) {
+    Json object = Json::object();
+    for (const auto& [name, member] : value.items()) object[redact_all(name, secrets)] = redact_json(member, secrets);
+    return object;
+  }
+  return value;
+}
+
+QpuError redact_error(QpuError error, const std::vector<Secret>& secrets) {
+  const auto hide = [&](std::string& text) { text = redact_all(text, secrets); };
+  std::visit(Overloaded{
+                 [&](QpuError::Configuration& e) { hide(e.text); },
+                 [&](QpuError::Transport& e) { hide(e.text); },
+                 [&](QpuError::HttpStatus& e) { hide(e.body); },
+                 [&](QpuError::Unexpected& e) { hide(e.text); },
+                 [](QpuError::Compile&) {},
+                 [&](QpuError::Job& e) {
+                   hide(e.id);
+                   hide(e.state);
+                   hide(e.reason);
+                 },
+                 [&](QpuError::Timeout& e) { hide(e.id); },
+                 [&](QpuError::Counts& e) { hide(e.text); },
+                 [&](QpuError::Answered& e) {
+                   hide(e.code);
+                   hide(e.message);
+                 },
+                 [&](QpuError::Unsupported& e) { hide(e.text); },
+             },
+             error.value);
+  return error;
+}
+
 namespace {
 
 QpuError unexpected(std::string text) { return QpuError{QpuError::Unexpected{std::move(text)}}; }

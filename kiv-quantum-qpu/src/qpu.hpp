@@ -257,6 +257,14 @@ struct Secret {
   static std::string redact(std::string_view credential, std::string_view message);
 };
 
+// `text` with each of `secrets` removed in turn, in their order.
+std::string redact_all(std::string_view text, const std::vector<Secret>& secrets);
+// A JSON value with every string and every member name so redacted.
+Json redact_json(const Json& value, const std::vector<Secret>& secrets);
+// Every text of an error so redacted; a compile error holds none of a
+// provider's words and stays as it is.
+QpuError redact_error(QpuError error, const std::vector<Secret>& secrets);
+
 // One job run through a sampler.
 struct JobRecord {
   std::string id;

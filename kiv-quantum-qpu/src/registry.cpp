@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "cloud_tasks.hpp"
+#include "credential_endpoint.hpp"
 #include "json.hpp"
 #include "os.hpp"
 #include "overloaded.hpp"
 #include "text.hpp"
-#include "transport.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 
@@ -133,15 +133,10 @@ kiv_zuverur::Status check_endpoint(const Entry& entry) {
   if (!has_endpoint) return kiv_zuverur::success();
   const std::string& endpoint = *entry.endpoint;
   if (!endpoint.starts_with("https://") && !endpoint.starts_with("http://")) {
-    return Error{endpoint + ": an endpoint starts with https:// or http://"};
+    return Error{shown_endpoint(endpoint) + ": an endpoint starts with https:// or http://"};
   }
-  // A credential goes to the endpoint: only over https, or to this computer.
-  if (!std::holds_alternative<Credential::None>(entry.credential.value)) {
-    const transport::Request request{transport::Method::Post, endpoint, {}, std::nullopt, true};
-    if (auto refused = transport::refuse_exposed_credential(request)) {
-      return Error{std::get<QpuError::Transport>(refused->value).text};
-    }
-  }
+  // Where its credential may go is the rule of opening the entry, so that one
+  // entry refused for it leaves the others usable.
   return kiv_zuverur::success();
 }
 

@@ -67,8 +67,8 @@ TEST(Registry, RefusalsNameTheListAndTheEntry) {
        "ftp://x: an endpoint starts with https:// or http://"},
       {list_of(R"({"name": "a", "kind": "sampler-v2", "endpoint": "HTTPS://x"})"),
        "HTTPS://x: an endpoint starts with https:// or http://"},
-      {list_of(R"({"name": "a", "kind": "http", "endpoint": "http://example.test/p", "credential": "keychain"})"),
-       "http://example.test/p is not https: a credential goes only over https, or plain http to this computer"},
+      {list_of(R"({"name": "a", "kind": "http", "endpoint": "ftp://me:PWSECRET@example.test/p"})"),
+       "ftp://example.test/p: an endpoint starts with https:// or http://"},
       {list_of(R"({"name": "a", "kind": "sampler-v2", "settings": {"apiKey": "x"}})"),
        "setting \"apiKey\" looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
        "environment variable (--credential-env), never in the list"},
@@ -119,6 +119,21 @@ TEST(Registry, ReadsEntriesAndKeepsUnknownKindsAside) {
   EXPECT_EQ(r.unknown[0]["name"], "annealer");
   EXPECT_EQ(r.problems, std::vector<std::string>{"annealer: its kind \"quantum-annealer\" is not one this build "
                                                  "knows; it is left as it is, and not used here"});
+}
+
+TEST(Registry, AnEntryWhoseCredentialMayNotGoToItsEndpointLoadsWithTheOthers) {
+  // Where a credential may be sent is checked when the entry is opened, and
+  // only that entry is then refused.
+  TempFolder folder;
+  auto registry = load_list(folder, list_of(R"(
+    {"name": "remote", "kind": "http", "endpoint": "http://example.test/p", "credential": "keychain"},
+    {"name": "inline", "kind": "http", "endpoint": "http://user:PWSECRET@127.0.0.1:1/prov3", "credential": "file"},
+    {"name": "lab", "kind": "process", "command": ["/opt/lab"]}
+  )"));
+  ASSERT_TRUE(registry.ok()) << registry.error().message;
+  ASSERT_EQ(registry->entries.size(), 3u);
+  EXPECT_EQ(registry->entries[0].name, "remote");
+  EXPECT_EQ(registry->entries[2].name, "lab");
 }
 
 TEST(Credential, Describe) {

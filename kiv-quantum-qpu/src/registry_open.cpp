@@ -65,8 +65,10 @@ Result<Fetched> fetch_credential(const Entry& entry, const Stores& stores) {
       entry.credential.value);
 }
 
-kiv_zuverur::Status credential_may_go_to(std::string_view endpoint) {
-  if (auto refused = refuse_credential_endpoint(endpoint)) return Error{refused->message()};
+// The refusal names the entry: the list loads whole without this rule, and
+// only the entry that breaks it is refused, when it is opened.
+kiv_zuverur::Status credential_may_go_to(const Entry& entry, std::string_view endpoint) {
+  if (auto refused = refuse_credential_endpoint(endpoint)) return Error{entry.name + ": " + refused->message()};
   return kiv_zuverur::success();
 }
 
@@ -80,8 +82,8 @@ Result<Opened> open_sampler(const Entry& entry, const Fetched& credential) {
   std::string api = entry.endpoint.value_or(std::string(sampler_v2::kApiEndpoint));
   std::string iam = setting(entry, "iam", "KIV_QPU_SAMPLER_IAM").value_or(std::string(sampler_v2::kIamEndpoint));
   // The key goes to both: the token service to trade it, the API with the token.
-  KIV_CHECK(credential_may_go_to(api));
-  KIV_CHECK(credential_may_go_to(iam));
+  KIV_CHECK(credential_may_go_to(entry, api));
+  KIV_CHECK(credential_may_go_to(entry, iam));
   auto sampler = sampler_v2::SamplerV2::with_endpoints(
       sampler_v2::SamplerV2::create(curl(), key, std::move(crn), std::move(backend)), std::move(api), std::move(iam));
   return Opened{std::make_unique<sampler_v2::SamplerV2>(std::move(sampler)), {Secret{std::move(key)}}};
@@ -93,7 +95,7 @@ Result<Opened> open_prx(const Entry& entry, const Fetched& credential) {
   KIV_TRY(std::string qc,
           need(setting(entry, "qc", "KIV_QPU_PRX_QC"), "prx-circuits needs the setting qc (or KIV_QPU_PRX_QC)"));
   std::string endpoint = entry.endpoint.value_or(std::string(prx_circuits::kApiEndpoint));
-  KIV_CHECK(credential_may_go_to(endpoint));
+  KIV_CHECK(credential_may_go_to(entry, endpoint));
   return Opened{std::make_unique<prx_circuits::PrxCircuits>(curl(), token, std::move(qc), std::move(endpoint)),
                 {Secret{token}}};
 }
@@ -104,7 +106,7 @@ Result<Opened> open_turns(const Entry& entry, const Fetched& credential) {
   std::string backend = setting(entry, "backend", "KIV_QPU_TURNS_BACKEND").value_or("simulator");
   Fetched noise = setting(entry, "noise", "KIV_QPU_TURNS_NOISE");
   std::string endpoint = entry.endpoint.value_or(std::string(native_turns::kApiEndpoint));
-  KIV_CHECK(credential_may_go_to(endpoint));
+  KIV_CHECK(credential_may_go_to(entry, endpoint));
   return Opened{std::make_unique<native_turns::NativeTurns>(curl(), key, std::move(backend), std::move(endpoint),
                                                             std::move(noise)),
                 {Secret{key}}};
@@ -178,9 +180,10 @@ std::vector<Secret> secrets_of(const Fetched& credential) {
 Result<Opened> open_http(const Entry& entry, const Fetched& credential) {
   std::string endpoint = entry.endpoint.value_or("");
   if (!endpoint.starts_with("https://") && !endpoint.starts_with("http://")) {
-    return configuration(endpoint + ": a provider's endpoint starts with https:// or http://");
+    return configuration(shown_endpoint(endpoint) + ": a provider's endpoint starts with https:// or http://");
   }
-  if (credential) KIV_CHECK(credential_may_go_to(endpoint));
+  // A user name and password in the address travel as a credential too.
+  if (credential || userinfo_of(endpoint)) KIV_CHECK(credential_may_go_to(entry, endpoint));
   auto channel = std::make_unique<open_provider::Http>(curl(), std::move(endpoint), secret_of(credential));
   return Opened{std::make_unique<open_provider::OpenProvider>(std::move(channel), entry.settings),
                 secrets_of(credential)};
@@ -215,12 +218,12 @@ Result<Opened> open_backend(const Entry& entry, const Fetched& credential) {
 
 std::string description_of(const Entry& entry) {
   Json command = Json::array();
-  for (const std::string& word : entry.command) command.push_back(word);
+  for (const std::string& word : entry.command) command.push_back(shown_endpoint(word));
   Json description = Json::object();
   description["kind"] = std::string(entry.kind.word());
-  description["endpoint"] = entry.endpoint ? Json(*entry.endpoint) : Json(nullptr);
+  description["endpoint"] = entry.endpoint ? Json(shown_endpoint(*entry.endpoint)) : Json(nullptr);
   description["command"] = std::move(command);
-  description["settings"] = entry.settings;
+  description["settings"] = shown_value(entry.settings);
   description["credential"] = entry.credential.describe();
   return kiv_zuverur::json::dump(description);
 }
@@ -251,13 +254,16 @@ kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores) 
                  ", gives nothing: keep it again, or set what it names"};
   }
   KIV_TRY(Opened opened, open_backend(entry, credential));
-  job::Target target;
-  target.name = entry.name;
-  target.kind = entry.kind;
-  target.provider = std::move(opened.provider);
-  target.secrets = std::move(opened.secrets);
-  target.description = description_of(entry);
-  return target;
+  // The user name and password of the address, whole and the password alone,
+  // after the credentials: never shown, wherever a provider repeats them.
+  if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
+    opened.secrets.push_back(Secret{std::string(*userinfo)});
+    if (const std::size_t colon = userinfo->find(':'); colon != std::string_view::npos) {
+      opened.secrets.push_back(Secret{std::string(userinfo->substr(colon + 1))});
+    }
+  }
+  return job::Target::opened(entry.name, entry.kind, std::move(opened.provider), std::move(opened.secrets),
+                             description_of(entry));
 }
 
 }  // namespace kiv_zuverur_qpu::registry

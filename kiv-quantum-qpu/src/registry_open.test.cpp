@@ -11,6 +11,7 @@
 #include "native_turns.hpp"
 #include "open_protocol.hpp"
 #include "prx_circuits.hpp"
+#include "redacted_provider.hpp"
 #include "sampler_v2.hpp"
 
 namespace kiv_zuverur_qpu::registry {
@@ -72,6 +73,11 @@ class Opening : public ::testing::Test {
 
 const Credential kEnvCredential{Credential::Env{"KIV_QPU_TEST_CREDENTIAL"}};
 
+// The back-end behind an opened target, which sees it through its secrets.
+const Provider& backend_of(const job::Target& target) {
+  return dynamic_cast<const RedactedProvider&>(*target.provider).backend();
+}
+
 TEST_F(Opening, SamplerNeedsItsKeyCrnAndBackend) {
   using V = Kind::Value;
   EXPECT_EQ(refusal(entry_of(V::SamplerV2)),
@@ -91,7 +97,7 @@ TEST_F(Opening, SamplerNeedsItsKeyCrnAndBackend) {
   environment.set("KIV_QPU_SAMPLER_BACKEND", "ibm_env");
   auto target = open_entry(entry_of(V::SamplerV2, {Credential::None{}}, {{"backend", "ibm_entry"}}));
   ASSERT_TRUE(target.ok()) << target.error().message;
-  const auto& sampler = dynamic_cast<const sampler_v2::SamplerV2&>(*target->provider);
+  const auto& sampler = dynamic_cast<const sampler_v2::SamplerV2&>(backend_of(*target));
   EXPECT_EQ(sampler.backend(), "ibm_entry");
   EXPECT_EQ(sampler.crn(), "crn:env");
   EXPECT_EQ(sampler.api(), sampler_v2::kApiEndpoint);
@@ -105,7 +111,7 @@ TEST_F(Opening, SamplerNeedsItsKeyCrnAndBackend) {
   // An entry's empty value is a value; it is not replaced by the variable.
   auto empty = open_entry(entry_of(V::SamplerV2, {Credential::None{}}, {{"backend", ""}}));
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(dynamic_cast<const sampler_v2::SamplerV2&>(*empty->provider).backend(), "");
+  EXPECT_EQ(dynamic_cast<const sampler_v2::SamplerV2&>(backend_of(*empty)).backend(), "");
 }
 
 TEST_F(Opening, SamplerEndpointsFromTheEntryAndTheIamSetting) {
@@ -114,7 +120,7 @@ TEST_F(Opening, SamplerEndpointsFromTheEntryAndTheIamSetting) {
   const Json settings = {{"crn", "c"}, {"backend", "b"}};
   auto target = open_entry(entry_of(Kind::Value::SamplerV2, {Credential::None{}}, settings, "http://127.0.0.1:9/api"));
   ASSERT_TRUE(target.ok()) << target.error().message;
-  const auto& sampler = dynamic_cast<const sampler_v2::SamplerV2&>(*target->provider);
+  const auto& sampler = dynamic_cast<const sampler_v2::SamplerV2&>(backend_of(*target));
   EXPECT_EQ(sampler.api(), "http://127.0.0.1:9/api");
   EXPECT_EQ(sampler.iam(), "https://iam.example.com/identity/token");
 
@@ -122,17 +128,17 @@ TEST_F(Opening, SamplerEndpointsFromTheEntryAndTheIamSetting) {
   Json with_iam = settings;
   with_iam["iam"] = "http://example.com/token";
   EXPECT_EQ(refusal(entry_of(Kind::Value::SamplerV2, {Credential::None{}}, with_iam)),
-            "configuration: http://example.com/token" + rule);
+            "lab: configuration: http://example.com/token" + rule);
   EXPECT_EQ(refusal(entry_of(Kind::Value::SamplerV2, {Credential::None{}}, settings, "http://example.com/api")),
-            "configuration: http://example.com/api" + rule);
+            "lab: configuration: http://example.com/api" + rule);
   EXPECT_EQ(refusal(entry_of(Kind::Value::PrxCircuits, {Credential::None{}}, {{"qc", "garnet"}}, "http://example.com")),
             "prx-circuits needs its token: --credential-stdin, or KIV_QPU_PRX_TOKEN");
   environment.set("KIV_QPU_PRX_TOKEN", "prx-token");
   EXPECT_EQ(refusal(entry_of(Kind::Value::PrxCircuits, {Credential::None{}}, {{"qc", "garnet"}}, "http://example.com")),
-            "configuration: http://example.com" + rule);
+            "lab: configuration: http://example.com" + rule);
   environment.set("KIV_QPU_TURNS_KEY", "turns-key");
   EXPECT_EQ(refusal(entry_of(Kind::Value::NativeTurns, {Credential::None{}}, Json::object(), "ftp://example.com")),
-            "configuration: ftp://example.com" + rule);
+            "lab: configuration: ftp://example.com" + rule);
 }
 
 TEST_F(Opening, NamedCredentialThatGivesNothingIsNeverReplacedByTheKindsVariable) {
@@ -183,7 +189,7 @@ TEST_F(Opening, NativeTurnsDefaultsToTheSimulatorWithoutNoise) {
   environment.set("KIV_QPU_TURNS_KEY", "turns-key");
   auto plain = open_entry(entry_of(Kind::Value::NativeTurns));
   ASSERT_TRUE(plain.ok()) << plain.error().message;
-  const auto& turns = dynamic_cast<const native_turns::NativeTurns&>(*plain->provider);
+  const auto& turns = dynamic_cast<const native_turns::NativeTurns&>(backend_of(*plain));
   EXPECT_EQ(turns.backend(), "simulator");
   EXPECT_EQ(turns.noise(), std::nullopt);
 
@@ -191,15 +197,15 @@ TEST_F(Opening, NativeTurnsDefaultsToTheSimulatorWithoutNoise) {
   environment.set("KIV_QPU_TURNS_NOISE", "aria-1");
   auto set = open_entry(entry_of(Kind::Value::NativeTurns));
   ASSERT_TRUE(set.ok());
-  EXPECT_EQ(dynamic_cast<const native_turns::NativeTurns&>(*set->provider).backend(), "qpu.aria-1");
-  EXPECT_EQ(dynamic_cast<const native_turns::NativeTurns&>(*set->provider).noise(), "aria-1");
+  EXPECT_EQ(dynamic_cast<const native_turns::NativeTurns&>(backend_of(*set)).backend(), "qpu.aria-1");
+  EXPECT_EQ(dynamic_cast<const native_turns::NativeTurns&>(backend_of(*set)).noise(), "aria-1");
 
   environment.set("KIV_QPU_PRX_TOKEN", "prx-token");
   EXPECT_EQ(refusal(entry_of(Kind::Value::PrxCircuits)), "prx-circuits needs the setting qc (or KIV_QPU_PRX_QC)");
   auto prx = open_entry(entry_of(Kind::Value::PrxCircuits, {Credential::None{}}, {{"qc", "garnet"}}));
   ASSERT_TRUE(prx.ok());
-  EXPECT_EQ(dynamic_cast<const prx_circuits::PrxCircuits&>(*prx->provider).qc(), "garnet");
-  EXPECT_EQ(dynamic_cast<const prx_circuits::PrxCircuits&>(*prx->provider).endpoint(), prx_circuits::kApiEndpoint);
+  EXPECT_EQ(dynamic_cast<const prx_circuits::PrxCircuits&>(backend_of(*prx)).qc(), "garnet");
+  EXPECT_EQ(dynamic_cast<const prx_circuits::PrxCircuits&>(backend_of(*prx)).endpoint(), prx_circuits::kApiEndpoint);
 }
 
 const Json kTasksSettings = {{"region", "us-east-1"}, {"device", "arn:aws:braket:::device/qpu/x"}, {"bucket", "my-results"}};
@@ -266,34 +272,36 @@ TEST_F(Opening, CloudTasksSettings) {
 
   auto plain = open_entry(with({}));
   ASSERT_TRUE(plain.ok()) << plain.error().message;
-  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(*plain->provider).prefix, "kiv-quantum");
-  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(*plain->provider).basis, std::nullopt);
+  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(backend_of(*plain)).prefix, "kiv-quantum");
+  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(backend_of(*plain)).basis, std::nullopt);
 
   environment.set("KIV_QPU_TASKS_PREFIX", "runs/2026");
   environment.set("KIV_QPU_TASKS_BASIS", "gpizz");
   auto set = open_entry(with({}));
   ASSERT_TRUE(set.ok()) << set.error().message;
-  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(*set->provider).prefix, "runs/2026");
-  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(*set->provider).basis, 2);
+  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(backend_of(*set)).prefix, "runs/2026");
+  EXPECT_EQ(dynamic_cast<const cloud_tasks::CloudTasks&>(backend_of(*set)).basis, 2);
 }
 
 TEST_F(Opening, HttpEndpointRules) {
   environment.set("KIV_QPU_TEST_CREDENTIAL", "bearer-credential");
   const std::string rule = ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)";
   const std::vector<std::pair<std::string, std::string>> with_credential = {
-      {"http://example.com", "configuration: http://example.com" + rule},
+      {"http://example.com", "lab: configuration: http://example.com" + rule},
       {"http://LOCALHOST:8080", "(opened)"},
       {"http://127.0.0.1", "(opened)"},
       {"http://[::1]", "(opened)"},
       {"https://example.com", "(opened)"},
-      {"http://user@127.0.0.1", "configuration: http://user@127.0.0.1" + rule},
-      {"http://127.0.0.01", "configuration: http://127.0.0.01" + rule},
+      {"http://user@127.0.0.1", "lab: configuration: http://127.0.0.1 (with a user part, not shown)" + rule},
+      {"http://127.0.0.01", "lab: configuration: http://127.0.0.01" + rule},
       {"HTTP://127.0.0.1", "configuration: HTTP://127.0.0.1: a provider's endpoint starts with https:// or http://"},
   };
   for (const auto& [endpoint, expected] : with_credential) {
     EXPECT_EQ(refusal(entry_of(Kind::Value::Http, kEnvCredential, Json::object(), endpoint)), expected) << endpoint;
+    // A user part in the address is a credential of its own.
+    const bool refused_alone = endpoint.starts_with("HTTP:") || endpoint.find('@') != std::string::npos;
     EXPECT_EQ(refusal(entry_of(Kind::Value::Http, {Credential::None{}}, Json::object(), endpoint)),
-              endpoint.starts_with("HTTP:") ? expected : "(opened)")
+              refused_alone ? expected : "(opened)")
         << endpoint;
   }
   EXPECT_EQ(refusal(entry_of(Kind::Value::Http)), "configuration: : a provider's endpoint starts with https:// or http://");
@@ -301,8 +309,22 @@ TEST_F(Opening, HttpEndpointRules) {
   auto target = open_entry(entry_of(Kind::Value::Http, kEnvCredential, {{"x", "1"}}, "https://example.com/p"));
   ASSERT_TRUE(target.ok());
   EXPECT_EQ(target->secrets.front().text, "bearer-credential");
-  const auto& provider = dynamic_cast<const open_provider::OpenProvider&>(*target->provider);
+  const auto& provider = dynamic_cast<const open_provider::OpenProvider&>(backend_of(*target));
   EXPECT_EQ(provider.channel().label(), "https://example.com/p");
+
+  // Over https a user part goes with the request, is kept among the secrets
+  // after the credential, and is shown nowhere.
+  auto inline_user = open_entry(entry_of(Kind::Value::Http, kEnvCredential, Json::object(), "https://me:PWSECRET@example.com/p"));
+  ASSERT_TRUE(inline_user.ok()) << inline_user.error().message;
+  EXPECT_EQ(secrets(entry_of(Kind::Value::Http, kEnvCredential, Json::object(), "https://me:PWSECRET@example.com/p")),
+            (std::vector<std::string>{"bearer-credential", "me:PWSECRET", "PWSECRET"}));
+  EXPECT_EQ(dynamic_cast<const open_provider::OpenProvider&>(backend_of(*inline_user)).channel().label(),
+            "https://example.com/p");
+  EXPECT_EQ(inline_user->description,
+            R"({"kind":"http","endpoint":"https://example.com/p","command":[],"settings":{},)"
+            R"j("credential":"environment ($KIV_QPU_TEST_CREDENTIAL)"})j");
+  EXPECT_EQ(refusal(entry_of(Kind::Value::Http, {Credential::None{}}, Json::object(), "ftp://me:PWSECRET@example.com/p")),
+            "configuration: ftp://example.com/p: a provider's endpoint starts with https:// or http://");
 }
 
 TEST_F(Opening, ProcessNamesItsProgram) {

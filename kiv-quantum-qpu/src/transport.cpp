@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "child.hpp"
+#include "credential_endpoint.hpp"
 #include "os.hpp"
 
 namespace kiv_zuverur_qpu::transport {
@@ -177,7 +178,7 @@ std::optional<QpuError> refuse_exposed_credential(const Request& request) {
   const std::string_view url = request.url;
   if (starts_with_ignoring_case(url, "https://")) return std::nullopt;
   if (starts_with_ignoring_case(url, "http://") && is_loopback_host(http_host(url))) return std::nullopt;
-  return transport_error(request.url +
+  return transport_error(registry::shown_endpoint(request.url) +
                          " is not https: a credential goes only over https, or plain http to this computer");
 }
 
@@ -229,7 +230,10 @@ QpuResult<Response> Curl::send(const Request& request) const {
   { Private removed = std::move(config).value(); }
   if (!finished.ok()) return transport_error(finished.error().text);
   if (!finished.value().succeeded()) {
-    return transport_error("curl: " + std::string(os::trim_white(os::lossy(finished.value().err))));
+    // curl names itself already: "curl: (28) Operation timed out ...".
+    std::string said(os::trim_white(os::lossy(finished.value().err)));
+    if (!said.starts_with("curl: ")) said.insert(0, "curl: ");
+    return transport_error(std::move(said));
   }
   return split_status(finished.value().out);
 }

@@ -98,12 +98,21 @@ TEST(Curl, WithoutABodyNothingIsFedAndNoDataLineIsWritten) {
 TEST(Curl, AFailedRunLeavesNoFileAndReportsCurlsError) {
   FakeCurl fake;
   fake.folder.write("out", "");
-  fake.folder.write("err", "  curl: (6) Could not resolve host: x.test\n");
+  // curl names itself once in the message, whether or not it said its name.
+  const std::vector<std::pair<std::string, std::string>> errors = {
+      {"  curl: (6) Could not resolve host: x.test\n", "transport: curl: (6) Could not resolve host: x.test"},
+      {"curl: (28) Operation timed out after 120001 milliseconds with 0 bytes received\n",
+       "transport: curl: (28) Operation timed out after 120001 milliseconds with 0 bytes received"},
+      {"out of memory\n", "transport: curl: out of memory"},
+  };
   fake.folder.write("code", "6");
-  auto response = fake.curl().send(post_with_odd_header());
-  ASSERT_FALSE(response.ok());
-  EXPECT_EQ(response.error().message(), "transport: curl: curl: (6) Could not resolve host: x.test");
-  EXPECT_FALSE(std::filesystem::exists(fake.folder.read("path")));
+  for (const auto& [err, message] : errors) {
+    fake.folder.write("err", err);
+    auto response = fake.curl().send(post_with_odd_header());
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().message(), message);
+    EXPECT_FALSE(std::filesystem::exists(fake.folder.read("path")));
+  }
 
   fake.folder.write("code", "0");
   fake.folder.write("out", "no status here");
@@ -150,12 +159,15 @@ TEST(Curl, ARefusedRequestMakesNoFileAndTakesNoNumber) {
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error().message(), "transport: a request header holds a line break");
   }
-  Request exposed{Method::Post, "http://example.invalid/jobs", {}, std::string("{}"), true};
-  auto response = fake.curl().send(exposed);
-  ASSERT_FALSE(response.ok());
-  EXPECT_EQ(response.error().message(),
-            "transport: http://example.invalid/jobs is not https: a credential goes only over https, or plain http to "
-            "this computer");
+  // The refusal names the address without its user part.
+  for (const char* url : {"http://example.invalid/jobs", "http://me:PWSECRET@example.invalid/jobs"}) {
+    Request exposed{Method::Post, url, {}, std::string("{}"), true};
+    auto response = fake.curl().send(exposed);
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().message(),
+              "transport: http://example.invalid/jobs is not https: a credential goes only over https, or plain http "
+              "to this computer");
+  }
 
   ASSERT_TRUE(fake.curl().send(post_with_odd_header()).ok());
   EXPECT_EQ(file_number(fake.folder.read("path")), before + 1);
@@ -340,7 +352,8 @@ TEST(Curl, RealCurlAtAClosedPortGivesItsOneLineError) {
   auto response = Curl("curl", 20).send(Request{Method::Get, url, {}, std::nullopt, false});
   ASSERT_FALSE(response.ok());
   const std::string message = response.error().message();
-  EXPECT_THAT(message, ::testing::StartsWith("transport: curl: curl: (7) "));
+  // curl names itself once.
+  EXPECT_THAT(message, ::testing::StartsWith("transport: curl: (7) "));
   EXPECT_EQ(message.find('\n'), std::string::npos);
 }
 

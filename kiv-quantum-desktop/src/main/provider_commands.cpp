@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "credential_endpoint.hpp"
 #include "engine/planner/gate.hpp"
 #include "job.hpp"
 #include "job_ask.hpp"
@@ -40,9 +41,10 @@ Json entry_json(const registry::Entry& entry) {
   Json listed = Json::object();
   listed["name"] = entry.name;
   listed["kind"] = entry.kind.word();
-  if (entry.endpoint) listed["endpoint"] = *entry.endpoint;
-  if (!entry.command.empty()) listed["command"] = entry.command;
-  if (entry.settings.is_object() && !entry.settings.empty()) listed["settings"] = entry.settings;
+  // An address's user name and password are never shown, wherever they stand.
+  if (entry.endpoint) listed["endpoint"] = registry::shown_endpoint(*entry.endpoint);
+  if (!entry.command.empty()) listed["command"] = registry::shown_value(entry.command);
+  if (entry.settings.is_object() && !entry.settings.empty()) listed["settings"] = registry::shown_value(entry.settings);
   listed["credential"] = entry.credential.describe();
   const bool open_protocol =
       entry.kind.value == registry::Kind::Value::Http || entry.kind.value == registry::Kind::Value::Process;
@@ -128,7 +130,8 @@ std::string followed(const job::Target& target, ledger::Ticket& ticket, const ki
       failure = progress.error().message();
     }
     if (asked == kAsks) {
-      (void)jobs.put(ticket);  // the job goes on at the provider whether or not this count is kept
+      // Under the record's lock, and never over a state another call reached.
+      job::keep_polls(ticket, jobs);
       if (failure) {
         const Json& why = member_or_null(view, "why");
         view["why"] = (why.is_string() ? why.get<std::string>() : std::string()) + " The last check failed: " + *failure;

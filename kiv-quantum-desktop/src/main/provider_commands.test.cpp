@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/job/job.hpp"
 #include "fake_provider.test.hpp"
+#include "ledger.hpp"
 #include "main/call.test.hpp"
 #include "main/provider_target.hpp"
 
@@ -72,6 +76,41 @@ struct Desk {
   ScopedEnv ledger{"KIV_ZUVERUR_PROVIDER_JOBS", nullptr};
   ScopedEnv credentials{"KIV_ZUVERUR_CREDENTIALS", nullptr};
 };
+
+// A credential kept in an owner-only file, as a new user keeps one.
+constexpr const char* kFileCredential = "fk-PROVSECRET-0123456789abcdef";
+// Its first 20 characters, a head long enough to be a trace of it.
+const std::string kCredentialHead = std::string(kFileCredential).substr(0, 20);
+
+// The provider entries `names` keep their credential in files of mode 0600,
+// and the stores are files only.
+struct FileCredentials {
+  explicit FileCredentials(const Desk& desk, std::vector<std::string> names = {"fake"}) {
+    const std::filesystem::path folder = desk.config() / "kiv" / "zuverur-provider-credentials";
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+      desk.home.write("config/kiv/zuverur-provider-credentials/" + name, kFileCredential);
+      ::chmod((folder / name).c_str(), 0600);
+    }
+  }
+  ScopedEnv files{"KIV_ZUVERUR_CREDENTIALS", "file"};
+};
+
+std::string fake_entry(const Desk& desk, const char* credential = R"("file")") {
+  return R"({"name":"fake","kind":"process","credential":)" + std::string(credential) + R"(,"command":[")" +
+         desk.fake.program.string() + R"(","table"]})";
+}
+
+// Every record file of the ledger, as its text.
+std::string ledger_files(const Desk& desk) {
+  std::string text;
+  if (!std::filesystem::exists(desk.jobs())) return text;
+  for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
+    std::ifstream in(file.path(), std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  return text;
+}
 
 Json request(const char* members = "{}") {
   Json request = Json{{"qasm", kProviderBell}, {"shots", 100}, {"seed", 7}};
@@ -290,6 +329,179 @@ TEST(ProviderJob, AnEndedJobIsAnsweredFromItsRecordAlone) {
   EXPECT_EQ(Json::parse(provider_job("pj-0123", false, key))["error"],
             "\"pj-0123\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers "
             "jobs` lists them)");
+}
+
+TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStillVerifies) {
+  const std::string c = kFileCredential;
+  const std::string h = kCredentialHead;
+  const std::string done = R"({"ok":true,"status":"done"})";
+  const std::string counted = R"("counts":{"00":50,"11":50})";
+  struct Case {
+    std::string text;  // the provider's text carrying the credential
+    std::vector<std::pair<std::string, std::vector<std::string>>> answers;
+    std::string shown;  // what of it is shown, the credential cut out
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"describe",
+       {{"describe",
+         {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all","provenance":"simulator",)"
+          R"("simulator":"sim-)" + c + R"(","provider":"prov-)" + c + R"(","device":"dev-)" + c +
+          R"(","calibration":{"id":"cal-)" + h + R"("},"contact":")" + c + R"("})"}},
+        {"status", {done}}},
+       "prov-…:dev-…",
+       "done"},
+      {"describe's billing",
+       {{"describe", {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                      R"("provenance":"silicon","billing":{"free":false,"unit":"shot )" + c +
+                      R"(","price":"0.01","currency":"USD"}})"}},
+        {"estimate", {R"({"ok":false,"error":{"code":"unsupported","message":"no"}})"}},
+        {"status", {done}}},
+       "it bills 0.01 USD a shot …",
+       "done"},
+      {"estimate",
+       {{"estimate", {R"({"ok":true,"free":false,"amount":"1.50","currency":"USD","unit":"shot-)" + c +
+                      R"(","note":"priced for )" + c + R"("})"}},
+        {"status", {done}}},
+       "priced for …",
+       "done"},
+      {"status", {{"status", {R"({"ok":true,"status":"failed","reason":"the key )" + c + R"( was revoked"})"}}},
+       "failed at fake: the key … was revoked",
+       "failed"},
+      {"result",
+       {{"status", {done}},
+        {"result", {R"({"ok":true,)" + counted + R"(,"calibration":"run-cal-)" + c +
+                    R"(","charged":{"amount":"1.00","currency":"EUR-)" + h + R"("}})"}}},
+       "run-cal-…",
+       "done"},
+      {"execution record",
+       {{"status", {done}},
+        {"result", {R"({"ok":true,)" + counted + R"(,"execution":{"mitigation":"off","twirling":"off",)"
+                    R"("decoupling":"off","remapping":"off","optimisation":"off","verbatim":true,)"
+                    R"("note":"as )" + c + R"( asked"}})"}}},
+       "as … asked",
+       "done"},
+      {"error",
+       {{"submit", {R"({"ok":false,"error":{"code":"denied","message":")" + c + R"( may not run jobs"}})"}}},
+       "… may not run jobs",
+       "failed"},
+  };
+  const auto key = testing::test_state().key;
+  for (const Case& k : cases) {
+    Desk desk;
+    desk.list({fake_entry(desk)});
+    const FileCredentials credentials(desk);
+    for (const auto& [op, lines] : k.answers) desk.fake.answers(op, lines);
+    Pauses pauses;
+    const std::string bell = request().dump();
+    std::vector<std::string> answers = {providers_list(), provider_estimate("fake", bell),
+                                        run_on_provider("fake", bell, true, nullptr, key, pauses.pause())};
+    answers.push_back(provider_jobs());
+    const Json listed = Json::parse(answers.back());
+    ASSERT_EQ(listed["jobs"].size(), 1u) << k.text << " " << answers[2];
+    answers.push_back(provider_job(listed["jobs"][0]["id"].get<std::string>(), false, key));
+    answers.push_back(ledger_files(desk));
+
+    std::string all;
+    for (const std::string& answer : answers) all += answer + "\n";
+    EXPECT_EQ(all.find(kCredentialHead), std::string::npos) << k.text << ": " << all;
+    EXPECT_NE(all.find(k.shown), std::string::npos) << k.text << ": " << all;
+    const Json ran = Json::parse(answers[2]);
+    const std::string status = ran.contains("error") ? "failed" : ran["status"].get<std::string>();
+    EXPECT_EQ(status, k.status) << k.text << ": " << answers[2];
+    if (status == "done") {
+      EXPECT_TRUE(kiv_zuverur::engine::job::check(ran).valid()) << k.text;
+      EXPECT_EQ(Json::parse(answers[4]), ran) << k.text;
+    }
+  }
+}
+
+TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
+  Desk desk;
+  desk.list({fake_entry(desk),
+             R"({"name":"inline","kind":"http","endpoint":"http://user:PWSECRET@127.0.0.1:1/prov3","credential":"file"})",
+             R"({"name":"remote","kind":"http","endpoint":"http://example.test/p","credential":"file"})",
+             R"({"name":"userinfo","kind":"http","endpoint":"https://me:PWSECRET@example.test/p"})",
+             R"({"name":"withurl","kind":"http","endpoint":"https://ok.test/","settings":{"url":"ftp://a:PWSECRET@x"}})"});
+  const FileCredentials credentials(desk, {"fake", "inline", "remote"});
+  desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+  const auto key = testing::test_state().key;
+  Pauses pauses;
+  const std::string bell = request().dump();
+  const std::string rule = ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)";
+
+  const Json listed = Json::parse(providers_list());
+  std::vector<std::string> names, endpoints;
+  for (const Json& entry : listed["providers"]) {
+    names.push_back(entry["name"]);
+    if (entry.contains("endpoint")) endpoints.push_back(entry["endpoint"]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"fake", "inline", "remote", "userinfo", "withurl"}));
+  EXPECT_EQ(endpoints, (std::vector<std::string>{"http://127.0.0.1:1/prov3", "http://example.test/p",
+                                                 "https://example.test/p", "https://ok.test/"}));
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"inline", "inline: configuration: http://127.0.0.1:1/prov3 (with a user part, not shown)" + rule},
+      {"remote", "remote: configuration: http://example.test/p" + rule},
+  };
+  std::vector<std::string> answers = {listed.dump()};
+  for (const auto& [name, message] : refused) {
+    answers.push_back(provider_estimate(name, bell));
+    answers.push_back(run_on_provider(name, bell, true, nullptr, key, pauses.pause()));
+    EXPECT_EQ(Json::parse(answers[answers.size() - 2]), Json({{"error", message}})) << name;
+    EXPECT_EQ(Json::parse(answers.back()), Json({{"error", message}})) << name;
+  }
+  answers.push_back(provider_estimate("fake", bell));
+  answers.push_back(run_on_provider("fake", bell, true, nullptr, key, pauses.pause()));
+  EXPECT_EQ(Json::parse(answers.back())["status"], "done") << answers.back();
+  answers.push_back(provider_jobs());
+  answers.push_back(provider_job(Json::parse(answers.back())["jobs"][0]["id"].get<std::string>(), false, key));
+  EXPECT_EQ(desk.recorded(), 1u);
+
+  // No answer of the provider commands holds an address's user part or a
+  // credential read from a file.
+  const std::regex userinfo(R"([a-zA-Z][a-zA-Z0-9+.-]*://[^/?#"\s]*@)");
+  for (const std::string& answer : answers) {
+    EXPECT_FALSE(std::regex_search(answer, userinfo)) << answer;
+    EXPECT_EQ(answer.find("PWSECRET"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(kCredentialHead), std::string::npos) << answer;
+  }
+}
+
+TEST(ProviderRuns, ASubmitAnsweredWithoutAJobIdIsRecordedAsMaybeSent) {
+  Desk desk;
+  desk.fake.answers("submit", {R"({"ok":true,"job":""})"});
+  Pauses pauses;
+  const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
+                                               pauses.pause()));
+  const std::string answered = R"(unexpected answer: submit: the answer names the `job`: {"ok":true,"job":""})";
+  EXPECT_EQ(ran, Json({{"error", answered}}));
+  const Json jobs = Json::parse(provider_jobs());
+  ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
+  EXPECT_EQ(jobs["jobs"][0]["status"], "failed");
+  EXPECT_EQ(jobs["jobs"][0]["error"], answered +
+                                          ". It may have reached fake, and it was not sent again: look in the "
+                                          "provider's own list");
+  const auto ticket = kiv_zuverur_qpu::ledger::Ledger(desk.jobs()).get(jobs["jobs"][0]["id"].get<std::string>());
+  ASSERT_TRUE(ticket.ok());
+  EXPECT_EQ(ticket->record["state"], "unknown");
+}
+
+TEST(ProviderJobs, APlantedHugeRecordIsRefusedByItsSizeAndTheOthersListed) {
+  Desk desk;
+  desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+  Pauses pauses;
+  const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
+                                               pauses.pause()));
+  ASSERT_EQ(ran["status"], "done") << ran.dump();
+  const std::filesystem::path planted = desk.jobs() / "pj-00000000000000ff.json";
+  std::ofstream(planted).put('{');
+  std::filesystem::resize_file(planted, 200'000'000);
+
+  const Json jobs = Json::parse(provider_jobs());
+  ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
+  EXPECT_EQ(jobs["jobs"][0]["status"], "done");
+  EXPECT_EQ(jobs["unread"], Json::array({planted.string() + ": larger than 67108864 bytes, the most a job's record "
+                                                            "holds"}));
 }
 
 TEST(ProviderJobs, NoLedgerYetListsNothing) {

@@ -177,7 +177,9 @@ TEST(ProcessChannel, AnEndlessLineIsRefusedAtTheBound) {
 // they are held to the same bound.
 TEST(ProcessChannel, LinesWaitingPastTheBoundAreRefused) {
   TempFolder folder;
-  Process channel({answering(folder, "flood", "exec yes '{}'")}, std::nullopt, std::chrono::seconds(10), 300);
+  // It stays to take the requests after its lines were refused.
+  Process channel({answering(folder, "flood", "yes '{}'; exec sleep 60")}, std::nullopt, std::chrono::seconds(10),
+                  300);
   std::size_t answered = 0;
   for (;; ++answered) {
     auto answer = channel.exchange(kRequest);

@@ -34,7 +34,7 @@ struct WindowShell {
   // so a call answered later must neither build its answer there nor hold a
   // reference to it (the last reference would then be ours, and letting it
   // go would tear that script engine down from inside a reply). Made on the
-  // main thread with the shell, used only there, and never released: the
+  // main thread with the window, used only there, and never released: the
   // shell lives until the process ends.
   JSCContext* answers = nullptr;
 };
@@ -271,9 +271,13 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, jsc_context_new()};
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, nullptr};
 
   WebKitWebContext* context = storage_context(config);
+  // Only once WebKit has started, as making its first object does: a script
+  // context made before would start the remote inspector ahead of WebKit,
+  // and an automation session could never reach the window.
+  shell->answers = jsc_context_new();
   const std::string scheme(own_origin::kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -542,8 +542,10 @@ const pageInvoke = `async (name, args) => {
   }
 }`;
 
+// The answers echo the request, so its comment makes them texts beyond Latin-1, as
+// answers in Chinese or with mathematical signs are.
 const providerRequest = JSON.stringify({
-  qasm: 'OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
+  qasm: 'OPENQASM 3.0;\n// 贝尔态: ⟨Z0 Z1⟩ = 1\nqubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
   shots: 100,
   seed: 7,
 });
@@ -589,7 +591,7 @@ async function longCallsRound(base, round) {
        await theStressForm(bridgeCalls(${pageInvoke}, async () => {}), pause, request, doneId);
        return { ok: true };
      } catch (fault) {
-       return { fault: String(fault && fault.stack ? fault.stack : fault) };
+       return { fault: `${fault}\n${fault && fault.stack}` };
      }`,
   ).catch((fault) => {
     if (!isAlive(pid)) throw died('the stress form in one driver script');
@@ -612,7 +614,7 @@ async function longCallsRound(base, round) {
        await theStressForm(calls, pause, request, doneId);
      })().then(
        () => { window.velmoraLongCalls.state = 'done'; },
-       (fault) => { window.velmoraLongCalls.state = String(fault && fault.stack ? fault.stack : fault); },
+       (fault) => { window.velmoraLongCalls.state = `${fault}\n${fault && fault.stack}`; },
      ).finally(() => { document.title = ${JSON.stringify(ended)}; });
      return true;`,
   );

@@ -591,7 +591,7 @@ async function longCallsRound(base, round) {
        await theStressForm(bridgeCalls(${pageInvoke}, async () => {}), pause, request, doneId);
        return { ok: true };
      } catch (fault) {
-       return { fault: `${fault}\n${fault && fault.stack}` };
+       return { fault: String(fault) + ' ' + String(fault && fault.stack) };
      }`,
   ).catch((fault) => {
     if (!isAlive(pid)) throw died('the stress form in one driver script');
@@ -614,7 +614,7 @@ async function longCallsRound(base, round) {
        await theStressForm(calls, pause, request, doneId);
      })().then(
        () => { window.velmoraLongCalls.state = 'done'; },
-       (fault) => { window.velmoraLongCalls.state = `${fault}\n${fault && fault.stack}`; },
+       (fault) => { window.velmoraLongCalls.state = String(fault) + ' ' + String(fault && fault.stack); },
      ).finally(() => { document.title = ${JSON.stringify(ended)}; });
      return true;`,
   );

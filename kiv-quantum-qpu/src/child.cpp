@@ -94,11 +94,18 @@ os::Result<int> Running::wait() {
 
 bool Running::Finished::succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-os::Result<Running::Finished> Running::finish() {
+os::Result<Running::Finished> Running::finish(std::size_t most_out) {
   close_input();
   Finished finished;
   std::array<char, 65536> buffer{};
   while (out_ >= 0 || err_ >= 0) {
+    if (finished.out.size() > most_out) {
+      close_fd(out_);
+      close_fd(err_);
+      kill_and_reap();
+      finished.out_over = true;
+      return finished;
+    }
     std::array<pollfd, 2> watched = {pollfd{out_, POLLIN, 0}, pollfd{err_, POLLIN, 0}};
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -116,6 +123,7 @@ os::Result<Running::Finished> Running::finish() {
       }
     }
   }
+  finished.out_over = finished.out.size() > most_out;
   auto status = wait();
   if (!status.ok()) return std::move(status).error();
   finished.status = status.value();

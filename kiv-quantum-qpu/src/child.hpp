@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +49,17 @@ class Running {
 
   // Reads standard output and standard error together to their ends (so
   // that neither pipe fills up while the other is read), then waits for the
-  // child. Standard input is closed first.
+  // child. Standard input is closed first. Standard output is held only up
+  // to `most_out` bytes: once it goes past them the child is killed and
+  // reaped at once, and `out_over` says so (`out` then holds what was read).
   struct Finished {
     std::string out;
     std::string err;
     int status = 0;  // as waitpid reports it
+    bool out_over = false;
     bool succeeded() const;
   };
-  os::Result<Finished> finish();
+  os::Result<Finished> finish(std::size_t most_out = std::numeric_limits<std::size_t>::max());
 
   // Waits for the child to end; its status as waitpid reports it.
   os::Result<int> wait();

@@ -36,8 +36,14 @@ class AnswerQueue {
 
   void push(Item item) {
     std::lock_guard lock(mutex_);
+    if (const auto* line = std::get_if<std::string>(&item)) held_ += line->size();
     items_.push_back(std::move(item));
     ready_.notify_all();
+  }
+  // The bytes of the lines waiting to be taken.
+  std::size_t held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
   }
   void close() {
     std::lock_guard lock(mutex_);
@@ -63,6 +69,7 @@ class AnswerQueue {
     if (items_.empty()) return Disconnected{};
     Item item = std::move(items_.front());
     items_.pop_front();
+    if (const auto* line = std::get_if<std::string>(&item)) held_ -= line->size();
     return item;
   }
 
@@ -70,6 +77,7 @@ class AnswerQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Item> items_;
+  std::size_t held_ = 0;
   bool closed_ = false;
   bool abandoned_ = false;
 };
@@ -77,10 +85,24 @@ class AnswerQueue {
 namespace {
 
 // Reads the child's output one line at a time (up to and including each
-// line feed; the last may lack one) into the queue.
-void read_lines(int fd, const std::shared_ptr<AnswerQueue>& queue) {
+// line feed; the last may lack one) into the queue. A line that grows past
+// `most` bytes, or lines waiting together past them, end the reading with
+// an error before more is held.
+void read_lines(int fd, const std::shared_ptr<AnswerQueue>& queue, std::size_t most) {
   std::string pending;
+  // The bytes at the start of `pending` already searched for a line feed.
+  std::size_t searched = 0;
   char buffer[8192];
+  // Whether `bytes` more, of a line, may be held beside the lines waiting;
+  // if not, the reading ends with the refusal.
+  const auto may_hold = [&](std::size_t bytes) {
+    const std::size_t waiting = queue->held();
+    if (bytes <= most && waiting <= most - bytes) return true;
+    queue->push(os::Error{0, bytes > most ? "a line " + transport::larger_than_most(most)
+                                          : "lines not yet asked for, larger than " + std::to_string(most) +
+                                                " bytes together, the most one answer may hold"});
+    return false;
+  };
   const auto send_line = [&](std::string line) {
     if (!os::valid_utf8(line)) {
       queue->push(os::Error{0, "stream did not contain valid UTF-8"});
@@ -102,11 +124,15 @@ void read_lines(int fd, const std::shared_ptr<AnswerQueue>& queue) {
       break;
     }
     pending.append(buffer, static_cast<std::size_t>(got));
-    for (std::size_t end; reading && (end = pending.find('\n')) != std::string::npos;) {
+    for (std::size_t end; reading && (end = pending.find('\n', searched)) != std::string::npos;) {
       std::string line = pending.substr(0, end + 1);
       pending.erase(0, end + 1);
-      reading = send_line(std::move(line));
+      searched = 0;
+      // A line's bytes are counted without its line feed.
+      reading = may_hold(line.size() - 1) && send_line(std::move(line));
     }
+    searched = pending.size();
+    if (reading) reading = may_hold(pending.size());
   }
   ::close(fd);
   queue->close();
@@ -156,8 +182,9 @@ struct Process::Running {
   }
 };
 
-Process::Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout)
-    : command_(std::move(command)), credential_(std::move(credential)), timeout_(timeout) {}
+Process::Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout,
+                 std::size_t most_line)
+    : command_(std::move(command)), credential_(std::move(credential)), timeout_(timeout), most_line_(most_line) {}
 
 Process::~Process() {
   std::lock_guard lock(mutex_);
@@ -191,7 +218,7 @@ QpuResult<std::unique_ptr<Process::Running>> Process::start() const {
   auto running = std::make_unique<Running>(Running{std::move(started).value(), std::make_shared<AnswerQueue>()});
   const int output = running->child.take_output();
   try {
-    std::thread(read_lines, output, running->answers).detach();
+    std::thread(read_lines, output, running->answers, most_line_).detach();
   } catch (const std::system_error& e) {
     ::close(output);
     running->end();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,10 +61,13 @@ class Http : public Channel {
 // first exchange and serves every later one; it is ended (killed and
 // reaped) when an exchange cannot write to it, cannot read from it or waits
 // past the time limit, and when this is dropped. Exchanges through one
-// channel run one at a time.
+// channel run one at a time. What the child has written and no exchange has
+// taken yet is held only up to `most_line` bytes: a longer line (or more
+// lines waiting) is refused as it arrives, and ends the child.
 class Process : public Channel {
  public:
-  Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout);
+  Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout,
+          std::size_t most_line = transport::kMostAnswerBytes);
   ~Process() override;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -80,6 +84,7 @@ class Process : public Channel {
   std::vector<std::string> command_;
   std::optional<Secret> credential_;
   std::chrono::nanoseconds timeout_;
+  std::size_t most_line_;
   std::mutex mutex_;
   std::unique_ptr<Running> running_;
 };

@@ -132,6 +132,68 @@ TEST(ProcessChannel, TheChildGetsOnlyItsOwnCredential) {
   EXPECT_EQ(seen(Secret{"cred-123"}), std::vector<std::string>{"KIV_PROVIDER_CREDENTIAL=cred-123"});
 }
 
+// A provider program `name` of one shell line, answering every request with
+// what `answer` writes.
+std::string answering(const TempFolder& folder, std::string_view name, const std::string& answer) {
+  return folder.script(name, "while IFS= read -r line; do " + answer + "; done\n").string();
+}
+
+// A line of exactly the bound is an answer; a longer one is refused with the
+// bound named, and its child is ended.
+TEST(ProcessChannel, ALinePastTheBoundIsRefusedAndEndsTheChild) {
+  TempFolder folder;
+  const std::string dir = folder.path().string();
+  // {"n":"…"} of `width` bytes in all before its line feed.
+  const auto line_of = [&](std::size_t width) {
+    return "echo $$ > '" + dir + "/pid'; printf '{\"n\":\"%s\"}\\n' $(head -c " + std::to_string(width - 8) +
+           " /dev/zero | tr '\\0' x)";
+  };
+  Process within({answering(folder, "within", line_of(100))}, std::nullopt, std::chrono::seconds(10), 100);
+  auto answer = within.exchange(kRequest);
+  ASSERT_TRUE(answer.ok()) << answer.error().message();
+  EXPECT_EQ(answer.value()["n"].get<std::string>().size(), 92u);
+
+  Process past({answering(folder, "past", line_of(101))}, std::nullopt, std::chrono::seconds(10), 100);
+  auto refused = past.exchange(kRequest);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(),
+            "transport: reading the provider's answer: a line larger than 100 bytes, the most one answer may hold");
+  EXPECT_TRUE(gone(static_cast<pid_t>(std::stol(folder.read("pid")))));
+}
+
+// A line that never ends is refused once it passes the bound, long before
+// the time limit: it is never held whole.
+TEST(ProcessChannel, AnEndlessLineIsRefusedAtTheBound) {
+  TempFolder folder;
+  Process channel({answering(folder, "endless", "exec cat /dev/zero")}, std::nullopt, std::chrono::minutes(10));
+  auto refused = channel.exchange(kRequest);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "transport: reading the provider's answer: a line larger than " +
+                                           std::to_string(transport::kMostAnswerBytes) +
+                                           " bytes, the most one answer may hold");
+}
+
+// Lines the provider writes unasked wait for the exchanges after; together
+// they are held to the same bound.
+TEST(ProcessChannel, LinesWaitingPastTheBoundAreRefused) {
+  TempFolder folder;
+  // It stays to take the requests after its lines were refused.
+  Process channel({answering(folder, "flood", "yes '{}'; exec sleep 60")}, std::nullopt, std::chrono::seconds(10),
+                  300);
+  std::size_t answered = 0;
+  for (;; ++answered) {
+    auto answer = channel.exchange(kRequest);
+    if (!answer.ok()) {
+      EXPECT_EQ(answer.error().message(),
+                "transport: reading the provider's answer: lines not yet asked for, larger than 300 bytes together, "
+                "the most one answer may hold");
+      break;
+    }
+    ASSERT_LE(answered, 100000u) << "the lines were never refused";
+  }
+  EXPECT_GE(answered, 1u);
+}
+
 TEST(HttpChannel, PostsCompactJsonWithTheBearerOnlyWhenThereIsOne) {
   LoopbackServer server;
   server.answer("POST", "/provider", {200, R"({"ok":true,"status":"done"})"});

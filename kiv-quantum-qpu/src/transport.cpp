@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "child.hpp"
@@ -100,6 +101,10 @@ std::string_view http_host(std::string_view url) {
 }
 
 }  // namespace
+
+std::string larger_than_most(std::size_t most) {
+  return "larger than " + std::to_string(most) + " bytes, the most one answer may hold";
+}
 
 std::string_view method_name(Method method) {
   switch (method) {
@@ -226,16 +231,24 @@ QpuResult<Response> Curl::send(const Request& request) const {
     auto wrote = os::write_all(curl.input(), *request.body);
     if (!wrote.ok()) return transport_error(wrote.error().text);
   }
-  auto finished = curl.finish();
+  // Curl writes the body, a line feed and three digits of status.
+  constexpr std::size_t kStatusTail = 4;
+  const std::size_t most_out =
+      most_body > std::numeric_limits<std::size_t>::max() - kStatusTail ? most_body : most_body + kStatusTail;
+  auto finished = curl.finish(most_out);
   { Private removed = std::move(config).value(); }
   if (!finished.ok()) return transport_error(finished.error().text);
+  const auto too_large = [&] { return transport_error("the provider's answer is " + larger_than_most(most_body)); };
+  if (finished.value().out_over) return too_large();
   if (!finished.value().succeeded()) {
     // curl names itself already: "curl: (28) Operation timed out ...".
     std::string said(os::trim_white(os::lossy(finished.value().err)));
     if (!said.starts_with("curl: ")) said.insert(0, "curl: ");
     return transport_error(std::move(said));
   }
-  return split_status(finished.value().out);
+  auto response = split_status(finished.value().out);
+  if (response.ok() && response.value().body.size() > most_body) return too_large();
+  return response;
 }
 
 }  // namespace kiv_zuverur_qpu::transport

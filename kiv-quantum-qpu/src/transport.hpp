@@ -3,6 +3,7 @@
 // transport that runs the `curl` program once per request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,15 @@
 #include "qpu.hpp"
 
 namespace kiv_zuverur_qpu::transport {
+
+// The most one provider answer may hold: an HTTP body, or one line from a
+// provider's program. A larger one is refused as it arrives, never held
+// whole (a sparse result of a large job stays well within it).
+inline constexpr std::size_t kMostAnswerBytes = std::size_t{64} << 20;
+
+// How an answer past `most` bytes is described: "larger than {most} bytes,
+// the most one answer may hold".
+std::string larger_than_most(std::size_t most);
 
 enum class Method { Get, Post, Put };
 
@@ -49,14 +59,17 @@ class Transport {
 // The transport that runs `program` once per request. The URL, the method
 // and the headers (credentials among them) go into a private configuration
 // file; the body goes to curl's standard input; curl prints the body, a line
-// feed and the status.
+// feed and the status. A body past `most_body` bytes is refused: curl is
+// ended as soon as it has written more.
 class Curl : public Transport {
  public:
   Curl() = default;
-  Curl(std::filesystem::path program, std::uint32_t max_time) : program(std::move(program)), max_time(max_time) {}
+  Curl(std::filesystem::path program, std::uint32_t max_time, std::size_t most_body = kMostAnswerBytes)
+      : program(std::move(program)), max_time(max_time), most_body(most_body) {}
 
   std::filesystem::path program = "curl";
   std::uint32_t max_time = 120;  // seconds for the whole transfer
+  std::size_t most_body = kMostAnswerBytes;
 
   QpuResult<Response> send(const Request& request) const override;
 };

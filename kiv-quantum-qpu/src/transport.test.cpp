@@ -136,6 +136,42 @@ TEST(Curl, LargeStreamsGoThroughWhole) {
   EXPECT_EQ(fake.folder.read("stdin").size(), body.size());
 }
 
+// A body of exactly the bound is the answer; one byte more is refused with
+// the bound named, whatever curl's exit status.
+TEST(Curl, ABodyPastTheBoundIsRefused) {
+  FakeCurl fake;
+  const Request get{Method::Get, "https://x.test/", {}, std::nullopt, false};
+  for (const std::string code : {"0", "22"}) {
+    fake.folder.write("code", code);
+    fake.folder.write("out", std::string(1000, 'o') + "\n200");
+    auto within = Curl(fake.program, 120, 1000).send(get);
+    if (code == "0") {
+      ASSERT_TRUE(within.ok()) << within.error().message();
+      EXPECT_EQ(within.value().body.size(), 1000u);
+    }
+    fake.folder.write("out", std::string(1001, 'o') + "\n200");
+    auto past = Curl(fake.program, 120, 1000).send(get);
+    ASSERT_FALSE(past.ok());
+    EXPECT_EQ(past.error().message(),
+              "transport: the provider's answer is larger than 1000 bytes, the most one answer may hold");
+  }
+}
+
+// A body that never ends is refused once it passes the bound: curl is ended
+// rather than read to the end, and its configuration file goes all the same.
+TEST(Curl, AnEndlessBodyIsRefusedAtTheBound) {
+  FakeCurl fake;
+  const std::string dir = fake.folder.path().string();
+  const auto endless =
+      fake.folder.script("endless-curl", "printf '%s' \"$2\" > '" + dir + "/path'\ncat > /dev/null\nexec yes\n");
+  auto response = Curl(endless, 120).send(Request{Method::Get, "https://x.test/", {}, std::nullopt, false});
+  ASSERT_FALSE(response.ok());
+  EXPECT_EQ(response.error().message(), "transport: the provider's answer is larger than " +
+                                            std::to_string(kMostAnswerBytes) + " bytes, the most one answer may hold");
+  EXPECT_EQ(kMostAnswerBytes, 67108864u);
+  EXPECT_FALSE(std::filesystem::exists(fake.folder.read("path")));
+}
+
 // The number in a configuration file's name "kiv-qpu-{pid}-{n}.cfg".
 std::uint64_t file_number(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -28,64 +29,103 @@ struct WindowShell {
   AppConfig config;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Every answer to the page is built in this context. The one WebKit lends
+  // a message is its own: it lets go of it after a while without messages,
+  // so a call answered later must neither build its answer there nor hold a
+  // reference to it (the last reference would then be ours, and letting it
+  // go would tear that script engine down from inside a reply). Made on the
+  // main thread with the window, used only there, and never released: the
+  // shell lives until the process ends.
+  JSCContext* answers = nullptr;
 };
 
 // The thread that runs the window's event loop.
 std::thread::id main_thread;
 
-// One bridge call waiting for its answer. It is answered on the GTK main
-// thread only, whichever thread the answer comes from; the web view's objects
-// are let go there too.
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// Hands one answer to the page: the text as a string value, or, for a failed
+// call, as the message the page's promise is rejected with. Main thread only;
+// `reply` stays the caller's.
+void send_answer(JSCContext* answers, WebKitScriptMessageReply* reply, const std::string& text, bool failed) {
+  const bool utf8 = g_utf8_validate_len(text.data(), text.size(), nullptr);
+  if (failed) {
+    // A message is shown, so bytes that are not UTF-8 are shown replaced.
+    gchar* shown = utf8 ? nullptr : g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    webkit_script_message_reply_return_error_message(reply, shown ? shown : text.c_str());
+    g_free(shown);
+    return;
+  }
+  // An answer is read as JSON, so it goes whole or not at all.
+  if (!utf8) {
+    webkit_script_message_reply_return_error_message(reply, "internal: the command's answer is not UTF-8 text");
+    return;
+  }
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(answers, bytes);
+  g_bytes_unref(bytes);
+  if (value == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, "internal: the answer could not be handed to the page");
+    return;
+  }
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+// One bridge call waiting for its answer. Whichever thread answers, the first
+// answer is the only one: it takes the reply, and the page gets it on the
+// main thread, where the reply is let go of too. A call whose last holder
+// lets go of it unanswered is failed, so the page's promise always settles.
 class PendingCall {
  public:
-  PendingCall(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingCall(WebKitScriptMessageReply* reply, JSCContext* answers)
+      : reply_(webkit_script_message_reply_ref(reply)), answers_(answers) {}
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
-
-  static void answer(std::shared_ptr<PendingCall> call, std::string text, bool failed) {
-    auto* delivery = new Delivery{std::move(call), std::move(text), failed};
-    // Runs at once when called on the main thread, else queued to it.
-    g_main_context_invoke(nullptr, &PendingCall::deliver, delivery);
+  ~PendingCall() {
+    try {
+      hand_over("internal: the call ended without an answer", true);
+    } catch (...) {
+      // Without memory to say so, the page is not told.
+    }
   }
+
+  void answer(std::string text, bool failed) { hand_over(std::move(text), failed); }
 
  private:
   struct Delivery {
-    std::shared_ptr<PendingCall> call;
+    WebKitScriptMessageReply* reply;
+    JSCContext* answers;
     std::string text;
     bool failed;
   };
 
-  static gboolean deliver(gpointer raw) {
-    // g_main_context_invoke runs this in place on any thread that can take
-    // the main context, as a pool thread can once the window's loop has
-    // ended. It is queued for the main thread instead, where it waits for a
-    // loop that will not run again: the window has gone, and so has the page.
-    if (std::this_thread::get_id() != main_thread) {
-      g_idle_add(&PendingCall::deliver, raw);
-      return G_SOURCE_REMOVE;
-    }
-    std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
-    PendingCall& call = *delivery->call;
-    if (!call.reply_) return G_SOURCE_REMOVE;
-    if (delivery->failed) {
-      webkit_script_message_reply_return_error_message(call.reply_, delivery->text.c_str());
+  void hand_over(std::string text, bool failed) {
+    WebKitScriptMessageReply* reply = reply_.exchange(nullptr);
+    if (reply == nullptr) return;
+    auto* delivery = new Delivery{reply, answers_, std::move(text), failed};
+    if (on_main_thread()) {
+      deliver(delivery);
     } else {
-      JSCValue* value = jsc_value_new_string(call.context_, delivery->text.c_str());
-      webkit_script_message_reply_return_value(call.reply_, value);
-      g_object_unref(value);
+      // Queued for the main thread. Once the window's loop has ended it
+      // waits there for good: the page has gone with the window.
+      g_idle_add(&PendingCall::deliver, delivery);
     }
-    webkit_script_message_reply_unref(call.reply_);
-    g_object_unref(call.context_);
-    call.reply_ = nullptr;
-    call.context_ = nullptr;
+  }
+
+  static gboolean deliver(gpointer raw) {
+    std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
+    send_answer(delivery->answers, delivery->reply, delivery->text, delivery->failed);
+    webkit_script_message_reply_unref(delivery->reply);
     return G_SOURCE_REMOVE;
   }
 
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  std::atomic<WebKitScriptMessageReply*> reply_;
+  JSCContext* const answers_;
 };
 
+// A string member of the message, copied out: nothing of the message is kept
+// past the handler that received it.
 std::string text_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
@@ -109,30 +149,30 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
   // page the view shows from elsewhere all the same.
   const char* shown = webkit_web_view_get_uri(shell->view);
   if (!shown || !own_origin::is_own_address(shown)) {
-    webkit_script_message_reply_return_error_message(reply, "commands are not allowed from this page");
+    send_answer(shell->answers, reply, "commands are not allowed from this page", true);
     return TRUE;
   }
   if (!jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "a command call names a command and its arguments");
+    send_answer(shell->answers, reply, "a command call names a command and its arguments", true);
     return TRUE;
   }
   const std::string name = text_property(message, "name");
   if (name.starts_with("plugin:")) {
     auto answered = window_grants::answer_shell_command(name, shell->config);
     if (answered.ok()) {
-      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answered.value().c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
+      send_answer(shell->answers, reply, answered.value(), false);
     } else {
-      webkit_script_message_reply_return_error_message(reply, answered.error().message.c_str());
+      send_answer(shell->answers, reply, answered.error().message, true);
     }
     return TRUE;
   }
-  auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(message));
-  Reply answer{[call](std::string text) { PendingCall::answer(call, std::move(text), false); },
-               [call](std::string text) { PendingCall::answer(call, std::move(text), true); }};
-  call_command(command_table(), shell->state, name, text_property(message, "args"),
-               std::move(answer), start_background_task);
+  std::string arguments = text_property(message, "args");
+  // The reply is held until the call is answered; the message is not held at
+  // all, nor the context it was made in.
+  auto call = std::make_shared<PendingCall>(reply, shell->answers);
+  Reply answer{[call](std::string text) { call->answer(std::move(text), false); },
+               [call](std::string text) { call->answer(std::move(text), true); }};
+  call_command(command_table(), shell->state, name, arguments, std::move(answer), start_background_task);
   return TRUE;
 }
 
@@ -231,9 +271,13 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr};
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, nullptr};
 
   WebKitWebContext* context = storage_context(config);
+  // Only once WebKit has started, as making its first object does: a script
+  // context made before would start the remote inspector ahead of WebKit,
+  // and an automation session could never reach the window.
+  shell->answers = jsc_context_new();
   const std::string scheme(own_origin::kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

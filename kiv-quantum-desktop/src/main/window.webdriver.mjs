@@ -1,9 +1,23 @@
 // The real window under Xvfb, driven through WebKitWebDriver: the driver
 // starts the application itself with its automation argument.
-// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop
+// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop [long-calls [ROUNDS]]
+// Without a second argument: the window, its page, its policy and its storage.
+// With "long-calls": background commands answered long after they were called,
+// many at once, ROUNDS times in a row (1 unless given), each round in a window
+// of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -11,8 +25,14 @@ import { fileURLToPath } from 'node:url';
 
 const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
+const mode = process.argv[3] ?? 'window';
+assert.ok(['window', 'long-calls'].includes(mode), `the second argument is "long-calls" or nothing, not ${mode}`);
+const rounds = Number(process.argv[4] ?? 1);
+assert.ok(Number.isInteger(rounds) && rounds >= 1, `the number of rounds is a whole number from 1, not ${process.argv[4]}`);
 
 const started = [];
+// The driver's process by the address it listens on.
+const drivers = new Map();
 const home = mkdtempSync(join(tmpdir(), 'velmora-window-'));
 
 function freePort() {
@@ -59,9 +79,12 @@ async function startDriver(display) {
     UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
   };
   delete env.WAYLAND_DISPLAY;
+  // The providers and their jobs are the test's own, under its home folder.
+  for (const name of ['KIV_ZUVERUR_PROVIDERS', 'KIV_ZUVERUR_PROVIDER_JOBS', 'KIV_ZUVERUR_CREDENTIALS']) delete env[name];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
   started.push(driver);
   const base = `http://127.0.0.1:${port}`;
+  drivers.set(base, driver);
   for (let i = 0; i < 100; i += 1) {
     try {
       const status = await fetch(`${base}/status`);
@@ -371,12 +394,278 @@ async function secondStart(base) {
   await command(base, 'DELETE', at);
 }
 
+// ---- Background commands answered long after they were called ----
+
+// A provider program on this computer, spoken to over the open protocol's "process"
+// channel as the provider tests' fake is: one line of JSON per request on its standard
+// streams. Its argument is how many status asks each job answers "queued" before "done";
+// the three providers of the list differ only in that.
+function writeProviders() {
+  const folder = join(home, 'provider');
+  mkdirSync(folder, { recursive: true });
+  const program = join(folder, 'provider');
+  writeFileSync(
+    program,
+    `#!/bin/sh
+dir='${folder}'
+queued=$1
+while IFS= read -r line; do
+  op=$(printf '%s\\n' "$line" | sed -n 's/^{"protocol":"[^"]*","op":"\\([a-z_]*\\)".*/\\1/p')
+  case "$op" in
+    describe) echo '{"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all","provenance":"simulator","simulator":"sim"}' ;;
+    estimate) echo '{"ok":true,"free":true}' ;;
+    submit) printf '{"ok":true,"job":"job-%s-%s"}\\n' $$ "$(date +%s%N)" ;;
+    status)
+      job=$(printf '%s\\n' "$line" | sed -n 's/.*"job":"\\([a-z0-9-]*\\)".*/\\1/p')
+      n=$(( $(cat "$dir/asked.$job" 2>/dev/null || echo 0) + 1 ))
+      echo $n > "$dir/asked.$job"
+      if [ $n -gt "$queued" ]; then echo '{"ok":true,"status":"done"}'; else echo '{"ok":true,"status":"queued"}'; fi ;;
+    result) echo '{"ok":true,"counts":{"00":50,"11":50}}' ;;
+    cancel) echo '{"ok":true}' ;;
+    *) printf '{"ok":false,"error":{"code":"unsupported","message":"no answer for %s"}}\\n' "$op" ;;
+  esac
+done
+`,
+  );
+  chmodSync(program, 0o755);
+  const providers = [
+    { name: 'at-once', kind: 'process', command: [program, '0'] },
+    { name: 'later', kind: 'process', command: [program, '6'] },
+    { name: 'queued', kind: 'process', command: [program, '1000000000'] },
+  ];
+  mkdirSync(join(home, 'config', 'kiv'), { recursive: true });
+  writeFileSync(join(home, 'config', 'kiv', 'zuverur-providers.json'), JSON.stringify({ version: 1, providers }));
+}
+
+// The application the driver started for the session: the driver's child running
+// the executable.
+function applicationOf(base) {
+  const driver = drivers.get(base).pid;
+  const wanted = realpathSync(executable);
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent === driver && readlinkSync(`/proc/${entry}/exe`) === wanted) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  throw new Error('the driver runs no application');
+}
+
+// Alive: neither gone nor a zombie waiting to be reaped.
+function isAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !['Z', 'X'].includes(stat[stat.lastIndexOf(')') + 2]);
+  } catch {
+    return false;
+  }
+}
+
+// The three functions below run either here or inside the page (their text is sent
+// there), so they use nothing but their arguments.
+
+// `invoke(name, args)` gives {answer} or {rejected}; `alive(what)` fails once the
+// application has died. `answered` makes a call, checks the application after it, and
+// gives the answer's JSON.
+function bridgeCalls(invoke, alive) {
+  const expect = (holds, what, value) => {
+    if (!holds) throw new Error(`${what}: ${String(JSON.stringify(value)).slice(0, 2000)}`);
+  };
+  const answered = async (name, args) => {
+    const what = `${name} ${JSON.stringify(args).slice(0, 200)}`;
+    const outcome = await invoke(name, args);
+    await alive(what);
+    expect(typeof outcome.answer === 'string', `${what} was not answered`, outcome);
+    return JSON.parse(outcome.answer);
+  };
+  return { answered, expect };
+}
+
+// The sequence seen ending the process: a done job asked after twice (the second time
+// to cancel it), two calls that each wait about ten seconds for a provider that keeps
+// its job queued, one after the other, and a quick call.
+async function theSequence({ answered, expect }, request, doneId) {
+  for (const cancel of [false, true]) {
+    const job = await answered('provider_job', { id: doneId, cancel });
+    expect(job.status === 'done' && job.id === doneId && 'receipt' in job.result, 'the done job as recorded', job);
+  }
+  for (let i = 0; i < 2; i += 1) {
+    const job = await answered('run_on_provider', { name: 'queued', request, confirmCost: false });
+    expect(job.status === 'running' && /^pj-/.test(job.id), 'a job still queued after six asks', job);
+  }
+  const listed = await answered('providers_list', {});
+  expect(listed.providers.map((p) => p.name).join() === 'at-once,later,queued', 'the providers', listed);
+}
+
+// The stress form: long calls in flight at once with quick ones among them, answers
+// arriving while others wait; then nothing at all for longer than the web engine keeps
+// what it lent the last message; then every job asked after at once, the queued ones
+// cancelled.
+async function theStressForm({ answered, expect }, pause, request, doneId) {
+  const long = [];
+  for (let i = 0; i < 4; i += 1) long.push(answered('run_on_provider', { name: 'later', request, confirmCost: false }));
+  const quick = [
+    answered('providers_list', {}),
+    answered('verify', { job: '{}' }),
+    answered('provider_job', { id: doneId, cancel: false }),
+    answered('plan_job', { request }),
+    answered('run_job', { request }),
+  ];
+  await pause(1500);
+  for (let i = 0; i < 2; i += 1) long.push(answered('run_on_provider', { name: 'queued', request, confirmCost: true }));
+  quick.push(answered('provider_jobs', {}), answered('provider_job', { id: doneId, cancel: true }));
+  const [listed, verified, done, plan, ran, jobs, doneAgain] = await Promise.all(quick);
+  expect(listed.providers.length === 3, 'providers_list', listed);
+  expect(verified.valid === false, 'verify', verified);
+  expect(done.status === 'done' && doneAgain.status === 'done', 'provider_job on the done job', [done, doneAgain]);
+  expect(plan.method === 'stabilizer', 'plan_job', plan);
+  expect(ran.status === 'done', 'run_job', ran);
+  expect(Array.isArray(jobs.jobs), 'provider_jobs', jobs);
+
+  const running = await Promise.all(long);
+  for (const job of running) expect(job.status === 'running', 'a job still queued after six asks', job);
+  const listedJobs = await answered('provider_jobs', {});
+  for (const job of running) {
+    const row = listedJobs.jobs.find((j) => j.id === job.id);
+    expect(row && row.status === 'running', 'a running job in the list', listedJobs.jobs);
+  }
+  await pause(11000);
+  const asked = await Promise.all(
+    running.map((job, i) => answered('provider_job', { id: job.id, cancel: i >= 4 })),
+  );
+  asked.forEach((job, i) => {
+    const wanted = i < 4 ? 'done' : 'cancelled';
+    expect(job.status === wanted && job.id === running[i].id, `a job asked after, ${wanted}`, job);
+  });
+}
+
+// The page's own way to call a command, as the interface calls it.
+const pageInvoke = `async (name, args) => {
+  try {
+    return { answer: await kivShell.core.invoke(name, args) };
+  } catch (fault) {
+    return { rejected: String(fault && fault.message !== undefined ? fault.message : fault) };
+  }
+}`;
+
+// The answers echo the request, so its comment makes them texts beyond Latin-1, as
+// answers in Chinese or with mathematical signs are.
+const providerRequest = JSON.stringify({
+  qasm: 'OPENQASM 3.0;\n// 贝尔态: ⟨Z0 Z1⟩ = 1\nqubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
+  shots: 100,
+  seed: 7,
+});
+
+// One round in a window of its own: the sequence called through the driver one script
+// at a time, and the stress form in one script; then both again with the page driving
+// itself while the driver runs no script at all, so that a death there is the
+// application's own and not the automation's.
+async function longCallsRound(base, round) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  const died = (what) => new Error(`round ${round}: the application (pid ${pid}) died during ${what}`);
+  const alive = async (what) => {
+    if (!isAlive(pid)) throw died(what);
+  };
+  const viaDriver = async (name, args) => {
+    try {
+      return await invoke(base, at, name, args);
+    } catch (fault) {
+      if (!isAlive(pid)) throw died(`${name} ${JSON.stringify(args)}`);
+      throw fault;
+    }
+  };
+  const calls = bridgeCalls(viaDriver, alive);
+
+  const first = await calls.answered('run_on_provider', { name: 'at-once', request: providerRequest, confirmCost: false });
+  calls.expect(first.status === 'done' && /^pj-/.test(first.id), 'a job done at its first ask', first);
+  const doneId = first.id;
+
+  await theSequence(calls, providerRequest, doneId);
+
+  const pageFunctions = `const bridgeCalls = ${bridgeCalls};
+    const theSequence = ${theSequence};
+    const theStressForm = ${theStressForm};
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const request = ${JSON.stringify(providerRequest)};
+    const doneId = ${JSON.stringify(doneId)};`;
+  const stressed = await inPage(
+    base,
+    at,
+    `${pageFunctions}
+     try {
+       await theStressForm(bridgeCalls(${pageInvoke}, async () => {}), pause, request, doneId);
+       return { ok: true };
+     } catch (fault) {
+       return { fault: String(fault) + ' ' + String(fault && fault.stack) };
+     }`,
+  ).catch((fault) => {
+    if (!isAlive(pid)) throw died('the stress form in one driver script');
+    throw fault;
+  });
+  await alive('the stress form in one driver script');
+  assert.deepEqual(stressed, { ok: true }, `round ${round}: the stress form in one driver script`);
+
+  // The page drives itself: started by one script that returns at once, then watched
+  // from outside, the driver asked only for the window's title meanwhile.
+  const ended = 'Velmora · the long calls ended';
+  await inPage(
+    base,
+    at,
+    `${pageFunctions}
+     const calls = bridgeCalls(${pageInvoke}, async () => {});
+     window.velmoraLongCalls = { state: 'running' };
+     (async () => {
+       await theSequence(calls, request, doneId);
+       await theStressForm(calls, pause, request, doneId);
+     })().then(
+       () => { window.velmoraLongCalls.state = 'done'; },
+       (fault) => { window.velmoraLongCalls.state = String(fault) + ' ' + String(fault && fault.stack); },
+     ).finally(() => { document.title = ${JSON.stringify(ended)}; });
+     return true;`,
+  );
+  const end = Date.now() + 300000;
+  for (;;) {
+    for (let i = 0; i < 20; i += 1) {
+      if (!isAlive(pid)) throw died('the calls the page made by itself');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    if ((await command(base, 'GET', `${at}/title`)) === ended) break;
+    assert.ok(Date.now() < end, `round ${round}: the page's own calls did not end`);
+  }
+  assert.equal(
+    await inPage(base, at, 'return window.velmoraLongCalls.state;'),
+    'done',
+    `round ${round}: the calls the page made by itself`,
+  );
+  await alive('the end of the round');
+  await command(base, 'DELETE', at);
+}
+
+async function longCalls(base) {
+  writeProviders();
+  for (let round = 1; round <= rounds; round += 1) {
+    const began = Date.now();
+    await longCallsRound(base, round);
+    console.log(`long calls: round ${round} of ${rounds} passed in ${Math.round((Date.now() - began) / 1000)} s`);
+  }
+}
+
 try {
   const display = await startXvfb();
   const base = await startDriver(display);
-  await firstStart(base);
-  await secondStart(base);
-  console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
+  if (mode === 'long-calls') {
+    await longCalls(base);
+    console.log(`window: stays alive through ${rounds} round(s) of background commands answered ten seconds and more after they were called, many at once among quick ones, called through the driver and by the page itself`);
+  } else {
+    await firstStart(base);
+    await secondStart(base);
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
+  }
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

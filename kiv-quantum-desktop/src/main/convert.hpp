@@ -9,7 +9,9 @@ namespace kiv_zuverur_desktop {
 
 // The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
 // request that is not JSON included) answers the refusal record of its
-// message with "error" added, never the plain failure answer.
+// message with "error" added, never the plain failure answer. What was
+// written is read back within the job's memory budget
+// (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from outside.
 std::string convert(std::string_view request);
 
 }  // namespace kiv_zuverur_desktop

@@ -210,27 +210,32 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   const Velmora state = frame_test_state();
   std::string long_walk = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[16] q;";
   for (int k = 0; k < 20000; ++k) long_walk += " h q[" + std::to_string(k % 16) + "];";
+  // Two thousand distinct angles, each synthesised on its own.
+  std::string many_angles = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q;";
+  for (int k = 1; k <= 2000; ++k) many_angles += " rz(" + std::to_string(k) + "e-4) q;";
+  using kiv_zuverur::json::Json;
   const struct {
     std::string_view command;
-    std::string first;
-    std::string second;
+    std::vector<ArgValue> arguments;
   } cases[] = {
-      {"qec", "decode", R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})"},
-      {"qec", "code", R"({"code": "bb:288"})"},
-      {"qec", "threshold", R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})"},
-      {"debug", "step", kiv_zuverur::json::dump(kiv_zuverur::json::Json{{"qasm", long_walk}, {"to", "end"}})},
+      {"qec", {std::string("decode"), std::string(R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})")}},
+      {"qec", {std::string("code"), std::string(R"({"code": "bb:288"})")}},
+      {"qec",
+       {std::string("threshold"), std::string(R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})")}},
+      {"debug", {std::string("step"), kiv_zuverur::json::dump(Json{{"qasm", long_walk}, {"to", "end"}})}},
+      {"estimate", {kiv_zuverur::json::dump(Json{{"qasm", many_angles}, {"budget", 1e-6}})}},
   };
   BlockingPool pool;
   for (const auto& c : cases) {
     const Command& row = *find_command(command_table(), c.command);
     AwaitedCall call;
-    start_background(row, state, Arguments{{c.first, c.second}}, call.reply(),
+    start_background(row, state, Arguments{c.arguments}, call.reply(),
                      [&](std::function<void()> task) { pool.submit(std::move(task)); });
     while (!call.answered()) {
       cancel(state);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})") << c.command << " " << c.first;
+    EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})") << c.command;
   }
 }
 

@@ -184,15 +184,25 @@ Layering layer_steps(const count::Lowered& lowered, const Tally& tally) {
   return out;
 }
 
+// Whether the program's text writes a measurement: its tokens looked at one
+// by one, none of them kept, up to the first `measure` (or a fault, which
+// counts as one).
+bool writes_a_measurement(std::string_view source) {
+  if (qasm::lex::utf8_fault(source)) return true;
+  qasm::lex::Lexer lexer(source);
+  qasm::lex::Token token;
+  for (;;) {
+    const auto more = lexer.next(token);
+    if (!more || !*more) return !more;
+    if (token.kind.is_ident("measure")) return true;
+  }
+}
+
 // The reader measures every qubit at the end of a program that writes no
 // measurement, so that it can be sampled; a count takes only the
 // measurements the program asks for.
 void drop_added_readout(const std::string& source, qasm::Program& program) {
-  const auto tokens = qasm::lex::lex(source);
-  if (!tokens) return;
-  for (const qasm::lex::Token& token : *tokens) {
-    if (token.kind.is_ident("measure")) return;
-  }
+  if (writes_a_measurement(source)) return;
   program.pairs.clear();
   if (!program.steps) return;
   std::vector<qasm::Instr>& steps = *program.steps;

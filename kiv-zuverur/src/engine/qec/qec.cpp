@@ -29,6 +29,7 @@ constexpr std::string_view kCode = "J009";
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), kCode)}; }
 
 Error unmatched(const zuverur_match::MatchError& e) {
+  if (e.kind == zuverur_match::MatchError::Kind::Stopped) return stopped_decoding();
   return refused("the detectors cannot be matched (" + e.debug() + ")");
 }
 
@@ -75,14 +76,16 @@ WindowOptions window_options(const Json& args) {
   return options;
 }
 
-Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired) {
-  auto decoded = zuverur_match::decode_edges(graph, fired);
+Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                const std::atomic<bool>* stop) {
+  auto decoded = zuverur_match::decode_edges(graph, fired, stop);
   if (!decoded) return unmatched(decoded.error());
   return Prediction{decoded->observables, Json::object()};
 }
 
-Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired) {
-  auto decoded = c.decode(fired);
+Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired,
+                                  const std::atomic<bool>* stop) {
+  auto decoded = c.decode(fired, stop);
   if (!decoded) return unmatched(decoded.error());
   const auto cost = [](const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); };
   const bool taken = decoded->first_cost && decoded->second_cost && *decoded->second_cost < *decoded->first_cost;
@@ -227,14 +230,15 @@ Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_byt
 }
 
 // The one shot whose fired detectors the request lists.
-Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result) {
+Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result,
+                        const std::atomic<bool>* stop) {
   Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
   if (!indices) return std::move(indices).error();
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
   std::sort(fired.begin(), fired.end());
   fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
   WorkspaceSlot slot;
-  Result<Prediction> predicted = decoder.run(fired, slot);
+  Result<Prediction> predicted = decoder.run(fired, slot, stop);
   if (!predicted) return std::move(predicted).error();
   result["fired"] = fired;
   result["predicted"] = obs_list(predicted->observables);
@@ -308,13 +312,15 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
                  ": at circuit level the decoders are matching, correlated, union_find, bp_osd and window");
 }
 
-Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot) const {
+Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
+                            const std::atomic<bool>* stop) const {
   struct Visit {
     std::span<const std::uint32_t> fired;
     WorkspaceSlot& slot;
-    Result<Prediction> operator()(const zuverur_match::MatchingGraph& g) const { return run_matching(g, fired); }
+    const std::atomic<bool>* stop;
+    Result<Prediction> operator()(const zuverur_match::MatchingGraph& g) const { return run_matching(g, fired, stop); }
     Result<Prediction> operator()(const std::unique_ptr<const zuverur_match::CorrelatedMatching>& c) const {
-      return run_correlated(*c, fired);
+      return run_correlated(*c, fired, stop);
     }
     Result<Prediction> operator()(const std::unique_ptr<const zuverur_uf::UnionFind>& uf) const {
       return run_union_find(*uf, fired, slot);
@@ -326,7 +332,7 @@ Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot&
       return run_window(d, fired);
     }
   };
-  return std::visit(Visit{fired, slot}, decoder);
+  return std::visit(Visit{fired, slot, stop}, decoder);
 }
 
 std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
@@ -347,7 +353,7 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
   while (stream.next(chunk)) {
     for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
-      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot);
+      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot, stop);
       if (!predicted) return std::move(predicted).error();
       std::uint64_t flipped = 0;
       for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
@@ -380,7 +386,7 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::
   result["mechanisms"] = source->model.mechanisms.size();
   const Json& listed = json::member_or_null(request, "detectors");
   const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, stop)
-                                          : decode_detectors(listed, *source, *decoder, result);
+                                          : decode_detectors(listed, *source, *decoder, result, stop);
   if (!decoded) return decoded.error();
   return result;
 }

@@ -58,7 +58,10 @@ struct Dec {
   // The prediction for the fired detectors (distinct, ascending, below the
   // model's detector count), or "the detectors cannot be matched (...)
   // [J009]" when a matching-based decoder finds no way to pair them off.
-  Result<Prediction> run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot) const;
+  // `stop`, when given and set, ends a matching-based decoder inside the
+  // shot, between two of its path searches or matching stages.
+  Result<Prediction> run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
+                         const std::atomic<bool>* stop = nullptr) const;
 };
 
 // A decoding holds at most this much unless the caller gives its own job

@@ -444,6 +444,17 @@ TEST(QecDecodeRequest, AStopFlagEndsTheLongOperations) {
     ASSERT_FALSE(swept.ok()) << sweep;
     EXPECT_EQ(swept.error().message, stopped) << sweep;
   }
+  // Inside one shot too: a matching decoder looks at it between its path
+  // searches and between the stages of its matching.
+  for (const char* name : {"matching", "correlated"}) {
+    auto dec = decoder_for(name, dem(rounds_text(3)), Json::object());
+    ASSERT_TRUE(dec.ok()) << name;
+    WorkspaceSlot slot;
+    const std::vector<std::uint32_t> fired = {0, 2};
+    const Result<Prediction> shot = dec->run(fired, slot, &stop);
+    ASSERT_FALSE(shot.ok()) << name;
+    EXPECT_EQ(shot.error().message, stopped) << name;
+  }
   const Result<Json> certified = code(Json::parse(R"({"code": "bb:288"})"), &stop);
   ASSERT_FALSE(certified.ok());
   EXPECT_EQ(certified.error().message, "the distance search was stopped before it ended [J009]");

@@ -133,15 +133,8 @@ Result<Imported, Diagnostic> read_back(const registry::Registry& registry, const
                           std::to_string(memory_bytes) + " bytes",
                       "Q700");
   }
-  auto imported = qir ? qir::read(bytes, bytes.size()) : jeff::read(bytes_of(bytes), bytes.size());
-  if (!imported) return imported;
-  auto reading = qasm::read_with(imported->qasm, {});
-  if (!reading) {
-    return Diagnostic("the program read from " + front_end.name() + " does not read as OpenQASM: " +
-                          reading.error().message(),
-                      reading.error().code());
-  }
-  return imported;
+  return reads_as_openqasm(front_end,
+                           qir ? qir::read(bytes, bytes.size()) : jeff::read(bytes_of(bytes), bytes.size()));
 }
 
 // The written bytes read back and compared with the program read; a module

@@ -73,6 +73,9 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
 // front end.
 Result<Imported, qasm::diag::Diagnostic> read_fe(const registry::FrontEnd& front_end,
                                                  std::span<const std::uint8_t> bytes);
+// The check `read_fe` makes, on what `front_end` read some other way.
+Result<Imported, qasm::diag::Diagnostic> reads_as_openqasm(const registry::FrontEnd& front_end,
+                                                           Result<Imported, qasm::diag::Diagnostic> imported);
 
 // The front ends' names in the order given, joined by ", ".
 std::string names(std::span<const registry::FrontEnd* const> front_ends);

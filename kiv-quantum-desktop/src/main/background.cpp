@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -10,6 +11,36 @@
 namespace kiv_zuverur_desktop {
 
 namespace {
+
+thread_local const std::atomic<bool>* running_body_stop = nullptr;
+
+// A body's stop flag, under its own number in the application's cancelled
+// flag (where `cancel` reaches it) and the thread's, for as long as this
+// lives.
+class BodyStop {
+ public:
+  explicit BodyStop(const std::shared_ptr<CancelFlag>& flag) : flag_(flag) {
+    if (flag_) {
+      std::lock_guard lock(flag_->mutex);
+      number_ = flag_->next_job++;
+      flag_->bodies[number_] = &stop_;
+    }
+    running_body_stop = &stop_;
+  }
+  BodyStop(const BodyStop&) = delete;
+  BodyStop& operator=(const BodyStop&) = delete;
+  ~BodyStop() {
+    running_body_stop = nullptr;
+    if (!flag_) return;
+    std::lock_guard lock(flag_->mutex);
+    flag_->bodies.erase(number_);
+  }
+
+ private:
+  std::shared_ptr<CancelFlag> flag_;
+  std::uint64_t number_ = 0;
+  std::atomic<bool> stop_{false};
+};
 
 // Answers as the row says for a body that ended without returning.
 void answer_unfinished(Unfinished unfinished, const Reply& reply, const std::string& description) {
@@ -43,6 +74,7 @@ class Call {
     std::optional<std::string> text;
     std::string fault;
     try {
+      const BodyStop stop(shell_state_.cancelled);
       // A body that does not take the state leaves the shell's alone.
       text = body_(task_state_ ? task_state_->state() : shell_state_);
     } catch (...) {
@@ -95,6 +127,15 @@ std::string stopped_on_fault(std::string_view command) {
     return head + " on a fault that does not say what it is";
   }
 }
+
+const std::atomic<bool>* body_stop() { return running_body_stop; }
+
+bool body_cancelled() {
+  const std::atomic<bool>* stop = body_stop();
+  return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+std::string cancelled_answer() { return error_json("cancelled"); }
 
 void start_background(const Command& command, const Velmora& state, Arguments arguments, Reply reply,
                       const StartBackground& start) {

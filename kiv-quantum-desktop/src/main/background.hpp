@@ -7,6 +7,7 @@
 // {"error": …} for the commands whose row says so.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,17 @@ void start_background(const Command& command, const Velmora& state, Arguments ar
 // What is said of a command whose body stopped on the fault now being
 // handled; called only inside a catch block.
 std::string stopped_on_fault(std::string_view command);
+
+// The stop flag of the background body running on this thread: set by
+// `cancel` while the body runs, for a long body to check between its units
+// of work and end early. Null on a thread that runs no background body.
+const std::atomic<bool>* body_stop();
+
+// Whether `cancel` has reached the background body running on this thread.
+bool body_cancelled();
+
+// The answer of a body that `cancel` ended: {"error":"cancelled"}, as a
+// cancelled job answers.
+std::string cancelled_answer();
 
 }  // namespace kiv_zuverur_desktop

@@ -9,13 +9,16 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sealed.test.hpp"
+#include "json.hpp"
 #include "main/blocking_pool.hpp"
 #include "main/calls.test.hpp"
 #include "main/signer.hpp"
 #include "main/task_state.hpp"
+#include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -175,6 +178,65 @@ TEST(BackgroundFrame, TwoCallsOfOneCommandRunAtOnce) {
   start_background(row, state, Arguments{{std::string("second")}}, second.reply(), start);
   EXPECT_EQ(first.wait().answer, "together first");
   EXPECT_EQ(second.wait().answer, "together second");
+}
+
+// `cancel` sets the stop flag of every background body running; the flag is
+// the body's own, and taken out of the application's flag when it ends.
+TEST(BackgroundFrame, CancelReachesARunningBodyThroughItsStopFlag) {
+  const Velmora state = frame_test_state();
+  EXPECT_EQ(body_stop(), nullptr);
+  const Command row = row_with_body("verdict", [](const Velmora&, const Arguments&) {
+    const std::atomic<bool>* stop = body_stop();
+    if (stop == nullptr) return std::string("no stop flag");
+    while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return body_cancelled() ? cancelled_answer() : std::string("not cancelled");
+  });
+  BlockingPool pool;
+  AwaitedCall call;
+  start_background(row, state, Arguments{}, call.reply(), [&](std::function<void()> task) { pool.submit(std::move(task)); });
+  while (!call.answered()) {
+    cancel(state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})");
+  std::lock_guard lock(state.cancelled->mutex);
+  EXPECT_TRUE(state.cancelled->bodies.empty());
+}
+
+// The long background commands check their stop flag between their units of
+// work: each of these would run for minutes, and answers "cancelled" once
+// `cancel` reaches it.
+TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
+  const Velmora state = frame_test_state();
+  std::string long_walk = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[16] q;";
+  for (int k = 0; k < 20000; ++k) long_walk += " h q[" + std::to_string(k % 16) + "];";
+  // Two thousand distinct angles, each synthesised on its own.
+  std::string many_angles = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q;";
+  for (int k = 1; k <= 2000; ++k) many_angles += " rz(" + std::to_string(k) + "e-4) q;";
+  using kiv_zuverur::json::Json;
+  const struct {
+    std::string_view command;
+    std::vector<ArgValue> arguments;
+  } cases[] = {
+      {"qec", {std::string("decode"), std::string(R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})")}},
+      {"qec", {std::string("code"), std::string(R"({"code": "bb:288"})")}},
+      {"qec",
+       {std::string("threshold"), std::string(R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})")}},
+      {"debug", {std::string("step"), kiv_zuverur::json::dump(Json{{"qasm", long_walk}, {"to", "end"}})}},
+      {"estimate", {kiv_zuverur::json::dump(Json{{"qasm", many_angles}, {"budget", 1e-6}})}},
+  };
+  BlockingPool pool;
+  for (const auto& c : cases) {
+    const Command& row = *find_command(command_table(), c.command);
+    AwaitedCall call;
+    start_background(row, state, Arguments{c.arguments}, call.reply(),
+                     [&](std::function<void()> task) { pool.submit(std::move(task)); });
+    while (!call.answered()) {
+      cancel(state);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})") << c.command;
+  }
 }
 
 }  // namespace

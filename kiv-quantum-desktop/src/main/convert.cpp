@@ -8,6 +8,7 @@
 #include "json.hpp"
 #include "main/json_argument.hpp"
 #include "main/refusal_answer.hpp"
+#include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -22,7 +23,8 @@ std::string convert(std::string_view request) {
     return refusal_answer(too_deep ? kiv_zuverur::engine::refusal::tag(std::move(message), "J003") : message);
   }
   namespace engine = kiv_zuverur::engine;
-  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), *read);
+  // The read-back of what was written holds within the job's memory budget.
+  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), *read, memory_budget());
   if (!converted) return refusal_answer(converted.error().message);
   return kiv_zuverur::json::dump(*converted);
 }

@@ -10,7 +10,9 @@ namespace kiv_zuverur_desktop {
 // The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
 // request that is not JSON included, uncoded; one nested too deep, J003)
 // answers the refusal record of its message with "error" added, never the
-// plain failure answer.
+// plain failure answer. What was written is read back within the job's
+// memory budget (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from
+// outside.
 std::string convert(std::string_view request);
 
 }  // namespace kiv_zuverur_desktop

@@ -9,6 +9,7 @@
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
 #include "json.hpp"
+#include "main/background.hpp"
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
 #include "main/worker.hpp"
@@ -91,8 +92,8 @@ std::string estimate(std::string_view request_text, const kiv_zuverur::sig::Sign
   auto request = read_request(request_text);
   if (!request.ok()) return error_json(request.error().message);
   if (auto exact = engine::job::exact_request(*request); !exact.ok()) return error_json(exact.error().message);
-  auto evaluation = estimate_engine::evaluate(*request);
-  if (!evaluation.ok()) return error_json(evaluation.error().message);
+  auto evaluation = estimate_engine::evaluate(*request, body_stop());
+  if (!evaluation.ok()) return body_cancelled() ? cancelled_answer() : error_json(evaluation.error().message);
 
   const std::string signer = kiv_zuverur::zuverur_receipt::did_key(key.public_key());
   const std::size_t h = evaluation->headline;

@@ -15,7 +15,9 @@ namespace kiv_zuverur_desktop {
 // Answers the request text with {"request", "result"}: the evaluation's
 // document with the headline's receipt under "estimate", "headline": true on
 // its frontier entry and a receipt hung under the headline's on every other
-// entry, stamped and sealed with `key`; or with {"error"}.
+// entry, stamped and sealed with `key`; or with {"error"}. Run as a
+// background body, it ends between two rotations synthesised or two model
+// runs once `cancel` reaches it, and answers {"error":"cancelled"}.
 std::string estimate(std::string_view request, const kiv_zuverur::sig::SigningKey& key);
 
 // Answers a saved estimate answer with {"valid", "signed", "receipts",

@@ -8,6 +8,7 @@
 #include "engine/qec/threshold.hpp"
 #include "engine/refusal.hpp"
 #include "engine/schema.hpp"
+#include "main/background.hpp"
 #include "main/compile_command.hpp"
 #include "main/dispatch.hpp"
 #include "main/worker.hpp"
@@ -18,11 +19,13 @@ namespace {
 
 constexpr std::string_view kQecSchema = "kiv.zuverur.qec/1";
 
-kiv_zuverur::Result<Json> run_operation(std::string_view op, const Json& request) {
+// `stop` ends the sweep, the certificate search or the sampling between
+// their units of work.
+kiv_zuverur::Result<Json> run_operation(std::string_view op, const Json& request, const std::atomic<bool>* stop) {
   namespace qec = kiv_zuverur::engine::qec;
-  if (op == "threshold") return qec::threshold(request);
-  if (op == "code") return qec::code(request);
-  if (op == "decode") return qec::decode(request);
+  if (op == "threshold") return qec::threshold(request, stop);
+  if (op == "code") return qec::code(request, stop);
+  if (op == "decode") return qec::decode(request, qec::kWindowMemoryBytes, stop);
   return kiv_zuverur::Error{kiv_zuverur::engine::refusal::tag(
       "no error-correction call " + kiv_zuverur::text::excerpt(op) + ": code, decode or threshold", "J009")};
 }
@@ -34,8 +37,8 @@ std::string qec(std::string_view op, std::string_view args, const kiv_zuverur::s
   auto request = read_request(args);
   if (!request.ok()) return error_json(request.error().message);
   if (const auto exact = engine::job::exact_request(*request); !exact.ok()) return error_json(exact.error().message);
-  auto result = run_operation(op, *request);
-  if (!result.ok()) return error_json(result.error().message);
+  auto result = run_operation(op, *request, body_stop());
+  if (!result.ok()) return body_cancelled() ? cancelled_answer() : error_json(result.error().message);
   engine::schema::stamp_as(*result, kQecSchema);
   return sealed_answer(key, std::move(request).value(), std::move(result).value());
 }

@@ -16,7 +16,9 @@ namespace kiv_zuverur_desktop {
 // "engine", "schema" and its "receipt" signed with `key` over the request as
 // read and the result without it; or with the failure answer {"error"}. The
 // request is read and its numbers checked before `op` is looked at; `op` is
-// compared byte for byte. Blocks while the operation runs.
+// compared byte for byte. Blocks while the operation runs; run as a
+// background body, it ends early when `cancel` reaches it and answers
+// {"error":"cancelled"}.
 std::string qec(std::string_view op, std::string_view args, const kiv_zuverur::sig::SigningKey& key);
 
 }  // namespace kiv_zuverur_desktop

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,10 +25,14 @@ struct WorkerSlot {
 // its process's output has ended.
 // A job only ever touches its own entry, so one job's start never clears a
 // cancel meant for another, and a cancel with no job running reaches none.
+// The background bodies running in the application's own process take the
+// same flag: each puts its stop flag under a number of its own while it
+// runs, and every `cancel` sets them all.
 struct CancelFlag {
   std::mutex mutex;
   std::uint64_t next_job = 0;
   std::map<std::uint64_t, bool> jobs;
+  std::map<std::uint64_t, std::atomic<bool>*> bodies;
 };
 
 // The application state: built once at start-up and owned by the shell for

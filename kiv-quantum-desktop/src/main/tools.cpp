@@ -11,6 +11,7 @@
 #include "engine/telemetry.hpp"
 #include "engine/versions/versions.hpp"
 #include "json.hpp"
+#include "main/background.hpp"
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
 #include "text.hpp"
@@ -63,7 +64,14 @@ std::string study(const Velmora& state, std::string_view name, std::string_view 
 }
 
 std::string debug(std::string_view name, std::string_view args) {
-  return named_operation(name, args, engine::debug::call);
+  const std::atomic<bool>* stop = body_stop();
+  bool failed = false;
+  std::string answer = named_operation(name, args, [&](std::string_view n, const Json& a) {
+    auto walked = engine::debug::call(n, a, stop);
+    failed = !walked.ok();
+    return walked;
+  });
+  return failed && body_cancelled() ? cancelled_answer() : answer;
 }
 
 std::string telemetry(std::string_view op, std::string_view args) {

@@ -24,6 +24,8 @@ std::string taste(std::string_view name, std::string_view args);
 std::string converge(std::string_view name, std::string_view args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.
+// Run as a background body, a walk ends early when `cancel` reaches it and
+// answers {"error":"cancelled"}.
 std::string debug(std::string_view name, std::string_view args);
 
 // The correctness record's "record" and "corpus": "not JSON: {cause} [J001]"

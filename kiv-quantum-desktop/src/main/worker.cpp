@@ -427,6 +427,7 @@ std::string cancel(const Velmora& state) {
   {
     std::lock_guard lock(state.cancelled->mutex);
     for (auto& [job, set] : state.cancelled->jobs) set = true;
+    for (auto& [body, stop] : state.cancelled->bodies) stop->store(true, std::memory_order_relaxed);
   }
   {
     std::lock_guard lock(state.worker->mutex);

@@ -66,8 +66,9 @@ int worker_main();
 // application's budget, nothing run; or the failure answer.
 std::string plan_job(const Velmora& state, std::string_view request);
 
-// The quick command cancel: marks every running job cancelled and kills
-// every job process in the slot. Always answers {"ok":true}.
+// The quick command cancel: marks every running job cancelled, kills every
+// job process in the slot and sets the stop flag of every background body
+// now running. Always answers {"ok":true}.
 std::string cancel(const Velmora& state);
 
 }  // namespace kiv_zuverur_desktop

@@ -1,6 +1,7 @@
 #include "zuverur_frame/zuverur_frame.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <unordered_map>
@@ -417,6 +418,11 @@ std::vector<std::optional<Does>> kinds_of(const std::vector<Item>& items) {
 FrameResult<Unit> lower_list(const std::vector<Item>& items, const std::vector<std::optional<Does>>& kinds, Circuit& c,
                              std::vector<double>& shift, LowerState& state);
 
+// What the lowering has taken so far towards `kMostWork`.
+std::uint64_t work_so_far(const Circuit& c, const LowerState& state) {
+  return state.passes + state.scratch_base + c.ops.size() + state.entries;
+}
+
 }  // namespace
 
 FrameResult<Unit> lower_instruction(const Instruction& in, Circuit& c, std::vector<double>& shift) {
@@ -440,7 +446,12 @@ FrameResult<Unit> lower_list(const std::vector<Item>& items, const std::vector<s
       if (!kinds[i]) return unsupported(*in);
       auto lowered = lower_known(*in, *kinds[i], c, shift);
       if (!lowered) return std::move(lowered).error();
-      if (*kinds[i] == Does::Detector || *kinds[i] == Does::Observable) state.entries += in->targets.size();
+      if (*kinds[i] == Does::Detector) {
+        // A detector holds its list and its coordinates even with no targets.
+        state.entries += std::max<std::size_t>(in->targets.size(), 1);
+      } else if (*kinds[i] == Does::Observable) {
+        state.entries += in->targets.size();
+      }
       continue;
     }
     const Repeat& block = std::get<Repeat>(item.item);
@@ -463,29 +474,33 @@ FrameResult<Unit> lower_list(const std::vector<Item>& items, const std::vector<s
     } else {
       const std::uint64_t passes = state.checking ? 1 : block.count;
       const std::vector<std::optional<Does>> body_kinds = kinds_of(block.body);
+      const auto unrolled_past = [&] {
+        return FrameError::at("the circuit unrolls to more than " + std::to_string(kMostWork) +
+                                  " operations and passes through its blocks",
+                              block.line);
+      };
       for (std::uint64_t pass = 0; pass < passes; ++pass) {
+        const std::uint64_t work_before = work_so_far(c, state);
         ++state.passes;
         const std::size_t ops_before = c.ops.size(), detectors_before = c.detectors.size();
         auto lowered = lower_list(block.body, body_kinds, c, shift, state);
         if (!lowered) return std::move(lowered).error();
+        if (work_so_far(c, state) > kMostWork) return unrolled_past();
         if (pass == 0 && passes > 1) {
-          // Every pass adds as much as the first: room for all of them at once
-          // rather than by repeated growth, when they stay within the bound.
+          // Every pass costs as much as the first: the block is priced whole
+          // here, before the other passes are made, and refused at once when
+          // they would take it past the bound.
           const std::uint64_t more = passes - 1;
-          const std::uint64_t per_pass = c.ops.size() - ops_before;
-          if (per_pass != 0 && more <= kMostWork / per_pass && c.ops.size() + per_pass * more <= kMostWork) {
-            const std::uint64_t ops = c.ops.size() + per_pass * more;
-            const std::uint64_t detectors = c.detectors.size() + (c.detectors.size() - detectors_before) * more;
-            c.ops.reserve(ops);
-            c.op_tags.reserve(ops);
-            c.detectors.reserve(detectors);
-            c.coords.reserve(detectors);
-          }
-        }
-        if (state.passes + state.scratch_base + c.ops.size() + state.entries > kMostWork) {
-          return FrameError::at("the circuit unrolls to more than " + std::to_string(kMostWork) +
-                                    " operations and passes through its blocks",
-                                block.line);
+          const std::uint64_t per_pass = work_so_far(c, state) - work_before;
+          if (more > (kMostWork - work_so_far(c, state)) / per_pass) return unrolled_past();
+          // Within the bound: room for all of them at once rather than by
+          // repeated growth.
+          const std::uint64_t ops = c.ops.size() + (c.ops.size() - ops_before) * more;
+          const std::uint64_t detectors = c.detectors.size() + (c.detectors.size() - detectors_before) * more;
+          c.ops.reserve(ops);
+          c.op_tags.reserve(ops);
+          c.detectors.reserve(detectors);
+          c.coords.reserve(detectors);
         }
       }
     }
@@ -505,6 +520,49 @@ std::optional<std::uint64_t> first_line(const std::vector<Item>& items, std::ini
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Calls `visit` on every qubit field of the operation.
+template <class Visit>
+void each_qubit(Op& op, const Visit& visit) {
+  std::visit(
+      [&](auto& o) {
+        using O = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<O, Op::Cx>) {
+          visit(o.control);
+          visit(o.target);
+        } else if constexpr (std::is_same_v<O, Op::Cz> || std::is_same_v<O, Op::Swap> ||
+                             std::is_same_v<O, Op::Depolarize2>) {
+          visit(o.a);
+          visit(o.b);
+        } else {
+          visit(o.qubit);
+        }
+      },
+      op.op);
+}
+
+}  // namespace
+
+void pack_qubits(Circuit& c) {
+  // One bit per qubit index, then the number of used qubits before each word.
+  std::vector<std::uint64_t> used((std::size_t{c.qubits} + 63) / 64, 0);
+  for (Op& op : c.ops) each_qubit(op, [&](std::uint32_t& q) { used[q / 64] |= std::uint64_t{1} << (q % 64); });
+  std::vector<std::uint32_t> before(used.size(), 0);
+  std::uint32_t count = 0;
+  for (std::size_t w = 0; w < used.size(); ++w) {
+    before[w] = count;
+    count += static_cast<std::uint32_t>(std::popcount(used[w]));
+  }
+  for (Op& op : c.ops) {
+    each_qubit(op, [&](std::uint32_t& q) {
+      const std::uint64_t below = used[q / 64] & ((std::uint64_t{1} << (q % 64)) - 1);
+      q = before[q / 64] + static_cast<std::uint32_t>(std::popcount(below));
+    });
+  }
+  c.qubits = count;
 }
 
 FrameResult<Circuit> parse(std::string_view text) {

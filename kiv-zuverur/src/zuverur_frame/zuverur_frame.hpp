@@ -141,6 +141,13 @@ struct LowerState {
 // Reads and lowers a detector-circuit text.
 FrameResult<Circuit> parse(std::string_view text);
 
+// Numbers the qubits the operations use 0, 1, … in the order of their
+// indices and sets `qubits` to how many there are, so that every table kept
+// per qubit (the error model's sensitivities, the sampler's frames) follows
+// the qubits used, not the highest index named. Measurements, detectors,
+// observables and the shots sampled stay as they were.
+void pack_qubits(Circuit& circuit);
+
 // Lowers items in order into the circuit, unrolling blocks.
 FrameResult<Unit> lower_items(const std::vector<zuverur_qec_text::Item>& items, Circuit& circuit,
                               std::vector<double>& shift, LowerState& state);

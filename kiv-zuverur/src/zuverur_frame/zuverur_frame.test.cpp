@@ -84,6 +84,63 @@ TEST(FrameCircuit, DetectorEntriesCountTowardsTheBound) {
   EXPECT_EQ(read("M 0\nREPEAT 100 {\n" + detector + "\n}").detectors.size(), 100u);
 }
 
+// A block is priced whole after its first pass, so one past the bound is
+// refused before its other passes are lowered; an outer block is named when
+// its passes would carry an inner block that fits past the bound.
+TEST(FrameCircuit, ABlockPastTheBoundIsRefusedAfterItsFirstPass) {
+  const struct {
+    const char* text;
+    const char* display;
+    std::size_t ops;  // lowered when refused
+  } cases[] = {
+      {"REPEAT 100000000 {\nX_ERROR(0.1) 0\n}",
+       "line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks", 1},
+      {"H 0\nREPEAT 20000000 {\nCX 0 1\nM 1\n}",
+       "line 2: the circuit unrolls to more than 50000000 operations and passes through its blocks", 3},
+      {"REPEAT 10000000 {\nREPEAT 3 {\nH 0\n}\n}",
+       "line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks", 3},
+      // A detector without targets still holds its list and coordinates.
+      {"REPEAT 30000000 {\nDETECTOR\n}",
+       "line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks", 0},
+  };
+  for (const auto& c : cases) {
+    const auto numbered = zuverur_qec_text::lines(c.text);
+    std::size_t position = 0;
+    const auto items = zuverur_qec_text::circuit_block(numbered, position, false, 0, 0);
+    ASSERT_TRUE(items.ok()) << c.text;
+    Circuit circuit;
+    std::vector<double> shift;
+    LowerState state;
+    const FrameResult<Unit> lowered = lower_items(*items, circuit, shift, state);
+    ASSERT_FALSE(lowered.ok()) << c.text;
+    EXPECT_EQ(lowered.error().display(), c.display) << c.text;
+    EXPECT_EQ(circuit.ops.size(), c.ops) << c.text;
+    EXPECT_EQ(refusal(c.text), c.display) << c.text;
+  }
+}
+
+// Packing numbers the qubits used in the order of their indices; the tables
+// kept per qubit then follow them, and the shots sampled stay the same.
+TEST(FrameCircuit, PackedQubitsAreTheQubitsUsed) {
+  Circuit sparse = read("R 9 16777214\nCX 16777214 9\nX_ERROR(0.2) 16777214\nE(0.1) X9\nM 9 16777214\n"
+                        "DETECTOR rec[-1]\nDETECTOR rec[-2]\nOBSERVABLE_INCLUDE(0) rec[-1]\nQUBIT_COORDS 40000");
+  EXPECT_EQ(sparse.qubits, 16777216u);  // the carrier after the highest named
+  const Circuit as_read = sparse;
+  pack_qubits(sparse);
+  EXPECT_EQ(sparse.qubits, 3u);
+  const Circuit dense = read("R 0 1\nCX 1 0\nX_ERROR(0.2) 1\nE(0.1) X0\nM 0 1\n"
+                             "DETECTOR rec[-1]\nDETECTOR rec[-2]\nOBSERVABLE_INCLUDE(0) rec[-1]");
+  EXPECT_EQ(sparse.ops, dense.ops);
+  EXPECT_EQ(sparse.detectors, as_read.detectors);
+  EXPECT_EQ(sparse.measurements, as_read.measurements);
+  Circuit packed_twice = sparse;
+  pack_qubits(packed_twice);
+  EXPECT_EQ(packed_twice.ops, sparse.ops);
+  Circuit empty;
+  pack_qubits(empty);
+  EXPECT_EQ(empty.qubits, 0u);
+}
+
 TEST(FrameCircuit, GatesMeasurementsAndNoise) {
   const Circuit c = read(
       "H 0\nS_DAG 1\nSQRT_X 2\nC_XYZ 0\nC_ZYX 1\nCNOT 0 1 2 3\nZCZ 1 2\nSWAP 0 3\nX 5\nRX 1\nR 2\n"

@@ -126,8 +126,9 @@ std::map<GraphEdge, std::int64_t> CorrelatedMatching::reweighting(std::span<cons
   return lowered;
 }
 
-MatchResult<CorrelatedDecode> CorrelatedMatching::decode(std::span<const std::uint32_t> fired) const {
-  auto first = decode_edges(graph, fired);
+MatchResult<CorrelatedDecode> CorrelatedMatching::decode(std::span<const std::uint32_t> fired,
+                                                         const std::atomic<bool>* stop) const {
+  auto first = decode_edges(graph, fired, stop);
   if (!first) return std::move(first).error();
   CorrelatedDecode out;
   out.observables = out.first_observables = first->observables;
@@ -143,7 +144,7 @@ MatchResult<CorrelatedDecode> CorrelatedMatching::decode(std::span<const std::ui
     }
   }
   copy.settle_boundary();
-  auto second = decode_edges(copy, fired);
+  auto second = decode_edges(copy, fired, stop);
   if (!second) return std::move(second).error();
   out.reweighted = lowered.size();
   out.second_pass = true;

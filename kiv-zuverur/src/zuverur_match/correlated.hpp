@@ -6,6 +6,7 @@
 // more cheaply is kept.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -60,8 +61,9 @@ struct CorrelatedMatching {
   static MatchResult<CorrelatedMatching> from_model(const zuverur_frame::ErrorModel& model);
 
   // The shot of these fired detectors (ascending, distinct); `Unmatchable`
-  // when either pass has no perfect matching.
-  MatchResult<CorrelatedDecode> decode(std::span<const std::uint32_t> fired) const;
+  // when either pass has no perfect matching, `Stopped` when `stop` ended it.
+  MatchResult<CorrelatedDecode> decode(std::span<const std::uint32_t> fired,
+                                       const std::atomic<bool>* stop = nullptr) const;
 
   // The lowered weights for the second pass given the first pass's edges
   // (ascending): per edge, the least weight of its conditionals, kept only

@@ -51,7 +51,8 @@ std::vector<GraphEdge> odd_edges(std::vector<GraphEdge> walked) {
 
 }  // namespace
 
-MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired) {
+MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                  const std::atomic<bool>* stop) {
   for (std::uint32_t f : fired) {
     if (f >= graph.boundary) internal_fault("a fired detector past the matching graph's detectors");
   }
@@ -70,6 +71,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     return a && b ? std::optional(add_lengths(a->distance, b->distance)) : std::nullopt;
   };
   for (std::size_t i = 0; i < k; ++i) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
       std::vector<Target> targets;
       targets.reserve(k - i - 1);
@@ -104,7 +106,9 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     most = std::max(most, edges[e].weight);
   }
   for (Edge& e : edges) e.weight = (most + 1) - e.weight;
-  const auto mates = max_weight_matching(2 * k, edges);
+  const auto matched = max_weight_matching(2 * k, edges, stop);
+  if (!matched) return MatchError::stopped();
+  const auto& mates = *matched;
   if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) {
     return MatchError::unmatchable();
   }

@@ -4,6 +4,7 @@
 // complete graph of bounded searches.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -24,7 +25,10 @@ struct Decoded {
 
 // The correction for the fired detectors (ascending, distinct, below the
 // boundary; another number stops the program), or `Unmatchable` when they
-// cannot all be paired off or sent to the boundary.
-MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired);
+// cannot all be paired off or sent to the boundary. `stop`, when given and
+// set, ends the work between two path searches or two stages of the
+// matching: `Stopped`.
+MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_match

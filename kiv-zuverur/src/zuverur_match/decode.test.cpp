@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 #include "zuverur_match/models.test.hpp"
+#include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 namespace {
@@ -32,6 +34,23 @@ TEST(DecodeEdges, OneDetectorTakesItsBoundaryPath) {
   const auto d = decoded(decoding_graph(2, {{0, 2, 3, 1}, {0, 1, 4, 6}}), {1});
   ASSERT_TRUE(d.ok()) << d.error().debug();
   EXPECT_EQ(*d, (Decoded{1 ^ 6, {{0, 1}, {0, 2}}}));
+}
+
+// A set stop flag ends a shot between its path searches (or before the
+// matching's first stage), and leaves a shot with nothing fired alone.
+TEST(DecodeEdges, AStopFlagEndsTheShot) {
+  const std::atomic<bool> stop{true};
+  const MatchingGraph graph = decoding_graph(2, {{0, 2, 3, 1}, {0, 1, 4, 6}});
+  const std::vector<std::uint32_t> fired = {0, 1};
+  const auto stopped = decode_edges(graph, fired, &stop);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), MatchError::stopped());
+  EXPECT_EQ(stopped.error().debug(), "Stopped");
+  EXPECT_TRUE(decode_edges(graph, {}, &stop).ok());
+  const std::vector<Edge> edges = {{0, 1, 5}};
+  EXPECT_EQ(max_weight_matching(2, edges, &stop), std::nullopt);
+  const std::atomic<bool> going{false};
+  EXPECT_EQ(max_weight_matching(2, edges, &going), max_weight_matching(2, edges));
 }
 
 TEST(DecodeEdges, UnmatchableEvents) {

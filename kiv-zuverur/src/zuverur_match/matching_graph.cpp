@@ -16,6 +16,8 @@ std::string MatchError::debug() const {
       return "Hyperedge(" + std::to_string(count) + ")";
     case Kind::Unmatchable:
       return "Unmatchable";
+    case Kind::Stopped:
+      return "Stopped";
   }
   internal_fault("unknown matching error");
 }

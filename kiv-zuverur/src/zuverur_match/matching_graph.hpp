@@ -20,12 +20,14 @@ namespace kiv_zuverur::zuverur_match {
 // A failure of the matching decoders. `debug()` is the text callers quote:
 // "Hyperedge(3)" for a part of three detectors, or "Unmatchable".
 struct MatchError {
-  enum class Kind : std::uint8_t { Hyperedge, Unmatchable };
+  // Stopped: the caller's stop flag ended the decoding of a shot.
+  enum class Kind : std::uint8_t { Hyperedge, Unmatchable, Stopped };
   Kind kind = Kind::Unmatchable;
   std::size_t count = 0;  // Hyperedge: the detectors of the offending part
 
   static MatchError hyperedge(std::size_t count) { return {Kind::Hyperedge, count}; }
   static MatchError unmatchable() { return {Kind::Unmatchable, 0}; }
+  static MatchError stopped() { return {Kind::Stopped, 0}; }
   std::string debug() const;
   bool operator==(const MatchError&) const = default;
 };

@@ -462,11 +462,18 @@ void Blossom::expand_blossom(std::int64_t b, bool end_of_stage) {
 }
 
 std::vector<std::optional<std::size_t>> max_weight_matching(std::size_t n, std::span<const Edge> edges) {
+  return *max_weight_matching(n, edges, nullptr);
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
+                                                                           std::span<const Edge> edges,
+                                                                           const std::atomic<bool>* stop) {
   std::vector<std::optional<std::size_t>> matched(n);
   if (edges.empty()) return matched;
   Blossom state(n, edges);
   Run run(state);
   for (std::size_t stage = 0; stage < n; ++stage) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
     if (!run.stage()) break;
   }
   for (std::size_t x = 0; x < n; ++x) {

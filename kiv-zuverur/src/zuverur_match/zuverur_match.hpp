@@ -8,6 +8,7 @@
 // same one on every run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,11 @@ struct Edge {
 // Entry x is the vertex matched to x, or none; a matched vertex names one
 // that names it back. A vertex at or beyond n stops the program.
 std::vector<std::optional<std::size_t>> max_weight_matching(std::size_t n, std::span<const Edge> edges);
+// The same, looking at `stop` between two stages (each one pass over the
+// edges): none once it is set.
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
+                                                                           std::span<const Edge> edges,
+                                                                           const std::atomic<bool>* stop);
 
 // The state of one run. Vertices are 0..n-1 and blossom numbers n..2n-1; a
 // vertex is its own trivial blossom. Edge k has endpoint 2k at its first

@@ -387,15 +387,19 @@ bool before(const Mechanism& a, const Mechanism& b) {
 TextResult<Unit> DemWalk::items(const std::vector<DemItem>& list, std::size_t depth) {
   for (const DemItem& item : list) {
     if (const auto* repeat = std::get_if<DemRepeat>(&item.item)) {
-      // The limit is checked after every pass, so a huge count stops as soon
-      // as the counter passes it; each pass counts at least once.
+      const auto unrolled_past = [&] {
+        return fail(repeat->line, "the blocks unroll to more than " + std::to_string(kMostUnrolled) + " instructions");
+      };
       for (std::uint64_t pass = 0; pass < repeat->count; ++pass) {
-        ++instructions;
+        const std::uint64_t before = instructions;
+        ++instructions;  // each pass counts at least once
         auto body = items(repeat->body, depth + 1);
         if (!body) return std::move(body).error();
-        if (instructions > kMostUnrolled) {
-          return fail(repeat->line,
-                      "the blocks unroll to more than " + std::to_string(kMostUnrolled) + " instructions");
+        if (instructions > kMostUnrolled) return unrolled_past();
+        // Every pass walks as many instructions as the first: the block is
+        // priced whole after it, before the other passes are walked.
+        if (pass == 0 && repeat->count - 1 > (kMostUnrolled - instructions) / (instructions - before)) {
+          return unrolled_past();
         }
       }
       continue;

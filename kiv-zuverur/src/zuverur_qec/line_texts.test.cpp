@@ -306,14 +306,40 @@ TEST(QecModelWalk, Refusals) {
   }
 }
 
-TEST(QecModelWalk, UnrollLimitNamesTheBlockWhosePassEndsPastIt) {
-  // The counter passes the limit at the end of a pass of the inner block,
-  // which is checked before the outer one: the inner block's line is named.
-  // Empty bodies: only the passes count.
-  const TextError inner = expand_model("repeat 18446744073709551615 {\nrepeat 10000 {\n}\n}").error();
-  EXPECT_EQ(inner.display(), "line 2: the blocks unroll to more than 50000000 instructions");
+TEST(QecModelWalk, UnrollLimitNamesTheBlockPricedPastIt) {
+  // A block is priced whole after its first pass: the outer block, whose
+  // passes would carry the counter past the limit, is named, though its
+  // inner block fits. Empty bodies: only the passes count.
+  const TextError outer = expand_model("repeat 18446744073709551615 {\nrepeat 10000 {\n}\n}").error();
+  EXPECT_EQ(outer.display(), "line 1: the blocks unroll to more than 50000000 instructions");
   // Exactly 50,000,000 is allowed.
   EXPECT_TRUE(expand_model("repeat 50000000 {\n}").ok());
+}
+
+// The refusal comes before the passes are walked: after one pass of a block
+// whose price is past the limit, not after fifty million.
+TEST(QecModelWalk, ABlockPastTheLimitIsRefusedAfterItsFirstPass) {
+  const struct {
+    const char* text;
+    const char* display;
+    std::uint64_t walked;  // instructions and passes counted when refused
+  } cases[] = {
+      {"repeat 100000000 {\nerror(0.1) D0\n}", "line 1: the blocks unroll to more than 50000000 instructions", 2},
+      {"error(0.1) D1\nrepeat 25000000 {\nerror(0.1) D0\n}",
+       "line 2: the blocks unroll to more than 50000000 instructions", 3},
+      {"repeat 2 {\nrepeat 30000000 {\nshift_detectors 1\n}\n}",
+       "line 2: the blocks unroll to more than 50000000 instructions", 3},
+      {"repeat 10000000 {\nrepeat 10 {\n}\n}", "line 1: the blocks unroll to more than 50000000 instructions", 11},
+  };
+  for (const auto& c : cases) {
+    auto items = model(c.text);
+    ASSERT_TRUE(items.ok()) << c.text;
+    DemWalk walk;
+    const TextResult<Unit> walked = walk.items(*items, 0);
+    ASSERT_FALSE(walked.ok()) << c.text;
+    EXPECT_EQ(walked.error().display(), c.display) << c.text;
+    EXPECT_EQ(walk.instructions, c.walked) << c.text;
+  }
 }
 
 // Merging as they come gives the bits merging after a stable sort gives:

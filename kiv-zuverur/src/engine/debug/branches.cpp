@@ -6,6 +6,7 @@
 #include <map>
 #include <variant>
 
+#include "engine/debug/debugger.hpp"
 #include "engine/debug/reduced.hpp"
 
 namespace kiv_zuverur::engine::debug {
@@ -80,6 +81,7 @@ Result<Json> Walk::walk(Branch branch, std::size_t depth) {
   // there are steps go round a loop that never ends.
   std::size_t moves = 0;
   for (;;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return Error{stopped_walk()};
     if (branch.position >= steps.size()) {
       leaves.push_back(finish(branch));
       return Json{{"leaf", leaves.size() - 1}};
@@ -260,11 +262,12 @@ Json Walk::finish(const Branch& branch) {
   return leaf;
 }
 
-Result<Json> branches(const Json& request) {
+Result<Json> branches(const Json& request, const std::atomic<bool>* stop) {
   KIV_TRY(const Prepared prepared, prepare(request));
   const std::uint32_t n = prepared.program.qubit_count;
   Walk walk;
   walk.prepared = &prepared;
+  walk.stop = stop;
   walk.exact = exact_mode(prepared);
 
   Branch root;

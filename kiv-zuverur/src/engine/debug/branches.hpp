@@ -5,6 +5,7 @@
 // decided by a stabilizer tableau beside the state, and its weights are exact.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,7 @@ struct Branch {
 struct Walk {
   const Prepared* prepared = nullptr;
   bool exact = false;            // the tableau decides the outcomes
+  const std::atomic<bool>* stop = nullptr;  // once set, the walk fails at its next step
   Json leaves = Json::array();   // finished leaf records, in the order they finished
 
   // Follows the branch to the end of each of its paths, outcome 0 before 1:
@@ -55,8 +57,9 @@ struct Walk {
 };
 
 // The outcome tree answer of a debugger request ("qasm", "inputs", "noise",
-// "method"), or the first failure's message.
-Result<Json> branches(const Json& request);
+// "method"), or the first failure's message. `stop`, when given and set,
+// ends the walk between two steps.
+Result<Json> branches(const Json& request, const std::atomic<bool>* stop = nullptr);
 
 // The exact probability of a path of h halvings: "1", "1/2", … "1/2^62" in
 // decimal, then "2^-63" and on.

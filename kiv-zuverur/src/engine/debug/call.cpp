@@ -54,10 +54,45 @@ Status move_as_asked(Debugger& debugger, const Json& args) {
   return success();
 }
 
-Result<Json> step(const Json& args) {
-  KIV_TRY(Prepared prepared, prepare(args));
+// The steps a walk from the start takes to reach `line` on a program without
+// steps of its own: the first gate step whose operation stands on it (none
+// when it is the first step), or none when no gate does.
+std::optional<std::size_t> steps_to(const Reading& reading, std::uint64_t line) {
+  for (std::size_t k = 0; k < reading.program.ops.size() && k < reading.op_lines.size(); ++k) {
+    if (reading.op_lines[k] == line) return k;
+  }
+  return std::nullopt;
+}
+
+// A program without steps of its own walks every gate and then every final
+// measurement, so its path's length is known once it is read: a walk to the
+// end, to a position or to a line past the limit is refused here, before
+// the program's per-operation data is built and the steps up to the limit
+// are run for nothing.
+Status walk_within_limit(const Reading& reading, const Json& args) {
+  const qasm::Program& program = reading.program;
+  if (program.steps) return success();
+  const std::size_t length = program.ops.size() + program.pairs.size();
+  if (length <= kMostPathSteps) return success();
+  const Json& to = json::member_or_null(args, "to");
+  const auto position = whole_count(to);
+  const bool to_end = to.is_string() && to.get_ref<const std::string&>() == "end";
+  bool past = to_end || (position && *position > kMostPathSteps) || json::member_or_null(args, "length") == true;
+  if (const auto line = whole_count(json::member_or_null(args, "line")); line && json::member(args, "to") == nullptr) {
+    const auto steps = steps_to(reading, *line);
+    past = past || (steps && *steps > kMostPathSteps);
+  }
+  if (past) return Error{path_too_long()};
+  return success();
+}
+
+Result<Json> step(const Json& args, const std::atomic<bool>* stop) {
+  KIV_TRY(Reading reading, read_program(args));
+  KIV_CHECK(walk_within_limit(reading, args));
+  KIV_TRY(Prepared prepared, prepare(args, std::move(reading)));
   KIV_TRY(std::vector<std::uint8_t> outcomes, read_outcome_member(args));
   KIV_TRY(Debugger debugger, Debugger::start(std::move(prepared), std::move(outcomes)));
+  debugger.stop = stop;
   KIV_TRY(const Probe probe, read_probe(args));
   KIV_CHECK(move_as_asked(debugger, args));
   return debugger.probe(probe);
@@ -65,9 +100,9 @@ Result<Json> step(const Json& args) {
 
 }  // namespace
 
-Result<Json> call(std::string_view name, const Json& args) {
-  if (name == "branches") return branches(args);
-  if (name == "step") return step(args);
+Result<Json> call(std::string_view name, const Json& args, const std::atomic<bool>* stop) {
+  if (name == "branches") return branches(args, stop);
+  if (name == "step") return step(args, stop);
   return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};
 }
 

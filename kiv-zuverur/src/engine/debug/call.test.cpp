@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,45 @@ TEST(DebugCall, MovesToAPositionTheEndOrALine) {
   // A line whose step this path never reaches.
   EXPECT_EQ(stepped("qubit q;\nbit c;\nc = measure q;\nif (c == 1) { x q; }\n", R"({"line": 5})"),
             "this path ends before it reaches line 5");
+}
+
+// A program without steps of its own walks as many steps as it has: a walk
+// that would pass the path's limit is refused once the program is read,
+// before its per-operation data is built. These 17 qubits are past what the
+// debugger prepares, so a refusal for length shows the walk priced first.
+TEST(DebugCall, AWalkPastThePathsLimitIsRefusedOnReading) {
+  const std::string wide = "qubit[17] q;\nfor int i in [0:200000] {\nx q[0];\n}\nh q[1];\n";
+  const std::string too_long = "the path is longer than the 200000 steps the debugger takes";
+  const std::string too_wide =
+      "17 qubits: the debugger steps at most 16 (2^16 amplitudes at every step); run it, or debug a smaller instance";
+  const struct {
+    const char* more;
+    const std::string& message;
+  } cases[] = {
+      {R"({"to": "end"})", too_long},
+      {R"({"to": 200001})", too_long},
+      {R"({"length": true})", too_long},
+      {R"({"line": 6})", too_long},
+      {R"({"to": 200000})", too_wide},
+      {R"({"line": 4})", too_wide},
+      {R"({"to": null, "line": 6})", too_wide},
+      {"{}", too_wide},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stepped(wide, c.more), c.message) << c.more;
+}
+
+// A set stop flag ends a walk at its next step, and the outcome tree too.
+TEST(DebugCall, AStopFlagEndsTheWalks) {
+  const std::atomic<bool> stop{true};
+  const std::string body = "qubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\ncx q[0], q[1];\nc[1] = measure q[1];\n";
+  const auto walked = call("step", step_args(body, R"({"to": "end"})"), &stop);
+  ASSERT_FALSE(walked.ok());
+  EXPECT_EQ(walked.error().message, "the debugger was stopped before it got there");
+  // Staying at the start takes no step.
+  EXPECT_TRUE(call("step", step_args(body), &stop).ok());
+  const auto tree = call("branches", step_args(body), &stop);
+  ASSERT_FALSE(tree.ok());
+  EXPECT_EQ(tree.error().message, "the debugger was stopped before it got there");
 }
 
 TEST(DebugCall, StartsPastLeadingBranchesAndFollowsTheOutcomesAsked) {

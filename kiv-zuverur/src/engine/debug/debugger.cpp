@@ -37,6 +37,12 @@ bool runs(const qasm::Instr& step) {
 
 }  // namespace
 
+std::string path_too_long() {
+  return "the path is longer than the " + std::to_string(kMostPathSteps) + " steps the debugger takes";
+}
+
+std::string stopped_walk() { return "the debugger was stopped before it got there"; }
+
 Result<Debugger> Debugger::start(Prepared prepared, std::vector<std::uint8_t> requested) {
   const std::uint32_t n = prepared.program.qubit_count;
   KIV_TRY(State state, State::zero(prepared.method, n));
@@ -78,9 +84,8 @@ Status Debugger::settle() {
 Result<bool> Debugger::step() {
   KIV_CHECK(settle());
   if (next >= prepared.steps.size()) return false;
-  if (position >= kMostPathSteps) {
-    return Error{"the path is longer than the " + std::to_string(kMostPathSteps) + " steps the debugger takes"};
-  }
+  if (position >= kMostPathSteps) return Error{path_too_long()};
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return Error{stopped_walk()};
   const qasm::Instr& current = prepared.steps[next];
   if (const auto* gate = std::get_if<qasm::instr::Gate>(&current)) {
     KIV_CHECK(state.gate(prepared, gate->op));

@@ -4,6 +4,7 @@
 // marks along the way so that it can go back by restoring one and replaying.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,10 @@ struct Probe;
 
 // The longest path the debugger walks, in steps.
 inline constexpr std::size_t kMostPathSteps = 200000;
+// The refusal of a step past them.
+std::string path_too_long();
+// The refusal of a walk that its caller's stop flag ended.
+std::string stopped_walk();
 // Marks are saved at multiples of this at first; the spacing doubles so that
 // at most this many marks are kept.
 inline constexpr std::size_t kFirstMarkInterval = 16;
@@ -69,12 +74,15 @@ struct Debugger {
   std::size_t position = 0;  // steps run so far
   double weight = 1.0;       // the product of the decisions' probabilities
   std::size_t interval = kFirstMarkInterval;
+  // The caller's stop flag, when it gave one: a step once it is set fails.
+  const std::atomic<bool>* stop = nullptr;
 
   // A fresh debugger at the start of the path, its first mark saved.
   static Result<Debugger> start(Prepared prepared, std::vector<std::uint8_t> requested);
 
   // Runs the next step: true when one ran, false at the end of the path. A
-  // failure leaves the position and the next step where they were.
+  // failure (a step past the path's limit, or the stop flag set) leaves the
+  // position and the next step where they were.
   Result<bool> step();
   // Brings the debugger to `target` steps along its path, back through the
   // nearest mark; stops without failure where the path ends.

@@ -230,14 +230,25 @@ std::vector<std::optional<std::size_t>> measure_lines(std::string_view text, con
   return found;
 }
 
-Result<Prepared> prepare(const Json& request) {
+Result<Reading> read_program(const Json& request) {
   const auto text = json::string_member(request, "qasm");
   if (!text) return Error{std::string(kGiveQasm)};
-  KIV_TRY(const qasm::Inputs inputs, read_inputs(request));
-  KIV_TRY(auto reading, qasm::parse_lines_with(*text, inputs));
+  KIV_TRY(qasm::Inputs inputs, read_inputs(request));
+  KIV_TRY(auto read, qasm::parse_lines_with(*text, inputs));
+  return Reading{*text, std::move(inputs), std::move(read.first), std::move(read.second)};
+}
+
+Result<Prepared> prepare(const Json& request) {
+  KIV_TRY(Reading reading, read_program(request));
+  return prepare(request, std::move(reading));
+}
+
+Result<Prepared> prepare(const Json& request, Reading reading) {
+  const std::string_view text = reading.text;
+  const qasm::Inputs& inputs = reading.inputs;
   Prepared out;
-  out.program = std::move(reading.first);
-  const std::vector<std::size_t>& op_lines = reading.second;
+  out.program = std::move(reading.program);
+  const std::vector<std::size_t>& op_lines = reading.op_lines;
   KIV_TRY(out.noise, read_noise(request));
   const std::string name(json::string_member(request, "method").value_or("auto"));
 
@@ -247,7 +258,7 @@ Result<Prepared> prepare(const Json& request) {
 
   out.steps = out.program.steps ? *out.program.steps : straight_steps(out.program);
   const auto measured_count = static_cast<std::size_t>(std::count_if(out.steps.begin(), out.steps.end(), measures_or_resets));
-  const auto measured = measure_lines(*text, inputs, measured_count, identity_count(out.program.ops));
+  const auto measured = measure_lines(text, inputs, measured_count, identity_count(out.program.ops));
   out.step_lines = lines_of_steps(out.steps, op_lines, measured);
 
   if (!out.noise) {

@@ -61,9 +61,23 @@ struct Prepared {
   Json describe(std::size_t s) const;
 };
 
+// The first part of preparation: the request's program text, its inputs and
+// the program they read to, with each operation's source line. A caller may
+// price what the request asks of the program on it before the per-operation
+// data is built.
+struct Reading {
+  std::string_view text;  // the request's "qasm"
+  qasm::Inputs inputs;
+  qasm::Program program;
+  std::vector<std::size_t> op_lines;
+};
+Result<Reading> read_program(const Json& request);
+
 // Reads "qasm", "inputs", "noise" and "method" of a debugger request and
-// prepares its program, or refuses it with the message of the first fault.
+// prepares its program, or refuses it with the message of the first fault;
+// the second form goes on from the request's reading.
 Result<Prepared> prepare(const Json& request);
+Result<Prepared> prepare(const Json& request, Reading reading);
 
 // The request's "inputs": absent or null is none; otherwise an object whose
 // values are JSON integers within signed 64 bits.

@@ -184,15 +184,25 @@ Layering layer_steps(const count::Lowered& lowered, const Tally& tally) {
   return out;
 }
 
+// Whether the program's text writes a measurement: its tokens looked at one
+// by one, none of them kept, up to the first `measure` (or a fault, which
+// counts as one).
+bool writes_a_measurement(std::string_view source) {
+  if (qasm::lex::utf8_fault(source)) return true;
+  qasm::lex::Lexer lexer(source);
+  qasm::lex::Token token;
+  for (;;) {
+    const auto more = lexer.next(token);
+    if (!more || !*more) return !more;
+    if (token.kind.is_ident("measure")) return true;
+  }
+}
+
 // The reader measures every qubit at the end of a program that writes no
 // measurement, so that it can be sampled; a count takes only the
 // measurements the program asks for.
 void drop_added_readout(const std::string& source, qasm::Program& program) {
-  const auto tokens = qasm::lex::lex(source);
-  if (!tokens) return;
-  for (const qasm::lex::Token& token : *tokens) {
-    if (token.kind.is_ident("measure")) return;
-  }
+  if (writes_a_measurement(source)) return;
   program.pairs.clear();
   if (!program.steps) return;
   std::vector<qasm::Instr>& steps = *program.steps;
@@ -236,7 +246,7 @@ constexpr std::string_view kBranchNote =
     "The program branches on what it measured: every step is counted once, so the counts and the estimate bound "
     "every run's from above.";
 
-Result<Derived> derive_program(const std::string& source, double budget) {
+Result<Derived> derive_program(const std::string& source, double budget, const std::atomic<bool>* stop) {
   KIV_TRY(const qasm::Program program, program_of(source));
   KIV_TRY(const count::Lowered lowered, count::lower_program(program));
   Tally tally = tally_steps(lowered);
@@ -255,7 +265,7 @@ Result<Derived> derive_program(const std::string& source, double budget) {
   }
 
   for (AngleRecord& record : tally.angles) {
-    auto word = synth::rz::rz_by(record.angle, each);
+    auto word = synth::rz::rz_by(record.angle, each, stop);
     if (!word) return Error{"rz(" + text::display(record.angle) + "): " + word.error().message + " [QE04]"};
     record.t_count = word->t_count;
     record.gates = word->word.size();
@@ -359,7 +369,7 @@ Result<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 Result<Derived> derive_document(const Json& document, std::string_view kind, interchange::Imported counts,
-                                double budget) {
+                                double budget, const std::atomic<bool>* stop) {
   const std::uint64_t rotations = counts.rotations;
   const bool any_step = rotations != 0 || counts.t_gates != 0 || counts.toffolis != 0;
   const double parts = (rotations != 0 ? 1.0 : 0.0) + (any_step ? 2.0 : 1.0);
@@ -371,7 +381,7 @@ Result<Derived> derive_document(const Json& document, std::string_view kind, int
     KIV_TRY(each, share_of_one(share, rotations));
     bool first = true;
     for (const double angle : reference_angles()) {
-      auto word = synth::rz::rz_by(angle, each);
+      auto word = synth::rz::rz_by(angle, each, stop);
       if (!word) return Error{word.error().message + " [QE04]"};
       t_max = std::max<std::uint64_t>(t_max, word->t_count);
       t_min = first ? word->t_count : std::min<std::uint64_t>(t_min, word->t_count);
@@ -442,7 +452,7 @@ Result<Derived> derive_document(const Json& document, std::string_view kind, int
   return out;
 }
 
-Result<Derived> derive(const Json& request, double budget) {
+Result<Derived> derive(const Json& request, double budget, const std::atomic<bool>* stop) {
   constexpr std::array<std::string_view, 3> kRoads{"qasm", "counts", "routine"};
   std::vector<std::string_view> given;
   if (request.is_object()) {
@@ -463,14 +473,14 @@ Result<Derived> derive(const Json& request, double budget) {
   const Json& value = *present_member(request, given.front());
   if (given.front() == "counts") {
     KIV_TRY(interchange::Imported counts, interchange::read_counts(value));
-    return derive_document(value, "counts", std::move(counts), budget);
+    return derive_document(value, "counts", std::move(counts), budget, stop);
   }
   if (given.front() == "routine") {
     KIV_TRY(interchange::Imported counts, interchange::read_routine(value));
-    return derive_document(value, "routine", std::move(counts), budget);
+    return derive_document(value, "routine", std::move(counts), budget, stop);
   }
   if (!value.is_string()) return Error{"\"qasm\" is the program's text [QE08]"};
-  return derive_program(value.get<std::string>(), budget);
+  return derive_program(value.get<std::string>(), budget, stop);
 }
 
 }  // namespace kiv_zuverur::engine::estimate

@@ -6,6 +6,7 @@
 // shows and the digest of what was counted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,12 +62,13 @@ inline constexpr double kFinestEpsilon = 1e-15;
 
 // The counts of the request's one computation ("qasm", "counts" or
 // "routine") under the failure budget `budget`; a refusal is a message
-// ending in its code.
-Result<Derived> derive(const json::Json& request, double budget);
+// ending in its code. `stop`, when given and set, ends the synthesis of the
+// rotations between two of them (and inside one, between two exponents).
+Result<Derived> derive(const json::Json& request, double budget, const std::atomic<bool>* stop = nullptr);
 
 // The counts of a read logical-counts or routine document (`kind` "counts"
 // or "routine"), its rotations priced within their share of `budget`.
 Result<Derived> derive_document(const json::Json& document, std::string_view kind, interchange::Imported counts,
-                                double budget);
+                                double budget, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::estimate

@@ -150,6 +150,27 @@ TEST(DeriveProgram, NothingToEstimateIsRefused) {
   EXPECT_EQ(measured->measurements, 1u);
 }
 
+// Only a `measure` the program writes keeps its measurements: the word in a
+// comment or a string does not, and neither does the readout the reader
+// adds to a program that writes none. The text is looked at token by token
+// up to the first `measure`, never held as a whole list of tokens.
+TEST(DeriveProgram, OnlyMeasurementsTheProgramWritesAreCounted) {
+  const struct {
+    const char* body;
+    std::uint64_t measurements;
+  } cases[] = {
+      {"t q[0];\n// measure q[0] -> c[0];\n", 0},
+      {"t q[0];\n/* measure */\n", 0},
+      {"t q[0];\nmeasure q[0] -> c[0];\n", 1},
+      {"measure q[0] -> c[0];\nt q[0];\n", 1},
+  };
+  for (const auto& c : cases) {
+    const auto derived = derive_qasm(program(1, c.body));
+    ASSERT_TRUE(derived) << c.body << derived.error().message;
+    EXPECT_EQ(derived->measurements, c.measurements) << c.body;
+  }
+}
+
 TEST(DeriveProgram, WithoutRotationsTheBoundIsTheEmptySum) {
   const auto derived = derive_qasm(program(1, "t q[0];\n"));
   ASSERT_TRUE(derived) << derived.error().message;

@@ -229,18 +229,21 @@ zuverur_resource_receipt::ResourceJob Evaluation::job(std::size_t index) const {
   return job;
 }
 
-Result<Evaluation> evaluate(const Json& request) {
+Result<Evaluation> evaluate(const Json& request, const std::atomic<bool>* stop) {
   KIV_TRY(Settings settings, read_settings(request));
   Evaluation evaluation;
   evaluation.options = std::move(settings.options);
   evaluation.clock = settings.clock;
-  KIV_TRY(evaluation.derived, derive(request, evaluation.options.budget));
+  KIV_TRY(evaluation.derived, derive(request, evaluation.options.budget, stop));
   evaluation.models = models_for(evaluation.options);
 
   std::vector<Point> points;
   std::optional<EstimateError> last_refusal;
   for (const QecModel& model : evaluation.models) {
     for (std::uint64_t s = 1; s <= evaluation.options.max_slowdown; s *= 2) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+        return Error{"the estimate was stopped before it ended"};
+      }
       const zuverur_resource::Budget budget{kFactoryRounds, kLargestDistance, evaluation.options.budget, s};
       auto run = zuverur_resource::estimate_isa_clocked(evaluation.derived.isa, evaluation.derived.toffolis,
                                                         evaluation.options.qubit, model, budget,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -47,8 +48,10 @@ struct Evaluation {
 };
 
 // Evaluates a request; a refusal is the message of the setting, the counts
-// or the model at fault.
-Result<Evaluation> evaluate(const json::Json& request);
+// or the model at fault. `stop`, when given and set, ends the evaluation
+// between two rotations synthesised or two model runs: "the estimate was
+// stopped before it ended" (or the synthesis's own word for it).
+Result<Evaluation> evaluate(const json::Json& request, const std::atomic<bool>* stop = nullptr);
 
 // The points sorted by runtime and then physical qubits (stably), those
 // slower and not smaller than an earlier one dropped, and the headline put

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,19 @@ Point point_of(double runtime_ns, std::uint64_t qubits, std::uint64_t slowdown) 
   point.clocked.estimate.physical_qubits = qubits;
   point.slowdown = slowdown;
   return point;
+}
+
+// A set stop flag ends the evaluation before its first rotation is
+// synthesised, and one without rotations before its first model run.
+TEST(Evaluate, AStopFlagEndsTheEvaluation) {
+  const std::atomic<bool> stop{true};
+  const Result<Evaluation> synthesised = evaluate(request_with(Json::object()), &stop);
+  ASSERT_FALSE(synthesised.ok());
+  EXPECT_EQ(synthesised.error().message, "rz(0.3): the synthesis was stopped before it ended [QE04]");
+  const Result<Evaluation> counted =
+      evaluate(Json{{"qasm", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nt q;\n"}}, &stop);
+  ASSERT_FALSE(counted.ok());
+  EXPECT_EQ(counted.error().message, "the estimate was stopped before it ended");
 }
 
 TEST(Frontier, ParetoPointsWithTheHeadlineInPlace) {

@@ -283,7 +283,7 @@ Result<std::optional<Struct>> Message::struct_in(MessageState& state, std::uint3
   return std::optional<Struct>{handle};
 }
 
-Result<Message> Message::open(std::span<const std::uint8_t> bytes) {
+Result<Message> Message::open(std::span<const std::uint8_t> bytes, std::uint64_t budget) {
   const std::uint64_t length = bytes.size();
   if (length < 8) return read_error(std::to_string(length) + " bytes: shorter than a segment table");
   const std::uint64_t n = load_le(bytes, 0, 4) + 1;
@@ -294,6 +294,7 @@ Result<Message> Message::open(std::span<const std::uint8_t> bytes) {
   const std::uint64_t table = (4 + 4 * n + 7) / 8 * 8;
   if (length < table) return read_error("the segment table runs past the end of the file");
   Message message;
+  message.state_->budget = budget;
   std::uint64_t at = table;
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint64_t words = load_le(bytes, 4 + 4 * i, 4);

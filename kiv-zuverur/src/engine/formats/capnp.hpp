@@ -200,7 +200,9 @@ struct Located {
 // and every handle read from it. Its budget only falls.
 class Message {
  public:
-  static Result<Message> open(std::span<const std::uint8_t> bytes);
+  // `budget`: the words a reader may visit (the traversal budget unless the
+  // caller, reading back a message of its own, gives more).
+  static Result<Message> open(std::span<const std::uint8_t> bytes, std::uint64_t budget = kTraversalBudget);
   // Bytes that die at the end of the call would leave the message dangling.
   static Result<Message> open(std::vector<std::uint8_t>&&) = delete;
 

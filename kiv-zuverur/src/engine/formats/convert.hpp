@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/formats/mod.hpp"
 #include "json.hpp"
 #include "qasm/diag.hpp"
 #include "result.hpp"
@@ -46,11 +47,18 @@ Result<const registry::FrontEnd*> format_field(const registry::Registry& registr
 // that are not UTF-8 or hold a zero byte, OpenQASM otherwise.
 const registry::FrontEnd& detected(const registry::Registry& registry, std::string_view bytes);
 
+// What a read-back is priced at: bytes of memory for each byte read.
+inline constexpr std::uint64_t kReadBackBytesPerByte = 16;
+
 // Reads `bytes` through `source`, writes them through `target` under
-// `profile`, and with `check` reads the written program back and compares.
+// `profile`, and with `check` reads the written program back (within
+// `memory_bytes`, the job's memory) and compares. A written program that
+// cannot be read back or compared is returned all the same, its check
+// "unchecked" with the reason.
 Result<Converted, qasm::diag::Diagnostic> convert_fe(const registry::Registry& registry,
                                                      const registry::FrontEnd& source,
                                                      const registry::FrontEnd& target, std::string_view bytes,
-                                                     std::optional<std::string> profile, bool check);
+                                                     std::optional<std::string> profile, bool check,
+                                                     std::uint64_t memory_bytes = kConvertMemoryBytes);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -49,4 +49,25 @@ void BM_ConvertToQirAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertToQirAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// To QIR with the read-back check at 100,000 to 300,000 gates: past about
+// 160,000 the module written is larger than the 16 MiB taken from outside,
+// and is read back within the job's memory all the same.
+void BM_ConvertToQirReadBack(benchmark::State& state) {
+  namespace formats = kiv_zuverur::engine::formats;
+  const auto& registry = kiv_zuverur::engine::registry::builtins();
+  const Json request{{"to", "qir"}, {"program", many_gates(state.range(0))}};
+  std::size_t written = 0;
+  for (auto _ : state) {
+    auto qir = formats::convert_json_in(registry, request);
+    if (!qir.ok() || (*qir)["check"]["verdict"]["verdict"] == "unchecked") {
+      state.SkipWithError(qir.ok() ? (*qir)["check"].dump().c_str() : qir.error().message.c_str());
+      return;
+    }
+    written = (*qir)["program"].get_ref<const std::string&>().size();
+    benchmark::DoNotOptimize(qir);
+  }
+  state.counters["module_mib"] = static_cast<double>(written) / (1 << 20);
+}
+BENCHMARK(BM_ConvertToQirReadBack)->Arg(100000)->Arg(206000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

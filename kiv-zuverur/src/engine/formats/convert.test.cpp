@@ -128,6 +128,42 @@ TEST(ConvertRequest, WrittenProgramsReadBackAndAreCompared) {
                         R"(compares (2048); `kiv-quantum equivalent` runs it on its own"})"));
 }
 
+// What a conversion wrote is read back within the job's memory, priced at
+// 16 bytes a byte, not within the bound for files from outside; a module
+// past what the memory holds is returned all the same, its check saying why.
+TEST(ConvertRequest, TheReadBackHoldsWithinTheJobsMemory) {
+  const registry::Registry& registry = registry::builtins();
+  const struct {
+    Json request;
+    std::string written_member;  // the written program, whose size is priced
+    std::string what;
+  } cases[] = {
+      {{{"to", "qir"}, {"program", kBellProgram}}, "program", "the qir written, read back, against the program read"},
+      {{{"to", "jeff"}, {"program", kBellProgram}}, "program_base64",
+       "the jeff written, read back, against the program read"},
+  };
+  for (const auto& c : cases) {
+    const Json whole = convert_json_in(registry, c.request).value();
+    const std::string& written = whole[c.written_member].get_ref<const std::string&>();
+    const std::size_t size = c.written_member == "program" ? written.size() : decode_base64(written).value().size();
+    const Json fits = convert_json_in(registry, c.request, kReadBackBytesPerByte * size).value();
+    EXPECT_EQ(fits, whole) << c.request;
+    const Json over = convert_json_in(registry, c.request, kReadBackBytesPerByte * size - 1).value();
+    EXPECT_EQ(over[c.written_member], whole[c.written_member]) << c.request;
+    const std::string why = "a module of " + std::to_string(size) + " bytes, more than the " +
+                            std::to_string(size - 1) + " a read-back holds within the job's memory of " +
+                            std::to_string(kReadBackBytesPerByte * size - 1) + " bytes [Q700]";
+    EXPECT_EQ(over["check"], Json({{"what", c.what},
+                                   {"verdict", {{"verdict", "unchecked"}, {"how", "none"}, {"why", why}}}}))
+        << c.request;
+  }
+  // QIR read into OpenQASM is written back as QIR for its check, under the same bound.
+  const std::string qir = convert_json_in(registry, cases[0].request).value()["program"];
+  const Json back = convert_json_in(registry, Json{{"to", "qasm"}, {"program", qir}}, 16).value();
+  EXPECT_EQ(back["check"]["what"], "the program read, written back as qir");
+  EXPECT_EQ(back["check"]["verdict"]["verdict"], "unchecked");
+}
+
 TEST(ConvertRequest, TheSourceIsDetectedFromItsBytes) {
   const registry::Registry& registry = registry::builtins();
   const std::vector<std::pair<std::string, std::string>> cases = {

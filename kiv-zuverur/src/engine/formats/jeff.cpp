@@ -1,5 +1,7 @@
 #include "engine/formats/jeff.hpp"
 
+#include <algorithm>
+
 #include "engine/formats/capnp.hpp"
 #include "engine/formats/jeff_runner.hpp"
 #include "engine/formats/mod.hpp"
@@ -10,11 +12,9 @@ namespace {
 
 using qasm::diag::Diagnostic;
 
-constexpr std::size_t kMostModuleBytes = 16777216;
-
-R<Module> decoded(std::span<const std::uint8_t> bytes) {
+R<Module> decoded(std::span<const std::uint8_t> bytes, std::uint64_t budget) {
   const auto not_jeff = [](const Error& e) { return Diagnostic("not a jeff module: " + e.message, "Q700"); };
-  auto message = capnp::Message::open(bytes);
+  auto message = capnp::Message::open(bytes, budget);
   if (!message) return not_jeff(message.error());
   auto root = message->root();
   if (!root) return not_jeff(root.error());
@@ -87,13 +87,14 @@ std::string trimmed_end(std::string s) {
 
 }  // namespace
 
-Result<Imported, Diagnostic> read(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kMostModuleBytes) {
+Result<Imported, Diagnostic> read(std::span<const std::uint8_t> bytes, std::size_t most_bytes) {
+  if (bytes.size() > most_bytes) {
     return Diagnostic("a module of " + std::to_string(bytes.size()) + " bytes, larger than the " +
-                          std::to_string(kMostModuleBytes) + " the reader takes",
+                          std::to_string(most_bytes) + " the reader takes",
                       "Q700");
   }
-  KIV_TRY(const Module module, decoded(bytes));
+  const std::uint64_t budget = std::max<std::uint64_t>(capnp::kTraversalBudget, most_bytes / 4);
+  KIV_TRY(const Module module, decoded(bytes, budget));
   const auto [major, minor, patch] = module.version;
   const std::string version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (major != 0 || (minor != 2 && minor != 3)) {

@@ -105,6 +105,9 @@ TEST(JeffRead, RefusesAnOversizedModuleBeforeReadingIt) {
   EXPECT_EQ(refusal_text(read(bytes)), "a module of 16777217 bytes, larger than the 16777216 the reader takes [Q700]");
   bytes.pop_back();
   EXPECT_TRUE(refusal_text(read(bytes)).starts_with("not a jeff module: ")) << refusal_text(read(bytes));
+  // A caller reading back its own module gives the bound.
+  bytes.push_back(0);
+  EXPECT_TRUE(refusal_text(read(bytes, bytes.size())).starts_with("not a jeff module: ")) << refusal_text(read(bytes));
 }
 
 TEST(JeffRead, GivesTheEntryPointsArgumentsFreshQubits) {

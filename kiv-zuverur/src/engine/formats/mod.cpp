@@ -117,7 +117,11 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
 
 Result<Imported, qasm::diag::Diagnostic> read_fe(const registry::FrontEnd& front_end,
                                                  std::span<const std::uint8_t> bytes) {
-  auto imported = front_end.read(bytes);
+  return reads_as_openqasm(front_end, front_end.read(bytes));
+}
+
+Result<Imported, qasm::diag::Diagnostic> reads_as_openqasm(const registry::FrontEnd& front_end,
+                                                           Result<Imported, qasm::diag::Diagnostic> imported) {
   if (!imported) return imported;
   auto reading = qasm::read_with(imported->qasm, {});
   if (!reading) {

@@ -30,6 +30,10 @@ namespace kiv_zuverur::engine::formats {
 // In this order.
 enum class Format : std::uint8_t { Qasm, Qir, Jeff };
 
+// The job's memory a conversion holds its read-back within unless its
+// caller gives its own: the default budget of one job, 16 GiB.
+inline constexpr std::uint64_t kConvertMemoryBytes = std::uint64_t{16} << 30;
+
 // The format a name stands for: white space trimmed from both ends, ASCII
 // letters lower-cased, then "qasm", "qasm2", "qasm3", "openqasm",
 // "openqasm2", "openqasm3" name OpenQASM, "qir" and "ll" QIR, "jeff" jeff.
@@ -69,6 +73,9 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
 // front end.
 Result<Imported, qasm::diag::Diagnostic> read_fe(const registry::FrontEnd& front_end,
                                                  std::span<const std::uint8_t> bytes);
+// The check `read_fe` makes, on what `front_end` read some other way.
+Result<Imported, qasm::diag::Diagnostic> reads_as_openqasm(const registry::FrontEnd& front_end,
+                                                           Result<Imported, qasm::diag::Diagnostic> imported);
 
 // The front ends' names in the order given, joined by ", ".
 std::string names(std::span<const registry::FrontEnd* const> front_ends);
@@ -81,8 +88,10 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
 // and carried out with the registry's front ends (see `convert`). The record
 // stamped "kiv.zuverur.convert/1", or a refusal: tagged J003 for the request,
 // J064 when a text front end writes bytes that are not UTF-8, and the
-// conversion's own diagnostics in their text form.
+// conversion's own diagnostics in their text form. The read-back holds at
+// most `memory_bytes` (the job's memory).
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry& registry,
-                                               const nlohmann::ordered_json& request);
+                                               const nlohmann::ordered_json& request,
+                                               std::uint64_t memory_bytes = kConvertMemoryBytes);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -27,7 +27,6 @@ namespace {
 
 using qasm::diag::Diagnostic;
 
-constexpr std::size_t kMostModuleBytes = 16777216;
 constexpr std::uint32_t kMostCount = 65536;
 constexpr unsigned kMostNesting = 64;
 constexpr std::uint64_t kMostStatements = 1048576;
@@ -362,10 +361,10 @@ Path merge(Path a, Path b) {
   return out;
 }
 
-Result<Imported, Diagnostic> read(std::string_view text) {
-  if (text.size() > kMostModuleBytes) {
+Result<Imported, Diagnostic> read(std::string_view text, std::size_t most_bytes) {
+  if (text.size() > most_bytes) {
     return Diagnostic("a module of " + std::to_string(text.size()) + " bytes, larger than the " +
-                          std::to_string(kMostModuleBytes) + " the reader takes",
+                          std::to_string(most_bytes) + " the reader takes",
                       "Q700");
   }
   auto parsed = parse_module(text);

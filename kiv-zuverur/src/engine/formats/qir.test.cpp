@@ -74,6 +74,11 @@ TEST(QirRead, SizeEntryVersionAndProfile) {
   exact += "\n";
   EXPECT_EQ(read(exact).error().to_string(),
             "a module of 16777217 bytes, larger than the 16777216 the reader takes [Q700]");
+  // A caller reading back its own module gives the bound.
+  EXPECT_TRUE(read(exact, exact.size()).ok());
+  EXPECT_EQ(read(small, small.size() - 1).error().to_string(),
+            "a module of " + std::to_string(small.size()) + " bytes, larger than the " +
+                std::to_string(small.size() - 1) + " the reader takes [Q700]");
 
   const std::string plain = "define void @main() {\n  call void @__quantum__qis__h__body(ptr null)\n  ret void\n}\n";
   const auto only = read(plain);

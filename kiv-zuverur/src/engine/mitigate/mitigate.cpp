@@ -36,6 +36,9 @@ constexpr std::array<std::pair<std::string_view, Extrapolation>, 3> kExtrapolati
 constexpr std::uint32_t kMostQubits = 8;
 // The most work, 4^n × circuits × gates, a mitigation takes on.
 constexpr double kMostWork = 3e10;
+// The most shots a mitigation draws one by one over all its estimated
+// values: each costs a few nanoseconds, so the shots are priced too.
+constexpr double kMostDraws = 1e9;
 
 // A whole-number option and its accepted range.
 struct Whole {
@@ -120,6 +123,21 @@ double circuits_of(const Options& options) {
     case Method::Cdr: return 4 * (static_cast<double>(options.training) + 1);
     case Method::Vd:
     case Method::Readout: return 2;
+  }
+  internal_fault("internal error: entered unreachable code: every method is handled");
+}
+
+// The number of values a method estimates from shots for each observable.
+double estimates_of(const Options& options) {
+  switch (options.method) {
+    case Method::Zne:
+    case Method::Pea: return static_cast<double>(options.factors.size());
+    // Each sampled circuit, and the unmitigated value with all their shots.
+    case Method::Pec: return 2 * static_cast<double>(options.samples);
+    case Method::Cdr: return static_cast<double>(options.training) + 1;
+    // The value, the numerator and the purity.
+    case Method::Vd: return 3;
+    case Method::Readout: return 0;
   }
   internal_fault("internal error: entered unreachable code: every method is handled");
 }
@@ -215,6 +233,12 @@ Status admits(const Options& options, const qasm::Program& program,
     return bad("about " + text::exponent(work, 1) + " units of work (" + text::display(circuits) + " circuits of " +
                text::display(gates) + " gates on " + std::to_string(n) + " qubits), more than the 3e10 mitigation " +
                "takes");
+  }
+  const double values = estimates_of(options) * static_cast<double>(observables);
+  const double draws = values * static_cast<double>(options.shots);
+  if (draws > kMostDraws) {
+    return bad("about " + text::exponent(draws, 1) + " shots drawn (" + text::display(values) + " values of " +
+               std::to_string(options.shots) + " shots), more than the 1e9 mitigation takes; give fewer shots");
   }
   return success();
 }

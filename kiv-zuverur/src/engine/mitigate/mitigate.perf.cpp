@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "engine/catalog/catalog.hpp"
 #include "engine/mitigate/mitigate.hpp"
 #include "qasm/program.hpp"
@@ -49,5 +51,35 @@ BENCHMARK(BM_Pec200Samples)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_Cdr200Training(benchmark::State& state) { run_method(state, R"({"method": "cdr", "training": 200})"); }
 BENCHMARK(BM_Cdr200Training)->Unit(benchmark::kSecond)->Iterations(1);
+
+// pec with 200 samples of 10^3 to 10^5 shots on 2 observables: the time the
+// shots drawn one by one add, which the admission prices (at most 10^9).
+void BM_PecShotsDrawn(benchmark::State& state) {
+  const std::string mitigate = R"({"method": "pec", "samples": 200, "shots": )" + std::to_string(state.range(0)) + "}";
+  run_method(state, mitigate.c_str());
+  state.counters["draws"] = 2.0 * 200 * 2 * static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PecShotsDrawn)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Admission of pec with 5,000 samples on 8 qubits against the shots asked
+// for: the price is reckoned, never run, whatever the shots.
+void BM_PecAdmission(benchmark::State& state) {
+  const qasm::Program program = layered(4);
+  const catalog::BuiltinNoise noise{0.001, 0.01, 0.001, 0.001, 0};
+  const std::string mitigate =
+      R"({"method": "pec", "samples": 5000, "shots": )" + std::to_string(state.range(0)) + "}";
+  const auto options = mitigate::Options::read(nlohmann::ordered_json::parse(mitigate), 1);
+  if (!options.ok()) {
+    state.SkipWithError(options.error().message.c_str());
+    return;
+  }
+  bool admitted = false;
+  for (auto _ : state) {
+    admitted = mitigate::admits(*options, program, noise, 1, 0).ok();
+    benchmark::DoNotOptimize(admitted);
+  }
+  state.counters["admitted"] = admitted ? 1 : 0;
+}
+BENCHMARK(BM_PecAdmission)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

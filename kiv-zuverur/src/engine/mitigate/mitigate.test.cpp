@@ -194,6 +194,42 @@ TEST(MitigateAdmission, ChecksComeInOrderAndTheWorkBoundIsStrict) {
   }
 }
 
+// Every estimated value draws its shots one by one, so the shots are priced
+// with the values before anything runs: 5,000 pec samples of 10^6 shots are
+// refused at admission.
+TEST(MitigateAdmission, TheShotsDrawnArePricedToo) {
+  const catalog::BuiltinNoise noise{};
+  const struct {
+    const char* mitigate;
+    std::size_t observables;
+    std::string expected;
+  } cases[] = {
+      {R"({"method": "pec", "samples": 5000, "shots": 1000000})", 1,
+       "mitigate: about 1.0e10 shots drawn (10000 values of 1000000 shots), more than the 1e9 mitigation takes; "
+       "give fewer shots"},
+      // pec draws twice its samples' values: each sample's, and the raw value's with all their shots.
+      {R"({"method": "pec", "samples": 500, "shots": 1000000})", 1, "admitted"},
+      {R"({"method": "pec", "samples": 501, "shots": 1000000})", 1,
+       "mitigate: about 1.0e9 shots drawn (1002 values of 1000000 shots), more than the 1e9 mitigation takes; "
+       "give fewer shots"},
+      {R"({"method": "zne", "shots": 1000000})", 333, "admitted"},
+      {R"({"method": "zne", "shots": 1000000})", 334,
+       "mitigate: about 1.0e9 shots drawn (1002 values of 1000000 shots), more than the 1e9 mitigation takes; "
+       "give fewer shots"},
+      {R"({"method": "vd", "shots": 1000000})", 334,
+       "mitigate: about 1.0e9 shots drawn (1002 values of 1000000 shots), more than the 1e9 mitigation takes; "
+       "give fewer shots"},
+      {R"({"method": "cdr", "training": 200, "shots": 1000000})", 5,
+       "mitigate: about 1.0e9 shots drawn (1005 values of 1000000 shots), more than the 1e9 mitigation takes; "
+       "give fewer shots"},
+      // Readout corrects the counts given and draws none.
+      {R"({"method": "readout", "shots": 1000000})", 5000, "admitted"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(admission(c.mitigate, gates_on(2, 4), noise, c.observables, 100), c.expected) << c.mitigate;
+  }
+}
+
 // ---- through whole job requests ----
 
 std::string job_refusal(const std::string& qasm, const char* rest) {

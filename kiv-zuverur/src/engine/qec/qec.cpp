@@ -29,6 +29,7 @@ constexpr std::string_view kCode = "J009";
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), kCode)}; }
 
 Error unmatched(const zuverur_match::MatchError& e) {
+  if (e.kind == zuverur_match::MatchError::Kind::Stopped) return stopped_decoding();
   return refused("the detectors cannot be matched (" + e.debug() + ")");
 }
 
@@ -75,14 +76,16 @@ WindowOptions window_options(const Json& args) {
   return options;
 }
 
-Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired) {
-  auto decoded = zuverur_match::decode_edges(graph, fired);
+Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                const std::atomic<bool>* stop) {
+  auto decoded = zuverur_match::decode_edges(graph, fired, stop);
   if (!decoded) return unmatched(decoded.error());
   return Prediction{decoded->observables, Json::object()};
 }
 
-Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired) {
-  auto decoded = c.decode(fired);
+Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired,
+                                  const std::atomic<bool>* stop) {
+  auto decoded = c.decode(fired, stop);
   if (!decoded) return unmatched(decoded.error());
   const auto cost = [](const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); };
   const bool taken = decoded->first_cost && decoded->second_cost && *decoded->second_cost < *decoded->first_cost;
@@ -142,17 +145,45 @@ struct DecodeSource {
   zuverur_frame::ErrorModel model;
 };
 
+// Bytes of count × each, saturated.
+std::uint64_t priced(std::uint64_t count, std::uint64_t each) {
+  std::uint64_t bytes = 0;
+  return __builtin_mul_overflow(count, each, &bytes) ? UINT64_MAX : bytes;
+}
+
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+std::string more_than_held(std::uint64_t bytes, std::uint64_t memory_bytes) {
+  return "about " + std::to_string(bytes) + " bytes to decode, more than the " + std::to_string(memory_bytes) +
+         " bytes a decoding holds here";
+}
+
+// A circuit's tables priced before its error model or frames are built.
+Status circuit_within(const zuverur_frame::Circuit& circuit, std::string_view prefix, std::uint64_t memory_bytes) {
+  const std::uint64_t detectors = circuit.detectors.size();
+  const std::uint64_t bytes =
+      saturated_sum(saturated_sum(priced(detectors, kBytesPerDetector),
+                                  priced(circuit.measurements, kBytesPerMeasurement)),
+                    priced(circuit.qubits, kBytesPerQubit));
+  if (bytes <= memory_bytes) return success();
+  return refused(std::string(prefix) + std::to_string(detectors) + " detectors, " +
+                 std::to_string(circuit.measurements) + " measurements and " + std::to_string(circuit.qubits) +
+                 " qubits in use take " + more_than_held(bytes, memory_bytes));
+}
+
 // A circuit and its model; `prefix` goes before a failure's own text.
-Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix) {
+Result<DecodeSource> circuit_source(std::string_view text, std::string_view prefix, std::uint64_t memory_bytes) {
   auto circuit = zuverur_frame::parse(text);
   if (!circuit) return refused(std::string(prefix) + circuit.error().display());
+  zuverur_frame::pack_qubits(*circuit);
+  KIV_CHECK(circuit_within(*circuit, prefix, memory_bytes));
   auto model = zuverur_frame::error_model(*circuit);
   if (!model) return refused(std::string(prefix) + model.error().display());
   return DecodeSource{std::move(circuit).value(), std::move(model).value()};
 }
 
 // "memory": any value that is not an object takes every default.
-Result<DecodeSource> memory_source(const Json& memory) {
+Result<DecodeSource> memory_source(const Json& memory, std::uint64_t memory_bytes) {
   const std::uint64_t distance = targets::importer::index_of(json::member_or_null(memory, "distance")).value_or(3);
   const std::uint64_t rounds =
       targets::importer::index_of(json::member_or_null(memory, "rounds")).value_or(distance);
@@ -163,10 +194,10 @@ Result<DecodeSource> memory_source(const Json& memory) {
   }
   return circuit_source(zuverur_frame::surface_code_memory(static_cast<std::uint32_t>(distance),
                                                            static_cast<std::uint32_t>(rounds), p),
-                        "");
+                        "", memory_bytes);
 }
 
-Result<DecodeSource> model_source(std::string_view text) {
+Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_bytes) {
   const std::vector<zuverur_qec_text::Line> numbered = zuverur_qec_text::lines(text);
   std::size_t position = 0;
   auto items = zuverur_qec_text::dem_block(numbered, position, false, 0, 0);
@@ -174,31 +205,40 @@ Result<DecodeSource> model_source(std::string_view text) {
   zuverur_qec_text::DemWalk walk;
   auto walked = walk.items(*items, 0);
   if (!walked) return refused("model: " + walked.error().display());
+  // A model has every detector up to the highest it names, and its tables
+  // (the coordinates laid out here, the decoder's nodes) follow that count:
+  // priced before they are built.
+  const std::uint64_t bytes = priced(walk.detector_count, kBytesPerDetector);
+  if (bytes > memory_bytes) {
+    return refused("model: detector " + std::to_string(walk.detector_count - 1) + " makes " +
+                   std::to_string(walk.detector_count) + " detectors, " + more_than_held(bytes, memory_bytes));
+  }
   return DecodeSource{std::nullopt, walk.finish()};
 }
 
 // The first input the request gives, in the order memory, circuit, model.
-Result<DecodeSource> decode_source(const Json& request) {
+Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_bytes) {
   const Json& memory = json::member_or_null(request, "memory");
-  if (!memory.is_null()) return memory_source(memory);
+  if (!memory.is_null()) return memory_source(memory, memory_bytes);
   if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
-    return circuit_source(*circuit, "circuit: ");
+    return circuit_source(*circuit, "circuit: ", memory_bytes);
   }
   if (const std::optional<std::string_view> model = json::string_member(request, "model")) {
-    return model_source(*model);
+    return model_source(*model, memory_bytes);
   }
   return refused(kNoDecodeInput);
 }
 
 // The one shot whose fired detectors the request lists.
-Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result) {
+Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result,
+                        const std::atomic<bool>* stop) {
   Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
   if (!indices) return std::move(indices).error();
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
   std::sort(fired.begin(), fired.end());
   fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
   WorkspaceSlot slot;
-  Result<Prediction> predicted = decoder.run(fired, slot);
+  Result<Prediction> predicted = decoder.run(fired, slot, stop);
   if (!predicted) return std::move(predicted).error();
   result["fired"] = fired;
   result["predicted"] = obs_list(predicted->observables);
@@ -206,7 +246,8 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
   return success();
 }
 
-Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result) {
+Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result,
+                    const std::atomic<bool>* stop) {
   const Json& given = json::member_or_null(request, "shots");
   if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
   const std::optional<std::uint64_t> shots = targets::importer::index_of(given);
@@ -216,7 +257,7 @@ Status decode_shots(const Json& request, const DecodeSource& source, const Dec& 
                    "not which did");
   }
   const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
-  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed);
+  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop);
   if (!failures) return std::move(failures).error();
   const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
   const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(*shots));
@@ -271,13 +312,15 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
                  ": at circuit level the decoders are matching, correlated, union_find, bp_osd and window");
 }
 
-Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot) const {
+Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
+                            const std::atomic<bool>* stop) const {
   struct Visit {
     std::span<const std::uint32_t> fired;
     WorkspaceSlot& slot;
-    Result<Prediction> operator()(const zuverur_match::MatchingGraph& g) const { return run_matching(g, fired); }
+    const std::atomic<bool>* stop;
+    Result<Prediction> operator()(const zuverur_match::MatchingGraph& g) const { return run_matching(g, fired, stop); }
     Result<Prediction> operator()(const std::unique_ptr<const zuverur_match::CorrelatedMatching>& c) const {
-      return run_correlated(*c, fired);
+      return run_correlated(*c, fired, stop);
     }
     Result<Prediction> operator()(const std::unique_ptr<const zuverur_uf::UnionFind>& uf) const {
       return run_union_find(*uf, fired, slot);
@@ -289,7 +332,7 @@ Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot&
       return run_window(d, fired);
     }
   };
-  return std::visit(Visit{fired, slot}, decoder);
+  return std::visit(Visit{fired, slot, stop}, decoder);
 }
 
 std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
@@ -298,8 +341,10 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
   return out;
 }
 
+Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
+
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                       std::uint64_t shots, std::uint64_t seed) {
+                                       std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop) {
   // Chunk by chunk, so that only one chunk of detections is held at a time.
   zuverur_frame::ShotStream stream(circuit, shots, seed);
   zuverur_frame::Detections chunk;
@@ -307,7 +352,8 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
   std::uint64_t failures = 0;
   while (stream.next(chunk)) {
     for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
-      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot);
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
+      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot, stop);
       if (!predicted) return std::move(predicted).error();
       std::uint64_t flipped = 0;
       for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
@@ -319,7 +365,7 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
   return failures;
 }
 
-Result<Json> decode(const Json& request, std::uint64_t memory_bytes) {
+Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   if (!request.is_object()) return refused(kNoDecodeInput);
   const Json& code = json::member_or_null(request, "code");
   if (!code.is_null()) {
@@ -327,7 +373,7 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes) {
     if (!read) return std::move(read).error();
     return decode_code(request, *read);
   }
-  Result<DecodeSource> source = decode_source(request);
+  Result<DecodeSource> source = decode_source(request, memory_bytes);
   if (!source) return std::move(source).error();
   const std::string name(json::string_member(request, "decoder").value_or("matching"));
   Result<Dec> decoder = decoder_for(name, source->model, request, memory_bytes);
@@ -339,8 +385,8 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes) {
   result["observables"] = source->model.observables;
   result["mechanisms"] = source->model.mechanisms.size();
   const Json& listed = json::member_or_null(request, "detectors");
-  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result)
-                                          : decode_detectors(listed, *source, *decoder, result);
+  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, stop)
+                                          : decode_detectors(listed, *source, *decoder, result, stop);
   if (!decoded) return decoded.error();
   return result;
 }

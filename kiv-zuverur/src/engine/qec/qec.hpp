@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,12 +58,25 @@ struct Dec {
   // The prediction for the fired detectors (distinct, ascending, below the
   // model's detector count), or "the detectors cannot be matched (...)
   // [J009]" when a matching-based decoder finds no way to pair them off.
-  Result<Prediction> run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot) const;
+  // `stop`, when given and set, ends a matching-based decoder inside the
+  // shot, between two of its path searches or matching stages.
+  Result<Prediction> run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
+                         const std::atomic<bool>* stop = nullptr) const;
 };
 
-// Windows built for the "window" decoder may hold at most this much unless
-// the caller gives its own job memory.
+// A decoding holds at most this much unless the caller gives its own job
+// memory: the tables of its circuit or model and of the decoder built from
+// them (priced before they are built), and the windows of the "window"
+// decoder.
 inline constexpr std::uint64_t kWindowMemoryBytes = std::uint64_t{1} << 30;
+
+// What a decoding is priced at, at most, for each detector (the decoder's
+// tables of its node and the sampled rows), each measurement (its record in
+// the error model and in the sampled frames) and each qubit its operations
+// use (the frames and the sensitivities).
+inline constexpr std::uint64_t kBytesPerDetector = 256;
+inline constexpr std::uint64_t kBytesPerMeasurement = 96;
+inline constexpr std::uint64_t kBytesPerQubit = 192;
 
 // The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
 // or "window", compared exactly) for `model`; of `args` only "window" is
@@ -77,16 +91,25 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 // Samples `shots` shots of `circuit` from `seed` and decodes each with
 // `decoder`, one workspace for them all: the shots whose predicted
 // observable flips differ from the real ones. A refusal of the decoder ends
-// the count.
+// the count, and so does `stop`, when given and set, between two shots.
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                       std::uint64_t shots, std::uint64_t seed);
+                                       std::uint64_t shots, std::uint64_t seed,
+                                       const std::atomic<bool>* stop = nullptr);
+
+// The refusal of a decoding that `stop` ended.
+Error stopped_decoding();
 
 // Decodes on a detector circuit or model: "code" (decoding on a code, which
 // takes precedence), else "memory" (a surface-code memory experiment), a
 // "circuit" text or a "model" text; the "decoder" (default "matching") then
 // decodes either the given "detectors" of one shot or "shots" sampled from
-// the circuit with "seed". Every refusal is tagged J009.
+// the circuit with "seed". The circuit's or model's tables are priced
+// against `memory_bytes` before any is built; a circuit's qubits are packed
+// (`zuverur_frame::pack_qubits`) so its tables follow the qubits used.
+// `stop`, when given, ends the sampling between two shots. Every refusal is
+// tagged J009.
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
-                                      std::uint64_t memory_bytes = kWindowMemoryBytes);
+                                      std::uint64_t memory_bytes = kWindowMemoryBytes,
+                                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::qec

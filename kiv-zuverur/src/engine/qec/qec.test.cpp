@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/qec/code.hpp"
+#include "engine/qec/threshold.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_match/matching_graph.hpp"
 #include "zuverur_qec/line_texts.hpp"
@@ -379,6 +382,82 @@ TEST(QecDecodeRequest, InputsTakeTheirTurn) {
   EXPECT_EQ(circuit["detectors"], 1);
   EXPECT_EQ(circuit["observables"], 0);
   EXPECT_EQ(circuit["predicted"], Json::array());
+}
+
+// What a decoding reads is priced before its tables are built: a block that
+// unrolls past the bound is refused after its first pass, a model's
+// detectors by their count against the memory a decoding holds, and a
+// circuit's qubits by those it uses, not the highest index it names.
+TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
+  const struct {
+    const char* request;
+    std::uint64_t memory_bytes;
+    std::string message;
+  } refused[] = {
+      {R"({"circuit": "REPEAT 100000000 {\nX_ERROR(0.1) 0\n}", "shots": 10})", kWindowMemoryBytes,
+       "circuit: line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks [J009]"},
+      {R"({"model": "repeat 100000000 {\nerror(0.1) D0\n}", "detectors": []})", kWindowMemoryBytes,
+       "model: line 1: the blocks unroll to more than 50000000 instructions [J009]"},
+      {R"({"model": "error(0.1) D16777215 L0", "detectors": []})", kWindowMemoryBytes,
+       "model: detector 16777215 makes 16777216 detectors, about 4294967296 bytes to decode, more than the "
+       "1073741824 bytes a decoding holds here [J009]"},
+      {R"({"model": "error(0.1) D4095 L0", "detectors": []})", (1 << 20) - 1,
+       "model: detector 4095 makes 4096 detectors, about 1048576 bytes to decode, more than the 1048575 bytes a "
+       "decoding holds here [J009]"},
+      {R"({"circuit": "M 0 1\nDETECTOR rec[-1]", "shots": 10})", 600,
+       "circuit: 1 detectors, 2 measurements and 2 qubits in use take about 832 bytes to decode, more than the 600 "
+       "bytes a decoding holds here [J009]"},
+  };
+  for (const auto& c : refused) {
+    const Result<Json> answer = decode(Json::parse(c.request), c.memory_bytes);
+    ASSERT_FALSE(answer.ok()) << c.request;
+    EXPECT_EQ(answer.error().message, c.message) << c.request;
+  }
+  // A circuit naming qubit 16,777,215 holds the tables of the one qubit it
+  // uses: it decodes within a mebibyte, as its twin on qubit 0 does.
+  const char* sparse =
+      R"({"circuit": "X_ERROR(0.1) 16777215\nM 16777215\nDETECTOR rec[-1]\nOBSERVABLE_INCLUDE(0) rec[-1]",)"
+      R"( "shots": 5120})";
+  const char* twin =
+      R"({"circuit": "X_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]\nOBSERVABLE_INCLUDE(0) rec[-1]", "shots": 5120})";
+  const Result<Json> packed = decode(Json::parse(sparse), 1 << 20);
+  ASSERT_TRUE(packed.ok()) << packed.error().message;
+  EXPECT_EQ(*packed, decode(Json::parse(twin), 1 << 20).value());
+  EXPECT_EQ((*packed)["shots"], 5120);
+  // A model of the detectors its budget holds decodes.
+  EXPECT_TRUE(decode(Json::parse(R"({"model": "error(0.1) D4095 L0", "detectors": [4095]})"), 1 << 20).ok());
+}
+
+// A set stop flag ends the sampling before its first shot, the sweep before
+// its first point and the certificate search at its first node.
+TEST(QecDecodeRequest, AStopFlagEndsTheLongOperations) {
+  const std::atomic<bool> stop{true};
+  const std::string stopped = "the decoding was stopped before it ended [J009]";
+  const Result<Json> decoding =
+      decode(Json::parse(R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})"), kWindowMemoryBytes,
+             &stop);
+  ASSERT_FALSE(decoding.ok());
+  EXPECT_EQ(decoding.error().message, stopped);
+  for (const char* sweep : {R"({"family": "surface", "distances": [3], "p": [0.01], "shots": 100})",
+                            R"({"family": "toric", "distances": [3], "p": [0.01], "shots": 100})"}) {
+    const Result<Json> swept = threshold(Json::parse(sweep), &stop);
+    ASSERT_FALSE(swept.ok()) << sweep;
+    EXPECT_EQ(swept.error().message, stopped) << sweep;
+  }
+  // Inside one shot too: a matching decoder looks at it between its path
+  // searches and between the stages of its matching.
+  for (const char* name : {"matching", "correlated"}) {
+    auto dec = decoder_for(name, dem(rounds_text(3)), Json::object());
+    ASSERT_TRUE(dec.ok()) << name;
+    WorkspaceSlot slot;
+    const std::vector<std::uint32_t> fired = {0, 2};
+    const Result<Prediction> shot = dec->run(fired, slot, &stop);
+    ASSERT_FALSE(shot.ok()) << name;
+    EXPECT_EQ(shot.error().message, stopped) << name;
+  }
+  const Result<Json> certified = code(Json::parse(R"({"code": "bb:288"})"), &stop);
+  ASSERT_FALSE(certified.ok());
+  EXPECT_EQ(certified.error().message, "the distance search was stopped before it ended [J009]");
 }
 
 }  // namespace

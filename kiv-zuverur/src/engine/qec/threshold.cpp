@@ -154,7 +154,9 @@ Json fit_json(const std::vector<zuverur_match::MemoryPoint>& kept) {
   return out;
 }
 
-Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings) {
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings, const std::atomic<bool>* stop) {
   const std::string decoder(json::string_member(request, "decoder").value_or("matching"));
   std::vector<CircuitPoint> built;
   for (const std::uint64_t d : settings.distances) {
@@ -163,6 +165,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings)
     }
     const std::uint32_t rounds = rounds_for(request, d);
     for (const double p : settings.rates) {
+      if (stopped(stop)) return stopped_decoding();
       Result<CircuitPoint> point = build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p);
       if (!point) return std::move(point).error();
       built.push_back(std::move(point).value());
@@ -174,7 +177,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings)
     // Sampled only now, chunk by chunk, so the sweep never holds more than
     // one chunk of detections.
     Result<std::uint64_t> failures = sampled_failures(point.circuit, point.decoder, settings.shots,
-                                                      sweep::point_seed(point.p, point.distance, settings.seed));
+                                                      sweep::point_seed(point.p, point.distance, settings.seed), stop);
     if (!failures) return std::move(failures).error();
     const zuverur_match::MemoryPoint memory{point.p, settings.shots, *failures, point.distance, point.rounds};
     Json object = point_json(point.distance, point.p, point.rounds, settings.shots, *failures);
@@ -185,7 +188,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings)
   return sweep_result(settings, decoder, kCircuitNoise, std::move(points), fit_json(kept));
 }
 
-Result<Json> capacity_sweep(const sweep::Settings& settings) {
+Result<Json> capacity_sweep(const sweep::Settings& settings, const std::atomic<bool>* stop) {
   const std::string_view prefix = settings.family == "surface_capacity" ? "surface:"
                                   : settings.family == "color"          ? "color:"
                                                                         : "toric:";
@@ -199,6 +202,7 @@ Result<Json> capacity_sweep(const sweep::Settings& settings) {
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::uint64_t d = settings.distances[i];
     for (const double p : settings.rates) {
+      if (stopped(stop)) return stopped_decoding();
       const std::uint64_t failures =
           capacity::failures(codes[i], p, sweep::point_seed(p, d, settings.seed), settings.shots);
       points.push_back(point_json(d, p, std::nullopt, settings.shots, failures));
@@ -255,10 +259,10 @@ Result<Settings> read_settings(const Json& request) {
 
 }  // namespace sweep
 
-Result<Json> threshold(const Json& request) {
+Result<Json> threshold(const Json& request, const std::atomic<bool>* stop) {
   Result<sweep::Settings> settings = sweep::read_settings(request);
   if (!settings) return std::move(settings).error();
-  return settings->circuit_level ? circuit_sweep(request, *settings) : capacity_sweep(*settings);
+  return settings->circuit_level ? circuit_sweep(request, *settings, stop) : capacity_sweep(*settings, stop);
 }
 
 }  // namespace kiv_zuverur::engine::qec

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 // The sweep's result object ("family", "decoder", "noise", "seed", "points",
 // "fit", "below_threshold", "reading"), or the first refusal, tagged J009.
 // Circuit level also reads "decoder" and "rounds" and the decoder's own
-// members.
-Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request);
+// members. `stop`, when given and set, ends the sweep between two points
+// (and at circuit level between two shots).
+Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
+                                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::qec

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/repair/held.hpp"
+#include "engine/repair/rules.hpp"
 #include "qasm/dyadic.hpp"
 #include "qasm/lex.hpp"
 #include "qasm/program.hpp"
@@ -135,7 +136,7 @@ std::variant<NothingToRound, PersonCase, Rule> dyadic(std::string_view text, std
                       "double-precision method (statevector), or choose dyadic_bits K to round each to the nearest "
                       "multiple of 2π/2^K, its rounding stated on its line"};
   }
-  auto lexed = qasm::lex::lex(text);
+  auto lexed = tokens_of(text);
   if (!lexed) return NothingToRound{};
   std::map<std::size_t, std::vector<double>> angles;
   for (std::size_t k = 0; k < std::min(reading.program.ops.size(), reading.lines.size()); ++k) {

@@ -23,6 +23,14 @@ using json::Json;
 
 // A repair runs at most this many passes of one rule each.
 constexpr int kMostPasses = 64;
+// Every pass goes over the whole text under repair: it reads it, and to
+// apply an edit lexes it, holds the edit to its lines and reads the result.
+// The passes are priced by the text they go over, at most this much in all,
+// so that a long text missing many `;` gets fewer passes, not minutes of
+// them; the person is told where the passes stopped.
+constexpr std::uint64_t kMostPassBytes = std::uint64_t{8} << 20;
+// The times an applied edit goes over the text after the pass's reading.
+constexpr std::uint64_t kApplyingReads = 3;
 constexpr std::uint64_t kMostIterations = 1000000;
 constexpr std::uint64_t kMostDyadicBits = 32;
 constexpr std::uint64_t kMostSize = 65536;
@@ -118,6 +126,13 @@ Json person_entry(std::string_view code, Json line, std::string_view message, st
   return Json{{"code", code}, {"line", std::move(line)}, {"message", message}, {"advice", advice}};
 }
 
+// Why the passes stopped before the rules were done: the text they went over.
+std::string stopped_advice(int passes, std::size_t bytes) {
+  return "the repair stopped after " + std::to_string(passes) + " passes: each goes over the whole text (" +
+         std::to_string(bytes) + " bytes) about 4 times, and the passes go over at most " +
+         std::to_string(kMostPassBytes) + " bytes in all; repair the result again to go on, or mend it by hand";
+}
+
 bool same_place(const qasm::diag::Diagnostic& a, const qasm::diag::Diagnostic& b) {
   return a.code() == b.code() && a.location() == b.location();
 }
@@ -168,14 +183,26 @@ class Run {
     return success();
   }
 
-  // Passes of one rule each until nothing is left to do, a person's case, or
-  // the last pass.
+  // Passes of one rule each until nothing is left to do, a person's case, the
+  // last pass, or the text the passes may go over.
   void passes() {
     const bool rounding = choices_.diagnostics.contains("Q500");
+    std::uint64_t gone_over = 0;
     for (int started = 1; started <= kMostPasses; ++started) {
       auto read = qasm::read_with(text_, qasm::Inputs{});
+      gone_over += text_.size();
+      // Whether the pass may go on to apply an edit, within the price.
+      const auto within = [&] {
+        if (gone_over + kApplyingReads * text_.size() > kMostPassBytes) return false;
+        gone_over += kApplyingReads * text_.size();
+        return true;
+      };
+      const auto stopped_here = [&](std::string_view code, Json line, std::string_view message) {
+        needs_.push_back(person_entry(code, std::move(line), message, stopped_advice(started - 1, text_.size())));
+      };
       if (read) {
         if (!rounding && !choices_.dyadic_bits) return;
+        if (!within()) return stopped_here("Q500", nullptr, "an angle the bit-exact method refuses");
         auto rounded = dyadic(text_, choices_.dyadic_bits);
         if (std::holds_alternative<NothingToRound>(rounded)) return;
         if (const auto* person = std::get_if<PersonCase>(&rounded)) {
@@ -186,6 +213,7 @@ class Run {
         continue;
       }
       const qasm::diag::Diagnostic refused = read.error();
+      if (!within()) return stopped_here(refused.code(), line_or_null(refused), refused.to_string());
       auto answered = rule(text_, refused, choices_);
       if (const auto* person = std::get_if<PersonCase>(&answered)) {
         needs_.push_back(person_entry(refused.code(), line_or_null(refused), refused.to_string(), person->reason));

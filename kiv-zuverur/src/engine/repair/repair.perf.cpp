@@ -1,13 +1,17 @@
 // Holding a proposal to its lines at the largest comparison it makes: two
 // differing middles of 2000 lines each (4,000,000 cells of the line table),
 // between 500 equal lines at each end, and the edits of one changed line in
-// a 20,000-line program, where only the ends are compared.
+// a 20,000-line program, where only the ends are compared. Then whole
+// repairs of programs missing many `;`, against their length.
 #include <benchmark/benchmark.h>
 
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/repair/held.hpp"
+#include "engine/repair/repair.hpp"
 
 namespace {
 
@@ -56,5 +60,22 @@ void BM_HeldToOneLineOfALongProgram(benchmark::State& state) {
   state.counters["edits"] = static_cast<double>(edits);
 }
 BENCHMARK(BM_HeldToOneLineOfALongProgram)->Unit(benchmark::kMillisecond);
+
+// A repair of a program whose every other line lacks its `;`, from 2,000 to
+// 1,000,000 lines: its passes are priced by the text they go over, so a
+// longer text gets fewer passes rather than a longer wait.
+void BM_RepairManyMissingSemicolons(benchmark::State& state) {
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[4] q;\n";
+  for (std::int64_t k = 0; k < state.range(0); ++k) text += "h q[" + std::to_string(k % 4) + "]" + (k % 2 ? ";\n" : "\n");
+  std::size_t repairs = 0;
+  for (auto _ : state) {
+    auto repaired = engine::repair::repair(text, nlohmann::ordered_json(true));
+    repairs = repaired.ok() ? repaired->at("repairs").size() : 0;
+    benchmark::DoNotOptimize(repairs);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["passes"] = static_cast<double>(repairs);
+}
+BENCHMARK(BM_RepairManyMissingSemicolons)->Arg(2000)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,6 +128,39 @@ TEST(Repair, AtMostSixtyFourPasses) {
   EXPECT_EQ(repaired->at("changed"), true);
 }
 
+// The passes are priced by the text they go over (about four times a pass,
+// 8 MiB in all): a long text missing many `;` gets the passes its size
+// affords, and a person entry where they stopped, before any more is done.
+TEST(Repair, PassesArePricedByTheTextTheyGoOver) {
+  const auto missing_every_other = [](std::size_t bytes) {
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\n";
+    for (int k = 0; text.size() < bytes; ++k) text += k % 2 == 0 ? "x q[0]\n" : "x q[0];\n";
+    return text;
+  };
+  const struct {
+    std::size_t bytes;
+    std::size_t repairs;
+  } cases[] = {{300000, 6}, {3000000, 0}};
+  for (const auto& c : cases) {
+    const std::string text = missing_every_other(c.bytes);
+    const auto repaired = repair(text, true);
+    ASSERT_TRUE(repaired.ok()) << repaired.error().message;
+    EXPECT_EQ(repaired->at("repairs").size(), c.repairs) << c.bytes;
+    // Where the passes stopped: the next `;` missing, one line further on at each pass.
+    const std::size_t line = 4 + 2 * c.repairs;
+    const std::size_t now = text.size() + c.repairs;
+    EXPECT_EQ(repaired->at("needs_person"),
+              Json::array({{{"code", "Q004"},
+                            {"line", line + 1},
+                            {"message", "line " + std::to_string(line + 1) + ": expected `;` [Q004]"},
+                            {"advice", "the repair stopped after " + std::to_string(c.repairs) +
+                                           " passes: each goes over the whole text (" + std::to_string(now) +
+                                           " bytes) about 4 times, and the passes go over at most 8388608 bytes "
+                                           "in all; repair the result again to go on, or mend it by hand"}}}))
+        << c.bytes;
+  }
+}
+
 TEST(Repair, AProposalIsHeldToTheFlaggedLines) {
   const std::string nothing_flagged =
       "nothing is flagged: the program reads and no diagnostic names a line, so no line may change; nothing was "

@@ -270,10 +270,25 @@ std::string advice(std::string_view code) {
          "agent's proposal, held to the flagged line)";
 }
 
+qasm::diag::Result<std::vector<Token>> tokens_of(std::string_view text) {
+  if (auto fault = qasm::lex::utf8_fault(text)) return std::move(*fault);
+  std::vector<Token> tokens;
+  // About one token for every four bytes of a program; the rest by growth.
+  tokens.reserve(text.size() / 4 + 16);
+  qasm::lex::Lexer lexer(text);
+  Token token;
+  for (;;) {
+    auto more = lexer.next(token);
+    if (!more) return std::move(more).error();
+    if (!*more) return tokens;
+    tokens.push_back(std::move(token));
+  }
+}
+
 std::variant<Rule, PersonCase> rule(std::string_view text, const qasm::diag::Diagnostic& diagnostic,
                                     const Choices& choices) {
   if (!diagnostic.location()) return person(advice(diagnostic.code()));
-  auto lexed = qasm::lex::lex(text);
+  auto lexed = tokens_of(text);
   if (!lexed) return person(advice(diagnostic.code()));
   const Tokens& tokens = *lexed;
   const std::string& code = diagnostic.code();

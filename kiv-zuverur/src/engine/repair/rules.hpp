@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/repair/repair.hpp"
+#include "qasm/lex.hpp"
 
 namespace kiv_zuverur::qasm::diag {
 class Diagnostic;
@@ -24,5 +26,10 @@ std::variant<Rule, PersonCase> rule(std::string_view text, const qasm::diag::Dia
 // What a person reads about a code: its fix hint, when it has one, followed
 // by "; the message says what the reader needs", else a fixed sentence.
 std::string advice(std::string_view code);
+
+// The text's tokens as `qasm::lex::lex` gives them, made one at a time by the
+// lexer the reader streams from, into room reserved for them: a repair lexes
+// its whole text at every pass, and this is several times quicker.
+qasm::diag::Result<std::vector<qasm::lex::Token>> tokens_of(std::string_view text);
 
 }  // namespace kiv_zuverur::engine::repair

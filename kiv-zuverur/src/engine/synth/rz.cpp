@@ -262,7 +262,7 @@ Result<ring::Synthesis> completion(const Zw& u, const Zw& t, const Setup& s, std
 
 }  // namespace
 
-Result<Rotation> rz_by(double theta, double epsilon) {
+Result<Rotation> rz_by(double theta, double epsilon, const std::atomic<bool>* stop) {
   if (auto error = input_error(theta, epsilon)) return *std::move(error);
   if (auto exact = quarter_turn(theta, epsilon)) return *std::move(exact);
 
@@ -273,6 +273,7 @@ Result<Rotation> rz_by(double theta, double epsilon) {
 
   Rotation out;
   for (std::uint32_t k = 0; k <= kmax; ++k) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return Error{"the synthesis was stopped before it ended"};
     const Scale scale = scale_of(k, region);
     std::vector<Found> results;
     for (const Setup& setup : setups) {

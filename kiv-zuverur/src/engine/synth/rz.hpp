@@ -5,6 +5,7 @@
 // machine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,8 +42,10 @@ struct Rotation {
 // no word up to the exponent limit 2e + 42 (e from ε's binary exponent), too
 // many grid candidates, and an angle within about 1e-12 of a multiple of
 // π/4 whose quarter turn lies farther than ε (exponent 0 is as far as such
-// an angle is searched; from 2^52·π/4 on, with its own message).
-Result<Rotation> rz_by(double theta, double epsilon);
+// an angle is searched; from 2^52·π/4 on, with its own message). `stop`, when
+// given and set, ends the search before its next exponent: "the synthesis
+// was stopped before it ended".
+Result<Rotation> rz_by(double theta, double epsilon, const std::atomic<bool>* stop = nullptr);
 
 // An upper bound, never below the true value, of the operator-norm distance
 // minimised over the global phase between the word's matrix and

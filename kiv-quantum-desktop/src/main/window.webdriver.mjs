@@ -371,12 +371,36 @@ async function secondStart(base) {
   await command(base, 'DELETE', at);
 }
 
+// A drawing of a million gates is made off the window's thread: while it is drawn (for
+// minutes; the application closes long before it ends) the window answers a quick call
+// within a second.
+async function aLargePictureLeavesTheWindowAnswering(base) {
+  const at = await openSession(base);
+  const outcome = await inPage(
+    base,
+    at,
+    `const qasm = 'OPENQASM 3.0;\\nqubit q;\\n' + 'h q;\\nt q;\\n'.repeat(500000);
+     let drawn = false;
+     const drawing = kivShell.core.invoke('picture', { qasm, format: 'svg' });
+     drawing.then(() => { drawn = true; }, () => { drawn = true; });
+     const asked = performance.now();
+     const signer = await kivShell.core.invoke('signer', {});
+     return { took: performance.now() - asked, did: JSON.parse(signer).did, drawn };`,
+  );
+  assert.ok(outcome.took < 1000, `the signer answered ${JSON.stringify(outcome)}`);
+  assert.match(outcome.did ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
+  assert.equal(outcome.drawn, false, JSON.stringify(outcome));
+  await command(base, 'DELETE', at);
+}
+
 try {
   const display = await startXvfb();
   const base = await startDriver(display);
   await firstStart(base);
   await secondStart(base);
   console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
+  await aLargePictureLeavesTheWindowAnswering(base);
+  console.log('window: answers a quick call within a second while it draws a picture of a million gates');
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

@@ -10,7 +10,11 @@ std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur
   // bound to measure; past it, only the rest of the text is lexed and parsed.
   const kiv_zuverur::qasm::ReadLimits limits{bound.steps, bound.work};
   auto reading = kiv_zuverur::qasm::read_limited_with(qasm, inputs, limits);
-  if (reading.ok()) return std::nullopt;
+  if (reading.ok()) {
+    const std::uint32_t qubits = reading->program.qubit_count;
+    if (qubits > bound.qubits) return "the program has " + std::to_string(qubits) + " qubits";
+    return std::nullopt;
+  }
   // With the reader's bits left unlimited, its only refusal of this kind is
   // one of the two limits set here, and it says which ("the program takes
   // more than the 20000 steps it is held to"). Any other refusal is the
@@ -20,8 +24,8 @@ std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur
 }
 
 std::string program_bound_words(const ProgramBound& bound) {
-  return "at most " + std::to_string(bound.bytes) + " bytes, " + std::to_string(bound.steps) + " steps and " +
-         std::to_string(bound.work) + " units of reading work";
+  return "at most " + std::to_string(bound.bytes) + " bytes, " + std::to_string(bound.qubits) + " qubits, " +
+         std::to_string(bound.steps) + " steps and " + std::to_string(bound.work) + " units of reading work";
 }
 
 Routing blocking_if(bool above) {

@@ -28,24 +28,32 @@ struct Refused {
 };
 using Routing = std::variant<AtOnce, AsBlockingTask, Refused>;
 
-// The largest program a command answers at once: the bytes of its text, and
-// what reading it may spend (the steps it writes: gates, measurements and
-// the like; the units of classical work it does).
+// The largest program a command answers at once: the bytes of its text, the
+// qubits it declares (a drawing's cost grows with its wires as with its
+// gates), and what reading it may spend (the steps it writes: gates,
+// measurements and the like; the units of classical work it does).
 struct ProgramBound {
   std::size_t bytes;
+  std::uint32_t qubits;
   std::uint64_t steps;
   std::uint64_t work;
 };
 
+// As many qubits as the reader takes: a command whose cost does not grow
+// with the wires bounds them no further.
+inline constexpr std::uint32_t kEveryQubit = 65'536;
+
 // What a program text is over `bound` by, in words ("the program has
-// 15000000 bytes", or the reader's own "the program takes more than the
-// 20000 steps it is held to"); none when it is within. A text that does not
+// 15000000 bytes", "the program has 65536 qubits", or the reader's own "the
+// program takes more than the 20000 steps it is held to"); none when it is
+// within. A text that does not
 // read is within: its failure comes from a reading no longer than the bound
 // allows. A text too long is not looked into at all.
 std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
                                         const ProgramBound& bound);
 
-// "at most {bytes} bytes, {steps} steps and {work} units of reading work".
+// "at most {bytes} bytes, {qubits} qubits, {steps} steps and {work} units of
+// reading work".
 std::string program_bound_words(const ProgramBound& bound);
 
 // A call above the bound runs as a blocking task, any other at once.

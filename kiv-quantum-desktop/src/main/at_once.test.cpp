@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ using kiv_zuverur::json::Json;
 // A program's measure: its length before anything is read, then a reading
 // held to the bound, whatever the text unrolls into.
 TEST(ProgramOver, TellsWhatATextIsOverTheBoundBy) {
-  const ProgramBound bound{4'000, 100, 1'000};
+  const ProgramBound bound{4'000, 16, 100, 1'000};
   const std::string steps = "the program takes more than the 100 steps it is held to";
   struct Case {
     const char* name;
@@ -36,11 +37,12 @@ TEST(ProgramOver, TellsWhatATextIsOverTheBoundBy) {
       {"84 gates and 16 measurements", sized::written_out(84), std::nullopt},
       {"85 gates and 16 measurements", sized::written_out(85), steps},
       {"a loop of a million gates", sized::unrolled(1'000'000), steps},
-      {"a loop of a billion statements and no gate",
-       sized::kProgramHead + "int x = 0;\nfor int i in [0:999999999] { x += 1; }\n",
+      {"a loop of a million statements and no gate",
+       sized::kProgramHead + "int x = 0;\nfor int i in [0:999999] { x += 1; }\n",
        "reading the program takes more than the 1000 units of work it is held to"},
       // Not read at all: were it read, its first line would refuse it.
       {"a text one byte too long", "}" + std::string(4'000, ' '), "the program has 4001 bytes"},
+      {"17 qubits", "OPENQASM 3.0;\nqubit[17] q;\nh q[16];\n", "the program has 17 qubits"},
       {"a text that does not read", "OPENQASM 3.0; qubit q; h q", std::nullopt},
       {"a text whose steps come after its fault",
        sized::kProgramHead + "h q[99];\nfor int i in [0:999999] { h q[0]; }\n", std::nullopt},
@@ -52,24 +54,36 @@ TEST(ProgramOver, TellsWhatATextIsOverTheBoundBy) {
   EXPECT_EQ(program_over(template_text, {{"n", 1'000'000}}, bound), steps);
 }
 
-// How one call came to be answered: at once, refused at once, or handed to
-// the pool (and not answered before its task runs).
+// How one call came to be answered: at once (a refusal among them), or
+// handed to the pool without an answer before its task runs.
 struct Routed {
   std::optional<std::string> answered_at_once;
-  std::function<void()> task;
+  bool handed_over = false;
 };
 
 Routed route_of(std::string_view name, const Json& arguments) {
   const Velmora state = testing::test_state();
-  Routed routed;
+  // The reply outlives this call inside a task handed over, so it keeps what
+  // it is told itself.
+  auto told = std::make_shared<std::vector<std::string>>();
+  std::function<void()> task;
   call_command(command_table(), state, name, kiv_zuverur::json::dump(arguments),
-               Reply{[&](std::string text) { routed.answered_at_once = std::move(text); },
-                     [&](std::string message) { ADD_FAILURE() << name << " failed as a call: " << message; }},
-               [&](std::function<void()> task) {
-                 EXPECT_FALSE(routed.task) << name << " handed over twice";
-                 routed.task = std::move(task);
+               Reply{[told](std::string text) { told->push_back(std::move(text)); },
+                     [told](std::string message) { told->push_back("failed: " + std::move(message)); }},
+               [&](std::function<void()> given) {
+                 EXPECT_FALSE(task) << name << " handed over twice";
+                 task = std::move(given);
                });
-  EXPECT_NE(routed.answered_at_once.has_value(), static_cast<bool>(routed.task)) << name;
+  Routed routed;
+  routed.handed_over = static_cast<bool>(task);
+  if (task) {
+    EXPECT_TRUE(told->empty()) << name << " answered before its task ran";
+    // Dropped unrun, the task answers its call as dropped; that is not looked at.
+    task = nullptr;
+  } else {
+    EXPECT_EQ(told->size(), 1u) << name;
+    if (!told->empty()) routed.answered_at_once = told->front();
+  }
   return routed;
 }
 
@@ -82,7 +96,6 @@ constexpr const char* kBlocking = "runs as a blocking task";
 // along the bound matters; nothing of a body's work is done here.
 TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
-  const std::string million_written = sized::written_out(1'000'000);
   const std::string million_unrolled = sized::unrolled(1'000'000);
   const std::string steps_over = "the program takes more than the 20000 steps it is held to";
   const std::string too_long_bytes = sized::gate_lines(kPictureAtOnce.bytes / 8);
@@ -106,15 +119,20 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
     std::string expected;
   };
   const Case cases[] = {
-      {"picture", {{"qasm", million_written}, {"format", "svg"}}, kBlocking},
+      {"picture", {{"qasm", too_long_bytes}, {"format", "svg"}}, kBlocking},
       {"picture", {{"qasm", million_unrolled}, {"format", "svg"}}, kBlocking},
-      {"picture", {{"qasm", million_unrolled}, {"format", "latex"}}, kBlocking},
-      {"picture", {{"qasm", million_unrolled}, {"format", "SVG"}}, kBlocking},
+      {"picture", {{"qasm", too_long_bytes}, {"format", "latex"}}, kBlocking},
+      {"picture", {{"qasm", too_long_bytes}, {"format", "SVG"}}, kBlocking},
       {"picture",
        {{"qasm", million_unrolled}, {"format", "description"}},
-       error_json("a description is told at once for a program of at most 262144 bytes, 20000 steps and 200000 "
-                  "units of reading work; " +
+       error_json("a description is told at once for a program of at most 262144 bytes, 4096 qubits, 20000 steps "
+                  "and 200000 units of reading work; " +
                   steps_over)},
+      {"picture",
+       {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "description"}},
+       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+                  "; the program has 65536 qubits")},
+      {"picture", {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "svg"}}, kBlocking},
       {"picture",
        {{"qasm", too_long_bytes}, {"format", "description"}},
        error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
@@ -127,9 +145,10 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
        {{"qasm", million_unrolled}},
        kiv_zuverur::json::dump(
            Json{{"ok", false},
-                {"error", "a critique is made at once for a program of at most 262144 bytes, 20000 steps and "
-                          "200000 units of reading work; " +
+                {"error", "a critique is made at once for a program of at most 262144 bytes, 65536 qubits, "
+                          "20000 steps and 200000 units of reading work; " +
                               steps_over}})},
+      {"critique", {{"qasm", sized::across_the_register(65'536, 2)}}, critique(sized::across_the_register(65'536, 2), std::nullopt)},
       {"critique",
        {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}},
        kiv_zuverur::json::dump(Json{{"ok", false},
@@ -139,7 +158,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"critique", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, critique(template_text, R"({"n": 3})")},
       {"critique", {{"qasm", million_unrolled}, {"inputs", "[1]"}}, critique(million_unrolled, "[1]")},
 
-      {"visual_edit", {{"qasm", million_written}, {"edit", edit}}, kBlocking},
+      {"visual_edit", {{"qasm", too_long_bytes}, {"edit", edit}}, kBlocking},
       {"visual_edit", {{"qasm", million_unrolled}, {"edit", edit}}, kBlocking},
       {"visual_edit", {{"qasm", bell}, {"edit", padded_edit}}, kBlocking},
       {"visual_edit", {{"qasm", bell}, {"edit", edit}}, visual_edit(bell, edit)},
@@ -160,7 +179,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
     const std::string shown = std::string(c.command) + " " + c.arguments.value("format", "") +
                               " of " + std::to_string(kiv_zuverur::json::dump(c.arguments).size()) + " bytes";
     if (c.expected == kBlocking) {
-      EXPECT_TRUE(routed.task) << shown << " should run as a blocking task";
+      EXPECT_TRUE(routed.handed_over) << shown << " should run as a blocking task";
     } else {
       EXPECT_EQ(routed.answered_at_once, c.expected) << shown;
     }

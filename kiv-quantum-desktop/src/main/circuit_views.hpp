@@ -39,12 +39,12 @@ std::string visual_edit(std::string_view qasm, std::string_view edit);
 // runs as a blocking task; a description, which the circuit pane asks for on
 // every refresh, is refused naming the bound, so that no task is left behind
 // for each pause in a person's typing.
-inline constexpr ProgramBound kPictureAtOnce{262'144, 20'000, 200'000};
+inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
 Routing picture_route(std::string_view qasm, std::string_view format);
 
 // The largest program `visual_edit` edits at once; above it the edit runs
 // as a blocking task.
-inline constexpr ProgramBound kVisualEditAtOnce{262'144, 20'000, 200'000};
+inline constexpr ProgramBound kVisualEditAtOnce{262'144, kEveryQubit, 20'000, 200'000};
 Routing visual_edit_route(std::string_view qasm, std::string_view edit);
 
 }  // namespace kiv_zuverur_desktop

@@ -1,6 +1,7 @@
 // What `picture` and `visual_edit` cost against the size of the program, on
 // both sides of the bound each answers at once on the window's thread
-// (kPictureAtOnce, kVisualEditAtOnce: 20,000 steps): at the bound the answer
+// (kPictureAtOnce: 20,000 steps on 4,096 qubits; kVisualEditAtOnce: 20,000
+// steps): at the bound the answer
 // must come well within a second. And what a call of a million gates costs
 // that thread: its arguments read and its measure, before its body goes to
 // the pool or it is refused.
@@ -21,9 +22,14 @@ namespace {
 
 constexpr std::array<const char*, 3> kFormats = {"svg", "latex", "description"};
 
+// range(0) the format; range(1): 0 the gates on 16 qubits, then every qubit
+// measured, else every gate across a register of that many qubits (a
+// drawing's cost grows with its wires as with its gates); range(2) gates.
 void BM_Picture(benchmark::State& state) {
   const char* format = kFormats[static_cast<std::size_t>(state.range(0))];
-  const std::string qasm = sized::written_out(static_cast<std::size_t>(state.range(1)));
+  const auto qubits = static_cast<std::size_t>(state.range(1));
+  const auto gates = static_cast<std::size_t>(state.range(2));
+  const std::string qasm = qubits == 0 ? sized::written_out(gates) : sized::across_the_register(qubits, gates);
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = picture(qasm, format).size();
@@ -33,11 +39,17 @@ void BM_Picture(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Picture)
-    ->ArgsProduct({{0, 1, 2}, {1'250, 5'000, 20'000, 80'000}})
+    ->ArgsProduct({{0, 1, 2}, {0}, {1'250, 5'000, 20'000, 80'000}})
+    ->ArgsProduct({{0, 1, 2}, {256, 1'024, 4'096}, {20'000}})
+    ->ArgsProduct({{0, 1, 2}, {65'536}, {1'250}})
     ->Unit(benchmark::kMillisecond);
 
+// range(0): 0 the gates on 16 qubits, else every gate across a register of
+// that many qubits; range(1) gates.
 void BM_VisualEditAtTheEnd(benchmark::State& state) {
-  const std::string qasm = sized::gate_lines(static_cast<std::size_t>(state.range(0)));
+  const auto qubits = static_cast<std::size_t>(state.range(0));
+  const auto gates = static_cast<std::size_t>(state.range(1));
+  const std::string qasm = qubits == 0 ? sized::gate_lines(gates) : sized::across_the_register(qubits, gates);
   const std::string edit = R"({"op":"insert","name":"h","qubits":[3]})";
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -46,7 +58,10 @@ void BM_VisualEditAtTheEnd(benchmark::State& state) {
   }
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_VisualEditAtTheEnd)->Arg(1'250)->Arg(5'000)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisualEditAtTheEnd)
+    ->ArgsProduct({{0}, {1'250, 5'000, 20'000, 80'000}})
+    ->Args({65'536, 20'000})
+    ->Unit(benchmark::kMillisecond);
 
 // A short loop of a million gates: the measure reads only up to the bound.
 void BM_MeasureOfAMillionGatesUnrolled(benchmark::State& state) {

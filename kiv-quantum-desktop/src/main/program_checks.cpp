@@ -121,8 +121,8 @@ Routing critique_route(std::string_view qasm, std::optional<std::string_view> in
 
 Routing repair_route(std::string_view qasm, std::string_view options) {
   return blocking_if(options.size() > kRepairAtOnce.bytes ||
-                     program_over(qasm, {}, ProgramBound{kRepairAtOnce.bytes - options.size(), kRepairAtOnce.steps,
-                                                         kRepairAtOnce.work}));
+                     program_over(qasm, {}, ProgramBound{kRepairAtOnce.bytes - options.size(), kRepairAtOnce.qubits,
+                                                         kRepairAtOnce.steps, kRepairAtOnce.work}));
 }
 
 std::string novelty(std::string_view args) {

@@ -29,7 +29,7 @@ std::string critique(std::string_view qasm, std::optional<std::string_view> inpu
 // the interface reads every critique): the circuit pane asks for a critique
 // on every refresh, and a task left behind for each pause in a person's
 // typing would pile up. Inputs that do not read are answered at once.
-inline constexpr ProgramBound kCritiqueAtOnce{262'144, 20'000, 200'000};
+inline constexpr ProgramBound kCritiqueAtOnce{262'144, kEveryQubit, 20'000, 200'000};
 Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs);
 
 // The equivalence verdict of two program texts; never the failure answer.
@@ -53,7 +53,7 @@ std::string repair(std::string_view qasm, std::string_view options);
 // bytes; above it the repair runs as a blocking task. A text that does not
 // read is measured by its bytes alone: each fault a rule mends costs a
 // reading of the whole text again.
-inline constexpr ProgramBound kRepairAtOnce{65'536, 20'000, 200'000};
+inline constexpr ProgramBound kRepairAtOnce{32'768, kEveryQubit, 20'000, 200'000};
 Routing repair_route(std::string_view qasm, std::string_view options);
 
 // The novelty assessment from the JSON text of its arguments ("qasm",

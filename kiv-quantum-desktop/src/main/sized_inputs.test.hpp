@@ -43,6 +43,18 @@ inline std::string unrolled(std::size_t gates) {
   return kProgramHead + "for int i in [0:" + std::to_string(gates) + " - 1] { h q[i % 16]; }\n";
 }
 
+// `gates` two-qubit gates between the first and the last of `qubits`
+// qubits: every gate crosses every wire.
+inline std::string across_the_register(std::size_t qubits, std::size_t gates) {
+  const std::string first = "q[0]";
+  const std::string last = "q[" + std::to_string(qubits - 1) + "]";
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+  for (std::size_t k = 0; k < gates; ++k) {
+    text += k % 2 == 0 ? "cx " + first + ", " + last + ";\n" : "cz " + last + ", " + first + ";\n";
+  }
+  return text;
+}
+
 // `lines` gate statements, every one missing its semicolon.
 inline std::string missing_semicolons(std::size_t lines) {
   std::string text = kProgramHead;

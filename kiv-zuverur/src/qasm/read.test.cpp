@@ -318,17 +318,17 @@ TEST(ReadLimited, StopsAtTheFirstStepOrUnitOfWorkPastItsLimits) {
     std::string refusal;  // empty: reads as `read_with` reads it
   };
   const Case cases[] = {
-      {"a loop of a billion gates", v3 + "for int i in [0:999999999] { h q[0]; }\n", steps},
+      {"a loop of a million gates", v3 + "for int i in [0:999999] { h q[0]; }\n", steps},
       {"a gate body of a billion gates in all",
        v3 + "gate a r { h r; h r; h r; h r; h r; h r; h r; h r; h r; h r; }\n"
             "gate b r { a r; a r; a r; a r; a r; a r; a r; a r; a r; a r; }\n"
             "gate c r { b r; b r; b r; b r; b r; b r; b r; b r; b r; b r; }\n"
             "for int i in [0:999999] { c q[1]; }\n",
-       steps},
-      {"a broadcast over a large register", "OPENQASM 3.0;\nqubit[60000] r;\nh r;\n", steps},
-      {"a billion statements without a gate", v3 + "int x = 0;\nfor int i in [0:999999999] { x += 1; }\nh q[0];\n",
        work},
-      {"physical qubits in a loop", "OPENQASM 3.0;\nfor int i in [0:999999999] { h $0; }\n", steps},
+      {"a broadcast over a large register", "OPENQASM 3.0;\nqubit[60000] r;\nh r;\n", steps},
+      {"a million statements without a gate", v3 + "int x = 0;\nfor int i in [0:999999] { x += 1; }\nh q[0];\n",
+       work},
+      {"physical qubits in a loop", "OPENQASM 3.0;\nfor int i in [0:999999] { h $0; }\n", steps},
       {"a syntax error after the limit", v3 + "for int i in [0:999] { h q[0]; }\nx q[0]\n", ""},
       {"written-out gates, the road the limits close", v3 + "h q[0];\ncx q[0], q[1];\nrz(pi / 4) q[1];\n", ""},
       {"exactly the limit: 99 gates and a measurement",

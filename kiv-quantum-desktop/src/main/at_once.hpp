@@ -46,9 +46,9 @@ inline constexpr std::uint32_t kEveryQubit = 65'536;
 // What a program text is over `bound` by, in words ("the program has
 // 15000000 bytes", "the program has 65536 qubits", or the reader's own "the
 // program takes more than the 20000 steps it is held to"); none when it is
-// within. A text that does not
-// read is within: its failure comes from a reading no longer than the bound
-// allows. A text too long is not looked into at all.
+// within. A text that does not read is within: its failure comes from a
+// reading no longer than the bound allows. A text too long is not looked
+// into at all.
 std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
                                         const ProgramBound& bound);
 

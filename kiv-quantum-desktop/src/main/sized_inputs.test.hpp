@@ -1,7 +1,8 @@
 // Inputs of a chosen size for the tests and benchmarks of what the quick
-// commands answer at once: programs written out a gate a line or unrolled
-// from a short loop, a program missing every semicolon, a correctness record
-// of empty entries and two texts that differ on every other line.
+// commands answer at once: programs written out a gate a line, unrolled
+// from a short loop or crossing a wide register, a program missing every
+// semicolon, a correctness record of empty entries and two texts that differ
+// on every other line.
 #pragma once
 
 #include <cstddef>

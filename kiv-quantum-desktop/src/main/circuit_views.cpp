@@ -63,4 +63,17 @@ std::string visual_edit(std::string_view qasm, std::string_view edit) {
   return dump(*edited);
 }
 
+Routing picture_route(std::string_view qasm, std::string_view format) {
+  const auto over = program_over(qasm, {}, kPictureAtOnce);
+  if (over && format == "description") {
+    return Refused{error_json("a description is told at once for a program of " +
+                              program_bound_words(kPictureAtOnce) + "; " + *over)};
+  }
+  return blocking_if(over.has_value());
+}
+
+Routing visual_edit_route(std::string_view qasm, std::string_view edit) {
+  return blocking_if(edit.size() > kVisualEditAtOnce.bytes || program_over(qasm, {}, kVisualEditAtOnce));
+}
+
 }  // namespace kiv_zuverur_desktop

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/at_once.hpp"
+
 namespace kiv_zuverur::qasm {
 struct Program;
 }
@@ -31,5 +33,18 @@ std::string picture(std::string_view qasm, std::string_view format);
 
 // The edited program, from the JSON text of one edit.
 std::string visual_edit(std::string_view qasm, std::string_view edit);
+
+// The largest program `picture` draws or describes at once on the window's
+// thread. Above it a drawing (svg or latex, which the person exports by hand)
+// runs as a blocking task; a description, which the circuit pane asks for on
+// every refresh, is refused naming the bound, so that no task is left behind
+// for each pause in a person's typing.
+inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
+Routing picture_route(std::string_view qasm, std::string_view format);
+
+// The largest program `visual_edit` edits at once; above it the edit runs
+// as a blocking task.
+inline constexpr ProgramBound kVisualEditAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing visual_edit_route(std::string_view qasm, std::string_view edit);
 
 }  // namespace kiv_zuverur_desktop

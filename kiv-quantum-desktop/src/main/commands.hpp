@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "main/at_once.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -67,6 +68,10 @@ using TaskBody = std::function<std::string(const Velmora& task_state)>;
 using Prepared = std::variant<TaskBody, AnswerNow, FailCall>;
 using Prepare = std::function<Prepared(const Arguments& arguments)>;
 
+// A quick command's measure of one call against the largest input its module
+// says it answers at once, taken on the calling thread before the body runs.
+using Route = std::function<Routing(const Arguments& arguments)>;
+
 struct Command {
   std::string_view name;
   std::vector<ArgSpec> arguments;
@@ -77,6 +82,10 @@ struct Command {
   Unfinished unfinished = Unfinished::FailsCall;
   // Background only; without it the task hands `body` over as it is.
   Prepare prepare = nullptr;
+  // Quick only; without it every call runs at once. A call it finds above
+  // the bound runs as a blocking task (`body` handed over as a background
+  // command's is) or is answered with its refusal.
+  Route route = nullptr;
 };
 
 // The 58 commands, in the order the interface's documentation lists them.

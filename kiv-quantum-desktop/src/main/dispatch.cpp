@@ -157,15 +157,27 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     start_background(*command, state, std::move(read).value(), std::move(reply), start);
     return true;
   }
-  std::string answer;
+  // A quick call answers on this thread unless its measure finds it above
+  // what the command answers at once; then it is refused, or its body goes
+  // to the pool as a background command's does.
+  std::optional<std::string> answer;
   try {
-    answer = command->body(state, read.value());
+    const Routing routing = command->route ? command->route(read.value()) : Routing(AtOnce{});
+    if (const auto* refused = std::get_if<Refused>(&routing)) {
+      answer = refused->answer;
+    } else if (std::holds_alternative<AtOnce>(routing)) {
+      answer = command->body(state, read.value());
+    }
   } catch (...) {
     // A fault of a quick body must not unwind into the window's event loop.
     reply.reject(stopped_on_fault(command->name));
     return true;
   }
-  reply.resolve(std::move(answer));
+  if (!answer) {
+    start_background(*command, state, std::move(read).value(), std::move(reply), start);
+    return true;
+  }
+  reply.resolve(std::move(*answer));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,61 @@ TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
   EXPECT_EQ(seen.optional_text(1), nullptr);
   EXPECT_EQ(seen.count(2), 1000u);
   EXPECT_TRUE(seen.flag(3));
+}
+
+// A quick call whose measure finds it above its bound is refused without its
+// body, or handed to the pool as a background call is (with its own copy of
+// the state); within it, or without a measure, it answers on this thread.
+TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
+  const Velmora state = dispatch_test_state();
+  int runs = 0;
+  const Velmora* seen_state = nullptr;
+  std::vector<Command> table;
+  table.push_back({"probe", {{"size", ArgKind::Text}}, true, Runs::Quick,
+                   [&](const Velmora& given, const Arguments& arguments) {
+                     ++runs;
+                     seen_state = &given;
+                     return "{\"ran\":\"" + arguments.text(0) + "\"}";
+                   },
+                   Unfinished::FailsCall, nullptr, [](const Arguments& arguments) -> Routing {
+                     const std::string& size = arguments.text(0);
+                     if (size == "large") return AsBlockingTask{};
+                     if (size == "refused") return Refused{error_json("at most small")};
+                     if (size == "fault") throw std::runtime_error("no measure");
+                     return AtOnce{};
+                   }});
+  struct Case {
+    std::string size;
+    bool handed_over;
+    CallOutcome outcome;
+    int runs;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"small", false, {R"({"ran":"small"})", std::nullopt}, 1},
+           {"large", true, {R"({"ran":"large"})", std::nullopt}, 1},
+           {"refused", false, {error_json("at most small"), std::nullopt}, 0},
+           {"fault", false, {std::nullopt, "internal: the probe command stopped: no measure"}, 0},
+       }) {
+    runs = 0;
+    seen_state = nullptr;
+    CallOutcome outcome;
+    int started = 0;
+    Reply reply{[&](std::string text) { outcome.answer = std::move(text); },
+                [&](std::string message) { outcome.rejected = std::move(message); }};
+    call_command(table, state, "probe", R"({"size":")" + c.size + "\"}", reply, [&](std::function<void()> task) {
+      ++started;
+      EXPECT_EQ(runs, 0) << "a call handed over runs only in its task";
+      EXPECT_FALSE(outcome.answer) << "a call handed over answers only from its task";
+      task();
+    });
+    EXPECT_EQ(started, c.handed_over ? 1 : 0) << c.size;
+    EXPECT_EQ(outcome.answer, c.outcome.answer) << c.size;
+    EXPECT_EQ(outcome.rejected, c.outcome.rejected) << c.size;
+    EXPECT_EQ(runs, c.runs) << c.size;
+    if (c.runs > 0) {
+      EXPECT_EQ(seen_state == &state, !c.handed_over) << c.size;
+    }
+  }
 }
 
 TEST(WholeCount, AcceptsWholeNumbersInRangeHoweverWritten) {

@@ -110,6 +110,21 @@ std::string repair(std::string_view qasm, std::string_view options) {
   return dump(*repaired);
 }
 
+Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return AtOnce{};
+  const auto over = program_over(qasm, *read, kCritiqueAtOnce);
+  if (!over) return AtOnce{};
+  return Refused{not_ok("a critique is made at once for a program of " + program_bound_words(kCritiqueAtOnce) +
+                        "; " + *over)};
+}
+
+Routing repair_route(std::string_view qasm, std::string_view options) {
+  return blocking_if(options.size() > kRepairAtOnce.bytes ||
+                     program_over(qasm, {}, ProgramBound{kRepairAtOnce.bytes - options.size(), kRepairAtOnce.qubits,
+                                                         kRepairAtOnce.steps, kRepairAtOnce.work}));
+}
+
 std::string novelty(std::string_view args) {
   auto read = json_argument(args);
   if (!read) return not_json_answer("the arguments are not JSON: ", read.error().message);

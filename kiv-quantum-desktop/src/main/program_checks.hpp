@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/at_once.hpp"
+
 namespace kiv_zuverur_desktop {
 
 // The editor's lint summary; inputs that do not read answer {"ok": false,
@@ -21,6 +23,14 @@ std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
 // inputs appended. Failures are {"ok": false, "error"} for inputs and
 // {"ok": false, "error", "line"} for the program.
 std::string critique(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The largest program `critique` answers at once on the window's thread.
+// Above it the call is refused naming the bound ({"ok": false, "error"}, as
+// the interface reads every critique): the circuit pane asks for a critique
+// on every refresh, and a task left behind for each pause in a person's
+// typing would pile up. Inputs that do not read are answered at once.
+inline constexpr ProgramBound kCritiqueAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs);
 
 // The equivalence verdict of two program texts; never the failure answer.
 std::string equivalent(std::string_view a, std::string_view b);
@@ -38,6 +48,13 @@ nlohmann::ordered_json repair_choices(std::string_view options);
 // The repair record. Options that are empty, blank or not JSON repair with
 // the defaults. A refusal answers its refusal record with "error" added.
 std::string repair(std::string_view qasm, std::string_view options);
+
+// The largest program `repair` mends at once, its options counted in its
+// bytes; above it the repair runs as a blocking task. A text that does not
+// read is measured by its bytes alone: each fault a rule mends costs a
+// reading of the whole text again.
+inline constexpr ProgramBound kRepairAtOnce{32'768, kEveryQubit, 20'000, 200'000};
+Routing repair_route(std::string_view qasm, std::string_view options);
 
 // The novelty assessment from the JSON text of its arguments ("qasm",
 // "inputs", "against", "weighed", "reference") when it is "ok"; else the

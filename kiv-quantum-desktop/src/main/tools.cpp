@@ -42,6 +42,8 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
                          [&](std::string_view n, const Json& a) { return engine::versions::call(n, a, state.key); });
 }
 
+Routing history_route(std::string_view args) { return blocking_if(args.size() > kHistoryAtOnceBytes); }
+
 std::string locks(std::string_view name, std::string_view args) {
   return named_operation(name, args, engine::locks::call);
 }
@@ -80,5 +82,7 @@ std::string telemetry(std::string_view op, std::string_view args) {
   kiv_zuverur::Result<Json> answer = engine::telemetry::call(op, value.value());
   return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
 }
+
+Routing telemetry_route(std::string_view args) { return blocking_if(args.size() > kTelemetryAtOnceBytes); }
 
 }  // namespace kiv_zuverur_desktop

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/at_once.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -18,6 +19,11 @@ namespace kiv_zuverur_desktop {
 // "{name}: no such call on ..." for a name it does not offer, and the
 // operation's own messages. `history` and `study` seal with the state's key.
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
+// The largest "args" text `history` answers at once (the history document
+// and the texts its operation compares); above it the call runs as a
+// blocking task, the key copied into it as a background command's is.
+inline constexpr std::size_t kHistoryAtOnceBytes = 65'536;
+Routing history_route(std::string_view args);
 std::string locks(std::string_view name, std::string_view args);
 std::string rewrite(std::string_view name, std::string_view args);
 std::string taste(std::string_view name, std::string_view args);
@@ -31,5 +37,9 @@ std::string debug(std::string_view name, std::string_view args);
 // The correctness record's "record" and "corpus": "not JSON: {cause} [J001]"
 // when the arguments do not read, whatever the operation.
 std::string telemetry(std::string_view op, std::string_view args);
+// The largest "args" text `telemetry` answers at once (the correctness
+// record a corpus is made of); above it the call runs as a blocking task.
+inline constexpr std::size_t kTelemetryAtOnceBytes = 65'536;
+Routing telemetry_route(std::string_view args);
 
 }  // namespace kiv_zuverur_desktop

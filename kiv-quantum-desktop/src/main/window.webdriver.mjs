@@ -655,6 +655,35 @@ async function longCalls(base) {
   }
 }
 
+// A drawing of a million gates is made off the window's thread: while it is drawn (for
+// minutes; the application closes long before it ends) the window answers a quick call
+// within a second. The first signer call waits behind the picture's five megabytes of
+// text crossing to the window; the one timed comes after it.
+async function aLargePictureLeavesTheWindowAnswering(base) {
+  const at = await openSession(base);
+  const outcome = await inPage(
+    base,
+    at,
+    `const qasm = 'OPENQASM 3.0;\\nqubit q;\\n' + 'h q;\\nt q;\\n'.repeat(500000);
+     let drawn = false;
+     kivShell.core.invoke('picture', { qasm, format: 'svg' }).then(() => { drawn = true; }, () => { drawn = true; });
+     let asked = performance.now();
+     await kivShell.core.invoke('signer', {});
+     const crossed = performance.now() - asked;
+     asked = performance.now();
+     const signer = await kivShell.core.invoke('signer', {});
+     return { took: performance.now() - asked, crossed, did: JSON.parse(signer).did, drawn };`,
+  );
+  assert.ok(outcome.took < 1000, `the signer answered ${JSON.stringify(outcome)}`);
+  assert.match(outcome.did ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
+  assert.equal(outcome.drawn, false, JSON.stringify(outcome));
+  await command(base, 'DELETE', at);
+  console.log(
+    `window: answers a quick call in ${Math.round(outcome.took)} ms while it draws a picture of a million gates ` +
+      `(whose text took ${Math.round(outcome.crossed)} ms to cross to it)`,
+  );
+}
+
 try {
   const display = await startXvfb();
   const base = await startDriver(display);
@@ -665,6 +694,7 @@ try {
     await firstStart(base);
     await secondStart(base);
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
+    await aLargePictureLeavesTheWindowAnswering(base);
   }
 } finally {
   for (const child of started.reverse()) child.kill();

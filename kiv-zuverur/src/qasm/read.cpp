@@ -84,6 +84,13 @@ void make_room(elab::Elab& el, std::size_t ops) {
   advise_large_pages(el.lines.data(), el.lines.capacity() * sizeof(std::size_t));
 }
 
+// The elaborator held to what the caller lets a reading spend; left at
+// their largest, the limits let plain gate lines take their short road.
+void hold_reading(elab::Elab& el, ReadLimits limits) {
+  el.step_limit = limits.steps;
+  el.work_limit = limits.work;
+}
+
 // Parses the next top-level statement; the elaborator reads an `extern`
 // statement's tokens again, so those are copied into `held`.
 diag::Result<ast::Stmt> next_statement(parser::Parser& p, stream::Tokens& tokens, std::vector<lex::Token>& held) {
@@ -109,12 +116,14 @@ std::optional<diag::Result<elab::Flow>> run_plain(parser::Parser& p, elab::Elab&
 
 // The reading after a survey of the whole text: exact for every text, at
 // the cost of lexing and parsing it twice.
-Result<Reading, diag::Diagnostic> read_surveyed(std::string_view source, const Inputs& inputs, bool whole) {
+Result<Reading, diag::Diagnostic> read_surveyed(std::string_view source, const Inputs& inputs, bool whole,
+                                                 ReadLimits limits) {
   KIV_TRY(Survey surveyed, survey(source));
   stream::Tokens tokens(source);
   parser::Parser p(source, tokens, surveyed.version);
   std::vector<lex::Token> held;
   elab::Elab el(source, held, static_cast<std::uint8_t>(surveyed.version), inputs, std::nullopt, whole);
+  hold_reading(el, limits);
   KIV_CHECK(elab::begin(el, surveyed.physical, std::move(surveyed.global_names)));
   make_room(el, surveyed.calls);
   while (!p.at_end()) {
@@ -147,13 +156,15 @@ Result<Reading, diag::Diagnostic> read_surveyed(std::string_view source, const I
 // the names are those declared so far, and every name checked against them
 // is kept, so that when one of them turns out to be declared further down
 // the text is read again after a survey of the whole.
-Result<Reading, diag::Diagnostic> read_flagged(std::string_view source, const Inputs& inputs, bool whole) {
-  if (source.find('$') != std::string_view::npos) return read_surveyed(source, inputs, whole);
+Result<Reading, diag::Diagnostic> read_flagged(std::string_view source, const Inputs& inputs, bool whole,
+                                                ReadLimits limits = {}) {
+  if (source.find('$') != std::string_view::npos) return read_surveyed(source, inputs, whole, limits);
   stream::Tokens tokens(source);
   const ast::LangVersion version = parser::version_of(source, tokens);
   parser::Parser p(source, tokens, version);
   std::vector<lex::Token> held;
   elab::Elab el(source, held, static_cast<std::uint8_t>(version), inputs, std::nullopt, whole);
+  hold_reading(el, limits);
   std::set<std::string, std::less<>> looked_up;
   el.global_lookups = &looked_up;
   // The shortest gate statement, `x q;` and its line feed, takes 5 bytes.
@@ -188,7 +199,7 @@ Result<Reading, diag::Diagnostic> read_flagged(std::string_view source, const In
   }
   if (tokens.fault()) return *tokens.fault();
   for (const std::string& name : looked_up) {
-    if (el.global_names.contains(name)) return read_surveyed(source, inputs, whole);
+    if (el.global_names.contains(name)) return read_surveyed(source, inputs, whole, limits);
   }
   if (refused) return std::move(*refused);
   KIV_TRY(auto elaborated, elab::finish(el, inputs));
@@ -202,6 +213,10 @@ Result<Reading, diag::Diagnostic> read_with(std::string_view source, const Input
 }
 
 Result<Reading, diag::Diagnostic> read(std::string_view source) { return read_with(source, {}); }
+
+Result<Reading, diag::Diagnostic> read_limited_with(std::string_view source, const Inputs& inputs, ReadLimits limits) {
+  return read_flagged(source, inputs, false, limits);
+}
 
 Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs) {
   return read_flagged(source, inputs, true);

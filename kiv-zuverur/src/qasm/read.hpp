@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,18 @@ using Inputs = std::map<std::string, std::int64_t, std::less<>>;
 // The ordinary reading: gates under controls are written in standard gates.
 Result<Reading, diag::Diagnostic> read_with(std::string_view source, const Inputs& inputs);
 Result<Reading, diag::Diagnostic> read(std::string_view source);
+// What a reading may spend before it refuses (Q323): the steps it writes
+// (gates, measurements and the program's other steps) and the units of
+// classical work it does (statements walked, values made). A caller that must
+// answer at once prices a text by reading it held to what it can afford,
+// whatever loops and gate definitions the text unrolls into.
+struct ReadLimits {
+  std::uint64_t steps = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t work = std::numeric_limits<std::uint64_t>::max();
+};
+// The ordinary reading held to `limits`: within them, what `read_with` gives.
+Result<Reading, diag::Diagnostic> read_limited_with(std::string_view source, const Inputs& inputs, ReadLimits limits);
+
 // The whole reading: a gate under controls stays one op of its kind.
 Result<Reading, diag::Diagnostic> read_whole_with(std::string_view source, const Inputs& inputs);
 Result<Reading, diag::Diagnostic> read_whole(std::string_view source);

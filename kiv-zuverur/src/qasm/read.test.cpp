@@ -304,6 +304,57 @@ TEST(ReadStreamed, GivesWhatReadingTheWholeTextInTurnGives) {
   }
 }
 
+// A reading held to a number of steps and units of work stops at the first
+// one past them, however far the text would unroll, on either road through
+// the reader; within them it gives what the ordinary reading gives, and a
+// fault of the text itself still comes before the limit's refusal.
+TEST(ReadLimited, StopsAtTheFirstStepOrUnitOfWorkPastItsLimits) {
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\n";
+  const std::string steps = "the program takes more than the 100 steps it is held to";
+  const std::string work = "reading the program takes more than the 1000 units of work it is held to";
+  struct Case {
+    const char* name;
+    std::string src;
+    std::string refusal;  // empty: reads as `read_with` reads it
+  };
+  const Case cases[] = {
+      {"a loop of a million gates", v3 + "for int i in [0:999999] { h q[0]; }\n", steps},
+      {"a gate body of a billion gates in all",
+       v3 + "gate a r { h r; h r; h r; h r; h r; h r; h r; h r; h r; h r; }\n"
+            "gate b r { a r; a r; a r; a r; a r; a r; a r; a r; a r; a r; }\n"
+            "gate c r { b r; b r; b r; b r; b r; b r; b r; b r; b r; b r; }\n"
+            "for int i in [0:999999] { c q[1]; }\n",
+       work},
+      {"a broadcast over a large register", "OPENQASM 3.0;\nqubit[60000] r;\nh r;\n", steps},
+      {"a million statements without a gate", v3 + "int x = 0;\nfor int i in [0:999999] { x += 1; }\nh q[0];\n",
+       work},
+      {"physical qubits in a loop", "OPENQASM 3.0;\nfor int i in [0:999999] { h $0; }\n", steps},
+      {"a syntax error after the limit", v3 + "for int i in [0:999] { h q[0]; }\nx q[0]\n", ""},
+      {"written-out gates, the road the limits close", v3 + "h q[0];\ncx q[0], q[1];\nrz(pi / 4) q[1];\n", ""},
+      {"exactly the limit: 99 gates and a measurement",
+       v3 + "bit c;\nfor int i in [0:98] { h q[0]; }\nc = measure q[1];\n", ""},
+      {"one past it", v3 + "bit c;\nfor int i in [0:99] { h q[0]; }\nc = measure q[1];\n", steps},
+  };
+  for (const Case& c : cases) {
+    auto limited = read_limited_with(c.src, {}, ReadLimits{100, 1000});
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(limited.ok()) << c.name;
+      EXPECT_EQ(limited.error().code(), "Q323") << c.name;
+      EXPECT_EQ(limited.error().message(), c.refusal) << c.name;
+      continue;
+    }
+    auto ordinary = read_with(c.src, {});
+    if (!ordinary.ok()) {
+      ASSERT_FALSE(limited.ok()) << c.name;
+      EXPECT_EQ(limited.error(), ordinary.error()) << c.name;
+    } else {
+      ASSERT_TRUE(limited.ok()) << c.name << ": " << limited.error().to_string();
+      EXPECT_EQ(limited->program.ops, ordinary->program.ops) << c.name;
+      EXPECT_EQ(limited->lines, ordinary->lines) << c.name;
+    }
+  }
+}
+
 // Random programs of statements that take the short road and statements
 // that do not, right and wrong, in both versions: the streamed reading still
 // gives what reading the whole text in turn gives.

@@ -1,0 +1,62 @@
+// Where one call of a quick command runs, by the size of its input. A quick
+// command runs on the thread that runs the window's event loop, so it must
+// answer at once or not there at all: each one names, in its own module, the
+// largest input it answers at once, and a call above it either runs as a
+// blocking task on the pool or is refused with a message naming the bound.
+// Measuring a call costs little whatever its size: a text's length first,
+// then at most a reading held to the bound, never the whole program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "qasm/read.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// The call runs now, on the calling thread.
+struct AtOnce {};
+// The call's body runs on the pool of blocking threads and answers from there.
+struct AsBlockingTask {};
+// The call is answered at once with this text, and its body never runs.
+struct Refused {
+  std::string answer;
+};
+using Routing = std::variant<AtOnce, AsBlockingTask, Refused>;
+
+// The largest program a command answers at once: the bytes of its text, the
+// qubits it declares (a drawing's cost grows with its wires as with its
+// gates), and what reading it may spend (the steps it writes: gates,
+// measurements and the like; the units of classical work it does).
+struct ProgramBound {
+  std::size_t bytes;
+  std::uint32_t qubits;
+  std::uint64_t steps;
+  std::uint64_t work;
+};
+
+// As many qubits as the reader takes: a command whose cost does not grow
+// with the wires bounds them no further.
+inline constexpr std::uint32_t kEveryQubit = 65'536;
+
+// What a program text is over `bound` by, in words ("the program has
+// 15000000 bytes", "the program has 65536 qubits", or the reader's own "the
+// program takes more than the 20000 steps it is held to"); none when it is
+// within. A text that does not read is within: its failure comes from a
+// reading no longer than the bound allows. A text too long is not looked
+// into at all.
+std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                                        const ProgramBound& bound);
+
+// "at most {bytes} bytes, {qubits} qubits, {steps} steps and {work} units of
+// reading work".
+std::string program_bound_words(const ProgramBound& bound);
+
+// A call above the bound runs as a blocking task, any other at once.
+Routing blocking_if(bool above);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,89 @@
+// Inputs of a chosen size for the tests and benchmarks of what the quick
+// commands answer at once: programs written out a gate a line, unrolled
+// from a short loop or crossing a wide register, a program missing every
+// semicolon, a correctness record of empty entries and two texts that differ
+// on every other line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kiv_zuverur_desktop::sized {
+
+inline const std::string kProgramHead = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[16] q;\nbit[16] c;\n";
+
+// The gate statement `k` of a written-out program, without its semicolon:
+// four kinds in turn, on qubits that move so that no neighbours cancel.
+inline std::string gate_statement(std::size_t k) {
+  const std::string a = "q[" + std::to_string(k % 16) + "]";
+  switch (k % 4) {
+    case 0:
+      return "h " + a;
+    case 1:
+      return "cx " + a + ", q[" + std::to_string((k + 5) % 16) + "]";
+    case 2:
+      return "rz(0.25) " + a;
+    default:
+      return "t " + a;
+  }
+}
+
+// `gates` gates written out a statement a line.
+inline std::string gate_lines(std::size_t gates) {
+  std::string text = kProgramHead;
+  text.reserve(text.size() + gates * 16 + 32);
+  for (std::size_t k = 0; k < gates; ++k) text += gate_statement(k) + ";\n";
+  return text;
+}
+
+// The same, then every qubit measured (16 steps more).
+inline std::string written_out(std::size_t gates) { return gate_lines(gates) + "c = measure q;\n"; }
+
+// A short text whose loop unrolls into `gates` gates.
+inline std::string unrolled(std::size_t gates) {
+  return kProgramHead + "for int i in [0:" + std::to_string(gates) + " - 1] { h q[i % 16]; }\n";
+}
+
+// `gates` two-qubit gates between the first and the last of `qubits`
+// qubits: every gate crosses every wire.
+inline std::string across_the_register(std::size_t qubits, std::size_t gates) {
+  const std::string first = "q[0]";
+  const std::string last = "q[" + std::to_string(qubits - 1) + "]";
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+  for (std::size_t k = 0; k < gates; ++k) {
+    text += k % 2 == 0 ? "cx " + first + ", " + last + ";\n" : "cz " + last + ", " + first + ";\n";
+  }
+  return text;
+}
+
+// `lines` gate statements, every one missing its semicolon.
+inline std::string missing_semicolons(std::size_t lines) {
+  std::string text = kProgramHead;
+  for (std::size_t k = 0; k < lines; ++k) text += gate_statement(k) + "\n";
+  return text;
+}
+
+// The arguments of a correctness record's "corpus" with `records` empty
+// entries, each of which the bundle takes ("no verdict").
+inline std::string empty_records(std::size_t records) {
+  std::string text = "{\"records\":[";
+  for (std::size_t k = 0; k < records; ++k) text += k == 0 ? "{}" : ",{}";
+  return text + "]}";
+}
+
+// The arguments of a history's "changes" between two texts of `lines` lines
+// as programs are written, a few statements recurring, the second text
+// changing every other line: the line matcher's dearest case, many equal
+// lines off the diagonal and a change at every step.
+inline std::string changes_every_other_line(std::size_t lines) {
+  std::string base;
+  std::string proposed;
+  for (std::size_t k = 0; k < lines; ++k) {
+    const std::string recurring = "cx q[" + std::to_string(k % 4) + "], q[" + std::to_string((k + 1) % 4) + "];\\n";
+    base += recurring;
+    proposed += k % 2 == 1 ? "rz(" + std::to_string(k) + ") q[0];\\n" : recurring;
+  }
+  return "{\"base\":\"" + base + "\",\"proposed\":\"" + proposed + "\"}";
+}
+
+}  // namespace kiv_zuverur_desktop::sized

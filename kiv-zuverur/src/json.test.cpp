@@ -37,7 +37,7 @@ TEST(Json, AFaultQuotesTheTokenAsAnExcerpt) {
       << message;
   EXPECT_TRUE(
       read("[1." + std::string(100000, '1') + "ex]").error().message.ends_with("\xE2\x80\xA6 (100004 characters)'"));
-  EXPECT_TRUE(read("[1, nul]").error().message.ends_with("last read: 'nul]'"));
+  EXPECT_TRUE(read("[1, nul]").error().message.ends_with("last read: '1, nul]'"));
 }
 
 // Copying, writing and comparing recurse per level: a text nested past the

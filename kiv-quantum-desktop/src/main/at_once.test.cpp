@@ -111,6 +111,16 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string changes_over = sized::changes_every_other_line(50'000);
   ASSERT_GT(changes_over.size(), kHistoryAtOnceBytes);
   const std::string changes_within = sized::changes_every_other_line(100);
+  const auto cohort_of = [](std::size_t designs) {
+    Json programs = Json::array();
+    for (std::size_t i = 0; i < designs; ++i) {
+      programs.push_back({{"name", "p" + std::to_string(i)}, {"qasm", "OPENQASM 3.0; qubit q; h q; t q;"}});
+    }
+    return kiv_zuverur::json::dump(Json{{"programs", programs}});
+  };
+  const std::string cohort_over = cohort_of(1'000);
+  ASSERT_GT(cohort_over.size(), kConvergeAtOnceBytes);
+  const std::string cohort_within = cohort_of(3);
 
   struct Case {
     const char* command;
@@ -170,6 +180,9 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"telemetry", {{"op", "corpus"}, {"args", corpus_over}}, kBlocking},
       {"telemetry", {{"op", "corpus"}, {"args", sized::empty_records(3)}}, telemetry("corpus", sized::empty_records(3))},
+
+      {"converge", {{"name", "cohort"}, {"args", cohort_over}}, kBlocking},
+      {"converge", {{"name", "cohort"}, {"args", cohort_within}}, converge("cohort", cohort_within)},
 
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},

@@ -60,6 +60,8 @@ std::string converge(std::string_view name, std::string_view args) {
   return named_operation(name, args, engine::converge::call);
 }
 
+Routing converge_route(std::string_view args) { return blocking_if(args.size() > kConvergeAtOnceBytes); }
+
 std::string study(const Velmora& state, std::string_view name, std::string_view args) {
   return named_operation(name, args,
                          [&](std::string_view n, const Json& a) { return engine::study::call(n, a, state.key); });

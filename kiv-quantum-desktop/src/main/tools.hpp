@@ -28,6 +28,12 @@ std::string locks(std::string_view name, std::string_view args);
 std::string rewrite(std::string_view name, std::string_view args);
 std::string taste(std::string_view name, std::string_view args);
 std::string converge(std::string_view name, std::string_view args);
+// The largest "args" text `converge` answers at once: a cohort's distances
+// grow as the square and its eigenvalue sweeps as the cube of its designs
+// (a few hundred small programs fill this); above it the call runs as a
+// blocking task.
+inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
+Routing converge_route(std::string_view args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.
 // Run as a background body, a walk ends early when `cancel` reaches it and

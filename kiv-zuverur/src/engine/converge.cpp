@@ -178,6 +178,21 @@ std::set<std::size_t> ancestry(const std::vector<versions::Version>& all, std::s
   return reached;
 }
 
+Verdict verdict(const Trends& trends) {
+  const bool falling = trends.distance_trend && *trends.distance_trend < kFallingSlope;
+  if (trends.share && *trends.share >= kModelShare) {
+    return {true, percent(*trends.share) + "% of the program's gates are a model's"};
+  }
+  if (falling) {
+    const bool converging = (trends.share_trend && *trends.share_trend > 0.0) ||
+                            (!trends.distances.empty() && trends.distances.back() < kNearDistance);
+    return {converging, "the last " + std::to_string(trends.distances.size()) + " versions came " +
+                            text::fixed(-*trends.distance_trend, 2) + " closer to the model's proposals each"};
+  }
+  return {false, trends.any_entry ? "holding its own: not moving toward the model's proposals"
+                                  : "no version of yours follows a model's proposal yet"};
+}
+
 Result<Json> history(const versions::History& history, const qasm::Inputs& inputs) {
   const std::vector<versions::Version>& all = history.versions;
   Json series = Json::array();
@@ -214,38 +229,25 @@ Result<Json> history(const versions::History& history, const qasm::Inputs& input
     if (series[i]["distance"].is_number()) distances.push_back(series[i]["distance"].get<double>());
     if (series[i]["share"].is_number()) shares.push_back(series[i]["share"].get<double>());
   }
-  const std::optional<double> distance_trend = slope(distances);
-  const std::optional<double> share_trend = slope(shares);
-
-  std::optional<double> current;
+  Trends trends;
+  trends.distance_trend = slope(distances);
+  trends.share_trend = slope(shares);
+  trends.distances = std::move(distances);
+  trends.any_entry = !series.empty();
   if (auto head = history.head(); head.ok()) {
     if (auto authorship = history.authorship(head.value()->id, inputs); authorship.ok()) {
-      current = model_share(authorship.value());
+      trends.share = model_share(authorship.value());
     }
   }
-
-  const bool falling = distance_trend && *distance_trend < kFallingSlope;
-  bool converging = false;
-  std::string why;
-  if (current && *current >= kModelShare) {
-    converging = true;
-    why = percent(*current) + "% of the program's gates are a model's";
-  } else if (falling) {
-    converging = (share_trend && *share_trend > 0.0) || distances.back() < kNearDistance;
-    why = "the last " + std::to_string(distances.size()) + " versions came " + text::fixed(-*distance_trend, 2) +
-          " closer to the model's proposals each";
-  } else {
-    why = series.empty() ? "no version of yours follows a model's proposal yet"
-                         : "holding its own: not moving toward the model's proposals";
-  }
+  const Verdict said = verdict(trends);
 
   Json out = Json::object();
   out["series"] = std::move(series);
-  out["share"] = optional_number(current);
-  out["distance_trend"] = optional_number(distance_trend);
-  out["share_trend"] = optional_number(share_trend);
-  out["converging"] = converging;
-  out["why"] = why;
+  out["share"] = optional_number(trends.share);
+  out["distance_trend"] = optional_number(trends.distance_trend);
+  out["share_trend"] = optional_number(trends.share_trend);
+  out["converging"] = said.converging;
+  out["why"] = said.why;
   out["organic"] = group(organic);
   out["assisted"] = group(assisted);
   return out;

@@ -27,12 +27,12 @@ struct Design {
   std::optional<std::uint64_t> at;  // orders designs in time; its unit is the caller's
 };
 
-// The command answers on the window's thread, and a cohort's distances grow
-// as the square and its Jacobi sweeps as the cube of the designs (200 take
-// about 0.2 s, 500 about 4 s, 1,000 most of a minute): the command takes at
-// most this many and refuses more, naming the bound. The study's own calls of
-// `cohort` run on their caller's thread and are not bounded here.
-inline constexpr std::size_t kMostDesigns = 200;
+// A cohort's distances grow as the square and its Jacobi sweeps as the cube
+// of the designs (200 take about 0.2 s, 1,000 most of a minute): the command
+// takes at most this many and refuses more, naming the bound; the desktop
+// runs a large cohort as a blocking task. The study's own calls of `cohort`
+// run on their caller's thread and are not bounded here.
+inline constexpr std::size_t kMostDesigns = 1'000;
 
 // Runs one monitor operation by its exact name ("history", "cohort") on the
 // arguments. "inputs" is read first, whatever the name.
@@ -44,6 +44,26 @@ std::set<std::size_t> ancestry(const std::vector<versions::Version>& versions, s
 // The "history" answer: the series of the person's versions measured against
 // the model's proposals among their ancestors, the trends and the verdict.
 Result<nlohmann::ordered_json> history(const versions::History& history, const qasm::Inputs& inputs);
+
+// What the verdict of a history is made from: the head's model share, the
+// trend window's slopes and its distances (the rounded values as written).
+struct Trends {
+  std::optional<double> share;
+  std::optional<double> distance_trend;
+  std::optional<double> share_trend;
+  std::vector<double> distances;
+  bool any_entry = false;
+};
+
+struct Verdict {
+  bool converging = false;
+  std::string why;
+};
+
+// The first rule that applies: a head the model wrote at least half of; a
+// distance falling faster than 0.05 a version, converging when the share
+// rises too or the last distance is under 0.25; otherwise holding its own.
+Verdict verdict(const Trends& trends);
 
 // The "cohort" answer over designs in the caller's order; windows of time are
 // measured when there are at least two, every design is stamped and each

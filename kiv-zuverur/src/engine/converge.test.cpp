@@ -117,6 +117,37 @@ TEST(ConvergeHistory, VersionsComingCloserStepByStepAreConverging) {
   EXPECT_NE(why.find(" closer to the model's proposals each"), std::string::npos);
 }
 
+TEST(ConvergeVerdict, ThresholdsAreStrictWhereTheyAreSaidToBe) {
+  struct Case {
+    const char* what;
+    Trends trends;
+    bool converging;
+    const char* why;
+  };
+  const char* kHolding = "holding its own: not moving toward the model's proposals";
+  const std::vector<Case> cases = {
+      {"a slope of exactly -0.05 is not falling", {std::nullopt, -0.05, 0.2, {0.35, 0.3, 0.2}, true}, false, kHolding},
+      {"just below -0.05 is falling", {std::nullopt, -0.0501, 0.2, {0.35, 0.3, 0.2}, true}, true,
+       "the last 3 versions came 0.05 closer to the model's proposals each"},
+      {"a last distance of exactly 0.25 is not near", {std::nullopt, -0.1, -0.1, {0.45, 0.35, 0.25}, true}, false,
+       "the last 3 versions came 0.10 closer to the model's proposals each"},
+      {"a last distance just under 0.25 is near", {std::nullopt, -0.1, -0.1, {0.45, 0.35, 0.249}, true}, true,
+       "the last 3 versions came 0.10 closer to the model's proposals each"},
+      {"a flat share does not rise", {std::nullopt, -0.1, 0.0, {0.6, 0.5, 0.4}, true}, false,
+       "the last 3 versions came 0.10 closer to the model's proposals each"},
+      {"a share of exactly one half converges", {0.5, std::nullopt, std::nullopt, {}, false}, true,
+       "50% of the program's gates are a model's"},
+      {"a share just under one half does not", {0.499, std::nullopt, std::nullopt, {0.1}, true}, false, kHolding},
+      {"nothing measured", {0.0, std::nullopt, std::nullopt, {}, false}, false,
+       "no version of yours follows a model's proposal yet"},
+  };
+  for (const Case& c : cases) {
+    const Verdict said = verdict(c.trends);
+    EXPECT_EQ(said.converging, c.converging) << c.what;
+    EXPECT_EQ(said.why, c.why) << c.what;
+  }
+}
+
 TEST(ConvergeCall, InputsAreReadBeforeTheCallName) {
   const Json args = Json::parse(R"({"inputs":{"n":3.5}})");
   for (const char* name : {"history", "cohort", "nothing"}) {
@@ -150,7 +181,7 @@ TEST(ConvergeCall, MissingMembersSayWhatToGive) {
 TEST(ConvergeCohort, TooManyDesignsAreRefusedNamingTheLimit) {
   Json programs = Json::array();
   for (std::size_t i = 0; i <= kMostDesigns; ++i) programs.push_back(Json{{"name", "p"}, {"qasm", "x"}});
-  EXPECT_EQ(error_of("cohort", Json{{"programs", programs}}), "a cohort is at most 200 programs; this one has 201");
+  EXPECT_EQ(error_of("cohort", Json{{"programs", programs}}), "a cohort is at most 1000 programs; this one has 1001");
 }
 
 Json design(const std::string& name, const std::string& body, std::optional<std::int64_t> at = std::nullopt) {

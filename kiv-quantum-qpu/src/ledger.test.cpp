@@ -1,6 +1,7 @@
 #include "ledger.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,46 @@ TEST(Ledger, ConcurrentUpdatesLoseNoChange) {
   first.join();
   second.join();
   EXPECT_EQ(ledger.get(kHandleA)->polls(), 1000u);
+}
+
+// Two processes (the window and a second window, say) writing one record:
+// every change of each is kept, and the one that finishes the job is never
+// undone by the other's later change of an older state.
+TEST(Ledger, TwoProcessesWritingOneRecordKeepEveryChangeAndNeverGoBack) {
+  TempFolder temp;
+  const Ledger ledger(temp.path());
+  ASSERT_TRUE(ledger.put(Ticket{record_of(kHandleA)}).ok());
+  const auto poll = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      if (!ledger.update(kHandleA, [](Ticket& t) { t.record["polls"] = t.polls() + 1; }).ok()) return false;
+    }
+    return true;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(poll(200) ? 0 : 1);
+  EXPECT_TRUE(poll(200));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ledger.get(kHandleA)->polls(), 400u);
+
+  // One process finishes the job; the other, still holding the state it
+  // read before, writes "submitted" with a poll count: the record stays done.
+  const Ticket before = *ledger.get(kHandleA);
+  const pid_t finisher = ::fork();
+  ASSERT_GE(finisher, 0);
+  if (finisher == 0) {
+    _exit(ledger.update(kHandleA, [](Ticket& t) { t.done(Json{{"status", "done"}}); }).ok() ? 0 : 1);
+  }
+  ASSERT_EQ(::waitpid(finisher, &status, 0), finisher);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto stale = ledger.update(kHandleA, [&](Ticket& t) {
+    t.record["state"] = before.record["state"];
+    t.record["polls"] = before.polls() + 1;
+  });
+  ASSERT_TRUE(stale.ok());
+  EXPECT_EQ(ledger.get(kHandleA)->record["state"], "done");
 }
 
 TEST(Ledger, AFinishedJobIsNeverTakenBackByAStaleChange) {

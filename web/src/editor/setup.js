@@ -130,8 +130,9 @@ export function createEditor(host, options = {}) {
     return module;
   });
 
+  // Settles once the diagram carries the marks.
   function refreshHandMarks() {
-    markDiagramHands(diagram(), hands, textNow());
+    return markDiagramHands(diagram(), hands, textNow());
   }
 
   return {
@@ -166,7 +167,7 @@ export function createEditor(host, options = {}) {
           effects: [setHandMarkers.of(RangeSet.of(markers)), handsSwitch.reconfigure(handGutter)],
         });
       }
-      refreshHandMarks();
+      return refreshHandMarks();
     },
     refreshHandMarks,
   };

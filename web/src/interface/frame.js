@@ -9,7 +9,6 @@ import { EXAMPLES, exampleRequest, exampleShows, exampleTitle } from './examples
 import { methodName } from './job-request.js';
 import { jobSettings } from './job-settings.js';
 import { onOpen } from './on-open.js';
-import { mark } from './circuit-svg.js';
 import { programPane } from './program-pane.js';
 import { readStored, writeStored } from './stored.js';
 import { currentLocale, languageList, machineAssisted, text as pageText, textsReady } from './texts/index.js';
@@ -149,12 +148,12 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       build: (m) => m.shortcutsView({ engine, program, text }),
     },
     rewrites: {
-      load: () => import('./rewrite-view.js'),
-      build: (m) =>
+      load: () => Promise.all([import('./rewrite-view.js'), import('./circuit-svg.js')]),
+      build: ([m, drawing]) =>
         m.rewriteView({
           engine,
           program,
-          onMark: (ops) => mark(circuit?.drawing()?.svg, 'qc-rewrite', ops),
+          onMark: (ops) => drawing.mark(circuit?.drawing()?.svg, 'qc-rewrite', ops),
           offer: (source, note) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note),
           text,
         }),

@@ -51,9 +51,9 @@ async function writePage(outdir, placeholder) {
 }
 
 const SCRIPT_OPTIONS = {
-  // The bundle names each module's path in a comment and its source map, relative to the
-  // working folder: fixing that folder makes the same sources give the same bytes from any
-  // caller (the desktop build runs this from its build folder, npm from here).
+  // The source maps name each module's path relative to the working folder: fixing that
+  // folder makes the same sources give the same bytes from any caller (the desktop build runs
+  // this from its build folder, npm from here).
   absWorkingDir: here,
   bundle: true,
   format: 'esm',
@@ -76,7 +76,8 @@ export async function servedFiles(outdir) {
   return [...PAGE_FILES, ...(await chunkFiles(outdir))];
 }
 
-// Answers the folder and the sizes of the scripts written: {file: bytes}.
+// Answers the folder and, for every script written ({file: …}), its size in bytes, the scripts
+// it imports before it runs, the chunks it opens with import() and the modules it holds.
 export async function buildPage(outdir = join(here, 'dist')) {
   const names = await sharedNames();
   await mkdir(outdir, { recursive: true });

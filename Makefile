@@ -6,7 +6,7 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup test page-test run bench configure-test configure-release clean
+.PHONY: setup test page-test page-bench run bench configure-test configure-release clean
 
 setup:
 	@bash scripts/setup
@@ -36,7 +36,12 @@ run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	exec $(RELEASE_DIR)/kiv-quantum-desktop/kiv-quantum-desktop
 
-bench: setup $(RELEASE_DIR)/build.ninja
+# The page build's benchmark (the size of every script and of what the entry script loads
+# first) needs no C++ build; `make bench` prints it first.
+page-bench: setup
+	cd web && npm run --silent bench
+
+bench: page-bench setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target benchmarks
 	@set -e; found=0; for b in $$(find $(RELEASE_DIR) -maxdepth 3 -type f -name 'bench_*' -perm -u+x | sort); do \
 	  found=1; echo "== $$b"; $$b; done; \

@@ -3,17 +3,76 @@ import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { PAGE_FILES, buildPage, readShellNames } from './build.mjs';
+import { CHUNK_FOLDER, ENTRY_SCRIPT, PAGE_FILES, buildPage, loadedWith, readShellNames, servedFiles } from './build.mjs';
 import { SHELL_GLOBAL, STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
 
 let out;
+let scripts;
 before(async () => {
-  out = await buildPage(await mkdtemp(join(tmpdir(), 'velmora-build-')));
+  ({ outdir: out, scripts } = await buildPage(await mkdtemp(join(tmpdir(), 'velmora-build-'))));
 });
 after(() => rm(out, { recursive: true, force: true }));
 
-test('the build writes exactly the five files of the page', async () => {
-  assert.deepEqual((await readdir(out)).sort(), [...PAGE_FILES].sort());
+test('the build writes the five files of the page, its chunks, and a source map beside every script', async () => {
+  const maps = (names) => names.filter((name) => name.endsWith('.js')).map((name) => `${name}.map`);
+  assert.deepEqual((await readdir(out)).sort(), [...PAGE_FILES, ...maps(PAGE_FILES), CHUNK_FOLDER].sort());
+  const chunks = (await readdir(join(out, CHUNK_FOLDER))).filter((name) => !name.endsWith('.map'));
+  assert.ok(chunks.length > 0);
+  assert.deepEqual((await readdir(join(out, CHUNK_FOLDER))).sort(), [...chunks, ...maps(chunks)].sort());
+  // The page serves every script the build wrote, and only those.
+  const served = await servedFiles(out);
+  assert.deepEqual(served.filter((name) => name.endsWith('.js')).sort(), Object.keys(scripts).sort());
+  for (const name of Object.keys(scripts)) {
+    const map = JSON.parse(await readFile(join(out, `${name}.map`), 'utf8'));
+    assert.ok(Array.isArray(map.sources), name);
+  }
+});
+
+// The modules a script holds, with what it imports before it runs.
+const heldBy = (entry) => loadedWith(scripts, entry).flatMap((file) => scripts[file].modules);
+// Whether a list of modules holds one, named from this folder (packages found through a link
+// are named by the path they were found at).
+const holds = (modules, module) => modules.some((m) => m === module || m.endsWith(`/${module}`));
+
+test('the entry script holds the editor and the program pane; every other pane and view opens from a chunk', async () => {
+  const entry = heldBy(ENTRY_SCRIPT);
+  for (const module of ['src/editor/setup.js', 'src/interface/frame.js', 'src/interface/program-pane.js', 'src/interface/job-settings.js', 'node_modules/@codemirror/view/dist/index.js']) {
+    assert.ok(holds(entry, module), `the entry script lacks ${module}`);
+  }
+  // Each module opened later: absent from the entry, held by a chunk that the entry's code
+  // (or a chunk it opens) loads with import().
+  const opened = new Set();
+  const seen = new Set();
+  const visit = (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    for (const next of scripts[file].opens) opened.add(next);
+    for (const next of [...scripts[file].imports, ...scripts[file].opens]) visit(next);
+  };
+  visit(ENTRY_SCRIPT);
+  for (const module of [
+    'src/interface/circuit-pane.js',
+    'src/interface/run-view.js',
+    'src/interface/history-pane.js',
+    'src/interface/shortcuts-view.js',
+    'src/interface/rewrite-view.js',
+    'src/interface/compile-view.js',
+    'src/editor/tools.js',
+    'src/interface/texts/zh-CN/frame.js',
+    'node_modules/@codemirror/autocomplete/dist/index.js',
+  ]) {
+    assert.ok(!holds(entry, module), `the entry script holds ${module}`);
+    const chunk = Object.keys(scripts).find((file) => opened.has(file) && holds(scripts[file].modules, module));
+    assert.ok(chunk?.startsWith(`${CHUNK_FOLDER}/`), `no chunk opened on demand holds ${module}`);
+  }
+});
+
+test('the scripts are minified', async () => {
+  for (const name of Object.keys(scripts)) {
+    const script = await readFile(join(out, name), 'utf8');
+    assert.doesNotMatch(script, /^\s*\/\/ /m, `${name} keeps its comments`);
+    assert.doesNotMatch(script, /\n {2,}\S/, `${name} keeps its indentation`);
+  }
 });
 
 test("the page's one inline style carries the shell's nonce placeholder", async () => {

@@ -1,13 +1,16 @@
 // Writes the source that carries the interface in the executable: the five
-// built page files compressed with Brotli, the hashes of the two scripts for
-// the window's policy, a lookup table over the five keys, and the
+// built page files and the chunks of script the page loads on demand (the
+// `chunks` folder beside them), compressed with Brotli, the hashes of every
+// script for the window's policy, a lookup table over the keys, and the
 // application configuration document.
 // Usage: make_asset_table OUT.cpp CONFIGURATION.json PAGE-FOLDER
 #include <brotli/encode.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,14 +20,15 @@
 
 namespace {
 
-using kiv_zuverur_desktop::asset_table::kSlots;
 using kiv_zuverur_desktop::asset_table::slot_of;
 
-// The keys in the order the table is written; the scripts are hashed in the
-// order the policy names them.
-constexpr std::array<const char*, 5> kKeys = {"/velmora.js", "/worker.js", "/velmora.css", "/index.html",
-                                              "/tokens.css"};
+// The page's own files in the order the table is written, the chunks after
+// them; the scripts are hashed in the order the policy names them: these two,
+// then every chunk.
+constexpr std::array<const char*, 5> kPageKeys = {"/velmora.js", "/worker.js", "/velmora.css", "/index.html",
+                                                  "/tokens.css"};
 constexpr std::array<const char*, 2> kHashedScripts = {"/worker.js", "/velmora.js"};
+constexpr const char* kChunkFolder = "chunks";
 constexpr int kWindowBits = 22;
 
 [[noreturn]] void fail(const std::string& why) {
@@ -72,12 +76,39 @@ void refuse_inline_scripts(const std::string& key, const std::string& page) {
   }
 }
 
-std::uint64_t seed_without_collisions() {
+// The chunks' keys ("/chunks/…js"), sorted. The bundler names them by module
+// and hash; a name of any other form is a build fault, not a key to serve.
+std::vector<std::string> chunk_keys(const std::string& folder) {
+  std::vector<std::string> keys;
+  const std::filesystem::path chunks = std::filesystem::path(folder) / kChunkFolder;
+  if (!std::filesystem::is_directory(chunks)) return keys;
+  for (const auto& entry : std::filesystem::directory_iterator(chunks)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".js")) continue;
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+    if (!plain || !entry.is_regular_file()) fail("the chunk " + name + " is not a plain file with a plain name");
+    keys.push_back("/" + std::string(kChunkFolder) + "/" + name);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Twice as many slots as keys, a power of two, so that a seed that gives
+// every key a slot of its own comes quickly.
+std::size_t slot_count(std::size_t keys) {
+  std::size_t slots = 8;
+  while (slots < 2 * keys) slots *= 2;
+  return slots;
+}
+
+std::uint64_t seed_without_collisions(const std::vector<std::string>& keys, std::size_t slots) {
   for (std::uint64_t seed = 0; seed < 1'000'000; ++seed) {
-    std::array<bool, kSlots> taken{};
+    std::vector<bool> taken(slots, false);
     bool distinct = true;
-    for (const char* key : kKeys) {
-      std::size_t slot = slot_of(key, seed);
+    for (const std::string& key : keys) {
+      std::size_t slot = slot_of(key, seed, slots);
       if (taken[slot]) {
         distinct = false;
         break;
@@ -107,38 +138,45 @@ int main(int argc, char** argv) {
   const std::string folder = argv[3];
   if (configuration.empty()) fail("the configuration document is empty");
 
+  std::vector<std::string> keys(kPageKeys.begin(), kPageKeys.end());
+  const std::vector<std::string> chunks = chunk_keys(folder);
+  keys.insert(keys.end(), chunks.begin(), chunks.end());
   std::vector<std::string> plain;
-  for (const char* key : kKeys) plain.push_back(read_whole(folder + key));
-  for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    if (std::string(kKeys[i]).ends_with(".html")) refuse_inline_scripts(kKeys[i], plain[i]);
+  for (const std::string& key : keys) plain.push_back(read_whole(folder + key));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].ends_with(".html")) refuse_inline_scripts(keys[i], plain[i]);
   }
-  const std::uint64_t seed = seed_without_collisions();
+  const std::size_t slots = slot_count(keys.size());
+  const std::uint64_t seed = seed_without_collisions(keys, slots);
 
   std::ostringstream out;
   out << "// Written by make_asset_table from the built page; not edited by hand.\n"
          "#include \"main/asset_table.hpp\"\n\n"
          "namespace kiv_zuverur_desktop::asset_table {\n\nnamespace {\n\n";
   write_bytes(out, "kEmbeddedConfiguration", configuration);
-  for (std::size_t i = 0; i < kKeys.size(); ++i) write_bytes(out, "kEmbeddedAsset" + std::to_string(i), compressed(plain[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) write_bytes(out, "kEmbeddedAsset" + std::to_string(i), compressed(plain[i]));
 
-  std::array<std::string, kSlots> slots;
-  for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    slots[slot_of(kKeys[i], seed)] = "{\"" + std::string(kKeys[i]) + "\", kEmbeddedAsset" + std::to_string(i) +
-                                     ", sizeof kEmbeddedAsset" + std::to_string(i) + ", " +
-                                     std::to_string(plain[i].size()) + "}";
+  std::vector<std::string> table(slots);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    table[slot_of(keys[i], seed, slots)] = "{\"" + keys[i] + "\", kEmbeddedAsset" + std::to_string(i) +
+                                           ", sizeof kEmbeddedAsset" + std::to_string(i) + ", " +
+                                           std::to_string(plain[i].size()) + "}";
   }
   out << "\nconstexpr std::uint64_t kEmbeddedSeed = " << seed << "ull;\n";
-  out << "constexpr Asset kEmbeddedSlots[kSlots] = {\n";
-  for (const std::string& slot : slots) out << "  " << (slot.empty() ? "{}" : slot) << ",\n";
+  out << "constexpr std::size_t kEmbeddedSlotCount = " << slots << ";\n";
+  out << "constexpr Asset kEmbeddedSlots[kEmbeddedSlotCount] = {\n";
+  for (const std::string& slot : table) out << "  " << (slot.empty() ? "{}" : slot) << ",\n";
   out << "};\n\nconstexpr std::string_view kEmbeddedScriptHashes[] = {\n";
-  for (const char* script : kHashedScripts) {
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-      if (std::string(kKeys[i]) == script) out << "  \"" << hash_source(plain[i]) << "\",\n";
+  std::vector<std::string> hashed(kHashedScripts.begin(), kHashedScripts.end());
+  hashed.insert(hashed.end(), chunks.begin(), chunks.end());
+  for (const std::string& script : hashed) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == script) out << "  \"" << hash_source(plain[i]) << "\",\n";
     }
   }
   out << "};\n\n}  // namespace\n\n"
          "const Asset* find(std::string_view key) {\n"
-         "  const Asset& slot = kEmbeddedSlots[slot_of(key, kEmbeddedSeed)];\n"
+         "  const Asset& slot = kEmbeddedSlots[slot_of(key, kEmbeddedSeed, kEmbeddedSlotCount)];\n"
          "  return !slot.key.empty() && slot.key == key ? &slot : nullptr;\n}\n\n"
          "std::span<const std::string_view> script_hashes() { return kEmbeddedScriptHashes; }\n\n"
          "std::string_view configuration_text() {\n"

@@ -11,8 +11,9 @@
 
 namespace kiv_zuverur_desktop::asset_table {
 
-// One file: its path from the origin's root ("/velmora.js"), its bytes
-// compressed with Brotli, and the size of the plain file.
+// One file: its path from the origin's root ("/velmora.js",
+// "/chunks/circuit-pane-….js"), its bytes compressed with Brotli, and the
+// size of the plain file.
 struct Asset {
   std::string_view key;
   const std::uint8_t* compressed = nullptr;
@@ -20,23 +21,24 @@ struct Asset {
   std::size_t plain_size = 0;
 };
 
-// The slot a key falls in; the build picks a seed under which the five keys
-// fall in five different slots, so a lookup is one hash and one comparison.
-inline constexpr std::size_t kSlots = 8;
-constexpr std::size_t slot_of(std::string_view key, std::uint64_t seed) {
+// The slot a key falls in among `slots`; the build picks the number of slots
+// and a seed under which every key falls in a slot of its own, so a lookup is
+// one hash and one comparison.
+constexpr std::size_t slot_of(std::string_view key, std::uint64_t seed, std::size_t slots) {
   std::uint64_t hash = 0xcbf29ce484222325ull ^ seed;
   for (char c : key) {
     hash ^= static_cast<std::uint8_t>(c);
     hash *= 0x100000001b3ull;
   }
-  return static_cast<std::size_t>((hash ^ (hash >> 29)) % kSlots);
+  return static_cast<std::size_t>((hash ^ (hash >> 29)) % slots);
 }
 
 // The file under `key`, or null.
 const Asset* find(std::string_view key);
 
-// The policy sources of the two scripts' hashes, "'sha256-…'" over the plain
-// bytes, the worker's first and the main script's second.
+// The policy sources of the scripts' hashes, "'sha256-…'" over the plain
+// bytes: the worker's first, the main script's second, then each chunk's in
+// the order of their keys.
 std::span<const std::string_view> script_hashes();
 
 // The application configuration document, as written.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -66,6 +68,25 @@ std::string hash_source_of(const std::string& bytes) {
   return "'sha256-" + std::string(text) + "'";
 }
 
+// The chunks of script the build wrote beside the page, as keys ("/chunks/…js"),
+// sorted. The tests run from the repository's root, after the build.
+std::vector<std::string> built_chunks() {
+  std::vector<std::string> keys;
+  for (const auto& entry : std::filesystem::directory_iterator("web/dist/chunks")) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".js")) keys.push_back("/chunks/" + name);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::string read_built(const std::string& key) {
+  std::ifstream file("web/dist" + key, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
 TEST(Assets, EveryPathFindsAFile) {
   struct Case {
     const char* path;
@@ -122,19 +143,34 @@ TEST(Assets, TheServedHashesAreThoseOfTheServedScripts) {
   const std::vector<std::string> sources = directive_sources(page.policy, "script-src");
   const std::string worker = serve("/worker.js", window_policy()).body;
   const std::string main_script = serve("/velmora.js", window_policy()).body;
-  ASSERT_EQ(sources.size(), 3u) << page.policy;
-  EXPECT_EQ(sources[0], "'self'");
-  EXPECT_EQ(sources[1], hash_source_of(worker));
-  EXPECT_EQ(sources[2], hash_source_of(main_script));
-  EXPECT_EQ(sources[1].size(), 53u);
-  EXPECT_EQ(sources[2].size(), 53u);
+  // The worker, the main script, then every chunk the page loads on demand.
+  std::vector<std::string> expected = {"'self'", hash_source_of(worker), hash_source_of(main_script)};
+  const std::vector<std::string> chunks = built_chunks();
+  ASSERT_FALSE(chunks.empty());
+  for (const std::string& chunk : chunks) expected.push_back(hash_source_of(serve(chunk, window_policy()).body));
+  EXPECT_EQ(sources, expected) << page.policy;
+  std::string widened_script = "script-src";
+  for (const std::string& source : sources) {
+    if (source != "'self'") {
+      EXPECT_EQ(source.size(), 53u);
+    }
+    widened_script += " " + source;
+  }
   // Everything else of the policy is the window's own, unchanged.
-  const std::string widened_script = "script-src 'self' " + sources[1] + " " + sources[2];
   EXPECT_NE(page.policy.find(widened_script), std::string::npos);
 }
 
 TEST(Assets, TheCarriedFilesAreTheBuiltOnes) {
-  // The build writes the page into web/dist and carries what it wrote there.
+  // The build writes the page into web/dist and carries what it wrote there,
+  // every chunk included, each under its own key as a script.
+  for (const std::string& chunk : built_chunks()) {
+    const Served served = serve(chunk, window_policy());
+    EXPECT_EQ(served.key, chunk);
+    EXPECT_EQ(served.content_type, "text/javascript");
+    EXPECT_TRUE(served.policy.empty()) << chunk;
+    const std::string built = read_built(chunk);
+    EXPECT_TRUE(served.body == built) << chunk << ": carried " << served.body.size() << " bytes, built " << built.size();
+  }
   for (const char* name : {"index.html", "tokens.css", "velmora.css", "velmora.js", "worker.js"}) {
     std::ifstream file(std::string("web/dist/") + name, std::ios::binary);
     ASSERT_TRUE(file) << "the tests run from the repository's root, after the build: " << name;

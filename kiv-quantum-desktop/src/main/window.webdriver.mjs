@@ -236,8 +236,37 @@ async function lintBadgeOnTheEngine(base, at) {
   await lintOf(bell);
 }
 
+// How long the window took from the start of the application (the new session starts it) to
+// the editor holding its program. The page builds its frame, the editor with its program in
+// it, while its main script runs, before the document's DOMContentLoaded; that moment, in
+// the page's own clock, is the measure (and the moment this test first saw the program in
+// the editor, later by the driver's round trips, where the web view gives no such time).
+async function editorShown(base, at, began) {
+  const seen = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('.cm-content')?.textContent ?? '').includes('cx q[0], q[1];')",
+    `{ origin: performance.timeOrigin, now: performance.now(),
+       ready: performance.getEntriesByType('navigation')[0]?.domContentLoadedEventStart || null }`,
+    'the editor showed its program',
+  );
+  const page = seen.ready ?? seen.now;
+  return {
+    total: Math.round(seen.origin + page - began),
+    page: Math.round(page),
+    seen: Math.round(seen.now),
+    by: seen.ready === null ? 'as the test saw it' : 'when the page had built it',
+  };
+}
+
+const shownLine = (which, shown) =>
+  `window: ${which} start to the editor showing its program: ${shown.total} ms, ${shown.by} ` +
+  `(${shown.page} ms of it from the page's navigation; the test saw it at ${shown.seen} ms)`;
+
 async function firstStart(base) {
+  const began = Date.now();
   const at = await openSession(base);
+  console.log(shownLine('first', await editorShown(base, at, began)));
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
@@ -372,7 +401,9 @@ async function firstStart(base) {
 }
 
 async function secondStart(base) {
+  const began = Date.now();
   const at = await openSession(base);
+  console.log(shownLine('second', await editorShown(base, at, began)));
   const kept = await inPage(
     base,
     at,

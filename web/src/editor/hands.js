@@ -2,7 +2,6 @@
 // marks on the circuit diagram. Both show only while the editor holds the text they describe.
 import { RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { GutterMarker, gutter } from '@codemirror/view';
-import { mark } from '../interface/circuit-svg.js';
 import { text } from '../interface/texts/index.js';
 
 export const HAND_KINDS = ['person', 'assistant', 'agent', 'engine', 'origin', 'assistant_then_person', 'agent_then_person'];
@@ -77,12 +76,14 @@ export const handGutter = gutter({
 });
 
 // Marks the diagram's operations by hand while `hands` describes the editor's text, and
-// clears every hand mark otherwise.
-export function markDiagramHands(diagram, hands, editorText) {
+// clears every hand mark otherwise. The marking comes with the diagram's own module (a chunk
+// the circuit pane loads), so the marks follow once it is in; settles when they are made.
+export async function markDiagramHands(diagram, hands, editorText) {
   if (!diagram) return;
   const current = hands && hands.source === editorText;
   const gates = current && Array.isArray(hands.gates) ? hands.gates : [];
   const byKind = handOperations(gates);
   diagram.classList.toggle('vl-by-hand', gates.some((hand) => Boolean(handKind(hand))));
+  const { mark } = await import('../interface/circuit-svg.js');
   for (const [kind, ops] of byKind) mark(diagram, `qc-by-${kind}`, ops);
 }

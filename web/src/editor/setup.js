@@ -1,10 +1,7 @@
 // The program editor as the program pane sets it up: its extensions in order, its keys, its
-// theme, the lint source handed in by the frame, and the hands gutter.
-import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
-import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
-import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
-import { forceLinting, lintGutter, linter } from '@codemirror/lint';
-import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+// theme, the lint source handed in by the frame, and the hands gutter. The editor shows its
+// program first; its history, language, keys and tools (tools.js) come in a module of their
+// own right after, into the places they hold in the order.
 import { Annotation, Compartment, EditorState, RangeSet } from '@codemirror/state';
 import {
   EditorView,
@@ -14,9 +11,7 @@ import {
   keymap,
   lineNumbers,
 } from '@codemirror/view';
-import { completeOpenqasm } from './completion.js';
 import { HandMarker, handGutter, handMarkerStore, handMarkers, markDiagramHands, setHandMarkers } from './hands.js';
-import { openqasmHighlight, openqasmLanguage } from './openqasm.js';
 import { text } from '../interface/texts/index.js';
 
 export const LINT_DELAY_MS = 300;
@@ -83,21 +78,13 @@ export function createEditor(host, options = {}) {
   } = options;
   const handsSwitch = new Compartment();
   const readOnlySwitch = new Compartment();
+  const historySlot = new Compartment();
+  const languageSlot = new Compartment();
+  const keysSlot = new Compartment();
   let hands = null;
 
-  // The completion keys act only while a completion is open, and must come before the
-  // editing keys, whose Enter and arrows would otherwise take every press.
-  const keys = keymap.of([
-    { key: 'Mod-Enter', run: () => (run(), true) },
-    { key: 'Escape', run: () => (running() ? (cancel(), true) : false) },
-    ...completionKeymap,
-    ...closeBracketsKeymap,
-    ...defaultKeymap,
-    ...searchKeymap,
-    ...historyKeymap,
-    indentWithTab,
-  ]);
-
+  // Escape then Tab leaves the editor (the editor's own escape from Tab indenting), as its
+  // label says; Escape first cancels a run in progress.
   const nonce = pageStyleNonce();
   const extensions = [
     handMarkerStore,
@@ -107,25 +94,16 @@ export function createEditor(host, options = {}) {
     lineNumbers(),
     highlightActiveLineGutter(),
     highlightActiveLine(),
-    history(),
+    historySlot.of([]),
     drawSelection(),
-    indentOnInput(),
-    bracketMatching(),
-    closeBrackets(),
-    highlightSelectionMatches(),
-    openqasmLanguage,
-    syntaxHighlighting(openqasmHighlight),
-    // Equal matches keep the offer's own order (gates, keywords, constants, registers last)
-    // instead of the component's alphabetical one.
-    autocompletion({ override: [completeOpenqasm], defaultKeymap: false, compareCompletions: () => 0 }),
-    linter(lint, {
-      delay: LINT_DELAY_MS,
-      needsRefresh: (update) => update.transactions.some((tr) => tr.annotation(refreshMark)),
-    }),
-    lintGutter(),
+    languageSlot.of([]),
     editorTheme,
     EditorView.contentAttributes.of({ 'aria-label': label }),
-    keys,
+    keymap.of([
+      { key: 'Mod-Enter', run: () => (run(), true) },
+      { key: 'Escape', run: () => (running() ? (cancel(), true) : false) },
+    ]),
+    keysSlot.of([]),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) changed(update);
     }),
@@ -134,13 +112,33 @@ export function createEditor(host, options = {}) {
 
   const view = new EditorView({ state: EditorState.create({ doc: '', extensions }), parent: host });
   const textNow = () => view.state.doc.toString();
+  let loadedTools = null;
+  const tools = import('./tools.js').then((module) => {
+    const tools = module.editorTools({
+      lint,
+      delay: LINT_DELAY_MS,
+      needsRefresh: (update) => update.transactions.some((tr) => tr.annotation(refreshMark)),
+    });
+    view.dispatch({
+      effects: [
+        historySlot.reconfigure(tools.history),
+        languageSlot.reconfigure(tools.language),
+        keysSlot.reconfigure(tools.keys),
+      ],
+    });
+    loadedTools = module;
+    return module;
+  });
 
+  // Settles once the diagram carries the marks.
   function refreshHandMarks() {
-    markDiagramHands(diagram(), hands, textNow());
+    return markDiagramHands(diagram(), hands, textNow());
   }
 
   return {
     view,
+    // Settles once the language and tools are in the editor.
+    tools,
     text: textNow,
     // One change from the start to the end inserting the new text.
     replaceText(newText) {
@@ -152,7 +150,8 @@ export function createEditor(host, options = {}) {
     // Lint (and whatever else listens for the mark) again, for the same text.
     refresh() {
       view.dispatch({ annotations: refreshMark.of(true) });
-      forceLinting(view);
+      // Until the tools are in, the lint source runs when they come.
+      loadedTools?.forceLinting(view);
     },
     // hands: {source, lines, gates} from the versions pane, or nothing.
     showHands(given) {
@@ -168,7 +167,7 @@ export function createEditor(host, options = {}) {
           effects: [setHandMarkers.of(RangeSet.of(markers)), handsSwitch.reconfigure(handGutter)],
         });
       }
-      refreshHandMarks();
+      return refreshHandMarks();
     },
     refreshHandMarks,
   };

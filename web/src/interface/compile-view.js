@@ -6,8 +6,13 @@ import { draw } from './circuit-svg.js';
 import { element, note } from './dom.js';
 import { markStale, panelBox, showMessage } from './panel.js';
 import { ownWord } from './result-format.js';
-import { text as pageText } from './texts/index.js';
+import { addArea, text as pageText } from './texts/index.js';
+import en from './texts/en/compile_view.js';
+import zh from './texts/zh-CN/compile_view.js';
 import { messageOf } from '../engine/operations.js';
+
+// The view's own words travel with it.
+addArea('compile_view', { en, 'zh-CN': zh });
 
 export const CLIFFORD_T = 'Clifford+T';
 export const LEVELS = [0, 1, 2];

@@ -64,3 +64,9 @@ export function svgElement(tag, attributes = {}, ...children) {
   appendChildren(el, children);
   return el;
 }
+
+// A badge's words and its one state class.
+export function setBadge(badge, words, cls) {
+  badge.textContent = words;
+  badge.className = ['vl-badge', cls].filter(Boolean).join(' ');
+}

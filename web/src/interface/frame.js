@@ -1,23 +1,17 @@
 // The application frame: built once when the page loads. It picks the engine of this host,
 // builds the header, the grid of panes and the footer inside the root element, wires the
 // editor, the drawing and the road of a run to the engine, and restores the person's program.
+// The program pane comes with the page's script; every other pane and view is a module of its
+// own, loaded when it first opens, its place holding the loading state until then.
 import { element } from './dom.js';
 import { download } from './download.js';
 import { EXAMPLES, exampleRequest, exampleShows, exampleTitle } from './examples.js';
-import { historyPane } from './history-pane.js';
 import { methodName } from './job-request.js';
 import { jobSettings } from './job-settings.js';
-import { circuitPane } from './circuit-pane.js';
-import { mark } from './circuit-svg.js';
-import { compileView } from './compile-view.js';
+import { onOpen } from './on-open.js';
 import { programPane } from './program-pane.js';
-import { whereWords } from './result-format.js';
-import { rewriteView } from './rewrite-view.js';
-import { createRunHistory } from './run-history.js';
-import { runView } from './run-view.js';
-import { shortcutsView } from './shortcuts-view.js';
 import { readStored, writeStored } from './stored.js';
-import { currentLocale, languageList, machineAssisted, text as pageText } from './texts/index.js';
+import { currentLocale, languageList, machineAssisted, text as pageText, textsReady } from './texts/index.js';
 import { createEditor } from '../editor/setup.js';
 import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
 import { messageOf } from '../engine/operations.js';
@@ -145,61 +139,99 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
   let firstRefresh = true;
   let circuit = null;
-  // The views under the drawing; each is told of the text of every drawing refresh.
-  const views = {
-    shortcuts: shortcutsView({ engine, program, text }),
-    rewrites: rewriteView({
-      engine,
-      program,
-      onMark: (ops) => mark(circuit?.drawing()?.svg, 'qc-rewrite', ops),
-      offer: (source, note) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note),
-      text,
-    }),
-    compile: compileView({
-      engine,
-      program,
-      offer: (source, note) => propose(source, { kind: 'engine', name: 'Compile' }, note),
-      text,
-    }),
-  };
-  circuit = circuitPane({
-    engine,
-    program,
-    saveFile,
-    desktop,
-    say,
-    plan: settings.plan,
-    planRefresh: () => settings.refreshPlan?.(),
-    onDrawn: (source) => {
-      writeStored(DRAFT_KEY, source);
-      for (const view of Object.values(views)) view.stale(source);
+  // The views under the drawing, each added here once its module has built it; each is told
+  // of the text of every drawing refresh.
+  const views = {};
+  const viewPlaces = Object.entries({
+    shortcuts: {
+      load: () => import('./shortcuts-view.js'),
+      build: (m) => m.shortcutsView({ engine, program, text }),
     },
-    views: [views.shortcuts.node, views.rewrites.node, views.compile.node],
+    rewrites: {
+      load: () => Promise.all([import('./rewrite-view.js'), import('./circuit-svg.js')]),
+      build: ([m, drawing]) =>
+        m.rewriteView({
+          engine,
+          program,
+          onMark: (ops) => drawing.mark(circuit?.drawing()?.svg, 'qc-rewrite', ops),
+          offer: (source, note) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note),
+          text,
+        }),
+    },
+    compile: {
+      load: () => import('./compile-view.js'),
+      build: (m) =>
+        m.compileView({
+          engine,
+          program,
+          offer: (source, note) => propose(source, { kind: 'engine', name: 'Compile' }, note),
+          text,
+        }),
+    },
+  }).map(([key, { load, build }]) => onOpen({ load, build: (m) => (views[key] = build(m)), text }));
+  const circuitPlace = onOpen({
+    load: () => import('./circuit-pane.js'),
+    build: (m) =>
+      (circuit = m.circuitPane({
+        engine,
+        program,
+        saveFile,
+        desktop,
+        say,
+        plan: settings.plan,
+        planRefresh: () => settings.refreshPlan?.(),
+        onDrawn: (source) => {
+          writeStored(DRAFT_KEY, source);
+          for (const view of Object.values(views)) view.stale(source);
+        },
+        views: viewPlaces.map((place) => place.node),
+        text,
+      })),
     text,
   });
-  const history = createRunHistory();
+  // The run history, shared by the run pane and the history pane, opened with the first of them.
+  let historyStore = null;
+  const runHistory = () => (historyStore ??= import('./run-history.js').then((m) => m.createRunHistory()));
   let historyView = null;
-  const road = runView({
-    settings,
-    engine,
-    serviceEngine,
-    where: () => where,
-    desktop,
-    say,
-    history,
-    drawHistory: () => historyView?.draw(),
-    serviceKey: () => serviceKey,
-    ownSigner: () => ownSigner,
-    replaceWithOrigin,
+  // The run and result pane; its Run, Cancel, Later and predict-first controls take the place
+  // of a Run button that waits, disabled, in the header until the pane's module is in.
+  let road = null;
+  const roadControls = element('button', { type: 'button', class: 'vl-btn vl-primary', disabled: true, text: text('frame.run') });
+  const roadPlace = onOpen({
+    load: () => Promise.all([import('./run-view.js'), runHistory()]),
+    build: ([m, history]) => {
+      road = m.runView({
+        settings,
+        engine,
+        serviceEngine,
+        where: () => where,
+        desktop,
+        say,
+        history,
+        drawHistory: () => historyView?.draw(),
+        serviceKey: () => serviceKey,
+        ownSigner: () => ownSigner,
+        replaceWithOrigin,
+        text,
+      });
+      roadControls.replaceWith(road.predictBox, road.runButton, road.cancelButton, road.laterButton);
+      return road;
+    },
     text,
   });
-  historyView = historyPane({
-    history,
+  const runRoad = () => roadPlace.open().then((pane) => pane.run());
+  const historyPlace = onOpen({
+    load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),
+    build: ([m, format, history]) =>
+      (historyView = m.historyPane({
+        history,
+        text,
+        locale: currentLocale(),
+        methodName: (method) => methodName(method, text),
+        whereWords: (w) => format.whereWords(w, text),
+        frame: { replaceWithOrigin, fill: (request) => settings.fill(request), show: (shown) => roadPlace.open().then((pane) => pane.show(shown)), say },
+      })),
     text,
-    locale: currentLocale(),
-    methodName: (m) => methodName(m, text),
-    whereWords: (w) => whereWords(w, text),
-    frame: { replaceWithOrigin, fill: (request) => settings.fill(request), show: (shown) => road.show(shown), say },
   });
 
   // The where-to-run segments.
@@ -233,14 +265,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     brand,
     settings.examples,
     whereGroup,
-    road.predictBox,
-    road.runButton,
-    road.cancelButton,
-    road.laterButton,
+    roadControls,
     languageList(),
   );
   programView.node.append(settings.node);
-  const side = element('div', { class: 'vl-side' }, circuit.node, road.node, historyView.element);
+  const side = element('div', { class: 'vl-side' }, circuitPlace.node, roadPlace.node, historyPlace.node);
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
   const footer = element(
@@ -258,15 +287,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const keepDraft = () => writeStored(DRAFT_KEY, program());
   editor = createEditor(programView.editorHost, {
     lint: (view) => programView.lint(view),
-    run: () => road.run(),
-    cancel: () => road.cancel(),
-    running: () => road.running(),
-    diagram: () => circuit.diagram.querySelector('svg'),
+    run: runRoad,
+    cancel: () => road?.cancel(),
+    running: () => road?.running() ?? false,
+    diagram: () => circuit?.diagram.querySelector('svg') ?? null,
     changed: () => {
       if (!firstRefresh) programView.shows('');
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
-      circuit.schedule();
+      // Before the circuit pane is in, its first drawing takes the text as it is then.
+      circuit?.schedule();
     },
   });
 
@@ -279,9 +309,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     if (scope.document.visibilityState === 'hidden') keepDraft();
   });
 
-  // 12: method and history lists.
+  // 12: method and history lists; the side column's panes are open from the start.
   settings.refreshMethods?.();
-  historyView.draw();
+  const roadShown = roadPlace.open().catch(() => {});
+  const historyShown = historyPlace
+    .open()
+    .then((pane) => pane.draw())
+    .catch(() => {});
 
   // 14: the signer line.
   const signed = Promise.resolve()
@@ -306,15 +340,20 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         })
     : Promise.resolve();
 
-  // 16: the first drawing keeps the shows line of step 10; then one lint.
-  const drawn = circuit.refreshNow().finally(() => {
-    firstRefresh = false;
-  });
+  // 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
+  // drawing open with the circuit pane.
+  const drawn = circuitPlace
+    .open()
+    .then(() => Promise.all([circuit.refreshNow(), ...viewPlaces.map((place) => place.open())]))
+    .catch(() => {})
+    .finally(() => {
+      firstRefresh = false;
+    });
   editor.refresh();
 
   const handle = {
     view: editor.view,
-    run: () => road.run(),
+    run: runRoad,
     fill: (request) => settings.fill(request),
     request: () => settings.request(),
     propose: (source, hand, note) => propose(source, hand, note),
@@ -332,21 +371,30 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     setProgram,
     shows: programView.shows,
     programView,
-    circuit,
+    // The circuit pane once its module has built it.
+    get circuit() {
+      return circuit;
+    },
     views,
     settings,
-    road,
-    ready: Promise.all([signed, described, drawn]),
+    // The run and result pane once its module has built it.
+    get road() {
+      return road;
+    },
+    ready: Promise.all([signed, described, drawn, roadShown, historyShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };
   return handle;
 }
 
-// The page's entry: build the frame in the root element when there is one.
+// The page's entry: build the frame in the root element when there is one, once the chosen
+// language's texts are in (at once for English). Answers a promise of the page handle.
 export function startPage(scope = globalThis) {
   const root = scope.document?.getElementById('velmora');
   if (!root) return null;
-  scope.velmora = buildFrame(root, { scope });
-  return scope.velmora;
+  return textsReady.then(() => {
+    scope.velmora = buildFrame(root, { scope });
+    return scope.velmora;
+  });
 }

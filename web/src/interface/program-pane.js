@@ -1,7 +1,6 @@
 // The program pane: the lint badge, Open (with the QIR and jeff conversions), Save and Copy
 // link around the editor, and the line above the editor that says where the program came from.
-import { element } from './dom.js';
-import { setBadge } from './result-view.js';
+import { element, setBadge } from './dom.js';
 import { text as pageText } from './texts/index.js';
 import { lineDiagnostic } from '../editor/setup.js';
 import { messageOf } from '../engine/operations.js';

@@ -2,7 +2,7 @@
 // values, mitigation, device result, amplitudes and the receipt; then the checks made on this
 // host (a verdict worked out here when none was sealed, the receipt's check, the account of
 // who wrote the program), each writing only into its own row.
-import { element, note } from './dom.js';
+import { element, note, setBadge } from './dom.js';
 import { methodName } from './job-request.js';
 import {
   accuracyDetails,
@@ -163,11 +163,6 @@ function writtenBy(history, text, handWord) {
   });
 }
 
-// A badge's words and its one state class.
-export function setBadge(badge, words, cls) {
-  badge.textContent = words;
-  badge.className = ['vl-badge', cls].filter(Boolean).join(' ');
-}
 
 // shown: {job, where, took, prediction}. ctx: engine (the frame engine), text, desktop,
 // serviceKey () and ownSigner () (or null), checkJob (job) of the versions pane, handWord

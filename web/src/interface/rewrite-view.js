@@ -3,8 +3,13 @@
 // offers the rewritten program for review. Once asked, the list follows the editor.
 import { element } from './dom.js';
 import { capitalised, panelBox, showMessage } from './panel.js';
-import { text as pageText } from './texts/index.js';
+import { addArea, text as pageText } from './texts/index.js';
+import en from './texts/en/rewrite_view.js';
+import zh from './texts/zh-CN/rewrite_view.js';
 import { messageOf } from '../engine/operations.js';
+
+// The view's own words travel with it.
+addArea('rewrite_view', { en, 'zh-CN': zh });
 
 // The rules in the order the list shows them; a rule not named here comes before all of them.
 export const RULES = ['cancel', 'merge', 'through', 'conjugate', 'drop', 'move'];

@@ -1,11 +1,11 @@
 // The road of one run and the result pane: Run (and Mod-Enter), the optional prediction,
 // the engine client chosen by where-to-run, progress and cancellation, the result shown and
 // checked, the run history, the failed-run count, and Download job. One run at a time.
-import { element } from './dom.js';
+import { element, setBadge } from './dom.js';
 import { download } from './download.js';
 import { formatDuration, ownWord, programTitle, savedJobName, whereWords } from './result-format.js';
 import { pickerValue, replaceAtOnce } from './job-settings.js';
-import { resultView, setBadge } from './result-view.js';
+import { resultView } from './result-view.js';
 import { readStored, writeStored } from './stored.js';
 import { text as pageText } from './texts/index.js';
 import { verdictLine } from './verdict-view.js';

@@ -3,8 +3,13 @@
 // operations and time at the reference rate of 10^10 operations a second.
 import { element } from './dom.js';
 import { capitalised, markStale, panelBox, showMessage } from './panel.js';
-import { text as pageText } from './texts/index.js';
+import { addArea, text as pageText } from './texts/index.js';
+import en from './texts/en/shortcuts_view.js';
+import zh from './texts/zh-CN/shortcuts_view.js';
 import { messageOf } from '../engine/operations.js';
+
+// The view's own words travel with it.
+addArea('shortcuts_view', { en, 'zh-CN': zh });
 
 const ROUTES = ['stabilizer', 'cutrank', 'mps', 'light_cone', 'tensor_network', 'statevector'];
 // Binary units from the largest down, with their base-2 exponents.

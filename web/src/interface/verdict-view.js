@@ -1,7 +1,12 @@
 // How an engine verdict and an equivalence answer look everywhere in the interface: the same
 // level words, the same colour classes, the statement as the badge's title.
 import { element } from './dom.js';
-import { text } from './texts/index.js';
+import { addArea, text } from './texts/index.js';
+import en from './texts/en/verdict_view.js';
+import zh from './texts/zh-CN/verdict_view.js';
+
+// The view's own words travel with it.
+addArea('verdict_view', { en, 'zh-CN': zh });
 
 // Levels weakest first, each with its colour class ('' for none).
 const LEVEL_CLASS = {

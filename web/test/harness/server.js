@@ -5,10 +5,12 @@ import { createHash, randomBytes } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, join } from 'node:path';
-import { PAGE_FILES } from '../../build.mjs';
+import { chunkFiles, servedFiles } from '../../build.mjs';
 import { STYLE_NONCE_PLACEHOLDER } from '../../src/shell.js';
 import { WINDOW_POLICY, widenPolicy } from './policy.js';
 
+// The scripts whose hashes the policy names, in the shell's order: the worker, the entry
+// script, then the chunks.
 const SCRIPTS_HASHED = ['worker.js', 'velmora.js'];
 
 const CONTENT_TYPES = {
@@ -29,13 +31,13 @@ function escapeAttribute(value) {
   return String(value).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 }
 
-// dist: the folder of the five built files. extra: further files a test needs on the same
+// dist: the folder of the built page (its five files and its chunks). extra: further files a test needs on the same
 // origin, by path without the leading "/" (their bytes).
 export async function startPageServer({ dist, extra = {} }) {
   const files = new Map();
-  for (const name of PAGE_FILES) files.set(name, await readFile(join(dist, name)));
+  for (const name of await servedFiles(dist)) files.set(name, await readFile(join(dist, name)));
   for (const [name, bytes] of Object.entries(extra)) files.set(name, Buffer.from(bytes));
-  const scriptHashes = SCRIPTS_HASHED.map((name) => hashSource(files.get(name)));
+  const scriptHashes = [...SCRIPTS_HASHED, ...(await chunkFiles(dist))].map((name) => hashSource(files.get(name)));
 
   let rootAttributes = {};
   const servings = [];

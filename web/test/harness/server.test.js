@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -15,13 +15,18 @@ const FILES = {
   'velmora.css': '.vl{}',
   'velmora.js': 'console.log("main")',
   'worker.js': 'console.log("worker")',
+  'chunks/pane-B.js': 'export const b = 2;',
+  'chunks/pane-A.js': 'export const a = 1;',
 };
 
 let dist;
 let server;
 before(async () => {
   dist = await mkdtemp(join(tmpdir(), 'velmora-serve-'));
+  await mkdir(join(dist, 'chunks'));
   for (const [name, text] of Object.entries(FILES)) await writeFile(join(dist, name), text);
+  // A source map beside a chunk is not served as a script.
+  await writeFile(join(dist, 'chunks', 'pane-A.js.map'), '{}');
   server = await startPageServer({ dist });
 });
 after(async () => {
@@ -47,9 +52,10 @@ test('every serving draws a fresh nonce per placeholder and its policy names exa
   assert.equal(new Set(seen).size, 4);
 });
 
-test("the policy's script sources are the page's own origin, then the worker's and the main script's hashes", async () => {
+test("the policy's script sources are the page's own origin, then the worker's, the main script's and the chunks' hashes", async () => {
   const policy = (await fetch(server.url('/'))).headers.get('content-security-policy');
-  assert.equal(directive(policy, 'script-src'), `script-src 'self' ${sha(FILES['worker.js'])} ${sha(FILES['velmora.js'])}`);
+  const scripts = ['worker.js', 'velmora.js', 'chunks/pane-A.js', 'chunks/pane-B.js'];
+  assert.equal(directive(policy, 'script-src'), `script-src 'self' ${scripts.map((name) => sha(FILES[name])).join(' ')}`);
   for (const name of ['default-src', 'img-src', 'connect-src', 'worker-src']) {
     assert.equal(directive(policy, name), directive(WINDOW_POLICY, name));
   }
@@ -62,9 +68,13 @@ test('an address that names no file answers the page, as a page', async () => {
     assert.ok(answer.headers.get('content-security-policy'), path);
     assert.match(await answer.text(), /<main id="velmora"/, path);
   }
-  const script = await fetch(server.url('/velmora.js'));
-  assert.match(script.headers.get('content-type'), /^text\/javascript/);
-  assert.equal(script.headers.get('content-security-policy'), null);
+  for (const name of ['velmora.js', 'chunks/pane-A.js']) {
+    const script = await fetch(server.url(`/${name}`));
+    assert.match(script.headers.get('content-type'), /^text\/javascript/);
+    assert.equal(script.headers.get('content-security-policy'), null);
+    assert.equal(await script.text(), FILES[name]);
+  }
+  assert.match((await fetch(server.url('/chunks/pane-A.js.map'))).headers.get('content-type'), /^text\/html/);
 });
 
 test('root attributes set by a test reach the served page', async () => {

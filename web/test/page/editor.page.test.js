@@ -84,7 +84,7 @@ test('under the served policy the theme and the highlight colours take effect', 
   assert.deepEqual(look, {
     size: '13px',
     height: 300,
-    label: 'The OpenQASM program',
+    label: 'The OpenQASM program. Tab indents; press Escape, then Tab, to leave the editor',
     qubit: ['rgb(4, 5, 6)', '400', 'normal'],
     measure: ['rgb(1, 2, 3)', '400', 'normal'],
     cnot: ['rgb(7, 8, 9)', '600', 'normal'],
@@ -170,6 +170,27 @@ test('Mod-Enter runs; Escape cancels only while a run is in progress', async () 
   await page.evaluate(() => (window.running = true));
   await page.keyboard.press('Escape');
   assert.deepEqual(await page.evaluate(() => [window.seen.runs, window.seen.cancels, window.ed.text()]), [1, 1, '']);
+});
+
+test('Tab indents in the editor and keeps the focus there; Escape then Tab moves the focus out', async () => {
+  const { page } = await editorPage();
+  await page.evaluate(async () => {
+    await window.ed.tools;
+    window.ed.replaceText('h q;');
+    const next = document.createElement('button');
+    next.id = 'probe-next';
+    next.textContent = 'next';
+    document.body.append(next);
+  });
+  await focusEnd(page);
+  const focus = () =>
+    page.evaluate(() => ({ inEditor: window.ed.view.hasFocus, on: document.activeElement.id || document.activeElement.className }));
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focus(), { inEditor: true, on: 'cm-content' });
+  assert.notEqual(await page.evaluate(() => window.ed.text()), 'h q;', 'Tab left the text as it was');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focus(), { inEditor: false, on: 'probe-next' });
 });
 
 test('hands: markers and diagram marks for the text they describe, none for an older text', async () => {

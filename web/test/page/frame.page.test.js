@@ -44,6 +44,68 @@ test('with no draft and no link the Bell pair is in the editor with its sentence
   assert.deepEqual(errors, []);
 });
 
+// The circuit pane and the views under it are modules of their own, loaded when they first
+// open; until one is in, its place holds the loading state under its name.
+test('a pane opened for the first time shows the loading state in its place, then its view', async () => {
+  const { context } = session.browser;
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  const hold = async (route) => {
+    await held;
+    await route.continue();
+  };
+  await context.route('**/chunks/circuit-pane-*.js', hold);
+  try {
+    const server = await session.server();
+    const { page, errors } = await session.open(server, { frame: true, bridge: DESKTOP });
+    await page.waitForFunction(() => window.velmora !== undefined);
+    const waiting = await page.evaluate(() => {
+      const place = document.querySelector('.vl-side > .vl-loading');
+      return {
+        first: document.querySelector('.vl-side').firstElementChild === place,
+        busy: place?.getAttribute('aria-busy'),
+        words: place?.textContent,
+        circuit: document.querySelector('#vl-circ') !== null,
+        editor: document.querySelector('.cm-content') !== null,
+      };
+    });
+    assert.deepEqual(waiting, { first: true, busy: 'true', words: 'Loading…', circuit: false, editor: true });
+    release();
+    await page.evaluate(() => window.velmora.ready);
+    const shown = await page.evaluate(() => ({
+      first: document.querySelector('.vl-side').firstElementChild.id,
+      diagram: document.querySelector('#vl-diagram svg') !== null,
+      views: ['vl-shortcuts-panel', 'vl-rewrites-panel', 'vl-compile-panel'].map((id) => document.querySelector(`#vl-circ #${id}`) !== null),
+      loading: document.querySelectorAll('.vl-loading').length,
+    }));
+    assert.deepEqual(shown, { first: 'vl-circ', diagram: true, views: [true, true, true], loading: 0 });
+    assert.deepEqual(await policyViolations(page), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    release();
+    await context.unroute('**/chunks/circuit-pane-*.js', hold);
+  }
+});
+
+test('a view whose module cannot be loaded says so in its place; the rest of the page goes on', async () => {
+  const { context } = session.browser;
+  const refuse = (route) => route.abort();
+  await context.route('**/chunks/rewrite-view-*.js', refuse);
+  try {
+    const { page } = await openFrame({ bridge: DESKTOP });
+    const place = await page.evaluate(() => {
+      const failed = document.querySelector('#vl-circ .vl-loading');
+      return { busy: failed?.getAttribute('aria-busy'), words: failed?.textContent, bad: failed?.querySelector('.bad') !== null };
+    });
+    assert.equal(place.busy, 'false');
+    assert.equal(place.bad, true);
+    assert.match(place.words, /^This part of the page could not be loaded: /);
+    assert.equal(await page.evaluate(() => document.querySelector('#vl-shortcuts-panel') !== null && document.querySelector('#vl-diagram svg') !== null), true);
+  } finally {
+    await context.unroute('**/chunks/rewrite-view-*.js', refuse);
+  }
+});
+
 test('a link wins over a stored draft; an edit is kept as the draft and survives a reload', async () => {
   const server = await session.server();
   const draft = 'OPENQASM 3.0;\nqubit[3] r;\n';

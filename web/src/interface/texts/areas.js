@@ -13,7 +13,7 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 214],
+  ['frame', 216],
   ['gallery', 44],
   ['generators', 4],
   ['hardware', 38],
@@ -38,6 +38,16 @@ export const EXTRA_PREFIXES = {
 };
 
 export const SOURCE_LOCALE = 'en';
+
+// One language's table: the union of its areas in the area order, so that the table's
+// `_meta` is that of its last area.
+export function mergeAreas(areas) {
+  const table = {};
+  for (const [name] of AREAS) {
+    if (areas[name]) Object.assign(table, areas[name]);
+  }
+  return table;
+}
 
 // Every locale that has a table, with the name the language list shows for it.
 export const LANGUAGE_NAMES = {

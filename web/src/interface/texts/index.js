@@ -1,10 +1,35 @@
 // The page's texts: the language is chosen once, when the script loads, and every word of
-// the interface is looked up in it.
-import { LANGUAGE_NAMES } from './areas.js';
+// the interface is looked up in it. The page carries the English areas it needs from its
+// start; another language's come in a module of their own before the frame is built
+// (`textsReady`), and a view's own area, in both languages, comes with the view's module.
+import { LANGUAGE_NAMES, mergeAreas } from './areas.js';
 import { chooseLocale } from './locale.js';
 import { isMachineAssisted, makeLookup } from './lookup.js';
-import { TABLES } from './tables.js';
+import startAreas from './en/index.js';
 import { readStored, writeStored } from '../stored.js';
+
+// Each language's table as far as its areas are in: the lookup reads these same objects.
+const TABLES = Object.fromEntries(Object.keys(LANGUAGE_NAMES).map((locale) => [locale, {}]));
+const areasIn = Object.fromEntries(Object.keys(LANGUAGE_NAMES).map((locale) => [locale, {}]));
+
+// byLocale: {locale: {area: table}}. Merges the areas into their languages' tables, in the
+// area order; a language without a table is passed over.
+export function addAreas(byLocale) {
+  for (const [locale, areas] of Object.entries(byLocale)) {
+    if (!Object.prototype.hasOwnProperty.call(TABLES, locale)) continue;
+    Object.assign(areasIn[locale], areas);
+    const table = TABLES[locale];
+    for (const key of Object.keys(table)) delete table[key];
+    Object.assign(table, mergeAreas(areasIn[locale]));
+  }
+}
+
+// One view's area in every language: {locale: table}.
+export function addArea(area, byLocale) {
+  addAreas(Object.fromEntries(Object.entries(byLocale).map(([locale, table]) => [locale, { [area]: table }])));
+}
+
+addAreas({ en: startAreas });
 
 const LOCALE_KEY = 'kiv.velmora.locale';
 
@@ -25,7 +50,7 @@ function pageLocale() {
       stored: readStored(LOCALE_KEY),
       languages: preferredLanguages(),
     },
-    TABLES,
+    LANGUAGE_NAMES,
   );
 }
 
@@ -38,13 +63,25 @@ export function currentLocale() {
 
 export const text = makeLookup(TABLES, LOCALE);
 
+// The start areas of the languages other than English, each loaded only when chosen.
+const LATER_AREAS = { 'zh-CN': () => import('./zh-CN/index.js') };
+
+// Settles once the chosen language's start areas are in; should they fail to load, the
+// lookup's fall-back to English stands.
+export const textsReady = LATER_AREAS[LOCALE]
+  ? LATER_AREAS[LOCALE]().then(
+      (module) => addAreas({ [LOCALE]: module.default }),
+      () => {},
+    )
+  : Promise.resolve();
+
 export function machineAssisted() {
   return isMachineAssisted(TABLES, LOCALE);
 }
 
 // Keeps the choice and reloads the page, which then builds itself in that language.
 export function setLocale(locale, reload = () => globalThis.location.reload()) {
-  if (!Object.prototype.hasOwnProperty.call(TABLES, locale)) return;
+  if (!Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES, locale)) return;
   writeStored(LOCALE_KEY, locale);
   reload();
 }
@@ -55,7 +92,7 @@ export function languageList() {
   select.id = 'vl-lang';
   select.className = 'vl-select';
   select.setAttribute('aria-label', text('frame.language'));
-  for (const locale of Object.keys(TABLES)) {
+  for (const locale of Object.keys(LANGUAGE_NAMES)) {
     const option = document.createElement('option');
     option.value = locale;
     option.textContent = LANGUAGE_NAMES[locale] ?? locale;

@@ -10,9 +10,9 @@ import { AREA_TABLES, TABLES } from './tables.js';
 const textKeys = (table) => Object.keys(table).filter((key) => key !== '_meta').sort();
 const expectedCount = Object.fromEntries(AREAS);
 
-test('the area list holds 29 areas and 1015 keys in all', () => {
+test('the area list holds 29 areas and 1017 keys in all', () => {
   assert.equal(AREAS.length, 29);
-  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1015);
+  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1017);
 });
 
 test('every language with a table has a name in the language list', () => {
@@ -58,4 +58,11 @@ test('a merged table carries the _meta of its last area', () => {
   const last = written[written.length - 1];
   assert.equal(TABLES.en._meta.area, last);
   assert.equal(TABLES['zh-CN']._meta.area, last);
+});
+
+test("the editor's label tells a keyboard user how to leave it, in every language", () => {
+  for (const [locale, table] of Object.entries(TABLES)) {
+    const label = table['frame.editor_label'];
+    assert.match(label, /Escape[^]*Tab/, `${locale}: ${label}`);
+  }
 });

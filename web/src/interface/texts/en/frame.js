@@ -59,7 +59,9 @@ export default {
   'frame.no_notes': 'none',
 
   // The editor and the language list.
-  'frame.editor_label': 'The OpenQASM program',
+  'frame.editor_label': 'The OpenQASM program. Tab indents; press Escape, then Tab, to leave the editor',
+  'frame.pane_loading': 'Loading…',
+  'frame.pane_unloaded': 'This part of the page could not be loaded: {error}',
   'frame.language': 'Language',
 
   // The job settings.

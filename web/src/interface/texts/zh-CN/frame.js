@@ -61,7 +61,9 @@ export default {
   'frame.no_notes': '无',
 
   // The editor and the language list.
-  'frame.editor_label': 'OpenQASM 程序',
+  'frame.editor_label': 'OpenQASM 程序。Tab 键缩进；先按 Escape 再按 Tab 可离开编辑器',
+  'frame.pane_loading': '正在加载…',
+  'frame.pane_unloaded': '页面的这一部分无法加载：{error}',
   'frame.language': '语言',
 
   // The job settings.

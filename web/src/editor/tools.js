@@ -1,0 +1,47 @@
+// The editor's language, keys and tools, loaded once the editor shows its program: undo
+// history, the OpenQASM highlighting, bracket matching and re-indentation, closing brackets,
+// other occurrences of the selection, completion, search, the lint source with its gutter, and
+// the editing, completion, search and history keys with Tab indenting.
+import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { bracketMatching, indentOnInput, syntaxHighlighting } from '@codemirror/language';
+import { lintGutter, linter } from '@codemirror/lint';
+import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { keymap } from '@codemirror/view';
+import { completeOpenqasm } from './completion.js';
+import { openqasmHighlight, openqasmLanguage } from './openqasm.js';
+
+// lint(view): the frame's lint source; delay: ms after the last change; needsRefresh(update):
+// whether a transaction asks for a lint of the same text. Answers the extensions for the
+// places they hold in the editor's order: `history`, `language` (the language and its
+// helpers through the lint gutter) and `keys`.
+export function editorTools({ lint, delay, needsRefresh }) {
+  return {
+    history: history(),
+    language: [
+      indentOnInput(),
+      bracketMatching(),
+      closeBrackets(),
+      highlightSelectionMatches(),
+      openqasmLanguage,
+      syntaxHighlighting(openqasmHighlight),
+      // Equal matches keep the offer's own order (gates, keywords, constants, registers last)
+      // instead of the component's alphabetical one.
+      autocompletion({ override: [completeOpenqasm], defaultKeymap: false, compareCompletions: () => 0 }),
+      linter(lint, { delay, needsRefresh }),
+      lintGutter(),
+    ],
+    // The completion keys act only while a completion is open, and must come before the
+    // editing keys, whose Enter and arrows would otherwise take every press.
+    keys: keymap.of([
+      ...completionKeymap,
+      ...closeBracketsKeymap,
+      ...defaultKeymap,
+      ...searchKeymap,
+      ...historyKeymap,
+      indentWithTab,
+    ]),
+  };
+}
+
+export { forceLinting } from '@codemirror/lint';

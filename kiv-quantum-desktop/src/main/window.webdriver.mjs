@@ -31,6 +31,8 @@ const rounds = Number(process.argv[4] ?? 1);
 assert.ok(Number.isInteger(rounds) && rounds >= 1, `the number of rounds is a whole number from 1, not ${process.argv[4]}`);
 
 const started = [];
+// What a sanitizer reported in the application's standard error.
+const sanitizerReports = [];
 // The driver's process by the address it listens on.
 const drivers = new Map();
 const home = mkdtempSync(join(tmpdir(), 'velmora-window-'));
@@ -81,8 +83,20 @@ async function startDriver(display) {
   delete env.WAYLAND_DISPLAY;
   // The providers and their jobs are the test's own, under its home folder.
   for (const name of ['KIV_ZUVERUR_PROVIDERS', 'KIV_ZUVERUR_PROVIDER_JOBS', 'KIV_ZUVERUR_CREDENTIALS']) delete env[name];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   started.push(driver);
+  // The application's standard error comes through the driver's: shown as it
+  // comes, and watched for a sanitizer's report, which fails the test even
+  // when the application went on.
+  let partLine = '';
+  driver.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    const lines = (partLine + chunk.toString()).split('\n');
+    partLine = lines.pop().slice(-4096);
+    for (const line of lines) {
+      if (/ERROR: \w+Sanitizer|runtime error:/.test(line) && sanitizerReports.length < 10) sanitizerReports.push(line);
+    }
+  });
   const base = `http://127.0.0.1:${port}`;
   drivers.set(base, driver);
   for (let i = 0; i < 100; i += 1) {
@@ -727,6 +741,9 @@ try {
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
+  // A report written as the last application ends arrives a moment later.
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.deepEqual(sanitizerReports, [], 'the application ran without a sanitizer report');
 } finally {
   for (const child of started.reverse()) child.kill();
   // The web engine's own processes may still be writing their caches

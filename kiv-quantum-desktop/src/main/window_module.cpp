@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -39,7 +40,12 @@ int open(Velmora state, const AppConfig& config, bool allow_automation) {
   }
   auto entry = reinterpret_cast<OpenWindowEntry>(::dlsym(handle, kOpenWindowSymbol));
   if (!entry) return cannot_start(module.string() + " has no " + kOpenWindowSymbol);
-  return entry(&state, &config, allow_automation);
+  const int status = entry(&state, &config, allow_automation);
+  // Background bodies may still be running on the pool's threads, reading
+  // the state and the program's static tables. Returning would destroy both
+  // under them; closing the window ends the process, and every body with it.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace kiv_zuverur_desktop::window_module

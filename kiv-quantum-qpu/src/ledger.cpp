@@ -56,6 +56,15 @@ Error handle_refusal(std::string_view handle) {
                "lists them)"};
 }
 
+// The handle a folder entry is the record of: "{handle}.json", nothing else.
+std::optional<std::string> record_handle(const std::filesystem::path& entry) {
+  const std::filesystem::path name = entry.filename();
+  if (name.extension() != ".json") return std::nullopt;
+  std::string stem = name.stem().string();
+  if (!os::valid_utf8(stem) || !is_handle(stem)) return std::nullopt;
+  return stem;
+}
+
 Error at(const std::filesystem::path& path, std::string_view cause) {
   return Error{os::path_text(path) + ": " + std::string(cause)};
 }
@@ -312,10 +321,7 @@ Ledger::Listing Ledger::list() const {
   std::vector<std::string> handles;
   for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) break;
-    const std::filesystem::path name = it->path().filename();
-    if (name.extension() != ".json") continue;
-    const std::string stem = name.stem().string();
-    if (os::valid_utf8(stem) && is_handle(stem)) handles.push_back(stem);
+    if (auto handle = record_handle(it->path())) handles.push_back(*std::move(handle));
   }
   for (const std::string& handle : handles) {
     auto ticket = get(handle);
@@ -332,6 +338,22 @@ Ledger::Listing Ledger::list() const {
   std::stable_sort(listing.records.begin(), listing.records.end(),
                    [&](const Ticket& a, const Ticket& b) { return key(a) < key(b); });
   return listing;
+}
+
+Ledger::Extent Ledger::extent(std::size_t most_entries) const {
+  Extent extent;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder_, error);
+  if (error) return extent;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error || ++extent.entries > most_entries) break;
+    if (!record_handle(it->path())) continue;
+    const std::filesystem::file_status status = it->symlink_status(error);
+    if (error || !std::filesystem::is_regular_file(status)) continue;
+    const std::uintmax_t size = it->file_size(error);
+    if (!error && size <= most_record_bytes_) extent.bytes += size;
+  }
+  return extent;
 }
 
 Result<Ticket> Ledger::update(std::string_view handle, const std::function<void(Ticket&)>& change) const {

@@ -92,6 +92,16 @@ class Ledger {
   // Every record file of the folder; other files are passed over.
   Listing list() const;
 
+  // What `list` would go over, found from the folder's entries alone,
+  // nothing opened: the entries it looks at, and the bytes of the record
+  // files it would read (a link or a file refused by its size is not read).
+  // The count ends once more than `most_entries` entries were seen.
+  struct Extent {
+    std::size_t entries = 0;
+    std::uintmax_t bytes = 0;
+  };
+  Extent extent(std::size_t most_entries) const;
+
   // Reads the record, applies `change` and writes it back, all under an
   // advisory lock on a sibling lock file, so that concurrent changes of one
   // record are never lost. A change that would take the record out of a

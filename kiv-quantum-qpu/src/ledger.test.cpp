@@ -238,6 +238,33 @@ TEST(Ledger, ListsOnlyRecordFilesOldestFirstThenByHandle) {
                                       ": not a job's record: its format is not kiv.zuverur.provider-job/1"}));
 }
 
+// The extent of a listing is told from the folder's entries alone: the
+// record files a listing would read and their bytes, not a file it passes
+// over, a link, or a record refused by its size; the entries are counted
+// no further than asked.
+TEST(Ledger, TheExtentOfAListingIsToldWithoutOpeningAFile) {
+  TempFolder temp;
+  const std::size_t bound = 4096;
+  const Ledger ledger(temp.path(), bound);
+  EXPECT_EQ(Ledger(temp / "none").extent(10).entries, 0u);
+  const auto sized = [&](const std::string& name, std::uintmax_t bytes) {
+    temp.write(name, "");
+    std::filesystem::resize_file(temp / name, bytes);
+  };
+  sized(kHandleA + ".json", 1000);
+  sized(kHandleB + ".json", bound);
+  sized("pj-1000000000000000.json", bound + 1);
+  sized("other.json", 3000);
+  sized(kHandleA + ".json.tmp-1", 3000);
+  std::filesystem::create_symlink(temp / (kHandleA + ".json"), temp / "pj-2000000000000000.json");
+
+  const Ledger::Extent whole = ledger.extent(100);
+  EXPECT_EQ(whole.entries, 6u);
+  EXPECT_EQ(whole.bytes, 1000u + bound);
+  EXPECT_EQ(ledger.extent(2).entries, 3u);
+  EXPECT_LE(ledger.extent(2).bytes, 1000u + bound);
+}
+
 TEST(Ledger, ConcurrentUpdatesLoseNoChange) {
   // A thousand synced writes: in memory when the system has a memory folder,
   // so that the test waits on the lock and not on the disk.

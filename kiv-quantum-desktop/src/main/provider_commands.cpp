@@ -169,6 +169,14 @@ std::string provider_jobs() {
                    {"unread", std::move(listing.problems)}});
 }
 
+Routing provider_jobs_route() {
+  auto jobs = ledger::Ledger::load_default();
+  // Without a ledger the listing answers its refusal at once.
+  if (!jobs.ok()) return AtOnce{};
+  const ledger::Ledger::Extent extent = jobs->extent(kProviderJobsAtOnce.entries);
+  return blocking_if(extent.entries > kProviderJobsAtOnce.entries || extent.bytes > kProviderJobsAtOnce.bytes);
+}
+
 std::string provider_estimate(std::string_view name, std::string_view request_text) {
   auto target = provider_target(name);
   if (!target.ok()) return error_json(target.error().message);

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "main/at_once.hpp"
 
 namespace kiv_zuverur::sig {
 class SigningKey;
@@ -22,6 +26,16 @@ std::string providers_list();
 
 // {"ledger", "jobs", "unread"}: every recorded job as its record stands.
 std::string provider_jobs();
+
+// The largest ledger listed at once: the entries of its folder and the bytes
+// of the records read (each record is read and parsed whole, up to the
+// ledger's 64 MiB a record). A larger ledger is listed as a blocking task.
+struct LedgerBound {
+  std::size_t entries;
+  std::uintmax_t bytes;
+};
+inline constexpr LedgerBound kProviderJobsAtOnce{1'000, 4'194'304};
+Routing provider_jobs_route();
 
 // The plan document of `request` on the provider `name`; nothing is sent
 // but what planning asks of the provider, and nothing is recorded.

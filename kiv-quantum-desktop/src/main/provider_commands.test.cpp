@@ -6,16 +6,20 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/job/job.hpp"
 #include "fake_provider.test.hpp"
 #include "ledger.hpp"
 #include "main/call.test.hpp"
+#include "main/commands.hpp"
+#include "main/dispatch.hpp"
 #include "main/provider_target.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -502,6 +506,51 @@ TEST(ProviderJobs, APlantedHugeRecordIsRefusedByItsSizeAndTheOthersListed) {
   EXPECT_EQ(jobs["jobs"][0]["status"], "done");
   EXPECT_EQ(jobs["unread"], Json::array({planted.string() + ": larger than 67108864 bytes, the most a job's record "
                                                             "holds"}));
+}
+
+// A ledger whose listing reads more than the bound, or whose folder holds
+// more entries than it, is listed as a blocking task, its answer the same;
+// the measure opens no record. A record refused by its size is not read,
+// so it weighs nothing.
+TEST(ProviderJobs, ALedgerAboveTheBoundIsListedAsABlockingTask) {
+  Desk desk;
+  const auto handed_over = [] {
+    bool handed = false;
+    std::optional<std::string> answer;
+    call_command(command_table(), testing::test_state(), "provider_jobs", "{}",
+                 Reply{[&](std::string text) { answer = std::move(text); },
+                       [&](std::string message) { ADD_FAILURE() << message; }},
+                 [&](std::function<void()> task) {
+                   handed = true;
+                   task();
+                 });
+    EXPECT_EQ(answer, provider_jobs());
+    return handed;
+  };
+  EXPECT_TRUE(std::holds_alternative<AtOnce>(provider_jobs_route()));
+  EXPECT_FALSE(handed_over());
+
+  std::filesystem::create_directories(desk.jobs());
+  const auto sized = [&](const std::string& handle, std::uintmax_t bytes) {
+    const std::filesystem::path file = desk.jobs() / (handle + ".json");
+    std::ofstream(file).put('{');
+    std::filesystem::resize_file(file, bytes);
+  };
+  sized("pj-00000000000000ff", 200'000'000);
+  EXPECT_FALSE(handed_over());
+  sized("pj-00000000000000fe", kProviderJobsAtOnce.bytes);
+  EXPECT_FALSE(handed_over());
+  sized("pj-00000000000000fd", 1);
+  EXPECT_TRUE(handed_over());
+
+  std::filesystem::remove_all(desk.jobs());
+  std::filesystem::create_directories(desk.jobs());
+  for (std::size_t i = 0; i <= kProviderJobsAtOnce.entries; ++i) {
+    std::ofstream(desk.jobs() / ("note-" + std::to_string(i))).put('x');
+  }
+  EXPECT_TRUE(handed_over());
+  std::filesystem::remove(desk.jobs() / "note-0");
+  EXPECT_FALSE(handed_over());
 }
 
 TEST(ProviderJobs, NoLedgerYetListsNothing) {

@@ -12,6 +12,7 @@
 #include "main/call.test.hpp"
 #include "main/circuit_views.hpp"
 #include "main/commands.hpp"
+#include "main/convert.hpp"
 #include "main/dispatch.hpp"
 #include "main/program_checks.hpp"
 #include "main/sized_inputs.test.hpp"
@@ -121,6 +122,12 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string cohort_over = cohort_of(1'000);
   ASSERT_GT(cohort_over.size(), kConvergeAtOnceBytes);
   const std::string cohort_within = cohort_of(3);
+  const auto conversion_of = [](const std::string& program) {
+    return kiv_zuverur::json::dump(Json{{"to", "qir"}, {"program", program}});
+  };
+  const std::string convert_over = conversion_of(too_long_bytes);
+  ASSERT_GT(convert_over.size(), kConvertAtOnceBytes);
+  const std::string convert_within = conversion_of(bell);
 
   struct Case {
     const char* command;
@@ -180,6 +187,9 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"telemetry", {{"op", "corpus"}, {"args", corpus_over}}, kBlocking},
       {"telemetry", {{"op", "corpus"}, {"args", sized::empty_records(3)}}, telemetry("corpus", sized::empty_records(3))},
+
+      {"convert", {{"request", convert_over}}, kBlocking},
+      {"convert", {{"request", convert_within}}, convert(convert_within)},
 
       {"converge", {{"name", "cohort"}, {"args", cohort_over}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", cohort_within}}, converge("cohort", cohort_within)},

@@ -29,4 +29,6 @@ std::string convert(std::string_view request) {
   return kiv_zuverur::json::dump(*converted);
 }
 
+Routing convert_route(std::string_view request) { return blocking_if(request.size() > kConvertAtOnceBytes); }
+
 }  // namespace kiv_zuverur_desktop

@@ -2,8 +2,11 @@
 // jeff from the JSON text of one conversion request.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "main/at_once.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -14,5 +17,12 @@ namespace kiv_zuverur_desktop {
 // memory budget (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from
 // outside.
 std::string convert(std::string_view request);
+
+// The largest request `convert` answers at once: writing a program and
+// reading it back costs about 15 µs a gate, so this many bytes of program
+// text answer within half a second; above it the call runs as a blocking
+// task.
+inline constexpr std::size_t kConvertAtOnceBytes = 262'144;
+Routing convert_route(std::string_view request);
 
 }  // namespace kiv_zuverur_desktop

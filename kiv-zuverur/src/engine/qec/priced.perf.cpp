@@ -20,7 +20,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace qec = kiv_zuverur::engine::qec;
 
-double peak_resident_mib() {
+double priced_peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -36,14 +36,15 @@ void decode_each_time(benchmark::State& state, const Json& request, bool refused
     }
     benchmark::DoNotOptimize(result);
   }
-  state.counters["peak_rss_mib"] = peak_resident_mib();
+  state.counters["peak_rss_mib"] = priced_peak_rss_mib();
 }
 
 void BM_QecRepeatPastTheBound(benchmark::State& state) {
   const Json request{{"circuit", "REPEAT " + std::to_string(state.range(0)) + " {\nX_ERROR(0.1) 0\n}"}, {"shots", 10}};
   decode_each_time(state, request, true);
 }
-BENCHMARK(BM_QecRepeatPastTheBound)->RangeMultiplier(10)->Range(1000000, 1000000000)->Unit(benchmark::kMicrosecond);
+// Repeats of 10^8 and more are past what a decoding holds.
+BENCHMARK(BM_QecRepeatPastTheBound)->Arg(100000000)->Arg(1000000000)->Unit(benchmark::kMicrosecond);
 
 void BM_QecCircuitOnOneHighQubit(benchmark::State& state) {
   const std::string q = std::to_string(state.range(0));

@@ -41,6 +41,9 @@ namespace kiv_zuverur::engine::catalog {
 
 using Json = nlohmann::ordered_json;
 
+// A job request read once, with its readings (job_request.hpp).
+class JobRequest;
+
 // The decision of which method runs a job, with how much memory and work.
 struct Plan {
   std::string method;

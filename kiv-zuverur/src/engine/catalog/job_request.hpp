@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -125,5 +126,27 @@ class JobRequest {
   // Whether `registry` is the one the caches hold readings under.
   bool cached_under(const registry::Registry& registry) const;
 };
+
+// ---- the planning's steps on the request read once ----
+// Each answers as its namesake on the JSON request does, reading the form,
+// the noise, the contract and the fabric from `request`.
+
+// The memory a request's intent checks need beside the run.
+Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobRequest& request, bool noise,
+                                  std::uint32_t qubits, std::uint64_t job_bytes);
+// The bound on the result of a job planned as `plan`.
+ResultBound result_bound(const JobRequest& request, const Request& form, const Plan& plan);
+// The planning of a request whose form is read: the method, the fabric's
+// admission, the intents' memory and the result bound.
+Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& request, std::uint64_t job_bytes,
+                          const Request& form, std::span<const Use> uses);
+// The planning of a request without a contract; the form it reads stays in
+// `request` for the run.
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const JobRequest& request,
+                                   std::uint64_t job_bytes);
+// The planning of any request, through the route planner under a contract.
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t job_bytes);
+// The plan of one job request on the process-wide registry.
+Result<Plan> plan(const JobRequest& request, std::uint64_t job_bytes);
 
 }  // namespace kiv_zuverur::engine::catalog

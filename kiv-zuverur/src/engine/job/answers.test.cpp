@@ -74,6 +74,11 @@ struct AnswerCase {
   const char* answer;
   const char* bound;
   const char* checked;
+  // The answer now, where it is not `answer`: the route planner weighs its
+  // routes on the program with controlled gates written out, so a plan's
+  // work and the statement's prices grow where a gate is held whole. The
+  // method that runs still reads the program its own way.
+  const char* changed = nullptr;
 };
 
 const AnswerCase kAnswerCases[] = {
@@ -86,10 +91,10 @@ TEST(JobAnswers, ByteForByteAsBefore) {
     const Json request = json::parse(c.request).value();
     const std::string answer = answer_of(request);
     const std::string bound = bound_of(request);
-    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(answer, c.changed != nullptr ? c.changed : c.answer);
     EXPECT_EQ(bound, c.bound);
     // A result stored before reads as it did: the check of the stored
-    // answer, not of today's, gives the codes it gave.
+    // answer, not of the one made now, gives the codes it gave.
     EXPECT_EQ(stored_check_of(request, c.answer), c.checked);
   }
 }

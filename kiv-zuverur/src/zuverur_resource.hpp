@@ -146,6 +146,13 @@ struct Estimate {
   bool operator==(const Estimate&) const = default;
 };
 
+// The clock an estimate runs on: steps (a Toffoli takes three logical
+// steps) without a reaction time, else a Toffoli takes one tick of it.
+struct Clock {
+  std::optional<double> reaction_ns;
+  bool operator==(const Clock&) const = default;
+};
+
 // An estimate on a chosen clock.
 struct Clocked {
   std::optional<double> reaction_ns;  // present on the reaction-limited clock

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/estimate/options.hpp"
 #include "json.hpp"
 #include "result.hpp"
 #include "zuverur_resource.hpp"
@@ -62,7 +61,7 @@ struct ResourceJob {
 
 // A job with the clock its point ran on.
 struct ClockedJob {
-  engine::estimate::Clock clock;
+  zuverur_resource::Clock clock;
   ResourceJob job;
 
   // The job's own hash on the steps clock; on a reaction clock the hash of

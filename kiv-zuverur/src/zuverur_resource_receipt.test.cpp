@@ -47,8 +47,8 @@ ResourceJob sample_job(std::uint64_t slowdown = 1) {
   return job;
 }
 
-ClockedJob on_steps(ResourceJob job) { return ClockedJob{engine::estimate::Clock{}, std::move(job)}; }
-ClockedJob on_reaction(ResourceJob job, double ns) { return ClockedJob{engine::estimate::Clock{ns}, std::move(job)}; }
+ClockedJob on_steps(ResourceJob job) { return ClockedJob{zuverur_resource::Clock{}, std::move(job)}; }
+ClockedJob on_reaction(ResourceJob job, double ns) { return ClockedJob{zuverur_resource::Clock{ns}, std::move(job)}; }
 
 const sig::SigningKey& person() {
   static const sig::SigningKey key = sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{1, 2, 3});

@@ -14,7 +14,6 @@
 #include "zuverur_noisy/zuverur_noisy.hpp"
 
 namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 struct Request;
 }  // namespace kiv_zuverur::engine::catalog
 namespace kiv_zuverur::engine::registry {
@@ -29,7 +28,7 @@ namespace kiv_zuverur::engine::run {
 // gives: one-qubit channels on each qubit of the gate, wider ones on the pair
 // of a two-qubit gate only.
 std::vector<zuverur_noisy::Step> noisy_steps(const std::vector<gates::Gate>& gates,
-                                             const catalog::BuiltinNoise& noise,
+                                             const zuverur_noisy::BuiltinNoise& noise,
                                              std::span<const registry::ChannelUse* const> registered);
 
 // The density_matrix arm of the built-in dispatch: writes "accuracy", the

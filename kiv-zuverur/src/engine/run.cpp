@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/cutrank.hpp"
 #include "engine/density.hpp"
 #include "engine/dynamic.hpp"
@@ -597,8 +598,8 @@ using registry::Entry;
 bool built_in(const Entry& entry) { return entry.identity.origin == registry::Origin::BuiltIn; }
 
 // The method a request names that reads its own program, if any.
-const Entry* reading_itself(const registry::Registry& reg, const Json& request) {
-  const auto name = json::string_member(request, "method");
+const Entry* reading_itself(const registry::Registry& reg, const catalog::JobRequest& request) {
+  const auto& name = request.method();
   if (!name) return nullptr;
   const Entry* entry = reg.identity(ComponentKind::Method, *name);
   if (entry == nullptr || entry->method() == nullptr || !entry->method()->reads_program()) return nullptr;
@@ -614,23 +615,17 @@ std::string accuracy_class(const Json& document) {
 
 // Every component that took part, in a fixed order; written only when one of
 // them is not built in.
-void components(const registry::Registry& reg, const Json& request, Json& document) {
+void components(const registry::Registry& reg, const catalog::JobRequest& request, Json& document) {
   std::vector<const Entry*> gathered;
-  const Json* source = json::member(request, "source");
-  const auto format = source ? json::string_member(*source, "format") : std::nullopt;
+  const auto format = request.source_format();
   if (const Entry* fe = reg.identity(ComponentKind::FrontEnd, format ? *format : "qasm")) gathered.push_back(fe);
-  if (const Json* compile = json::member(request, "compile"); compile && !compile->is_null()) {
-    if (const Json* passes = json::member(*compile, "passes"); passes && passes->is_array()) {
-      for (const Json& name : *passes) {
-        if (!name.is_string()) continue;
-        const Entry* pass = reg.identity(ComponentKind::Pass, name.get<std::string>());
-        if (pass != nullptr && std::find(gathered.begin(), gathered.end(), pass) == gathered.end()) {
-          gathered.push_back(pass);
-        }
-      }
+  for (const std::string& name : request.compile_passes()) {
+    const Entry* pass = reg.identity(ComponentKind::Pass, name);
+    if (pass != nullptr && std::find(gathered.begin(), gathered.end(), pass) == gathered.end()) {
+      gathered.push_back(pass);
     }
   }
-  if (auto noise = catalog::noise_in(reg.channels, request); noise.ok()) {
+  if (const Result<catalog::Noise>& noise = request.noise(reg); noise.ok()) {
     for (const catalog::Use& use : noise->uses) {
       if (use.position < reg.channels.size()) gathered.push_back(&reg.channels[use.position]);
     }
@@ -646,8 +641,10 @@ void components(const registry::Registry& reg, const Json& request, Json& docume
 
 // What every road ends with: the contract's class, the verdict, the stamp
 // and the components.
-Result<Json> finish(const registry::Registry& reg, const Json& request, const catalog::Plan& plan, Json document) {
-  KIV_TRY(const std::optional<planner::Contract> contract, planner::Contract::read(request));
+Result<Json> finish(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
+                    Json document) {
+  if (!request.contract().ok()) return request.contract().error();
+  const std::optional<planner::Contract>& contract = request.contract().value();
   if (contract && contract->exactness) {
     const std::string cls = accuracy_class(document);
     if (!planner::meets(*contract->exactness, cls)) {
@@ -658,8 +655,8 @@ Result<Json> finish(const registry::Registry& reg, const Json& request, const ca
                                 "J072")};
     }
   }
-  if (request.is_object() && verdict::asked(request) && reading_itself(reg, request) == nullptr) {
-    KIV_TRY(Json v, verdict::of_run_in(request, document, plan.memory_bytes));
+  if (request.is_object() && request.verdict_asked() && reading_itself(reg, request) == nullptr) {
+    KIV_TRY(Json v, verdict::of_run_in(request.raw(), document, plan.memory_bytes));
     if (document.is_object()) document["verdict"] = std::move(v);
   }
   schema::stamp_as(document, "kiv.zuverur.job-result/1");
@@ -667,28 +664,31 @@ Result<Json> finish(const registry::Registry& reg, const Json& request, const ca
   return document;
 }
 
-Result<Json> main_road(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
-                       std::optional<Json>& noted, const catalog::KeptForm* kept) {
+Result<Json> main_road(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
+                       std::optional<Json>& noted) {
   bool whole = plan.method == "statevector";
-  if (plan.method == "exact" && request.is_object()) {
-    const Json* options = json::member(request, "options");
-    whole = options != nullptr && json::string_member(*options, "controls") == std::optional<std::string_view>("whole");
+  if (plan.method == "exact") {
+    const Json* controls = request.controls();
+    whole = controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
   }
-  // Reading a request is a function of the request and of `whole` alone, so
-  // the form the planning read the same way is the one this reading gives.
-  if (kept != nullptr && kept->whole == whole) {
-    noted = kept->form.passes;
-    return run_form(reg, request, plan, kept->form, kept->uses);
-  }
-  KIV_TRY(auto read, catalog::read_form(reg, request, whole));
-  noted = read.first.passes;
-  return run_form(reg, request, plan, read.first, read.second);
+  // Reading a request is a function of the request and of `whole` alone: a
+  // planning that read it the same way has left the form in the request.
+  const catalog::FormRead& read = request.form(reg, whole);
+  if (!read.ok()) return read.error();
+  noted = read->first.passes;
+  return run_form_in(reg, request, plan, read->first, read->second);
 }
 
 }  // namespace
 
 Result<Json> run_form(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
                       const catalog::Request& form, std::span<const catalog::Use> uses) {
+  const catalog::JobRequest typed(request);
+  return run_form_in(reg, typed, plan, form, uses);
+}
+
+Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
+                         const catalog::Request& form, std::span<const catalog::Use> uses) {
   const Started started = Started::now();
   Json document = Json::object();
   const qasm::Program& program = form.program;
@@ -706,7 +706,7 @@ Result<Json> run_form(const registry::Registry& reg, const Json& request, const 
   const Entry* entry = reg.identity(ComponentKind::Method, plan.method);
   if (entry == nullptr || entry->method() == nullptr) return Error{"unknown method " + plan.method};
   const registry::Method& method = *entry->method();
-  const registry::Job job = registry::Job::create(reg, request, plan.memory_bytes, form, uses);
+  const registry::Job job = registry::Job::create(reg, request.raw(), plan.memory_bytes, form, uses);
   const Entry* again = reg.identity(ComponentKind::Method, method.name());
   std::optional<Json> before;
   if (again == nullptr || !built_in(*again)) before = document;
@@ -724,29 +724,39 @@ Result<Json> run_form(const registry::Registry& reg, const Json& request, const 
   return finish(reg, request, plan, std::move(document));
 }
 
-Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted,
-                        const catalog::KeptForm* kept) {
-  return run_in(registry::builtins(), request, plan, noted, kept);
+Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted) {
+  const catalog::JobRequest typed(request);
+  return run_request_in(registry::builtins(), typed, plan, noted);
+}
+
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted) {
+  return run_request_in(registry::builtins(), request, plan, noted);
 }
 
 Result<Json> run_in(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
-                    std::optional<Json>& noted, const catalog::KeptForm* kept) {
+                    std::optional<Json>& noted) {
+  const catalog::JobRequest typed(request);
+  return run_request_in(reg, typed, plan, noted);
+}
+
+Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobRequest& request,
+                            const catalog::Plan& plan, std::optional<Json>& noted) {
   if (const Entry* entry = reading_itself(reg, request)) {
-    const registry::Job job = registry::Job::reading_itself(reg, request, plan.memory_bytes);
+    const registry::Job job = registry::Job::reading_itself(reg, request.raw(), plan.memory_bytes);
     Json document;
     KIV_CHECK(entry->method()->run(job, plan, document));
     return finish(reg, request, plan, std::move(document));
   }
-  if (const Json* target = json::member(request, "target"); target && !target->is_null()) {
-    if (const Json* m = json::member(request, "mitigate"); m && !m->is_null()) {
+  if (request.member("target") != nullptr) {
+    if (request.member("mitigate") != nullptr) {
       return Error{refusal::tag(
           "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model",
           "J008")};
     }
-    KIV_TRY(Json document, targets::job::run(request, plan));
+    KIV_TRY(Json document, targets::job::run_request(request, plan));
     return finish(reg, request, plan, std::move(document));
   }
-  return main_road(reg, request, plan, noted, kept);
+  return main_road(reg, request, plan, noted);
 }
 
 }  // namespace kiv_zuverur::engine::run

@@ -113,20 +113,24 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
 
 // Runs a job request under its plan through the registry's method: the
 // job-result document. `noted` receives a copy of what the request form
-// noted while compiling (emptied when it noted nothing). `kept`, when given,
-// is the request form the planning of this request read; it is taken in
-// place of reading the request again when the run reads it the same way.
-Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted,
-                        const catalog::KeptForm* kept = nullptr);
+// noted while compiling (emptied when it noted nothing).
+Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
+// The same on the request read once: a form its planning read the way the
+// run reads it is taken instead of reading the program again.
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted);
 
 // The main road from a request form already read: the method's run and
 // everything the runner writes around it.
 Result<Json> run_form(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
                       const catalog::Request& form, std::span<const catalog::Use> uses);
+Result<Json> run_form_in(const registry::Registry& registry, const catalog::JobRequest& request,
+                         const catalog::Plan& plan, const catalog::Request& form, std::span<const catalog::Use> uses);
 
 // The same as `run_noting` on a given registry (the process-wide one holds
 // the built-ins alone).
 Result<Json> run_in(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
-                    std::optional<Json>& noted, const catalog::KeptForm* kept = nullptr);
+                    std::optional<Json>& noted);
+Result<Json> run_request_in(const registry::Registry& registry, const catalog::JobRequest& request,
+                            const catalog::Plan& plan, std::optional<Json>& noted);
 
 }  // namespace kiv_zuverur::engine::run

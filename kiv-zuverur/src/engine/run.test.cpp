@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
 #include "qasm/read.hpp"
@@ -540,12 +541,12 @@ TEST(Runner, TheRunTakesTheFormThePlanningReadWhenItReadsTheSameWay) {
                       "cx q[1], q[2]; c = measure q;";
     request["shots"] = 100;
     request["method"] = c.method;
-    std::optional<catalog::KeptForm> kept;
-    RUN_OK(plan, catalog::plan(request, std::uint64_t{1} << 30, &kept));
-    ASSERT_TRUE(kept.has_value()) << c.method;
-    EXPECT_EQ(kept->whole, c.whole) << c.method;
+    const catalog::JobRequest typed(request);
+    RUN_OK(plan, catalog::plan(typed, std::uint64_t{1} << 30));
+    EXPECT_EQ(typed.form_reads(c.whole), 1u) << c.method;
+    EXPECT_EQ(typed.form_reads(!c.whole), 0u) << c.method;
     std::optional<Json> noted_kept, noted_read;
-    RUN_OK(with_kept, run_noting(request, *plan, noted_kept, &*kept));
+    RUN_OK(with_kept, run_request(typed, *plan, noted_kept));
     RUN_OK(read_again, run_noting(request, *plan, noted_read));
     Json a = *with_kept, b = *read_again;
     a.erase("elapsed_ms");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "result.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
@@ -20,7 +21,6 @@ struct Clifford;
 struct FrameStep;
 }  // namespace kiv_zuverur::zuverur_tableau
 namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 struct Observable;
 struct Request;
 }  // namespace kiv_zuverur::engine::catalog
@@ -34,7 +34,7 @@ using CliffordOps = std::vector<std::pair<std::vector<zuverur_tableau::Clifford>
 // on both qubits) after an op on exactly two qubits, one-qubit depolarizing
 // and dephasing on each qubit of any other op. A channel of probability 0
 // (or negative, or NaN) is left out; the readout flip is no step.
-std::vector<zuverur_tableau::FrameStep> frame_steps(const CliffordOps& ops, const catalog::BuiltinNoise& noise);
+std::vector<zuverur_tableau::FrameStep> frame_steps(const CliffordOps& ops, const zuverur_noisy::BuiltinNoise& noise);
 
 // The outcome string of a sampled key: bit i of the key is measurement pair
 // i's value; a bit written by several pairs reads 1 when any of them does.

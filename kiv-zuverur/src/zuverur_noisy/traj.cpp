@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/catalog/catalog.hpp"
 #include "repro.hpp"
 #include "splitmix.hpp"
 
@@ -400,7 +399,7 @@ SvResult<BranchingRun> branching(const std::vector<gates::Gate>& gates, std::uin
 }
 
 std::vector<TrajectoryOp> builtin_events(const std::vector<gates::Gate>& gates,
-                                         const engine::catalog::BuiltinNoise& noise) {
+                                         const BuiltinNoise& noise) {
   const double p1 = noise.depolarizing_1q, p2 = noise.depolarizing_2q;
   const double gamma = noise.amplitude_damping, pd = noise.dephasing;
   std::vector<TrajectoryOp> events;
@@ -420,7 +419,7 @@ std::vector<TrajectoryOp> builtin_events(const std::vector<gates::Gate>& gates,
 }
 
 SvResult<BranchingRun> branching_trajectories(const std::vector<gates::Gate>& gates, std::uint32_t n,
-                                              const engine::catalog::BuiltinNoise& noise,
+                                              const BuiltinNoise& noise,
                                               const std::vector<Observable>& observables, std::uint64_t shots,
                                               std::uint64_t seed, std::size_t live_limit, std::size_t threads) {
   return branching(gates, n, builtin_events(gates, noise), ReadoutModel{ReadoutModel::Symmetric{noise.readout}},

@@ -143,13 +143,13 @@ SvResult<BranchingRun> branching(const std::vector<gates::Gate>& gates, std::uin
 // the order the density matrix applies them and its readout flip on every
 // measured bit.
 SvResult<BranchingRun> branching_trajectories(const std::vector<gates::Gate>& gates, std::uint32_t n,
-                                              const engine::catalog::BuiltinNoise& noise,
+                                              const BuiltinNoise& noise,
                                               const std::vector<Observable>& observables, std::uint64_t shots,
                                               std::uint64_t seed, std::size_t live_limit, std::size_t threads);
 
 // The events `branching_trajectories` walks (exposed for tests).
 std::vector<TrajectoryOp> builtin_events(const std::vector<gates::Gate>& gates,
-                                         const engine::catalog::BuiltinNoise& noise);
+                                         const BuiltinNoise& noise);
 
 // Tree i's shots and seed among `trees` trees (exposed for tests).
 std::uint64_t tree_shots(std::uint64_t shots, std::uint64_t trees, std::uint64_t i);

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/catalog/catalog.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 #include "random_gates.test.hpp"
 
 namespace {
@@ -45,7 +45,7 @@ void BM_Trajectories(benchmark::State& st) {
   const auto live = static_cast<std::size_t>(st.range(1));
   const auto threads = static_cast<std::size_t>(st.range(2));
   const std::vector<Gate> list = circuit(n);
-  const kiv_zuverur::engine::catalog::BuiltinNoise noise{.depolarizing_1q = 0.001};
+  const kiv_zuverur::zuverur_noisy::BuiltinNoise noise{.depolarizing_1q = 0.001};
   const std::vector<Observable> observables = {{PauliTerm{1.0, {{0, 'Z'}}}}};
   double histories = 0, applications = 0;
   for (auto _ : st) {

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/catalog/catalog.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 #include "noisy_gates.test.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::zuverur_noisy::trajectory_tests {
 namespace {
 
-using engine::catalog::BuiltinNoise;
 using gates::Gate;
 using linalg::C;
 using zuverur_sv::StateVector;

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/catalog/catalog.hpp"
 
 namespace kiv_zuverur::zuverur_noisy {
 
@@ -171,7 +170,7 @@ KrausList kraus_list(const Channel& channel) {
 }
 
 SvResult<DensityMatrix> DensityMatrix::evolve(const std::vector<Gate>& gates, std::uint32_t n,
-                                              const engine::catalog::BuiltinNoise& noise) {
+                                              const BuiltinNoise& noise) {
   if (n > kMaxQubits) return SvError::too_large();
   const double p1 = noise.depolarizing_1q, p2 = noise.depolarizing_2q;
   const double gamma = noise.amplitude_damping, pd = noise.dephasing;

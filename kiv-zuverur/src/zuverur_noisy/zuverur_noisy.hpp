@@ -17,11 +17,8 @@
 #include <vector>
 
 #include "gates.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
-
-namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
-}
 
 namespace kiv_zuverur::zuverur_noisy {
 
@@ -101,7 +98,7 @@ struct DensityMatrix {
   // The program's gates from |0…0⟩⟨0…0|, each followed by the built-in
   // channels of `noise` (the readout flip is not read here).
   static SvResult<DensityMatrix> evolve(const std::vector<gates::Gate>& gates, std::uint32_t n,
-                                        const engine::catalog::BuiltinNoise& noise);
+                                        const BuiltinNoise& noise);
   // A ready list of gates and channels from |0…0⟩⟨0…0|.
   static SvResult<DensityMatrix> evolve_steps(std::uint32_t n, const std::vector<Step>& steps);
 

@@ -24,7 +24,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/catalog/catalog.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 #include "random_gates.test.hpp"
 
 namespace {
@@ -48,7 +48,7 @@ double doubled_bytes(std::uint32_t n) { return 32.0 * std::ldexp(1.0, static_cas
 void BM_NoisyEvolve(benchmark::State& st) {
   const auto n = static_cast<std::uint32_t>(st.range(0));
   const auto list = random_circuit(n, 20);
-  const kiv_zuverur::engine::catalog::BuiltinNoise noise{.depolarizing_1q = 0.001, .depolarizing_2q = 0.01,
+  const kiv_zuverur::zuverur_noisy::BuiltinNoise noise{.depolarizing_1q = 0.001, .depolarizing_2q = 0.01,
                                                          .amplitude_damping = 0.002, .dephasing = 0.001};
   for (auto _ : st) {
     auto rho = DensityMatrix::evolve(list, n, noise);

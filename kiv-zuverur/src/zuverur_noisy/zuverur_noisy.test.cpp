@@ -5,13 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/catalog/catalog.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 #include "noisy_gates.test.hpp"
 
 namespace kiv_zuverur::zuverur_noisy {
 namespace {
 
-using engine::catalog::BuiltinNoise;
 using gates::Gate;
 using linalg::C;
 

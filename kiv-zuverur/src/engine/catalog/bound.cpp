@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/receipt.hpp"
 #include "json.hpp"
 #include "qasm/diag.hpp"
@@ -85,6 +86,11 @@ std::uint64_t canonical_len(const Json& value) {
 }
 
 ResultBound result_bound(const Json& request, const Request& form, const Plan& plan) {
+  const JobRequest typed(request);
+  return result_bound(typed, form, plan);
+}
+
+ResultBound result_bound(const JobRequest& request, const Request& form, const Plan& plan) {
   const qasm::Program& program = form.program;
   const std::uint64_t b = program.bit_count;
   const std::uint64_t n = program.qubit_count;
@@ -135,9 +141,7 @@ ResultBound result_bound(const Json& request, const Request& form, const Plan& p
   std::uint64_t rest = 16384;
   if (plan.target) rest += canonical_len(*plan.target);
   rest += 2 * canonical_len(Json(plan.why));
-  for (const char* member : {"shots", "seed"}) {
-    if (const Json* m = json::member(request, member)) rest += canonical_len(*m);
-  }
+  rest += request.shots_length() + request.seed_length();
   for (const Observable& o : form.observables) rest += 6 * o.label.size() + 1026;
   rest += (n + 512) * amplitudes;
   for (const qasm::Output& output : program.extra.outputs) {
@@ -158,23 +162,13 @@ ResultBound result_bound(const Json& request, const Request& form, const Plan& p
   }
   // 7. The verdict.
   std::uint64_t verdict = 0;
-  const Json* intent = json::member(request, "intent");
-  const Json* asked = json::member(request, "verdict");
   // An empty list of intents asks for no verdict of its own.
-  const bool has_intent = intent != nullptr && !intent->is_null() && !(intent->is_array() && intent->empty());
-  if (has_intent || (asked != nullptr && asked->is_boolean() && asked->get<bool>())) {
-    std::vector<const Json*> intents;
-    if (has_intent) {
-      if (intent->is_array()) {
-        for (const Json& i : *intent) intents.push_back(&i);
-      } else {
-        intents.push_back(intent);
-      }
-    }
+  const std::optional<std::vector<std::uint64_t>>& intents = request.intent_lengths();
+  if (intents || request.verdict_true()) {
     verdict = form.verdict_bytes + (form.repaired ? canonical_len(*form.repaired) : 0) + notes + 16384;
     std::uint64_t largest = 0;
-    for (const Json* i : intents) {
-      const std::uint64_t r = saturating_add(256 * b + 24576, saturating_mul(2, canonical_len(*i)));
+    for (const std::uint64_t length : intents.value_or(std::vector<std::uint64_t>{})) {
+      const std::uint64_t r = saturating_add(256 * b + 24576, saturating_mul(2, length));
       verdict = saturating_add(verdict, r);
       largest = std::max(largest, r);
     }

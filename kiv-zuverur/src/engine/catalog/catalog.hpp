@@ -18,6 +18,7 @@
 
 #include "qasm/program.hpp"
 #include "result.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 
 namespace kiv_zuverur::engine::registry {
 class Job;
@@ -40,6 +41,9 @@ namespace kiv_zuverur::engine::catalog {
 
 using Json = nlohmann::ordered_json;
 
+// A job request read once, with its readings (job_request.hpp).
+class JobRequest;
+
 // The decision of which method runs a job, with how much memory and work.
 struct Plan {
   std::string method;
@@ -59,17 +63,8 @@ struct Plan {
   static Result<Plan> read(const Json& value);
 };
 
-// The job's built-in noise model: the parameter p of each built-in channel,
-// 0 for a channel the request leaves off. The simulators read it directly.
-struct BuiltinNoise {
-  double depolarizing_1q = 0.0;
-  double depolarizing_2q = 0.0;
-  double amplitude_damping = 0.0;
-  double dephasing = 0.0;
-  double readout = 0.0;
-
-  bool operator==(const BuiltinNoise&) const = default;
-};
+// The job's built-in noise model, as the noisy simulators read it.
+using BuiltinNoise = zuverur_noisy::BuiltinNoise;
 
 // One channel a job switches on: its index in the registry's channel list
 // and its parameter values, in the order of the channel's params.

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/fabric/fabric.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/pulse/pulse.hpp"
@@ -29,11 +30,6 @@ namespace {
 
 
 Error tagged(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
-
-const Json* non_null_member(const Json& request, std::string_view name) {
-  const Json* m = json::member(request, name);
-  return m == nullptr || m->is_null() ? nullptr : m;
-}
 
 std::string joined(const std::vector<std::string>& items, std::string_view between) {
   std::string out;
@@ -141,7 +137,7 @@ Result<Plan> target_plan(const targets::job::Prepared& run, std::uint64_t bytes)
 }
 
 // Steps 8 and 9 of planning: the intents' memory, then the result bound.
-Result<Planned> finished(const registry::Registry& registry, const Json& request, const Request& form, Plan plan,
+Result<Planned> finished(const registry::Registry& registry, const JobRequest& request, const Request& form, Plan plan,
                          std::uint64_t bytes) {
   KIV_TRY(const std::uint64_t need,
           intent_need(registry, request, form.noise.has_value(), form.program.qubit_count, bytes));
@@ -194,13 +190,19 @@ Result<Plan> plan_one(const registry::Method& method, const registry::Job& job) 
 
 Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json& request, bool noise,
                                   std::uint32_t qubits, std::uint64_t bytes) {
-  const Json* intent = request.is_object() ? non_null_member(request, "intent") : nullptr;
+  const JobRequest typed(request);
+  return intent_need(registry, typed, noise, qubits, bytes);
+}
+
+Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobRequest& request, bool noise,
+                                  std::uint32_t qubits, std::uint64_t bytes) {
+  const Json* intent = request.member("intent");
   if (intent == nullptr) return std::uint64_t{0};
   KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
   std::uint64_t need = 0;
   for (const Json& one : intents) {
     KIV_TRY(const std::uint64_t bytes_of_one,
-            verdict::intent_memory_in(registry, request, noise, qubits, bytes, one));
+            verdict::intent_memory_in(registry, request.raw(), noise, qubits, bytes, one));
     need = std::max(need, bytes_of_one);
   }
   return need;
@@ -208,18 +210,30 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json
 
 Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
                                    std::optional<KeptForm>* kept) {
+  const JobRequest typed(request);
+  auto planned = plan_plain_bounded(registry, typed, bytes);
+  // The form the planning read for the method at hand, when it read one.
+  const bool whole = typed.is_object() && typed.reads_whole();
+  if (kept != nullptr && planned.ok() && typed.form_reads(whole) > 0) {
+    const FormRead& read = typed.form(registry, whole);
+    if (read.ok()) *kept = KeptForm{whole, read->first, read->second};
+  }
+  return planned;
+}
+
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const JobRequest& request,
+                                   std::uint64_t bytes) {
   if (request.is_object()) {
     // 1. A method that reads its own program plans from the request alone.
-    const Json* method = json::member(request, "method");
-    if (method != nullptr && method->is_string()) {
-      const std::string& name = method->get_ref<const std::string&>();
+    if (const auto& method = request.method()) {
+      const std::string& name = *method;
       const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, name);
       if (entry != nullptr && entry->method()->reads_program()) {
         if (name == "pulse" && entry->identity.origin == registry::Origin::BuiltIn) {
-          KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(request, bytes));
+          KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(request.raw(), bytes));
           return Planned{std::move(bounded.plan), bounded.sizes};
         }
-        const registry::Job job = registry::Job::reading_itself(registry, request, bytes);
+        const registry::Job job = registry::Job::reading_itself(registry, request.raw(), bytes);
         KIV_TRY(registry::BoundedPlan bounded, entry->method()->plan_bounded(job));
         std::optional<ResultBound> bound;
         if (bounded.bound) bound = ResultBound{0, 0, 0, 0, *bounded.bound};
@@ -227,37 +241,47 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Jso
       }
     }
     // 2. A run on a device target simulates the device's noise.
-    if (non_null_member(request, "target") != nullptr) {
-      KIV_TRY(const fabric::Ask ask, fabric::asked(request));
+    if (request.member("target") != nullptr) {
+      if (!request.fabric().ok()) return request.fabric().error();
+      const fabric::Ask& ask = request.fabric().value();
       if (ask.form != fabric::Ask::Form::Auto && ask.form != fabric::Ask::Form::Cpu) {
         return tagged("fabric: a job on a device target runs on the CPU, as the device's simulation; give fabric cpu, "
                       "or leave it out",
                       "J013");
       }
-      KIV_TRY(const targets::job::Prepared run, targets::job::prepare(request));
+      KIV_TRY(const targets::job::Prepared run, targets::job::prepare_request(request));
       KIV_TRY(Plan plan, target_plan(run, bytes));
-      KIV_TRY(auto reread, read_form(registry, request, false));
-      return finished(registry, request, reread.first, std::move(plan), bytes);
+      // The form the preparation read, read again only when it was read
+      // under another registry.
+      const FormRead& reread = request.form(registry, false);
+      if (!reread.ok()) return reread.error();
+      return finished(registry, request, reread->first, std::move(plan), bytes);
     }
   }
   // 3. The request form, read as the method at hand holds controlled gates.
-  const bool whole = request.is_object() && reads_whole(request);
-  KIV_TRY(auto read, read_form(registry, request, whole));
-  auto planned = plan_form(registry, request, bytes, read.first, read.second);
-  if (kept != nullptr && planned.ok()) *kept = KeptForm{whole, std::move(read.first), std::move(read.second)};
-  return planned;
+  const bool whole = request.is_object() && request.reads_whole();
+  const FormRead& read = request.form(registry, whole);
+  if (!read.ok()) return read.error();
+  return plan_form(registry, request, bytes, read->first, read->second);
 }
 
 Result<Planned> plan_form(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
                           const Request& form, std::span<const Use> uses) {
+  const JobRequest typed(request);
+  return plan_form(registry, typed, bytes, form, uses);
+}
+
+Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes,
+                          const Request& form, std::span<const Use> uses) {
   // 4. One job for every method asked; a program with a whole gate shares
   // its lowered form among them.
-  registry::Job job = registry::Job::create(registry, request, bytes, form, uses);
+  registry::Job job = registry::Job::create(registry, request.raw(), bytes, form, uses);
   if (std::any_of(form.program.ops.begin(), form.program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
     job.lowered = registry::Job::lowering_cell();
   }
   // 5. The placement on the fabric.
-  KIV_TRY(const fabric::Ask ask, fabric::asked(request));
+  if (!request.fabric().ok()) return request.fabric().error();
+  const fabric::Ask& ask = request.fabric().value();
   // 6. The method.
   std::optional<Plan> chosen;
   if (form.method == "auto" && ask.form != fabric::Ask::Form::Auto && ask.form != fabric::Ask::Form::Cpu) {
@@ -295,24 +319,38 @@ Result<Planned> plan_form(const registry::Registry& registry, const Json& reques
     chosen = std::move(*plan);
   }
   // 7. The fabric completes the plan for its placement.
-  KIV_CHECK(fabric::admit(request, form, *chosen));
+  KIV_CHECK(fabric::admit(request.raw(), form, *chosen));
   return finished(registry, request, form, std::move(*chosen), bytes);
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
                                 std::optional<KeptForm>* kept) {
-  if (request.is_object() && non_null_member(request, "contract") != nullptr) {
-    KIV_TRY(planner::Choice choice, planner::decide(registry, request, planner::PlanningHost{{}, bytes}));
+  if (request.is_object() && json::member(request, "contract") != nullptr &&
+      !json::member(request, "contract")->is_null()) {
+    const JobRequest typed(request);
+    return plan_bounded_in(registry, typed, bytes);
+  }
+  return plan_plain_bounded(registry, request, bytes, kept);
+}
+
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes) {
+  if (request.member("contract") != nullptr) {
+    KIV_TRY(planner::Choice choice, planner::decide(registry, request.raw(), planner::PlanningHost{{}, bytes}));
     if (!choice.plan) {
       return Error{"internal: the planner chose the provider " + choice.provider.value_or("") + " with none brought"};
     }
     return Planned{std::move(*choice.plan), std::nullopt};
   }
-  return plan_plain_bounded(registry, request, bytes, kept);
+  return plan_plain_bounded(registry, request, bytes);
 }
 
 Result<Plan> plan(const Json& request, std::uint64_t job_bytes, std::optional<KeptForm>* kept) {
   KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes, kept));
+  return std::move(planned.plan);
+}
+
+Result<Plan> plan(const JobRequest& request, std::uint64_t job_bytes) {
+  KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes));
   return std::move(planned.plan);
 }
 

@@ -29,12 +29,8 @@ struct Options {
   Export exported = Export::none;
 };
 
-// The clock an estimate runs on: steps (a Toffoli takes three logical
-// steps) without a reaction time, else a Toffoli takes one tick of it.
-struct Clock {
-  std::optional<double> reaction_ns;
-  bool operator==(const Clock&) const = default;
-};
+// The clock an estimate runs on, as the physical model reads it.
+using Clock = zuverur_resource::Clock;
 
 struct Settings {
   Options options;

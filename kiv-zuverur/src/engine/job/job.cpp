@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
+#include "engine/planner/decide.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/receipt.hpp"
@@ -204,14 +206,21 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start, std::chron
 }  // namespace
 
 Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, const planner::PlanningHost& host) {
-  KIV_TRY(planner::Choice choice, planner::decide(registry::builtins(), request, host));
+  const catalog::JobRequest typed(request);
+  return plan_and_run_request_under(typed, host);
+}
+
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog::JobRequest& typed,
+                                                                  const planner::PlanningHost& host) {
+  const Json& request = typed.raw();
+  KIV_TRY(planner::Choice choice, planner::decide(registry::builtins(), typed, host));
   if (!choice.plan) {
     return Error{"this job's contract is met by the provider " + choice.provider.value_or("?") +
                  "; a host that reaches it runs it there"};
   }
   std::optional<Json> noted;
   const auto start = std::chrono::steady_clock::now();
-  KIV_TRY(Json result, run::run_noting(request, *choice.plan, noted));
+  KIV_TRY(Json result, run::run_request(typed, *choice.plan, noted));
   const std::uint64_t took = elapsed_ms(start, std::chrono::steady_clock::now());
   KIV_CHECK(planner::complete(result, choice.statement));
   if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
@@ -223,16 +232,20 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, c
 
 Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes) {
   KIV_CHECK(exact_request(request));
-  if (const Json* contract = json::member(request, "contract"); contract && !contract->is_null()) {
+  const catalog::JobRequest typed(request);
+  return plan_and_run_request(typed, job_bytes);
+}
+
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& typed, std::uint64_t job_bytes) {
+  if (typed.member("contract") != nullptr) {
     // The job process brings no provider and no energy meter.
-    return plan_and_run_under(request, planner::PlanningHost{{}, job_bytes, nullptr});
+    return plan_and_run_request_under(typed, planner::PlanningHost{{}, job_bytes, nullptr});
   }
-  // The program is read once: the run takes the form the planning read.
-  std::optional<catalog::KeptForm> kept;
-  KIV_TRY(catalog::Plan plan, catalog::plan(request, job_bytes, &kept));
+  // The request is read once: the run takes the form the planning read.
+  KIV_TRY(catalog::Plan plan, catalog::plan(typed, job_bytes));
   // What the method notes beside its result is not part of a job's answer.
   std::optional<Json> noted;
-  KIV_TRY(Json result, run::run_noting(request, plan, noted, kept ? &*kept : nullptr));
+  KIV_TRY(Json result, run::run_request(typed, plan, noted));
   return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
 }
 

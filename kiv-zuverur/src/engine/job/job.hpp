@@ -21,6 +21,7 @@ struct Json;
 
 namespace kiv_zuverur::engine::catalog {
 struct Plan;
+class JobRequest;
 }
 
 namespace kiv_zuverur::engine::planner {
@@ -74,6 +75,9 @@ std::optional<std::string> did_of(std::string_view key_hex);
 // Under a contract the planner chooses the route; the result carries its
 // statement, checked as a verifier would check it before it is returned.
 Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes);
+// The same after the exact-number check, on the request read once: its
+// program is read at most once for each way of holding controlled gates.
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& request, std::uint64_t job_bytes);
 
 // The road of a job under a contract on a planning host: decided by the
 // route planner, run on the chosen plan (a provider's route is refused: the
@@ -81,6 +85,8 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, st
 // finished when the result has no "elapsed_ms", and self-checked, so that
 // no result leaves whose reasoning would not verify.
 Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, const planner::PlanningHost& host);
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog::JobRequest& request,
+                                                                  const planner::PlanningHost& host);
 
 // The worker's last step under a contract: refuses, naming the problem
 // codes, a result whose planner statement this host's verifier would refuse

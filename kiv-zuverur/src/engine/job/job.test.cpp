@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/planner.test.hpp"
 #include "engine/receipt.hpp"
@@ -178,6 +179,66 @@ TEST(PlanAndRunWith, TheRoadFollowsTheContract) {
     ASSERT_FALSE(ran.ok()) << request;
     EXPECT_NE(ran.error().code(), "J073") << ran.error().message;
   }
+}
+
+TEST(PlanAndRunWith, EachRoadReadsTheProgramOnceForEachWayOfHoldingGates) {
+  struct Case {
+    const char* members;
+    std::uint32_t standard;  // reads with controlled gates written out
+    std::uint32_t whole;     // reads with them kept whole
+  };
+  const Case cases[] = {
+      // The target's preparation, its planning and its run share one form.
+      {R"({"shots":10,"target":"synthetic-line-5"})", 1, 0},
+      // The route planner weighs the routes on the written-out form, which
+      // the stabilizer run it chooses takes as it is.
+      {R"({"shots":10,"contract":{"exactness":"exact"}})", 1, 0},
+      // Statevector holds a gate whole: its run reads the program its own way.
+      {R"({"shots":10,"method":"statevector","contract":{"exactness":"exact"}})", 1, 1},
+      // Without a contract auto plans on whole gates; the stabilizer run
+      // reads standard ones.
+      {R"({"shots":10})", 1, 1},
+      {R"({"shots":10,"method":"statevector"})", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    Json request = doc(c.members);
+    request["qasm"] = planner::testing::kBellPairCounts;
+    const catalog::JobRequest typed(request);
+    auto ran = plan_and_run_request(typed, std::uint64_t{1} << 30);
+    ASSERT_TRUE(ran.ok()) << ran.error().message;
+    EXPECT_EQ(typed.form_reads(false), c.standard);
+    EXPECT_EQ(typed.form_reads(true), c.whole);
+  }
+}
+
+TEST(PlanAndRunWith, UnderAContractAGateHeldWholeKeepsTheMethodsReading) {
+  // X under 17 controls: more than standard gates take, one gate to the
+  // state vector. The route planner's written-out reading refuses it, so the
+  // job keeps the reading of the method that runs it.
+  std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[18] q; bit[18] c; x q; ctrl(17) @ x q[0]";
+  for (int i = 1; i < 18; ++i) text += ", q[" + std::to_string(i) + "]";
+  text += "; c = measure q;";
+  for (const char* members : {R"({"shots":4,"method":"statevector","contract":{"exactness":"exact"}})",
+                              R"({"shots":4,"contract":{"exactness":"any"}})"}) {
+    SCOPED_TRACE(members);
+    Json request = doc(members);
+    request["qasm"] = text;
+    const catalog::JobRequest typed(request);
+    auto ran = plan_and_run_request(typed, std::uint64_t{1} << 30);
+    ASSERT_TRUE(ran.ok()) << ran.error().message;
+    EXPECT_EQ(ran->first.method, "statevector");
+    EXPECT_EQ(ran->second["counts"], doc(R"({"011111111111111111":4})")) << ran->second.dump();
+    EXPECT_EQ(typed.form_reads(false), 1u);
+    EXPECT_EQ(typed.form_reads(true), 1u);
+  }
+  // Without the planner the written-out reading still refuses it for a
+  // method that runs standard gates.
+  Json standard = doc(R"({"shots":4,"method":"stabilizer"})");
+  standard["qasm"] = text;
+  auto refused = plan_and_run_with(standard, std::uint64_t{1} << 30);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("[Q208]"), std::string::npos) << refused.error().message;
 }
 
 TEST(PlanAndRunWith, AVerdictCarriesTheProgramsSmells) {

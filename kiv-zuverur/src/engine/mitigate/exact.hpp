@@ -21,7 +21,6 @@
 #include "zuverur_noisy/zuverur_noisy.hpp"
 
 namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 struct Observable;
 }
 
@@ -41,11 +40,11 @@ Result<std::vector<double>> ideal(std::uint32_t n, const std::vector<gates::Gate
                                   const std::vector<catalog::Observable>& observables);
 
 // The noisy circuit: every gate followed by its twirled noise channels.
-std::vector<zuverur_noisy::Step> steps_of(const std::vector<gates::Gate>& gates, const catalog::BuiltinNoise& noise);
+std::vector<zuverur_noisy::Step> steps_of(const std::vector<gates::Gate>& gates, const zuverur_noisy::BuiltinNoise& noise);
 
 // The Pauli twirl of the job's noise on one gate of `qubits` qubits: the
 // two-qubit table for a pair, the one-qubit table for any other width.
-Fidelities native(const catalog::BuiltinNoise& noise, std::size_t qubits);
+Fidelities native(const zuverur_noisy::BuiltinNoise& noise, std::size_t qubits);
 
 // Appends the channel steps of `table` after a gate on `qubits`: one step on
 // the pair for a two-qubit table, else one step per qubit in the gate's order.

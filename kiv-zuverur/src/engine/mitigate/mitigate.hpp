@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "result.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
 }
 namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 struct Observable;
 }
 
@@ -59,12 +59,12 @@ Error bad(std::string_view text);
 // on this job: its program, the job's built-in noise when the request has a
 // "noise" object, its number of observables and its shots (0: none).
 Status admits(const Options& options, const qasm::Program& program,
-              const std::optional<catalog::BuiltinNoise>& noise, std::size_t observables, std::uint64_t shots);
+              const std::optional<zuverur_noisy::BuiltinNoise>& noise, std::size_t observables, std::uint64_t shots);
 
 // Runs the mitigation on the program under the job's noise for its
 // observables and, where there are any, the run's "counts": the mitigation's
 // output object, or a message without a code (the runner tags it J008).
-Result<nlohmann::ordered_json> run(const qasm::Program& program, const catalog::BuiltinNoise& noise,
+Result<nlohmann::ordered_json> run(const qasm::Program& program, const zuverur_noisy::BuiltinNoise& noise,
                                    const std::vector<catalog::Observable>& observables, const Options& options,
                                    const nlohmann::ordered_json* counts);
 

@@ -10,12 +10,12 @@
 
 #include "gates.hpp"
 #include "result.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
 }
 namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 struct Observable;
 }
 
@@ -28,7 +28,7 @@ struct Options;
 struct Frame {
   const qasm::Program& program;
   const std::vector<gates::Gate>& gates;
-  const catalog::BuiltinNoise& noise;
+  const zuverur_noisy::BuiltinNoise& noise;
   const std::vector<catalog::Observable>& observables;
   const Options& options;
   const std::vector<double>& ideal;

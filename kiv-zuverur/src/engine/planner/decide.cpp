@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/fabric/fabric.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/local.hpp"
@@ -83,7 +84,8 @@ void list_for_provider(Listing& listing, const registry::Registry& registry, con
   const std::optional<Json> shadow = shadow_request(request);
   std::optional<std::pair<catalog::Request, std::vector<catalog::Use>>> shadow_form;
   if (shadow) {
-    auto read = catalog::read_form(registry, *shadow, true);
+    // As every route the planner weighs, with controlled gates written out.
+    auto read = catalog::read_form(registry, *shadow, false);
     if (read.ok()) shadow_form = std::move(read).value();
   }
   std::optional<registry::Job> job;
@@ -109,26 +111,58 @@ void list_for_provider(Listing& listing, const registry::Registry& registry, con
 
 // The job names a device target or a method that reads its own program: it
 // has the one route the plain planning gives.
-Status list_one(Listing& listing, const registry::Registry& registry, const Json& request, const PlanningHost& host,
-                registry::AutoCase question, bool target) {
+Status list_one(Listing& listing, const registry::Registry& registry, const catalog::JobRequest& request,
+                const PlanningHost& host, registry::AutoCase question, bool target) {
   KIV_TRY(catalog::Planned planned, catalog::plan_plain_bounded(registry, request, host.job_bytes));
   const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, planned.plan.method);
   if (entry == nullptr || entry->method() == nullptr) return Error{"internal: no method " + planned.plan.method};
   const registry::Method& method = *entry->method();
   Json quote = local_route(method, &entry->identity, nullptr, &planned.plan, host.meter, target,
                            method.auto_rank(question));
-  if (auto cls = class_by_request(method.name(), request)) quote["class"] = *cls;
+  if (auto cls = class_by_request(method.name(), request.raw())) quote["class"] = *cls;
   listing.named = json::string_member(quote, "route").value_or("");
   listing.plans.emplace_back(*listing.named, std::move(planned.plan));
   listing.routes.push_back(std::move(quote));
   return success();
 }
 
+// The form the routes are weighed on: read with controlled gates written
+// out, so that every route is priced on the same program. A job whose
+// method holds a gate whole ("auto", statevector, exact asked to) keeps that
+// reading when the written-out one does not read (a gate under more controls
+// than standard gates take), or when the method it names cannot plan it:
+// the planner never refuses what that method runs.
+Result<const catalog::FormRead*> form_for_routes(const registry::Registry& registry,
+                                                const catalog::JobRequest& request, std::uint64_t job_bytes) {
+  const catalog::FormRead& standard = request.form(registry, false);
+  if (!request.reads_whole() || !request.may_run_whole()) {
+    if (!standard.ok()) return standard.error();
+    return &standard;
+  }
+  if (!standard.ok()) {
+    const catalog::FormRead& whole = request.form(registry, true);
+    if (!whole.ok()) return standard.error();
+    return &whole;
+  }
+  const std::string_view named = request.method_or_auto();
+  const registry::Entry* entry = named == "auto" ? nullptr : registry.identity(registry::ComponentKind::Method, named);
+  const registry::Method* method = entry != nullptr ? entry->method() : nullptr;
+  if (method == nullptr || method->reads_program()) return &standard;
+  const auto plans = [&](const catalog::FormRead& read) {
+    if (!read.ok()) return false;
+    const registry::Job job = job_on(registry, request.raw(), job_bytes, read->first, read->second);
+    return catalog::plan_one(*method, job).ok();
+  };
+  if (plans(standard)) return &standard;
+  const catalog::FormRead& whole = request.form(registry, true);
+  return plans(whole) ? &whole : &standard;
+}
+
 // Every registry method weighed on the request form.
-Status list_from_form(Listing& listing, const registry::Registry& registry, const Json& request,
+Status list_from_form(Listing& listing, const registry::Registry& registry, const catalog::JobRequest& request,
                       const PlanningHost& host, registry::AutoCase question) {
-  KIV_TRY(auto read, catalog::read_form(registry, request, catalog::reads_whole(request)));
-  listing.local = Local{std::move(read.first), std::move(read.second)};
+  KIV_TRY(const catalog::FormRead* read, form_for_routes(registry, request, host.job_bytes));
+  listing.local = Local{(*read)->first, (*read)->second};
   const catalog::Request& form = listing.local->form;
   std::optional<std::string> named_method;
   if (form.method != "auto") {
@@ -140,7 +174,7 @@ Status list_from_form(Listing& listing, const registry::Registry& registry, cons
   }
   KIV_TRY(const std::uint64_t need, catalog::intent_need(registry, request, form.noise.has_value(),
                                                          form.program.qubit_count, host.job_bytes));
-  const registry::Job job = job_on(registry, request, host.job_bytes, form, listing.local->uses);
+  const registry::Job job = job_on(registry, request.raw(), host.job_bytes, form, listing.local->uses);
   for (const registry::Entry& entry : registry.methods) {
     const registry::Method* method = entry.method();
     if (method == nullptr) continue;
@@ -209,11 +243,15 @@ std::string_view question_of(const Json& request) {
 }
 
 std::optional<std::string> auto_of(const Json& quotes, const Json& request, std::optional<std::string_view> named) {
+  return auto_of(quotes, fab_of(request), named);
+}
+
+std::optional<std::string> auto_of(const Json& quotes, FabricKind fabric, std::optional<std::string_view> named) {
   if (named || !quotes.is_array()) return std::nullopt;
   const auto priced_local = [](const Json& quote) {
     return json::string_member(quote, "kind") == "local" && json::member_or_null(quote, "price").is_object();
   };
-  if (fab_of(request) == FabricKind::Other) {
+  if (fabric == FabricKind::Other) {
     for (const Json& quote : quotes) {
       if (json::string_member(quote, "route") == "method:statevector" && priced_local(quote)) {
         return "method:statevector";
@@ -247,20 +285,33 @@ bool provider_seconds(const Json& quotes, std::string_view route) {
 }
 
 Result<Choice> decide(const registry::Registry& registry, const Json& request, const PlanningHost& host) {
+  const catalog::JobRequest typed(request);
+  return consider(registry, typed, host);
+}
+
+Result<Choice> decide(const registry::Registry& registry, const catalog::JobRequest& request,
+                      const PlanningHost& host) {
   return consider(registry, request, host);
 }
 
 Result<Choice> consider(const registry::Registry& registry, const Json& request, const PlanningHost& host) {
+  const catalog::JobRequest typed(request);
+  return consider(registry, typed, host);
+}
+
+Result<Choice> consider(const registry::Registry& registry, const catalog::JobRequest& request,
+                        const PlanningHost& host) {
   // 1-2. The contract, and whether a provider may be asked under it.
-  KIV_TRY(const std::optional<Contract> read, Contract::read(request));
+  if (!request.contract().ok()) return request.contract().error();
+  const std::optional<Contract>& read = request.contract().value();
   if (!read) return Error{"internal: a job with no contract was brought to the planner"};
   const Contract& contract = *read;
   KIV_CHECK(provider_allowed(request));
   // 3. The provider the job names.
   const Quote* named_provider = nullptr;
-  if (const Json& provider = json::member_or_null(request, "provider"); !provider.is_null()) {
+  if (request.member("provider") != nullptr) {
     for (const Quote& quote : host.quotes) {
-      if (provider.is_string() && provider.get_ref<const std::string&>() == quote.name) {
+      if (request.provider() == quote.name) {
         named_provider = &quote;
         break;
       }
@@ -270,28 +321,26 @@ Result<Choice> consider(const registry::Registry& registry, const Json& request,
       // reader refuses every named provider, as the methods here reach none,
       // so the form is read without it; what is left to say is that this
       // host brought no such provider.
-      Json plain = request;
+      Json plain = request.raw();
       plain.erase("provider");
-      KIV_TRY(auto form, catalog::read_form(registry, plain, catalog::reads_whole(plain)));
+      KIV_TRY(auto form, catalog::read_form(registry, plain, false));
       return Error{refusal::tag("this job names a provider this host has not brought", "J002")};
     }
   }
   // 4. The question.
-  const std::string question(question_of(request));
+  const std::string question(request.question());
   const registry::AutoCase asked = auto_case_of(question);
   // 5. The local routes.
   Listing listing;
-  const Json& target = json::member_or_null(request, "target");
-  const Json& method = json::member_or_null(request, "method");
-  const registry::Entry* named_entry = method.is_string() ? registry.identity(registry::ComponentKind::Method,
-                                                                               method.get_ref<const std::string&>())
-                                                          : nullptr;
+  const bool target = request.member("target") != nullptr;
+  const registry::Entry* named_entry =
+      request.method() ? registry.identity(registry::ComponentKind::Method, *request.method()) : nullptr;
   if (named_provider != nullptr) {
     listing.named = std::string(kProviderRoute) + named_provider->name;
-    list_for_provider(listing, registry, request, host, asked);
-  } else if (!target.is_null() || (named_entry != nullptr && named_entry->method() != nullptr &&
-                                   named_entry->method()->reads_program())) {
-    KIV_CHECK(list_one(listing, registry, request, host, asked, !target.is_null()));
+    list_for_provider(listing, registry, request.raw(), host, asked);
+  } else if (target || (named_entry != nullptr && named_entry->method() != nullptr &&
+                        named_entry->method()->reads_program())) {
+    KIV_CHECK(list_one(listing, registry, request, host, asked, target));
   } else {
     KIV_CHECK(list_from_form(listing, registry, request, host, asked));
   }
@@ -301,7 +350,7 @@ Result<Choice> consider(const registry::Registry& registry, const Json& request,
   }
   Json& routes = listing.routes;
   // 7-8. The route auto would take, and the class the job wants.
-  const std::optional<std::string> auto_route = auto_of(routes, request, listing.named);
+  const std::optional<std::string> auto_route = auto_of(routes, request.fab(), listing.named);
   std::optional<std::string> wanted;
   std::optional<std::string_view> wanted_from;
   if (contract.exactness) {
@@ -320,7 +369,7 @@ Result<Choice> consider(const registry::Registry& registry, const Json& request,
   context.wanted = wanted;
   context.job_bytes = static_cast<double>(host.job_bytes);
   context.contract = contract;
-  context.fabric = fab_of(request);
+  context.fabric = request.fab();
   context.wanted_from_contract = wanted_from == "contract";
   std::size_t met = 0;
   for (Json& quote : routes) {
@@ -372,7 +421,7 @@ Result<Choice> consider(const registry::Registry& registry, const Json& request,
   if (const catalog::Plan* plan = listing.plan_for(*choice)) {
     decided.plan = *plan;
     decided.plan->why += "; " + why;
-    if (listing.local) KIV_CHECK(fabric::admit(request, listing.local->form, *decided.plan));
+    if (listing.local) KIV_CHECK(fabric::admit(request.raw(), listing.local->form, *decided.plan));
   }
   // 18. A provider's counts get their shadow run planned.
   if (choice->starts_with(kProviderRoute)) {
@@ -381,7 +430,7 @@ Result<Choice> consider(const registry::Registry& registry, const Json& request,
       stated = first_quote(statement["routes"], *choice)->at("price").at("time").at("seconds").get<double>();
     }
     statement["shadow"] =
-        shadow_plan(registry, request, host.job_bytes, host.meter, contract.deadline_seconds, stated);
+        shadow_plan(registry, request.raw(), host.job_bytes, host.meter, contract.deadline_seconds, stated);
     if (!decided.plan) decided.provider = choice->substr(kProviderRoute.size());
   }
   // 19. The answer.

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
+#include "engine/planner/gate.hpp"
 #include "engine/planner/planner.hpp"
 #include "result.hpp"
 
@@ -27,6 +29,14 @@ struct Local {
 
 // The body of `decide`: the same answer.
 Result<Choice> consider(const registry::Registry& registry, const Json& request, const PlanningHost& host);
+// `decide` and its body on the request read once: the contract, the form and
+// the noise the run reads again are the ones read here.
+Result<Choice> decide(const registry::Registry& registry, const catalog::JobRequest& request,
+                      const PlanningHost& host);
+Result<Choice> consider(const registry::Registry& registry, const catalog::JobRequest& request,
+                        const PlanningHost& host);
+// `provider_allowed` on the request read once.
+Status provider_allowed(const catalog::JobRequest& request);
 
 // What a job asks for: "noise", "counts", "expectations" or "amplitudes".
 std::string_view question_of(const Json& request);
@@ -36,6 +46,8 @@ std::string_view question_of(const Json& request);
 // request places the job on a fabric member; else the local priced quote of
 // least auto rank, the earlier on equal ranks.
 std::optional<std::string> auto_of(const Json& quotes, const Json& request, std::optional<std::string_view> named);
+// The same for the fabric the request names.
+std::optional<std::string> auto_of(const Json& quotes, FabricKind fabric, std::optional<std::string_view> named);
 
 // The "class" text of the first quote whose "route" is `route`; none when
 // there is no such quote or its class is not a text.

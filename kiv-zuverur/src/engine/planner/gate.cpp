@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/catalog/job_request.hpp"
+#include "engine/planner/decide.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -312,8 +314,14 @@ std::optional<std::size_t> pick(const Json& quotes, std::optional<std::string_vi
 }
 
 Status provider_allowed(const Json& request) {
-  KIV_TRY(const std::optional<Contract> contract, Contract::read(request));
-  if (!contract || json::member_or_null(request, "provider").is_null()) return success();
+  const catalog::JobRequest typed(request);
+  return provider_allowed(typed);
+}
+
+Status provider_allowed(const catalog::JobRequest& request) {
+  if (!request.contract().ok()) return request.contract().error();
+  const std::optional<Contract>& contract = request.contract().value();
+  if (!contract || request.member("provider") == nullptr) return success();
   const bool allowed = contract->providers == Contract::Providers::Allowed;
   const std::optional<std::string>& exactness = contract->exactness;
   if (allowed && exactness && *exactness != "any" && *exactness != "simulated" && *exactness != "measured") {

@@ -118,7 +118,8 @@ Json shadow_plan(const registry::Registry& registry, const Json& request, std::u
   const double budget = shadow_budget(deadline_seconds, provider_seconds);
   std::optional<Json> shadow = shadow_request(request);
   if (!shadow) return unplanned("the job does not read as a provider job");
-  auto read = catalog::read_form(registry, *shadow, true);
+  // Read as every route the planner weighs: controlled gates written out.
+  auto read = catalog::read_form(registry, *shadow, false);
   if (!read.ok()) return unplanned(read.error().message);
   const catalog::Request& form = read->first;
   registry::Job job = registry::Job::create(registry, *shadow, job_bytes, form, read->second);

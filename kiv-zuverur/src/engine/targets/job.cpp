@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/targets/library.hpp"
 #include "json.hpp"
@@ -27,18 +28,24 @@ Result<Target> target_of(const Json& value) {
 }
 
 Result<Prepared> prepare(const Json& request) {
+  const catalog::JobRequest typed(request);
+  return prepare_request(typed);
+}
+
+Result<Prepared> prepare_request(const catalog::JobRequest& request) {
   // The target comes first, so a request naming no usable target hears about
   // that before anything else it got wrong.
-  const Json* named = json::member(request, "target");
+  const Json* named = request.member("target");
   KIV_TRY(Target target, target_of(named != nullptr ? *named : Json(nullptr)));
-  if (const Json* noise = json::member(request, "noise"); noise != nullptr && !noise->is_null()) {
+  if (request.member("noise") != nullptr) {
     return Error{
         "a job with a target takes its noise from the target's calibration: give \"noise\" or \"target\", not both"};
   }
   // The device runs standard gates only, so many-controlled gates are written
   // out here; the channel uses a "noise" member would switch on cannot exist.
-  KIV_TRY(auto read, catalog::read_form(registry::builtins(), request, false));
-  catalog::Request form = std::move(read.first);
+  const catalog::FormRead& read = request.form(registry::builtins(), false);
+  if (!read.ok()) return read.error();
+  catalog::Request form = read->first;
   if (!form.amplitudes.empty()) {
     return Error{"a run on a target is noisy: it answers counts and expectation values, not amplitudes"};
   }

@@ -37,6 +37,9 @@ struct Prepared {
 
 // Prepares a request with a "target", or refuses it.
 Result<Prepared> prepare(const Json& request);
+// The same on the request read once: its form read with controlled gates
+// written out is the one the preparation takes.
+Result<Prepared> prepare_request(const catalog::JobRequest& request);
 
 // The program's classical bit string (bit 0 last) of an outcome word of the
 // n simulated qubits, whose bit n − 1 − j is what simulated qubit j read.
@@ -57,6 +60,7 @@ std::pair<double, double> distance(const Distribution& a, const Distribution& b)
 // target: "method", "qubits", "gates", "accuracy", the counts, "expectations",
 // "shots", "ideal" and "target".
 Result<Json> run(const Json& request, const catalog::Plan& plan);
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan);
 
 // The same for a run already prepared: what `run` does after `prepare`. A
 // model that fails the checks before simulating is refused here.

@@ -341,6 +341,11 @@ Result<Json> run(const Json& request, const catalog::Plan& plan) {
   return run_prepared(prepared, plan);
 }
 
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan) {
+  KIV_TRY(const Prepared prepared, prepare_request(request));
+  return run_prepared(prepared, plan);
+}
+
 Result<Json> run_prepared(const Prepared& prepared, const catalog::Plan& plan) {
   const qasm::Program& program = prepared.form.program;
   Json result = Json::object();

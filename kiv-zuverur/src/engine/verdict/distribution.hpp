@@ -9,13 +9,10 @@
 #include <cstdint>
 
 #include "result.hpp"
+#include "zuverur_noisy/builtin_noise.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
-}
-
-namespace kiv_zuverur::engine::catalog {
-struct BuiltinNoise;
 }
 
 namespace kiv_zuverur::engine::verdict {
@@ -37,7 +34,7 @@ std::uint64_t exact_distribution_bytes(std::uint32_t qubits, bool noise);
 // more than `memory_bound` bytes (checked before anything is allocated).
 // `noise` is null for a job without noise. Fails only when the simulator
 // refuses a gate (its debug text).
-Result<Json> distribution(const Json& intent, const qasm::Program& program, const catalog::BuiltinNoise* noise,
+Result<Json> distribution(const Json& intent, const qasm::Program& program, const zuverur_noisy::BuiltinNoise* noise,
                           std::uint64_t memory_bound);
 
 }  // namespace kiv_zuverur::engine::verdict

@@ -1,0 +1,104 @@
+// The job request read once: members, views, readings and the cached form.
+#include "engine/catalog/job_request.hpp"
+
+#include "engine/planner/decide.hpp"
+#include "engine/registry/mod.hpp"
+#include "engine/verdict/verdict.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+
+namespace {
+
+const Json* present_in(const Json& object, std::string_view name) {
+  const Json* m = object.is_object() ? json::member(object, name) : nullptr;
+  return m == nullptr || m->is_null() ? nullptr : m;
+}
+
+std::optional<std::string_view> text_of(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return std::string_view(value->get_ref<const std::string&>());
+}
+
+// The canonical length of a member as sent, null included; 0 without it.
+std::uint64_t length_of(const Json& request, std::string_view name) {
+  const Json* m = request.is_object() ? json::member(request, name) : nullptr;
+  return m == nullptr ? 0 : canonical_len(*m);
+}
+
+}  // namespace
+
+JobRequest::JobRequest(const Json& request)
+    : raw_(&request), contract_(planner::Contract::read(request)), fabric_(fabric::asked(request)) {
+  if (request.is_object()) {
+    for (auto it = request.begin(); it != request.end(); ++it) {
+      if (!it.value().is_null()) present_.emplace_back(it.key(), &it.value());
+    }
+  }
+  qasm_ = text_of(member("qasm"));
+  if (const auto name = text_of(member("method"))) method_ = std::string(*name);
+  if (const Json* options = member("options")) controls_ = present_in(*options, "controls");
+  provider_ = text_of(member("provider"));
+  if (const Json* source = member("source")) source_format_ = text_of(present_in(*source, "format"));
+  if (const Json* compile = member("compile")) {
+    if (const Json* passes = present_in(*compile, "passes"); passes != nullptr && passes->is_array()) {
+      for (const Json& name : *passes) {
+        if (name.is_string()) compile_passes_.push_back(name.get<std::string>());
+      }
+    }
+  }
+  const Json* verdict = member("verdict");
+  verdict_true_ = verdict != nullptr && verdict->is_boolean() && verdict->get<bool>();
+  verdict_asked_ = verdict::asked(request);
+  shots_ = whole_number(member("shots"));
+  seed_ = whole_number(member("seed"));
+  shots_length_ = length_of(request, "shots");
+  seed_length_ = length_of(request, "seed");
+  // An empty list of intents asks for no verdict of its own.
+  if (const Json* intent = member("intent"); intent != nullptr && !(intent->is_array() && intent->empty())) {
+    std::vector<std::uint64_t> lengths;
+    if (intent->is_array()) {
+      for (const Json& one : *intent) lengths.push_back(canonical_len(one));
+    } else {
+      lengths.push_back(canonical_len(*intent));
+    }
+    intent_lengths_ = std::move(lengths);
+  }
+  question_ = planner::question_of(request);
+  fab_ = planner::fab_of(request);
+  may_run_whole_ = catalog::may_run_whole(request);
+  reads_whole_ = catalog::reads_whole(request);
+}
+
+const Json* JobRequest::member(std::string_view name) const {
+  for (const auto& [key, value] : present_) {
+    if (key == name) return value;
+  }
+  return nullptr;
+}
+
+bool JobRequest::cached_under(const registry::Registry& registry) const {
+  if (registry_ == nullptr) registry_ = &registry;
+  return registry_ == &registry;
+}
+
+const Result<Noise>& JobRequest::noise(const registry::Registry& registry) const {
+  if (!cached_under(registry)) return other_noise_.emplace_back(noise_in(registry.channels, *raw_));
+  if (!noise_) noise_ = noise_in(registry.channels, *raw_);
+  return *noise_;
+}
+
+const FormRead& JobRequest::form(const registry::Registry& registry, bool whole) const {
+  const std::size_t way = whole ? 1 : 0;
+  if (!cached_under(registry)) {
+    ++form_reads_[way];
+    return other_forms_.emplace_back(read_form(registry, *raw_, whole));
+  }
+  if (!forms_[way]) {
+    ++form_reads_[way];
+    forms_[way] = read_form(registry, *raw_, whole);
+  }
+  return *forms_[way];
+}
+
+}  // namespace kiv_zuverur::engine::catalog

@@ -1,0 +1,152 @@
+// A job request read once, at the edge, into one typed value: every member
+// that is present, the views the engine's steps take of them, the readings
+// that may fail (kept as results and reported by the step that reports them)
+// and the request form, read at most once for each way of holding controlled
+// gates. The reader never refuses and takes any JSON value.
+#pragma once
+
+#include <array>
+#include <span>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/fabric/fabric.hpp"
+#include "engine/planner/gate.hpp"
+#include "engine/planner/planner.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+
+// A request form with its channel uses, as `read_form` gives them.
+using FormRead = Result<std::pair<Request, std::vector<Use>>>;
+
+class JobRequest {
+ public:
+  // Reads `request`, which is lent: it must outlive this value, unchanged.
+  explicit JobRequest(const Json& request);
+  JobRequest(const JobRequest&) = delete;
+  JobRequest& operator=(const JobRequest&) = delete;
+
+  // The request as it was sent.
+  const Json& raw() const { return *raw_; }
+  bool is_object() const { return raw_->is_object(); }
+  // A member that exists and is not null; null otherwise.
+  const Json* member(std::string_view name) const;
+
+  // The program text when "qasm" is a string.
+  std::optional<std::string_view> qasm() const { return qasm_; }
+  // The method named when "method" is a string; none counts as "auto".
+  const std::optional<std::string>& method() const { return method_; }
+  std::string_view method_or_auto() const { return method_ ? std::string_view(*method_) : "auto"; }
+  // The value at /options/controls when present.
+  const Json* controls() const { return controls_; }
+  // The provider named when "provider" is a string.
+  std::optional<std::string_view> provider() const { return provider_; }
+  // "source"'s "format" when it is a string.
+  std::optional<std::string_view> source_format() const { return source_format_; }
+  // The names in "compile"'s "passes" that are strings, in order.
+  const std::vector<std::string>& compile_passes() const { return compile_passes_; }
+  // Whether the request asks for a verdict: an intent is present, or
+  // "verdict" is true.
+  bool verdict_asked() const { return verdict_asked_; }
+  // Whether "verdict" is the boolean true.
+  bool verdict_true() const { return verdict_true_; }
+  // "shots" and "seed" when each is a non-negative whole number.
+  std::optional<std::uint64_t> shots() const { return shots_; }
+  std::optional<std::uint64_t> seed() const { return seed_; }
+
+  // The canonical JSON lengths of "shots" and "seed" as sent (0 when the
+  // member does not exist; a null one counts), and of each intent when an
+  // intent is given and is not an empty list.
+  std::uint64_t shots_length() const { return shots_length_; }
+  std::uint64_t seed_length() const { return seed_length_; }
+  const std::optional<std::vector<std::uint64_t>>& intent_lengths() const { return intent_lengths_; }
+
+  // What the job asks ("counts", "noise", "expectations", "amplitudes") and
+  // the fabric it names, as the route planner weighs them.
+  std::string_view question() const { return question_; }
+  planner::FabricKind fab() const { return fab_; }
+  // Whether the program may be read with whole gates, and whether the method
+  // named reads it so (see `may_run_whole` and `reads_whole`).
+  bool may_run_whole() const { return may_run_whole_; }
+  bool reads_whole() const { return reads_whole_; }
+
+  // The contract (none without one) and the fabric's placement, or why
+  // they do not read.
+  const Result<std::optional<planner::Contract>>& contract() const { return contract_; }
+  const Result<fabric::Ask>& fabric() const { return fabric_; }
+
+  // The noise reading against `registry`'s channels, read on first use.
+  const Result<Noise>& noise(const registry::Registry& registry) const;
+  // The request form read with `whole` as the method at hand holds
+  // controlled gates, read on first use for each `whole`. Every later use
+  // answers the same reading, refusal included.
+  const FormRead& form(const registry::Registry& registry, bool whole) const;
+  // How many times the program was read into a form with `whole`.
+  std::uint32_t form_reads(bool whole) const { return form_reads_[whole ? 1 : 0]; }
+
+ private:
+  const Json* raw_;
+  std::vector<std::pair<std::string_view, const Json*>> present_;
+  std::optional<std::string_view> qasm_;
+  std::optional<std::string> method_;
+  const Json* controls_ = nullptr;
+  std::optional<std::string_view> provider_;
+  std::optional<std::string_view> source_format_;
+  std::vector<std::string> compile_passes_;
+  bool verdict_asked_ = false;
+  bool verdict_true_ = false;
+  std::optional<std::uint64_t> shots_;
+  std::optional<std::uint64_t> seed_;
+  std::uint64_t shots_length_ = 0;
+  std::uint64_t seed_length_ = 0;
+  std::optional<std::vector<std::uint64_t>> intent_lengths_;
+  std::string_view question_ = "counts";
+  planner::FabricKind fab_ = planner::FabricKind::Automatic;
+  bool may_run_whole_ = false;
+  bool reads_whole_ = true;
+  Result<std::optional<planner::Contract>> contract_;
+  Result<fabric::Ask> fabric_;
+
+  // Caches: one job is read on one thread, under the registry of its first
+  // reading; a reading under another registry is kept apart, uncached.
+  mutable const registry::Registry* registry_ = nullptr;
+  mutable std::optional<Result<Noise>> noise_;
+  mutable std::array<std::optional<FormRead>, 2> forms_;
+  mutable std::array<std::uint32_t, 2> form_reads_{};
+  mutable std::deque<Result<Noise>> other_noise_;
+  mutable std::deque<FormRead> other_forms_;
+
+  // Whether `registry` is the one the caches hold readings under.
+  bool cached_under(const registry::Registry& registry) const;
+};
+
+// ---- the planning's steps on the request read once ----
+// Each answers as its namesake on the JSON request does, reading the form,
+// the noise, the contract and the fabric from `request`.
+
+// The memory a request's intent checks need beside the run.
+Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobRequest& request, bool noise,
+                                  std::uint32_t qubits, std::uint64_t job_bytes);
+// The bound on the result of a job planned as `plan`.
+ResultBound result_bound(const JobRequest& request, const Request& form, const Plan& plan);
+// The planning of a request whose form is read: the method, the fabric's
+// admission, the intents' memory and the result bound.
+Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& request, std::uint64_t job_bytes,
+                          const Request& form, std::span<const Use> uses);
+// The planning of a request without a contract; the form it reads stays in
+// `request` for the run.
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const JobRequest& request,
+                                   std::uint64_t job_bytes);
+// The planning of any request, through the route planner under a contract.
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t job_bytes);
+// The plan of one job request on the process-wide registry.
+Result<Plan> plan(const JobRequest& request, std::uint64_t job_bytes);
+
+}  // namespace kiv_zuverur::engine::catalog

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/compile/compile.hpp"
 #include "engine/compile/request.hpp"
 #include "engine/critique.hpp"
@@ -230,10 +231,13 @@ double* field_of(BuiltinNoise& model, std::string_view name) {
 }  // namespace
 
 Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const Json& request) {
+  return noise_in(channels, JobRequest(request));
+}
+
+Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const JobRequest& request) {
   Noise out;
-  if (!request.is_object()) return out;
-  const auto member = request.find("noise");
-  if (member == request.end() || member->is_null()) return out;
+  const Json* member = request.member("noise");
+  if (member == nullptr) return out;
   const Json& noise = *member;
   if (!noise.is_object()) return noise_refusal("\"noise\" is an object");
 
@@ -280,11 +284,6 @@ const Json* present(const Json& request, const char* name) {
   return it == request.end() || it->is_null() ? nullptr : &*it;
 }
 
-// The value at /options/controls when present.
-const Json* controls_of(const Json& request) {
-  const Json* options = present(request, "options");
-  return options == nullptr ? nullptr : present(*options, "controls");
-}
 
 // A JSON integer of at least 0.
 std::optional<std::uint64_t> count_of(const Json* v) {
@@ -360,9 +359,9 @@ Status compile_into(const registry::Registry& registry, const Json& compile, Req
 }
 
 // Steps 12 and 13: the observables and the amplitudes.
-Status answers_into(const Json& request, Request& form) {
+Status answers_into(const JobRequest& request, Request& form) {
   const std::uint32_t n = form.program.qubit_count;
-  if (const Json* list = present(request, "observables")) {
+  if (const Json* list = request.member("observables")) {
     if (!list->is_array()) return refused("\"observables\" is a list", "J003");
     if (list->size() > kMostObservables) {
       return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
@@ -373,7 +372,7 @@ Status answers_into(const Json& request, Request& form) {
       form.observables.push_back(std::move(*o));
     }
   }
-  if (const Json* list = present(request, "amplitudes")) {
+  if (const Json* list = request.member("amplitudes")) {
     const std::string bound =
         "\"amplitudes\" is a list of at most " + std::to_string(kMostAmplitudes) + " bit strings";
     if (!list->is_array()) return refused(bound, "J003");
@@ -393,8 +392,8 @@ Status answers_into(const Json& request, Request& form) {
 }
 
 // Step 19: the mitigation a request asks for.
-Status mitigation_into(const Json& request, const Json& mitigate, Request& form) {
-  if (present(request, "target") != nullptr) {
+Status mitigation_into(const JobRequest& request, const Json& mitigate, Request& form) {
+  if (request.member("target") != nullptr) {
     return refused("mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" "
                    "model",
                    "J008");
@@ -508,15 +507,7 @@ Result<Observable> observable(const Json& value, std::uint32_t qubits) {
   return o;
 }
 
-bool may_run_whole(const Json& request) {
-  for (const char* member : {"compile", "noise", "mitigate", "target", "provider"}) {
-    if (present(request, member) != nullptr) return false;
-  }
-  const auto ask = fabric::asked(request);
-  if (!ask.ok() || ask->form != fabric::Ask::Form::Auto) return false;
-  const Json* controls = controls_of(request);
-  return controls == nullptr || !controls->is_string() || controls->get_ref<const std::string&>() != "standard";
-}
+bool may_run_whole(const Json& request) { return JobRequest(request).may_run_whole(); }
 
 Result<std::string> bind_params(std::string_view text, const Json* params) {
   std::vector<std::pair<std::string, const Json*>> members;
@@ -572,25 +563,29 @@ Result<std::string> bind_params(std::string_view text, const Json* params) {
 
 Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
                                                         bool whole) {
+  return read_form(registry, JobRequest(request), whole);
+}
+
+FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
   // 1. A set is not one job.
-  if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
+  if (request.member("programs") != nullptr || request.member("sweep") != nullptr) {
     return refused("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
                    "sets are taken (the job service, or kiv-quantum run and submit)",
                    "J007");
   }
   // 2. How controlled gates are held.
-  if (const Json* controls = controls_of(request)) {
+  if (const Json* controls = request.controls()) {
     const std::string* word = controls->is_string() ? &controls->get_ref<const std::string&>() : nullptr;
     if (word == nullptr || (*word != "whole" && *word != "standard")) {
       return refused("options.controls is \"whole\" or \"standard\", not " + controls->dump(), "J003");
     }
     if (*word == "whole") {
-      if (!may_run_whole(request)) {
+      if (!request.may_run_whole()) {
         return refused("options.controls \"whole\": this job runs standard gates, as one with a compile, noise, "
                        "mitigation, a device target or a named place on the fabric does; leave it out",
                        "J003");
       }
-      const Json* method = present(request, "method");
+      const Json* method = request.member("method");
       if (method != nullptr && method->is_string()) {
         const auto& name = method->get_ref<const std::string&>();
         if (name != "auto" && name != "exact" && name != "statevector") {
@@ -602,14 +597,14 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
     }
   }
   // 3. Providers are reached elsewhere.
-  if (present(request, "provider") != nullptr) {
+  if (request.member("provider") != nullptr) {
     return refused("this job names a provider: it runs on the person's own device, through a host that holds their "
                    "credentials (kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or "
                    "the desktop app); this host's methods do not reach providers",
                    "J002");
   }
   // 4. The program.
-  const Json* qasm_member = present(request, "qasm");
+  const Json* qasm_member = request.member("qasm");
   if (qasm_member == nullptr || !qasm_member->is_string()) {
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
   }
@@ -618,7 +613,7 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
   // is the text itself, as binding finds it: it is read where it stands, not
   // copied (a long program is held once).
   const std::string& given = qasm_member->get_ref<const std::string&>();
-  const Json* params = present(request, "params");
+  const Json* params = request.member("params");
   std::string changed;  // the text as binding and repair leave it, when they are asked for
   bool own = false;
   if (params != nullptr || given.find("input") != std::string::npos) {
@@ -626,18 +621,18 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
     own = true;
   }
   // 6. Repair.
-  if (const Json* choices = present(request, "repair"); choices != nullptr && *choices != Json(false)) {
+  if (const Json* choices = request.member("repair"); choices != nullptr && *choices != Json(false)) {
     if (!own) changed = given;
     own = true;
     KIV_CHECK(repair_into(*choices, changed, form.repaired));
   }
   const std::string_view text = own ? std::string_view(changed) : std::string_view(given);
   // 7. Reading.
-  auto reading = whole && may_run_whole(request) ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
+  auto reading = whole && request.may_run_whole() ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
   if (!reading.ok()) return Error{reading.error().to_string()};
   form.program = std::move(reading->program);
   form.notes = std::move(reading->notes);
-  const Json* intent = present(request, "intent");
+  const Json* intent = request.member("intent");
   // 8. The intent checks read standard gates: the text must read that way too.
   if (intent != nullptr && holds_whole_gate(form.program)) {
     const auto standard = qasm::read(text);
@@ -649,15 +644,15 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
     KIV_CHECK(verdict::fit(intents, form.program.bit_count));
   }
   // 10. The verdict's smell check.
-  form.verdict_bytes = verdict::asked(request) ? verdict_bytes_of(form.program) : 0;
+  form.verdict_bytes = request.verdict_asked() ? verdict_bytes_of(form.program) : 0;
   // 11. Compile.
-  if (const Json* compile = present(request, "compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form));
   // 12, 13. Observables and amplitudes.
   KIV_CHECK(answers_into(request, form));
   // 14, 15. Shots.
   const bool answers = !form.observables.empty() || !form.amplitudes.empty();
   form.shots = answers ? 0 : 1024;
-  if (const auto shots = count_of(present(request, "shots"))) {
+  if (const auto shots = count_of(request.member("shots"))) {
     if (*shots > kMostShots) {
       return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
     }
@@ -667,7 +662,9 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
     return refused("the job asks for nothing: give shots, observables or amplitudes", "J004");
   }
   // 16. Noise.
-  KIV_TRY(Noise noise, noise_in(registry.channels, request));
+  const Result<Noise>& noise_read = request.noise(registry);
+  if (!noise_read.ok()) return noise_read.error();
+  Noise noise = *noise_read;
   form.noise = noise.model;
   // 17. The intent checks and the mitigation model the built-in channels only.
   const bool registered = std::any_of(noise.uses.begin(), noise.uses.end(), [&](const Use& use) {
@@ -678,22 +675,22 @@ Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry&
                    "channels alone; run it without the intent, or with the built-in channels",
                    "J065");
   }
-  const Json* mitigate = present(request, "mitigate");
+  const Json* mitigate = request.member("mitigate");
   if (registered && mitigate != nullptr) {
     return refused("mitigate: the mitigation models the built-in channels alone, and this job's noise names a "
                    "registered channel",
                    "J008");
   }
   // 18. Seed.
-  form.seed = count_of(present(request, "seed")).value_or(1);
+  form.seed = count_of(request.member("seed")).value_or(1);
   // 19. Mitigation.
   if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
   // 20. Method and options.
-  const Json* method = present(request, "method");
+  const Json* method = request.member("method");
   form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
   if (request.is_object()) {
-    const auto options = request.find("options");
-    form.options = options == request.end() ? Json::object() : *options;
+    const auto options = request.raw().find("options");
+    form.options = options == request.raw().end() ? Json::object() : *options;
   }
   return std::pair{std::move(form), std::move(noise.uses)};
 }

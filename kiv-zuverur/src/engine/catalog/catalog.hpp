@@ -279,24 +279,12 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json
 Result<Planned> plan_form(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
                           const Request& form, std::span<const Use> uses);
 
-// The request form a planning read, with whether it was read with
-// controlled gates whole: a run of the same request that reads it the same
-// way takes it instead of reading the program once more.
-struct KeptForm {
-  bool whole = false;
-  Request form;
-  std::vector<Use> uses;
-};
-
-// The planning of a request without a contract within `job_bytes`; the
-// request form it reads is kept in `kept` when one is given.
-Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                                   std::optional<KeptForm>* kept = nullptr);
+// The planning of a request without a contract within `job_bytes`.
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 // The planning of any request: through the route planner under a contract.
-Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                                std::optional<KeptForm>* kept = nullptr);
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 // The plan of one job request within `job_bytes`, on the process-wide
-// registry; the request form it reads is kept in `kept` when one is given.
-Result<Plan> plan(const Json& request, std::uint64_t job_bytes, std::optional<KeptForm>* kept = nullptr);
+// registry.
+Result<Plan> plan(const Json& request, std::uint64_t job_bytes);
 
 }  // namespace kiv_zuverur::engine::catalog

@@ -1,7 +1,6 @@
 // The job request read once: members, views, readings and the cached form.
 #include "engine/catalog/job_request.hpp"
 
-#include "engine/planner/decide.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
@@ -29,7 +28,7 @@ std::uint64_t length_of(const Json& request, std::string_view name) {
 }  // namespace
 
 JobRequest::JobRequest(const Json& request)
-    : raw_(&request), contract_(planner::Contract::read(request)), fabric_(fabric::asked(request)) {
+    : raw_(&request), contract_(planner::Contract::of(present_in(request, "contract"))), fabric_(fabric::asked(request)) {
   if (request.is_object()) {
     for (auto it = request.begin(); it != request.end(); ++it) {
       if (!it.value().is_null()) present_.emplace_back(it.key(), &it.value());
@@ -49,7 +48,7 @@ JobRequest::JobRequest(const Json& request)
   }
   const Json* verdict = member("verdict");
   verdict_true_ = verdict != nullptr && verdict->is_boolean() && verdict->get<bool>();
-  verdict_asked_ = verdict::asked(request);
+  verdict_asked_ = member("intent") != nullptr || verdict_true_;
   shots_ = whole_number(member("shots"));
   seed_ = whole_number(member("seed"));
   shots_length_ = length_of(request, "shots");
@@ -64,10 +63,46 @@ JobRequest::JobRequest(const Json& request)
     }
     intent_lengths_ = std::move(lengths);
   }
-  question_ = planner::question_of(request);
-  fab_ = planner::fab_of(request);
-  may_run_whole_ = catalog::may_run_whole(request);
-  reads_whole_ = catalog::reads_whole(request);
+  question_ = question_asked();
+  fab_ = fabric_named();
+  may_run_whole_ = whole_allowed();
+  reads_whole_ = method_reads_whole();
+}
+
+std::string_view JobRequest::question_asked() const {
+  if (!is_object()) return "counts";
+  const auto listed = [&](std::string_view name) {
+    const Json* value = member(name);
+    return value != nullptr && value->is_array() && !value->empty();
+  };
+  const bool observables = listed("observables");
+  const bool amplitudes = listed("amplitudes");
+  // Shots written as a whole number say it; otherwise what is asked does.
+  const bool no_shots = shots_ ? *shots_ == 0 : observables || amplitudes;
+  if (member("noise") != nullptr) return "noise";
+  if (!no_shots) return "counts";
+  return observables && !amplitudes ? "expectations" : "amplitudes";
+}
+
+planner::FabricKind JobRequest::fabric_named() const {
+  const std::optional<std::string_view> word = text_of(member("fabric"));
+  if (member("fabric") == nullptr || word == "auto") return planner::FabricKind::Automatic;
+  if (word == "cpu") return planner::FabricKind::Processor;
+  return planner::FabricKind::Other;
+}
+
+bool JobRequest::whole_allowed() const {
+  for (const char* name : {"compile", "noise", "mitigate", "target", "provider"}) {
+    if (member(name) != nullptr) return false;
+  }
+  if (!fabric_.ok() || fabric_->form != fabric::Ask::Form::Auto) return false;
+  return text_of(controls_) != "standard";
+}
+
+bool JobRequest::method_reads_whole() const {
+  if (!method_ || *method_ == "statevector" || *method_ == "auto") return true;
+  if (*method_ != "exact") return false;
+  return text_of(controls_) == "whole";
 }
 
 const Json* JobRequest::member(std::string_view name) const {
@@ -83,8 +118,8 @@ bool JobRequest::cached_under(const registry::Registry& registry) const {
 }
 
 const Result<Noise>& JobRequest::noise(const registry::Registry& registry) const {
-  if (!cached_under(registry)) return other_noise_.emplace_back(noise_in(registry.channels, *raw_));
-  if (!noise_) noise_ = noise_in(registry.channels, *raw_);
+  if (!cached_under(registry)) return other_noise_.emplace_back(noise_in(registry.channels, *this));
+  if (!noise_) noise_ = noise_in(registry.channels, *this);
   return *noise_;
 }
 
@@ -92,11 +127,11 @@ const FormRead& JobRequest::form(const registry::Registry& registry, bool whole)
   const std::size_t way = whole ? 1 : 0;
   if (!cached_under(registry)) {
     ++form_reads_[way];
-    return other_forms_.emplace_back(read_form(registry, *raw_, whole));
+    return other_forms_.emplace_back(read_form(registry, *this, whole));
   }
   if (!forms_[way]) {
     ++form_reads_[way];
-    forms_[way] = read_form(registry, *raw_, whole);
+    forms_[way] = read_form(registry, *this, whole);
   }
   return *forms_[way];
 }

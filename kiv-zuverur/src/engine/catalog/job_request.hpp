@@ -125,7 +125,20 @@ class JobRequest {
 
   // Whether `registry` is the one the caches hold readings under.
   bool cached_under(const registry::Registry& registry) const;
+  // The views the constructor computes from the members.
+  std::string_view question_asked() const;
+  planner::FabricKind fabric_named() const;
+  bool whole_allowed() const;
+  bool method_reads_whole() const;
 };
+
+// Reads a job request into its form and its channel uses, or refuses it with
+// a J code, as the JSON `read_form` does; the noise is the request's own
+// cached reading.
+FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole);
+// Reads a request's "noise" against the registry's channels, as the JSON
+// `noise_in` does.
+Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const JobRequest& request);
 
 // ---- the planning's steps on the request read once ----
 // Each answers as its namesake on the JSON request does, reading the form,

@@ -148,16 +148,7 @@ Result<Planned> finished(const registry::Registry& registry, const JobRequest& r
 
 }  // namespace
 
-bool reads_whole(const Json& request) {
-  const Json* method = json::member(request, "method");
-  if (method == nullptr || !method->is_string()) return true;
-  const std::string& name = method->get_ref<const std::string&>();
-  if (name == "statevector" || name == "auto") return true;
-  if (name != "exact") return false;
-  const Json* options = json::member(request, "options");
-  const Json* controls = options != nullptr ? json::member(*options, "controls") : nullptr;
-  return controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
-}
+bool reads_whole(const Json& request) { return JobRequest(request).reads_whole(); }
 
 registry::AutoCase auto_case(const Request& form) {
   if (form.noise) return registry::AutoCase::Noise;
@@ -208,17 +199,9 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobR
   return need;
 }
 
-Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
-                                   std::optional<KeptForm>* kept) {
+Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {
   const JobRequest typed(request);
-  auto planned = plan_plain_bounded(registry, typed, bytes);
-  // The form the planning read for the method at hand, when it read one.
-  const bool whole = typed.is_object() && typed.reads_whole();
-  if (kept != nullptr && planned.ok() && typed.form_reads(whole) > 0) {
-    const FormRead& read = typed.form(registry, whole);
-    if (read.ok()) *kept = KeptForm{whole, read->first, read->second};
-  }
-  return planned;
+  return plan_plain_bounded(registry, typed, bytes);
 }
 
 Result<Planned> plan_plain_bounded(const registry::Registry& registry, const JobRequest& request,
@@ -323,14 +306,9 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
   return finished(registry, request, form, std::move(*chosen), bytes);
 }
 
-Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes,
-                                std::optional<KeptForm>* kept) {
-  if (request.is_object() && json::member(request, "contract") != nullptr &&
-      !json::member(request, "contract")->is_null()) {
-    const JobRequest typed(request);
-    return plan_bounded_in(registry, typed, bytes);
-  }
-  return plan_plain_bounded(registry, request, bytes, kept);
+Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t bytes) {
+  const JobRequest typed(request);
+  return plan_bounded_in(registry, typed, bytes);
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes) {
@@ -344,8 +322,8 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobReq
   return plan_plain_bounded(registry, request, bytes);
 }
 
-Result<Plan> plan(const Json& request, std::uint64_t job_bytes, std::optional<KeptForm>* kept) {
-  KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes, kept));
+Result<Plan> plan(const Json& request, std::uint64_t job_bytes) {
+  KIV_TRY(Planned planned, plan_bounded_in(registry::builtins(), request, job_bytes));
   return std::move(planned.plan);
 }
 

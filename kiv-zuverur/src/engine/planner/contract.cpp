@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/planner/planner.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -24,7 +25,10 @@ std::string compact(const Json& value) { return json::dump(value); }
 }  // namespace
 
 Result<std::optional<Contract>> Contract::read(const Json& request) {
-  const Json* value = request.is_object() ? json::member(request, "contract") : nullptr;
+  return catalog::JobRequest(request).contract();
+}
+
+Result<std::optional<Contract>> Contract::of(const Json* value) {
   if (value == nullptr || value->is_null()) return std::optional<Contract>{};
   if (!value->is_object()) {
     return refused("\"contract\" is an object: exactness, max_cost, deadline_seconds, max_joules and providers, each "
@@ -108,7 +112,8 @@ std::uint32_t strength(std::string_view accuracy) {
 }
 
 std::optional<double> deadline_ms(const Json& request) {
-  const auto contract = Contract::read(request);
+  const catalog::JobRequest typed(request);
+  const auto& contract = typed.contract();
   if (!contract.ok() || !*contract || !(*contract)->deadline_seconds) return std::nullopt;
   return *(*contract)->deadline_seconds * 1000.0;
 }

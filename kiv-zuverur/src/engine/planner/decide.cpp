@@ -22,11 +22,6 @@ namespace {
 constexpr std::string_view kMethodRoute = "method:";
 constexpr std::string_view kProviderRoute = "provider:";
 
-bool non_empty_array(const Json& request, std::string_view name) {
-  const Json& value = json::member_or_null(request, name);
-  return value.is_array() && !value.empty();
-}
-
 registry::AutoCase auto_case_of(std::string_view question) {
   if (question == "noise") return registry::AutoCase::Noise;
   if (question == "counts") return registry::AutoCase::Counts;
@@ -77,7 +72,7 @@ registry::Job job_on(const registry::Registry& registry, const Json& request, st
 
 // The job names a provider the host brought: every method is weighed, none
 // is priced, and a method that plans the shadow request lends it its class.
-void list_for_provider(Listing& listing, const registry::Registry& registry, const Json& request,
+void list_for_provider(Listing& listing, const registry::Registry& registry, const catalog::JobRequest& request,
                        const PlanningHost& host, registry::AutoCase question) {
   // The job's own request does not read as a form (it names a provider):
   // its shadow request, the same program as a plain job, does.
@@ -119,7 +114,7 @@ Status list_one(Listing& listing, const registry::Registry& registry, const cata
   const registry::Method& method = *entry->method();
   Json quote = local_route(method, &entry->identity, nullptr, &planned.plan, host.meter, target,
                            method.auto_rank(question));
-  if (auto cls = class_by_request(method.name(), request.raw())) quote["class"] = *cls;
+  if (auto cls = class_by_request(method.name(), request)) quote["class"] = *cls;
   listing.named = json::string_member(quote, "route").value_or("");
   listing.plans.emplace_back(*listing.named, std::move(planned.plan));
   listing.routes.push_back(std::move(quote));
@@ -229,21 +224,10 @@ std::string unmet(const Json& routes) {
 
 }  // namespace
 
-std::string_view question_of(const Json& request) {
-  if (!request.is_object()) return "counts";
-  const bool observables = non_empty_array(request, "observables");
-  const bool amplitudes = non_empty_array(request, "amplitudes");
-  const Json& shots = json::member_or_null(request, "shots");
-  // Shots written as a whole number say it; otherwise what is asked does.
-  const std::optional<std::uint64_t> whole = catalog::whole_number(&shots);
-  const bool no_shots = whole ? *whole == 0 : observables || amplitudes;
-  if (!json::member_or_null(request, "noise").is_null()) return "noise";
-  if (!no_shots) return "counts";
-  return observables && !amplitudes ? "expectations" : "amplitudes";
-}
+std::string_view question_of(const Json& request) { return catalog::JobRequest(request).question(); }
 
 std::optional<std::string> auto_of(const Json& quotes, const Json& request, std::optional<std::string_view> named) {
-  return auto_of(quotes, fab_of(request), named);
+  return auto_of(quotes, catalog::JobRequest(request).fab(), named);
 }
 
 std::optional<std::string> auto_of(const Json& quotes, FabricKind fabric, std::optional<std::string_view> named) {
@@ -337,7 +321,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
       request.method() ? registry.identity(registry::ComponentKind::Method, *request.method()) : nullptr;
   if (named_provider != nullptr) {
     listing.named = std::string(kProviderRoute) + named_provider->name;
-    list_for_provider(listing, registry, request.raw(), host, asked);
+    list_for_provider(listing, registry, request, host, asked);
   } else if (target || (named_entry != nullptr && named_entry->method() != nullptr &&
                         named_entry->method()->reads_program())) {
     KIV_CHECK(list_one(listing, registry, request, host, asked, target));
@@ -430,7 +414,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
       stated = first_quote(statement["routes"], *choice)->at("price").at("time").at("seconds").get<double>();
     }
     statement["shadow"] =
-        shadow_plan(registry, request.raw(), host.job_bytes, host.meter, contract.deadline_seconds, stated);
+        shadow_plan(registry, request, host.job_bytes, host.meter, contract.deadline_seconds, stated);
     if (!decided.plan) decided.provider = choice->substr(kProviderRoute.size());
   }
   // 19. The answer.

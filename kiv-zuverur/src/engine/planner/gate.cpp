@@ -123,14 +123,7 @@ std::optional<double> whole_ms(const Json& quote) {
 
 }  // namespace
 
-FabricKind fab_of(const Json& request) {
-  const Json& fabric = json::member_or_null(request, "fabric");
-  if (fabric.is_null() || (fabric.is_string() && fabric.get_ref<const std::string&>() == "auto")) {
-    return FabricKind::Automatic;
-  }
-  if (fabric.is_string() && fabric.get_ref<const std::string&>() == "cpu") return FabricKind::Processor;
-  return FabricKind::Other;
-}
+FabricKind fab_of(const Json& request) { return catalog::JobRequest(request).fab(); }
 
 std::optional<std::string_view> gate(const Json& quote, const GateContext& context) {
   const std::string_view route = route_of(quote);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/statement.hpp"
 #include "engine/registry/mod.hpp"
@@ -92,11 +93,18 @@ std::optional<double> nominal_rate(std::string_view method) {
 }
 
 std::optional<std::string> class_by_request(std::string_view method, const Json& request) {
+  return class_by_request(method, catalog::JobRequest(request));
+}
+
+std::optional<std::string> class_by_request(std::string_view method, const catalog::JobRequest& request) {
   const auto set = [](const Json& value, std::string_view name) { return !json::member_or_null(value, name).is_null(); };
-  if (method == "stabilizer") return set(request, "noise") || set(request, "target") ? "estimate" : "exact";
+  if (method == "stabilizer") {
+    return request.member("noise") != nullptr || request.member("target") != nullptr ? "estimate" : "exact";
+  }
   if (method == "stabilizer_rank") {
-    const Json& options = json::member_or_null(request, "options");
-    return set(options, "terms") || set(options, "epsilon") ? "estimate" : "exact";
+    const Json* options = request.member("options");
+    if (options == nullptr) return "exact";
+    return set(*options, "terms") || set(*options, "epsilon") ? "estimate" : "exact";
   }
   return std::nullopt;
 }

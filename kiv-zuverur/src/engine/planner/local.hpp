@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 
 namespace kiv_zuverur::engine::registry {
 class Method;
@@ -48,6 +49,7 @@ std::string class_of(const registry::Method& method, const catalog::Request* for
 // stabilizer ("estimate" under noise or on a device target) and
 // stabilizer_rank ("estimate" when it draws terms); none for the others.
 std::optional<std::string> class_by_request(std::string_view method, const Json& request);
+std::optional<std::string> class_by_request(std::string_view method, const catalog::JobRequest& request);
 
 // The route quote of `method`: "route", "kind", "method", "class",
 // "host_dependent", "auto_rank", "price" (null without a plan).

@@ -42,6 +42,8 @@ struct Contract {
   // The request's contract: none when the request is not an object or its
   // "contract" is absent or null; refused J070 when it does not read.
   static Result<std::optional<Contract>> read(const Json& request);
+  // The same reading of the "contract" member itself (null when absent).
+  static Result<std::optional<Contract>> of(const Json* value);
 };
 
 // Whether a result of class `got` satisfies a job that wants `wanted`.

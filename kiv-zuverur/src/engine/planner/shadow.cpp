@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/distance.hpp"
@@ -83,8 +84,11 @@ bool any_tried(const Json& entries, std::string_view code) {
 
 }  // namespace
 
-std::uint64_t shadow_seed(const Json& request) {
-  const Json& seed = json::member_or_null(request, "seed");
+std::uint64_t shadow_seed(const Json& request) { return shadow_seed(catalog::JobRequest(request)); }
+
+std::uint64_t shadow_seed(const catalog::JobRequest& request) {
+  const Json* given = request.member("seed");
+  const Json& seed = given != nullptr ? *given : Json(nullptr);
   std::optional<std::uint64_t> s;
   if (seed.is_number_unsigned()) s = seed.get<std::uint64_t>();
   if (seed.is_number_integer() && !seed.is_number_unsigned() && seed.get<std::int64_t>() >= 0) {
@@ -95,11 +99,14 @@ std::uint64_t shadow_seed(const Json& request) {
   return (*s % kSeedModulus + kSeedOffset) % kSeedModulus;
 }
 
-std::optional<Json> shadow_request(const Json& request) {
-  const auto read = provider::read_named(request, "shadow");
+std::optional<Json> shadow_request(const Json& request) { return shadow_request(catalog::JobRequest(request)); }
+
+std::optional<Json> shadow_request(const catalog::JobRequest& request) {
+  const auto read = provider::read_named(request.raw(), "shadow");
   if (!read.ok()) return std::nullopt;
   Json shadow = Json::object();
-  shadow["qasm"] = json::member_or_null(request, "qasm");
+  const Json* qasm = request.member("qasm");
+  shadow["qasm"] = qasm != nullptr ? *qasm : Json(nullptr);
   shadow["shots"] = read->shots;
   shadow["seed"] = shadow_seed(request);
   return shadow;
@@ -113,6 +120,12 @@ double shadow_budget(std::optional<double> deadline_seconds, std::optional<doubl
 }
 
 Json shadow_plan(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                 const EnergyMeter* meter, std::optional<double> deadline_seconds,
+                 std::optional<double> provider_seconds) {
+  return shadow_plan(registry, catalog::JobRequest(request), job_bytes, meter, deadline_seconds, provider_seconds);
+}
+
+Json shadow_plan(const registry::Registry& registry, const catalog::JobRequest& request, std::uint64_t job_bytes,
                  const EnergyMeter* meter, std::optional<double> deadline_seconds,
                  std::optional<double> provider_seconds) {
   const double budget = shadow_budget(deadline_seconds, provider_seconds);

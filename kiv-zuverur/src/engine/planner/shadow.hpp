@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/catalog/job_request.hpp"
+
 namespace kiv_zuverur::engine::registry {
 class Registry;
 }
+
 
 namespace kiv_zuverur::engine::planner {
 
@@ -23,6 +26,7 @@ using Json = nlohmann::ordered_json;
 // integer not below 0, as (s + 2^32) modulo 2^53, so that the classical run
 // never draws the provider's own stream; 2^32 + 1 otherwise.
 std::uint64_t shadow_seed(const Json& request);
+std::uint64_t shadow_seed(const catalog::JobRequest& request);
 
 // The seconds the shadow run may take: 300 without a deadline; with one,
 // the deadline less the seconds the chosen provider states (0 when they
@@ -31,6 +35,7 @@ std::uint64_t shadow_seed(const Json& request);
 // program unchanged, its shots as a provider job reads them and the shadow
 // seed; none when the request does not read as a provider job.
 std::optional<Json> shadow_request(const Json& request);
+std::optional<Json> shadow_request(const catalog::JobRequest& request);
 
 double shadow_budget(std::optional<double> deadline_seconds, std::optional<double> provider_seconds);
 
@@ -41,6 +46,9 @@ double shadow_budget(std::optional<double> deadline_seconds, std::optional<doubl
 // read). `deadline_seconds` is the contract's; `provider_seconds` what the
 // chosen provider states.
 Json shadow_plan(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                 const EnergyMeter* meter, std::optional<double> deadline_seconds,
+                 std::optional<double> provider_seconds);
+Json shadow_plan(const registry::Registry& registry, const catalog::JobRequest& request, std::uint64_t job_bytes,
                  const EnergyMeter* meter, std::optional<double> deadline_seconds,
                  std::optional<double> provider_seconds);
 

@@ -656,7 +656,7 @@ Result<Json> finish(const registry::Registry& reg, const catalog::JobRequest& re
     }
   }
   if (request.is_object() && request.verdict_asked() && reading_itself(reg, request) == nullptr) {
-    KIV_TRY(Json v, verdict::of_run_in(request.raw(), document, plan.memory_bytes));
+    KIV_TRY(Json v, verdict::of_run_in(request, document, plan.memory_bytes));
     if (document.is_object()) document["verdict"] = std::move(v);
   }
   schema::stamp_as(document, "kiv.zuverur.job-result/1");

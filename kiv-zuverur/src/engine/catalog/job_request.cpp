@@ -118,8 +118,14 @@ bool JobRequest::cached_under(const registry::Registry& registry) const {
 }
 
 const Result<Noise>& JobRequest::noise(const registry::Registry& registry) const {
-  if (!cached_under(registry)) return other_noise_.emplace_back(noise_in(registry.channels, *this));
-  if (!noise_) noise_ = noise_in(registry.channels, *this);
+  if (!cached_under(registry)) {
+    ++noise_reads_;
+    return other_noise_.emplace_back(noise_in(registry.channels, *this));
+  }
+  if (!noise_) {
+    ++noise_reads_;
+    noise_ = noise_in(registry.channels, *this);
+  }
   return *noise_;
 }
 

@@ -88,8 +88,10 @@ class JobRequest {
   // controlled gates, read on first use for each `whole`. Every later use
   // answers the same reading, refusal included.
   const FormRead& form(const registry::Registry& registry, bool whole) const;
-  // How many times the program was read into a form with `whole`.
+  // How many times the program was read into a form with `whole`, and the
+  // noise read.
   std::uint32_t form_reads(bool whole) const { return form_reads_[whole ? 1 : 0]; }
+  std::uint32_t noise_reads() const { return noise_reads_; }
 
  private:
   const Json* raw_;
@@ -120,6 +122,7 @@ class JobRequest {
   mutable std::optional<Result<Noise>> noise_;
   mutable std::array<std::optional<FormRead>, 2> forms_;
   mutable std::array<std::uint32_t, 2> form_reads_{};
+  mutable std::uint32_t noise_reads_ = 0;
   mutable std::deque<Result<Noise>> other_noise_;
   mutable std::deque<FormRead> other_forms_;
 

@@ -107,6 +107,14 @@ TEST(JobRequestReader, TheFormIsReadOnceForEachWayOfHoldingGates) {
   ASSERT_TRUE(request.form(registry::builtins(), true).ok());
   EXPECT_EQ(request.form_reads(true), 1u);
 
+  // Both readings and the run's own look at the noise share one noise reading.
+  const Json noisy = typed_request(R"({"shots":10,"noise":{"readout":0.02}})");
+  const JobRequest noisy_request(noisy);
+  ASSERT_TRUE(noisy_request.form(registry::builtins(), false).ok());
+  ASSERT_TRUE(noisy_request.form(registry::builtins(), true).ok());
+  ASSERT_TRUE(noisy_request.noise(registry::builtins()).ok());
+  EXPECT_EQ(noisy_request.noise_reads(), 1u);
+
   // A refusal is kept as well, and answered again without a second reading.
   const Json bad = typed_request(R"({"shots":0})");
   const JobRequest refused(bad);

@@ -193,7 +193,7 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobR
   std::uint64_t need = 0;
   for (const Json& one : intents) {
     KIV_TRY(const std::uint64_t bytes_of_one,
-            verdict::intent_memory_in(registry, request.raw(), noise, qubits, bytes, one));
+            verdict::intent_memory_in(registry, request, noise, qubits, bytes, one));
     need = std::max(need, bytes_of_one);
   }
   return need;
@@ -213,7 +213,7 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Job
       const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, name);
       if (entry != nullptr && entry->method()->reads_program()) {
         if (name == "pulse" && entry->identity.origin == registry::Origin::BuiltIn) {
-          KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(request.raw(), bytes));
+          KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(request, bytes));
           return Planned{std::move(bounded.plan), bounded.sizes};
         }
         const registry::Job job = registry::Job::reading_itself(registry, request.raw(), bytes);

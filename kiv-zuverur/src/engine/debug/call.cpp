@@ -87,9 +87,10 @@ Status walk_within_limit(const Reading& reading, const Json& args) {
 }
 
 Result<Json> step(const Json& args, const std::atomic<bool>* stop) {
-  KIV_TRY(Reading reading, read_program(args));
+  const catalog::JobRequest request(args);
+  KIV_TRY(Reading reading, read_program(request));
   KIV_CHECK(walk_within_limit(reading, args));
-  KIV_TRY(Prepared prepared, prepare(args, std::move(reading)));
+  KIV_TRY(Prepared prepared, prepare(request, std::move(reading)));
   KIV_TRY(std::vector<std::uint8_t> outcomes, read_outcome_member(args));
   KIV_TRY(Debugger debugger, Debugger::start(std::move(prepared), std::move(outcomes)));
   debugger.stop = stop;

@@ -34,9 +34,10 @@ std::optional<std::int64_t> whole_number(const Json& value) {
 
 // The built-in noise the job request form reads from the request's "noise",
 // or none when the request names none.
-Result<std::optional<catalog::BuiltinNoise>> read_noise(const Json& request) {
-  const Json& noise = json::member_or_null(request, "noise");
-  if (noise.is_null()) return std::optional<catalog::BuiltinNoise>{};
+Result<std::optional<catalog::BuiltinNoise>> read_noise(const catalog::JobRequest& request) {
+  const Json* given = request.member("noise");
+  if (given == nullptr) return std::optional<catalog::BuiltinNoise>{};
+  const Json& noise = *given;
   Json job = Json::object();
   job["qasm"] = kNoiseCarrier;
   job["shots"] = 1;
@@ -161,10 +162,13 @@ std::string_view Method::name() const {
   internal_fault("a debugger method out of range");
 }
 
-Result<qasm::Inputs> read_inputs(const Json& request) {
-  const Json& inputs = json::member_or_null(request, "inputs");
+Result<qasm::Inputs> read_inputs(const Json& request) { return read_inputs(catalog::JobRequest(request)); }
+
+Result<qasm::Inputs> read_inputs(const catalog::JobRequest& request) {
+  const Json* given = request.member("inputs");
   qasm::Inputs out;
-  if (inputs.is_null()) return out;
+  if (given == nullptr) return out;
+  const Json& inputs = *given;
   if (!inputs.is_object()) return Error{std::string(kGiveInputs)};
   for (const auto& [name, value] : inputs.items()) {
     const auto number = whole_number(value);
@@ -230,8 +234,10 @@ std::vector<std::optional<std::size_t>> measure_lines(std::string_view text, con
   return found;
 }
 
-Result<Reading> read_program(const Json& request) {
-  const auto text = json::string_member(request, "qasm");
+Result<Reading> read_program(const Json& request) { return read_program(catalog::JobRequest(request)); }
+
+Result<Reading> read_program(const catalog::JobRequest& request) {
+  const auto text = request.qasm();
   if (!text) return Error{std::string(kGiveQasm)};
   KIV_TRY(qasm::Inputs inputs, read_inputs(request));
   KIV_TRY(auto read, qasm::parse_lines_with(*text, inputs));
@@ -239,18 +245,19 @@ Result<Reading> read_program(const Json& request) {
 }
 
 Result<Prepared> prepare(const Json& request) {
-  KIV_TRY(Reading reading, read_program(request));
-  return prepare(request, std::move(reading));
+  const catalog::JobRequest typed(request);
+  KIV_TRY(Reading reading, read_program(typed));
+  return prepare(typed, std::move(reading));
 }
 
-Result<Prepared> prepare(const Json& request, Reading reading) {
+Result<Prepared> prepare(const catalog::JobRequest& request, Reading reading) {
   const std::string_view text = reading.text;
   const qasm::Inputs& inputs = reading.inputs;
   Prepared out;
   out.program = std::move(reading.program);
   const std::vector<std::size_t>& op_lines = reading.op_lines;
   KIV_TRY(out.noise, read_noise(request));
-  const std::string name(json::string_member(request, "method").value_or("auto"));
+  const std::string name(request.method_or_auto());
 
   auto lowered = lower_dyadic(out.program);
   KIV_TRY(out.method, choose_method(name, out.noise.has_value(), out.program.qubit_count, lowered));

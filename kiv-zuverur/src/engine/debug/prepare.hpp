@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "gates.hpp"
 #include "qasm/program.hpp"
 #include "qasm/read.hpp"
@@ -72,16 +73,18 @@ struct Reading {
   std::vector<std::size_t> op_lines;
 };
 Result<Reading> read_program(const Json& request);
+Result<Reading> read_program(const catalog::JobRequest& request);
 
 // Reads "qasm", "inputs", "noise" and "method" of a debugger request and
 // prepares its program, or refuses it with the message of the first fault;
 // the second form goes on from the request's reading.
 Result<Prepared> prepare(const Json& request);
-Result<Prepared> prepare(const Json& request, Reading reading);
+Result<Prepared> prepare(const catalog::JobRequest& request, Reading reading);
 
 // The request's "inputs": absent or null is none; otherwise an object whose
 // values are JSON integers within signed 64 bits.
 Result<qasm::Inputs> read_inputs(const Json& request);
+Result<qasm::Inputs> read_inputs(const catalog::JobRequest& request);
 
 // Each operation's bit-exact gates, each lowered alone on a copy of the
 // program; the first that does not lower gives its diagnostic's text.

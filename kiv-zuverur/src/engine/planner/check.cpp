@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/job/job.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/decide.hpp"
@@ -107,7 +108,7 @@ std::string declared_claim(const std::vector<std::string>& classes) {
 bool set_and_not_null(const Json& value, std::string_view name) { return !json::member_or_null(value, name).is_null(); }
 
 // Whether a route's claims about its own class and host dependence hold.
-bool states_itself(const Json& route, const Json& request) {
+bool states_itself(const Json& route, const catalog::JobRequest& request) {
   const std::string cls = text_of(route, "class").value_or("");
   const auto text = json::string_member(route, "route");
   const bool host_dependent = json::member_or_null(route, "host_dependent") == true;
@@ -197,7 +198,7 @@ std::optional<std::string> ran_route(const Json& result) {
 }
 
 // Step 7: each route's outcome and claims, and the one chosen.
-bool routes_hold(const Json& statement, const Json& request, const GateContext& context) {
+bool routes_hold(const Json& statement, const catalog::JobRequest& request, const GateContext& context) {
   bool holds = true;
   std::optional<std::optional<std::string>> chosen;
   for (const Json& route : statement.at("routes")) {
@@ -241,8 +242,10 @@ bool class_holds(const Json& result, const std::optional<std::string>& wanted,
 }  // namespace
 
 std::vector<std::string> check(const Json& request, const Json& result) {
+  // Stored jobs are read as any job is, with the reader that never refuses.
+  const catalog::JobRequest typed(request);
   // 1. The contract.
-  const auto read = Contract::read(request);
+  const auto& read = typed.contract();
   if (!read.ok()) return {"contract_form"};
   if (!*read) {
     // Without a contract nothing planned the job, so nothing may claim it was.
@@ -283,8 +286,8 @@ std::vector<std::string> check(const Json& request, const Json& result) {
   }
   // 5. What the planner derives from the request.
   const std::optional<std::string> named = named_of(request, statement);
-  const std::string question(question_of(request));
-  const std::optional<std::string> auto_route = auto_of(routes, request, named);
+  const std::string question(typed.question());
+  const std::optional<std::string> auto_route = auto_of(routes, typed.fab(), named);
   std::optional<std::string> wanted;
   std::optional<std::string> wanted_from;
   if (contract.exactness) {
@@ -311,10 +314,10 @@ std::vector<std::string> check(const Json& request, const Json& result) {
   const Json& job_bytes = statement.at("host").at("job_bytes");
   context.job_bytes = job_bytes.is_number() ? job_bytes.get<double>() : 0.0;
   context.contract = contract;
-  context.fabric = fab_of(request);
+  context.fabric = typed.fab();
   context.wanted_from_contract = wanted_from == "contract";
   // 7. The routes.
-  if (!routes_hold(statement, request, context)) add(problems, "planner_route");
+  if (!routes_hold(statement, typed, context)) add(problems, "planner_route");
   // 8. The choice: the pick, the route that ran, and what a provider stated.
   const std::optional<std::string> choice = text_of(statement, "choice");
   const std::optional<std::size_t> picked = pick(routes, auto_route, context);

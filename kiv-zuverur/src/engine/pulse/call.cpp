@@ -1,3 +1,4 @@
+#include "engine/catalog/job_request.hpp"
 #include "engine/pulse/call.hpp"
 
 #include <algorithm>
@@ -106,7 +107,8 @@ Result<Json> check_of(const Json& document, std::uint64_t job_bytes, std::option
         "expected a pulse job as a host returns it: {\"request\", \"result\"}, the result with its receipt");
   }
   const Json& request = document["request"];
-  if (!request.is_object() || json::string_member(request, "method") != "pulse") {
+  const catalog::JobRequest typed(request);
+  if (!request.is_object() || typed.method() != "pulse") {
     return call_refusal("the job is not a pulse run: its request's method is not \"pulse\"");
   }
   KIV_TRY(const auto verified, job::verify(document));
@@ -117,7 +119,7 @@ Result<Json> check_of(const Json& document, std::uint64_t job_bytes, std::option
                         std::string(*expected_signer));
   }
   const Json& given = document["result"];
-  const std::optional<std::string_view> text = json::string_member(request, "qasm");
+  const std::optional<std::string_view> text = typed.qasm();
   const Json& stated = given.is_object() && given.contains(Json::json_pointer("/pulse/calibration/program"))
                            ? given.at(Json::json_pointer("/pulse/calibration/program"))
                            : Json();

@@ -59,12 +59,12 @@ std::string list(std::span<const std::uint32_t> qubits) {
   return out;
 }
 
-Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& options, const Json& request) {
+Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& options, const catalog::JobRequest& request) {
   const std::vector<std::uint32_t> qubits = schedule.qubits();
   const auto acts_on = [&](std::uint32_t q) { return std::binary_search(qubits.begin(), qubits.end(), q); };
 
   std::optional<targets::Target> target;
-  if (const Json* named = json::member(request, "target"); named != nullptr && !named->is_null()) {
+  if (const Json* named = request.member("target")) {
     Result<targets::Target> read = targets::job::target_of(*named);
     if (!read.ok()) return device_refusal(read.error().message);
     target = std::move(read).value();

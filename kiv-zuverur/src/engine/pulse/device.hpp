@@ -24,7 +24,7 @@ struct Gathered {
 };
 
 // The device for the schedule's qubits, or a refusal tagged J040.
-Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& options, const Json& request);
+Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& options, const catalog::JobRequest& request);
 
 // "$0, $2, $5", or "no qubit" for none.
 std::string list(std::span<const std::uint32_t> qubits);

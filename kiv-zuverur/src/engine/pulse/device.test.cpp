@@ -28,7 +28,7 @@ Result<Gathered> gathered(const Json& request) {
   with_program["qasm"] = testing::on_qubits_01();
   const auto program = read_program(with_program, *options);
   if (!program.ok()) return program.error();
-  return device(program->reading.schedule, *options, request);
+  return device(program->reading.schedule, *options, catalog::JobRequest(request));
 }
 
 std::string device_refusal(const Json& request) {

@@ -175,9 +175,11 @@ std::optional<std::uint64_t> whole_number(const Json& value) {
   return std::nullopt;
 }
 
-Result<Opts> opts(const Json& request) {
-  const Json* given = request.is_object() ? json::member(request, "pulse") : nullptr;
-  if (given == nullptr || given->is_null()) return Opts{};
+Result<Opts> opts(const Json& request) { return opts(catalog::JobRequest(request)); }
+
+Result<Opts> opts(const catalog::JobRequest& request) {
+  const Json* given = request.member("pulse");
+  if (given == nullptr) return Opts{};
   if (!given->is_object()) return option_refusal("\"pulse\" is an object: the run's options");
   for (const auto& [name, ignored] : given->items()) {
     bool known = false;
@@ -225,7 +227,11 @@ qasm::pulse::Options reader_options(const Opts& options) {
 }
 
 Result<Program> read_program(const Json& request, const Opts& options) {
-  const std::optional<std::string_view> text = json::string_member(request, "qasm");
+  return read_program(catalog::JobRequest(request), options);
+}
+
+Result<Program> read_program(const catalog::JobRequest& request, const Opts& options) {
+  const std::optional<std::string_view> text = request.qasm();
   if (!text) {
     return Error{refusal::tag("a job needs \"qasm\": a pulse program (OpenPulse calibrations on physical qubits)",
                               "J001")};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/job_request.hpp"
 #include "qasm/pulse.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"
@@ -37,6 +38,7 @@ std::optional<std::uint64_t> whole_number(const Json& value);
 
 // The options of a request's "pulse" member, or a refusal tagged J040.
 Result<Opts> opts(const Json& request);
+Result<Opts> opts(const catalog::JobRequest& request);
 
 // What of the options the OpenPulse reader takes: the ports and the sample
 // period.
@@ -51,5 +53,6 @@ struct Program {
 // Reads the request's "qasm" with the options' ports and sample period; a
 // missing program is refused with J001, a reader's refusal keeps its Q code.
 Result<Program> read_program(const Json& request, const Opts& options);
+Result<Program> read_program(const catalog::JobRequest& request, const Opts& options);
 
 }  // namespace kiv_zuverur::engine::pulse

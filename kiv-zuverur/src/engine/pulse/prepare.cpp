@@ -26,9 +26,11 @@ std::string refused(const zuverur_pulse::Failure& failure) {
   return refusal::tag(failure.message, failure.integration ? "J041" : "J040");
 }
 
-Result<Prepared> prepare(const Json& request) {
+Result<Prepared> prepare(const Json& request) { return prepare(catalog::JobRequest(request)); }
+
+Result<Prepared> prepare(const catalog::JobRequest& request) {
   if (!request.is_object()) return prepare_refusal("a job is a JSON object", "J001");
-  for (const auto& [name, ignored] : request.items()) {
+  for (const auto& [name, ignored] : request.raw().items()) {
     bool taken = false;
     for (std::string_view t : kTaken) taken = taken || t == name;
     if (!taken) {
@@ -39,7 +41,8 @@ Result<Prepared> prepare(const Json& request) {
                     "J040");
     }
   }
-  if (const Json* verdict = json::member(request, "verdict"); verdict != nullptr && !verdict->is_boolean()) {
+  // A null "verdict" is refused too: a pulse run always carries its verdict.
+  if (const auto verdict = request.raw().find("verdict"); verdict != request.raw().end() && !verdict->is_boolean()) {
     return prepare_refusal("\"verdict\" is true or false; a pulse run always carries its verdict", "J040");
   }
   KIV_TRY(const Opts options, opts(request));
@@ -59,15 +62,15 @@ Result<Prepared> prepare(const Json& request) {
 
   Prepared out{std::move(program.text),      std::move(program.reading),     std::move(gathered.device),
                std::move(planned).value(),   std::move(gathered.description), std::move(gathered.target)};
-  if (const Json& shots = json::member_or_null(request, "shots"); !shots.is_null()) {
-    const std::optional<std::uint64_t> s = whole_number(shots);
+  if (const Json* shots = request.member("shots")) {
+    const std::optional<std::uint64_t> s = whole_number(*shots);
     if (!s || *s > kMostShots) {
       return prepare_refusal("shots is a whole number of at most " + std::to_string(kMostShots), "J005");
     }
     out.shots = *s;
   }
-  if (const Json& seed = json::member_or_null(request, "seed"); !seed.is_null()) {
-    const std::optional<std::uint64_t> s = whole_number(seed);
+  if (const Json* seed = request.member("seed")) {
+    const std::optional<std::uint64_t> s = whole_number(*seed);
     if (!s) return prepare_refusal("seed is a whole number", "J040");
     out.seed = *s;
   }

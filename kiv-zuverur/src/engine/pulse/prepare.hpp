@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/pulse/opts.hpp"
 #include "qasm/pulse.hpp"
 #include "result.hpp"
@@ -33,6 +34,7 @@ struct Prepared {
 
 // The prepared run, or a refusal carrying its code (J001, J005, J040, J041).
 Result<Prepared> prepare(const Json& request);
+Result<Prepared> prepare(const catalog::JobRequest& request);
 
 // The refusal of a failed plan: J041 when the integration error cannot be
 // stated within the tolerance, J040 otherwise.

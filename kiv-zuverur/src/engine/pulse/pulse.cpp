@@ -164,6 +164,10 @@ Result<catalog::Plan> plan(const Json& request, std::uint64_t memory_bytes) {
 }
 
 Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes) {
+  return plan_bound(catalog::JobRequest(request), memory_bytes);
+}
+
+Result<BoundedPlan> plan_bound(const catalog::JobRequest& request, std::uint64_t memory_bytes) {
   KIV_TRY(const Prepared prepared, prepare(request));
   KIV_TRY(catalog::Plan planned, plan_of(prepared, memory_bytes));
   const std::array<std::uint64_t, 5> sizes = sizes_of(prepared, planned);

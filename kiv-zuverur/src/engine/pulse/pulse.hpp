@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/catalog/job_request.hpp"
 #include "engine/pulse/opts.hpp"
 #include "engine/pulse/prepare.hpp"
 #include "result.hpp"
@@ -35,6 +36,7 @@ Result<catalog::Plan> plan(const Json& request, std::uint64_t memory_bytes);
 Result<catalog::Plan> plan_of(const Prepared& prepared, std::uint64_t memory_bytes);
 // The same with the sizes of the result, or a refusal.
 Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes);
+Result<BoundedPlan> plan_bound(const catalog::JobRequest& request, std::uint64_t memory_bytes);
 // Runs a pulse request under its plan: the pulse result document.
 Result<Json> run(const Json& request, const catalog::Plan& plan);
 

@@ -96,8 +96,8 @@ Result<Json> check_equivalence(std::string_view kind, const Json& intent, const 
   return with_own_members(equivalence_record(kind, answer, requires_proof(intent)), intent);
 }
 
-Result<Json> check_sampled(const Json& intent, const Json& request, std::uint64_t memory_bound) {
-  const std::string_view program = json::string_member(request, "qasm").value_or("");
+Result<Json> check_sampled(const Json& intent, const catalog::JobRequest& request, std::uint64_t memory_bound) {
+  const std::string_view program = request.qasm().value_or("");
   const Json sampled = sampled_request(intent, request, program);
   const double alpha = json::number_member(intent, "alpha").value_or(std::numeric_limits<double>::quiet_NaN());
   Json record = Json::object();
@@ -182,6 +182,11 @@ Result<Json> judge_samples(Json record, const Json& intent, const Json& result) 
 }
 
 Result<Json> check_intent_for_in(const Json& intent, const Json& request, const qasm::Program& program,
+                                 std::uint64_t memory_bound) {
+  return check_intent_for_in(intent, catalog::JobRequest(request), program, memory_bound);
+}
+
+Result<Json> check_intent_for_in(const Json& intent, const catalog::JobRequest& request, const qasm::Program& program,
                                  std::uint64_t memory_bound) {
   const auto form = shape(intent);
   if (!form.ok()) return Error{tagged(form.error().message)};

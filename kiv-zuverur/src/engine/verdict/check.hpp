@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/catalog/job_request.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -27,6 +28,8 @@ using Json = nlohmann::ordered_json;
 // read (J020), a noise member that does not read, a sampled run that fails
 // and a simulator that refuses a gate.
 Result<Json> check_intent_for_in(const Json& intent, const Json& request, const qasm::Program& program,
+                                 std::uint64_t memory_bound);
+Result<Json> check_intent_for_in(const Json& intent, const catalog::JobRequest& request, const qasm::Program& program,
                                  std::uint64_t memory_bound);
 
 // The end of a sampled check: the sampled run's `result` tested against the

@@ -51,9 +51,13 @@ Json pulse_parsed(const Json& request) {
 }  // namespace
 
 Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t job_bytes) {
-  const auto qasm = json::string_member(request, "qasm");
+  return of_run_in(catalog::JobRequest(request), result, job_bytes);
+}
+
+Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, std::uint64_t job_bytes) {
+  const auto qasm = request.qasm();
   if (!qasm) return Error{refusal::tag("a job needs \"qasm\"", "J001")};
-  KIV_TRY(std::string bound, catalog::bind_params(*qasm, json::member(request, "params")));
+  KIV_TRY(std::string bound, catalog::bind_params(*qasm, request.member("params")));
   // A job that repaired its program ran the repaired text, so that is the
   // one judged.
   const Json repaired = pointed(result, "/repaired/qasm");
@@ -67,11 +71,13 @@ Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t jo
     verdict["executed"]["compiled_distance"] = pointed(result, "/compiled/distance");
   }
 
-  KIV_TRY(const std::vector<Json> stated, intents(json::member_or_null(request, "intent")));
+  const Json* intent = request.member("intent");
+  KIV_TRY(const std::vector<Json> stated, intents(intent != nullptr ? *intent : Json(nullptr)));
   // The checks see the program as it ran, its parameters already bound.
-  Json checked = request;
-  checked["qasm"] = program;
-  checked.erase("params");
+  Json checked_request = request.raw();
+  checked_request["qasm"] = program;
+  checked_request.erase("params");
+  const catalog::JobRequest checked(checked_request);
   Json records = Json::array();
   for (const Json& intent : stated) {
     KIV_TRY(Json record, check_intent_for_in(intent, checked, read.reading->program, job_bytes));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/catalog/job_request.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::verdict {
@@ -19,6 +20,7 @@ using Json = nlohmann::ordered_json;
 // Fails, making no verdict, without a program, on parameters that do not
 // bind, on intents that do not read and on a check that errs.
 Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t job_bytes);
+Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, std::uint64_t job_bytes);
 
 // The verdict of a job refused with `message`: how far its program got (read
 // as OpenPulse for a pulse job), its repairs and smells, and the refusal

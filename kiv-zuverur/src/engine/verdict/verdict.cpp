@@ -222,29 +222,33 @@ Status fit(const std::vector<Json>& intents, std::uint32_t bits) {
 }
 
 Json sampled_request(const Json& intent, const Json& request, std::string_view program) {
+  return sampled_request(intent, catalog::JobRequest(request), program);
+}
+
+Json sampled_request(const Json& intent, const catalog::JobRequest& request, std::string_view program) {
   Json sampled = Json::object();
   sampled["qasm"] = std::string(program);
   const Json* shots = intent.is_object() ? member(intent, "shots") : nullptr;
   sampled["shots"] = shots != nullptr ? *shots : Json(1);
-  const Json* request_seed = request.is_object() ? member(request, "seed") : nullptr;
+  const Json* request_seed = request.member("seed");
   const auto seed = catalog::whole_number(intent.is_object() ? member(intent, "seed") : nullptr);
   sampled["seed"] = seed ? *seed : catalog::whole_number(request_seed).value_or(1);
-  if (request.is_object()) {
-    for (const char* carried : {"method", "noise", "options", "target", "params"}) {
-      const Json* value = member(request, carried);
-      if (value != nullptr && !value->is_null()) sampled[carried] = *value;
-    }
+  for (const char* carried : {"method", "noise", "options", "target", "params"}) {
+    if (const Json* value = request.member(carried)) sampled[carried] = *value;
   }
   return sampled;
 }
 
 Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
                                        std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent) {
+  return intent_memory_in(registry, catalog::JobRequest(request), noise, qubits, job_bytes, intent);
+}
+
+Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const catalog::JobRequest& request,
+                                       bool noise, std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent) {
   std::uint64_t need = 0;
   if (intent.is_object() && member(intent, "sampled") != nullptr) {
-    const Json* text = request.is_object() ? member(request, "qasm") : nullptr;
-    std::string_view program;
-    if (text != nullptr && text->is_string()) program = text->get_ref<const std::string&>();
+    const std::string_view program = request.qasm().value_or("");
     const auto planned = catalog::plan_bounded_in(registry, sampled_request(intent, request, program), job_bytes);
     need = planned.ok() ? planned->plan.memory_bytes : 0;
   } else if (intent.is_object() && member(intent, "distribution") != nullptr) {

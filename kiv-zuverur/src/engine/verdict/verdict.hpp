@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/catalog/job_request.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::registry {
@@ -45,11 +46,14 @@ Status fit(const std::vector<Json>& intents, std::uint32_t bits);
 // It does not fail.
 Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
                                        std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
+Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const catalog::JobRequest& request,
+                                       bool noise, std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
 
 // The job request of the run that draws a sampled intent's samples from
 // `program` (the program text as the job ran it): the intent's shots and
 // seed, and the job's method, noise, options, target and params.
 Json sampled_request(const Json& intent, const Json& request, std::string_view program);
+Json sampled_request(const Json& intent, const catalog::JobRequest& request, std::string_view program);
 
 // "{} MiB": the bytes in whole MiB, rounded up (0 bytes is "0 MiB").
 std::string mib(std::uint64_t bytes);

@@ -16,6 +16,7 @@
 #include "main/program_checks.hpp"
 #include "main/provider_commands.hpp"
 #include "main/pulse_command.hpp"
+#include "main/landscape_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/run_job.hpp"
 #include "main/save.hpp"
@@ -61,7 +62,7 @@ std::vector<Command> build_command_table() {
       {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
       {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return qec(a.text(0), a.text(1), s.key); }},
       {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return pulse(a.text(0), a.text(1), s.key, s.job_bytes); }},
-      {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, not_built_yet("landscape")},
+      {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return landscape(a.text(0), a.text(1), s.key); }},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return debug(a.text(0), a.text(1)); }, Unfinished::AnswersError},
       {"shortcuts", {{"qasm", ArgKind::Text}, {"thorough", ArgKind::Flag}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return shortcuts(a.text(0), a.flag(1)); }, Unfinished::AnswersError},
       {"answer", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return answer(a.text(0), a.text(1), s); }},

@@ -227,14 +227,29 @@ TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
   int started = 0;
   std::optional<std::string> answer;
   Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
-  call_command(command_table(), state, "landscape", R"({"op":"x","request":"{}"})", reply,
+  call_command(command_table(), state, "discover_search",
+               R"({"spec":"{}","archive":"{}","seed":1,"evaluations":1})", reply,
                [&](std::function<void()> task) {
                  ++started;
                  EXPECT_FALSE(answer) << "a background call answers only from its task";
                  task();
                });
   EXPECT_EQ(started, 1);
-  EXPECT_EQ(answer, error_json("the landscape command is not built into this version of Velmora yet"));
+  EXPECT_EQ(answer, error_json("the discover_search command is not built into this version of Velmora yet"));
+}
+
+TEST(Dispatch, TheLandscapeRowRunsItsBodyAsATask) {
+  const Velmora state = dispatch_test_state();
+  int started = 0;
+  std::optional<std::string> answer;
+  Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
+  call_command(command_table(), state, "landscape", R"({"op":"x","request":"{}"})", reply,
+               [&](std::function<void()> task) {
+                 ++started;
+                 task();
+               });
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(answer, error_json("x is not an operation here: run, sweep, compare and replay are"));
 }
 
 TEST(Dispatch, TheModelProxyRowsRunTheirBodies) {

@@ -22,6 +22,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startChatServer } from '../../../web/test/harness/chat-server.js';
 
 const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
@@ -290,6 +291,23 @@ async function generatorInputsOnTheEngine(base, at) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
 }
 
+// The model proxy against a stand-in model server on loopback: the real `models` command
+// lists what the server serves. And a copy built from source is offered no update: once the
+// banner has asked (3000 ms after start), it stays hidden.
+async function modelsAndNoUpdate(base, at) {
+  const server = await startChatServer({ models: ['stand-in-small', 'stand-in-large'] });
+  try {
+    const listed = await invoke(base, at, 'models', { endpoint: `${server.address}/` });
+    assert.deepEqual(JSON.parse(listed.answer ?? '{}').data?.map((m) => m.id), ['stand-in-small', 'stand-in-large'], JSON.stringify(listed));
+    assert.deepEqual(server.requests.map((r) => [r.method, r.path]), [['GET', '/v1/models']]);
+  } finally {
+    await server.close();
+  }
+  await awaitInPage(base, at, "document.querySelector('#vl-update') !== null", 'true', 'the update banner asked');
+  await inPage(base, at, 'await new Promise((r) => setTimeout(r, 1500)); return true;');
+  assert.equal(await inPage(base, at, "return document.querySelector('#vl-update').hidden;"), true);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -325,6 +343,7 @@ async function firstStart(base) {
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
+  await modelsAndNoUpdate(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);

@@ -21,6 +21,8 @@ const DRAFT_KEY = 'kiv.velmora.draft';
 export const DRAFT_DELAY_MS = 250;
 export const SIGNER_SHOWN = 32;
 export const WHERE_SEGMENTS = ['local', 'service', 'hardware'];
+// How long after the frame was built the desktop asks whether an update is waiting.
+export const UPDATE_CHECK_MS = 3000;
 
 // The program to start with: the link's, else the stored draft, else the first example.
 // Answers {source, shows, from: "link" | "draft" | "example"}.
@@ -323,6 +325,18 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   );
   root.classList.add('vl');
   root.replaceChildren(header, grid, footer);
+  // On the desktop, the update banner asks once, a while after start, and goes first.
+  if (desktop) {
+    setTimeout(() => {
+      import('./update-banner.js')
+        .then((m) => {
+          const banner = m.updateBanner({ engine: base, say, text });
+          root.prepend(banner.node);
+          return banner.check();
+        })
+        .catch(() => {});
+    }, UPDATE_CHECK_MS);
+  }
 
   // 9: the editor.
   let draftTimer = null;

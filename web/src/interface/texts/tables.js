@@ -8,6 +8,7 @@ import enGenerators from './en/generators.js';
 import enPredict from './en/predict.js';
 import enRewriteView from './en/rewrite_view.js';
 import enShortcutsView from './en/shortcuts_view.js';
+import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import zhPage from './zh-CN/index.js';
 import zhCompileView from './zh-CN/compile_view.js';
@@ -15,6 +16,7 @@ import zhGenerators from './zh-CN/generators.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
+import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
 export const AREA_TABLES = {
@@ -25,6 +27,7 @@ export const AREA_TABLES = {
     predict: enPredict,
     rewrite_view: enRewriteView,
     shortcuts_view: enShortcutsView,
+    update: enUpdate,
     verdict_view: enVerdictView,
   },
   'zh-CN': {
@@ -34,6 +37,7 @@ export const AREA_TABLES = {
     predict: zhPredict,
     rewrite_view: zhRewriteView,
     shortcuts_view: zhShortcutsView,
+    update: zhUpdate,
     verdict_view: zhVerdictView,
   },
 };

@@ -140,3 +140,72 @@ export function plainMath(answer) {
     .replace(/\^(?:\{-\}|-)/g, '⁻')
     .replace(/\\(?:left|right)(?![A-Za-z])/g, '');
 }
+
+// ---- The single-shot proposals: alternatives (improve, explore) and generators (propose) ----
+
+export const ALTERNATIVES_PROMPT =
+  'You propose OpenQASM 3 programs for Velmora\'s Alternatives. The Velmora\'s engine reads, measures and compares every program you write; you do not judge them. Write each program whole, in its own ```qasm block, each after one line that starts "Idea:". State no counts, probabilities or costs. Use only what the engine reads: registers, the standard gates, gate definitions, ctrl and negctrl modifiers, measurement and reset, and if on measured bits; no while, inv or pow, and loops only in a program that declares an integer input.';
+export const GENERATORS_PROMPT =
+  'You propose OpenQASM 3 generators for Velmora\'s Workbench: programs with integer inputs (input uint n;) that write out one circuit for each value. The Velmora\'s engine checks every generator you write at every size of the specification and keeps the cheapest; you do not judge them. Write each generator whole, in its own ```qasm block, each after one line that starts "Idea:". State no counts or costs. Use what the engine reads: integer inputs, registers sized by an input (qubit[n] q;), for loops over inclusive integer ranges (for uint i in [0:n-2] { … }), if on integer conditions (< <= == != && || % **), and the standard gates; no while, inv or pow.';
+const IMPROVE =
+  'Write {n} programs that are the same circuit as this one (the same unitary up to a global phase, and the same measurements) but cheaper: fewer two-qubit gates, less depth or fewer T gates. Before each, one line that starts "Idea:" and says what it changes. Each program whole, in its own ```qasm block.';
+const EXPLORE_START = 'Imagine {n} different programs in the spirit of this one';
+const EXPLORE_END =
+  '. Make them differ from each other in kind, not only in their angles: another structure, another entangler, another symmetry, another use of the qubits. Before each, one line that starts "Idea:" and says what it tries. Each program whole, in its own ```qasm block.';
+const PROPOSE_START = 'Write {n} generators that meet this specification at a lower cost than any found so far. ';
+const PROPOSE_END =
+  'Make the ideas differ from each other in kind: another structure, another order of the gates, another way to share the work between the qubits. Before each, one line that starts "Idea:" and says what it tries. Each generator whole, with its input declarations, in its own ```qasm block.';
+
+const fenced = (source) => `\`\`\`qasm\n${source}\n\`\`\``;
+const withCount = (template, n) => template.replace('{n}', String(n));
+
+// A cost rounded to three decimals, without trailing zeros.
+export const costWords = (cost) => String(Number(Number(cost).toFixed(3)));
+
+// The improve request: cheaper programs that are the same circuit. rules: the paragraph.
+export function improveRequest(program, n, rules = '') {
+  return `${withCount(IMPROVE, n)}${rules}\n\n${fenced(program)}`;
+}
+
+// The explore request: programs in the spirit of this one, toward an aim when there is one.
+export function exploreRequest(program, aim, n, rules = '') {
+  const toward = aim ? `, toward this aim: ${aim}` : '';
+  return `${withCount(EXPLORE_START, n)}${toward}${EXPLORE_END}${rules}\n\n${fenced(program)}`;
+}
+
+// One entry of the workbench's archive as the propose request shows it.
+function entryWords(entry, first) {
+  const from = entry.proposer === 'reference' ? ', the reference' : entry.note ? `, from the idea "${entry.note}"` : '';
+  return `${first ? 'The cheapest found' : 'Also found'}: cost ${costWords(entry.cost)}${from}.\n${fenced(String(entry.source ?? '').trim())}`;
+}
+
+// The propose request: generators that meet the specification more cheaply than the entries.
+export function proposeRequest(specification, entries, n) {
+  const shown = entries.map((entry, i) => entryWords(entry, i === 0)).join('\n\n');
+  return `${withCount(PROPOSE_START, n)}${specificationSentence(specification)}\n\n${shown}\n\n${PROPOSE_END}`;
+}
+
+// An "Idea:" line: optional quote, bullet or heading marks, a list number, asterisks.
+const IDEA_LINE = /^[ \t>*#-]*(?:\d+[.)][ \t]*)?\**idea\**[ \t]*[:.][ \t*]*(.*)$/i;
+
+// The ideas and programs of an answer, in its order: each fenced block that holds a program,
+// with the last "Idea:" line of the text between it and the block before it.
+export function ideasOf(answer) {
+  const text = String(answer ?? '');
+  const blocks = /```(?:qasm|openqasm3|openqasm)?\s*\n([^]*?)```/gi;
+  const found = [];
+  let from = 0;
+  for (const match of text.matchAll(blocks)) {
+    const before = text.slice(from, match.index);
+    from = match.index + match[0].length;
+    const body = match[1];
+    if (!/\b(?:qubit|qreg|OPENQASM)\b/.test(body)) continue;
+    let idea = '';
+    for (const line of before.split('\n')) {
+      const read = IDEA_LINE.exec(line);
+      if (read) idea = read[1].replaceAll('*', '').trim().replace(/\.$/, '');
+    }
+    found.push({ idea, qasm: `${body.trim()}\n` });
+  }
+  return found;
+}

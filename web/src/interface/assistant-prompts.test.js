@@ -5,7 +5,11 @@ import {
   STANCES,
   SYSTEM_LINES,
   SYSTEM_PROMPT,
+  exploreRequest,
+  ideasOf,
+  improveRequest,
   plainMath,
+  proposeRequest,
   questionFor,
   ruled,
   rulesParagraph,
@@ -76,4 +80,53 @@ test('a question from the Chinese interface asks for an answer in Simplified Chi
   assert.equal(questionFor('What does line 3 do?', 'zh-CN'), `What does line 3 do?\n\n${ANSWER_IN_CHINESE}`);
   assert.equal(ANSWER_IN_CHINESE, 'Answer in Simplified Chinese.');
   assert.equal(questionFor('What does line 3 do?', 'en'), 'What does line 3 do?');
+});
+
+test('ideas are read from the line before each program; a prose block starts the text before the next', () => {
+  const answer = [
+    '1. **Idea:** use a fan-out.',
+    '```qasm',
+    'OPENQASM 3.0;\nqubit[3] q;',
+    '```',
+    '> - Idea. Merge the rotations',
+    'Idea: a second thought',
+    '```',
+    'just prose, no program',
+    '```',
+    '```OpenQASM3',
+    'qreg q[2];',
+    '```',
+  ].join('\n');
+  assert.deepEqual(ideasOf(answer), [
+    { idea: 'use a fan-out', qasm: 'OPENQASM 3.0;\nqubit[3] q;\n' },
+    { idea: '', qasm: 'qreg q[2];\n' },
+  ]);
+  assert.deepEqual(ideasOf('Idea: none\n```qasm\nqubits are fine\n```'), []);
+});
+
+test('the improve, explore and propose requests carry the count, the aim, the rules and the program', () => {
+  const rules = rulesParagraph(['no T gates']);
+  const improve = improveRequest('qubit q;', 3, rules);
+  assert.ok(improve.startsWith('Write 3 programs that are the same circuit as this one'));
+  assert.ok(improve.endsWith(`${rules}\n\n\`\`\`qasm\nqubit q;\n\`\`\``));
+  assert.ok(exploreRequest('qubit q;', 'fewer qubits', 4, '').startsWith('Imagine 4 different programs in the spirit of this one, toward this aim: fewer qubits. Make them differ'));
+  assert.ok(exploreRequest('qubit q;', '', 4, '').startsWith('Imagine 4 different programs in the spirit of this one. Make them differ'));
+  const spec = { task: 'equivalent', inputs: { n: [3, 4, 5] }, gates: [], connectivity: 'all', cost: { two_qubit: 1 } };
+  const propose = proposeRequest(
+    spec,
+    [
+      { cost: 12.5, proposer: 'reference', source: ' qubit[n] q; ' },
+      { cost: 13.14159, proposer: 'assistant', note: 'a chain', source: 'qubit[n] r;' },
+      { cost: 14, proposer: 'search', source: 'qubit[n] s;' },
+    ],
+    3,
+  );
+  assert.equal(
+    propose,
+    `Write 3 generators that meet this specification at a lower cost than any found so far. ${specificationSentence(spec)}\n\n` +
+      'The cheapest found: cost 12.5, the reference.\n```qasm\nqubit[n] q;\n```\n\n' +
+      'Also found: cost 13.142, from the idea "a chain".\n```qasm\nqubit[n] r;\n```\n\n' +
+      'Also found: cost 14.\n```qasm\nqubit[n] s;\n```\n\n' +
+      'Make the ideas differ from each other in kind: another structure, another order of the gates, another way to share the work between the qubits. Before each, one line that starts "Idea:" and says what it tries. Each generator whole, with its input declarations, in its own ```qasm block.',
+  );
 });

@@ -3,7 +3,17 @@
 // linted, run and given the engine's verdict before anything offers them, and the figures in
 // it that no tool produced are listed.
 import { TOOLS } from './assistant-tools.js';
-import { plainMath, ruled as rulesOf, systemPrompt } from './assistant-prompts.js';
+import {
+  ALTERNATIVES_PROMPT,
+  GENERATORS_PROMPT,
+  exploreRequest,
+  ideasOf,
+  improveRequest,
+  plainMath,
+  proposeRequest,
+  ruled as rulesOf,
+  systemPrompt,
+} from './assistant-prompts.js';
 import { text as pageText } from './texts/index.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -266,5 +276,29 @@ export function createAssistant({ engine, model, context, stance = () => 'questi
     throw new Error(text('assistant.kept_calling'));
   }
 
-  return { ask, tool, ruled: () => rulesOf(rules), history: () => history.slice(), model };
+  // One request without tools: the ideas and programs of the answer.
+  async function muse(prompt, temperature, system = ALTERNATIVES_PROMPT) {
+    const body = {
+      ...(model.name ? { model: model.name } : {}),
+      temperature,
+      messages: [
+        { role: 'system', content: system },
+        { role: 'user', content: prompt },
+      ],
+    };
+    const answer = await model.chat(body);
+    return ideasOf(cleanAnswer(answer?.choices?.[0]?.message?.content ?? ''));
+  }
+
+  return {
+    ask,
+    tool,
+    muse,
+    improve: async (source, n = 3) => muse(improveRequest(source, n, await rulesOf(rules)), 0.4),
+    explore: async (source, aim, n = 4) => muse(exploreRequest(source, aim, n, await rulesOf(rules)), 0.9),
+    propose: (specification, entries, n = 3) => muse(proposeRequest(specification, entries, n), 0.9, GENERATORS_PROMPT),
+    ruled: () => rulesOf(rules),
+    history: () => history.slice(),
+    model,
+  };
 }

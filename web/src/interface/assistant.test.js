@@ -188,3 +188,21 @@ test('every tool goes to the engine client it is given: on the desktop bridge, n
   assert.ok(!commands.some((c) => c.startsWith('provider_') || c === 'run_on_provider'));
   await assert.rejects(assistant.tool('run_on_provider', {}), { message: 'no tool run_on_provider' });
 });
+
+test('improve, explore and propose are one request each, without tools, at 0.4, 0.9 and 0.9 with their system prompts', async () => {
+  const answer = finalAnswer('<think>hm</think>Idea: fewer gates\n```qasm\nOPENQASM 3.0;\nqubit[2] q;\n```');
+  const { server, assistant } = await assistantOn([answer], { name: 'm2' });
+  assert.deepEqual(await assistant.improve(BELL), [{ idea: 'fewer gates', qasm: 'OPENQASM 3.0;\nqubit[2] q;\n' }]);
+  await assistant.explore(BELL, 'more symmetry');
+  await assistant.propose({ task: 'prepares', inputs: { n: [2] }, cost: { depth: 1 } }, [{ cost: 2, source: 'qubit[n] q;' }]);
+  const chats = server.chats();
+  assert.deepEqual(chats.map((c) => [c.temperature, 'tools' in c, 'tool_choice' in c, c.model]), [
+    [0.4, false, false, 'm2'],
+    [0.9, false, false, 'm2'],
+    [0.9, false, false, 'm2'],
+  ]);
+  assert.ok(chats[0].messages[0].content.startsWith('You propose OpenQASM 3 programs for Velmora\'s Alternatives.'));
+  assert.ok(chats[1].messages[1].content.startsWith('Imagine 4 different programs in the spirit of this one, toward this aim: more symmetry.'));
+  assert.ok(chats[2].messages[0].content.startsWith('You propose OpenQASM 3 generators for Velmora\'s Workbench'));
+  assert.ok(chats[2].messages[1].content.startsWith('Write 3 generators that meet this specification'));
+});

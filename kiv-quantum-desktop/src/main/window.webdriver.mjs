@@ -22,6 +22,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startChatServer } from '../../../web/test/harness/chat-server.js';
 
 const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
@@ -250,6 +251,63 @@ async function lintBadgeOnTheEngine(base, at) {
   await lintOf(bell);
 }
 
+// A generator read at the value typed into its inputs bar: the lint badge names the value,
+// and a run goes through the real `instantiate` into the job process, which runs the program
+// written out (three qubits, so only 000 and 111 come up).
+async function generatorInputsOnTheEngine(base, at) {
+  const generator = 'OPENQASM 3.0;\ninclude "stdgates.inc";\ninput uint[4] n;\nqubit[n] q;\nbit[n] c;\nh q[0];\n' +
+    'for uint i in [0:n - 2] { cx q[i], q[i + 1]; }\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(generator)}); return true;`);
+  await awaitInPage(base, at, "document.querySelector('#vl-input-n') !== null", 'true', 'the inputs bar showed n');
+  const field = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-input-n' }))[0];
+  await command(base, 'POST', `${at}/element/${field}/clear`, {});
+  // 3, then Tab: leaving the field commits its value.
+  await command(base, 'POST', `${at}/element/${field}/value`, { text: '3\uE004' });
+  const badge = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-lint').textContent.endsWith(' at n = 3')",
+    "[document.querySelector('#vl-lint').textContent, document.querySelector('#vl-lint').className]",
+    'the lint badge named n = 3',
+  );
+  assert.deepEqual(badge, ['3 qubits · 3 gates at n = 3', 'vl-badge ok']);
+  assert.equal(await inPage(base, at, "return localStorage.getItem('kiv.velmora.inputs');"), '{"n":3}');
+
+  // The result pane still shows the Bell pair's run until this one is shown in its place.
+  await inPage(base, at, 'window.shownBefore = window.velmora.road.shown(); window.velmora.run(); return true;');
+  const shown = await awaitInPage(
+    base,
+    at,
+    "(window.velmora.road.shown() !== window.shownBefore && !window.velmora.road.running()) || document.querySelector('#vl-state').classList.contains('bad')",
+    `{ bars: [...document.querySelectorAll('#vl-result .vl-bar')].map((b) => b.dataset.outcome).sort(),
+       qasm: window.velmora.road.shown()?.job?.request?.qasm ?? null,
+       status: document.querySelector('#vl-status').textContent }`,
+    'the generator ran',
+  );
+  assert.deepEqual(shown.bars, ['000', '111'], JSON.stringify(shown));
+  assert.doesNotMatch(shown.qasm, /input/, JSON.stringify(shown));
+  // The Bell pair back, as the draft the second start finds.
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
+// The model proxy against a stand-in model server on loopback: the real `models` command
+// lists what the server serves. And a copy built from source is offered no update: once the
+// banner has asked (3000 ms after start), it stays hidden.
+async function modelsAndNoUpdate(base, at) {
+  const server = await startChatServer({ models: ['stand-in-small', 'stand-in-large'] });
+  try {
+    const listed = await invoke(base, at, 'models', { endpoint: `${server.address}/` });
+    assert.deepEqual(JSON.parse(listed.answer ?? '{}').data?.map((m) => m.id), ['stand-in-small', 'stand-in-large'], JSON.stringify(listed));
+    assert.deepEqual(server.requests.map((r) => [r.method, r.path]), [['GET', '/v1/models']]);
+  } finally {
+    await server.close();
+  }
+  await awaitInPage(base, at, "document.querySelector('#vl-update') !== null", 'true', 'the update banner asked');
+  await inPage(base, at, 'await new Promise((r) => setTimeout(r, 1500)); return true;');
+  assert.equal(await inPage(base, at, "return document.querySelector('#vl-update').hidden;"), true);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -284,6 +342,8 @@ async function firstStart(base) {
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
+  await generatorInputsOnTheEngine(base, at);
+  await modelsAndNoUpdate(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);

@@ -93,6 +93,7 @@ test('calls are messages counted from 1 with the package, seed, budget and membe
   const { engine, workers } = client({ store, deviceMemory: 2 });
   assert.equal(engine.where, 'this browser');
   assert.equal(engine.saveJob, undefined);
+  assert.equal(engine.chat, undefined);
   const run = await engine.run({ qasm: 'q' });
   const searched = await engine.discoverSearch({ s: 1 }, { a: 1 }, 9, 3);
   assert.equal(await engine.signer(), 'did:key:stand-in-1');

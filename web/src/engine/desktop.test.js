@@ -46,6 +46,10 @@ const CALLS = [
   ['courseHint', ['l1', 'q', 2, 'zh-CN'], 'course_hint', { lesson: 'l1', qasm: 'q', level: 2, locale: 'zh-CN' }],
   ['saveJob', ['a.json', { b: [1] }], 'save_job', { name: 'a.json', job: '{\n  "b": [\n    1\n  ]\n}' }],
   ['saveProgram', ['program.qasm', 'q'], 'save_program', { name: 'program.qasm', text: 'q' }],
+  ['chat', ['http://127.0.0.1:8080/v1', { messages: [] }], 'chat', { endpoint: 'http://127.0.0.1:8080/v1', body: '{"messages":[]}' }],
+  ['models', ['http://127.0.0.1:8080/v1'], 'models', { endpoint: 'http://127.0.0.1:8080/v1' }],
+  ['updateCheck', [], 'update_check', {}],
+  ['updateInstall', [], 'update_install', {}],
 ];
 
 test('each operation calls its command with its arguments, documents as JSON text', async () => {

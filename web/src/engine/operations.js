@@ -127,6 +127,12 @@ export const OPERATIONS = [
   row('signer', 'signer', [], { pick: 'did', instance: 'signer_did' }),
   row('saveJob', 'save_job', [arg('name'), arg('job', INDENTED_TEXT)], { op: null }),
   row('saveProgram', 'save_program', [arg('name'), arg('text')], { op: null }),
+  // The desktop's road to the person's model server and its updater; the browser has
+  // neither (its model client asks the server itself). Their callers read "error" themselves.
+  row('chat', 'chat', [arg('endpoint'), arg('body', TEXT)], { op: null, asIs: true }),
+  row('models', 'models', [arg('endpoint')], { op: null, asIs: true }),
+  row('updateCheck', 'update_check', [], { op: null, asIs: true }),
+  row('updateInstall', 'update_install', [], { op: null, asIs: true }),
 ];
 
 // The values a caller gave, with the fallbacks of the arguments it left out.

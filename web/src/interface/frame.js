@@ -6,6 +6,7 @@
 import { element } from './dom.js';
 import { download } from './download.js';
 import { EXAMPLES, exampleRequest, exampleShows, exampleTitle } from './examples.js';
+import { awaitedClient } from './frame-engine.js';
 import { methodName } from './job-request.js';
 import { jobSettings } from './job-settings.js';
 import { onOpen } from './on-open.js';
@@ -20,6 +21,8 @@ const DRAFT_KEY = 'kiv.velmora.draft';
 export const DRAFT_DELAY_MS = 250;
 export const SIGNER_SHOWN = 32;
 export const WHERE_SEGMENTS = ['local', 'service', 'hardware'];
+// How long after the frame was built the desktop asks whether an update is waiting.
+export const UPDATE_CHECK_MS = 3000;
 
 // The program to start with: the link's, else the stored draft, else the first example.
 // Answers {source, shows, from: "link" | "draft" | "example"}.
@@ -49,13 +52,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 1–2: the host and its engines.
   const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
   const embedded = root.hasAttribute('data-embedded');
-  const engine = baseEngine({
+  const base = baseEngine({
     pkg: root.dataset.enginePkg,
     script: root.dataset.worker ?? new URL('./worker.js', import.meta.url).href,
     scope,
   });
   const serviceAddress = root.dataset.service ?? null;
-  const serviceEngine = serviceAddress ? serviceClient(serviceAddress) : null;
+  const serviceBase = serviceAddress ? serviceClient(serviceAddress) : null;
   let where = 'local';
   let serviceKey = null;
   let ownSigner = null;
@@ -70,6 +73,34 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let editor = null;
   const program = () => (editor ? editor.text() : '');
   const setProgram = (source) => editor.replaceText(source);
+
+  // The generator inputs bar, under the editor, and with it the frame engine: the base engine
+  // (and the service's) writing a generator program out at the bar's values before each call.
+  // A change of a value lints and draws again.
+  let inputs = null;
+  let generators = null;
+  const inputsPlace = onOpen({
+    load: () => Promise.all([import('./generator-inputs.js'), import('./generator-client.js')]),
+    build: ([bar, client]) => {
+      inputs = bar.inputsBar(() => {
+        editor?.refresh();
+        circuit?.schedule();
+      }, { text });
+      inputs.sync(program());
+      generators = {
+        frame: client.withInputs(base, inputs.values),
+        service: serviceBase && client.withInputs(serviceBase, inputs.values, base),
+      };
+      if (Object.keys(inputs.values()).length > 0) editor?.refresh();
+      return inputs;
+    },
+    text,
+  });
+  // Without the module every call goes to the base engines as they are.
+  const generatorsIn = () =>
+    inputsPlace.open().then(() => generators, () => ({ frame: { ...base, instance: async (p) => p }, service: serviceBase }));
+  const engine = awaitedClient(base, () => generatorsIn().then((g) => g.frame));
+  const serviceEngine = serviceBase ? awaitedClient(serviceBase, () => generatorsIn().then((g) => g.service)) : null;
 
   // Replacing the program by something that did not come from editing; refused while a
   // proposal is under review.
@@ -126,7 +157,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   }
 
   // 3–5: the header's controls, the panes.
-  const programView = programPane({ engine, program, setProgram, replaceWithOrigin, saveFile, desktop, say });
+  const programView = programPane({
+    engine,
+    program,
+    setProgram,
+    replaceWithOrigin,
+    saveFile,
+    desktop,
+    say,
+    inputs: () => inputs?.values() ?? {},
+  });
   const settings = jobSettings({
     engine,
     serviceEngine,
@@ -198,8 +238,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let road = null;
   const roadControls = element('button', { type: 'button', class: 'vl-btn vl-primary', disabled: true, text: text('frame.run') });
   const roadPlace = onOpen({
-    load: () => Promise.all([import('./run-view.js'), runHistory()]),
-    build: ([m, history]) => {
+    load: () => Promise.all([import('./run-view.js'), runHistory(), import('./predict.js')]),
+    build: ([m, history, predict]) => {
       road = m.runView({
         settings,
         engine,
@@ -212,6 +252,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        prediction: {
+          form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
+          comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
+        },
         text,
       });
       roadControls.replaceWith(road.predictBox, road.runButton, road.cancelButton, road.laterButton);
@@ -268,7 +312,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     roadControls,
     languageList(),
   );
-  programView.node.append(settings.node);
+  programView.node.append(inputsPlace.node, settings.node);
   const side = element('div', { class: 'vl-side' }, circuitPlace.node, roadPlace.node, historyPlace.node);
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
@@ -281,6 +325,18 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   );
   root.classList.add('vl');
   root.replaceChildren(header, grid, footer);
+  // On the desktop, the update banner asks once, a while after start, and goes first.
+  if (desktop) {
+    setTimeout(() => {
+      import('./update-banner.js')
+        .then((m) => {
+          const banner = m.updateBanner({ engine: base, say, text });
+          root.prepend(banner.node);
+          return banner.check();
+        })
+        .catch(() => {});
+    }, UPDATE_CHECK_MS);
+  }
 
   // 9: the editor.
   let draftTimer = null;
@@ -293,6 +349,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     diagram: () => circuit?.diagram.querySelector('svg') ?? null,
     changed: () => {
       if (!firstRefresh) programView.shows('');
+      inputs?.sync(program());
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
       // Before the circuit pane is in, its first drawing takes the text as it is then.
@@ -311,6 +368,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // 12: method and history lists; the side column's panes are open from the start.
   settings.refreshMethods?.();
+  const inputsShown = inputsPlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
@@ -371,6 +429,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     setProgram,
     shows: programView.shows,
     programView,
+    // The generator inputs in force: {name: value} for the program's declared inputs.
+    inputs: () => inputs?.values() ?? {},
     // The circuit pane once its module has built it.
     get circuit() {
       return circuit;
@@ -381,7 +441,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get road() {
       return road;
     },
-    ready: Promise.all([signed, described, drawn, roadShown, historyShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, historyShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

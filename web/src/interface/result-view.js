@@ -167,8 +167,8 @@ function writtenBy(history, text, handWord) {
 // shown: {job, where, took, prediction}. ctx: engine (the frame engine), text, desktop,
 // serviceKey () and ownSigner () (or null), checkJob (job) of the versions pane, handWord
 // (hand), deviceResult (target, ideal) and device (the picker), comparison (prediction,
-// counts) of the prediction form, onDownload (job). Answers {node, checks}: checks settles
-// once the three checks wrote their rows.
+// counts, omitted shots) of the prediction form, onDownload (job). Answers {node, checks}:
+// checks settles once the three checks wrote their rows.
 export function resultView(shown, ctx) {
   const { engine, text } = ctx;
   const job = shown.job ?? {};
@@ -177,7 +177,7 @@ export function resultView(shown, ctx) {
   const where = whereWords(shown.where, text);
   const nodes = [];
 
-  if (shown.prediction && ctx.comparison) nodes.push(ctx.comparison(shown.prediction, result.counts));
+  if (shown.prediction && ctx.comparison) nodes.push(ctx.comparison(shown.prediction, result.counts, result.omitted_shots));
 
   nodes.push(
     block(

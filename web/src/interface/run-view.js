@@ -25,8 +25,8 @@ export const jobFileText = (job) => `${JSON.stringify(job, null, 2)}\n`;
 // forService for service runs); say (text, class): the status line; history: the run
 // history and drawHistory () its pane's redraw; attest () and checkJob (job): the versions
 // pane's; offerHint (): the assistant's; ranRun (): tells the critique view a run happened;
-// prediction: {form (width, submit), comparison (prediction, counts)} of the predict-first
-// form; serviceKey () and ownSigner (); handWord (hand); deviceResult (target, ideal);
+// prediction: {form (width, submit), comparison (prediction, counts, omitted shots)} of the
+// predict-first form; serviceKey () and ownSigner (); handWord (hand); deviceResult (target, ideal);
 // queuedText and collectedText: the provider pane's words; onShown (shown): the frame keeps
 // the shown run.
 export function runView(options) {

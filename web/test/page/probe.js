@@ -3,6 +3,7 @@ import { acceptCompletion, currentCompletions, startCompletion } from '@codemirr
 import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
+import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
 import * as examples from '../../src/interface/examples.js';
 import { historyPane } from '../../src/interface/history-pane.js';
@@ -22,6 +23,7 @@ window.probe = {
   dom,
   verdicts,
   circuit,
+  correctness,
   examples,
   jobSettings,
   runView,

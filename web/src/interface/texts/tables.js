@@ -4,28 +4,40 @@
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enCompileView from './en/compile_view.js';
+import enGenerators from './en/generators.js';
+import enPredict from './en/predict.js';
 import enRewriteView from './en/rewrite_view.js';
 import enShortcutsView from './en/shortcuts_view.js';
+import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import zhPage from './zh-CN/index.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhGenerators from './zh-CN/generators.js';
+import zhPredict from './zh-CN/predict.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
+import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
 export const AREA_TABLES = {
   en: {
     ...enPage,
     compile_view: enCompileView,
+    generators: enGenerators,
+    predict: enPredict,
     rewrite_view: enRewriteView,
     shortcuts_view: enShortcutsView,
+    update: enUpdate,
     verdict_view: enVerdictView,
   },
   'zh-CN': {
     ...zhPage,
     compile_view: zhCompileView,
+    generators: zhGenerators,
+    predict: zhPredict,
     rewrite_view: zhRewriteView,
     shortcuts_view: zhShortcutsView,
+    update: zhUpdate,
     verdict_view: zhVerdictView,
   },
 };

@@ -52,4 +52,33 @@ void BM_QecDecoder(benchmark::State& state) {
 }
 BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The qec command's sampled decode of a rotated surface-code memory (d
+// rounds, every noise knob at p, the matching decoder), whole: sampling and
+// decoding every shot on all of the machine's cores. Arguments: d, p in
+// units of 0.0001, shots. Real time is what a person waits; the CPU counter
+// sums every thread.
+void BM_QecSampledDecode(benchmark::State& state) {
+  const auto d = state.range(0);
+  const double p = static_cast<double>(state.range(1)) / 10000.0;
+  const auto shots = state.range(2);
+  nlohmann::ordered_json request = {{"memory", {{"distance", d}, {"rounds", d}, {"p", p}}}, {"shots", shots}};
+  for (auto _ : state) {
+    auto answer = kiv_zuverur::engine::qec::decode(request, kiv_zuverur::engine::qec::kWindowMemoryBytes);
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["time_per_shot"] = benchmark::Counter(static_cast<double>(shots) * state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QecSampledDecode)
+    ->Args({5, 10, 100000})
+    ->Args({5, 50, 100000})
+    ->Args({7, 50, 10000})
+    ->Args({9, 50, 10000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "engine/qec/code.hpp"
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "json.hpp"
+#include "pool.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
@@ -343,15 +345,33 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
 
+std::size_t decode_threads(const Dec& decoder) {
+  // The window decoder's windows are priced against one job's memory: its
+  // shots stay on one thread.
+  if (std::holds_alternative<std::shared_ptr<const zuverur_window::StreamDecoder>>(decoder.decoder)) return 1;
+  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
+
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop) {
-  // Chunk by chunk, so that only one chunk of detections is held at a time.
+  return sampled_failures_on(circuit, decoder, shots, seed, decode_threads(decoder), stop);
+}
+
+Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                          std::uint64_t shots, std::uint64_t seed, std::size_t threads,
+                                          const std::atomic<bool>* stop) {
+  // Chunk by chunk, so that only one chunk of detections is held at a time;
+  // each chunk's shots are shared out in contiguous runs, one workspace per
+  // run, and each run's failures summed in shot order. A shot's decoding
+  // depends on its detections alone, so the count is the same on any number
+  // of threads, and so is the first refusal in shot order.
+  threads = std::max<std::size_t>(threads, 1);
   zuverur_frame::ShotStream stream(circuit, shots, seed);
   zuverur_frame::Detections chunk;
-  WorkspaceSlot slot;
-  std::uint64_t failures = 0;
-  while (stream.next(chunk)) {
-    for (std::uint64_t shot = 0; shot < chunk.shots; ++shot) {
+  std::vector<WorkspaceSlot> slots(threads);
+  const auto decode_run = [&](std::size_t start, std::size_t end, WorkspaceSlot& slot) -> Result<std::uint64_t> {
+    std::uint64_t failures = 0;
+    for (std::uint64_t shot = start; shot < end; ++shot) {
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
       Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot, stop);
       if (!predicted) return std::move(predicted).error();
@@ -361,8 +381,25 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
       }
       if (predicted->observables != flipped) ++failures;
     }
-  }
-  return failures;
+    return failures;
+  };
+  return pool::scoped(threads, [&](pool::Pool pool) -> Result<std::uint64_t> {
+    std::uint64_t failures = 0;
+    while (stream.next(chunk)) {
+      const std::size_t n = static_cast<std::size_t>(chunk.shots);
+      const std::size_t parts = std::min(threads, std::max<std::size_t>(n, 1));
+      const std::size_t share = (n + parts - 1) / parts;
+      auto counted = pool.split(n, parts, [&](std::size_t start, std::size_t end) -> Result<std::uint64_t> {
+        if (start >= end) return std::uint64_t{0};
+        return decode_run(start, end, slots[start / share]);
+      });
+      for (auto& run : counted) {
+        if (!run) return std::move(run).error();
+        failures += *run;
+      }
+    }
+    return failures;
+  });
 }
 
 Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {

@@ -95,6 +95,12 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed,
                                        const std::atomic<bool>* stop = nullptr);
+// The same count on `threads` threads (the caller's included); the shots
+// are decoded on every core of the machine by `sampled_failures`, except
+// under the window decoder, whose windows stay on one thread.
+Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
+                                          std::uint64_t shots, std::uint64_t seed, std::size_t threads,
+                                          const std::atomic<bool>* stop = nullptr);
 
 // The refusal of a decoding that `stop` ended.
 Error stopped_decoding();

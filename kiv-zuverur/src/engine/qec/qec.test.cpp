@@ -10,6 +10,7 @@
 #include "engine/qec/code.hpp"
 #include "engine/qec/threshold.hpp"
 #include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
 #include "zuverur_qec/line_texts.hpp"
 #include "zuverur_window.hpp"
@@ -370,6 +371,26 @@ TEST(QecDecodeRequest, SampledShots) {
   const Json noisy = decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 5})");
   EXPECT_GT(noisy["failures"].get<std::uint64_t>(), 0u) << noisy.dump();
   EXPECT_EQ(decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 6})")["seed"], 6);
+}
+
+TEST(QecDecoders, SampledFailuresDoNotDependOnTheThreadCount) {
+  // Two chunks and a part of a third, so shares end inside and across chunks.
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.02));
+  ASSERT_TRUE(circuit) << circuit.error().display();
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model) << model.error().display();
+  for (const char* name : {"matching", "correlated", "union_find", "bp_osd"}) {
+    auto dec = decoder_for(name, *model, Json::object());
+    ASSERT_TRUE(dec) << name << ": " << dec.error().message;
+    const auto alone = sampled_failures_on(*circuit, *dec, 1300, 11, 1);
+    ASSERT_TRUE(alone) << name << ": " << alone.error().message;
+    EXPECT_GT(*alone, 0u) << name;
+    for (const std::size_t threads : {2u, 3u, 8u}) {
+      const auto shared = sampled_failures_on(*circuit, *dec, 1300, 11, threads);
+      ASSERT_TRUE(shared) << name;
+      EXPECT_EQ(*shared, *alone) << name << " on " << threads << " threads";
+    }
+  }
 }
 
 TEST(QecDecodeRequest, InputsTakeTheirTurn) {

@@ -4,29 +4,41 @@
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enCompileView from './en/compile_view.js';
+import enDebugger from './en/debugger.js';
 import enRewriteView from './en/rewrite_view.js';
 import enShortcutsView from './en/shortcuts_view.js';
+import enStateViews from './en/state_views.js';
 import enVerdictView from './en/verdict_view.js';
+import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhDebugger from './zh-CN/debugger.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
+import zhStateViews from './zh-CN/state_views.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
+import zhVisualEdit from './zh-CN/visual_edit.js';
 
 export const AREA_TABLES = {
   en: {
     ...enPage,
     compile_view: enCompileView,
+    debugger: enDebugger,
     rewrite_view: enRewriteView,
     shortcuts_view: enShortcutsView,
+    state_views: enStateViews,
     verdict_view: enVerdictView,
+    visual_edit: enVisualEdit,
   },
   'zh-CN': {
     ...zhPage,
     compile_view: zhCompileView,
+    debugger: zhDebugger,
     rewrite_view: zhRewriteView,
     shortcuts_view: zhShortcutsView,
+    state_views: zhStateViews,
     verdict_view: zhVerdictView,
+    visual_edit: zhVisualEdit,
   },
 };
 

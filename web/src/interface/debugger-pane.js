@@ -16,6 +16,8 @@ export const MOST_PICKED = 6;
 export const SLIDER_WAIT_MS = 60;
 // The engine's refusal of a position past the end of the chosen path.
 const PATH_ENDS = 'ends at position';
+// The engine's refusal of picked qubits the program does not have (it has fewer than before).
+const PICKS_REFUSED = 'probe.qubits:';
 
 const hasMembers = (value) => value !== null && typeof value === 'object' && Object.keys(value).length > 0;
 
@@ -173,6 +175,13 @@ export function debuggerPane({ engine, program, job = () => ({}), inputs = () =>
       const message = messageOf(failure);
       if (message.includes(PATH_ENDS) && to !== 'end') {
         ask('end');
+        return;
+      }
+      // Asked again without them: the answer tells how many qubits there are to pick from.
+      if (message.startsWith(PICKS_REFUSED) && picked.length > 0) {
+        picked = [];
+        checkboxes = [];
+        ask(to);
         return;
       }
       setBadge(method, text('debugger.refused'), 'bad');

@@ -281,7 +281,8 @@ async function debuggerAndVisualEditorOnTheEngine(base, at) {
   );
   assert.deepEqual(stepped, { next: 'Next: cx q0, q1 (line 6)', marked: [[true, true]] }, JSON.stringify(stepped));
 
-  await click('#vl-diagram .qc-item[data-op="0"]');
+  // The gate's label lies on top of its box, so the label is what a click on the gate hits.
+  await click('#vl-diagram .qc-item[data-op="0"] .qc-label');
   await awaitInPage(base, at, "!document.querySelector('#vl-gate-delete').disabled", 'true', 'the H selected');
   await click('#vl-gate-delete');
   const deleted = await awaitInPage(

@@ -105,6 +105,18 @@ test('a Bell pair: started at position 0 with the back buttons disabled, one ste
   const atEnd = await controls(page);
   assert.deepEqual(atEnd.disabled, [false, false, true, true]);
   assert.deepEqual(atEnd.stepped, []);
+
+  // The slider asks once it rests: of two movements in a row, only the last is asked.
+  const asked = (await debugCalls(page)).length;
+  await page.evaluate(() => {
+    const slider = document.querySelector('#vl-debug-slider');
+    for (const value of ['3', '1']) {
+      slider.value = value;
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+  await shownAt(page, 1);
+  assert.deepEqual((await debugCalls(page)).slice(asked), [requestOf('debug_bell_1')]);
   assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);
 });
@@ -260,5 +272,34 @@ test('a job with noise shows the noiseless twin: the figures’ twin z and the b
     method: `density_matrix · ${noisy.accuracy.class}`,
     amps: ['|00⟩', '', '—', '1.0000', '—'],
   });
+  assert.deepEqual(errors, []);
+});
+
+test('a branch whose path is shorter than the position shown is asked again at the end of that path', async () => {
+  const { page, errors } = await openFrame(
+    'debug_if_first',
+    'debug_if_0',
+    'debug_if_branches',
+    'debug_if_one_0',
+    'debug_if_one_end',
+    'debug_if_zero_past',
+    'debug_if_zero_end',
+  );
+  await edit(page, program('debug_if_first'));
+  await page.click('#vl-debug-start');
+  await shownAt(page, 0);
+  await page.waitForSelector('#vl-debug-tree');
+  // The branch reading 1 ends in a leaf: its path is that leaf's outcomes.
+  await page.locator('#vl-debug-tree button').nth(1).click();
+  await page.waitForFunction(() => document.querySelector('#vl-debug-slider').max === '6');
+  await page.click('.vl-dbg-controls button:nth-of-type(4)');
+  await shownAt(page, 6);
+  const asked = (await debugCalls(page)).length;
+  await page.locator('#vl-debug-tree button').nth(0).click();
+  await shownAt(page, 3);
+  assert.deepEqual((await debugCalls(page)).slice(asked), [requestOf('debug_if_zero_past'), requestOf('debug_if_zero_end')]);
+  const shown = await controls(page);
+  assert.deepEqual(shown.method, [`exact · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
+  assert.deepEqual(shown.slider, ['3', '3']);
   assert.deepEqual(errors, []);
 });

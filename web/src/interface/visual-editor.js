@@ -257,15 +257,12 @@ export function visualEditor({ engine, program, apply, status = () => {}, text =
   function onKey(event) {
     const item = itemOf(event.target);
     if (!item || !geometry) return;
-    if (event.key === 'Enter' || event.key === ' ') {
-      event.preventDefault();
-      select(item);
-      return;
-    }
-    const outcome = keyEdit(event.key, geometry, itemGate(item));
+    const selecting = event.key === 'Enter' || event.key === ' ';
+    const outcome = selecting ? { handled: true } : keyEdit(event.key, geometry, itemGate(item));
     if (!outcome) return;
     event.preventDefault();
     event.stopPropagation();
+    if (selecting) select(item);
     if (outcome.outside) noWire();
     else if (outcome.edit) send(outcome.edit);
   }

@@ -157,6 +157,8 @@ test('Delete on a focused gate, after characters outside the basic plane: the ch
   assert.notEqual(answer.edit.from, answer.edit.from_utf16);
   await setProgram(page, args.qasm);
   await page.focus('#vl-diagram .qc-item[data-op="1"]');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#vl-diagram .qc-item.qc-selected[data-op="1"]');
   await page.keyboard.press('Delete');
   await page.waitForFunction((b) => window.velmora.program() !== b, args.qasm);
   assert.equal(await page.evaluate(() => window.velmora.program()), changed(args.qasm, answer));

@@ -308,6 +308,52 @@ async function modelsAndNoUpdate(base, at) {
   assert.equal(await inPage(base, at, "return document.querySelector('#vl-update').hidden;"), true);
 }
 
+// The step debugger and the visual editor on the real engine, pressed as a person presses
+// them: one step into the Bell pair marks its cx as the next operation, and a gate selected
+// on the diagram and deleted leaves the editor's text without that gate's line.
+async function debuggerAndVisualEditorOnTheEngine(base, at) {
+  const click = async (selector) => {
+    const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
+    await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  };
+  const before = await awaitInPage(
+    base,
+    at,
+    `window.velmora.debug !== null && window.velmora.visual !== null &&
+     document.querySelectorAll('#vl-diagram .qc-item[data-op][role="button"]').length > 1`,
+    'window.velmora.program()',
+    'the debugger and the palette are in',
+  );
+  assert.match(before, /^h q\[0\];$/m);
+  await click('#vl-debug-start');
+  await awaitInPage(base, at, "document.querySelector('#vl-debug-pos').textContent.startsWith('position 0 ')", 'true', 'the debugger started');
+  await click('#vl-debug-body .vl-dbg-controls button:nth-of-type(3)');
+  const stepped = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-debug-pos').textContent.startsWith('position 1 ')",
+    `{ next: document.querySelector('#vl-debug-next').textContent,
+       marked: [...document.querySelectorAll('#vl-diagram .qc-item.qc-step')].map((g) =>
+         [g.querySelector('.qc-control') !== null, g.querySelector('.qc-target') !== null]) }`,
+    'one step into the Bell pair',
+  );
+  assert.deepEqual(stepped, { next: 'Next: cx q0, q1 (line 6)', marked: [[true, true]] }, JSON.stringify(stepped));
+
+  // The gate's label lies on top of its box, so the label is what a click on the gate hits.
+  await click('#vl-diagram .qc-item[data-op="0"] .qc-label');
+  await awaitInPage(base, at, "!document.querySelector('#vl-gate-delete').disabled", 'true', 'the H selected');
+  await click('#vl-gate-delete');
+  const deleted = await awaitInPage(
+    base,
+    at,
+    `window.velmora.program() !== ${JSON.stringify(before)}`,
+    "{ program: window.velmora.program(), status: document.querySelector('#vl-status').textContent }",
+    'the H deleted',
+  );
+  assert.equal(deleted.program, before.replace('h q[0];\n', ''), JSON.stringify(deleted));
+  assert.match(deleted.status, /: an edit to the program's text, recorded as yours\.$/, JSON.stringify(deleted));
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -344,6 +390,7 @@ async function firstStart(base) {
   await lintBadgeOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);
+  await debuggerAndVisualEditorOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -798,7 +845,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -42,7 +42,8 @@ export function smellMarks(critique) {
 // engine: the frame engine; program (); saveFile (name, text, type); desktop; say;
 // onDrawn (text) after each refresh (draft, stale views); critique (answer) the critique view's;
 // critiqueOn () the feature "critique"; planRefresh () the plan line's; views: the nodes of the
-// views that stand under the drawing, in order.
+// views that stand under the drawing, in order; palette: the node above the diagram;
+// onDiagram (drawing) after each new diagram.
 export function circuitPane({
   engine,
   program,
@@ -55,6 +56,8 @@ export function circuitPane({
   planRefresh = () => {},
   plan = null,
   views = [],
+  palette = null,
+  onDiagram = () => {},
   text = pageText,
 }) {
   const toggle = element('button', {
@@ -90,6 +93,7 @@ export function circuitPane({
     'section',
     { id: 'vl-circ', class: 'vl-pane vl-circ' },
     element('div', { class: 'vl-head' }, element('h2', { text: text('frame.circuit') }), element('span', { class: 'vl-grow' }), plan, toggle, svgButton, latexButton),
+    palette,
     diagram,
     describe,
     circuitText,
@@ -139,6 +143,7 @@ export function circuitPane({
       critique(smells);
       const marks = critiqueOn() ? smellMarks(smells) : { operations: [], qubits: [] };
       mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
+      onDiagram(lastDrawing);
     } catch (failure) {
       if (mine !== generation) return;
       fail(messageOf(failure));

@@ -113,6 +113,18 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     return true;
   }
 
+  // The visual editor's text change, applied as the person's own edit; refused while a
+  // proposal is under review.
+  function apply(answer) {
+    if (reviewOpen()) {
+      say(text('frame.choose_first'), 'bad');
+      return false;
+    }
+    const { from_utf16: from, to_utf16: to, insert } = answer.edit;
+    editor.view.dispatch({ changes: { from, to, insert }, userEvent: 'input' });
+    return true;
+  }
+
   async function saveFile(name, body, type) {
     if (desktop) return (await engine.saveProgram(name, body)).path;
     download(name, body, type);
@@ -209,6 +221,34 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         }),
     },
   }).map(([key, { load, build }]) => onOpen({ load, build: (m) => (views[key] = build(m)), text }));
+  // The visual editor's palette above the diagram and the step debugger under the circuit
+  // pane; each re-attached or told after every new diagram.
+  let visual = null;
+  let debug = null;
+  const visualPlace = onOpen({
+    load: () => import('./visual-editor.js'),
+    build: (m) => {
+      visual = m.visualEditor({ engine, program, apply, status: say, text });
+      visual.bind(circuit.diagram);
+      const shown = circuit.drawing();
+      if (shown) visual.attach(shown.svg, shown.geometry);
+      return visual;
+    },
+    text,
+  });
+  const debugPlace = onOpen({
+    load: () => Promise.all([import('./debugger-pane.js'), import('./circuit-svg.js')]),
+    build: ([m, drawing]) =>
+      (debug = m.debuggerPane({
+        engine,
+        program,
+        job: () => settings.request(),
+        inputs: () => inputs?.values() ?? {},
+        onStep: (step) => drawing.mark(circuit?.drawing()?.svg, 'qc-step', step.next ? [step.next.op] : []),
+        text,
+      })),
+    text,
+  });
   const circuitPlace = onOpen({
     load: () => import('./circuit-pane.js'),
     build: (m) =>
@@ -225,6 +265,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
           for (const view of Object.values(views)) view.stale(source);
         },
         views: viewPlaces.map((place) => place.node),
+        palette: visualPlace.node,
+        onDiagram: (shown) => {
+          visual?.attach(shown.svg, shown.geometry);
+          debug?.stale();
+        },
         text,
       })),
     text,
@@ -313,7 +358,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     languageList(),
   );
   programView.node.append(inputsPlace.node, settings.node);
-  const side = element('div', { class: 'vl-side' }, circuitPlace.node, roadPlace.node, historyPlace.node);
+  const side = element('div', { class: 'vl-side' }, circuitPlace.node, debugPlace.node, roadPlace.node, historyPlace.node);
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
   const footer = element(
@@ -402,7 +447,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // drawing open with the circuit pane.
   const drawn = circuitPlace
     .open()
-    .then(() => Promise.all([circuit.refreshNow(), ...viewPlaces.map((place) => place.open())]))
+    .then(() => Promise.all([circuit.refreshNow(), visualPlace.open(), debugPlace.open(), ...viewPlaces.map((place) => place.open())]))
     .catch(() => {})
     .finally(() => {
       firstRefresh = false;
@@ -437,6 +482,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     },
     views,
     settings,
+    apply,
+    // The step debugger and the visual editor once their modules have built them.
+    get debug() {
+      return debug;
+    },
+    get visual() {
+      return visual;
+    },
     // The run and result pane once its module has built it.
     get road() {
       return road;

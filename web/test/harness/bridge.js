@@ -12,18 +12,39 @@ export function rejection(message) {
 }
 
 // The script's text. answers: command → the answer: a string is answered as it is, any
-// other value as its JSON text, a rejection(message) fails the call; a command without an
-// answer fails as the shell fails a command it does not know.
+// other value as its JSON text, a rejection(message) fails the call, {$byArgs: [[args,
+// answer], ...]} answers with the first case whose arguments equal the call's (a member
+// holding JSON text compared as the value it holds) and fails when none does; a command
+// without an answer fails as the shell fails a command it does not know.
 export function standInBridge(answers = {}) {
   return `(() => {
   const record = { answers: ${JSON.stringify(answers)}, calls: [] };
   const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
+  const read = (value) => {
+    if (typeof value !== 'string') return value;
+    try { return JSON.parse(value); } catch { return value; }
+  };
+  const same = (a, b) => {
+    if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return a === b;
+    if (Array.isArray(a) !== Array.isArray(b)) return false;
+    const keys = Object.keys(a);
+    return keys.length === Object.keys(b).length && keys.every((k) => has(b, k) && same(a[k], b[k]));
+  };
+  const sameArgs = (a, b) => {
+    const keys = Object.keys(a ?? {});
+    return keys.length === Object.keys(b ?? {}).length && keys.every((k) => has(b, k) && same(read(a[k]), read(b[k])));
+  };
   function invoke(command, args) {
     record.calls.push({ command, args: args === undefined ? null : JSON.parse(JSON.stringify(args)) });
     return new Promise((resolve, reject) => {
       setTimeout(() => {
         if (!has(record.answers, command)) return reject(new Error('command ' + command + ' not found'));
-        const answer = record.answers[command];
+        let answer = record.answers[command];
+        if (answer !== null && typeof answer === 'object' && has(answer, '$byArgs')) {
+          const found = answer.$byArgs.find(([wanted]) => sameArgs(wanted, args));
+          if (!found) return reject(new Error('the stand-in has no answer to ' + command + ' ' + JSON.stringify(args)));
+          answer = found[1];
+        }
         if (answer !== null && typeof answer === 'object' && has(answer, '$reject')) return reject(new Error(answer.$reject));
         resolve(typeof answer === 'string' ? answer : JSON.stringify(answer));
       }, 0);

@@ -46,6 +46,18 @@ export function engineBridge(...names) {
   return bridge;
 }
 
+// A table for the stand-in bridge whose answers depend on the arguments: command → the
+// named calls' answers, each to its own arguments.
+export function engineCases(...names) {
+  const bridge = {};
+  for (const name of names) {
+    const { command, args, answer } = engineCall(name);
+    bridge[command] ??= { $byArgs: [] };
+    bridge[command].$byArgs.push([args, answer]);
+  }
+  return bridge;
+}
+
 // What the framed page asks of the engine as it starts and after a Bell pair runs, all
 // answered by the engine for the Bell pair.
 export const desktopBridge = () =>

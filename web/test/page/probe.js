@@ -10,6 +10,7 @@ import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
+import * as stateViews from '../../src/interface/state-views.js';
 import * as stored from '../../src/interface/stored.js';
 import * as texts from '../../src/interface/texts/index.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
@@ -27,5 +28,6 @@ window.probe = {
   examples,
   jobSettings,
   runView,
+  stateViews,
   editor: { ...editor, acceptCompletion, currentCompletions, startCompletion },
 };

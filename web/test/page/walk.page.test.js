@@ -4,7 +4,7 @@
 // both languages every control that takes the focus has a name.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { desktopBridge, engineBridge, policyViolations } from '../harness/index.js';
+import { desktopBridge, engineBridge, engineCases, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -13,7 +13,11 @@ before(async () => {
 });
 after(() => session.close());
 
-const ENGINE = { ...desktopBridge(), ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick') };
+const ENGINE = {
+  ...desktopBridge(),
+  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick'),
+  ...engineCases('debug_bell_first', 'debug_bell_0', 'debug_bell_branches'),
+};
 
 // The page in a language, with the Bell pair run and every pane opened and filled.
 async function walked(locale) {
@@ -36,6 +40,12 @@ async function walked(locale) {
   await page.waitForFunction(() => document.querySelector('#vl-rewrites-body').textContent !== '');
   await page.click('#vl-shortcuts-check');
   await page.waitForSelector('.vl-routes');
+  await page.click('#vl-debug-start');
+  await page.waitForSelector('#vl-debug-rho');
+  await page.waitForSelector('#vl-debug-one');
+  await page.evaluate(() => {
+    for (const section of document.querySelectorAll('details')) section.open = true;
+  });
   return { page, errors };
 }
 
@@ -103,7 +113,7 @@ function visibleTexts(engineTexts) {
 
 // What the engine wrote that the page shows as it is: its sentences (every string with a
 // blank in it) and the names of its parts (passes, rules, routes, methods), which are names.
-const NAMED = new Set(['pass', 'rule', 'route', 'method', 'id', 'name']);
+const NAMED = new Set(['pass', 'rule', 'route', 'method', 'id', 'name', 'class']);
 function engineTexts(value, into = [], key = '') {
   if (typeof value === 'string') {
     if (/\s/.test(value.trim()) || NAMED.has(key)) into.push(value);
@@ -116,8 +126,10 @@ function engineTexts(value, into = [], key = '') {
 // Latin words that are names, units or codes rather than words of the interface.
 // Names of the product, of formats, of people and algorithms, of keys on the keyboard, and of
 // the languages in the language list, each written in its own language.
-const NAMES = new Set(['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ', 'Grover', 'Zuverur', 'Ctrl', 'Enter', 'English']);
-const UNITS = new Set(['ms', 's', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB', 'i', 'e', 'q', 'π']);
+// The gates of the visual editor's palette are named as programs name them.
+const NAMES = new Set(['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ', 'Grover', 'Zuverur', 'Ctrl', 'Enter', 'Delete', 'English', 'H', 'X', 'Y', 'Z', 'S', 'Rz', 'CX', 'CZ', 'SWAP']);
+// Units, and the symbols of the state views: Bloch axes and the probability p(1).
+const UNITS = new Set(['ms', 's', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB', 'i', 'e', 'q', 'π', 'x', 'y', 'z', 'p']);
 function foreignWords({ text }) {
   const words = text.match(/[A-Za-z][A-Za-z0-9'’]*/g) ?? [];
   return words.filter(

@@ -4,41 +4,53 @@
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enCompileView from './en/compile_view.js';
+import enDebugger from './en/debugger.js';
 import enGenerators from './en/generators.js';
 import enPredict from './en/predict.js';
 import enRewriteView from './en/rewrite_view.js';
 import enShortcutsView from './en/shortcuts_view.js';
+import enStateViews from './en/state_views.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
+import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhDebugger from './zh-CN/debugger.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
+import zhStateViews from './zh-CN/state_views.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
+import zhVisualEdit from './zh-CN/visual_edit.js';
 
 export const AREA_TABLES = {
   en: {
     ...enPage,
     compile_view: enCompileView,
+    debugger: enDebugger,
     generators: enGenerators,
     predict: enPredict,
     rewrite_view: enRewriteView,
     shortcuts_view: enShortcutsView,
+    state_views: enStateViews,
     update: enUpdate,
     verdict_view: enVerdictView,
+    visual_edit: enVisualEdit,
   },
   'zh-CN': {
     ...zhPage,
     compile_view: zhCompileView,
+    debugger: zhDebugger,
     generators: zhGenerators,
     predict: zhPredict,
     rewrite_view: zhRewriteView,
     shortcuts_view: zhShortcutsView,
+    state_views: zhStateViews,
     update: zhUpdate,
     verdict_view: zhVerdictView,
+    visual_edit: zhVisualEdit,
   },
 };
 

@@ -1,0 +1,67 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { branchesArgs, entanglementText, finalText, pathText, pickFor, stepArgs } from './debugger-pane.js';
+
+const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n';
+
+test('requests: the probe of the picked qubits, the path and the position; inputs and noise only when they hold anything', () => {
+  assert.deepEqual(stepArgs({ qasm: BELL, noise: null, inputs: {}, path: [1, 0], picked: [], to: 3 }), {
+    qasm: BELL,
+    probe: { top: 64 },
+    outcomes: [1, 0],
+    length: true,
+    to: 3,
+  });
+  assert.deepEqual(stepArgs({ qasm: BELL, noise: { readout: 0.01 }, inputs: { n: 3 }, path: [], picked: [0, 1], to: 'end' }), {
+    qasm: BELL,
+    probe: { top: 64, qubits: [0, 1] },
+    inputs: { n: 3 },
+    noise: { readout: 0.01 },
+    outcomes: [],
+    length: true,
+    to: 'end',
+  });
+  assert.deepEqual(branchesArgs({ qasm: BELL, noise: {}, inputs: {}, picked: [2] }), { qasm: BELL, probe: { top: 64, qubits: [2] } });
+});
+
+test('the picked qubits: the first two, one for a one-qubit program, an earlier pick kept while it fits', () => {
+  const cases = [
+    [[], 5, [0, 1]],
+    [[], 1, [0]],
+    [[3, 4], 5, [3, 4]],
+    [[3, 4], 4, [0, 1]],
+    [[], 0, []],
+  ];
+  for (const [picked, n, wanted] of cases) assert.deepEqual(pickFor(picked, n), wanted, `${picked} of ${n}`);
+});
+
+test('the path line: outcomes or none yet, weight, bits, and the decision taken just before this position', () => {
+  const decision = { position: 2, kind: 'measure', qubit: 0, line: 6, outcome: 1, p: 0.5, by: 'recorded' };
+  const answer = { position: 3, outcomes: [1], weight: 0.5, bits: true, classical: '01', decisions: [decision] };
+  assert.equal(
+    pathText(answer),
+    'Path: outcomes 1 · weight 0.500000 · bits 01 · just now: measure q0 (line 6) read 1 with p 0.5000 (the branch chosen)',
+  );
+  assert.equal(pathText({ ...answer, position: 4 }), 'Path: outcomes 1 · weight 0.500000 · bits 01');
+  assert.equal(
+    pathText({ ...answer, decisions: [{ ...decision, by: 'zero', line: null }] }),
+    'Path: outcomes 1 · weight 0.500000 · bits 01 · just now: measure q0 read 1 with p 0.5000 (certain)',
+  );
+  assert.equal(pathText({ position: 0, outcomes: [], weight: 1, bits: false, decisions: [] }), 'Path: no measurement yet · weight 1.000000 · bits none');
+});
+
+test('a leaf’s final text lists its outcomes and counts the ones not listed', () => {
+  const leaf = { final: [{ bits: '00', p: 0.5 }, { bits: '11', p: 0.5 }], final_outcomes: 2 };
+  assert.equal(finalText(leaf), 'final: 00 0.5000, 11 0.5000');
+  assert.equal(finalText({ ...leaf, final_outcomes: 5 }), 'final: 00 0.5000, 11 0.5000 and 3 more');
+});
+
+test('the entanglement line: entropy, else negativity, else the note', () => {
+  assert.equal(
+    entanglementText({ cut: [0, 1], entropy_bits: 1, schmidt_rank: 2 }),
+    'Entangled across q0 q1 | the rest: 1.000000 bits (Schmidt rank 2).',
+  );
+  assert.equal(entanglementText({ cut: [0], log_negativity: 0.5 }), 'Across q0 | the rest: logarithmic negativity 0.500000 bits.');
+  assert.equal(entanglementText({ note: 'one qubit: no cut' }), 'one qubit: no cut');
+  assert.equal(entanglementText(undefined), '');
+});

@@ -168,6 +168,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
           text,
         }),
     },
+    estimate: {
+      load: () => import('./estimate-view.js'),
+      build: (m) => m.estimateView({ engine, program, text }),
+    },
   }).map(([key, { load, build }]) => onOpen({ load, build: (m) => (views[key] = build(m)), text }));
   const circuitPlace = onOpen({
     load: () => import('./circuit-pane.js'),
@@ -220,6 +224,31 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     text,
   });
   const runRoad = () => roadPlace.open().then((pane) => pane.run());
+  // The error-correction pane folds, closed at first: its module loads, and its first code
+  // with it, when it is first opened. Its operations go where runs go when that is the
+  // service; every seal is checked on this host.
+  const qecEngine = {
+    qec: (op, args) => (where === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
+    verify: (job) => engine.verify(job),
+  };
+  const qecPlace = onOpen({
+    load: () => import('./qec-pane.js'),
+    build: (m) => {
+      const pane = m.qecPane({ engine: qecEngine });
+      pane.show();
+      return pane;
+    },
+    text,
+  });
+  const qecFold = element(
+    'details',
+    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details' },
+    element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
+    qecPlace.node,
+  );
+  qecFold.addEventListener('toggle', () => {
+    if (qecFold.open) qecPlace.open().catch(() => {});
+  });
   const historyPlace = onOpen({
     load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),
     build: ([m, format, history]) =>
@@ -269,7 +298,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     languageList(),
   );
   programView.node.append(settings.node);
-  const side = element('div', { class: 'vl-side' }, circuitPlace.node, roadPlace.node, historyPlace.node);
+  const side = element('div', { class: 'vl-side' }, circuitPlace.node, roadPlace.node, qecFold, historyPlace.node);
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
   const footer = element(

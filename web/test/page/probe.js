@@ -4,9 +4,11 @@ import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as dom from '../../src/interface/dom.js';
+import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
+import * as qec from '../../src/interface/qec-pane.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
 import * as stored from '../../src/interface/stored.js';
@@ -23,6 +25,8 @@ window.probe = {
   verdicts,
   circuit,
   examples,
+  estimate,
+  qec,
   jobSettings,
   runView,
   editor: { ...editor, acceptCompletion, currentCompletions, startCompletion },

@@ -242,7 +242,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
   const qecFold = element(
     'details',
-    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details' },
+    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details', lang: 'en' },
     element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
     qecPlace.node,
   );

@@ -315,7 +315,7 @@ export function qecPane({ engine }) {
   const head = (...controls) => element('div', { class: 'vl-shortcuts-head' }, controls);
   const node = element(
     'div',
-    { id: 'vl-qec', class: 'vl-qec' },
+    { id: 'vl-qec', class: 'vl-qec', lang: 'en' },
     element(
       'div',
       { class: 'vl-shortcuts vl-qec-box' },

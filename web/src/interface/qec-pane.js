@@ -318,7 +318,7 @@ export function qecPane({ engine }) {
     { id: 'vl-qec', class: 'vl-qec', lang: 'en' },
     element(
       'div',
-      { class: 'vl-shortcuts vl-qec-box' },
+      { class: 'vl-shortcuts' },
       head(codeChoice, decoderChoice, decodeButton, clearButton, witnessButton),
       summary,
       certLine,
@@ -327,7 +327,7 @@ export function qecPane({ engine }) {
     ),
     element(
       'div',
-      { class: 'vl-shortcuts vl-qec-box' },
+      { class: 'vl-shortcuts' },
       head(familyChoice, element('label', { class: 'vl-inline' }, 'shots', shotsField), measureButton),
       plot,
       reading,

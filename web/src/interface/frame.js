@@ -244,10 +244,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     'details',
     { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details', lang: 'en' },
     element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
-    qecPlace.node,
   );
   qecFold.addEventListener('toggle', () => {
-    if (qecFold.open) qecPlace.open().catch(() => {});
+    if (!qecFold.open || qecFold.contains(qecPlace.node) || qecFold.childElementCount > 1) return;
+    qecFold.append(qecPlace.node);
+    qecPlace.open().catch(() => {});
   });
   const historyPlace = onOpen({
     load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),

@@ -160,7 +160,7 @@ test('frontier chart: one point on a power of ten draws no line and widens both 
   ]);
   assert.deepEqual(drawn.ticks, [
     ['middle', '1 ms'],
-    ['end', '10,000'],
+    ['end', '10K'],
   ]);
   assert.deepEqual(drawn.dot, [['278', '107', '6']]);
   assert.deepEqual(drawn.label, [['288', '97', null]]);

@@ -13,7 +13,7 @@ before(async () => {
 });
 after(() => session.close());
 
-const ENGINE = { ...desktopBridge(), ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick') };
+const ENGINE = { ...desktopBridge(), ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3') };
 
 // The page in a language, with the Bell pair run and every pane opened and filled.
 async function walked(locale) {
@@ -36,6 +36,7 @@ async function walked(locale) {
   await page.waitForFunction(() => document.querySelector('#vl-rewrites-body').textContent !== '');
   await page.click('#vl-shortcuts-check');
   await page.waitForSelector('.vl-routes');
+  await page.waitForSelector('#vl-qec-lattice svg');
   return { page, errors };
 }
 

@@ -45,6 +45,15 @@ export function signerLine(did, desktop, text = pageText) {
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
 }
 
+// The error-correction pane's engine: its operations go where runs go when that is the
+// service; every seal is checked on this host, as a run's receipt is.
+export function qecClient(engine, serviceEngine, where) {
+  return {
+    qec: (op, args) => (where() === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
+    verify: (job) => engine.verify(job),
+  };
+}
+
 export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 1–2: the host and its engines.
   const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
@@ -225,16 +234,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
   const runRoad = () => roadPlace.open().then((pane) => pane.run());
   // The error-correction pane folds, closed at first: its module loads, and its first code
-  // with it, when it is first opened. Its operations go where runs go when that is the
-  // service; every seal is checked on this host.
-  const qecEngine = {
-    qec: (op, args) => (where === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
-    verify: (job) => engine.verify(job),
-  };
+  // with it, when it is first opened.
   const qecPlace = onOpen({
     load: () => import('./qec-pane.js'),
     build: (m) => {
-      const pane = m.qecPane({ engine: qecEngine });
+      const pane = m.qecPane({ engine: qecClient(engine, serviceEngine, () => where) });
       pane.show();
       return pane;
     },

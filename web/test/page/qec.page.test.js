@@ -146,7 +146,15 @@ test('drawings: a layout that is neither grid nor triangle draws squares; zero r
       { p: 0.02, distance: 3, rate: 0, failures: 0, shots: 10, stderr: 0 },
       { p: 0.01, distance: 5, rate: 0, failures: 0, shots: 10, stderr: 0 },
     ]);
+    // A triangle's positions are mirrored; a colour code's check carries its colour.
+    const triangle = latticeDrawing(
+      { name: 'tri', n: 3, checks: [[0, 1, 2]], colors: [1], layout: { kind: 'triangle', qubits: [[0, 0], [2, 0], [1, 1]], checks: [[1, 0.5]] } },
+      { error: [2], syndrome: [0] },
+    );
+    const face = triangle.querySelector('.vl-qec-checks > *');
     return {
+      face: [face.tagName, face.getAttribute('class'), face.getAttribute('points'), face.querySelector('title').textContent],
+      flipped: triangle.querySelector('[data-qubit="2"]').getAttribute('aria-label'),
       shapes: [...squares.querySelector('.vl-qec-checks').children].map((el) => el.tagName),
       label: squares.getAttribute('aria-label'),
       ys: [...zero.querySelectorAll('.vl-frontier-point')].map((el) => el.getAttribute('cy')),
@@ -154,6 +162,8 @@ test('drawings: a layout that is neither grid nor triangle draws squares; zero r
       lines: zero.querySelectorAll('.vl-qec-line').length,
     };
   }, code);
+  assert.deepEqual(drawn.face, ['polygon', 'vl-qec-face c1 on', '1,-1 2,0 0,0', 'check 0, colour 1: qubits 0, 1, 2, violated']);
+  assert.equal(drawn.flipped, 'qubit 2: flipped');
   assert.deepEqual(drawn.shapes, Array(code.checks.length).fill('rect'));
   const violated = code.checks.filter((qubits) => qubits.includes(4)).length;
   assert.equal(drawn.label, `${code.name}: ${code.n} qubits and ${code.checks.length} checks, ${violated} violated`);

@@ -354,6 +354,54 @@ async function debuggerAndVisualEditorOnTheEngine(base, at) {
   assert.match(deleted.status, /: an edit to the program's text, recorded as yours\.$/, JSON.stringify(deleted));
 }
 
+// The estimate view and the error-correction pane on the real engine: a small Clifford+T
+// program is estimated by `estimate` and its seals checked valid by `estimate_verify`; the
+// pane, opened, draws the distance-3 surface code from `qec`, and one flipped qubit decodes.
+async function estimateAndCorrectionOnTheEngine(base, at) {
+  const program = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nh q[0];\nt q[0];\ncx q[0], q[1];\nt q[1];\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(program)}); return true;`);
+  const estimateButton = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-estimate' }))[0];
+  await command(base, 'POST', `${at}/element/${estimateButton}/click`, {});
+  const estimated = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-estimate-receipts') !== null || document.querySelector('#vl-estimate-body .bad') !== null",
+    `{ summary: document.querySelector('#vl-estimate-summary')?.textContent ?? document.querySelector('#vl-estimate-body').textContent,
+       receipts: document.querySelector('#vl-estimate-receipts')?.textContent ?? '',
+       rows: document.querySelectorAll('#vl-frontier-table tbody tr').length }`,
+    'the estimate was shown',
+  );
+  assert.match(estimated.summary, /^On ns-e4: [\d,]+ physical qubits \(\d+ T factor(y|ies), /, JSON.stringify(estimated));
+  assert.match(estimated.receipts, /^\d+ estimates? sealed with .+: the seals verify, and the request re-run here gives every figure\.$/, JSON.stringify(estimated));
+  assert.ok(estimated.rows >= 1, JSON.stringify(estimated));
+
+  const fold = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-qec-pane > summary' }))[0];
+  await command(base, 'POST', `${at}/element/${fold}/click`, {});
+  const drawn = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-qec-lattice svg') !== null || (document.querySelector('#vl-qec-summary')?.textContent ?? '').length > 0 && !document.querySelector('#vl-qec-summary').textContent.startsWith('Reading')",
+    "{ summary: document.querySelector('#vl-qec-summary').textContent, cert: document.querySelector('#vl-qec-cert').textContent, qubits: document.querySelectorAll('#vl-qec-lattice .vl-qec-qubit').length }",
+    'the code was drawn',
+  );
+  assert.match(drawn.summary, /^surface:3: \[\[9, 1, 3\]\], /, JSON.stringify(drawn));
+  assert.match(drawn.cert, /the certificate is sealed and its seal verifies here\.$/, JSON.stringify(drawn));
+  assert.equal(drawn.qubits, 9);
+  // The qubit is a drawn shape; the page's own click on it flips it, as a person's would.
+  await inPage(base, at, "document.querySelector('#vl-qec-lattice [data-qubit=\"4\"]').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true;");
+  const decodeButton = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-qec-decode' }))[0];
+  await command(base, 'POST', `${at}/element/${decodeButton}/click`, {});
+  const decoded = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-qec-result').dataset.logical !== undefined || !document.querySelector('#vl-qec-result').textContent.includes('Decode to correct it')",
+    "{ line: document.querySelector('#vl-qec-result').textContent, logical: document.querySelector('#vl-qec-result').dataset.logical ?? null }",
+    'the flipped qubit was decoded',
+  );
+  assert.match(decoded.line, /^exact matching: correction on qubits [\d, ]+ \(weight \d+\), which explains the syndrome\. .* Sealed; the seal verifies here\.$/, JSON.stringify(decoded));
+  assert.equal(decoded.logical, 'no', JSON.stringify(decoded));
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -391,6 +439,7 @@ async function firstStart(base) {
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);
   await debuggerAndVisualEditorOnTheEngine(base, at);
+  await estimateAndCorrectionOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -845,7 +894,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

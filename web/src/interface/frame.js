@@ -48,6 +48,15 @@ export function signerLine(did, desktop, text = pageText) {
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
 }
 
+// The error-correction pane's engine: its operations go where runs go when that is the
+// service; every seal is checked on this host, as a run's receipt is.
+export function qecClient(engine, serviceEngine, where) {
+  return {
+    qec: (op, args) => (where() === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
+    verify: (job) => engine.verify(job),
+  };
+}
+
 export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 1–2: the host and its engines.
   const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
@@ -220,6 +229,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
           text,
         }),
     },
+    estimate: {
+      load: () => import('./estimate-view.js'),
+      build: (m) => m.estimateView({ engine, program, text }),
+    },
   }).map(([key, { load, build }]) => onOpen({ load, build: (m) => (views[key] = build(m)), text }));
   // The visual editor's palette above the diagram and the step debugger under the circuit
   // pane; each re-attached or told after every new diagram.
@@ -309,6 +322,27 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     text,
   });
   const runRoad = () => roadPlace.open().then((pane) => pane.run());
+  // The error-correction pane folds, closed at first: its module loads, and its first code
+  // with it, when it is first opened.
+  const qecPlace = onOpen({
+    load: () => import('./qec-pane.js'),
+    build: (m) => {
+      const pane = m.qecPane({ engine: qecClient(engine, serviceEngine, () => where) });
+      pane.show();
+      return pane;
+    },
+    text,
+  });
+  const qecFold = element(
+    'details',
+    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details', lang: 'en' },
+    element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
+  );
+  qecFold.addEventListener('toggle', () => {
+    if (!qecFold.open || qecFold.contains(qecPlace.node) || qecFold.childElementCount > 1) return;
+    qecFold.append(qecPlace.node);
+    qecPlace.open().catch(() => {});
+  });
   const historyPlace = onOpen({
     load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),
     build: ([m, format, history]) =>
@@ -358,7 +392,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     languageList(),
   );
   programView.node.append(inputsPlace.node, settings.node);
-  const side = element('div', { class: 'vl-side' }, circuitPlace.node, debugPlace.node, roadPlace.node, historyPlace.node);
+  const side = element('div', { class: 'vl-side' }, circuitPlace.node, debugPlace.node, roadPlace.node, qecFold, historyPlace.node);
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
   const footer = element(

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fixFor, signerLine, startingProgram } from './frame.js';
+import { fixFor, qecClient, signerLine, startingProgram } from './frame.js';
 
 const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
 
@@ -38,4 +38,17 @@ test('a candidate the engine did not find equivalent is no fix', () => {
   for (const equivalence of [wide, { verdict: 'different', how: 'random', why: '' }, undefined]) {
     assert.equal(fixFor({ candidates: [{ qasm: 'a only', changes: ['a'], equivalence }] }, 'a'), null, JSON.stringify(equivalence));
   }
+});
+
+test('error correction goes to the service while runs do; its seals are checked on this host', async () => {
+  const host = { qec: async (op, args) => ['host', op, args], verify: async (job) => ['host verify', job] };
+  const service = { qec: async (op, args) => ['service', op, args] };
+  let where = 'local';
+  const client = qecClient(host, service, () => where);
+  assert.deepEqual(await client.qec('code', { code: 'steane' }), ['host', 'code', { code: 'steane' }]);
+  where = 'service';
+  assert.deepEqual(await client.qec('decode', { error: [] }), ['service', 'decode', { error: [] }]);
+  assert.deepEqual(await client.verify('sealed'), ['host verify', 'sealed']);
+  // Without a service the host answers wherever runs are meant to go.
+  assert.deepEqual(await qecClient(host, null, () => 'service').qec('code', {}), ['host', 'code', {}]);
 });

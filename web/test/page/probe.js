@@ -5,9 +5,11 @@ import * as engine from '../../src/engine/index.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
+import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
+import * as qec from '../../src/interface/qec-pane.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
 import * as stateViews from '../../src/interface/state-views.js';
@@ -26,6 +28,8 @@ window.probe = {
   circuit,
   correctness,
   examples,
+  estimate,
+  qec,
   jobSettings,
   runView,
   stateViews,

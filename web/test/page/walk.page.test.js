@@ -15,7 +15,7 @@ after(() => session.close());
 
 const ENGINE = {
   ...desktopBridge(),
-  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick'),
+  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3'),
   ...engineCases('debug_bell_first', 'debug_bell_0', 'debug_bell_branches'),
 };
 
@@ -46,6 +46,7 @@ async function walked(locale) {
   await page.evaluate(() => {
     for (const section of document.querySelectorAll('details')) section.open = true;
   });
+  await page.waitForSelector('#vl-qec-lattice svg');
   return { page, errors };
 }
 

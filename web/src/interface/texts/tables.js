@@ -5,6 +5,7 @@ import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enCompileView from './en/compile_view.js';
 import enDebugger from './en/debugger.js';
+import enEstimateView from './en/estimate_view.js';
 import enGenerators from './en/generators.js';
 import enPredict from './en/predict.js';
 import enRewriteView from './en/rewrite_view.js';
@@ -16,6 +17,7 @@ import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhDebugger from './zh-CN/debugger.js';
+import zhEstimateView from './zh-CN/estimate_view.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
@@ -30,6 +32,7 @@ export const AREA_TABLES = {
     ...enPage,
     compile_view: enCompileView,
     debugger: enDebugger,
+    estimate_view: enEstimateView,
     generators: enGenerators,
     predict: enPredict,
     rewrite_view: enRewriteView,
@@ -43,6 +46,7 @@ export const AREA_TABLES = {
     ...zhPage,
     compile_view: zhCompileView,
     debugger: zhDebugger,
+    estimate_view: zhEstimateView,
     generators: zhGenerators,
     predict: zhPredict,
     rewrite_view: zhRewriteView,

@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { aroundCentre, codeTexts, decodeText, readingText, syndromeOf, thresholdRequest } from './qec-pane.js';
+
+// Two weight-4 checks sharing qubits 1 and 2, and a weight-2 check.
+const code = { name: 'toy', n: 5, k: 1, checks: [[0, 1, 2, 3], [1, 2, 4], [3, 4]], stabs: [[0, 1]] };
+const sorted = (set) => [...set].sort((a, b) => a - b);
+
+test('a check is violated by an odd number of flipped qubits, and flipping twice restores it', () => {
+  assert.deepEqual(sorted(syndromeOf(code, [])), []);
+  assert.deepEqual(sorted(syndromeOf(code, [1])), [0, 1]);
+  // Qubits 1 and 2 flip both shared checks twice: neither is violated.
+  assert.deepEqual(sorted(syndromeOf(code, [1, 2])), []);
+  assert.deepEqual(sorted(syndromeOf(code, [3])), [0, 2]);
+  assert.deepEqual(sorted(syndromeOf(code, [3, 4])), [0, 1]);
+});
+
+test('points ordered by angle around their centroid make an outline that does not cross', () => {
+  assert.deepEqual(
+    aroundCentre([
+      [1, 1],
+      [0, 0],
+      [1, 0],
+      [0, 1],
+    ]),
+    [
+      [0, 0],
+      [1, 0],
+      [1, 1],
+      [0, 1],
+    ],
+  );
+});
+
+test('circuit-level noise is measured at two distances and lower rates', () => {
+  assert.deepEqual(thresholdRequest('surface', 10), { family: 'surface', distances: [3, 5], p: [0.003, 0.006, 0.009], shots: 10 });
+  for (const family of ['color', 'surface_capacity']) {
+    assert.deepEqual(thresholdRequest(family, 2000), { family, distances: [3, 5, 7], p: [0.02, 0.05, 0.08], shots: 2000 });
+  }
+});
+
+test('a code without a certificate shows "?" for its distance', () => {
+  assert.deepEqual(codeTexts(code, undefined, true), {
+    summary: 'toy: [[5, 1, ?]], 3 Z checks (shown) and 1 X stabilizers.',
+    cert: 'Not certified.',
+  });
+  const certificate = { distance: 3, reading: 'Distance 3.', x: { nodes: 4, witness: [0, 1, 2] }, z: { nodes: 5 } };
+  assert.equal(codeTexts(code, certificate, false).cert, 'Distance 3. 9 search nodes; the certificate is sealed and its seal DOES NOT VERIFY here.');
+});
+
+test('the decode line: correction, residual and seal', () => {
+  const cases = [
+    [
+      { decoder: 'matching', correction: [4], weight: 1, explains: true, residual: { logical: false, qubits: [] } },
+      true,
+      'exact matching: correction on qubits 4 (weight 1), which explains the syndrome. The residual is a product of stabilizers: the logical state is unharmed. Sealed; the seal verifies here.',
+    ],
+    [
+      { decoder: 'own', correction: [], weight: 0, explains: false },
+      false,
+      'own: correction on no qubits (weight 0), which DOES NOT explain the syndrome. The seal DOES NOT VERIFY here.',
+    ],
+    [
+      { decoder: 'union_find', correction: [0, 1], weight: 2, explains: true, residual: { logical: true, qubits: [0, 3, 6] } },
+      true,
+      'union-find: correction on qubits 0, 1 (weight 2), which explains the syndrome. The residual on qubits 0, 3, 6 is a logical operator: a logical error. Sealed; the seal verifies here.',
+    ],
+    [
+      { decoder: 'search', correction: [1], weight: 1, explains: true, residual: { logical: true, qubits: [] } },
+      true,
+      'exact search: correction on qubits 1 (weight 1), which explains the syndrome. The residual is a logical operator: a logical error. Sealed; the seal verifies here.',
+    ],
+  ];
+  for (const [result, holds, line] of cases) assert.equal(decodeText(result, holds), line);
+});
+
+test('the threshold reading: the rates below threshold, the fit when given, the seal', () => {
+  const result = {
+    noise: 'Independent X errors',
+    decoder: 'color',
+    below_threshold: [
+      { p: 0.02, distance_helps: true },
+      { p: 0.05, distance_helps: true },
+      { p: 0.08, distance_helps: false },
+    ],
+    fit: { prefactor: 0.1234567, threshold: 0.0912345 },
+  };
+  assert.equal(
+    readingText(result, true),
+    'Independent X errors; decoder colour (restriction). At p = 0.02, 0.05 every larger distance fails less: below this decoder’s threshold. ' +
+      'The code model fitted to these points: a = 0.1235, p* = 0.09123. Each point has its standard error in its title; few shots make a crossing a guess. Sealed; the seal verifies here.',
+  );
+  assert.equal(
+    readingText({ ...result, below_threshold: [], fit: undefined }, false),
+    'Independent X errors; decoder colour (restriction). At no rate here does every larger distance fail less. Each point has its standard error in its title; few shots make a crossing a guess. The seal DOES NOT VERIFY here.',
+  );
+});

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/discover/archive.hpp"
 #include "engine/discover/evaluator.hpp"
 #include "engine/discover/spec.hpp"
 
@@ -46,6 +47,13 @@ inline Evaluator evaluator_for(const Setting& setting) {
   Result<Evaluator> made = Evaluator::make(std::move(spec).value());
   if (!made.ok()) ADD_FAILURE() << made.error().message;
   return std::move(made).value();
+}
+
+// A new archive the test knows the evaluator's reference to pass.
+inline Archive started(const Evaluator& evaluator, const sig::SigningKey* key = nullptr) {
+  Result<Archive> archive = Archive::new_sealed(evaluator, key);
+  if (!archive.ok()) ADD_FAILURE() << archive.error().message;
+  return std::move(archive).value();
 }
 
 }  // namespace kiv_zuverur::engine::discover::fixtures

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,6 +107,25 @@ struct Field {
   bool required = false;
   std::function<Status(const Value&)> read;
 };
+
+// A member of a record read by `read` into `into`.
+template <class T, class Read>
+Field member(std::string_view name, bool required, T& into, Read read) {
+  return {name, required, [&into, read](const Value& value) -> Status {
+            KIV_TRY(into, read(value));
+            return success();
+          }};
+}
+
+// A value read by `read`, or none when it is null.
+template <class T>
+std::function<Result<std::optional<T>>(const Value&)> nullable(Result<T> (*read)(const Value&)) {
+  return [read](const Value& value) -> Result<std::optional<T>> {
+    if (value.is_null()) return std::optional<T>();
+    KIV_TRY(T got, read(value));
+    return std::optional<T>(std::move(got));
+  };
+}
 
 // A record written as a map: members read by name in the order written,
 // names not among `fields` passed over, a name twice a duplicate field, and

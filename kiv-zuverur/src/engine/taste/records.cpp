@@ -9,17 +9,8 @@ namespace kiv_zuverur::engine::taste {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using typed_json::Field;
+using typed_json::member;
 using typed_json::Value;
-
-// A member read by `read` into `into`.
-template <class T, class Read>
-Field member(std::string_view name, bool required, T& into, Read read) {
-  return {name, required, [&into, read](const Value& value) -> Status {
-            KIV_TRY(into, read(value));
-            return success();
-          }};
-}
 
 Result<FeatureMap> feature_map(const Value& value) { return typed_json::map<FeatureMap>(value, typed_json::f64); }
 

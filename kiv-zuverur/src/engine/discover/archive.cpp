@@ -1,0 +1,339 @@
+#include "engine/discover/archive.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "engine/editor/lex.hpp"
+#include "engine/receipt.hpp"
+#include "engine/run.hpp"
+#include "hash.hpp"
+#include "text.hpp"
+
+namespace kiv_zuverur::engine::discover {
+
+namespace {
+
+using typed_json::member;
+using typed_json::Value;
+
+// The total order of doubles: negative numbers below positive ones, -0
+// below +0.
+bool cheaper(double a, double b) {
+  const auto key = [](double x) {
+    const auto bits = std::bit_cast<std::int64_t>(x);
+    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+  };
+  return key(a) < key(b);
+}
+
+// The cheapest of the entries, the earlier one on a tie; none for none.
+const Entry* cheapest(const std::vector<const Entry*>& entries) {
+  const Entry* best = nullptr;
+  for (const Entry* entry : entries) {
+    if (best == nullptr || cheaper(entry->cost, best->cost)) best = entry;
+  }
+  return best;
+}
+
+Json axes_json(const std::array<std::uint64_t, 2>& axes) { return Json::array({axes[0], axes[1]}); }
+
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json sealed_record(const sig::SigningKey& key, const std::string& workbench, std::string_view source,
+                   std::string_view proposer, const std::optional<std::string>& parent, const Evaluation& evaluation) {
+  Json request = Json::object();
+  request["workbench"] = workbench;
+  request["source"] = source;
+  request["proposer"] = proposer;
+  request["parent"] = optional_text(parent);
+  Json result = Json::object();
+  result["cost"] = run::number(*evaluation.cost);
+  result["axes"] = axes_json(*evaluation.axes);
+  result["strength"] = optional_text(evaluation.strength);
+  result["sizes"] = evaluation.sizes;
+  Json receipt = receipt::seal(key, request, result);
+  Json out = Json::object();
+  out["request"] = std::move(request);
+  out["result"] = std::move(result);
+  out["receipt"] = std::move(receipt);
+  return out;
+}
+
+Json entry_json(const Entry& entry) {
+  Json out = Json::object();
+  out["id"] = entry.id;
+  if (entry.parent) out["parent"] = *entry.parent;
+  out["proposer"] = entry.proposer;
+  if (entry.note) out["note"] = *entry.note;
+  out["source"] = entry.source;
+  out["cost"] = run::number(entry.cost);
+  out["axes"] = axes_json(entry.axes);
+  out["strength"] = entry.strength;
+  out["at"] = entry.at;
+  if (entry.sealed) out["sealed"] = *entry.sealed;
+  return out;
+}
+
+Json stats_json(const Stats& stats) {
+  Json out = Json::object();
+  out["evaluations"] = stats.evaluations;
+  out["verified"] = stats.verified;
+  out["kept"] = stats.kept;
+  out["improvements"] = stats.improvements;
+  out["duplicates"] = stats.duplicates;
+  out["seconds"] = run::number(stats.seconds);
+  if (stats.joules) out["joules"] = run::number(*stats.joules);
+  return out;
+}
+
+// {"id", "cost", "axes", "strength", "proposer", "parent", "note"}.
+Json entry_summary(const Entry& entry) {
+  Json out = Json::object();
+  out["id"] = entry.id;
+  out["cost"] = run::number(entry.cost);
+  out["axes"] = axes_json(entry.axes);
+  out["strength"] = entry.strength;
+  out["proposer"] = entry.proposer;
+  out["parent"] = optional_text(entry.parent);
+  out["note"] = optional_text(entry.note);
+  return out;
+}
+
+Result<std::string> text_of(const Value& value) { return typed_json::string(value); }
+
+Result<std::array<std::uint64_t, 2>> read_pair(const Value& value) {
+  KIV_TRY(const std::vector<std::uint64_t> values, typed_json::sequence<std::uint64_t>(value, typed_json::u64));
+  if (values.size() != 2) {
+    return Error{"invalid length " + std::to_string(values.size()) + ", expected a tuple of size 2"};
+  }
+  return std::array<std::uint64_t, 2>{values[0], values[1]};
+}
+
+Result<Json> document_of(const Value& value) { return typed_json::to_document(value); }
+
+Result<Entry> read_entry(const Value& value) {
+  Entry entry;
+  KIV_CHECK(typed_json::record(
+      value, "struct Entry",
+      {member("id", true, entry.id, text_of), member("parent", false, entry.parent, typed_json::nullable(text_of)),
+       member("proposer", true, entry.proposer, text_of),
+       member("note", false, entry.note, typed_json::nullable(text_of)), member("source", true, entry.source, text_of),
+       member("cost", true, entry.cost, typed_json::f64), member("axes", true, entry.axes, read_pair),
+       member("strength", true, entry.strength, text_of), member("at", true, entry.at, typed_json::u64),
+       member("sealed", false, entry.sealed, typed_json::nullable(document_of))}));
+  return entry;
+}
+
+Result<Stats> read_stats(const Value& value) {
+  Stats stats;
+  KIV_CHECK(typed_json::record(
+      value, "struct Stats",
+      {member("evaluations", true, stats.evaluations, typed_json::u64),
+       member("verified", true, stats.verified, typed_json::u64), member("kept", true, stats.kept, typed_json::u64),
+       member("improvements", true, stats.improvements, typed_json::u64),
+       member("duplicates", true, stats.duplicates, typed_json::u64),
+       member("seconds", true, stats.seconds, typed_json::f64),
+       member("joules", false, stats.joules, typed_json::nullable(typed_json::f64))}));
+  return stats;
+}
+
+Result<std::size_t> index_of(const Value& value) {
+  KIV_TRY(const std::uint64_t index, typed_json::u64(value));
+  return static_cast<std::size_t>(index);
+}
+
+Result<std::set<std::string>> read_seen(const Value& value) {
+  KIV_TRY(const std::vector<std::string> keys, typed_json::sequence<std::string>(value, text_of));
+  return std::set<std::string>(keys.begin(), keys.end());
+}
+
+// Every cell names an entry that exists and sits in that cell, so that no
+// operation indexes outside the entries.
+Status check_cells(const Archive& archive) {
+  for (const auto& [key, index] : archive.cells) {
+    if (index >= archive.entries.size()) {
+      return Error{"the cell `" + text::excerpt(key) + "` names entry " + std::to_string(index) +
+                   ", and the archive holds " + std::to_string(archive.entries.size()) + " entries"};
+    }
+    const Entry& entry = archive.entries[index];
+    if (cell_key(entry.axes) != key) {
+      return Error{"the cell `" + text::excerpt(key) + "` names entry " + text::excerpt(entry.id) +
+                   ", whose axes are " + cell_key(entry.axes)};
+    }
+  }
+  return success();
+}
+
+}  // namespace
+
+std::string text_key(std::string_view text) { return run::hex(hash::blake3(editor::lex::collapse_white_space(text))); }
+
+std::string cell_key(const std::array<std::uint64_t, 2>& axes) {
+  return std::to_string(axes[0]) + "," + std::to_string(axes[1]);
+}
+
+Json Outcome::to_json() const {
+  Json out = Json::object();
+  out["duplicate"] = duplicate;
+  if (kept) out["kept"] = *kept;
+  out["improvement"] = improvement;
+  if (evaluation) out["evaluation"] = evaluation->to_json();
+  return out;
+}
+
+Result<Archive> Archive::new_sealed(const Evaluator& evaluator, const sig::SigningKey* key) {
+  Archive archive;
+  archive.spec = evaluator.spec().digest();
+  const Outcome outcome = archive.submit_sealed(evaluator, evaluator.spec().reference, std::nullopt, "reference",
+                                                std::string(kReferenceNote), key);
+  if (!outcome.kept) {
+    const std::optional<std::string> failure = outcome.evaluation ? outcome.evaluation->failure : std::nullopt;
+    return Error{"the reference does not pass its own specification: " + failure.value_or("it was not kept")};
+  }
+  return archive;
+}
+
+Outcome Archive::submit_sealed(const Evaluator& evaluator, std::string_view source, std::optional<std::string> parent,
+                               std::string_view proposer, std::optional<std::string> note, const sig::SigningKey* key) {
+  Outcome outcome;
+  if (!seen.insert(text_key(source)).second) {
+    ++stats.duplicates;
+    outcome.duplicate = true;
+    return outcome;
+  }
+  Evaluation evaluation = evaluator.evaluate(source);
+  ++stats.evaluations;
+  const std::uint64_t at = stats.evaluations;
+  if (evaluation.verified && evaluation.cost && !std::isfinite(*evaluation.cost)) {
+    // A cost past the doubles could not be written back into the document.
+    evaluation.failure = "its cost is " + text::display(*evaluation.cost) + "; a cost must be a finite number";
+    evaluation.verified = false;
+    evaluation.strength.reset();
+    evaluation.cost.reset();
+    evaluation.axes.reset();
+  }
+  if (!evaluation.verified || !evaluation.cost || !evaluation.axes) {
+    outcome.evaluation = std::move(evaluation);
+    return outcome;
+  }
+  ++stats.verified;
+  const double cost = *evaluation.cost;
+  const std::string cell = cell_key(*evaluation.axes);
+  if (const auto held = cells.find(cell); held != cells.end() && entries[held->second].cost <= cost) {
+    outcome.evaluation = std::move(evaluation);
+    return outcome;
+  }
+  const Entry* best = cheapest(elites());
+  const bool improvement = best != nullptr && cost < best->cost;
+
+  Entry entry;
+  entry.id = "e" + std::to_string(entries.size());
+  if (key != nullptr) entry.sealed = sealed_record(*key, spec, source, proposer, parent, evaluation);
+  entry.parent = std::move(parent);
+  entry.proposer = std::string(proposer);
+  entry.note = std::move(note);
+  entry.source = std::string(source);
+  entry.cost = cost;
+  entry.axes = *evaluation.axes;
+  entry.strength = evaluation.strength.value_or("");
+  entry.at = at;
+  cells[cell] = entries.size();
+  entries.push_back(std::move(entry));
+  ++stats.kept;
+  if (improvement) ++stats.improvements;
+
+  outcome.kept = entries.back().id;
+  outcome.improvement = improvement;
+  outcome.evaluation = std::move(evaluation);
+  return outcome;
+}
+
+std::vector<const Entry*> Archive::elites() const {
+  std::vector<const Entry*> out;
+  out.reserve(cells.size());
+  for (const auto& [key, index] : cells) out.push_back(&entries.at(index));
+  return out;
+}
+
+std::vector<const Entry*> Archive::front() const {
+  const std::vector<const Entry*> all = elites();
+  std::vector<const Entry*> out;
+  for (const Entry* entry : all) {
+    const bool dominated = std::any_of(all.begin(), all.end(), [&](const Entry* other) {
+      return other->axes[0] <= entry->axes[0] && other->axes[1] <= entry->axes[1] && other->axes != entry->axes;
+    });
+    if (!dominated) out.push_back(entry);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) { return a->axes < b->axes; });
+  return out;
+}
+
+Json Archive::summary(const Spec& specification) const {
+  Json out = Json::object();
+  out["spec"] = specification.name;
+  out["task"] = word(specification.task);
+  out["axes"] = Json::array({specification.axes[0], specification.axes[1]});
+  out["stats"] = stats_json(stats);
+  Json per_improvement = nullptr;
+  if (stats.joules && stats.improvements > 0) {
+    per_improvement = run::number(*stats.joules / static_cast<double>(stats.improvements));
+  }
+  out["joules_per_improvement"] = std::move(per_improvement);
+  out["reference"] = entries.empty() ? Json(nullptr) : entry_summary(entries.front());
+  const std::vector<const Entry*> all = elites();
+  if (const Entry* best = cheapest(all)) {
+    Json shown = Json::object();
+    shown["id"] = best->id;
+    shown["cost"] = run::number(best->cost);
+    shown["axes"] = axes_json(best->axes);
+    shown["strength"] = best->strength;
+    shown["proposer"] = best->proposer;
+    shown["source"] = best->source;
+    out["best"] = std::move(shown);
+  } else {
+    out["best"] = nullptr;
+  }
+  Json front_json = Json::array();
+  for (const Entry* entry : front()) front_json.push_back(entry_summary(*entry));
+  out["front"] = std::move(front_json);
+  Json cells_json = Json::array();
+  for (const Entry* entry : all) cells_json.push_back(entry_summary(*entry));
+  out["cells"] = std::move(cells_json);
+  return out;
+}
+
+Json Archive::to_json() const {
+  Json out = Json::object();
+  out["spec"] = spec;
+  Json list = Json::array();
+  for (const Entry& entry : entries) list.push_back(entry_json(entry));
+  out["entries"] = std::move(list);
+  Json cell_map = Json::object();
+  for (const auto& [key, index] : cells) cell_map[key] = index;
+  out["cells"] = std::move(cell_map);
+  out["seen"] = seen;
+  out["stats"] = stats_json(stats);
+  return out;
+}
+
+Result<Archive> Archive::from_json(const typed_json::Value& document) {
+  Archive archive;
+  KIV_CHECK(typed_json::record(
+      document, "struct Archive",
+      {member("spec", true, archive.spec, text_of),
+       member("entries", true, archive.entries,
+              [](const Value& v) { return typed_json::sequence<Entry>(v, read_entry); }),
+       member("cells", true, archive.cells,
+              [](const Value& v) { return typed_json::map<std::map<std::string, std::size_t>>(v, index_of); }),
+       member("seen", false, archive.seen, read_seen), member("stats", true, archive.stats, read_stats)}));
+  KIV_CHECK(check_cells(archive));
+  return archive;
+}
+
+Result<Archive> Archive::read(std::string_view text) {
+  KIV_TRY(const typed_json::Value document, typed_json::read(text));
+  return from_json(document);
+}
+
+}  // namespace kiv_zuverur::engine::discover

@@ -1,0 +1,198 @@
+#include "engine/discover/archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/discover/discover.test.hpp"
+#include "engine/receipt.hpp"
+#include "engine/sealed.test.hpp"
+
+namespace kiv_zuverur::engine::discover {
+namespace {
+
+using fixtures::evaluator_for;
+using fixtures::program;
+using fixtures::started;
+
+// Cells spanned by two_qubit and qubits, so that programs of one width and
+// one two-qubit gate share a cell whatever their depth.
+const fixtures::Setting kBell{program("h q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n", false, "2"),
+                              Json::object(),
+                              {{"axes", {"two_qubit", "qubits"}}}};
+
+std::vector<std::string> ids(const std::vector<const Entry*>& entries) {
+  std::vector<std::string> out;
+  for (const Entry* entry : entries) out.push_back(entry->id);
+  return out;
+}
+
+TEST(DiscoverArchive, ANewArchiveHoldsTheReferenceSealed) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey key = testing::key_of(7);
+  const Archive archive = started(evaluator, &key);
+  ASSERT_EQ(archive.entries.size(), 1u);
+  const Entry& e0 = archive.entries[0];
+  EXPECT_EQ(e0.id, "e0");
+  EXPECT_EQ(e0.proposer, "reference");
+  EXPECT_EQ(e0.note, "the reference the specification brought");
+  EXPECT_FALSE(e0.parent.has_value());
+  EXPECT_EQ(e0.at, 1u);
+  EXPECT_EQ(e0.cost, 4.0);
+  EXPECT_EQ(archive.spec, evaluator.spec().digest());
+  EXPECT_EQ(archive.cells, (std::map<std::string, std::size_t>{{"1,2", 0}}));
+  EXPECT_EQ(archive.seen, std::set<std::string>{text_key(kBell.reference)});
+  EXPECT_EQ(
+      archive.to_json()["stats"],
+      (Json{
+          {"evaluations", 1}, {"verified", 1}, {"kept", 1}, {"improvements", 0}, {"duplicates", 0}, {"seconds", 0.0}}));
+  ASSERT_TRUE(e0.sealed.has_value());
+  const Json& sealed = *e0.sealed;
+  EXPECT_EQ(
+      sealed["request"],
+      (Json{{"workbench", archive.spec}, {"source", kBell.reference}, {"proposer", "reference"}, {"parent", nullptr}}));
+  EXPECT_EQ(sealed["result"]["axes"], Json::array({1, 2}));
+  EXPECT_TRUE(receipt::verify(sealed["request"], sealed["result"], sealed["receipt"]));
+
+  EXPECT_FALSE(started(evaluator).entries[0].sealed.has_value());
+}
+
+TEST(DiscoverArchive, AReferenceBreakingItsOwnRulesOrWithAnEndlessCostStartsNothing) {
+  fixtures::Setting only_cx = kBell;
+  only_cx.extra["gates"] = {"cx"};
+  const Result<Archive> refused = Archive::new_sealed(evaluator_for(only_cx), nullptr);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "the reference does not pass its own specification: at : it uses `h`, which the specification does not "
+            "allow (allowed: cx)");
+
+  fixtures::Setting heavy = kBell;
+  heavy.extra["cost"] = {{"gates", 1e308}};
+  const Result<Archive> endless = Archive::new_sealed(evaluator_for(heavy), nullptr);
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.error().message,
+            "the reference does not pass its own specification: its cost is inf; a cost must be a finite number");
+}
+
+TEST(DiscoverArchive, SubmissionsAreDuplicatesRefusalsTiesOrKept) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  Archive archive = started(evaluator);
+
+  std::string blanks = kBell.reference;
+  std::replace(blanks.begin(), blanks.end(), '\n', ' ');
+  EXPECT_TRUE(archive.submit_sealed(evaluator, blanks, std::nullopt, "person", std::nullopt, nullptr).duplicate);
+
+  const Outcome unread = archive.submit_sealed(evaluator, "qubit q", std::nullopt, "person", std::nullopt, nullptr);
+  EXPECT_FALSE(unread.duplicate || unread.kept);
+  ASSERT_TRUE(unread.evaluation.has_value());
+  EXPECT_FALSE(unread.evaluation->verified);
+  EXPECT_TRUE(archive.submit_sealed(evaluator, "qubit  q", std::nullopt, "person", std::nullopt, nullptr).duplicate);
+
+  const std::string tie = program("h q[0];\ncx q[0], q[1];\nz q[1];\nz q[1];\n", false, "2");
+  const Outcome tied = archive.submit_sealed(evaluator, tie, "e0", "person", std::nullopt, nullptr);
+  EXPECT_FALSE(tied.kept);
+  EXPECT_TRUE(tied.evaluation->verified);
+
+  const std::string cheaper = program("h q[0];\ncx q[0], q[1];\n", false, "2");
+  const Outcome better = archive.submit_sealed(evaluator, cheaper, "e0", "person", "shorter", nullptr);
+  EXPECT_EQ(better.kept, "e1");
+  EXPECT_TRUE(better.improvement);
+  EXPECT_EQ(archive.cells, (std::map<std::string, std::size_t>{{"1,2", 1}}));
+  EXPECT_EQ(archive.entries.size(), 2u);
+  EXPECT_EQ(archive.summary(evaluator.spec())["reference"]["id"], "e0");
+  EXPECT_EQ(ids(archive.elites()), std::vector<std::string>{"e1"});
+
+  // A new cell, dearer than every elite: kept, no improvement.
+  const std::string wider = program("h q[0];\ncx q[0], q[1];\ncx q[0], q[1];\ncx q[0], q[1];\n", false, "2");
+  const Outcome kept = archive.submit_sealed(evaluator, wider, "e1", "person", std::nullopt, nullptr);
+  EXPECT_EQ(kept.kept, "e2");
+  EXPECT_FALSE(kept.improvement);
+  EXPECT_EQ(kept.to_json()["kept"], "e2");
+  EXPECT_EQ(archive.entries[2].at, 5u);
+
+  EXPECT_EQ(
+      archive.to_json()["stats"],
+      (Json{
+          {"evaluations", 5}, {"verified", 4}, {"kept", 3}, {"improvements", 1}, {"duplicates", 2}, {"seconds", 0.0}}));
+  EXPECT_EQ(archive.seen.size(), 5u);
+}
+
+// An archive of hand-made elites at the given axes, one entry each.
+Archive with_elites(const std::vector<std::array<std::uint64_t, 2>>& axes) {
+  Archive archive;
+  for (const auto& pair : axes) {
+    Entry entry;
+    entry.id = "e" + std::to_string(archive.entries.size());
+    entry.proposer = "person";
+    entry.source = entry.id;
+    entry.cost = static_cast<double>(pair[0] + pair[1]);
+    entry.axes = pair;
+    archive.cells[cell_key(pair)] = archive.entries.size();
+    archive.entries.push_back(entry);
+  }
+  return archive;
+}
+
+TEST(DiscoverArchive, ElitesComeInCellKeyOrderAndTheFrontByAxes) {
+  EXPECT_EQ(ids(with_elites({{9, 0}, {10, 1}}).elites()), (std::vector<std::string>{"e1", "e0"}));
+  const Archive four = with_elites({{3, 3}, {3, 1}, {2, 2}, {1, 5}});
+  EXPECT_EQ(ids(four.front()), (std::vector<std::string>{"e3", "e2", "e1"}));
+  EXPECT_TRUE(Archive{}.front().empty());
+}
+
+TEST(DiscoverArchive, TheDocumentReadsBackAndRefusesWhatCannotBeUsed) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey key = testing::key_of(3);
+  Archive archive = started(evaluator, &key);
+  archive.submit_sealed(evaluator, program("h q[0];\ncx q[0], q[1];\n", false, "2"), "e0", "person", "shorter", &key);
+  const Json document = archive.to_json();
+  const Result<Archive> back = Archive::read(document.dump());
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(back->to_json(), document);
+
+  const auto fault_of = [](const Json& changed) {
+    const Result<Archive> read = Archive::read(changed.dump());
+    return read.ok() ? std::string("(reads)") : read.error().message;
+  };
+  Json unseen = document;
+  unseen.erase("seen");
+  const Result<Archive> without_seen = Archive::read(unseen.dump());
+  ASSERT_TRUE(without_seen.ok());
+  EXPECT_TRUE(without_seen->seen.empty());
+
+  Json past = document;
+  past["cells"]["1,2"] = 2;
+  EXPECT_EQ(fault_of(past), "the cell `1,2` names entry 2, and the archive holds 2 entries");
+  Json moved = document;
+  moved["cells"]["3,2"] = 1;
+  EXPECT_EQ(fault_of(moved), "the cell `3,2` names entry e1, whose axes are 1,2");
+  Json endless = document;
+  endless["entries"][0]["cost"] = nullptr;
+  EXPECT_EQ(fault_of(endless), "invalid type: null, expected f64");
+  Json three = document;
+  three["entries"][0]["axes"] = {1, 2, 3};
+  EXPECT_EQ(fault_of(three), "invalid length 3, expected a tuple of size 2");
+  EXPECT_EQ(fault_of(Json::array({"x"})), "invalid length 1, expected struct Archive with 5 elements");
+  EXPECT_EQ(Archive::read(R"({"spec":"a","spec":"b"})").error().message, "duplicate field `spec`");
+}
+
+TEST(DiscoverArchive, TheSummaryShowsTheBestAndEnergyPerImprovement) {
+  Archive archive = with_elites({{2, 2}, {1, 5}});
+  archive.stats.improvements = 5;
+  archive.stats.joules = 12.5;
+  const Evaluator evaluator = evaluator_for(kBell);
+  const Json summary = archive.summary(evaluator.spec());
+  EXPECT_EQ(summary["spec"], "test");
+  EXPECT_EQ(summary["axes"], Json::array({"two_qubit", "qubits"}));
+  EXPECT_EQ(summary["joules_per_improvement"], 2.5);
+  EXPECT_EQ(summary["best"]["id"], "e0");
+  EXPECT_EQ(summary["cells"].size(), 2u);
+  EXPECT_EQ(summary["front"][0]["parent"], nullptr);
+  archive.stats.improvements = 0;
+  EXPECT_TRUE(archive.summary(evaluator.spec())["joules_per_improvement"].is_null());
+  EXPECT_TRUE(Archive{}.summary(evaluator.spec())["best"].is_null());
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::discover

@@ -1,0 +1,59 @@
+// Program texts and evaluators for the discovery tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/discover/archive.hpp"
+#include "engine/discover/evaluator.hpp"
+#include "engine/discover/spec.hpp"
+
+namespace kiv_zuverur::engine::discover::fixtures {
+
+// A program text: the header, `n` as an input when `sized`, a register of
+// `width` qubits (of n when sized) and the body.
+inline std::string program(std::string_view body, bool sized = false, std::string_view width = "3") {
+  std::string out = "OPENQASM 3.0;\n";
+  if (sized) out += "input uint n;\n";
+  out += "qubit[" + std::string(sized ? "n" : width) + "] q;\n";
+  return out + std::string(body);
+}
+
+// A specification: the reference, its inputs, a cost of one per gate, and
+// `extra` members set over these.
+struct Setting {
+  std::string reference;
+  Json inputs = Json::object();
+  Json extra = Json::object();
+};
+
+inline Json spec_document(const Setting& setting) {
+  Json document = {{"name", "test"},
+                   {"task", "equivalent"},
+                   {"reference", setting.reference},
+                   {"inputs", setting.inputs},
+                   {"cost", {{"gates", 1}}}};
+  for (const auto& [name, value] : setting.extra.items()) document[name] = value;
+  return document;
+}
+
+// The evaluator of a setting the test knows to be good.
+inline Evaluator evaluator_for(const Setting& setting) {
+  Result<Spec> spec = Spec::from_json(spec_document(setting));
+  if (!spec.ok()) ADD_FAILURE() << spec.error().message;
+  Result<Evaluator> made = Evaluator::make(std::move(spec).value());
+  if (!made.ok()) ADD_FAILURE() << made.error().message;
+  return std::move(made).value();
+}
+
+// A new archive the test knows the evaluator's reference to pass.
+inline Archive started(const Evaluator& evaluator, const sig::SigningKey* key = nullptr) {
+  Result<Archive> archive = Archive::new_sealed(evaluator, key);
+  if (!archive.ok()) ADD_FAILURE() << archive.error().message;
+  return std::move(archive).value();
+}
+
+}  // namespace kiv_zuverur::engine::discover::fixtures

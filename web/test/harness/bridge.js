@@ -11,9 +11,16 @@ export function rejection(message) {
   return { $reject: message };
 }
 
+// An answer handed on to a function the test gave the page (Playwright's exposeFunction),
+// called with the command and its arguments and answering the answer's text.
+export function relay(name) {
+  return { $relay: name };
+}
+
 // The script's text. answers: command → the answer: a string is answered as it is, any
-// other value as its JSON text, a rejection(message) fails the call; a command without an
-// answer fails as the shell fails a command it does not know.
+// other value as its JSON text, a rejection(message) fails the call, a relay(name) is
+// answered by the page's function of that name; a command without an answer fails as the
+// shell fails a command it does not know.
 export function standInBridge(answers = {}) {
   return `(() => {
   const record = { answers: ${JSON.stringify(answers)}, calls: [] };
@@ -25,6 +32,9 @@ export function standInBridge(answers = {}) {
         if (!has(record.answers, command)) return reject(new Error('command ' + command + ' not found'));
         const answer = record.answers[command];
         if (answer !== null && typeof answer === 'object' && has(answer, '$reject')) return reject(new Error(answer.$reject));
+        if (answer !== null && typeof answer === 'object' && has(answer, '$relay')) {
+          return window[answer.$relay](command, args).then(resolve, (fault) => reject(new Error(String(fault && fault.message || fault))));
+        }
         resolve(typeof answer === 'string' ? answer : JSON.stringify(answer));
       }, 0);
     });

@@ -2,6 +2,8 @@
 import { acceptCompletion, currentCompletions, startCompletion } from '@codemirror/autocomplete';
 import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
+import * as answerViews from '../../src/interface/answer-views.js';
+import * as assistantPane from '../../src/interface/assistant-pane.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
@@ -15,6 +17,8 @@ import * as texts from '../../src/interface/texts/index.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
 
 window.probe = {
+  answerViews,
+  assistantPane,
   texts,
   stored,
   createRunHistory,

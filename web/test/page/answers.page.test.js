@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, engineBridge, engineCall, relay } from '../harness/index.js';
+import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -38,23 +39,26 @@ function engineAnswers(_command, args) {
   return JSON.stringify({ error: `no engine answer here for ${asked.op}` });
 }
 
-async function openPane() {
+async function openPane(chat = null) {
   const server = await session.server();
   const opened = await session.open(server, {
     bridge: {
       ...engineBridge('layout_answer_bell', 'verify_answer_seal', 'telemetry_record'),
       save_program: { path: '/home/p/Documents/answer.kqa' },
       answer: relay('engineAnswers'),
+      chat: relay('modelProxy'),
     },
   });
   await opened.page.exposeFunction('engineAnswers', engineAnswers);
-  await opened.page.evaluate(() => {
+  await opened.page.exposeFunction('modelProxy', modelProxy);
+  await opened.page.evaluate((endpoint) => {
     const p = window.probe;
     const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
-    window.pane = p.answerViews.answersPane({ engine, saveFile: async (name, body) => (await engine.saveProgram(name, body)).path });
+    const model = () => p.models.modelClient({ endpoint, name: 'stand-in', desktop: true, engine });
+    window.pane = p.answerViews.answersPane({ engine, model, program: () => 'OPENQASM 3.0;', saveFile: async (name, body) => (await engine.saveProgram(name, body)).path });
     window.pane.node.open = true;
     document.body.append(window.pane.node);
-  });
+  }, chat?.address ?? '');
   return opened;
 }
 
@@ -149,4 +153,24 @@ test('text without a line break queues no update; a statement never ready by the
   assert.equal(outcome.words, 'later · Textnever arrived');
   assert.equal(outcome.text, 'root = Answer([later])\n');
   assert.deepEqual(errors, []);
+});
+
+test('Ask the model streams one completion at temperature 0 with the engine’s prompt, and draws what arrives', async () => {
+  const chat = await startChatServer({ script: [finalAnswer(textOf('answer_parse_drawn'))] });
+  try {
+    const { page, errors } = await openPane(chat);
+    await page.fill('#vl-av-q', '  Draw the circuit  ');
+    await page.click('#vl-answers .vl-row .vl-btn');
+    await page.waitForSelector('#vl-av[data-done="true"]');
+    assert.deepEqual((await cards(page)).map((c) => [c.name, c.state]), [['bell', 'drawn'], ['picture', 'drawn']]);
+    assert.equal(await page.textContent('#vl-av-status'), '3 statements; 0 errors.');
+    const [sent] = chat.chats();
+    assert.equal(sent.temperature, 0);
+    assert.equal(sent.model, 'stand-in');
+    assert.equal(sent.messages[0].content, `${engineCall('answer_prompt').answer.prompt}\nWrite only the answer, in the layer; prose goes in Text views.`);
+    assert.equal(sent.messages[1].content, 'Draw the circuit\n\n(The program in the editor:)\n```qasm\nOPENQASM 3.0;\n```');
+    assert.deepEqual(errors, []);
+  } finally {
+    await chat.close();
+  }
 });

@@ -8,6 +8,7 @@ import * as circuit from '../../src/interface/circuit-svg.js';
 import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
 import * as examples from '../../src/interface/examples.js';
+import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
@@ -29,6 +30,7 @@ window.probe = {
   circuit,
   correctness,
   examples,
+  models,
   jobSettings,
   runView,
   editor: { ...editor, acceptCompletion, currentCompletions, startCompletion },

@@ -208,3 +208,22 @@ test('through the frame, with where "hardware", the assistant’s tools run on t
   assert.equal(await page.evaluate(() => window.velmora.assistant.connected()), true);
   assert.deepEqual(errors, []);
 });
+
+test('the same server and model keep the exchange’s history; another model starts afresh', async () => {
+  const chat = await chatServer({ script: [finalAnswer('First.'), finalAnswer('Second.'), finalAnswer('Third.')] });
+  const { page, errors } = await openWith(chat);
+  await page.evaluate(mount, { qasm: BELL });
+  await page.evaluate(() => window.pane.ask('One'));
+  await page.evaluate(() => window.pane.ask('Two'));
+  await page.click('#vl-ai-gear');
+  await page.fill('#vl-ai-model', 'other-model');
+  await page.evaluate(() => window.pane.ask('Three'));
+  const sent = chat.chats().map((body) => [body.model, body.messages.map((m) => m.role)]);
+  assert.deepEqual(sent, [
+    [undefined, ['system', 'user']],
+    [undefined, ['system', 'user', 'assistant', 'user']],
+    ['other-model', ['system', 'user']],
+  ]);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'))).model, 'other-model');
+  assert.deepEqual(errors, []);
+});

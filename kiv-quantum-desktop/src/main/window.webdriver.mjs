@@ -402,6 +402,79 @@ async function estimateAndCorrectionOnTheEngine(base, at) {
   assert.equal(decoded.logical, 'no', JSON.stringify(decoded));
 }
 
+// The assistant pane's Connect, pressed in the window: the model server typed into its field
+// is asked for its models through the real `models` command, and the badge names the first.
+async function connectFromTheAssistantPane(base, at) {
+  const server = await startChatServer({ models: ['/models/stand-in.Q4.gguf', 'stand-in-large'] });
+  try {
+    await awaitInPage(base, at, "document.querySelector('#vl-ai-connect') !== null", 'true', 'the assistant pane was built');
+    const click = async (selector) => {
+      const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+      await command(base, 'POST', `${at}/element/${found}/click`, {});
+      return found;
+    };
+    await click('#vl-ai-gear');
+    const field = await click('#vl-ai-endpoint');
+    await command(base, 'POST', `${at}/element/${field}/clear`, {});
+    await command(base, 'POST', `${at}/element/${field}/value`, { text: server.address });
+    await click('#vl-ai-connect');
+    const badge = await awaitInPage(
+      base,
+      at,
+      "/\\b(ok|bad)\\b/.test(document.querySelector('#vl-ai-state').className)",
+      "[document.querySelector('#vl-ai-state').textContent, document.querySelector('#vl-ai-state').className, document.querySelector('#vl-ai-model').value]",
+      'Connect was answered',
+    );
+    assert.deepEqual(badge, ['connected · stand-in.Q4', 'vl-badge ok', '/models/stand-in.Q4.gguf']);
+    assert.deepEqual(server.requests.map((r) => [r.method, r.path]), [['GET', '/v1/models']]);
+    assert.equal(JSON.parse(await inPage(base, at, "return localStorage.getItem('kiv.velmora.assistant');")).endpoint, server.address);
+  } finally {
+    await server.close();
+  }
+}
+
+// An answer in the answer language drawn in the window through the real `answer` command:
+// its program and its circuit statement drawn, its Histogram sampled by the engine; Save with
+// its receipt writes answer.kqa (through `save_program`), the answer and the signed marker line.
+async function drawAndSaveAnAnswer(base, at) {
+  const fence = '```qasm bell\nOPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n```\n';
+  const answer = `root = Answer([bell, picture, counts, seal])\n${fence}picture = Circuit(bell)\n` +
+    'counts = Histogram(@Sample(bell, 100))\nseal = Receipt(@Seal([bell, counts]))\n';
+  await awaitInPage(base, at, "document.querySelector('#vl-av-input') !== null", 'true', 'the answer views were built');
+  await inPage(base, at, `document.querySelector('#vl-answers').open = true;
+    document.querySelector('#vl-av-input').value = ${JSON.stringify(answer)};
+    document.querySelector('#vl-answers .vl-actions .vl-btn').click();
+    return true;`);
+  const drawn = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-av')?.dataset.done === 'true' && !document.querySelector('#vl-av-after').hidden",
+    `{ cards: [...document.querySelectorAll('.vl-av-card')].map((c) => [c.dataset.name, c.dataset.state, c.dataset.view, c.querySelector('svg.qc') !== null]),
+       status: document.querySelector('#vl-av-status').textContent }`,
+    'the answer was drawn',
+  );
+  assert.deepEqual(drawn.cards, [
+    ['bell', 'drawn', 'program', true],
+    ['picture', 'drawn', 'Circuit', true],
+    ['counts', 'drawn', 'Histogram', false],
+    ['seal', 'drawn', 'Receipt', false],
+  ], JSON.stringify(drawn));
+  assert.equal(drawn.status, '5 statements; 0 errors.');
+  await inPage(base, at, "document.querySelectorAll('#vl-av-after .vl-btn')[2].click(); return true;");
+  const file = join(home, 'Documents', 'Velmora', 'answer.kqa');
+  let saved = null;
+  for (let i = 0; i < 300 && saved === null; i += 1) {
+    try {
+      saved = readFileSync(file, 'utf8');
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  assert.ok(saved !== null, `${file} was not written`);
+  assert.ok(saved.startsWith(answer), saved.slice(0, 400));
+  assert.match(saved.slice(answer.length), /^\]\]>kiv:receipt \{"statement":"seal","receipt":\{[^\n]+\}\}\n$/);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -440,6 +513,8 @@ async function firstStart(base) {
   await modelsAndNoUpdate(base, at);
   await debuggerAndVisualEditorOnTheEngine(base, at);
   await estimateAndCorrectionOnTheEngine(base, at);
+  await connectFromTheAssistantPane(base, at);
+  await drawAndSaveAnAnswer(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -894,7 +969,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

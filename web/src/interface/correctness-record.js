@@ -4,7 +4,12 @@
 // only as a file the person saves.
 import { element } from './dom.js';
 import { readStored, writeStored } from './stored.js';
+import { addArea, text as pageText } from './texts/index.js';
+import en from './texts/en/record.js';
+import zh from './texts/zh-CN/record.js';
 import { messageOf } from '../engine/operations.js';
+
+addArea('record', { en, 'zh-CN': zh });
 
 const TELEMETRY_KEY = 'kiv.velmora.telemetry';
 export const RECORD_FORMAT = 'kiv.zuverur.telemetry/1';
@@ -18,8 +23,8 @@ export const fileText = (document) => `${JSON.stringify(document, null, 2)}\n`;
 export const recordDocument = (records) => ({ format: RECORD_FORMAT, records });
 
 // The count line: "{n} answer(s) recorded", and "; recording is off" while it is off.
-export function countLine(n, on) {
-  return `${n} ${n === 1 ? 'answer' : 'answers'} recorded${on ? '' : '; recording is off'}`;
+export function countLine(n, on, text = pageText) {
+  return `${text(n === 1 ? 'record.count_one' : 'record.count', { n })}${on ? '' : text('record.off')}`;
 }
 
 const codeList = (codes) => [...new Set(codes.filter((code) => typeof code === 'string' && code !== ''))];
@@ -103,21 +108,21 @@ export function correctnessRecord({ engine, now = () => Date.now() }) {
 // The section of the assistant pane: the switch, what it keeps, the count, and export,
 // export of the failures as an eval corpus, and delete. saveFile (name, text, type): the
 // frame's; say (sentence, class): the status line.
-export function recordSection({ record, saveFile, say = () => {} }) {
+export function recordSection({ record, saveFile, say = () => {}, text = pageText }) {
   const on = element('input', { type: 'checkbox', id: 'vl-tel-on' });
   const count = element('p', { id: 'vl-tel-count', class: 'vl-note' });
   const button = (id, words) => element('button', { type: 'button', class: 'vl-btn', id, text: words });
-  const exportButton = button('vl-tel-export', 'Export the record');
-  const corpusButton = button('vl-tel-corpus', 'Export the failures as an eval corpus');
-  const deleteButton = button('vl-tel-delete', 'Delete the record');
+  const exportButton = button('vl-tel-export', text('record.export'));
+  const corpusButton = button('vl-tel-corpus', text('record.corpus'));
+  const deleteButton = button('vl-tel-delete', text('record.delete'));
   const node = element(
     'details',
     { id: 'vl-tel', class: 'vl-tel' },
-    element('summary', { text: 'Correctness record' }),
-    element('label', { class: 'vl-check' }, on, element('span', { text: 'Keep a record of how far the engine checked each of the model’s answers, on this device' })),
+    element('summary', { text: text('record.title') }),
+    element('label', { class: 'vl-check' }, on, element('span', { text: text('record.keep') })),
     element('p', {
       class: 'vl-note',
-      text: 'Off unless you turn it on. Each record holds the codes an answer drew, the level the engine checked it to, the repairs, whether you took it, and its receipt. Nothing is sent anywhere; export it to a file when you choose.',
+      text: text('record.note'),
     }),
     count,
     element('div', { class: 'vl-actions' }, exportButton, corpusButton, deleteButton),
@@ -126,7 +131,7 @@ export function recordSection({ record, saveFile, say = () => {} }) {
   function draw() {
     const n = record.records().length;
     on.checked = record.on();
-    count.textContent = countLine(n, record.on());
+    count.textContent = countLine(n, record.on(), text);
     for (const b of [exportButton, corpusButton, deleteButton]) b.disabled = n === 0;
   }
   const saved = (name, body) =>

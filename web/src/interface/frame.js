@@ -187,6 +187,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     desktop,
     say,
     inputs: () => inputs?.values() ?? {},
+    onLint: (ok) => assistant?.linted(ok),
   });
   const settings = jobSettings({
     engine,
@@ -310,6 +311,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        offerHint: () => assistant?.offerHint(),
         prediction: {
           form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
           comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
@@ -342,6 +344,31 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     if (!qecFold.open || qecFold.contains(qecPlace.node) || qecFold.childElementCount > 1) return;
     qecFold.append(qecPlace.node);
     qecPlace.open().catch(() => {});
+  });
+  // The assistant pane: its model client on this host, its context the program, the job
+  // settings' request and the run shown; its engine the frame engine, never a provider.
+  let assistant = null;
+  const assistantPlace = onOpen({
+    load: () => import('./assistant-pane.js'),
+    build: (m) =>
+      (assistant = m.assistantPane({
+        engine,
+        desktop,
+        context: () => ({ qasm: program(), job: settings.request(), last: road?.shown()?.job ?? null }),
+        saveFile,
+        say,
+        propose: (source, hand, note) => propose(source, hand, note),
+        failedRuns: () => road?.failedRuns() ?? 0,
+        root,
+        text,
+      })),
+    text,
+  });
+  // The answer views, sharing the assistant's model client and correctness record.
+  const answersPlace = onOpen({
+    load: () => Promise.all([import('./answer-views.js'), assistantPlace.open().catch(() => null)]),
+    build: ([m, pane]) => m.answersPane({ engine, model: () => pane?.client(), program, record: pane?.record, saveFile, text }),
+    text,
   });
   const historyPlace = onOpen({
     load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),
@@ -392,7 +419,17 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     languageList(),
   );
   programView.node.append(inputsPlace.node, settings.node);
-  const side = element('div', { class: 'vl-side' }, circuitPlace.node, debugPlace.node, roadPlace.node, qecFold, historyPlace.node);
+  const side = element(
+    'div',
+    { class: 'vl-side' },
+    circuitPlace.node,
+    debugPlace.node,
+    roadPlace.node,
+    qecFold,
+    assistantPlace.node,
+    answersPlace.node,
+    historyPlace.node,
+  );
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
   const footer = element(
@@ -449,6 +486,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   settings.refreshMethods?.();
   const inputsShown = inputsPlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
+  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()]).catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -528,7 +566,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get road() {
       return road;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, historyShown]),
+    // The assistant pane once its module has built it.
+    get assistant() {
+      return assistant;
+    },
+    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -38,7 +38,7 @@ function table(head, rows) {
   );
 }
 
-function countsBlock(result, text) {
+export function countsBlock(result, text) {
   const { total, bars, more } = countBars(result.counts, result.omitted_shots);
   return block(
     'vl-counts',
@@ -62,7 +62,7 @@ function countsBlock(result, text) {
   );
 }
 
-function expectationsBlock(result, text) {
+export function expectationsBlock(result, text) {
   return block(
     'vl-expectations',
     text('frame.expectations'),
@@ -124,7 +124,7 @@ function mitigationBlock(m, text) {
   );
 }
 
-function amplitudesBlock(result, text) {
+export function amplitudesBlock(result, text) {
   return block(
     'vl-amplitudes',
     null,

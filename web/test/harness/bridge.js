@@ -11,11 +11,18 @@ export function rejection(message) {
   return { $reject: message };
 }
 
+// An answer handed on to a function the test gave the page (Playwright's exposeFunction),
+// called with the command and its arguments and answering the answer's text.
+export function relay(name) {
+  return { $relay: name };
+}
+
 // The script's text. answers: command → the answer: a string is answered as it is, any
 // other value as its JSON text, a rejection(message) fails the call, {$byArgs: [[args,
 // answer], ...]} answers with the first case whose arguments equal the call's (a member
-// holding JSON text compared as the value it holds) and fails when none does; a command
-// without an answer fails as the shell fails a command it does not know.
+// holding JSON text compared as the value it holds) and fails when none does, a
+// relay(name) is answered by the page's function of that name; a command without an answer
+// fails as the shell fails a command it does not know.
 export function standInBridge(answers = {}) {
   return `(() => {
   const record = { answers: ${JSON.stringify(answers)}, calls: [] };
@@ -46,6 +53,9 @@ export function standInBridge(answers = {}) {
           answer = found[1];
         }
         if (answer !== null && typeof answer === 'object' && has(answer, '$reject')) return reject(new Error(answer.$reject));
+        if (answer !== null && typeof answer === 'object' && has(answer, '$relay')) {
+          return window[answer.$relay](command, args).then(resolve, (fault) => reject(new Error(String(fault && fault.message || fault))));
+        }
         resolve(typeof answer === 'string' ? answer : JSON.stringify(answer));
       }, 0);
     });

@@ -80,3 +80,14 @@ export async function startChatServer({ script = [], models = ['stand-in-model']
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// What the desktop's `chat` and `models` commands do, done here for a page test: the
+// command's arguments sent on to the model server they name, the answer body's text back.
+export async function modelProxy(command, args) {
+  const base = String(args?.endpoint ?? '').trim().replace(/\/+$/, '');
+  const response =
+    command === 'models'
+      ? await fetch(`${base}/models`)
+      : await fetch(`${base}/chat/completions`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: args?.body });
+  return response.text();
+}

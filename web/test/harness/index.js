@@ -4,7 +4,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 
-export { BRIDGE_RECORD, bridgeCalls, rejection, setAnswer, standInBridge } from './bridge.js';
+export { BRIDGE_RECORD, bridgeCalls, rejection, relay, setAnswer, standInBridge } from './bridge.js';
 export { launchBrowser, openPage, policyViolations } from './browser.js';
 export { WINDOW_POLICY, widenPolicy } from './policy.js';
 export { startPageServer } from './server.js';

@@ -2,11 +2,14 @@
 import { acceptCompletion, currentCompletions, startCompletion } from '@codemirror/autocomplete';
 import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
+import * as answerViews from '../../src/interface/answer-views.js';
+import * as assistantPane from '../../src/interface/assistant-pane.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
 import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
+import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
 import * as qec from '../../src/interface/qec-pane.js';
@@ -18,6 +21,8 @@ import * as texts from '../../src/interface/texts/index.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
 
 window.probe = {
+  answerViews,
+  assistantPane,
   texts,
   stored,
   createRunHistory,
@@ -30,6 +35,7 @@ window.probe = {
   examples,
   estimate,
   qec,
+  models,
   jobSettings,
   runView,
   stateViews,

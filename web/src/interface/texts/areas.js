@@ -1,6 +1,7 @@
 // The areas of the text tables in the order they are merged (a later area's `_meta`
 // replaces an earlier one's), with the number of keys each area holds in every language.
 export const AREAS = [
+  ['answer_views', 42],
   ['assistant', 7],
   ['circuit_svg', 3],
   ['compile_view', 41],
@@ -13,12 +14,13 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 216],
+  ['frame', 218],
   ['gallery', 44],
   ['generators', 4],
   ['hardware', 38],
   ['novelty', 22],
   ['predict', 21],
+  ['record', 9],
   ['rewrite_view', 17],
   ['rules', 14],
   ['shortcuts_view', 33],

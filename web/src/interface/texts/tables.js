@@ -3,11 +3,13 @@
 // takes its areas in parts (../texts/index.js); these whole tables are what the tests read.
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
+import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enDebugger from './en/debugger.js';
 import enEstimateView from './en/estimate_view.js';
 import enGenerators from './en/generators.js';
 import enPredict from './en/predict.js';
+import enRecord from './en/record.js';
 import enRewriteView from './en/rewrite_view.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
@@ -15,11 +17,13 @@ import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
+import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhPredict from './zh-CN/predict.js';
+import zhRecord from './zh-CN/record.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
@@ -30,11 +34,13 @@ import zhVisualEdit from './zh-CN/visual_edit.js';
 export const AREA_TABLES = {
   en: {
     ...enPage,
+    answer_views: enAnswerViews,
     compile_view: enCompileView,
     debugger: enDebugger,
     estimate_view: enEstimateView,
     generators: enGenerators,
     predict: enPredict,
+    record: enRecord,
     rewrite_view: enRewriteView,
     shortcuts_view: enShortcutsView,
     state_views: enStateViews,
@@ -44,11 +50,13 @@ export const AREA_TABLES = {
   },
   'zh-CN': {
     ...zhPage,
+    answer_views: zhAnswerViews,
     compile_view: zhCompileView,
     debugger: zhDebugger,
     estimate_view: zhEstimateView,
     generators: zhGenerators,
     predict: zhPredict,
+    record: zhRecord,
     rewrite_view: zhRewriteView,
     shortcuts_view: zhShortcutsView,
     state_views: zhStateViews,

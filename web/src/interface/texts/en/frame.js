@@ -237,4 +237,6 @@ export default {
   'ai.error': 'The assistant could not answer: {error}. Check the model server under “Model…”.',
   'ai.connecting': 'connecting…',
   'ai.connected': 'connected',
+  'ai.not_this': 'Not this',
+  'ai.offered': 'The assistant’s program, checked and run before it was offered.',
 };

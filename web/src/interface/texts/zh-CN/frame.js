@@ -238,4 +238,6 @@ export default {
   'ai.error': '助手无法回答：{error}。请在“模型…”中检查模型服务器。',
   'ai.connecting': '连接中…',
   'ai.connected': '已连接',
+  'ai.not_this': '不要这个',
+  'ai.offered': '助手的程序，在提供之前已检查并运行。',
 };

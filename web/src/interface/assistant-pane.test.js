@@ -1,0 +1,44 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { readSettings, shownModelName, shownToolResult, stanceSent } from './assistant-pane.js';
+
+test('the shown model name is the last path segment without a final .gguf in any case', () => {
+  for (const [id, shown] of [
+    ['/models/llama/model.Q4.GGUF', 'model.Q4'],
+    ['C:\\models\\small.gguf', 'small'],
+    ['qwen2.5-coder', 'qwen2.5-coder'],
+    ['org/name.gguf.bin', 'name.gguf.bin'],
+    ['', ''],
+  ]) {
+    assert.equal(shownModelName(id), shown, id);
+  }
+});
+
+test('a tool result is shown as its JSON text, cut to 2000 characters and "…" when longer', () => {
+  const long = shownToolResult('x'.repeat(5000));
+  assert.equal(long.length, 2001);
+  assert.ok(long.endsWith('…'));
+  assert.equal(long.slice(0, 2000), JSON.stringify('x'.repeat(5000)).slice(0, 2000));
+  assert.equal(shownToolResult({ ok: true }), '{\n  "ok": true\n}');
+  assert.equal(shownToolResult(undefined), 'null');
+});
+
+test('the stance sent: questions while exploring on one’s own, suggest with the feature off, questions when a study holds it', () => {
+  for (const [chosen, state, sent] of [
+    ['write', {}, 'write'],
+    ['write', { organic: true }, 'questions'],
+    ['write', { organic: true, on: false }, 'questions'],
+    ['write', { on: false }, 'suggest'],
+    ['write', { held: true }, 'questions'],
+    ['suggest', { on: true, held: false }, 'suggest'],
+  ]) {
+    assert.equal(stanceSent(chosen, state), sent, JSON.stringify([chosen, state]));
+  }
+});
+
+test('stored settings are laid over the defaults; an unknown stance or initiative reads as the first', () => {
+  assert.deepEqual(readSettings({ model: 'm' }), { endpoint: 'http://127.0.0.1:8080/v1', model: 'm', stance: 'questions', initiative: 'asked' });
+  assert.deepEqual(readSettings({ stance: 'shout', initiative: 'always' }).stance, 'questions');
+  assert.equal(readSettings({ initiative: 'always' }).initiative, 'asked');
+  assert.deepEqual(readSettings({ stance: 'write', initiative: 'hint' }), { endpoint: 'http://127.0.0.1:8080/v1', model: '', stance: 'write', initiative: 'hint' });
+});

@@ -1,0 +1,229 @@
+// The assistant pane on the desktop bridge, its model requests carried to the stand-in model
+// server as the desktop's `chat` and `models` commands carry them, its engine calls answered
+// by the engine's own answers: Connect, the log of tools and answers, the model's text shown
+// as text under the served policy, Apply through the frame's propose, exploring on one's own,
+// the stuck hint, and, through the frame, an assistant that never reaches a provider.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { bridgeCalls, engineBridge, desktopBridge, policyViolations, relay } from '../harness/index.js';
+import { finalAnswer, modelProxy, startChatServer, toolCalls } from '../harness/chat-server.js';
+import { pageSession } from './session.js';
+
+let session;
+const servers = [];
+before(async () => {
+  session = await pageSession();
+});
+after(async () => {
+  await Promise.all(servers.map((s) => s.close()));
+  await session.close();
+});
+
+async function chatServer(options) {
+  const server = await startChatServer(options);
+  servers.push(server);
+  return server;
+}
+
+const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
+
+// Opens the page on the bridge, the model commands relayed to the stand-in server, with the
+// assistant's stored settings pointing at it and anything else stored given.
+async function openWith(chat, { stored = {}, frame = false, bridge = {} } = {}) {
+  const server = await session.server();
+  const settings = JSON.stringify({ endpoint: chat.address, model: '', stance: 'write', initiative: 'asked', ...stored.assistant });
+  const keep = { 'kiv.velmora.assistant': settings, ...(stored.organic ? { 'kiv.velmora.organic': '1' } : {}) };
+  const opened = await session.open(server, {
+    frame,
+    bridge: { ...engineBridge('lint_bell', 'run_bell', 'verdict_refused', 'telemetry_record'), ...bridge, ...MODEL_BRIDGE },
+    before: [`for (const [k, v] of Object.entries(${JSON.stringify(keep)})) localStorage.setItem(k, v);
+      window.alerted = [];
+      window.alert = (m) => window.alerted.push(String(m));`],
+  });
+  await opened.page.exposeFunction('modelProxy', modelProxy);
+  return opened;
+}
+
+// The pane alone, with a recording propose and a long program in its context.
+function mount({ qasm, stuckMs = null }) {
+  const p = window.probe;
+  const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
+  const root = document.createElement('div');
+  if (stuckMs !== null) root.dataset.stuckMs = String(stuckMs);
+  window.proposed = [];
+  window.pane = p.assistantPane.assistantPane({
+    engine,
+    desktop: true,
+    context: () => ({ qasm, job: null, last: null }),
+    propose: async (...args) => {
+      window.proposed.push(args);
+      return null;
+    },
+    root,
+  });
+  document.body.append(window.pane.node);
+}
+
+test('Connect names the first model without its path and .gguf; the log shows tools cut, the answer as text, and Apply proposes', async () => {
+  const proposal = `Here is <img src=x onerror=alert(1)> and **bold** with \`h q[0]\` at $p = 0.5$:\n\`\`\`qasm\n${BELL}\`\`\``;
+  const chat = await chatServer({
+    models: ['/srv/models/model.Q4.GGUF', 'another'],
+    script: [toolCalls([['get_program', {}]]), finalAnswer(proposal)],
+  });
+  const { page, errors } = await openWith(chat);
+  await page.evaluate(mount, { qasm: `${BELL}// ${'x'.repeat(5000)}\n` });
+
+  await page.click('#vl-ai-gear');
+  await page.click('#vl-ai-connect');
+  await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
+  assert.equal(await page.textContent('#vl-ai-state'), 'connected · model.Q4');
+  assert.equal(await page.getAttribute('#vl-ai-state', 'title'), '/srv/models/model.Q4.GGUF');
+  assert.equal(await page.inputValue('#vl-ai-model'), '/srv/models/model.Q4.GGUF');
+  assert.deepEqual(chat.requests.map((r) => [r.method, r.path]), [['GET', '/v1/models']]);
+
+  await page.fill('#vl-ai-input', '  What does it do?  ');
+  await page.focus('#vl-ai-input');
+  await page.keyboard.press('Control+Enter');
+  await page.waitForSelector('.vl-ai-answer');
+  assert.equal(await page.inputValue('#vl-ai-input'), '');
+  assert.equal(await page.textContent('.vl-ai-user'), 'What does it do?');
+  // The model the request names is the one Connect filled in.
+  assert.equal(chat.chats()[0].model, '/srv/models/model.Q4.GGUF');
+
+  const tool = await page.evaluate(() => {
+    const line = document.querySelector('#vl-ai-log details');
+    return { summary: line.querySelector('summary').textContent, shown: line.querySelector('pre').textContent };
+  });
+  assert.equal(tool.summary, 'used get_program');
+  assert.equal(tool.shown.length, 2001);
+  assert.ok(tool.shown.endsWith('…'));
+
+  const answer = await page.evaluate(() => {
+    const a = document.querySelector('.vl-ai-answer');
+    return {
+      text: a.querySelector('.vl-ai-text').textContent,
+      bold: a.querySelector('.vl-ai-text strong')?.textContent,
+      code: a.querySelector('.vl-ai-text code')?.textContent,
+      block: a.querySelector('pre.vl-ai-code')?.textContent,
+      images: document.querySelectorAll('#vl-ai img').length,
+      checked: a.querySelector('.vl-ai-proposal .vl-badge.ok')?.textContent,
+      ran: a.querySelector('.vl-ai-proposal .vl-why')?.textContent,
+      tokens: [...a.querySelectorAll('.vl-note')].map((n) => n.textContent),
+      thinking: document.querySelectorAll('#vl-ai-log .vl-ai-tool:not(:has(details))').length,
+    };
+  });
+  assert.equal(answer.text, 'Here is <img src=x onerror=alert(1)> and bold with h q[0] at p = 0.5:');
+  assert.equal(answer.bold, 'bold');
+  assert.equal(answer.code, 'h q[0]');
+  assert.equal(answer.block, BELL.trimEnd());
+  assert.equal(answer.images, 0);
+  assert.equal(answer.checked, 'checked: 2 qubits, 2 gates');
+  assert.match(answer.ran, /^ ran here on Stabilizer tableau; (00|11): \d+, (00|11): \d+$/);
+  assert.deepEqual(answer.tokens, ['20 tokens in, 7 out']);
+  assert.equal(answer.thinking, 0);
+  assert.deepEqual(await page.evaluate(() => window.alerted), []);
+  assert.deepEqual(await policyViolations(page), []);
+
+  await page.click('.vl-ai-apply');
+  await page.waitForFunction(() => window.proposed.length === 1);
+  assert.deepEqual(await page.evaluate(() => window.proposed[0]), [
+    BELL,
+    { kind: 'assistant', name: '/srv/models/model.Q4.GGUF' },
+    'The assistant’s program, checked and run before it was offered.',
+  ]);
+  await page.click('.vl-ai-reject');
+  assert.equal(await page.evaluate(() => document.querySelector('.vl-ai-proposal').classList.contains('vl-set-aside')), true);
+  assert.equal(await page.isDisabled('.vl-ai-reject'), true);
+  assert.deepEqual(errors, []);
+});
+
+test('while exploring on one’s own the stance sent is "questions" and a proposal has no Apply', async () => {
+  const chat = await chatServer({ script: [toolCalls([['lint_qasm', {}]]), finalAnswer(`Try this:\n\`\`\`qasm\n${BELL}\`\`\``)] });
+  const { page, errors } = await openWith(chat, { stored: { organic: true } });
+  await page.evaluate(mount, { qasm: BELL });
+  assert.equal(await page.inputValue('#vl-ai-stance'), 'write');
+  await page.evaluate(() => window.pane.ask('Fix it'));
+  await page.waitForSelector('.vl-ai-proposal');
+  const system = chat.chats()[0].messages[0].content;
+  assert.match(system, /ask one short question/);
+  assert.doesNotMatch(system, /When a change is wanted, write the whole program/);
+  assert.equal(await page.locator('.vl-ai-apply').count(), 0);
+  assert.equal(await page.textContent('.vl-ai-held'), ' You are exploring on your own: end that under Versions to take it.');
+  assert.deepEqual(errors, []);
+});
+
+test('a failing model server ends the question with the error line and leaves the assistant not connected', async () => {
+  const chat = await chatServer({ script: [{ status: 500, body: { error: { message: 'out of memory' } } }] });
+  const { page, errors } = await openWith(chat);
+  await page.evaluate(mount, { qasm: BELL });
+  await page.evaluate(() => window.pane.ask('Why?'));
+  assert.equal(
+    await page.textContent('.vl-ai-error'),
+    'The assistant could not answer: out of memory. Check the model server under “Model…”.',
+  );
+  assert.equal(await page.textContent('#vl-ai-state'), 'not connected');
+  assert.equal(await page.evaluate(() => window.pane.connected()), false);
+  assert.equal(await page.isDisabled('#vl-ai-send'), false);
+  assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
+});
+
+test('the stuck hint: offered after the stuck delay only with "hint"; a reading program hides it', async () => {
+  const chat = await chatServer({ script: [finalAnswer('Look at line 3.')] });
+  const { page } = await openWith(chat, { stored: { assistant: { initiative: 'asked' } } });
+  await page.evaluate(mount, { qasm: BELL, stuckMs: 30 });
+  await page.evaluate(() => window.pane.linted(false));
+  await page.waitForTimeout(120);
+  assert.equal(await page.isHidden('#vl-ai-stuck'), true);
+  await page.evaluate(() => window.pane.linted(true));
+
+  await page.selectOption('#vl-ai-initiative', 'hint');
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'))).initiative, 'hint');
+  await page.evaluate(() => window.pane.linted(false));
+  await page.waitForSelector('#vl-ai-stuck', { state: 'visible' });
+  await page.evaluate(() => window.pane.linted(true));
+  assert.equal(await page.isHidden('#vl-ai-stuck'), true);
+
+  // The run view's two failed runs offer it at once; pressing it asks the hint question.
+  await page.evaluate(() => window.pane.offerHint());
+  await page.click('#vl-ai-stuck');
+  await page.waitForSelector('.vl-ai-answer');
+  assert.equal(await page.textContent('.vl-ai-user'), 'Hint');
+  assert.match(chat.chats()[0].messages.at(-1).content, /^Give me one hint toward what is wrong/);
+  assert.equal(await page.isHidden('#vl-ai-stuck'), true);
+});
+
+test('through the frame, with where "hardware", the assistant’s tools run on the frame engine and no provider is reached', async () => {
+  const chat = await chatServer({ script: [toolCalls([['run_job', {}], ['plan_job', {}]]), finalAnswer('It ran.')] });
+  const { page, errors } = await openWith(chat, { frame: true, bridge: desktopBridge() });
+  await page.waitForFunction(() => window.velmora?.assistant);
+  await page.evaluate(() => window.velmora.ready);
+  await page.evaluate(() => window.velmora.choose('hardware'));
+  assert.equal(await page.evaluate(() => window.velmora.where()), 'hardware');
+  await page.evaluate(() => window.velmora.assistant.ask('Run it'));
+  await page.waitForSelector('#vl-ai .vl-ai-answer');
+  const commands = (await bridgeCalls(page)).map((c) => c.command);
+  assert.ok(commands.includes('run_job') && commands.includes('plan_job'), commands.join());
+  assert.deepEqual(commands.filter((c) => /provider/.test(c)), []);
+  assert.equal(await page.evaluate(() => window.velmora.assistant.connected()), true);
+  assert.deepEqual(errors, []);
+});
+
+test('the same server and model keep the exchange’s history; another model starts afresh', async () => {
+  const chat = await chatServer({ script: [finalAnswer('First.'), finalAnswer('Second.'), finalAnswer('Third.')] });
+  const { page, errors } = await openWith(chat);
+  await page.evaluate(mount, { qasm: BELL });
+  await page.evaluate(() => window.pane.ask('One'));
+  await page.evaluate(() => window.pane.ask('Two'));
+  await page.click('#vl-ai-gear');
+  await page.fill('#vl-ai-model', 'other-model');
+  await page.evaluate(() => window.pane.ask('Three'));
+  const sent = chat.chats().map((body) => [body.model, body.messages.map((m) => m.role)]);
+  assert.deepEqual(sent, [
+    [undefined, ['system', 'user']],
+    [undefined, ['system', 'user', 'assistant', 'user']],
+    ['other-model', ['system', 'user']],
+  ]);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'))).model, 'other-model');
+  assert.deepEqual(errors, []);
+});

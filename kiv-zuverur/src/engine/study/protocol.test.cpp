@@ -259,7 +259,9 @@ TEST(ProtocolAssign, ManyConditionsTakeTheFirstEightBytesLittleEndian) {
   document["conditions"] = json::parse(R"([{"name": "A"}, {"name": "B", "flags": "as given"}, {"name": "C"}])").value();
   const Protocol protocol = Protocol::from_json(document).value();
   const std::string digest(64, 'a');
-  for (const std::string participant : {"p", "did:key:z6Mk", "", "someone else", "q r s"}) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 30; ++i) {
+    const std::string participant = i == 0 ? "" : "participant " + std::to_string(i);
     const hash::Digest hashed = assignment_hash(digest, participant);
     std::uint64_t number = 0;
     for (int i = 0; i < 8; ++i) number |= std::uint64_t{hashed[static_cast<std::size_t>(i)]} << (8 * i);
@@ -267,7 +269,10 @@ TEST(ProtocolAssign, ManyConditionsTakeTheFirstEightBytesLittleEndian) {
     const Json assignment = assign(protocol, digest, participant);
     EXPECT_EQ(assignment["condition"], condition["name"]) << participant;
     EXPECT_EQ(assignment["flags"], condition.value("flags", Json::object()));
+    seen.insert(assignment["condition"].get<std::string>());
   }
+  // B's flags, a string the check leaves alone, were answered as given.
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

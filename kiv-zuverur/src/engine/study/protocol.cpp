@@ -44,6 +44,14 @@ std::uint64_t whole_value(const Json& value) {
                                     : static_cast<std::uint64_t>(value.get<std::int64_t>());
 }
 
+// A non-empty array of strings; an empty string is a sentence too.
+bool sentences(const Json& value) {
+  if (!value.is_array() || value.empty()) return false;
+  for (const Json& element : value)
+    if (!element.is_string()) return false;
+  return true;
+}
+
 Status check_conditions(const Json& conditions) {
   if (!conditions.is_array()) return Error{"conditions: a list"};
   if (conditions.size() < 2) return Error{"a study compares two conditions or more"};
@@ -87,11 +95,8 @@ Status check_protocol(const Json& value) {
     return Error{"the study needs a name"};
 
   if (!value.contains("hypotheses")) return missing_member("hypotheses");
-  const Json& hypotheses = value["hypotheses"];
-  bool sentences = hypotheses.is_array() && !hypotheses.empty();
-  for (const Json& hypothesis : hypotheses.is_array() ? hypotheses : Json::array())
-    sentences = sentences && hypothesis.is_string();
-  if (!sentences) return Error{"the protocol needs hypotheses: one sentence or more, written before any data"};
+  if (!sentences(value["hypotheses"]))
+    return Error{"the protocol needs hypotheses: one sentence or more, written before any data"};
 
   if (!value.contains("primary")) return missing_member("primary");
   const Json& primary = value["primary"];
@@ -146,7 +151,7 @@ Result<Opened> open_protocol(const Json& sealed, std::optional<std::string_view>
   const std::string changed = "the protocol's seal does not verify: it changed after it was sealed";
   if (!receipt::check(protocol_request(), protocol.document(), seal).empty()) return Error{changed};
   // A seal that verifies names a valid key, so its did:key always exists.
-  std::optional<std::string> signer = job::did_of(seal["key"].get_ref<const std::string&>());
+  std::optional<std::string> signer = job::did_of(seal.value("key", std::string()));
   if (!signer) return Error{changed};
   if (expected && *signer != *expected)
     return Error{"the protocol is sealed by " + *signer + ", not by the expected researcher " + text::excerpt(*expected)};

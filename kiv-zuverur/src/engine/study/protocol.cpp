@@ -6,6 +6,7 @@
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "hash.hpp"
+#include "json.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::study {
@@ -73,16 +74,12 @@ Status check_conditions(const Json& conditions) {
 }
 
 Status check_analysis(const Json& analysis) {
-  static const Json kNone;
-  auto member = [&](const char* name) -> const Json& {
-    return analysis.is_object() && analysis.contains(name) ? analysis[name] : kNone;
-  };
-  const Json& resamples = member("resamples");
+  const Json& resamples = json::member_or_null(analysis, "resamples");
   if (!whole_number(resamples)) return Error{"analysis.resamples: a whole number"};
   const std::uint64_t count = whole_value(resamples);
   if (count < 100 || count > 1'000'000) return Error{"analysis.resamples: 100 to 1,000,000"};
-  if (!whole_number(member("seed"))) return Error{"analysis.seed: a whole number"};
-  const Json& level = member("level");
+  if (!whole_number(json::member_or_null(analysis, "seed"))) return Error{"analysis.seed: a whole number"};
+  const Json& level = json::member_or_null(analysis, "level");
   if (!level.is_number()) return Error{"analysis.level: as 0.95"};
   const double value = level.get<double>();
   if (!(value >= 0.5 && value < 1)) return Error{"analysis.level: between 0.5 and 1"};
@@ -151,11 +148,11 @@ Result<Opened> open_protocol(const Json& sealed, std::optional<std::string_view>
   const std::string changed = "the protocol's seal does not verify: it changed after it was sealed";
   if (!receipt::check(protocol_request(), protocol.document(), seal).empty()) return Error{changed};
   // A seal that verifies names a valid key, so its did:key always exists.
-  std::optional<std::string> signer = job::did_of(seal.value("key", std::string()));
+  std::optional<std::string> signer = job::did_of(json::string_member(seal, "key").value_or(""));
   if (!signer) return Error{changed};
   if (expected && *signer != *expected)
     return Error{"the protocol is sealed by " + *signer + ", not by the expected researcher " + text::excerpt(*expected)};
-  std::string digest = seal.contains("digest") && seal["digest"].is_string() ? seal["digest"].get<std::string>() : "";
+  std::string digest(json::string_member(seal, "digest").value_or(""));
   return Opened{std::move(protocol), std::move(digest), std::move(*signer)};
 }
 
@@ -167,10 +164,9 @@ Json assign(const Protocol& protocol, std::string_view digest, std::string_view 
   std::uint64_t number = 0;
   for (int i = 7; i >= 0; --i) number = (number << 8) | hashed[static_cast<std::size_t>(i)];
 
-  const Json& document = protocol.document();
   static const Json kNoConditions = Json::array();
-  const Json& conditions =
-      document.contains("conditions") && document["conditions"].is_array() ? document["conditions"] : kNoConditions;
+  const Json* given = json::member(protocol.document(), "conditions");
+  const Json& conditions = given != nullptr && given->is_array() ? *given : kNoConditions;
   const std::uint64_t count = conditions.empty() ? 1 : conditions.size();
   const std::size_t position = static_cast<std::size_t>(number % count);
 

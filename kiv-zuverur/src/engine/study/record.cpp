@@ -7,6 +7,7 @@
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/study/protocol.hpp"
+#include "json.hpp"
 #include "zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::study {
@@ -35,12 +36,6 @@ constexpr std::array<Place, 11> kPlaces = {{
     {"convergence", "convergence", "share"},
 }};
 
-const Json* member_of(const Json& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  auto found = value.find(std::string(name));
-  return found == value.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
 Result<Json> seal_record(const Json& record, const sig::SigningKey& key) {
@@ -49,7 +44,7 @@ Result<Json> seal_record(const Json& record, const sig::SigningKey& key) {
   Json sealed_record = record;
   sealed_record["record"] = 1;
   sealed_record["participant"] = participant;
-  const Json* protocol = member_of(sealed_record, "protocol");
+  const Json* protocol = json::member(sealed_record, "protocol");
   if (protocol == nullptr || !protocol->is_string()) return Error{"the record names no protocol"};
   Json seal = receipt::seal(key, record_request(protocol->get_ref<const std::string&>(), participant), sealed_record);
   Json out = Json::object();
@@ -59,19 +54,19 @@ Result<Json> seal_record(const Json& record, const sig::SigningKey& key) {
 }
 
 Status check_record(const Json& sealed, std::string_view digest) {
-  const Json* record = member_of(sealed, "record");
+  const Json* record = json::member(sealed, "record");
   if (record == nullptr) return Error{"a sealed record is {record, seal}"};
-  const Json* seal = member_of(sealed, "seal");
+  const Json* seal = json::member(sealed, "seal");
   if (seal == nullptr) return Error{"the record is not sealed"};
-  const Json* participant = member_of(*record, "participant");
+  const Json* participant = json::member(*record, "participant");
   if (participant == nullptr || !participant->is_string()) return Error{"the record names no participant"};
-  const Json* protocol = member_of(*record, "protocol");
+  const Json* protocol = json::member(*record, "protocol");
   if (protocol == nullptr || !protocol->is_string() || protocol->get_ref<const std::string&>() != digest)
     return Error{"it was made for another study"};
   const std::string& who = participant->get_ref<const std::string&>();
   if (!receipt::verify(record_request(digest, who), *record, *seal))
     return Error{"its seal does not verify: it changed after it was sealed"};
-  const Json* key = member_of(*seal, "key");
+  const Json* key = json::member(*seal, "key");
   std::optional<std::string> signer = key != nullptr && key->is_string()
                                           ? job::did_of(key->get_ref<const std::string&>())
                                           : std::nullopt;
@@ -82,8 +77,8 @@ Status check_record(const Json& sealed, std::string_view digest) {
 Scalars scalars(const Json& measures) {
   Scalars out;
   for (const Place& place : kPlaces) {
-    const Json* value = member_of(measures, place.member);
-    if (value != nullptr && !place.inner.empty()) value = member_of(*value, place.inner);
+    const Json* value = json::member(measures, place.member);
+    if (value != nullptr && !place.inner.empty()) value = json::member(*value, place.inner);
     if (value != nullptr && value->is_number()) out.emplace(std::string(place.measure), value->get<double>());
   }
   return out;

@@ -6,7 +6,7 @@
 #include "engine/debug/call.hpp"
 #include "engine/locks.hpp"
 #include "engine/rewrite/rewrite.hpp"
-#include "engine/study.hpp"
+#include "engine/study/study.hpp"
 #include "engine/taste/taste.hpp"
 #include "engine/telemetry.hpp"
 #include "engine/versions/versions.hpp"

@@ -1,4 +1,4 @@
-#include "engine/study.hpp"
+#include "engine/study/study.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>

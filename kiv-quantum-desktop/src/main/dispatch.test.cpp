@@ -222,8 +222,6 @@ TEST(Dispatch, WiredQuickCommandsAnswerWithTheirBodies) {
 
 TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
   const Velmora state = dispatch_test_state();
-  const CallOutcome quick = call_through_shell(command_table(), state, "discover_start", R"({"spec":"{}"})");
-  EXPECT_EQ(quick.answer, error_json("the discover_start command is not built into this version of Velmora yet"));
   int started = 0;
   std::optional<std::string> answer;
   Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};

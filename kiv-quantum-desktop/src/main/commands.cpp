@@ -9,6 +9,7 @@
 #include "main/compile_command.hpp"
 #include "main/convert.hpp"
 #include "main/course.hpp"
+#include "main/discover.hpp"
 #include "main/dispatch.hpp"
 #include "main/estimate_command.hpp"
 #include "main/methods.hpp"
@@ -32,15 +33,6 @@
 namespace kiv_zuverur_desktop {
 
 namespace {
-
-// least form: the bodies of the commands whose subsystems are not built into
-// this application yet. Each refuses with its name so that the interface shows
-// what is missing; none pretends to succeed. The issue that builds a command
-// replaces its row's body.
-CommandBody not_built_yet(std::string_view name) {
-  std::string message = "the " + std::string(name) + " command is not built into this version of Velmora yet";
-  return [message](const Velmora&, const Arguments&) { return error_json(message); };
-}
 
 std::optional<std::string_view> optional_view(const std::string* text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
@@ -107,11 +99,11 @@ std::vector<Command> build_command_table() {
       {"provider_estimate", {{"name", ArgKind::Text}, {"request", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return provider_estimate(a.text(0), a.text(1)); }},
       {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}, {"plan", ArgKind::OptionalText}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return run_on_provider(a.text(0), a.text(1), a.flag(2), a.optional_text(3), s.key); }},
       {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return provider_job(a.text(0), a.flag(1), s.key); }},
-      {"discover_start", {{"spec", ArgKind::Text}}, true, Runs::Quick, not_built_yet("discover_start")},
-      {"discover_evaluate", {{"spec", ArgKind::Text}, {"source", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_evaluate")},
-      {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, not_built_yet("discover_novelty")},
-      {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, not_built_yet("discover_submit")},
-      {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, not_built_yet("discover_search"), Unfinished::AnswersError},
+      {"discover_start", {{"spec", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_start(a.text(0), s.key); }},
+      {"discover_evaluate", {{"spec", ArgKind::Text}, {"source", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_evaluate(a.text(0), a.text(1)); }},
+      {"discover_novelty", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_novelty(a.text(0), a.text(1), a.text(2)); }},
+      {"discover_submit", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_submit(s, a.text(0), a.text(1), a.text(2), optional_view(a.optional_text(3)), a.text(4), optional_view(a.optional_text(5))); }},
+      {"discover_search", {{"spec", ArgKind::Text}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return discover_search(a.text(0), a.text(1), a.count(2), a.count(3), s.key); }, Unfinished::AnswersError},
       {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(a.text(0), a.text(1)); }},
       {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(a.text(0)); }},
       {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},

@@ -220,24 +220,6 @@ TEST(Dispatch, WiredQuickCommandsAnswerWithTheirBodies) {
   EXPECT_EQ(call_through_shell(command_table(), state, "cancel", "{}").answer, R"({"ok":true})");
 }
 
-TEST(Dispatch, CommandsNotBuiltYetAnswerAFailureNamingThemselves) {
-  const Velmora state = dispatch_test_state();
-  const CallOutcome quick = call_through_shell(command_table(), state, "discover_start", R"({"spec":"{}"})");
-  EXPECT_EQ(quick.answer, error_json("the discover_start command is not built into this version of Velmora yet"));
-  int started = 0;
-  std::optional<std::string> answer;
-  Reply reply{[&](std::string text) { answer = std::move(text); }, [](std::string) { FAIL(); }};
-  call_command(command_table(), state, "discover_search",
-               R"({"spec":"{}","archive":"{}","seed":1,"evaluations":1})", reply,
-               [&](std::function<void()> task) {
-                 ++started;
-                 EXPECT_FALSE(answer) << "a background call answers only from its task";
-                 task();
-               });
-  EXPECT_EQ(started, 1);
-  EXPECT_EQ(answer, error_json("the discover_search command is not built into this version of Velmora yet"));
-}
-
 TEST(Dispatch, TheLandscapeRowRunsItsBodyAsATask) {
   const Velmora state = dispatch_test_state();
   int started = 0;
@@ -246,6 +228,7 @@ TEST(Dispatch, TheLandscapeRowRunsItsBodyAsATask) {
   call_command(command_table(), state, "landscape", R"({"op":"x","request":"{}"})", reply,
                [&](std::function<void()> task) {
                  ++started;
+                 EXPECT_FALSE(answer) << "a background call answers only from its task";
                  task();
                });
   EXPECT_EQ(started, 1);

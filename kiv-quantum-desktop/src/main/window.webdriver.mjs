@@ -592,6 +592,17 @@ async function firstStart(base) {
   const plan = await invoke(base, at, 'plan_job', { request: JSON.stringify(bell) });
   assert.equal(JSON.parse(plan.answer).method, 'stabilizer', JSON.stringify(plan));
 
+  // A discovery opens its archive with the specification's reference as its best entry.
+  const discovery = {
+    name: 'bell',
+    task: 'equivalent',
+    reference: 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n',
+    inputs: {},
+    cost: { gates: 1 },
+  };
+  const opened = await invoke(base, at, 'discover_start', { spec: JSON.stringify(discovery) });
+  assert.equal(JSON.parse(opened.answer ?? '{}').summary?.best?.id, 'e0', JSON.stringify(opened));
+
   // A job runs off the main thread, in a process of its own, and its sealed
   // answer comes back to the page; a request that does not read answers at once.
   const ran = await invoke(base, at, 'run_job', { request: JSON.stringify({ ...bell, shots: 100 }) });

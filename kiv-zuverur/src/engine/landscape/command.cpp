@@ -9,6 +9,7 @@
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
 #include "zuverur_landscape/demotions.hpp"
+#include "text.hpp"
 #include "zuverur_landscape/job_entry.hpp"
 
 namespace kiv_zuverur::engine::landscape_command {
@@ -26,7 +27,8 @@ Result<json::Json> answer(std::string_view op, std::string_view request_text, co
   if (!read.ok()) return Error{"the job is not JSON: " + read.error().message};
   const json::Json request = std::move(read).value();
   if (std::find(std::begin(kDesktopOperations), std::end(kDesktopOperations), op) == std::end(kDesktopOperations)) {
-    return Error{std::string(op) + " is not an operation here: run, sweep, compare and replay are"};
+    // The name is quoted as an excerpt: a pasted megabyte is not sent back whole.
+    return Error{text::excerpt(op) + " is not an operation here: run, sweep, compare and replay are"};
   }
   const landscape::member::Certified reference = landscape::member::Certified::reference(landscape::member::demotions());
   auto answered = landscape::job::call_certified(reference, op, request);

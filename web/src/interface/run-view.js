@@ -158,6 +158,7 @@ export function runView(options) {
     const label = whereWords(client.where, text);
     setState(text('frame.running'), 'run');
     say(text('frame.running_on', { where: label }), '');
+    let finished = null;
     try {
       if (attest) {
         try {
@@ -183,15 +184,19 @@ export function runView(options) {
         failed(request, failure);
         return;
       }
-      const took = clock() - started;
-      failedRuns = 0;
-      ranRun();
-      show({ job, where: client.where, took, prediction: predicted });
-      say(text('frame.done', { where: label, took: formatDuration(took, text) }), 'ok');
-      await keep(job, job?.result?.receipt?.digest ?? String(now()), client.where, request.qasm);
+      finished = { job, took: clock() - started };
     } finally {
       endRun();
     }
+    // The run is over once its answer is in: keeping it in the history must not hold back the
+    // next Run, which would otherwise be ignored while the history is written.
+    if (finished === null) return;
+    const { job, took } = finished;
+    failedRuns = 0;
+    ranRun();
+    show({ job, where: client.where, took, prediction: predicted });
+    say(text('frame.done', { where: label, took: formatDuration(took, text) }), 'ok');
+    await keep(job, job?.result?.receipt?.digest ?? String(now()), client.where, request.qasm);
   }
 
   async function keep(job, key, label, qasm) {

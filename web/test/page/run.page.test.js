@@ -73,7 +73,7 @@ const shownMethod = (m) => methodNames[m] ?? m;
 // Builds the settings and the run view in the page, with an editor whose Mod-Enter runs.
 // engine: "base" for the page's own engine (the bridge on the desktop), else the page's
 // window.handMade.
-function mount({ engine = 'base', desktop = true, device = false, service = false, hardware = false, predict = false } = {}) {
+function mount({ engine = 'base', desktop = true, device = false, service = false, hardware = false, predict = false, slowHistory = false } = {}) {
   const p = window.probe;
   const seen = { said: [], hints: 0, shows: null, placed: [] };
   const client = engine === 'base' ? p.engine.baseEngine({ pkg: './none.js', script: './none.js' }) : window.handMade;
@@ -87,7 +87,9 @@ function mount({ engine = 'base', desktop = true, device = false, service = fals
       }
     : null;
   const editorHost = document.createElement('div');
-  const history = p.createRunHistory();
+  const kept = p.createRunHistory();
+  // A history that never finishes writing: what a slow database looks like to the run.
+  const history = slowHistory ? { ...kept, add: () => new Promise(() => {}) } : kept;
   let road = null;
   const ed = p.editor.createEditor(editorHost, {
     run: () => road.run(),
@@ -301,6 +303,23 @@ test('the Bell example run by Mod-Enter on this computer: counts, verdict, recei
   // A sealed verdict is shown as it is: no verdict is worked out here.
   assert.equal(calls.filter((c) => c.command === 'verdict').length, 0);
   assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+test('the next Run is not held back while the last result is still being kept', async () => {
+  const { page, errors } = await open({ bridge: DESKTOP }, { slowHistory: true });
+  await page.evaluate(() => {
+    window.t.ed.replaceText('qubit q;');
+    window.t.road.run();
+  });
+  await page.waitForFunction(() => document.querySelector('#vl-counts') !== null);
+  assert.deepEqual(await page.evaluate(() => [window.t.road.running(), document.querySelector('#vl-run').disabled]), [false, false]);
+  await page.evaluate(() => {
+    window.t.road.run();
+  });
+  await page.waitForFunction(() => !window.t.road.running() && window.t.seen.said.length === 4);
+  const runs = (await bridgeCalls(page)).filter((c) => c.command === 'run_job');
+  assert.equal(runs.length, 2);
   assert.deepEqual(errors, []);
 });
 

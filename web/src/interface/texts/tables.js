@@ -5,6 +5,7 @@ import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
+import enCourse from './en/course.js';
 import enDebugger from './en/debugger.js';
 import enEstimateView from './en/estimate_view.js';
 import enGenerators from './en/generators.js';
@@ -19,6 +20,7 @@ import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhCourse from './zh-CN/course.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
 import zhGenerators from './zh-CN/generators.js';
@@ -36,6 +38,7 @@ export const AREA_TABLES = {
     ...enPage,
     answer_views: enAnswerViews,
     compile_view: enCompileView,
+    course: enCourse,
     debugger: enDebugger,
     estimate_view: enEstimateView,
     generators: enGenerators,
@@ -52,6 +55,7 @@ export const AREA_TABLES = {
     ...zhPage,
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
+    course: zhCourse,
     debugger: zhDebugger,
     estimate_view: zhEstimateView,
     generators: zhGenerators,

@@ -475,6 +475,50 @@ async function drawAndSaveAnAnswer(base, at) {
   assert.match(saved.slice(answer.length), /^\]\]>kiv:receipt \{"statement":"seal","receipt":\{[^\n]+\}\}\n$/);
 }
 
+// The course pane opened in the window: the first lesson comes from the real `course_lesson`,
+// its starter goes into the editor, and Check is answered by the real `course_check` (the
+// starter not yet passing, the lesson's own solution passing). The program the editor held
+// before is put back, so that the draft the next start finds is the one it expects.
+async function firstLessonOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const lesson = JSON.parse((await invoke(base, at, 'course_lesson', { lesson: 'first-circuit', locale: 'en' })).answer);
+  const click = async (selector) => {
+    const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+    await command(base, 'POST', `${at}/element/${found}/click`, {});
+  };
+  await awaitInPage(base, at, "document.querySelector('#vl-course-open') !== null", 'true', 'the course button was built');
+  await click('#vl-course-open');
+  const shown = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('#vl-course-title')?.textContent ?? '') !== ''",
+    "{ title: document.querySelector('#vl-course-title').textContent, where: document.querySelector('#vl-course-where').textContent }",
+    'the first lesson was shown',
+  );
+  assert.deepEqual(shown, { title: lesson.title, where: `Lesson 1 of ${lesson.of} · ${lesson.unit_title}` });
+  await click('#vl-course-starter');
+  assert.equal(
+    await awaitInPage(base, at, `window.velmora.program() === ${JSON.stringify(lesson.starter)}`, 'window.velmora.program()', 'the starter was loaded'),
+    lesson.starter,
+  );
+  const checked = async () => {
+    await click('#vl-course-check');
+    return awaitInPage(
+      base,
+      at,
+      "document.querySelector('#vl-course-badge').textContent !== 'not checked' && !document.querySelector('#vl-course-check').disabled",
+      "[document.querySelector('#vl-course-badge').textContent, document.querySelector('#vl-status').textContent]",
+      'the check was answered',
+    );
+  };
+  assert.deepEqual(await checked(), ['not yet', 'Not yet: What went wrong? says what the engine found.']);
+  const solved = lesson.starter.replace(/^\/\/.*\n?/m, 'x q[0];\n');
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(solved)}); return true;`);
+  assert.deepEqual(await checked(), ['passed', `Passed: “${lesson.title}”.`]);
+  await click('#vl-course-open');
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -515,6 +559,7 @@ async function firstStart(base) {
   await estimateAndCorrectionOnTheEngine(base, at);
   await connectFromTheAssistantPane(base, at);
   await drawAndSaveAnAnswer(base, at);
+  await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);

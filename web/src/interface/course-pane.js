@@ -21,6 +21,8 @@ const OPEN_KEY = 'kiv.velmora.course-open';
 export const RESET_ARMED_MS = 5000;
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+// A region's new children, the absent ones left out.
+const fill = (node, ...children) => node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined));
 
 // The lesson ids of a listing, in unit order.
 export const lessonIds = (listing) => (listing?.units ?? []).flatMap((unit) => (unit.lessons ?? []).map((lesson) => lesson.id));
@@ -99,6 +101,17 @@ function webAddress(url) {
   } catch {
     return null;
   }
+}
+
+// The frame's `load` for the course: the starter replaces the editor's program as the lesson's
+// (refused, answering false, while a proposal is under review), and the line above the editor
+// says whose starter it is. replaceWithOrigin, setProgram and shows are the frame's.
+export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pageText }) {
+  return async (source, lesson) => {
+    const done = await replaceWithOrigin(`the lesson ${lesson.id}`, () => setProgram(source));
+    if (done) shows(text('frame.lesson_loaded', { title: lesson.title }));
+    return done;
+  };
 }
 
 // engine: the base engine client; program (): the editor's text; load (text, lesson) → true
@@ -337,7 +350,8 @@ export function coursePane(options) {
 
   function drawWrong(checked) {
     const items = checked.what_went_wrong ?? [];
-    wrong.replaceChildren(
+    fill(
+      wrong,
       element('h4', { text: text('course.why') }),
       items.length > 0
         ? element(
@@ -455,7 +469,8 @@ export function coursePane(options) {
       }
       const { text: words, removed } = withoutFences(answer?.text);
       const note = held ? text('course.held_solution') : removed ? text('course.held_code') : null;
-      asked.replaceChildren(
+      fill(
+        asked,
         element('h4', { text: text('course.assistant_says') }),
         words !== '' ? element('p', {}, inlineNodes(words)) : null,
         note ? element('p', { id: 'vl-course-held', class: 'vl-note', text: note }) : null,

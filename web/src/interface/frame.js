@@ -14,6 +14,7 @@ import { programPane } from './program-pane.js';
 import { readStored, writeStored } from './stored.js';
 import { currentLocale, languageList, machineAssisted, text as pageText, textsReady } from './texts/index.js';
 import { createEditor } from '../editor/setup.js';
+import { Compartment } from '@codemirror/state';
 import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -81,6 +82,20 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   let editor = null;
   const program = () => (editor ? editor.text() : '');
+
+  // The feature switches, applied as the frame starts (the first drawing waits for them); the
+  // controls that follow them are told again once they are in. Until then every feature is on.
+  let features = null;
+  const featuresIn = import('./feature-flags.js').then(
+    (m) =>
+      (features = m.frameFlags(root, {
+        predictBox: () => road?.predictInput,
+        stanceEnabled: (on) => assistant?.setStanceEnabled(on),
+        redraw: () => circuit?.schedule(),
+      })),
+    () => {},
+  );
+  const featureOn = (name) => features?.on(name) ?? true;
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine
@@ -110,6 +125,30 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     inputsPlace.open().then(() => generators, () => ({ frame: { ...base, instance: async (p) => p }, service: serviceBase }));
   const engine = awaitedClient(base, () => generatorsIn().then((g) => g.frame));
   const serviceEngine = serviceBase ? awaitedClient(serviceBase, () => generatorsIn().then((g) => g.service)) : null;
+
+  // The rules for proposals in the program pane, and the held lines marked in the editor and
+  // on the diagram once its module is in; the locks sent are empty while "rules" is off.
+  const heldSlot = new Compartment();
+  let rules = null;
+  const rulesPlace = onOpen({
+    load: () => Promise.all([import('./rules-pane.js'), import('./circuit-svg.js')]),
+    build: ([m, drawing]) =>
+      (rules = m.editorRules({
+        view: editor.view,
+        slot: heldSlot,
+        engine,
+        inputs: () => inputs?.values() ?? {},
+        mark: (ops) => drawing.mark(circuit?.drawing()?.svg, 'qc-held', ops),
+        say,
+        text,
+      })),
+    text,
+  });
+  const locks = () => (featureOn('rules') ? rules?.locks() ?? {} : {});
+  // The engine's check of a proposal against the rules, change by change; the rules as the
+  // assistant is told them.
+  const checkRules = (base, proposed) => engine.locks('check', { base, proposed, locks: locks(), inputs: inputs?.values() ?? {} });
+  const rulesBrief = () => engine.locks('brief', { base: program(), locks: locks() }).then((a) => a?.rules ?? [], () => []);
 
   // Replacing the program by something that did not come from editing; refused while a
   // proposal is under review.
@@ -204,7 +243,17 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The views under the drawing, each added here once its module has built it; each is told
   // of the text of every drawing refresh.
   const views = {};
+  let critiqued = null;
   const viewPlaces = Object.entries({
+    critique: {
+      load: () => Promise.all([import('./critique-view.js'), import('./circuit-svg.js')]),
+      build: ([m, drawing]) => {
+        const shown = m.smellActions({ svg: () => circuit?.drawing()?.svg, mark: drawing.mark, view: editor.view });
+        const view = m.critiqueView({ ...shown, onFix: fixSmell, text });
+        view.update(critiqued);
+        return view;
+      },
+    },
     shortcuts: {
       load: () => import('./shortcuts-view.js'),
       build: (m) => m.shortcutsView({ engine, program, text }),
@@ -276,16 +325,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         planRefresh: () => settings.refreshPlan?.(),
         onDrawn: (source) => {
           writeStored(DRAFT_KEY, source);
-          for (const view of Object.values(views)) view.stale(source);
+          for (const view of Object.values(views)) view.stale?.(source);
         },
+        critique: (answer) => {
+          critiqued = answer;
+          views.critique?.update(answer);
+        },
+        critiqueOn: () => featureOn('critique'),
         views: viewPlaces.map((place) => place.node),
         palette: visualPlace.node,
         onDiagram: (shown) => {
           visual?.attach(shown.svg, shown.geometry);
           debug?.stale();
+          rules?.markHeld();
         },
         text,
       })),
+    text,
+  });
+  // The Found pane: what the engine finds worth a second look, each opened through the review.
+  let found = null;
+  const foundPlace = onOpen({
+    load: () => import('./found-pane.js'),
+    build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
   // The run history, shared by the run pane and the history pane, opened with the first of them.
@@ -312,6 +374,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         ownSigner: () => ownSigner,
         replaceWithOrigin,
         offerHint: () => assistant?.offerHint(),
+        ranRun: () => views.critique?.ran(),
         prediction: {
           form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
           comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
@@ -319,6 +382,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         text,
       });
       roadControls.replaceWith(road.predictBox, road.runButton, road.cancelButton, road.laterButton);
+      features?.follow();
       return road;
     },
     text,
@@ -359,6 +423,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         say,
         propose: (source, hand, note) => propose(source, hand, note),
         failedRuns: () => road?.failedRuns() ?? 0,
+        features: { on: featureOn, held: (name) => features?.held(name) ?? false },
+        rules: rulesBrief,
         root,
         text,
       })),
@@ -418,12 +484,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     roadControls,
     languageList(),
   );
-  programView.node.append(inputsPlace.node, settings.node);
+  programView.node.append(inputsPlace.node, rulesPlace.node, settings.node);
   const side = element(
     'div',
     { class: 'vl-side' },
     circuitPlace.node,
     debugPlace.node,
+    foundPlace.node,
     roadPlace.node,
     qecFold,
     assistantPlace.node,
@@ -463,6 +530,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     cancel: () => road?.cancel(),
     running: () => road?.running() ?? false,
     diagram: () => circuit?.diagram.querySelector('svg') ?? null,
+    held: heldSlot.of([]),
     changed: () => {
       if (!firstRefresh) programView.shows('');
       inputs?.sync(program());
@@ -486,7 +554,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   settings.refreshMethods?.();
   const inputsShown = inputsPlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
-  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()]).catch(() => {});
+  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
+    .then(() => features?.follow())
+    .catch(() => {});
+  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -517,8 +588,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
   // drawing open with the circuit pane.
-  const drawn = circuitPlace
-    .open()
+  const drawn = Promise.all([circuitPlace.open(), featuresIn])
     .then(() => Promise.all([circuit.refreshNow(), visualPlace.open(), debugPlace.open(), ...viewPlaces.map((place) => place.open())]))
     .catch(() => {})
     .finally(() => {
@@ -566,11 +636,24 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get road() {
       return road;
     },
+    // The feature switches, the rules pane and the Found pane once their modules are in; the
+    // engine's check of a proposal against the rules.
+    get features() {
+      return features;
+    },
+    get rules() {
+      return rules;
+    },
+    get found() {
+      return found;
+    },
+    checkRules,
+    rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, sideShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -72,7 +72,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let where = 'local';
   let serviceKey = null;
   let ownSigner = null;
-  let reviewOpen = () => false;
+  // The Versions pane, once its module is in; a review it holds open blocks every replacement.
+  let versions = null;
+  let reviewOpen = () => versions?.busy() ?? false;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -152,12 +154,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // Replacing the program by something that did not come from editing; refused while a
   // proposal is under review.
-  async function replaceWithOrigin(_origin, change) {
+  async function replaceWithOrigin(origin, change) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return false;
     }
+    await versions?.record().catch(versions.failed);
     await change();
+    await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
     return true;
   }
 
@@ -179,14 +183,25 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     return name;
   }
 
-  // Offering a program for review needs the versions pane, which holds the review; until it
-  // is there nothing can be offered and the answer is "no outcome".
-  async function propose() {
+  // Offering a program for review: the versions pane shows it change by change; its outcome
+  // is said in the status line and answered to the caller. A failed review is said, no outcome.
+  async function propose(source, hand = { kind: 'person' }, note = null, options = {}) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return null;
     }
-    return null;
+    try {
+      const pane = await versionsPlace.open();
+      const outcome = await pane.review(source, hand, note, options);
+      if (outcome) {
+        programView.shows(note ?? '');
+        say(pane.outcomeSentence(outcome, hand), 'ok');
+      }
+      return outcome;
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+      return null;
+    }
   }
 
   // The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
@@ -373,6 +388,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        attest: () => versions?.attest(),
+        checkJob: (job) => versions.checkJob(job),
+        handWord: (kind) => versions?.handWord(kind) ?? String(kind),
         offerHint: () => assistant?.offerHint(),
         ranRun: () => views.critique?.ran(),
         prediction: {
@@ -450,6 +468,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     text,
   });
 
+  const versionsPlace = onOpen({
+    load: () => import('./versions-pane.js'),
+    build: (m) =>
+      (versions = m.versionsPane({
+        engine,
+        program,
+        setProgram,
+        inputs: () => inputs?.values() ?? {},
+        lock: (on) => {
+          editor.setReadOnly(on);
+          programView.editorHost.classList.toggle('vl-locked', on);
+        },
+        reviewHost: programView.review,
+        onHands: (blame) => editor.showHands(blame),
+        save: saveFile,
+        status: say,
+        rules: locks,
+        taken: () => rules?.setRegion(null),
+        text,
+      })),
+    text,
+  });
+
   // The where-to-run segments.
   const segments = {
     local: element('button', { type: 'button', class: 'vl-seg on', 'data-where': 'local', 'aria-pressed': 'true', text: desktop ? text('frame.this_computer') : text('frame.this_browser') }),
@@ -493,6 +534,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     foundPlace.node,
     roadPlace.node,
     qecFold,
+    versionsPlace.node,
     assistantPlace.node,
     answersPlace.node,
     historyPlace.node,
@@ -536,6 +578,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       inputs?.sync(program());
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+      versions?.edited();
       // Before the circuit pane is in, its first drawing takes the text as it is then.
       circuit?.schedule();
     },
@@ -546,6 +589,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   if (start.from === 'example') settings.fill(exampleRequest(start.example));
   else setProgram(start.source);
   programView.shows(start.shows);
+  // 11: the history begins with the hand of the first text.
+  const origin = (name) => ({ kind: 'origin', name });
+  const begun = versionsPlace
+    .open()
+    .then((pane) =>
+      start.from === 'draft'
+        ? pane.begin(origin('the draft kept here'), { kind: 'person' })
+        : pane.begin(origin(start.from === 'link' ? 'a link' : `the example ${exampleTitle(start.example, text)}`)),
+    )
+    .catch((failure) => (versions ? versions.failed(failure) : say(messageOf(failure), 'bad')));
   scope.document?.addEventListener('visibilitychange', () => {
     if (scope.document.visibilityState === 'hidden') keepDraft();
   });
@@ -647,13 +700,17 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get found() {
       return found;
     },
+    // The versions pane once its module is in.
+    get versions() {
+      return versions;
+    },
     checkRules,
     rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, sideShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, sideShown, begun]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

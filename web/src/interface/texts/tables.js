@@ -20,6 +20,7 @@ import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
+import enVersions from './en/versions.js';
 import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
@@ -38,6 +39,7 @@ import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
+import zhVersions from './zh-CN/versions.js';
 import zhVisualEdit from './zh-CN/visual_edit.js';
 
 export const AREA_TABLES = {
@@ -60,6 +62,7 @@ export const AREA_TABLES = {
     state_views: enStateViews,
     update: enUpdate,
     verdict_view: enVerdictView,
+    versions: enVersions,
     visual_edit: enVisualEdit,
   },
   'zh-CN': {
@@ -80,6 +83,7 @@ export const AREA_TABLES = {
     state_views: zhStateViews,
     update: zhUpdate,
     verdict_view: zhVerdictView,
+    versions: zhVersions,
     visual_edit: zhVisualEdit,
   },
 };

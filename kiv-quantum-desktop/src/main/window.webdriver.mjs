@@ -280,6 +280,42 @@ async function critiqueOfACancellingPair(base, at) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
 }
 
+// The person's edit recorded by the real `history` command after a pause in typing: a line
+// typed at the end of the Bell pair becomes a version by the person, and with "Who wrote it"
+// ticked the gutter marks that line as the person's and the example's lines as where they
+// came from.
+async function typedLineRecordedOnTheEngine(base, at) {
+  const before = await awaitInPage(
+    base,
+    at,
+    "window.velmora.versions !== null && window.velmora.versions.current() !== null",
+    'window.velmora.versions.history().versions.length',
+    'the history began',
+  );
+  const hands = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-vs-hands' }))[0];
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  // Typed at the end of the text, as the editor takes a keystroke.
+  await inPage(base, at, `const { view } = window.velmora;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed here\\n' }, userEvent: 'input.type' });
+    return true;`);
+  const recorded = await awaitInPage(
+    base,
+    at,
+    `window.velmora.versions.history().versions.length > ${before} &&
+     document.querySelector('.cm-gutters .vl-hand.vl-hand-person') !== null`,
+    `{ last: window.velmora.versions.history().versions.at(-1),
+       hands: [...document.querySelectorAll('.cm-gutters .vl-hand')].map((m) => m.className).filter((c) => c !== 'vl-hand') }`,
+    'the typed line was recorded and its hand marked',
+  );
+  assert.deepEqual(recorded.last.by, { kind: 'person' }, JSON.stringify(recorded.last));
+  assert.match(recorded.last.source, /\/\/ typed here\n$/);
+  assert.equal(recorded.hands.at(-1), 'vl-hand vl-hand-person', JSON.stringify(recorded.hands));
+  assert.ok(recorded.hands.slice(0, -1).every((c) => c === 'vl-hand vl-hand-origin'), JSON.stringify(recorded.hands));
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
 // A generator read at the value typed into its inputs bar: the lint badge names the value,
 // and a run goes through the real `instantiate` into the job process, which runs the program
 // written out (three qubits, so only 000 and 111 come up).
@@ -539,6 +575,7 @@ async function firstStart(base) {
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
   await critiqueOfACancellingPair(base, at);
+  await typedLineRecordedOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);
   await debuggerAndVisualEditorOnTheEngine(base, at);
@@ -1010,7 +1047,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

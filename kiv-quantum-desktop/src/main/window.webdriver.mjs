@@ -251,6 +251,71 @@ async function lintBadgeOnTheEngine(base, at) {
   await lintOf(bell);
 }
 
+// The critique of a cancelling pair on the real engine: `h q[0]; h q[0];` shows the engine's
+// smell under the drawing, and Show, pressed as a person presses it, marks both gates.
+async function critiqueOfACancellingPair(base, at) {
+  const pair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nh q[0];\nh q[0];\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(pair)}); return true;`);
+  const smell = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-diagram .qc-item[data-op]').length === 2 && document.querySelector('#vl-smells .vl-smell') !== null",
+    `{ kind: document.querySelector('#vl-smells .vl-smell').dataset.kind,
+       text: document.querySelector('#vl-smells .vl-smell-text').textContent,
+       where: document.querySelector('#vl-smells .vl-smell-where').textContent }`,
+    'the critique showed a smell',
+  );
+  assert.equal(smell.where, 'lines 4, 5', JSON.stringify(smell));
+  const show = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-smells .vl-smell-acts .vl-btn' }))[0];
+  await command(base, 'POST', `${at}/element/${show}/click`, {});
+  const marked = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-diagram .qc-item.qc-smell').length > 0",
+    "[...document.querySelectorAll('#vl-diagram .qc-item.qc-smell')].map((g) => g.getAttribute('data-op'))",
+    'Show marked the gates',
+  );
+  assert.deepEqual(marked, ['0', '1'], JSON.stringify(smell));
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
+// The person's edit recorded by the real `history` command after a pause in typing: a line
+// typed at the end of the Bell pair becomes a version by the person, and with "Who wrote it"
+// ticked the gutter marks that line as the person's and the example's lines as where they
+// came from.
+async function typedLineRecordedOnTheEngine(base, at) {
+  const before = await awaitInPage(
+    base,
+    at,
+    "window.velmora.versions !== null && window.velmora.versions.current() !== null",
+    'window.velmora.versions.history().versions.length',
+    'the history began',
+  );
+  const hands = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-vs-hands' }))[0];
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  // Typed at the end of the text, as the editor takes a keystroke.
+  await inPage(base, at, `const { view } = window.velmora;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed here\\n' }, userEvent: 'input.type' });
+    return true;`);
+  const recorded = await awaitInPage(
+    base,
+    at,
+    `window.velmora.versions.history().versions.length > ${before} &&
+     document.querySelector('.cm-gutters .vl-hand.vl-hand-person') !== null`,
+    `{ last: window.velmora.versions.history().versions.at(-1),
+       hands: [...document.querySelectorAll('.cm-gutters .vl-hand')].map((m) => m.className).filter((c) => c !== 'vl-hand') }`,
+    'the typed line was recorded and its hand marked',
+  );
+  assert.deepEqual(recorded.last.by, { kind: 'person' }, JSON.stringify(recorded.last));
+  assert.match(recorded.last.source, /\/\/ typed here\n$/);
+  assert.equal(recorded.hands.at(-1), 'vl-hand vl-hand-person', JSON.stringify(recorded.hands));
+  assert.ok(recorded.hands.slice(0, -1).every((c) => c === 'vl-hand vl-hand-origin'), JSON.stringify(recorded.hands));
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
 // A generator read at the value typed into its inputs bar: the lint badge names the value,
 // and a run goes through the real `instantiate` into the job process, which runs the program
 // written out (three qubits, so only 000 and 111 come up).
@@ -509,6 +574,8 @@ async function firstStart(base) {
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
+  await critiqueOfACancellingPair(base, at);
+  await typedLineRecordedOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);
   await debuggerAndVisualEditorOnTheEngine(base, at);
@@ -980,7 +1047,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -14,6 +14,7 @@ import { programPane } from './program-pane.js';
 import { readStored, writeStored } from './stored.js';
 import { currentLocale, languageList, machineAssisted, paneTextsReady, text as pageText, textsReady } from './texts/index.js';
 import { createEditor } from '../editor/setup.js';
+import { Compartment } from '@codemirror/state';
 import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -71,7 +72,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let where = 'local';
   let serviceKey = null;
   let ownSigner = null;
-  let reviewOpen = () => false;
+  // The Versions pane, once its module is in; a review it holds open blocks every replacement.
+  let versions = null;
+  let reviewOpen = () => versions?.busy() ?? false;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -81,6 +84,20 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   let editor = null;
   const program = () => (editor ? editor.text() : '');
+
+  // The feature switches, applied as the frame starts (the first drawing waits for them); the
+  // controls that follow them are told again once they are in. Until then every feature is on.
+  let features = null;
+  const featuresIn = import('./feature-flags.js').then(
+    (m) =>
+      (features = m.frameFlags(root, {
+        predictBox: () => road?.predictInput,
+        stanceEnabled: (on) => assistant?.setStanceEnabled(on),
+        redraw: () => circuit?.schedule(),
+      })),
+    () => {},
+  );
+  const featureOn = (name) => features?.on(name) ?? true;
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine
@@ -111,14 +128,40 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const engine = awaitedClient(base, () => generatorsIn().then((g) => g.frame));
   const serviceEngine = serviceBase ? awaitedClient(serviceBase, () => generatorsIn().then((g) => g.service)) : null;
 
+  // The rules for proposals in the program pane, and the held lines marked in the editor and
+  // on the diagram once its module is in; the locks sent are empty while "rules" is off.
+  const heldSlot = new Compartment();
+  let rules = null;
+  const rulesPlace = onOpen({
+    load: () => Promise.all([import('./rules-pane.js'), import('./circuit-svg.js')]),
+    build: ([m, drawing]) =>
+      (rules = m.editorRules({
+        view: editor.view,
+        slot: heldSlot,
+        engine,
+        inputs: () => inputs?.values() ?? {},
+        mark: (ops) => drawing.mark(circuit?.drawing()?.svg, 'qc-held', ops),
+        say,
+        text,
+      })),
+    text,
+  });
+  const locks = () => (featureOn('rules') ? rules?.locks() ?? {} : {});
+  // The engine's check of a proposal against the rules, change by change; the rules as the
+  // assistant is told them.
+  const checkRules = (base, proposed) => engine.locks('check', { base, proposed, locks: locks(), inputs: inputs?.values() ?? {} });
+  const rulesBrief = () => engine.locks('brief', { base: program(), locks: locks() }).then((a) => a?.rules ?? [], () => []);
+
   // Replacing the program by something that did not come from editing; refused while a
   // proposal is under review.
-  async function replaceWithOrigin(_origin, change) {
+  async function replaceWithOrigin(origin, change) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return false;
     }
+    await versions?.record().catch(versions.failed);
     await change();
+    await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
     return true;
   }
 
@@ -140,14 +183,25 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     return name;
   }
 
-  // Offering a program for review needs the versions pane, which holds the review; until it
-  // is there nothing can be offered and the answer is "no outcome".
-  async function propose() {
+  // Offering a program for review: the versions pane shows it change by change; its outcome
+  // is said in the status line and answered to the caller. A failed review is said, no outcome.
+  async function propose(source, hand = { kind: 'person' }, note = null, options = {}) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return null;
     }
-    return null;
+    try {
+      const pane = await versionsPlace.open();
+      const outcome = await pane.review(source, hand, note, options);
+      if (outcome) {
+        programView.shows(note ?? '');
+        say(pane.outcomeSentence(outcome, hand), 'ok');
+      }
+      return outcome;
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+      return null;
+    }
   }
 
   // The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
@@ -204,7 +258,17 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The views under the drawing, each added here once its module has built it; each is told
   // of the text of every drawing refresh.
   const views = {};
+  let critiqued = null;
   const viewPlaces = Object.entries({
+    critique: {
+      load: () => Promise.all([import('./critique-view.js'), import('./circuit-svg.js')]),
+      build: ([m, drawing]) => {
+        const shown = m.smellActions({ svg: () => circuit?.drawing()?.svg, mark: drawing.mark, view: editor.view });
+        const view = m.critiqueView({ ...shown, onFix: fixSmell, text });
+        view.update(critiqued);
+        return view;
+      },
+    },
     shortcuts: {
       load: () => import('./shortcuts-view.js'),
       build: (m) => m.shortcutsView({ engine, program, text }),
@@ -276,16 +340,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         planRefresh: () => settings.refreshPlan?.(),
         onDrawn: (source) => {
           writeStored(DRAFT_KEY, source);
-          for (const view of Object.values(views)) view.stale(source);
+          for (const view of Object.values(views)) view.stale?.(source);
         },
+        critique: (answer) => {
+          critiqued = answer;
+          views.critique?.update(answer);
+        },
+        critiqueOn: () => featureOn('critique'),
         views: viewPlaces.map((place) => place.node),
         palette: visualPlace.node,
         onDiagram: (shown) => {
           visual?.attach(shown.svg, shown.geometry);
           debug?.stale();
+          rules?.markHeld();
         },
         text,
       })),
+    text,
+  });
+  // The Found pane: what the engine finds worth a second look, each opened through the review.
+  let found = null;
+  const foundPlace = onOpen({
+    load: () => import('./found-pane.js'),
+    build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
   // The run history, shared by the run pane and the history pane, opened with the first of them.
@@ -311,7 +388,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        attest: () => versions?.attest(),
+        checkJob: (job) => versions.checkJob(job),
+        handWord: (kind) => versions?.handWord(kind) ?? String(kind),
         offerHint: () => assistant?.offerHint(),
+        ranRun: () => views.critique?.ran(),
         prediction: {
           form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
           comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
@@ -319,6 +400,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         text,
       });
       roadControls.replaceWith(road.predictBox, road.runButton, road.cancelButton, road.laterButton);
+      features?.follow();
       return road;
     },
     text,
@@ -359,6 +441,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         say,
         propose: (source, hand, note) => propose(source, hand, note),
         failedRuns: () => road?.failedRuns() ?? 0,
+        features: { on: featureOn, held: (name) => features?.held(name) ?? false },
+        rules: rulesBrief,
         root,
         text,
       })),
@@ -380,6 +464,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         methodName: (method) => methodName(method, text),
         whereWords: (w) => format.whereWords(w, text),
         frame: { replaceWithOrigin, fill: (request) => settings.fill(request), show: (shown) => roadPlace.open().then((pane) => pane.show(shown)), say },
+      })),
+    text,
+  });
+
+  const versionsPlace = onOpen({
+    load: () => import('./versions-pane.js'),
+    build: (m) =>
+      (versions = m.versionsPane({
+        engine,
+        program,
+        setProgram,
+        inputs: () => inputs?.values() ?? {},
+        lock: (on) => {
+          editor.setReadOnly(on);
+          programView.editorHost.classList.toggle('vl-locked', on);
+        },
+        reviewHost: programView.review,
+        onHands: (blame) => editor.showHands(blame),
+        save: saveFile,
+        status: say,
+        rules: locks,
+        taken: () => rules?.setRegion(null),
+        text,
       })),
     text,
   });
@@ -418,14 +525,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     roadControls,
     languageList(),
   );
-  programView.node.append(inputsPlace.node, settings.node);
+  programView.node.append(inputsPlace.node, rulesPlace.node, settings.node);
   const side = element(
     'div',
     { class: 'vl-side' },
     circuitPlace.node,
     debugPlace.node,
+    foundPlace.node,
     roadPlace.node,
     qecFold,
+    versionsPlace.node,
     assistantPlace.node,
     answersPlace.node,
     historyPlace.node,
@@ -463,11 +572,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     cancel: () => road?.cancel(),
     running: () => road?.running() ?? false,
     diagram: () => circuit?.diagram.querySelector('svg') ?? null,
+    held: heldSlot.of([]),
     changed: () => {
       if (!firstRefresh) programView.shows('');
       inputs?.sync(program());
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+      versions?.edited();
       // Before the circuit pane is in, its first drawing takes the text as it is then.
       circuit?.schedule();
     },
@@ -478,6 +589,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   if (start.from === 'example') settings.fill(exampleRequest(start.example));
   else setProgram(start.source);
   programView.shows(start.shows);
+  // 11: the history begins with the hand of the first text.
+  const origin = (name) => ({ kind: 'origin', name });
+  const begun = versionsPlace
+    .open()
+    .then((pane) =>
+      start.from === 'draft'
+        ? pane.begin(origin('the draft kept here'), { kind: 'person' })
+        : pane.begin(origin(start.from === 'link' ? 'a link' : `the example ${exampleTitle(start.example, text)}`)),
+    )
+    .catch((failure) => (versions ? versions.failed(failure) : say(messageOf(failure), 'bad')));
   scope.document?.addEventListener('visibilitychange', () => {
     if (scope.document.visibilityState === 'hidden') keepDraft();
   });
@@ -486,7 +607,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   settings.refreshMethods?.();
   const inputsShown = inputsPlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
-  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()]).catch(() => {});
+  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
+    .then(() => features?.follow())
+    .catch(() => {});
+  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -517,8 +641,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
   // drawing open with the circuit pane.
-  const drawn = circuitPlace
-    .open()
+  const drawn = Promise.all([circuitPlace.open(), featuresIn])
     .then(() => Promise.all([circuit.refreshNow(), visualPlace.open(), debugPlace.open(), ...viewPlaces.map((place) => place.open())]))
     .catch(() => {})
     .finally(() => {
@@ -566,11 +689,28 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get road() {
       return road;
     },
+    // The feature switches, the rules pane and the Found pane once their modules are in; the
+    // engine's check of a proposal against the rules.
+    get features() {
+      return features;
+    },
+    get rules() {
+      return rules;
+    },
+    get found() {
+      return found;
+    },
+    // The versions pane once its module is in.
+    get versions() {
+      return versions;
+    },
+    checkRules,
+    rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, sideShown, begun]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -9,6 +9,7 @@ import * as correctness from '../../src/interface/correctness-record.js';
 import * as dom from '../../src/interface/dom.js';
 import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
+import * as flags from '../../src/interface/feature-flags.js';
 import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
@@ -38,6 +39,7 @@ window.probe = {
   circuit,
   correctness,
   examples,
+  flags,
   estimate,
   qec,
   models,

@@ -6,8 +6,10 @@ import enPage from './en/index.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enDebugger from './en/debugger.js';
+import enDevice from './en/device.js';
 import enEstimateView from './en/estimate_view.js';
 import enGenerators from './en/generators.js';
+import enHardware from './en/hardware.js';
 import enPredict from './en/predict.js';
 import enRecord from './en/record.js';
 import enRewriteView from './en/rewrite_view.js';
@@ -20,8 +22,10 @@ import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhDebugger from './zh-CN/debugger.js';
+import zhDevice from './zh-CN/device.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
 import zhGenerators from './zh-CN/generators.js';
+import zhHardware from './zh-CN/hardware.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRecord from './zh-CN/record.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
@@ -37,8 +41,10 @@ export const AREA_TABLES = {
     answer_views: enAnswerViews,
     compile_view: enCompileView,
     debugger: enDebugger,
+    device: enDevice,
     estimate_view: enEstimateView,
     generators: enGenerators,
+    hardware: enHardware,
     predict: enPredict,
     record: enRecord,
     rewrite_view: enRewriteView,
@@ -53,8 +59,10 @@ export const AREA_TABLES = {
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
     debugger: zhDebugger,
+    device: zhDevice,
     estimate_view: zhEstimateView,
     generators: zhGenerators,
+    hardware: zhHardware,
     predict: zhPredict,
     record: zhRecord,
     rewrite_view: zhRewriteView,

@@ -110,11 +110,11 @@ test('an unknown cost asks with its reason; Cancel fails the run as cancelled an
 });
 
 test('a price that moved since it was shown is asked again at the new price; the run goes at that price', async () => {
-  const { page, errors } = await openFrame({ provider_estimate: PRICED, run_on_provider: relay('provider') });
   const newPlan = MOVED.answer.plan;
-  await page.exposeFunction('provider', async (_command, args) =>
+  await session.browser.context.exposeFunction('movedPrice', async (_command, args) =>
     JSON.stringify(JSON.parse(args.plan).estimate.amount === PRICED.estimate.amount ? MOVED.answer : DONE),
   );
+  const { page, errors } = await openFrame({ provider_estimate: PRICED, run_on_provider: relay('movedPrice') });
   await chooseHardware(page);
   await page.selectOption('#vl-provider', 'moving');
   await page.evaluate(() => {
@@ -172,11 +172,12 @@ test('the jobs sent: each line, Show brings a finished job back, a running one c
     { ...done, id: 'pj-running', status: 'running' },
     { ...done, id: 'pj-held', status: 'held', error: 'the device is down' },
   ];
-  const { page, errors } = await openFrame({ provider_jobs: { jobs: listed }, provider_job: relay('provider') });
-  await page.exposeFunction('provider', async (_command, args) => {
+  // Answered from the start: the job listed as running is asked after from the page's start.
+  await session.browser.context.exposeFunction('jobsSent', async (_command, args) => {
     if (args.id === done.id) return JSON.stringify(engineAnswer('provider_job_done'));
     return JSON.stringify(args.cancel ? { ...running(args.id), status: 'cancelled' } : running(args.id));
   });
+  const { page, errors } = await openFrame({ provider_jobs: { jobs: listed }, provider_job: relay('jobsSent') });
   await chooseHardware(page);
   await page.click('#vl-hw-jobs-open');
   await page.waitForSelector('#vl-hw-jobs-list li[data-id]');

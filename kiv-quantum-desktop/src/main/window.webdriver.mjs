@@ -567,6 +567,94 @@ const shownLine = (which, shown) =>
   `window: ${which} start to the editor showing its program: ${shown.total} ms, ${shown.by} ` +
   `(${shown.page} ms of it from the page's navigation; the test saw it at ${shown.seen} ms)`;
 
+// The device section of the job settings on the real `targets` and `target`: it lists the
+// engine's four built-in synthetic targets, and a chosen one's coupling map is drawn.
+async function deviceTargetsOnTheEngine(base, at) {
+  const listed = JSON.parse((await invoke(base, at, 'targets', {})).answer);
+  const click = async (selector) => {
+    const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
+    await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  };
+  await click('#vl-device > summary');
+  const offered = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-target optgroup option').length > 0",
+    "[...document.querySelectorAll('#vl-target optgroup option')].map((o) => o.value)",
+    'the device section listed its targets',
+  );
+  assert.equal(offered.length, 4, JSON.stringify(offered));
+  assert.deepEqual(offered, listed.targets.map((t) => t.name));
+  await inPage(base, at, `const choice = document.querySelector('#vl-target');
+    choice.value = 'synthetic-ring-8';
+    choice.dispatchEvent(new Event('change'));
+    return true;`);
+  const drawn = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-device-map .vl-dev-q').length > 0",
+    `{ qubits: document.querySelectorAll('#vl-device-map .vl-dev-q').length,
+       pairs: document.querySelectorAll('#vl-device-map .vl-dev-pair').length,
+       label: document.querySelector('#vl-device-map svg').getAttribute('aria-label') }`,
+    'the chosen target was drawn',
+  );
+  const ring = listed.targets.find((t) => t.name === 'synthetic-ring-8');
+  assert.equal(drawn.qubits, ring.qubits, JSON.stringify(drawn));
+  assert.equal(drawn.pairs, ring.pairs, JSON.stringify(drawn));
+  assert.ok(drawn.label.startsWith(`synthetic-ring-8: ${ring.qubits} qubits and ${ring.pairs} coupled pairs`), JSON.stringify(drawn));
+  // No target again, for what runs after.
+  await inPage(base, at, `const choice = document.querySelector('#vl-target');
+    choice.value = '';
+    choice.dispatchEvent(new Event('change'));
+    return true;`);
+}
+
+// With a provider of the "process" kind configured whose estimate is free, the page's run
+// on "Your hardware" goes through the real provider commands with no dialog and comes back done.
+async function aFreeRunOnAProvider(base, at) {
+  writeProviders();
+  await inPage(base, at, `window.costDialogs = 0;
+    new MutationObserver(() => { if (document.querySelector('#vl-hw-confirm')) window.costDialogs += 1; })
+      .observe(document.getElementById('velmora'), { childList: true });
+    return true;`);
+  const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-where-hardware' });
+  await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  const providers = await awaitInPage(
+    base,
+    at,
+    "window.velmora.where() === 'hardware'",
+    "[...document.querySelectorAll('#vl-provider option')].map((o) => o.value)",
+    'the providers were listed',
+  );
+  assert.deepEqual(providers, ['at-once', 'later', 'queued']);
+  // The provider's device has two qubits and answers 100 shots of a Bell pair.
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)});
+    document.querySelector('#vl-shots').value = '100';
+    window.shownBefore = window.velmora.road.shown();
+    window.velmora.run();
+    return true;`);
+  const ran = await awaitInPage(
+    base,
+    at,
+    `(window.velmora.road.shown() !== window.shownBefore && !window.velmora.road.running()) ||
+     document.querySelector('#vl-state').classList.contains('bad') || window.costDialogs > 0`,
+    `{ id: window.velmora.road.shown()?.job?.id ?? null,
+       state: document.querySelector('#vl-state').textContent,
+       where: window.velmora.road.shown()?.where ?? null,
+       receipt: window.velmora.road.shown()?.job?.result?.receipt !== undefined,
+       status: document.querySelector('#vl-status').textContent,
+       dialogs: window.costDialogs }`,
+    'the run on the provider ended',
+  );
+  assert.match(ran.id ?? '', /^pj-/, JSON.stringify(ran));
+  assert.equal(ran.where, 'your provider at-once', JSON.stringify(ran));
+  assert.equal(ran.receipt, true, JSON.stringify(ran));
+  assert.match(ran.status, /^Done on your provider at-once in /, JSON.stringify(ran));
+  assert.equal(ran.dialogs, 0, JSON.stringify(ran));
+  await inPage(base, at, "window.velmora.choose('local'); return true;");
+}
+
 async function firstStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -582,6 +670,8 @@ async function firstStart(base) {
   await estimateAndCorrectionOnTheEngine(base, at);
   await connectFromTheAssistantPane(base, at);
   await drawAndSaveAnAnswer(base, at);
+  await deviceTargetsOnTheEngine(base, at);
+  await aFreeRunOnAProvider(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -1047,7 +1137,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -243,10 +243,56 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     inputs: () => inputs?.values() ?? {},
     onLint: (ok) => assistant?.linted(ok),
   });
+  // The device-target picker in the job settings: its module loads as the frame starts; until
+  // it is in, no target is chosen and its place holds the loading state.
+  let device = null;
+  let deviceModule = null;
+  const devicePlace = onOpen({
+    load: () => import('./device-pane.js'),
+    build: (m) => {
+      deviceModule = m;
+      return (device = m.devicePane({ engine, changed: (value) => settings.targetChanged(value), say, desktop, text }));
+    },
+    text,
+  });
+  const devicePicker = {
+    get node() {
+      return device?.node ?? devicePlace.node;
+    },
+    target: () => device?.target() ?? null,
+    forService: () => device?.forService() ?? null,
+    set: (value) => devicePlace.open().then((pane) => pane.set(value)),
+    showPlacement: (placement, noise) => device?.showPlacement(placement, noise),
+  };
+  // The provider road (desktop only): the hardware client, wrapped like the frame engine so
+  // that a generator is written out here first, and the where-to-run segment with its picker.
+  let hardware = null;
+  const hardwareIn = desktop
+    ? Promise.all([import('./hardware-pane.js'), import('./generator-client.js'), inputsPlace.open().catch(() => null)])
+        .then(([m, generator]) =>
+          (hardware = m.hardwareRoad({
+            invoke: shellInvoke(scope),
+            root,
+            wrap: (client) => generator.withInputs(client, () => inputs?.values() ?? {}, base),
+            place: (seg, picker) => {
+              segments.hardware = seg;
+              whereGroup.append(seg, picker);
+            },
+            choose,
+            road: () => roadPlace.open(),
+            say,
+            locale: currentLocale(),
+            text,
+          })),
+        )
+        .catch(() => null)
+    : Promise.resolve(null);
   const settings = jobSettings({
     engine,
     serviceEngine,
     where: () => where,
+    device: devicePicker,
+    hardwareEngine: () => hardware,
     program,
     setProgram,
     replaceWithOrigin,
@@ -374,12 +420,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let road = null;
   const roadControls = element('button', { type: 'button', class: 'vl-btn vl-primary', disabled: true, text: text('frame.run') });
   const roadPlace = onOpen({
-    load: () => Promise.all([import('./run-view.js'), runHistory(), import('./predict.js')]),
-    build: ([m, history, predict]) => {
+    load: () =>
+      Promise.all([import('./run-view.js'), runHistory(), import('./predict.js'), hardwareIn, devicePlace.open().catch(() => null)]),
+    build: ([m, history, predict, hardwareEngine]) => {
       road = m.runView({
         settings,
         engine,
         serviceEngine,
+        hardwareEngine,
+        device: devicePicker,
+        deviceResult: (target, ideal) => deviceModule?.deviceResult(target, ideal, text) ?? null,
         where: () => where,
         desktop,
         say,
@@ -606,6 +656,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 12: method and history lists; the side column's panes are open from the start.
   settings.refreshMethods?.();
   const inputsShown = inputsPlace.open().catch(() => {});
+  const deviceShown = devicePlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
   const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
     .then(() => features?.follow())
@@ -685,6 +736,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get visual() {
       return visual;
     },
+    // The device-target picker and the provider client once their modules have built them.
+    get device() {
+      return device;
+    },
+    get hardware() {
+      return hardware;
+    },
     // The run and result pane once its module has built it.
     get road() {
       return road;
@@ -710,7 +768,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, sideShown, begun]),
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -8,9 +8,11 @@ import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enCritiqueView from './en/critique_view.js';
 import enDebugger from './en/debugger.js';
+import enDevice from './en/device.js';
 import enEstimateView from './en/estimate_view.js';
 import enFlags from './en/flags.js';
 import enGenerators from './en/generators.js';
+import enHardware from './en/hardware.js';
 import enNovelty from './en/novelty.js';
 import enPredict from './en/predict.js';
 import enRecord from './en/record.js';
@@ -27,9 +29,11 @@ import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhCritiqueView from './zh-CN/critique_view.js';
 import zhDebugger from './zh-CN/debugger.js';
+import zhDevice from './zh-CN/device.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
 import zhFlags from './zh-CN/flags.js';
 import zhGenerators from './zh-CN/generators.js';
+import zhHardware from './zh-CN/hardware.js';
 import zhNovelty from './zh-CN/novelty.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRecord from './zh-CN/record.js';
@@ -50,9 +54,11 @@ export const AREA_TABLES = {
     compile_view: enCompileView,
     critique_view: enCritiqueView,
     debugger: enDebugger,
+    device: enDevice,
     estimate_view: enEstimateView,
     flags: enFlags,
     generators: enGenerators,
+    hardware: enHardware,
     novelty: enNovelty,
     predict: enPredict,
     record: enRecord,
@@ -71,9 +77,11 @@ export const AREA_TABLES = {
     compile_view: zhCompileView,
     critique_view: zhCritiqueView,
     debugger: zhDebugger,
+    device: zhDevice,
     estimate_view: zhEstimateView,
     flags: zhFlags,
     generators: zhGenerators,
+    hardware: zhHardware,
     novelty: zhNovelty,
     predict: zhPredict,
     record: zhRecord,

@@ -9,27 +9,30 @@ import { countBars } from './result-format.js';
 import { verdictBadge } from './verdict-view.js';
 import { answerError, messageOf } from '../engine/operations.js';
 
-export const EXAMPLE = `OPENQASM 3.0;
-defcalgrammar "openpulse";
-cal {
-  extern port d0;
-  extern port m0;
-  extern port a0;
-  frame q0 = newframe(d0, 5.0e9, 0);
-  frame r0 = newframe(m0, 7.1e9, 0);
-  frame c0 = newframe(a0, 7.1e9, 0);
-}
-defcal x $0 { play(q0, drag(0.4, 64dt, 16dt, 0.2)); }
-defcal sx $0 { play(q0, drag(0.2, 64dt, 16dt, 0.2)); }
-defcal measure $0 -> bit {
-  play(r0, gaussian_square(0.1, 200dt, 160dt, 10dt));
-  return capture_v2(c0, 200dt);
-}
-bit c;
-sx $0;
-x $0;
-c = measure $0;
-`;
+// The example's lines, each ending with a line break (written as a list, so that the
+// minified script keeps no indentation of its own).
+export const EXAMPLE = [
+  'OPENQASM 3.0;',
+  'defcalgrammar "openpulse";',
+  'cal {',
+  '  extern port d0;',
+  '  extern port m0;',
+  '  extern port a0;',
+  '  frame q0 = newframe(d0, 5.0e9, 0);',
+  '  frame r0 = newframe(m0, 7.1e9, 0);',
+  '  frame c0 = newframe(a0, 7.1e9, 0);',
+  '}',
+  'defcal x $0 { play(q0, drag(0.4, 64dt, 16dt, 0.2)); }',
+  'defcal sx $0 { play(q0, drag(0.2, 64dt, 16dt, 0.2)); }',
+  'defcal measure $0 -> bit {',
+  '  play(r0, gaussian_square(0.1, 200dt, 160dt, 10dt));',
+  '  return capture_v2(c0, 200dt);',
+  '}',
+  'bit c;',
+  'sx $0;',
+  'x $0;',
+  'c = measure $0;',
+].map((line) => `${line}\n`).join('');
 
 export const DEFAULT_SHOTS = 1000;
 const START = 'Draw the schedule of a pulse program: OpenPulse calibrations (cal, defcal) on physical qubits.';

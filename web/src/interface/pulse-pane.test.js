@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { bindsText, runText, scheduleLabel, scheduleSummary, shortNumber, shotsOf } from './pulse-pane.js';
+import { EXAMPLE, bindsText, runText, scheduleLabel, scheduleSummary, shortNumber, shotsOf } from './pulse-pane.js';
 
 test('short numbers: exponent form when very large or very small, else rounded without trailing zeros', () => {
   for (const [x, digits, shown] of [
@@ -91,4 +91,12 @@ test('the digest line names the first 12 characters of each digest the receipt b
     bindsText(run.pulse),
     'The receipt binds the program aaaaaaaaaaaa…, its calibrations bbbbbbbbbbbb…, the schedule cccccccccccc…, the device dddddddddddd… and the final state eeeeeeeeeeee…, the same bits on every platform.',
   );
+});
+
+test('the example is the pulse program the engine reads, each line ending with a line break', () => {
+  const lines = EXAMPLE.split('\n');
+  assert.equal(lines.length, 21);
+  assert.deepEqual(lines.slice(0, 2), ['OPENQASM 3.0;', 'defcalgrammar "openpulse";']);
+  assert.equal(lines.at(-2), 'c = measure $0;');
+  assert.equal(lines.at(-1), '');
 });

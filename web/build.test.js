@@ -59,11 +59,25 @@ test('the entry script holds the editor and the program pane; every other pane a
     'src/interface/compile-view.js',
     'src/editor/tools.js',
     'src/interface/texts/zh-CN/frame.js',
+    'src/interface/texts/en/frame-panes.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {
     assert.ok(!holds(entry, module), `the entry script holds ${module}`);
     const chunk = Object.keys(scripts).find((file) => opened.has(file) && holds(scripts[file].modules, module));
     assert.ok(chunk?.startsWith(`${CHUNK_FOLDER}/`), `no chunk opened on demand holds ${module}`);
+  }
+});
+
+// The frame words left out of the entry must be words only later code asks for: a word the
+// entry's own modules ask for would show as its fall-back until the first pane opens.
+test("no module of the entry script asks for a frame word that comes with the panes", async () => {
+  const { default: later } = await import('./src/interface/texts/en/frame-panes.js');
+  const own = heldBy(ENTRY_SCRIPT).filter((m) => m.startsWith('src/') && !/\/texts\/(en|zh-CN)\//.test(m));
+  assert.ok(own.length > 0);
+  for (const module of own) {
+    const source = await readFile(module, 'utf8');
+    const asked = Object.keys(later).filter((key) => source.includes(`'${key}'`) || source.includes(`"${key}"`));
+    assert.deepEqual(asked, [], module);
   }
 });
 

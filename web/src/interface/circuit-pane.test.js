@@ -1,6 +1,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { drawWidth, legendText, smellMarks } from './circuit-pane.js';
+import { paneTextsReady } from './texts/index.js';
+
+// The pane's words come with the first pane to open, as in the page.
+await paneTextsReady();
 
 test('the text drawing is as wide as its box at 7.8 px a character, 80 for no box, never under 40', () => {
   for (const [pixels, chars] of [[0, 80], [5, 80], [100, 40], [780, 100], [785, 100]]) assert.equal(drawWidth(pixels), chars, String(pixels));

@@ -2,7 +2,7 @@
 // along a path of measurement outcomes the person chooses, with the state at each step, the
 // reduced state of a few chosen qubits, the noiseless twin under noise and the tree of every
 // branch of the program's measurements in the middle.
-import { element, note, setBadge } from './dom.js';
+import { element, note, setBadge, svgElement } from './dom.js';
 import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } from './state-views.js';
 import { addArea, text as pageText } from './texts/index.js';
 import en from './texts/en/debugger.js';
@@ -100,11 +100,15 @@ export function debuggerPane({ engine, program, job = () => ({}), inputs = () =>
     text: text('debugger.start'),
   });
   const empty = element('p', { id: 'vl-debug-empty', class: 'vl-dbg-empty vl-why', text: text('debugger.empty') });
-  const button = (glyph, key) => element('button', { type: 'button', class: 'vl-btn', title: text(key), 'aria-label': text(key), disabled: true, text: glyph });
-  const toStart = button('⏮', 'debugger.to_start');
-  const back = button('◀', 'debugger.back');
-  const forward = button('▶', 'debugger.forward');
-  const toEnd = button('⏭', 'debugger.to_end');
+  // The four glyphs are drawn: the fonts of many systems lack ⏮ and ⏭.
+  const glyph = (path) =>
+    svgElement('svg', { class: 'vl-glyph', viewBox: '0 0 12 12', 'aria-hidden': 'true', focusable: 'false' }, svgElement('path', { d: path }));
+  const button = (path, key) =>
+    element('button', { type: 'button', class: 'vl-btn', title: text(key), 'aria-label': text(key), disabled: true }, glyph(path));
+  const toStart = button('M2 2h2v8H2zM10 2 4 6l6 4z', 'debugger.to_start');
+  const back = button('M9 2 3 6l6 4z', 'debugger.back');
+  const forward = button('M3 2l6 4-6 4z', 'debugger.forward');
+  const toEnd = button('M2 2l6 4-6 4zM8 2h2v8H8z', 'debugger.to_end');
   const slider = element('input', {
     type: 'range',
     id: 'vl-debug-slider',

@@ -12,7 +12,7 @@ import { jobSettings } from './job-settings.js';
 import { onOpen } from './on-open.js';
 import { programPane } from './program-pane.js';
 import { readStored, writeStored } from './stored.js';
-import { currentLocale, languageList, machineAssisted, text as pageText, textsReady } from './texts/index.js';
+import { currentLocale, languageList, machineAssisted, paneTextsReady, text as pageText, textsReady } from './texts/index.js';
 import { createEditor } from '../editor/setup.js';
 import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
 import { messageOf } from '../engine/operations.js';
@@ -444,8 +444,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // On the desktop, the update banner asks once, a while after start, and goes first.
   if (desktop) {
     setTimeout(() => {
-      import('./update-banner.js')
-        .then((m) => {
+      Promise.all([import('./update-banner.js'), paneTextsReady()])
+        .then(([m]) => {
           const banner = m.updateBanner({ engine: base, say, text });
           root.prepend(banner.node);
           return banner.check();

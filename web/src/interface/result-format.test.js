@@ -11,7 +11,10 @@ import {
   shortBits,
   whereWords,
 } from './result-format.js';
-import { text } from './texts/index.js';
+import { paneTextsReady, text } from './texts/index.js';
+
+// The views' words come with the first pane to open, as in the page.
+await paneTextsReady();
 
 test('bit strings up to 24 characters stand whole; longer ones show their ends and length', () => {
   const thirty = '1'.repeat(8) + '0'.repeat(14) + '01010101';

@@ -70,6 +70,18 @@ test('a Bell pair: started at position 0 with the back buttons disabled, one ste
   assert.deepEqual(await debugCalls(page), [requestOf('debug_bell_first'), requestOf('debug_bell_branches'), requestOf('debug_bell_0')]);
   const atStart = await controls(page);
   assert.deepEqual(atStart.disabled, [true, true, false, false]);
+  // The glyphs are drawn, not left to a font that may lack them; each button keeps its name.
+  assert.deepEqual(
+    await page.evaluate(() =>
+      [...document.querySelectorAll('.vl-dbg-controls button')].map((b) => [b.getAttribute('aria-label'), b.textContent, b.querySelectorAll('svg.vl-glyph path').length]),
+    ),
+    [
+      ['To the start', '', 1],
+      ['One step back', '', 1],
+      ['One step forward', '', 1],
+      ['To the end', '', 1],
+    ],
+  );
   assert.deepEqual(atStart.slider, ['0', String(first.length)]);
   assert.equal(atStart.position, `position 0 of ${first.length}`);
   assert.equal(atStart.next, `Next: ${first.next.label} (line ${first.next.line})`);

@@ -20,7 +20,12 @@ import { runView } from '../../src/interface/run-view.js';
 import * as stateViews from '../../src/interface/state-views.js';
 import * as stored from '../../src/interface/stored.js';
 import * as texts from '../../src/interface/texts/index.js';
+import framePanes from '../../src/interface/texts/en/frame-panes.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
+
+// The views built here directly, not through the frame's places, need the frame words the
+// places would have loaded.
+texts.addAreaKeys('en', 'frame', framePanes);
 
 window.probe = {
   answerViews,

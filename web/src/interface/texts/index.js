@@ -29,6 +29,24 @@ export function addArea(area, byLocale) {
   addAreas(Object.fromEntries(Object.entries(byLocale).map(([locale, table]) => [locale, { [area]: table }])));
 }
 
+// More keys of an area already in: the area comes in parts when only some of its words are
+// needed at the start.
+export function addAreaKeys(locale, area, table) {
+  addAreas({ [locale]: { [area]: { ...areasIn[locale]?.[area], ...table } } });
+}
+
+// The English frame words only the panes and views use, loaded once, with the first of them
+// to open (another language's start areas hold its frame area whole). Settles either way: a
+// word that did not come falls back as any missing word does.
+let paneTexts = null;
+export function paneTextsReady() {
+  paneTexts ??= import('./en/frame-panes.js').then(
+    (module) => addAreaKeys('en', 'frame', module.default),
+    () => {},
+  );
+  return paneTexts;
+}
+
 addAreas({ en: startAreas });
 
 const LOCALE_KEY = 'kiv.velmora.locale';

@@ -3,6 +3,7 @@
 // takes its areas in parts (../texts/index.js); these whole tables are what the tests read.
 import { mergeAreas } from './areas.js';
 import enPage from './en/index.js';
+import enFramePanes from './en/frame-panes.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enDebugger from './en/debugger.js';
@@ -34,6 +35,7 @@ import zhVisualEdit from './zh-CN/visual_edit.js';
 export const AREA_TABLES = {
   en: {
     ...enPage,
+    frame: { ...enPage.frame, ...enFramePanes },
     answer_views: enAnswerViews,
     compile_view: enCompileView,
     debugger: enDebugger,

@@ -89,11 +89,20 @@ export function resultLines(op, result) {
   return lines;
 }
 
+// Whether the verifier recomputed the answer's figures from its program and found them all
+// the same: "recomputed" true, or each of its parts ({"energy", "plan"}) true.
+export function recomputed(landscape) {
+  const said = landscape?.recomputed;
+  if (said === true) return true;
+  const parts = said !== null && typeof said === 'object' ? Object.values(said) : [];
+  return parts.length > 0 && parts.every((part) => part === true);
+}
+
 // The receipt line from the verification of the whole answer (null when it failed).
 export function receiptLine(check) {
   if (check?.valid === true) {
-    const recomputed = check.landscape?.recomputed === true ? ', and its energy and plan are its program’s' : '';
-    return `Sealed by ${check.signer ?? 'this engine'}; the seal verifies here, the answer holds every rule of its form (${FORM_RULES})${recomputed}.`;
+    const ours = recomputed(check.landscape) ? ', and its energy and plan are its program’s' : '';
+    return `Sealed by ${check.signer ?? 'this engine'}; the seal verifies here, the answer holds every rule of its form (${FORM_RULES})${ours}.`;
   }
   const reasons = list(check?.reasons);
   const problems = list(check?.landscape?.problems);

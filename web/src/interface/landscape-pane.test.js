@@ -81,9 +81,14 @@ test('replay, sweep and compare: their verdict lines and table lines', () => {
 });
 
 test('the receipt line: sealed and recomputed, no signer named, or not verifying with its reasons', () => {
-  const holds = receiptLine({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: true, problems: [] } });
+  const holds = receiptLine({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } });
   assert.match(holds, /^Sealed by did:key:z6Mk; the seal verifies here, the answer holds every rule of its form \(.+\), and its energy and plan are its program’s\.$/);
-  assert.match(receiptLine({ valid: true }), /^Sealed by this engine; the seal verifies here, the answer holds every rule of its form \([^)]+\)\.$/);
+  const plain = /^Sealed by this engine; the seal verifies here, the answer holds every rule of its form \([^)]+\)\.$/;
+  // Not recomputed (a sweep's), or recomputed in part only, says nothing of energy and plan.
+  for (const said of [undefined, null, false, {}, { energy: true, plan: false }]) {
+    assert.match(receiptLine({ valid: true, landscape: { recomputed: said } }), plain, JSON.stringify(said));
+  }
+  assert.match(receiptLine({ valid: true, landscape: { recomputed: true } }), /, and its energy and plan are its program’s\.$/);
   assert.equal(
     receiptLine({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } }),
     'Its receipt DOES NOT VERIFY here: bad_signature, landscape (the energy differs; the plan differs).',

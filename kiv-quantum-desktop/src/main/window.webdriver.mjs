@@ -1045,7 +1045,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -540,6 +540,70 @@ async function drawAndSaveAnAnswer(base, at) {
   assert.match(saved.slice(answer.length), /^\]\]>kiv:receipt \{"statement":"seal","receipt":\{[^\n]+\}\}\n$/);
 }
 
+// The energy-landscape pane runs its example program through the real `landscape` and its
+// receipt verifies; the pulse pane loads its example, draws its schedule through the real
+// `pulse` and runs it on the pulse simulator through `run_job`, showing counts and the
+// verdict's badge.
+async function landscapeAndPulseOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const click = async (selector) => {
+    const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+    await command(base, 'POST', `${at}/element/${found}/click`, {});
+  };
+  await inPage(base, at, "document.querySelector('#vl-land-pane').scrollIntoView(); return true;");
+  await click('#vl-land-pane > summary');
+  await awaitInPage(base, at, "document.querySelector('#vl-land-run') !== null", 'true', 'the landscape pane was built');
+  await click('#vl-land-run');
+  const landed = await awaitInPage(
+    base,
+    at,
+    "!document.querySelector('#vl-land-run').disabled && !document.querySelector('#vl-land-receipt').textContent.endsWith('…')",
+    `Object.fromEntries(['verdict', 'state', 'member', 'receipt'].map((k) => [k, document.querySelector('#vl-land-' + k).textContent]))`,
+    'the landscape run ended',
+  );
+  assert.match(landed.state, /^State \S+, energy -?[\d.]+; .+\. Replay digest \S+\.$/, JSON.stringify(landed));
+  assert.match(landed.member, /^Ran on \S+ \(.+\)\. /, JSON.stringify(landed));
+  assert.match(landed.receipt, /^Sealed by did:key:\S+; the seal verifies here, the answer holds every rule of its form \(.+\)(, and its energy and plan are its program’s)?\.$/, JSON.stringify(landed));
+
+  await inPage(base, at, "document.querySelector('#vl-pulse-pane').scrollIntoView(); return true;");
+  await click('#vl-pulse-pane > summary');
+  await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-pulse-draw') !== null && !document.querySelector('#vl-pulse-draw').disabled && !document.querySelector('#vl-pulse-summary').textContent.endsWith('…')",
+    'true',
+    'the pulse pane drew the program in the editor',
+  );
+  await click('#vl-pulse-example');
+  const scheduled = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-pulse-timeline svg') !== null && !document.querySelector('#vl-pulse-draw').disabled || /Load the pulse example/.test(document.querySelector('#vl-pulse-summary').textContent)",
+    "{ summary: document.querySelector('#vl-pulse-summary').textContent, lanes: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-lane').length, plays: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-play').length }",
+    'the pulse schedule was drawn',
+  );
+  assert.match(scheduled.summary, /^\d+ samples \(.+ ns\) at dt = .+ ns on 3 frames: 3 plays, 1 capture, 3 gate calls; the schedule is sealed and its seal verifies here\.$/, JSON.stringify(scheduled));
+  assert.deepEqual([scheduled.lanes, scheduled.plays], [3, 3], JSON.stringify(scheduled));
+  // The circuit pane above redraws the example a moment after it is loaded, which moves this
+  // button under a pointer aimed before; the page's own click on it is what a press does.
+  await inPage(base, at, "document.querySelector('#vl-pulse-run').click(); return true;");
+  const pulsed = await awaitInPage(
+    base,
+    at,
+    "!document.querySelector('#vl-pulse-run').disabled && !['', 'Integrating the schedule…'].includes(document.querySelector('#vl-pulse-result').textContent)",
+    `{ line: document.querySelector('#vl-pulse-result').textContent,
+       badge: document.querySelector('#vl-pulse-verdict .vl-badge')?.dataset.level ?? null,
+       bars: [...document.querySelectorAll('#vl-pulse-counts .vl-bar')].map((b) => [b.dataset.outcome, Number(b.dataset.count)]) }`,
+    'the pulse run ended',
+  );
+  assert.match(pulsed.line, /^\$0 → c: P\(1\) = \d\.\d{6}\. Counts .+\. Accuracy .+ The result is sealed and its seal verifies here\.$/, JSON.stringify(pulsed));
+  assert.equal(pulsed.bars.reduce((sum, [, n]) => sum + n, 0), 1000, JSON.stringify(pulsed));
+  assert.ok(pulsed.badge !== null, JSON.stringify(pulsed));
+  // The program before the example goes back into the editor, to be kept as the draft the
+  // next start shows.
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); await new Promise((r) => setTimeout(r, 500)); return true;`);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -670,6 +734,7 @@ async function firstStart(base) {
   await estimateAndCorrectionOnTheEngine(base, at);
   await connectFromTheAssistantPane(base, at);
   await drawAndSaveAnAnswer(base, at);
+  await landscapeAndPulseOnTheEngine(base, at);
   await deviceTargetsOnTheEngine(base, at);
   await aFreeRunOnAProvider(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
@@ -1137,7 +1202,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -49,13 +49,32 @@ export function signerLine(did, desktop, text = pageText) {
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
 }
 
-// The error-correction pane's engine: its operations go where runs go when that is the
-// service; every seal is checked on this host, as a run's receipt is.
-export function qecClient(engine, serviceEngine, where) {
-  return {
-    qec: (op, args) => (where() === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
-    verify: (job) => engine.verify(job),
-  };
+// A pane's engine (error correction, energy landscape, pulse): its named operations go where
+// runs go when that is the service; every seal is checked on this host, as a run's receipt is.
+export function paneClient(engine, serviceEngine, where, names) {
+  const client = { verify: (job) => engine.verify(job) };
+  for (const name of names) {
+    client[name] = (...args) => (where() === 'service' && serviceEngine ? serviceEngine : engine)[name](...args);
+  }
+  return client;
+}
+
+export const qecClient = (engine, serviceEngine, where) => paneClient(engine, serviceEngine, where, ['qec']);
+
+// A pane folded in the side column, closed at first, in English: its place goes in, and its
+// module loads, when it is first opened.
+function foldedPane({ id, cls, headingId, heading, note }, place) {
+  const fold = element(
+    'details',
+    { id, class: ['vl-pane', cls], lang: 'en' },
+    element('summary', { class: 'vl-head' }, element('h2', { id: headingId, text: heading }), note ? element('span', { class: 'vl-note', text: note }) : null),
+  );
+  fold.addEventListener('toggle', () => {
+    if (!fold.open || fold.childElementCount > 1) return;
+    fold.append(place.node);
+    place.open().catch(() => {});
+  });
+  return fold;
 }
 
 export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
@@ -467,16 +486,46 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     },
     text,
   });
-  const qecFold = element(
-    'details',
-    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details', lang: 'en' },
-    element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
-  );
-  qecFold.addEventListener('toggle', () => {
-    if (!qecFold.open || qecFold.contains(qecPlace.node) || qecFold.childElementCount > 1) return;
-    qecFold.append(qecPlace.node);
-    qecPlace.open().catch(() => {});
+  const qecFold = foldedPane({ id: 'vl-qec-pane', cls: 'vl-qec-details', headingId: 'vl-qec-h', heading: 'Error correction' }, qecPlace);
+  const landscapePlace = onOpen({
+    load: () => import('./landscape-pane.js'),
+    build: (m) => m.landscapePane({ engine: paneClient(engine, serviceEngine, () => where, ['landscape']) }),
+    text,
   });
+  const landscapeFold = foldedPane(
+    {
+      id: 'vl-land-pane',
+      cls: 'vl-qec-details',
+      headingId: 'vl-land-h',
+      heading: 'Energy landscape',
+      note: 'a state of low energy over three-state variables; a classical emulation, its joules priced',
+    },
+    landscapePlace,
+  );
+  // The pulse pane draws the program's schedule when it is first opened.
+  const pulsePlace = onOpen({
+    load: () => import('./pulse-pane.js'),
+    build: (m) => {
+      const pane = m.pulsePane({
+        engine: paneClient(engine, serviceEngine, () => where, ['pulse', 'run']),
+        source: program,
+        load: (source) => replaceWithOrigin('a pulse example', () => setProgram(source)),
+      });
+      pane.show();
+      return pane;
+    },
+    text,
+  });
+  const pulseFold = foldedPane(
+    {
+      id: 'vl-pulse-pane',
+      cls: 'vl-pulse-details',
+      headingId: 'vl-pulse-h',
+      heading: 'Pulse',
+      note: 'the schedule on frames, and a run of it under the master equation',
+    },
+    pulsePlace,
+  );
   // The assistant pane: its model client on this host, its context the program, the job
   // settings' request and the run shown; its engine the frame engine, never a provider.
   let assistant = null;
@@ -584,6 +633,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     foundPlace.node,
     roadPlace.node,
     qecFold,
+    landscapeFold,
+    pulseFold,
     versionsPlace.node,
     assistantPlace.node,
     answersPlace.node,

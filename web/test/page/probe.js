@@ -15,6 +15,8 @@ import * as hardware from '../../src/interface/hardware-pane.js';
 import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
+import * as landscape from '../../src/interface/landscape-pane.js';
+import * as pulse from '../../src/interface/pulse-pane.js';
 import * as qec from '../../src/interface/qec-pane.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
@@ -46,6 +48,8 @@ window.probe = {
   flags,
   estimate,
   qec,
+  landscape,
+  pulse,
   models,
   jobSettings,
   runView,

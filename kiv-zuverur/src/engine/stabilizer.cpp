@@ -26,10 +26,6 @@ constexpr const char* kNoisyNote =
     "noisy shots; expectations are the noiseless values times the mean sign of "
     "the frames, with standard errors";
 
-}  // namespace
-
-namespace {
-
 using Word = std::uint64_t;
 
 // Outcomes a slab holds: slabs are never moved, so a growing tally never

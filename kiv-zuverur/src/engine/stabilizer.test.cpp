@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "engine/catalog/catalog.hpp"
@@ -77,12 +78,15 @@ TEST(EstimateEntries, ScaledByTheCoefficientAndNeverShort) {
 
 using Words = std::vector<std::uint64_t>;
 
-// The outcome string of a key written out character by character.
+// The outcome string of a key written out character by character, pair by
+// pair of the key's set bits.
 std::string outcome_text(const qasm::Program& p, const Words& key) {
   std::string out(p.bit_count, '0');
-  for (std::size_t i = 0; i < p.pairs.size(); ++i) {
-    const std::uint32_t bit = p.pairs[i].second;
-    if (((key[i / 64] >> (i % 64)) & 1U) != 0 && bit < p.bit_count) out[p.bit_count - 1 - bit] = '1';
+  for (std::size_t w = 0; w < key.size(); ++w) {
+    for (std::uint64_t v = key[w]; v != 0; v &= v - 1) {
+      const std::uint32_t bit = p.pairs[w * 64 + static_cast<std::size_t>(std::countr_zero(v))].second;
+      if (bit < p.bit_count) out[p.bit_count - 1 - bit] = '1';
+    }
   }
   return out;
 }

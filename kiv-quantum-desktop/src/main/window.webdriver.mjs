@@ -575,10 +575,13 @@ async function landscapeAndPulseOnTheEngine(base, at) {
     'the pulse pane drew the program in the editor',
   );
   await click('#vl-pulse-example');
+  // The example goes in once the versions pane has recorded the text it replaces, a round
+  // trip to the engine later: the drawing to wait for is the example's.
+  await awaitInPage(base, at, "window.velmora.program().includes('defcalgrammar \"openpulse\"')", 'true', 'the pulse example was loaded');
   const scheduled = await awaitInPage(
     base,
     at,
-    "document.querySelector('#vl-pulse-timeline svg') !== null && !document.querySelector('#vl-pulse-draw').disabled || /Load the pulse example/.test(document.querySelector('#vl-pulse-summary').textContent)",
+    "document.querySelector('#vl-pulse-timeline svg') !== null && !document.querySelector('#vl-pulse-draw').disabled && / on \\d+ frames: /.test(document.querySelector('#vl-pulse-summary').textContent)",
     "{ summary: document.querySelector('#vl-pulse-summary').textContent, lanes: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-lane').length, plays: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-play').length }",
     'the pulse schedule was drawn',
   );

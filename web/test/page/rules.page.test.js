@@ -70,6 +70,19 @@ test('lines 3 to 6 between "// @lock" and "// @unlock" are held: marked in the e
 
 test('the gates field "H, cx  T" reads h, cx, t; the engine checks a proposal with the rules, or with none while "rules" is off', async () => {
   const { page, errors } = await openFrame();
+  // Each field down the pane is as tall as its label and input, with no empty band under it.
+  const tallest = await page.evaluate(() => {
+    const pane = document.querySelector('#vl-rules');
+    const wasOpen = pane.open;
+    pane.open = true;
+    const below = [...pane.querySelectorAll('.vl-field')].map((f) => {
+      const input = f.querySelector('input, select, textarea').getBoundingClientRect();
+      return f.getBoundingClientRect().bottom - input.bottom;
+    });
+    pane.open = wasOpen;
+    return Math.max(...below);
+  });
+  assert.ok(tallest < 2, `a field ends ${tallest} px below its input`);
   await heldProgram(page);
   await page.click('#vl-rules > summary');
   await page.fill('#vl-rules-gates', 'H, cx  T');

@@ -9,6 +9,10 @@
 //   {"$answer": "name"}                 that call's answer;
 //   {"$answer": "name", "member": "m"}  one member of it;
 //   {"$json": value}                    the compact JSON text of the value.
+// A call of the command "$providers" writes its argument "providers" as the provider list
+// of the configuration folder, for the provider commands after it; in a provider's
+// "command", "$fixtures" stands for the folder of REQUESTS.json and "$home" for the
+// configuration folder.
 // ANSWERS.json gets the same names, each {"command", "args", "answer"}: the
 // answer decoded from its JSON text, or {"$reject": message} when the shell
 // failed the call, the shape the stand-in bridge takes.
@@ -112,6 +116,30 @@ Json answer_of(const Velmora& state, const std::string& command, const Json& arg
   return *answer;
 }
 
+// The provider list of the configuration folder, from a "$providers" call's argument.
+Json write_providers(const Json& args, const std::filesystem::path& fixtures, const std::filesystem::path& home) {
+  if (!args.contains("providers") || !args["providers"].is_array()) fail("a \"$providers\" call names no \"providers\"");
+  Json providers = args["providers"];
+  auto put = [](std::string text, const std::string& name, const std::string& value) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+      text.replace(at, name.size(), value);
+    }
+    return text;
+  };
+  for (Json& provider : providers) {
+    if (!provider.contains("command")) continue;
+    for (Json& word : provider["command"]) {
+      word = put(put(word.get<std::string>(), "$fixtures", fixtures.string()), "$home", home.string());
+    }
+  }
+  const std::filesystem::path list = home / "config" / "kiv" / "zuverur-providers.json";
+  std::filesystem::create_directories(list.parent_path());
+  std::ofstream file(list, std::ios::binary | std::ios::trunc);
+  file << Json{{"version", 1}, {"providers", providers}}.dump() << '\n';
+  if (!file) fail("cannot write " + list.string());
+  return Json{{"providers", providers.size()}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +160,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = call["command"].get<std::string>();
     const Json args = resolve(call.value("args", Json::object()), answers);
-    Json answer = answer_of(state, command, args);
+    Json answer = command == "$providers"
+                      ? write_providers(args, std::filesystem::absolute(argv[1]).parent_path(), folder)
+                      : answer_of(state, command, args);
     answers[it.key()] = Json{{"command", command}, {"args", args}, {"answer", std::move(answer)}};
   }
 

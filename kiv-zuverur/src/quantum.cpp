@@ -1,11 +1,13 @@
 #include "quantum.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <limits>
 #include <utility>
 
 #include "domain_tags.hpp"
+#include "pool.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
 
@@ -76,29 +78,80 @@ inline Amplitude times(Amplitude e, Amplitude a) {
   return {wsub(fixed_mul(a.re, e.re), fixed_mul(a.im, e.im)), wadd(fixed_mul(a.re, e.im), fixed_mul(a.im, e.re))};
 }
 
-// Calls f(a, b) for every pair (amplitude i, amplitude i + 2^target) whose
-// index i has the target bit 0 and every bit of `controls` set.
-template <class F>
-void for_each_pair(Amplitude* amps, unsigned n_qubits, unsigned target, u64 controls, F f) {
-  const u64 size = u64{1} << n_qubits;
+// The pairs of a gate are (amplitude i, amplitude i + 2^target) for every
+// index i whose target bit is 0 and whose `controls` bits are all 1, numbered
+// 0, 1, … in increasing order of i.
+struct Pairs {
+  u64 step;  // 2^target
+  u64 controls;
+  u64 free;   // the bits a pair's lower index may vary in
+  u64 count;  // 2^(number of free bits)
+};
+
+Pairs pairs_of(unsigned n_qubits, unsigned target, u64 controls) {
   const u64 step = u64{1} << target;
-  if (controls == 0) {
-    for (u64 base = 0; base < size; base += 2 * step) {
-      Amplitude* a = amps + base;
-      Amplitude* b = a + step;
-      for (u64 i = 0; i < step; ++i) f(a[i], b[i]);
+  const u64 free = ((u64{1} << n_qubits) - 1) & ~controls & ~step;
+  return Pairs{step, controls, free, u64{1} << std::popcount(free)};
+}
+
+// The bits of `ordinal` placed, lowest first, on the set bits of `mask`.
+u64 deposit(u64 ordinal, u64 mask) {
+  u64 out = 0;
+  for (u64 m = mask; m != 0 && ordinal != 0; m &= m - 1, ordinal >>= 1) {
+    if ((ordinal & 1) != 0) out |= m & (~m + 1);
+  }
+  return out;
+}
+
+// Calls f(a, b) for the pairs first … first + count − 1.
+template <class F>
+void pairs_in(Amplitude* amps, const Pairs& p, u64 first, u64 count, F f) {
+  if (count == 0) return;
+  if (p.controls == 0) {
+    // Runs of consecutive lower indices, one per block of 2^target pairs.
+    for (u64 ord = first, end = first + count; ord < end;) {
+      const u64 low = ord & (p.step - 1);
+      const u64 run = std::min(p.step - low, end - ord);
+      Amplitude* a = amps + (((ord - low) << 1) | low);
+      Amplitude* b = a + p.step;
+      for (u64 i = 0; i < run; ++i) f(a[i], b[i]);
+      ord += run;
     }
     return;
   }
   // Walk the subsets of the free bits in increasing order.
-  const u64 free = (size - 1) & ~controls & ~step;
-  u64 x = 0;
-  do {
-    const u64 i = x | controls;
-    f(amps[i], amps[i | step]);
-    x = (x - free) & free;
-  } while (x != 0);
+  u64 x = deposit(first, p.free);
+  for (u64 k = 0; k < count; ++k) {
+    const u64 i = x | p.controls;
+    f(amps[i], amps[i | p.step]);
+    x = (x - p.free) & p.free;
+  }
 }
+
+// Pairs handed to one worker at a time; a gate with fewer than two such
+// shares runs on the calling thread alone.
+constexpr u64 kPairShare = u64{1} << 13;
+
+// Calls f(a, b) for every pair of the gate, spread over the pool's threads.
+// Pairs are disjoint and each is updated on its own, so any division of them
+// gives the same amplitudes.
+template <class F>
+void for_each_pair(Amplitude* amps, unsigned n_qubits, unsigned target, u64 controls, const pool::Pool& pool, F f) {
+  const Pairs p = pairs_of(n_qubits, target, controls);
+  const u64 shares = (p.count + kPairShare - 1) / kPairShare;
+  if (shares < 2 || pool.threads < 2) {
+    pairs_in(amps, p, 0, p.count, f);
+    return;
+  }
+  pool.each(static_cast<std::size_t>(shares), [&](std::size_t j) {
+    const u64 first = static_cast<u64>(j) * kPairShare;
+    pairs_in(amps, p, first, std::min(kPairShare, p.count - first), f);
+  });
+}
+
+// Applies the gate to the pairs of a state of n qubits under the control
+// bits `controls`.
+void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 controls, const pool::Pool& pool);
 
 ZuverurError invalid(std::string text) { return ZuverurError{ZuverurError::Invalid{std::move(text)}}; }
 
@@ -158,49 +211,112 @@ Result<Unit, ZuverurError> Circuit::validate() const {
   return Unit{};
 }
 
-Result<StateVector, ZuverurError> Circuit::simulate_from() const {
+Result<StateVector, ZuverurError> Circuit::simulate_from() const { return simulate_from(1); }
+
+namespace {
+
+// A tile: 2^15 consecutive amplitudes (512 KiB), which stay in a core's
+// cache while a run of gates acts on them.
+constexpr unsigned kTileBits = 15;
+
+u64 control_mask(const Gate& g) {
+  u64 controls = 0;
+  for (std::uint8_t c : g.controls) controls |= u64{1} << c;
+  return controls;
+}
+
+// A run of gates, all with targets inside a tile, applied tile by tile: every pair of such a gate lies in one tile, and each tile sees the
+// gates in their order, so each amplitude goes through the same updates as
+// gate after gate over the whole state. A control above the tile makes the
+// whole tile take part or not.
+void apply_tiled(std::span<Amplitude> amplitudes, std::span<const Gate> run, const pool::Pool& pool) {
+  constexpr u64 tile = u64{1} << kTileBits;
+  constexpr u64 inside = tile - 1;
+  const u64 tiles = amplitudes.size() >> kTileBits;
+  const auto one_tile = [&](std::size_t t) {
+    const u64 base = static_cast<u64>(t) << kTileBits;
+    for (const Gate& g : run) {
+      const u64 controls = control_mask(g);
+      if ((controls & ~inside & base) != (controls & ~inside)) continue;
+      apply_pairs(amplitudes.data() + base, kTileBits, g, controls & inside, pool::Pool{});
+    }
+  };
+  if (pool.threads < 2) {
+    for (u64 t = 0; t < tiles; ++t) one_tile(static_cast<std::size_t>(t));
+  } else {
+    pool.each(static_cast<std::size_t>(tiles), one_tile);
+  }
+}
+
+}  // namespace
+
+Result<StateVector, ZuverurError> Circuit::simulate_from(std::size_t threads) const {
   KIV_CHECK(validate());
   if (n_qubits >= kQubitLimit) return ZuverurError{ZuverurError::TooManyQubits{n_qubits}};
   StateVector state;
   state.n_qubits = n_qubits;
   state.amplitudes.assign(std::size_t{1} << n_qubits, Amplitude{});
   state.amplitudes[0] = {kOne, 0};
-  for (const Gate& g : gates) apply(state.amplitudes, n_qubits, g);
+  // Workers only for a state that gives each of them shares of pairs.
+  const std::size_t workers = (std::size_t{1} << n_qubits) >= 4 * kPairShare ? threads : 1;
+  pool::scoped(workers, [&](pool::Pool pool) {
+    const std::span<const Gate> all(gates);
+    for (std::size_t i = 0; i < all.size();) {
+      // Consecutive gates whose pairs stay inside a tile go over the state
+      // once, not once each.
+      std::size_t end = i;
+      while (n_qubits > kTileBits && end < all.size() && all[end].target < kTileBits) ++end;
+      if (end - i >= 2) {
+        apply_tiled(state.amplitudes, all.subspan(i, end - i), pool);
+        i = end;
+      } else {
+        apply(state.amplitudes, n_qubits, all[i], pool);
+        ++i;
+      }
+    }
+  });
   return state;
 }
 
 void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& gate) {
+  apply(amplitudes, n_qubits, gate, pool::Pool{});
+}
+
+void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& gate, const pool::Pool& pool) {
   // Callers validate; these checks only keep a broken caller from writing
   // outside the state.
   if (n_qubits >= 64 || amplitudes.size() != (std::size_t{1} << n_qubits) || gate.target >= n_qubits) {
     internal_fault("a bit-exact gate applied outside its state");
   }
-  u64 controls = 0;
   for (std::uint8_t c : gate.controls) {
     if (c >= n_qubits || c == gate.target) internal_fault("a bit-exact gate applied with a bad control");
-    controls |= u64{1} << c;
   }
-  Amplitude* amps = amplitudes.data();
+  apply_pairs(amplitudes.data(), n_qubits, gate, control_mask(gate), pool);
+}
+
+namespace {
+
+void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 controls, const pool::Pool& pool) {
   const unsigned t = gate.target;
   const std::int64_t s = kHalfSqrt2;
   switch (gate.base) {
     case BaseGate::I:
       return;
     case BaseGate::X:
-      for_each_pair(amps, n_qubits, t, controls, [](Amplitude& a, Amplitude& b) { std::swap(a, b); });
+      for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude& a, Amplitude& b) { std::swap(a, b); });
       return;
     case BaseGate::Y:
-      for_each_pair(amps, n_qubits, t, controls, [](Amplitude& a, Amplitude& b) {
+      for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude& a, Amplitude& b) {
         const Amplitude na{b.im, wneg(b.re)};
         b = {wneg(a.im), a.re};
         a = na;
       });
       return;
     case BaseGate::Z:
-      for_each_pair(amps, n_qubits, t, controls, [](Amplitude&, Amplitude& b) { b = {wneg(b.re), wneg(b.im)}; });
+      for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude&, Amplitude& b) { b = {wneg(b.re), wneg(b.im)}; });
       return;
     case BaseGate::H:
-      for_each_pair(amps, n_qubits, t, controls, [s](Amplitude& a, Amplitude& b) {
+      for_each_pair(amps, n_qubits, t, controls, pool, [s](Amplitude& a, Amplitude& b) {
         const std::int64_t ar = fixed_mul(a.re, s), ai = fixed_mul(a.im, s);
         const Amplitude na{wadd(ar, fixed_mul(b.re, s)), wadd(ai, fixed_mul(b.im, s))};
         b = {wadd(ar, fixed_mul(b.re, -s)), wadd(ai, fixed_mul(b.im, -s))};
@@ -208,10 +324,10 @@ void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& g
       });
       return;
     case BaseGate::S:
-      for_each_pair(amps, n_qubits, t, controls, [](Amplitude&, Amplitude& b) { b = {wneg(b.im), b.re}; });
+      for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude&, Amplitude& b) { b = {wneg(b.im), b.re}; });
       return;
     case BaseGate::Sdg:
-      for_each_pair(amps, n_qubits, t, controls, [](Amplitude&, Amplitude& b) { b = {b.im, wneg(b.re)}; });
+      for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude&, Amplitude& b) { b = {b.im, wneg(b.re)}; });
       return;
     case BaseGate::T:
     case BaseGate::Tdg:
@@ -225,12 +341,14 @@ void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& g
         if (gate.k == 0 || gate.k > kMaxPhaseExponent) internal_fault("a bit-exact P gate applied with a bad exponent");
         u11 = kPhase[gate.k];
       }
-      for_each_pair(amps, n_qubits, t, controls, [u11](Amplitude&, Amplitude& b) { b = times(u11, b); });
+      for_each_pair(amps, n_qubits, t, controls, pool, [u11](Amplitude&, Amplitude& b) { b = times(u11, b); });
       return;
     }
   }
   internal_fault("not a base gate: " + std::to_string(static_cast<unsigned>(gate.base)));
 }
+
+}  // namespace
 
 std::vector<std::uint64_t> StateVector::sample_shots(std::uint64_t seed, std::uint64_t shots) const {
   std::vector<std::uint64_t> counts(amplitudes.size(), 0);

@@ -19,6 +19,10 @@
 #include "hash.hpp"
 #include "result.hpp"
 
+namespace kiv_zuverur::pool {
+struct Pool;
+}
+
 namespace kiv_zuverur::quantum {
 
 // The base gates, one byte each, in their fixed order. `P` with exponent k is
@@ -117,8 +121,12 @@ struct Circuit {
   // The first problem found, as `Invalid`.
   Result<Unit, ZuverurError> validate() const;
 
-  // Validates, then runs every gate from |0…0⟩.
+  // Validates, then runs every gate from |0…0⟩ on the calling thread.
   Result<StateVector, ZuverurError> simulate_from() const;
+  // The same state, each gate's amplitude pairs shared out over `threads`
+  // threads (the caller's included) once the state is large enough; integer
+  // arithmetic on disjoint pairs, so the bits never depend on the count.
+  Result<StateVector, ZuverurError> simulate_from(std::size_t threads) const;
 
   bool operator==(const Circuit&) const = default;
 };
@@ -126,5 +134,7 @@ struct Circuit {
 // Applies one gate to a state of `n_qubits` in place. The gate must be valid
 // for that state (see `Circuit::validate`); nothing is refused here.
 void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& gate);
+// The same, the amplitude pairs shared out over the pool's threads.
+void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& gate, const pool::Pool& pool);
 
 }  // namespace kiv_zuverur::quantum

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -202,6 +203,33 @@ TEST(Apply, EveryGateFollowsTheGeneralRule) {
       EXPECT_EQ(got, want) << base_name(base) << " with " << controls.size() << " controls";
     }
   }
+}
+
+TEST(Circuit, SharedOutOverThreadsTheSameBits) {
+  // Sixteen qubits: uncontrolled gates split into four shares of pairs, one
+  // control into two, two controls run whole; targets low and high, so that
+  // runs of gates inside the two tiles alternate with gates across them.
+  splitmix::SplitMix64 rng(16);
+  Circuit c{{}, 16};
+  for (std::uint8_t q = 0; q < 16; ++q) c.gates.push_back(gate(BaseGate::H, q));
+  for (int i = 0; i < 60; ++i) {
+    const auto base = static_cast<BaseGate>(rng.next() % 10);
+    const auto target = static_cast<std::uint8_t>(rng.next() % 16);
+    std::vector<std::uint8_t> controls;
+    for (std::uint64_t k = rng.next() % 3; controls.size() < k;) {
+      const auto q = static_cast<std::uint8_t>(rng.next() % 16);
+      if (q != target && std::find(controls.begin(), controls.end(), q) == controls.end()) controls.push_back(q);
+    }
+    c.gates.push_back(gate(base, target, controls, base == BaseGate::P ? static_cast<std::uint16_t>(1 + rng.next() % 32) : 0));
+  }
+  // Gate after gate over the whole state, as the arithmetic is defined.
+  StateVector one_by_one;
+  one_by_one.n_qubits = 16;
+  one_by_one.amplitudes.assign(std::size_t{1} << 16, Amplitude{});
+  one_by_one.amplitudes[0] = {kOne, 0};
+  for (const Gate& g : c.gates) apply(one_by_one.amplitudes, 16, g);
+  EXPECT_EQ(c.simulate_from().value(), one_by_one);
+  for (const std::size_t threads : {2, 3, 8}) EXPECT_EQ(c.simulate_from(threads).value(), one_by_one) << threads;
 }
 
 TEST(Apply, IdentityUnderControlsChangesNothing) {

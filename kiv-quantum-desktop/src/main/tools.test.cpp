@@ -153,23 +153,19 @@ TEST(Telemetry, ReadsItsArgumentsFirstAndAnswersTheOperation) {
   EXPECT_EQ(call("plan", "{}"), error_json("no telemetry call plan: record or corpus"));
 }
 
-TEST(NamedOperations, EveryListedOperationIsRefusedWhileItsToolIsMissing) {
-  // Of the tools not built into the engine yet, each offered operation must
-  // say so rather than answer something that looks like a result.
+TEST(NamedOperations, StudyAnswersItsCallsAsCompactJsonOrTheirMessage) {
   const Velmora state = testing::test_state();
-  const std::vector<std::pair<std::string, std::vector<std::string>>> tools{
-      {"study",
-       {"seal_protocol", "open_protocol", "check_protocol", "assign", "probes", "score_probe", "seal_record", "measure",
-        "cohort", "ownership_items"}},
-  };
-  for (const auto& [command, names] : tools) {
-    for (const std::string& name : names) {
-      const auto answer = testing::answer_of(state, command, arguments(name, R"({"qasm":"","id":"","a":"","b":""})"));
-      ASSERT_TRUE(answer);
-      EXPECT_TRUE(answer->starts_with(R"({"error":")" + name + ": ")) << *answer;
-      EXPECT_NE(answer->find("not built into this engine yet"), std::string::npos) << *answer;
-    }
-  }
+  const auto flags = testing::answer_of(state, "study", arguments("flags", "{}"));
+  ASSERT_TRUE(flags);
+  EXPECT_TRUE(flags->starts_with(R"([{"flag":"critique","what":"the engine's critique on the live diagram"},)"))
+      << *flags;
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("ownership_items", "null")),
+            R"(["This program is mine.","I decided how it is built.","I could explain every part of it.",)"
+            R"("I would put my name to it.","I made it more than any tool did."])");
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("score_probe", R"({"probe":1})")),
+            error_json("probe: an id"));
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("Flags", "{}")),
+            error_json("Flags: no such call on the study"));
 }
 
 TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {

@@ -251,6 +251,71 @@ async function lintBadgeOnTheEngine(base, at) {
   await lintOf(bell);
 }
 
+// The critique of a cancelling pair on the real engine: `h q[0]; h q[0];` shows the engine's
+// smell under the drawing, and Show, pressed as a person presses it, marks both gates.
+async function critiqueOfACancellingPair(base, at) {
+  const pair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nh q[0];\nh q[0];\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(pair)}); return true;`);
+  const smell = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-diagram .qc-item[data-op]').length === 2 && document.querySelector('#vl-smells .vl-smell') !== null",
+    `{ kind: document.querySelector('#vl-smells .vl-smell').dataset.kind,
+       text: document.querySelector('#vl-smells .vl-smell-text').textContent,
+       where: document.querySelector('#vl-smells .vl-smell-where').textContent }`,
+    'the critique showed a smell',
+  );
+  assert.equal(smell.where, 'lines 4, 5', JSON.stringify(smell));
+  const show = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-smells .vl-smell-acts .vl-btn' }))[0];
+  await command(base, 'POST', `${at}/element/${show}/click`, {});
+  const marked = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-diagram .qc-item.qc-smell').length > 0",
+    "[...document.querySelectorAll('#vl-diagram .qc-item.qc-smell')].map((g) => g.getAttribute('data-op'))",
+    'Show marked the gates',
+  );
+  assert.deepEqual(marked, ['0', '1'], JSON.stringify(smell));
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
+// The person's edit recorded by the real `history` command after a pause in typing: a line
+// typed at the end of the Bell pair becomes a version by the person, and with "Who wrote it"
+// ticked the gutter marks that line as the person's and the example's lines as where they
+// came from.
+async function typedLineRecordedOnTheEngine(base, at) {
+  const before = await awaitInPage(
+    base,
+    at,
+    "window.velmora.versions !== null && window.velmora.versions.current() !== null",
+    'window.velmora.versions.history().versions.length',
+    'the history began',
+  );
+  const hands = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-vs-hands' }))[0];
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  // Typed at the end of the text, as the editor takes a keystroke.
+  await inPage(base, at, `const { view } = window.velmora;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed here\\n' }, userEvent: 'input.type' });
+    return true;`);
+  const recorded = await awaitInPage(
+    base,
+    at,
+    `window.velmora.versions.history().versions.length > ${before} &&
+     document.querySelector('.cm-gutters .vl-hand.vl-hand-person') !== null`,
+    `{ last: window.velmora.versions.history().versions.at(-1),
+       hands: [...document.querySelectorAll('.cm-gutters .vl-hand')].map((m) => m.className).filter((c) => c !== 'vl-hand') }`,
+    'the typed line was recorded and its hand marked',
+  );
+  assert.deepEqual(recorded.last.by, { kind: 'person' }, JSON.stringify(recorded.last));
+  assert.match(recorded.last.source, /\/\/ typed here\n$/);
+  assert.equal(recorded.hands.at(-1), 'vl-hand vl-hand-person', JSON.stringify(recorded.hands));
+  assert.ok(recorded.hands.slice(0, -1).every((c) => c === 'vl-hand vl-hand-origin'), JSON.stringify(recorded.hands));
+  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
 // A generator read at the value typed into its inputs bar: the lint badge names the value,
 // and a run goes through the real `instantiate` into the job process, which runs the program
 // written out (three qubits, so only 000 and 111 come up).
@@ -519,6 +584,73 @@ async function firstLessonOnTheEngine(base, at) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
 }
 
+// The energy-landscape pane runs its example program through the real `landscape` and its
+// receipt verifies; the pulse pane loads its example, draws its schedule through the real
+// `pulse` and runs it on the pulse simulator through `run_job`, showing counts and the
+// verdict's badge.
+async function landscapeAndPulseOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const click = async (selector) => {
+    const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+    await command(base, 'POST', `${at}/element/${found}/click`, {});
+  };
+  await inPage(base, at, "document.querySelector('#vl-land-pane').scrollIntoView(); return true;");
+  await click('#vl-land-pane > summary');
+  await awaitInPage(base, at, "document.querySelector('#vl-land-run') !== null", 'true', 'the landscape pane was built');
+  await click('#vl-land-run');
+  const landed = await awaitInPage(
+    base,
+    at,
+    "!document.querySelector('#vl-land-run').disabled && !document.querySelector('#vl-land-receipt').textContent.endsWith('…')",
+    `Object.fromEntries(['verdict', 'state', 'member', 'receipt'].map((k) => [k, document.querySelector('#vl-land-' + k).textContent]))`,
+    'the landscape run ended',
+  );
+  assert.match(landed.state, /^State \S+, energy -?[\d.]+; .+\. Replay digest \S+\.$/, JSON.stringify(landed));
+  assert.match(landed.member, /^Ran on \S+ \(.+\)\. /, JSON.stringify(landed));
+  assert.match(landed.receipt, /^Sealed by did:key:\S+; the seal verifies here, the answer holds every rule of its form \(.+\)(, and its energy and plan are its program’s)?\.$/, JSON.stringify(landed));
+
+  await inPage(base, at, "document.querySelector('#vl-pulse-pane').scrollIntoView(); return true;");
+  await click('#vl-pulse-pane > summary');
+  await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-pulse-draw') !== null && !document.querySelector('#vl-pulse-draw').disabled && !document.querySelector('#vl-pulse-summary').textContent.endsWith('…')",
+    'true',
+    'the pulse pane drew the program in the editor',
+  );
+  await click('#vl-pulse-example');
+  // The example goes in once the versions pane has recorded the text it replaces, a round
+  // trip to the engine later: the drawing to wait for is the example's.
+  await awaitInPage(base, at, "window.velmora.program().includes('defcalgrammar \"openpulse\"')", 'true', 'the pulse example was loaded');
+  const scheduled = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-pulse-timeline svg') !== null && !document.querySelector('#vl-pulse-draw').disabled && / on \\d+ frames: /.test(document.querySelector('#vl-pulse-summary').textContent)",
+    "{ summary: document.querySelector('#vl-pulse-summary').textContent, lanes: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-lane').length, plays: document.querySelectorAll('#vl-pulse-timeline .vl-pulse-play').length }",
+    'the pulse schedule was drawn',
+  );
+  assert.match(scheduled.summary, /^\d+ samples \(.+ ns\) at dt = .+ ns on 3 frames: 3 plays, 1 capture, 3 gate calls; the schedule is sealed and its seal verifies here\.$/, JSON.stringify(scheduled));
+  assert.deepEqual([scheduled.lanes, scheduled.plays], [3, 3], JSON.stringify(scheduled));
+  // The circuit pane above redraws the example a moment after it is loaded, which moves this
+  // button under a pointer aimed before; the page's own click on it is what a press does.
+  await inPage(base, at, "document.querySelector('#vl-pulse-run').click(); return true;");
+  const pulsed = await awaitInPage(
+    base,
+    at,
+    "!document.querySelector('#vl-pulse-run').disabled && !['', 'Integrating the schedule…'].includes(document.querySelector('#vl-pulse-result').textContent)",
+    `{ line: document.querySelector('#vl-pulse-result').textContent,
+       badge: document.querySelector('#vl-pulse-verdict .vl-badge')?.dataset.level ?? null,
+       bars: [...document.querySelectorAll('#vl-pulse-counts .vl-bar')].map((b) => [b.dataset.outcome, Number(b.dataset.count)]) }`,
+    'the pulse run ended',
+  );
+  assert.match(pulsed.line, /^\$0 → c: P\(1\) = \d\.\d{6}\. Counts .+\. Accuracy .+ The result is sealed and its seal verifies here\.$/, JSON.stringify(pulsed));
+  assert.equal(pulsed.bars.reduce((sum, [, n]) => sum + n, 0), 1000, JSON.stringify(pulsed));
+  assert.ok(pulsed.badge !== null, JSON.stringify(pulsed));
+  // The program before the example goes back into the editor, to be kept as the draft the
+  // next start shows.
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); await new Promise((r) => setTimeout(r, 500)); return true;`);
+}
+
 // How long the window took from the start of the application (the new session starts it) to
 // the editor holding its program. The page builds its frame, the editor with its program in
 // it, while its main script runs, before the document's DOMContentLoaded; that moment, in
@@ -546,6 +678,94 @@ const shownLine = (which, shown) =>
   `window: ${which} start to the editor showing its program: ${shown.total} ms, ${shown.by} ` +
   `(${shown.page} ms of it from the page's navigation; the test saw it at ${shown.seen} ms)`;
 
+// The device section of the job settings on the real `targets` and `target`: it lists the
+// engine's four built-in synthetic targets, and a chosen one's coupling map is drawn.
+async function deviceTargetsOnTheEngine(base, at) {
+  const listed = JSON.parse((await invoke(base, at, 'targets', {})).answer);
+  const click = async (selector) => {
+    const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
+    await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  };
+  await click('#vl-device > summary');
+  const offered = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-target optgroup option').length > 0",
+    "[...document.querySelectorAll('#vl-target optgroup option')].map((o) => o.value)",
+    'the device section listed its targets',
+  );
+  assert.equal(offered.length, 4, JSON.stringify(offered));
+  assert.deepEqual(offered, listed.targets.map((t) => t.name));
+  await inPage(base, at, `const choice = document.querySelector('#vl-target');
+    choice.value = 'synthetic-ring-8';
+    choice.dispatchEvent(new Event('change'));
+    return true;`);
+  const drawn = await awaitInPage(
+    base,
+    at,
+    "document.querySelectorAll('#vl-device-map .vl-dev-q').length > 0",
+    `{ qubits: document.querySelectorAll('#vl-device-map .vl-dev-q').length,
+       pairs: document.querySelectorAll('#vl-device-map .vl-dev-pair').length,
+       label: document.querySelector('#vl-device-map svg').getAttribute('aria-label') }`,
+    'the chosen target was drawn',
+  );
+  const ring = listed.targets.find((t) => t.name === 'synthetic-ring-8');
+  assert.equal(drawn.qubits, ring.qubits, JSON.stringify(drawn));
+  assert.equal(drawn.pairs, ring.pairs, JSON.stringify(drawn));
+  assert.ok(drawn.label.startsWith(`synthetic-ring-8: ${ring.qubits} qubits and ${ring.pairs} coupled pairs`), JSON.stringify(drawn));
+  // No target again, for what runs after.
+  await inPage(base, at, `const choice = document.querySelector('#vl-target');
+    choice.value = '';
+    choice.dispatchEvent(new Event('change'));
+    return true;`);
+}
+
+// With a provider of the "process" kind configured whose estimate is free, the page's run
+// on "Your hardware" goes through the real provider commands with no dialog and comes back done.
+async function aFreeRunOnAProvider(base, at) {
+  writeProviders();
+  await inPage(base, at, `window.costDialogs = 0;
+    new MutationObserver(() => { if (document.querySelector('#vl-hw-confirm')) window.costDialogs += 1; })
+      .observe(document.getElementById('velmora'), { childList: true });
+    return true;`);
+  const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-where-hardware' });
+  await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  const providers = await awaitInPage(
+    base,
+    at,
+    "window.velmora.where() === 'hardware'",
+    "[...document.querySelectorAll('#vl-provider option')].map((o) => o.value)",
+    'the providers were listed',
+  );
+  assert.deepEqual(providers, ['at-once', 'later', 'queued']);
+  // The provider's device has two qubits and answers 100 shots of a Bell pair.
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)});
+    document.querySelector('#vl-shots').value = '100';
+    window.shownBefore = window.velmora.road.shown();
+    window.velmora.run();
+    return true;`);
+  const ran = await awaitInPage(
+    base,
+    at,
+    `(window.velmora.road.shown() !== window.shownBefore && !window.velmora.road.running()) ||
+     document.querySelector('#vl-state').classList.contains('bad') || window.costDialogs > 0`,
+    `{ id: window.velmora.road.shown()?.job?.id ?? null,
+       state: document.querySelector('#vl-state').textContent,
+       where: window.velmora.road.shown()?.where ?? null,
+       receipt: window.velmora.road.shown()?.job?.result?.receipt !== undefined,
+       status: document.querySelector('#vl-status').textContent,
+       dialogs: window.costDialogs }`,
+    'the run on the provider ended',
+  );
+  assert.match(ran.id ?? '', /^pj-/, JSON.stringify(ran));
+  assert.equal(ran.where, 'your provider at-once', JSON.stringify(ran));
+  assert.equal(ran.receipt, true, JSON.stringify(ran));
+  assert.match(ran.status, /^Done on your provider at-once in /, JSON.stringify(ran));
+  assert.equal(ran.dialogs, 0, JSON.stringify(ran));
+  await inPage(base, at, "window.velmora.choose('local'); return true;");
+}
+
 async function firstStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -553,12 +773,17 @@ async function firstStart(base) {
   assert.equal(await command(base, 'GET', `${at}/title`), 'Velmora');
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
+  await critiqueOfACancellingPair(base, at);
+  await typedLineRecordedOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);
   await debuggerAndVisualEditorOnTheEngine(base, at);
   await estimateAndCorrectionOnTheEngine(base, at);
   await connectFromTheAssistantPane(base, at);
   await drawAndSaveAnAnswer(base, at);
+  await landscapeAndPulseOnTheEngine(base, at);
+  await deviceTargetsOnTheEngine(base, at);
+  await aFreeRunOnAProvider(base, at);
   await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
@@ -1025,7 +1250,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -30,13 +30,6 @@ constexpr double kModelShare = 0.5;
 constexpr double kNearDistance = 0.25;
 constexpr double kNarrowing = 0.05;
 
-// Three decimals, halves away from zero; a value that is not finite is null.
-Json thousandths(double value) {
-  if (!std::isfinite(value)) return Json();
-  const double shown = std::round(value * 1000.0) / 1000.0;
-  return std::isfinite(shown) ? Json(shown) : Json();
-}
-
 double model_share(const versions::Authorship& authorship) {
   if (authorship.of_gates == 0) return 0.0;
   std::uint64_t model = 0;
@@ -47,21 +40,6 @@ double model_share(const versions::Authorship& authorship) {
   return static_cast<double>(model) / static_cast<double>(authorship.of_gates);
 }
 
-// Least-squares slope of values placed at 0, 1, 2, ...; none below three.
-std::optional<double> slope(const std::vector<double>& ys) {
-  const std::size_t k = ys.size();
-  if (k < 3) return std::nullopt;
-  const double mean_x = static_cast<double>(k - 1) / 2.0;
-  const double mean_y = std::accumulate(ys.begin(), ys.end(), 0.0) / static_cast<double>(k);
-  double num = 0.0;
-  double den = 0.0;
-  for (std::size_t i = 0; i < k; ++i) {
-    const double dx = static_cast<double>(i) - mean_x;
-    num += dx * (ys[i] - mean_y);
-    den += dx * dx;
-  }
-  return num / den;
-}
 
 Json optional_number(const std::optional<double>& value) { return value ? thousandths(*value) : Json(); }
 
@@ -148,8 +126,29 @@ Json window_object(const std::vector<std::size_t>& members, const std::vector<De
   return out;
 }
 
-// "inputs" as a map of 64-bit integers; none when absent or null, or when the
-// arguments are not an object (the call's own message says what to give).
+}  // namespace
+
+std::optional<double> slope(const std::vector<double>& ys) {
+  const std::size_t k = ys.size();
+  if (k < 3) return std::nullopt;
+  const double mean_x = static_cast<double>(k - 1) / 2.0;
+  const double mean_y = std::accumulate(ys.begin(), ys.end(), 0.0) / static_cast<double>(k);
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const double dx = static_cast<double>(i) - mean_x;
+    num += dx * (ys[i] - mean_y);
+    den += dx * dx;
+  }
+  return num / den;
+}
+
+Json thousandths(double value) {
+  if (!std::isfinite(value)) return Json();
+  const double shown = std::round(value * 1000.0) / 1000.0;
+  return std::isfinite(shown) ? Json(shown) : Json();
+}
+
 Result<qasm::Inputs> inputs_of(const Json& args) {
   if (!args.is_object()) return qasm::Inputs{};
   const auto given = args.find("inputs");
@@ -158,8 +157,6 @@ Result<qasm::Inputs> inputs_of(const Json& args) {
   if (!read.ok()) return Error{"inputs: " + read.error().message};
   return read;
 }
-
-}  // namespace
 
 std::set<std::size_t> ancestry(const std::vector<versions::Version>& all, std::size_t index) {
   std::map<std::string_view, std::size_t> by_id;

@@ -34,6 +34,19 @@ struct Design {
 // run on their caller's thread and are not bounded here.
 inline constexpr std::size_t kMostDesigns = 1'000;
 
+// Three decimals, halves away from zero; a value that is not finite is null.
+// Every fraction the monitor and the study answer is written this way.
+nlohmann::ordered_json thousandths(double value);
+
+// The least-squares slope of values placed at 0, 1, 2, ...; none below
+// three values.
+std::optional<double> slope(const std::vector<double>& ys);
+
+// "inputs" of a call's arguments (or a study record) as a map of 64-bit
+// integers: none when absent or null, or when the value is not an object;
+// "inputs: {}" with the reader's description when it does not read.
+Result<qasm::Inputs> inputs_of(const nlohmann::ordered_json& args);
+
 // Runs one monitor operation by its exact name ("history", "cohort") on the
 // arguments. "inputs" is read first, whatever the name.
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);

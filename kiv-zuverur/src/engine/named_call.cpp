@@ -12,12 +12,27 @@ Status pick(std::string_view name, std::initializer_list<std::string_view> calls
   return Error{text::excerpt(name) + ": no such call on " + std::string(tool)};
 }
 
-Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key) {
+namespace {
+
+Error give(std::string_view name, std::string_view key) {
+  return Error{text::excerpt(name) + ": give \"" + std::string(key) + "\""};
+}
+
+}  // namespace
+
+Result<const nlohmann::ordered_json*> required(const nlohmann::ordered_json& args, std::string_view name,
+                                               std::string_view key) {
   if (args.is_object()) {
     const auto found = args.find(key);
-    if (found != args.end() && found->is_string()) return std::string_view(found->get_ref<const std::string&>());
+    if (found != args.end()) return &*found;
   }
-  return Error{text::excerpt(name) + ": give \"" + std::string(key) + "\""};
+  return give(name, key);
+}
+
+Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key) {
+  KIV_TRY(const nlohmann::ordered_json* found, required(args, name, key));
+  if (!found->is_string()) return give(name, key);
+  return std::string_view(found->get_ref<const std::string&>());
 }
 
 }  // namespace kiv_zuverur::engine::named_call

@@ -16,6 +16,11 @@ namespace kiv_zuverur::engine::named_call {
 // {tool}", for example "list: no such call on the rules".
 Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool);
 
+// The member `key` of a call's arguments, whatever its type; when the
+// arguments are not an object or lack it, "{name}: give \"{key}\"".
+Result<const nlohmann::ordered_json*> required(const nlohmann::ordered_json& args, std::string_view name,
+                                               std::string_view key);
+
 // The text member `key` of a call's arguments; when the arguments are not an
 // object, or the member is missing or not a string, "{name}: give \"{key}\"".
 Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key);

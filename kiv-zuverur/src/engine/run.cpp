@@ -31,6 +31,7 @@
 #include "engine/verdict/verdict.hpp"
 #include "engine/verdict/entry.hpp"
 #include "json.hpp"
+#include "pool.hpp"
 #include "qasm/dyadic.hpp"
 #include "quantum.hpp"
 #include "splitmix.hpp"
@@ -83,23 +84,30 @@ Json counts(Tally tally) {
     return a.first < b.first;
   });
   const std::size_t w = pairs.empty() || pairs.front().first.empty() ? 1 : pairs.front().first.size();
+  const std::size_t keep = counts_kept(w);
+  const std::uint64_t distinct = pairs.size();
+  std::uint64_t omitted = 0;
+  for (std::size_t i = keep; i < pairs.size(); ++i) omitted += pairs[i].second;
+  if (pairs.size() > keep) pairs.resize(keep);
+  return counts_members(std::move(pairs), distinct, omitted);
+}
+
+std::size_t counts_kept(std::size_t width) {
   constexpr std::size_t kText = 16777216;
-  const std::size_t keep = std::min<std::size_t>(std::max<std::size_t>(kText / w, 1), 65536);
+  return std::min<std::size_t>(std::max<std::size_t>(kText / std::max<std::size_t>(width, 1), 1), 65536);
+}
+
+Json counts_members(std::vector<std::pair<std::string, std::uint64_t>> kept, std::uint64_t distinct,
+                    std::uint64_t omitted) {
   Json object = Json::object();
   // The outcomes are distinct, so they are appended without the look-up an
   // insertion into an ordered object makes (quadratic in their number).
   auto& members = *object.get_ptr<Json::object_t*>();
-  std::uint64_t omitted = 0;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (i < keep) {
-      members.Container::emplace_back(std::move(pairs[i].first), Json(pairs[i].second));
-    } else {
-      omitted += pairs[i].second;
-    }
-  }
+  members.reserve(kept.size());
+  for (auto& [outcome, count] : kept) members.Container::emplace_back(std::move(outcome), Json(count));
   Json out = Json::object();
   out["counts"] = std::move(object);
-  out["distinct_outcomes"] = static_cast<std::uint64_t>(pairs.size());
+  out["distinct_outcomes"] = distinct;
   out["omitted_shots"] = omitted;
   return out;
 }
@@ -274,8 +282,10 @@ Status statevector(const catalog::Request& form, const registry::Job& job, Json&
   return success();
 }
 
-// ⟨ψ|P|ψ⟩ on the fixed-point state, summed exactly and rounded once.
-double exact_expectation(const quantum::StateVector& state, const catalog::Observable& o) {
+// ⟨ψ|P|ψ⟩ on the fixed-point state, summed exactly and rounded once. The
+// sums are integers, so the shares they are split into over the pool's
+// threads never change them.
+double exact_expectation(const quantum::StateVector& state, const catalog::Observable& o, const pool::Pool& pool) {
   std::uint64_t xmask = 0, zmask = 0, y = 0;
   for (const auto& [q, letter] : o.factors) {
     const std::uint64_t bit = std::uint64_t{1} << q;
@@ -289,19 +299,27 @@ double exact_expectation(const quantum::StateVector& state, const catalog::Obser
       zmask |= bit;
     }
   }
-  __int128 real = 0, imag = 0;
   const auto& a = state.amplitudes;
-  for (std::uint64_t k = 0; k < a.size(); ++k) {
-    const std::uint64_t f = k ^ xmask;
-    const __int128 rk = a[k].re, ik = a[k].im, rf = a[f].re, imf = a[f].im;
-    __int128 re_part = rk * rf + ik * imf;
-    __int128 im_part = ik * rf - rk * imf;
-    if ((std::popcount(k & zmask) & 1) != 0) {
-      re_part = -re_part;
-      im_part = -im_part;
+  const auto sums = pool.split(a.size(), pool.divide(a.size()).parts, [&](std::size_t first, std::size_t end) {
+    __int128 real = 0, imag = 0;
+    for (std::uint64_t k = first; k < end; ++k) {
+      const std::uint64_t f = k ^ xmask;
+      const __int128 rk = a[k].re, ik = a[k].im, rf = a[f].re, imf = a[f].im;
+      __int128 re_part = rk * rf + ik * imf;
+      __int128 im_part = ik * rf - rk * imf;
+      if ((std::popcount(k & zmask) & 1) != 0) {
+        re_part = -re_part;
+        im_part = -im_part;
+      }
+      real += re_part;
+      imag += im_part;
     }
-    real += re_part;
-    imag += im_part;
+    return std::pair<__int128, __int128>{real, imag};
+  });
+  __int128 real = 0, imag = 0;
+  for (const auto& [r, i] : sums) {
+    real += r;
+    imag += i;
   }
   __int128 sum = 0;
   switch (y % 4) {
@@ -316,7 +334,8 @@ double exact_expectation(const quantum::StateVector& state, const catalog::Obser
 Status exact(const catalog::Request& form, Json& document) {
   const Program& program = form.program;
   KIV_TRY(auto lowered, program.dyadic_with_report());
-  auto simulated = lowered.first.simulate_from();
+  const std::size_t threads = zuverur_sv::processor_count();
+  auto simulated = lowered.first.simulate_from(threads);
   if (!simulated) return simulated.error().to_error();
   const quantum::StateVector& state = simulated.value();
   document["accuracy"] = exact_accuracy(lowered.second);
@@ -331,9 +350,11 @@ Status exact(const catalog::Request& form, Json& document) {
   }
   if (!form.observables.empty()) {
     Json list = Json::array();
-    for (const catalog::Observable& o : form.observables) {
-      list.push_back(expectation_entry(o, o.coefficient * exact_expectation(state, o)));
-    }
+    pool::scoped(threads, [&](pool::Pool pool) {
+      for (const catalog::Observable& o : form.observables) {
+        list.push_back(expectation_entry(o, o.coefficient * exact_expectation(state, o, pool)));
+      }
+    });
     document["expectations"] = std::move(list);
   }
   if (!form.amplitudes.empty()) {
@@ -368,11 +389,10 @@ Status stabilizer(const catalog::Request& form, Json& document) {
     std::vector<std::uint32_t> measured;
     measured.reserve(program.pairs.size());
     for (const auto& pair : program.pairs) measured.push_back(pair.first);
-    Tally tally;
-    for (const auto& [key, count] : support.sampler(measured).counts(form.shots, form.seed)) {
-      tally[outcome_of(program, key)] += count;
-    }
-    write_counts(document, std::move(tally));
+    PackedTally tally(program);
+    support.sampler(measured).stream(form.shots, form.seed, sampling_threads(),
+                                     [&](const zuverur_tableau::KeyBlock& b) { tally_block(tally, b); });
+    merge(document, tally.members());
     document["outcome_dimension"] = static_cast<std::uint64_t>(support.basis.size());
   }
   if (!form.observables.empty()) document["expectations"] = Json(std::move(expectations));

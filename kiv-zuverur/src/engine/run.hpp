@@ -49,6 +49,15 @@ std::vector<std::uint64_t> sample_distribution(std::span<const double> probabili
 // (ties by outcome), at most as many outcomes as keep the text bounded.
 Json counts(Tally tally);
 
+// How many outcomes "counts" keeps when the first in order has `width`
+// characters: 16777216 characters' worth, at least 1, at most 65536.
+std::size_t counts_kept(std::size_t width);
+
+// The counts members from the outcomes kept, already in order, the number of
+// distinct outcomes and the shots of those left out.
+Json counts_members(std::vector<std::pair<std::string, std::uint64_t>> kept, std::uint64_t distinct,
+                    std::uint64_t omitted);
+
 // Copies the members of `extra` into `target` (both objects; otherwise
 // nothing changes): a member already present keeps its place.
 void merge(Json& target, Json extra);

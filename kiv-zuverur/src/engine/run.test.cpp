@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
 #include "engine/catalog/job_request.hpp"
 #include "engine/registry/mod.hpp"
+#include "hash.hpp"
 #include "json.hpp"
 #include "qasm/read.hpp"
 #include "splitmix.hpp"
@@ -892,6 +894,146 @@ TEST(Frame, ExpectationEntriesMatchTheObservables) {
   // A walk that answers fewer values must not drop the last observable.
   EXPECT_EQ(weighed_entries(two, std::span(values).first(1)).error().message,
             "internal: the dynamic walk gave 1 expectation values for 2 observables");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::run
+
+namespace kiv_zuverur::engine::run {
+namespace {
+
+// ---- the same documents whatever the thread count ----
+
+// A seeded random Clifford program: `layers` layers of one of h, s, sdg, sx,
+// x, y, z on every qubit, each followed by cx, cz, cy or swap on a random
+// pairing; every qubit measured into its own bit, and qubit 0 measured once
+// more into the last bit, so that one bit is written twice.
+Fixture clifford_layers(std::uint32_t n, int layers, std::uint64_t seed) {
+  splitmix::SplitMix64 gen(seed);
+  std::vector<Op> ops;
+  const Kind one[] = {Kind::H, Kind::S, Kind::Sdg, Kind::Sx, Kind::X, Kind::Y, Kind::Z};
+  const Kind two[] = {Kind::Cx, Kind::Cz, Kind::Cy, Kind::Swap};
+  std::vector<std::uint32_t> order(n);
+  for (int l = 0; l < layers; ++l) {
+    const Kind k = one[gen.next() % 7];
+    for (std::uint32_t q = 0; q < n; ++q) ops.push_back(Op{k, {q}, {}});
+    for (std::uint32_t q = 0; q < n; ++q) order[q] = q;
+    for (std::uint32_t q = n; q > 1; --q) std::swap(order[q - 1], order[gen.next() % q]);
+    for (std::uint32_t q = 0; q + 1 < n; q += 2) ops.push_back(Op{two[gen.next() % 4], {order[q], order[q + 1]}, {}});
+  }
+  std::vector<qasm::Pair> pairs;
+  for (std::uint32_t q = 0; q < n; ++q) pairs.push_back({q, q});
+  pairs.push_back({0, n - 1});
+  return Fixture(n, std::move(ops), std::move(pairs), n);
+}
+
+// Sixteen qubits of H, T, CX, CCX and a dyadic rotation: 2^16 amplitudes,
+// enough for the exact kernels to share out most gates.
+Fixture exact_sixteen() {
+  std::vector<Op> ops;
+  for (std::uint32_t q = 0; q < 16; ++q) ops.push_back(Op{Kind::H, {q}, {}});
+  for (int round = 0; round < 3; ++round) {
+    for (std::uint32_t q = 0; q < 16; q += 2) ops.push_back(Op{Kind::T, {q}, {}});
+    for (std::uint32_t q = 0; q + 1 < 16; ++q) ops.push_back(Op{Kind::Cx, {q, q + 1}, {}});
+    ops.push_back(Op{Kind::Rz, {7}, {std::numbers::pi / 8}});
+    ops.push_back(Op{Kind::Ccx, {3, 9, 14}, {}});
+    for (std::uint32_t q = 1; q < 16; q += 3) ops.push_back(Op{Kind::H, {q}, {}});
+  }
+  std::vector<qasm::Pair> pairs;
+  for (std::uint32_t q = 0; q < 16; ++q) pairs.push_back({q, q});
+  Fixture f(16, std::move(ops), std::move(pairs), 16);
+  f.form.observables = {obs("Z0Z1", 1.0, {{0, 'Z'}, {1, 'Z'}}), obs("X2Y3", -0.5, {{2, 'X'}, {3, 'Y'}})};
+  f.form.amplitudes = {"0000000000000000", "1010101010101010"};
+  return f;
+}
+
+// Every sampled document of the stabilizer and exact methods, as a digest,
+// pinned for a table of seeds, and the same on 1, 2, 3 and 8 threads.
+TEST(Documents, SameBitsForASeedOnAnyThreadCount) {
+  struct Case {
+    const char* name;
+    std::function<Fixture()> make;
+    const char* method;
+  };
+  const Case cases[] = {
+      {"bell", [] {
+         Fixture f = bell();
+         f.form.shots = 5000;
+         return f;
+       }, "stabilizer"},
+      {"forty qubits", [] {
+         Fixture f = clifford_layers(40, 8, 11);
+         f.form.shots = 3000;
+         f.form.observables = {obs("Z0Z1", 1.0, {{0, 'Z'}, {1, 'Z'}})};
+         return f;
+       }, "stabilizer"},
+      {"three key words", [] {
+         Fixture f = clifford_layers(130, 5, 12);
+         f.form.shots = 2500;
+         return f;
+       }, "stabilizer"},
+      {"a few qubits, many shots", [] {
+         Fixture f = clifford_layers(6, 4, 13);
+         f.form.shots = 20000;
+         return f;
+       }, "stabilizer"},
+      {"noisy", [] {
+         Fixture f = clifford_layers(40, 6, 14);
+         f.form.noise = catalog::BuiltinNoise{
+             .depolarizing_1q = 0.01, .depolarizing_2q = 0.02, .dephasing = 0.005, .readout = 0.01};
+         f.form.shots = 9000;
+         f.form.observables = {obs("Z0Z1", 1.0, {{0, 'Z'}, {1, 'Z'}}), obs("X5", 2.0, {{5, 'X'}})};
+         f.form.options = Json::parse(R"({"trajectories":9000})");
+         return f;
+       }, "stabilizer"},
+      {"measure, reset, measure", [] {
+         Fixture f = measure_reset_measure();
+         f.form.shots = 3000;
+         return f;
+       }, "stabilizer"},
+      {"exact", [] {
+         Fixture f = exact_sixteen();
+         f.form.shots = 3000;
+         return f;
+       }, "exact"},
+  };
+  struct Pin {
+    const char* name;
+    std::uint64_t seed;
+    const char* digest;
+  };
+  const Pin pins[] = {
+      {"bell", 1, "bfe5146111adc991"},
+      {"bell", 0xffffffffffffffff, "5bf858e3fd766ca8"},
+      {"forty qubits", 0, "58b12f7c7be43778"},
+      {"forty qubits", 1, "3c94518d588f709e"},
+      {"forty qubits", 0x9e3779b97f4a7c15, "23ed89104c4280a9"},
+      {"three key words", 1, "37209bc7d281c465"},
+      {"three key words", 7, "4cf8b9d606b938b7"},
+      {"a few qubits, many shots", 1, "21335d4f4c9cf0ec"},
+      {"a few qubits, many shots", 123456789, "a5adfe70cec96471"},
+      {"noisy", 1, "3bc2308cdfcaea7d"},
+      {"noisy", 42, "078a949ac35ff07a"},
+      {"measure, reset, measure", 1, "c57c91a22933c051"},
+      {"measure, reset, measure", 5, "b65666015b1db2df"},
+      {"exact", 1, "36f351e274a75880"},
+      {"exact", 0xffffffffffffffff, "c8d00c50982db0f6"},
+  };
+  for (const Pin& pin : pins) {
+    const Case* c = nullptr;
+    for (const Case& k : cases) {
+      if (std::string_view(k.name) == pin.name) c = &k;
+    }
+    ASSERT_NE(c, nullptr) << pin.name;
+    for (const std::size_t threads : {1, 2, 3, 8}) {
+      const zuverur_sv::ProcessorOverride processors(threads);
+      Fixture f = c->make();
+      f.form.seed = pin.seed;
+      RUN_OK(doc, f.run(c->method));
+      const std::string digest = hash::hex(hash::blake3(json::dump(*doc))).substr(0, 16);
+      EXPECT_EQ(digest, pin.digest) << pin.name << ", seed " << pin.seed << ", " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The stabilizer method's noisy road: the program's Clifford lowering with
 // the job's noise as Pauli-frame steps, sampled against one noiseless
-// tableau run; and the outcome strings both of its roads write.
+// tableau run; and what both of its roads share: the threads they sample on
+// and the tally their sampled blocks go into.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -19,6 +22,7 @@ struct Program;
 namespace kiv_zuverur::zuverur_tableau {
 struct Clifford;
 struct FrameStep;
+struct KeyBlock;
 }  // namespace kiv_zuverur::zuverur_tableau
 namespace kiv_zuverur::engine::catalog {
 struct Observable;
@@ -36,15 +40,52 @@ using CliffordOps = std::vector<std::pair<std::vector<zuverur_tableau::Clifford>
 // (or negative, or NaN) is left out; the readout flip is no step.
 std::vector<zuverur_tableau::FrameStep> frame_steps(const CliffordOps& ops, const zuverur_noisy::BuiltinNoise& noise);
 
-// The outcome string of a sampled key: bit i of the key is measurement pair
-// i's value; a bit written by several pairs reads 1 when any of them does.
-std::string outcome_of(const qasm::Program& program, const std::vector<std::uint64_t>& key);
-
 // One {"observable", "coeff", "value", "stderr"} per observable from its
 // (mean, standard error); fewer estimates than observables is a fault of
 // the sampler, never a shorter list.
 Result<nlohmann::ordered_json> estimate_entries(std::span<const catalog::Observable> observables,
                                                 std::span<const std::pair<double, double>> estimates);
+
+// Sampled outcomes tallied as they arrive, each distinct outcome held once as
+// the classical bits it writes, packed 64 to a word: no outcome string is made
+// while the shots stream in, and at the end only the outcomes the counts
+// members keep become strings.
+class PackedTally {
+ public:
+  // The program gives the measurement pairs (pair i writes its value into
+  // classical bit `pairs[i].second`) and the bit count.
+  explicit PackedTally(const qasm::Program& program);
+
+  // Adds `count` shots of a measured key: bit i (bit i mod 64 of word i/64)
+  // is pair i's value. A classical bit several pairs write reads 1 when any
+  // of them does; bits no pair writes stay 0.
+  void add(const std::uint64_t* key, std::uint64_t count);
+
+  // {"counts", "distinct_outcomes", "omitted_shots"} exactly as `counts`
+  // writes them for the same outcome strings.
+  nlohmann::ordered_json members() const;
+
+ private:
+  const std::uint64_t* bits_of(std::size_t entry) const;
+  std::uint64_t* place(std::size_t entry);
+  void grow_index();
+
+  std::vector<std::uint32_t> bit_of_pair_;  // the classical bit pair i writes
+  bool direct_ = false;                     // key bit i is classical bit i for every i
+  std::size_t bit_count_ = 0;
+  std::size_t width_ = 0;  // words of classical bits
+  std::vector<std::uint64_t> scratch_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> slabs_;  // the outcomes, a fixed number to a slab
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::uint32_t> index_;  // open addressing: entry + 1, 0 when free
+};
+
+// The threads a stabilizer job samples on: the processors it may run on, at
+// most eight. Its results are the same on any number.
+std::size_t sampling_threads();
+
+// Adds every outcome of a sampled block to the tally.
+void tally_block(PackedTally& tally, const zuverur_tableau::KeyBlock& block);
 
 // The stabilizer arm for a job with a noise model: writes "accuracy", the
 // counts when shots are asked and "expectations" when observables are.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/run.hpp"
 #include "json.hpp"
+#include "qasm/program.hpp"
+#include "splitmix.hpp"
 #include "zuverur_tableau/frames.hpp"
 
 namespace kiv_zuverur::engine::run {
@@ -71,6 +74,75 @@ TEST(EstimateEntries, ScaledByTheCoefficientAndNeverShort) {
   ASSERT_FALSE(short_list.ok());
   EXPECT_TRUE(short_list.error().is_internal()) << short_list.error().message;
   EXPECT_EQ(short_list.error().message, "internal: the Pauli frames gave 1 expectation values for 2 observables");
+}
+
+using Words = std::vector<std::uint64_t>;
+
+// The outcome string of a key written out character by character, pair by
+// pair of the key's set bits.
+std::string outcome_text(const qasm::Program& p, const Words& key) {
+  std::string out(p.bit_count, '0');
+  for (std::size_t w = 0; w < key.size(); ++w) {
+    for (std::uint64_t v = key[w]; v != 0; v &= v - 1) {
+      const std::uint32_t bit = p.pairs[w * 64 + static_cast<std::size_t>(std::countr_zero(v))].second;
+      if (bit < p.bit_count) out[p.bit_count - 1 - bit] = '1';
+    }
+  }
+  return out;
+}
+
+qasm::Program measuring(std::vector<qasm::Pair> pairs, std::uint32_t bits) {
+  qasm::Program p;
+  p.pairs = std::move(pairs);
+  p.bit_count = bits;
+  return p;
+}
+
+qasm::Program each_into_its_own(std::uint32_t bits) {
+  std::vector<qasm::Pair> pairs;
+  for (std::uint32_t b = 0; b < bits; ++b) pairs.push_back({b, b});
+  return measuring(std::move(pairs), bits);
+}
+
+TEST(PackedTally, WritesWhatTheStringTallyWrites) {
+  struct Case {
+    const char* name;
+    qasm::Program program;
+    std::size_t distinct;  // keys drawn from this many random ones
+    std::size_t adds;
+  };
+  const Case cases[] = {
+      {"each pair its own bit, three words", each_into_its_own(130), 40, 300},
+      {"shared, unwritten and out-of-range bits", measuring({{0, 2}, {1, 0}, {2, 2}, {3, 7}}, 4), 16, 200},
+      {"no bits", measuring({}, 0), 1, 5},
+      {"pairs in another order", measuring({{0, 1}, {1, 0}, {2, 65}, {3, 64}}, 66), 12, 100},
+      // 2^21 characters an outcome: "counts" keeps 8 of the 12.
+      {"kept by the bound", each_into_its_own(1U << 21), 12, 30},
+  };
+  splitmix::SplitMix64 gen(3);
+  for (const Case& c : cases) {
+    const std::size_t width = (c.program.pairs.size() + 63) / 64;
+    std::vector<Words> keys;
+    for (std::size_t k = 0; k < c.distinct; ++k) {
+      Words key(width, 0);
+      // A few random bits: ties of count are frequent, so the order by
+      // outcome is exercised.
+      for (int b = 0; b < 6 && !c.program.pairs.empty(); ++b) {
+        const std::size_t i = gen.next() % c.program.pairs.size();
+        key[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+      keys.push_back(key);
+    }
+    PackedTally packed(c.program);
+    Tally strings;
+    for (std::size_t a = 0; a < c.adds; ++a) {
+      const Words& key = keys[gen.next() % keys.size()];
+      const std::uint64_t count = 1 + gen.next() % 2;
+      packed.add(key.data(), count);
+      strings[outcome_text(c.program, key)] += count;
+    }
+    EXPECT_EQ(json::dump(packed.members()), json::dump(counts(std::move(strings)))) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <tuple>
 
+#include "splitmix.hpp"
 #include "zuverur_match/models.test.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
@@ -126,6 +128,40 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
     ASSERT_TRUE(d.ok()) << d.error().debug();
     EXPECT_EQ(d->observables, m.observables) << testing::PrintToString(m.detectors);
   }
+}
+
+// The answers of many random shots of a distance-5 memory, folded into one
+// number as today's decoder gives them: a change to the path searches or the
+// matcher that picks another correction for any shot, on a tie included,
+// changes the number.
+TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.005));
+  ASSERT_TRUE(circuit.ok());
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model.ok());
+  auto graph = MatchingGraph::from_model(*model);
+  ASSERT_TRUE(graph.ok());
+  const auto& mechanisms = model->mechanisms;
+  splitmix::SplitMix64 draw(2026);
+  std::uint64_t folded = 14695981039346656037ULL;
+  const auto fold = [&folded](std::uint64_t v) { folded = (folded ^ v) * 1099511628211ULL; };
+  for (int shot = 0; shot < 1500; ++shot) {
+    std::vector<std::uint32_t> fired;
+    const std::uint64_t faults = 1 + draw.next() % 12;
+    for (std::uint64_t f = 0; f < faults; ++f) {
+      std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
+      std::sort(flips.begin(), flips.end());
+      std::vector<std::uint32_t> merged;
+      std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(), std::back_inserter(merged));
+      fired = std::move(merged);
+    }
+    const auto d = decode_edges(*graph, fired);
+    ASSERT_TRUE(d.ok()) << d.error().debug();
+    fold(d->observables);
+    fold(d->edges.size());
+    for (const GraphEdge& e : d->edges) fold((std::uint64_t{e.first} << 32) | e.second);
+  }
+  EXPECT_EQ(folded, 3627309603483300084ULL);
 }
 
 }  // namespace

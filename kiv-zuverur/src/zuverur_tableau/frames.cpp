@@ -297,9 +297,9 @@ splitmix::SplitMix64 batch_generator(std::uint64_t seed, std::uint64_t batch) {
   return splitmix::SplitMix64(((batch * 0xd1b54a32d192ed03ULL) ^ seed ^ 0xf4a3e5a50001ULL) + splitmix::kIncrement);
 }
 
-TableauResult<std::vector<OutcomeCount>> frame_counts(std::uint32_t n, std::span<const FrameStep> steps,
-                                                      std::span<const std::uint32_t> measured, double readout,
-                                                      std::uint64_t shots, std::uint64_t seed, std::size_t threads) {
+TableauResult<Unit> frame_counts_each(std::uint32_t n, std::span<const FrameStep> steps,
+                                      std::span<const std::uint32_t> measured, double readout, std::uint64_t shots,
+                                      std::uint64_t seed, std::size_t threads, const KeySink& sink) {
   auto gates = frame_gates(n, steps);
   if (!gates) return gates.error();
   if (!is_probability(readout)) return TableauError::not_probability(text::display(readout));
@@ -308,31 +308,37 @@ TableauResult<std::vector<OutcomeCount>> frame_counts(std::uint32_t n, std::span
   for (const std::uint32_t q : measured) {
     if (q >= n) return TableauError::qubit_out_of_range(q, n);
   }
-  std::vector<OutcomeCount> out;
-  if (shots == 0) return out;
+  if (shots == 0) return Unit{};
   const std::vector<Word> reference = tableau->support().sampler(measured).shift;
   tableau = Tableau{};  // only the reference is needed from here on
   const BatchPlan plan(shots);
-  std::vector<KeyCounts> batches = frame_batches(shots, threads, [&](std::uint64_t i, std::size_t batch_shots) {
-    splitmix::SplitMix64 gen = batch_generator(seed, i);
-    const Frames f = run_steps(n, steps, plan.words, gen);
-    return count_batch(f, measured, reference, readout, batch_shots, gen);
-  });
-  // The batches' tallies joined in batch order and tallied once more.
+  frame_batches_each(
+      shots, threads,
+      [&](std::uint64_t i, std::size_t batch_shots) {
+        splitmix::SplitMix64 gen = batch_generator(seed, i);
+        const Frames f = run_steps(n, steps, plan.words, gen);
+        return count_batch(f, measured, reference, readout, batch_shots, gen);
+      },
+      [&](std::uint64_t, const KeyCounts& b) { sink(KeyBlock{b.keys, b.width, b.counts.size(), b.counts}); });
+  return Unit{};
+}
+
+TableauResult<std::vector<OutcomeCount>> frame_counts(std::uint32_t n, std::span<const FrameStep> steps,
+                                                      std::span<const std::uint32_t> measured, double readout,
+                                                      std::uint64_t shots, std::uint64_t seed, std::size_t threads) {
+  // The batches' tallies joined and tallied once more: sorting makes the
+  // order they arrived in irrelevant.
   const std::size_t width = (measured.size() + 63) / 64;
   KeyCounts joined;
-  std::size_t distinct = 0;
-  for (const KeyCounts& b : batches) distinct += b.counts.size();
-  joined.keys.reserve(distinct * width);
-  joined.counts.reserve(distinct);
-  for (KeyCounts& b : batches) {
+  auto ran = frame_counts_each(n, steps, measured, readout, shots, seed, threads, [&](const KeyBlock& b) {
     joined.keys.insert(joined.keys.end(), b.keys.begin(), b.keys.end());
     joined.counts.insert(joined.counts.end(), b.counts.begin(), b.counts.end());
-    b = KeyCounts{};
-  }
+  });
+  if (!ran) return ran.error();
   const KeyCounts merged =
       tally_rows(joined.keys, joined.counts.size(), width, [&](std::size_t r) { return joined.counts[r]; });
   joined = KeyCounts{};
+  std::vector<OutcomeCount> out;
   out.reserve(merged.counts.size());
   for (std::size_t i = 0; i < merged.counts.size(); ++i) {
     const auto first = merged.keys.begin() + static_cast<std::ptrdiff_t>(i * width);

@@ -103,43 +103,47 @@ struct BatchPlan {
 splitmix::SplitMix64 batch_generator(std::uint64_t seed, std::uint64_t batch);
 
 // Runs `run(batch index, batch shots)` for every batch of `shots` shots and
-// returns the results in batch order. With threads 0 or 1 (or one batch) the
-// batches run in order on the calling thread; otherwise up to `threads`
-// scoped workers take batch indices from a shared counter.
+// hands each result to `take(batch index, result)` as soon as its batch has
+// run, one call at a time: in batch order with threads 0 or 1 (or one batch),
+// where everything runs on the calling thread; otherwise in the order up to
+// `threads` scoped workers, taking batch indices from a shared counter,
+// finish them.
+template <class Run, class Take>
+void frame_batches_each(std::uint64_t shots, std::size_t threads, const Run& run, const Take& take) {
+  const BatchPlan plan(shots);
+  const std::uint64_t workers = std::min<std::uint64_t>(threads, std::max<std::uint64_t>(plan.count, 1));
+  if (threads == 0 || workers == 1) {
+    for (std::uint64_t i = 0; i < plan.count; ++i) take(i, run(i, plan.shots_of(i, shots)));
+    return;
+  }
+  std::mutex handing;
+  std::atomic<std::uint64_t> next{0};
+  std::vector<std::jthread> pool;
+  pool.reserve(workers);
+  for (std::uint64_t t = 0; t < workers; ++t) {
+    pool.emplace_back([&] {
+      for (std::uint64_t i = next.fetch_add(1); i < plan.count; i = next.fetch_add(1)) {
+        auto r = run(i, plan.shots_of(i, shots));
+        const std::lock_guard held(handing);
+        take(i, std::move(r));
+      }
+    });
+  }
+}
+
+// The results of every batch (as `frame_batches_each` runs them) in batch
+// order.
 template <class Run>
 auto frame_batches(std::uint64_t shots, std::size_t threads, const Run& run)
     -> std::vector<decltype(run(std::uint64_t{}, std::size_t{}))> {
   using R = decltype(run(std::uint64_t{}, std::size_t{}));
-  const BatchPlan plan(shots);
+  std::vector<std::optional<R>> slots(BatchPlan(shots).count);
+  frame_batches_each(shots, threads, run, [&](std::uint64_t i, R r) { slots[i] = std::move(r); });
   std::vector<R> out;
-  out.reserve(plan.count);
-  const std::uint64_t workers = std::min<std::uint64_t>(threads, std::max<std::uint64_t>(plan.count, 1));
-  if (threads == 0 || workers == 1) {
-    for (std::uint64_t i = 0; i < plan.count; ++i) out.push_back(run(i, plan.shots_of(i, shots)));
-    return out;
-  }
-  struct Slot {
-    std::mutex lock;
-    std::optional<R> result;
-  };
-  std::vector<Slot> slots(plan.count);
-  std::atomic<std::uint64_t> next{0};
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(workers);
-    for (std::uint64_t t = 0; t < workers; ++t) {
-      pool.emplace_back([&] {
-        for (std::uint64_t i = next.fetch_add(1); i < plan.count; i = next.fetch_add(1)) {
-          R r = run(i, plan.shots_of(i, shots));
-          const std::lock_guard held(slots[i].lock);
-          slots[i].result = std::move(r);
-        }
-      });
-    }
-  }
-  for (Slot& s : slots) {
-    if (!s.result) internal_fault("every batch ran");
-    out.push_back(std::move(*s.result));
+  out.reserve(slots.size());
+  for (std::optional<R>& s : slots) {
+    if (!s) internal_fault("every batch ran");
+    out.push_back(std::move(*s));
   }
   return out;
 }
@@ -151,6 +155,13 @@ auto frame_batches(std::uint64_t shots, std::size_t threads, const Run& run)
 TableauResult<std::vector<OutcomeCount>> frame_counts(std::uint32_t n, std::span<const FrameStep> steps,
                                                       std::span<const std::uint32_t> measured, double readout,
                                                       std::uint64_t shots, std::uint64_t seed, std::size_t threads);
+
+// The same shots handed to `sink` a batch at a time as the batches end, each
+// batch's distinct keys with their counts, never every batch at once. The
+// checks and their errors are those of `frame_counts`, all before any batch.
+TableauResult<Unit> frame_counts_each(std::uint32_t n, std::span<const FrameStep> steps,
+                                      std::span<const std::uint32_t> measured, double readout, std::uint64_t shots,
+                                      std::uint64_t seed, std::size_t threads, const KeySink& sink);
 
 // One (value, standard error) per observable, in order: the noiseless value
 // times the mean sign the frames give it over max(shots, 1) shots.

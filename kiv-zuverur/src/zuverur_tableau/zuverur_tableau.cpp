@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "bit_words.hpp"
+#include "pool.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
 
@@ -638,30 +640,112 @@ struct WordsHash {
   }
 };
 
-}  // namespace
+constexpr Word kSamplerSalt = 0x7ab1ea005eed0001ULL;
+// Shots a block of the stream holds; fixed, so the blocks never depend on
+// the thread count.
+constexpr std::uint64_t kShotBlock = 4096;
+// The most the generator tables of one stream may take.
+constexpr std::size_t kTableBytes = std::size_t{32} << 20;
 
-std::vector<OutcomeCount> Sampler::counts(std::uint64_t shots, std::uint64_t seed) const {
-  splitmix::SplitMix64 gen(seed ^ 0x7ab1ea005eed0001ULL);
-  std::unordered_map<std::vector<Word>, std::uint64_t, WordsHash> tally;
-  const std::size_t mw = shift.size();
-  std::vector<Word> outcome(mw);
-  for (std::uint64_t shot = 0; shot < shots; ++shot) {
-    std::copy(shift.begin(), shift.end(), outcome.begin());
-    Word draw = 0;
-    for (std::size_t j = 0; j < generators.size(); ++j) {
-      if (j % 64 == 0) draw = gen.next();
-      if ((draw >> (j % 64)) & 1U) {
-        const Word* g = generators[j].data();
-        for (std::size_t w = 0; w < mw; ++w) outcome[w] ^= g[w];
+// The XOR of every subset of each group of `bits` consecutive generators,
+// so that one shot costs one look-up and one XOR a group instead of one XOR
+// a selected generator. Groups of 8 when their tables fit, else of 4, else
+// one generator a group.
+class Combos {
+ public:
+  Combos(const std::vector<std::vector<Word>>& generators, std::size_t width) : width_(width) {
+    const std::size_t g = generators.size();
+    for (const unsigned bits : {8U, 4U, 1U}) {
+      bits_ = bits;
+      groups_ = (g + bits - 1) / bits;
+      if (bits == 1 || groups_ * (std::size_t{1} << bits) * width * sizeof(Word) <= kTableBytes) break;
+    }
+    const std::size_t entries = std::size_t{1} << bits_;
+    table_.assign(groups_ * entries * width, 0);
+    for (std::size_t c = 0; c < groups_; ++c) {
+      Word* group = table_.data() + c * entries * width;
+      for (std::size_t e = 1; e < entries; ++e) {
+        // Entry e is entry e without its lowest bit, plus that generator.
+        const std::size_t low = static_cast<std::size_t>(std::countr_zero(e));
+        const std::size_t j = c * bits_ + low;
+        const Word* rest = group + (e & (e - 1)) * width;
+        Word* out = group + e * width;
+        if (j < g) {
+          const Word* gen = generators[j].data();
+          for (std::size_t w = 0; w < width; ++w) out[w] = rest[w] ^ gen[w];
+        } else {
+          std::copy(rest, rest + width, out);
+        }
       }
     }
-    auto it = tally.find(outcome);
-    if (it != tally.end()) {
-      ++it->second;
-    } else {
-      tally.emplace(outcome, 1);
+  }
+
+  // XORs into `out` the generators whose bits are set in `draws` (generator
+  // j is bit j mod 64 of draws[j / 64]).
+  void add(const Word* draws, Word* __restrict out) const {
+    const Word mask = (Word{1} << bits_) - 1;
+    const std::size_t entries = std::size_t{1} << bits_;
+    for (std::size_t c = 0; c < groups_; ++c) {
+      const std::size_t bit = c * bits_;
+      const Word pick = (draws[bit / 64] >> (bit % 64)) & mask;
+      if (pick == 0) continue;
+      const Word* __restrict row = table_.data() + (c * entries + pick) * width_;
+      for (std::size_t w = 0; w < width_; ++w) out[w] ^= row[w];
     }
   }
+
+ private:
+  std::size_t width_;
+  unsigned bits_ = 1;
+  std::size_t groups_ = 0;
+  std::vector<Word> table_;
+};
+
+}  // namespace
+
+void Sampler::stream(std::uint64_t shots, std::uint64_t seed, std::size_t threads, const KeySink& sink) const {
+  const std::size_t width = shift.size();
+  const std::uint64_t draws = (generators.size() + 63) / 64;
+  const Combos combos(generators, width);
+  const std::uint64_t blocks = shots / kShotBlock + (shots % kShotBlock != 0);
+  std::mutex handing;
+  const auto run_block = [&](std::size_t b) {
+    const std::uint64_t first = static_cast<std::uint64_t>(b) * kShotBlock;
+    const std::size_t count = static_cast<std::size_t>(std::min(kShotBlock, shots - first));
+    std::vector<Word> keys(count * width);
+    std::vector<Word> drawn(static_cast<std::size_t>(draws));
+    // The single stream's state before this block's first draw: each shot
+    // draws `draws` values, each one increment further.
+    std::uint64_t state = (seed ^ kSamplerSalt) + first * draws * splitmix::kIncrement;
+    for (std::size_t s = 0; s < count; ++s) {
+      for (Word& d : drawn) {
+        state += splitmix::kIncrement;
+        d = splitmix::mix(state);
+      }
+      Word* out = keys.data() + s * width;
+      std::copy(shift.begin(), shift.end(), out);
+      combos.add(drawn.data(), out);
+    }
+    const std::lock_guard held(handing);
+    sink(KeyBlock{keys, width, count, {}});
+  };
+  const std::size_t workers = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(threads, 1), blocks));
+  if (workers <= 1) {
+    for (std::uint64_t b = 0; b < blocks; ++b) run_block(static_cast<std::size_t>(b));
+    return;
+  }
+  pool::scoped(workers, [&](pool::Pool pool) { pool.each(static_cast<std::size_t>(blocks), run_block); });
+}
+
+std::vector<OutcomeCount> Sampler::counts(std::uint64_t shots, std::uint64_t seed) const {
+  std::unordered_map<std::vector<Word>, std::uint64_t, WordsHash> tally;
+  std::vector<Word> outcome;
+  stream(shots, seed, 1, [&](const KeyBlock& block) {
+    for (std::size_t r = 0; r < block.outcomes; ++r) {
+      outcome.assign(block.key(r), block.key(r) + block.width);
+      tally[outcome] += block.count(r);
+    }
+  });
   std::vector<OutcomeCount> out(tally.begin(), tally.end());
   std::sort(out.begin(), out.end(), [](const OutcomeCount& a, const OutcomeCount& b) {
     if (a.second != b.second) return a.second > b.second;

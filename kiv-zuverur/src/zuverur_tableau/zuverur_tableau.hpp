@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -156,6 +157,23 @@ struct Check {
 // (outcome words, count): bit i of the outcome is the i-th measured value.
 using OutcomeCount = std::pair<std::vector<std::uint64_t>, std::uint64_t>;
 
+// Sampled outcomes handed over a block at a time: `outcomes` keys of `width`
+// words, key r being words r·width … (r+1)·width − 1 of `keys`, standing for
+// counts[r] shots (one shot each when `counts` is empty).
+struct KeyBlock {
+  std::span<const std::uint64_t> keys;
+  std::size_t width = 0;
+  std::size_t outcomes = 0;
+  std::span<const std::uint64_t> counts;
+
+  const std::uint64_t* key(std::size_t r) const { return keys.data() + r * width; }
+  std::uint64_t count(std::size_t r) const { return counts.empty() ? 1 : counts[r]; }
+};
+
+// Takes the blocks of one sampling run, one call at a time (never two at
+// once), in whatever order the threads finish them.
+using KeySink = std::function<void(const KeyBlock&)>;
+
 // The support restricted to a list of measured qubits.
 struct Sampler {
   std::vector<std::uint64_t> shift;                    // ⌈bits/64⌉ words
@@ -165,6 +183,12 @@ struct Sampler {
   // Seeded sampling of `shots` outcomes, tallied; sorted by count, larger
   // first, equal counts by outcome (word 0 first, each as unsigned).
   std::vector<OutcomeCount> counts(std::uint64_t shots, std::uint64_t seed) const;
+
+  // The same shots as `counts` draws, handed to `sink` in blocks of one
+  // outcome a shot, never all at once. The generator is a counter, so each
+  // block of shots starts its draws where the single stream would be: blocks
+  // run on up to `threads` threads with the same outcomes as on one.
+  void stream(std::uint64_t shots, std::uint64_t seed, std::size_t threads, const KeySink& sink) const;
 };
 
 // The support of a computational-basis measurement of every qubit: the set

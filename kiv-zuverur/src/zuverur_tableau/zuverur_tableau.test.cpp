@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <map>
 #include <set>
 
 #include "clifford_dense.test.hpp"
@@ -394,6 +395,62 @@ TEST(Sampling, DrawsContinueAcrossWordsOfGenerators) {
   bool found = false;
   for (const auto& [outcome, count] : a) found = found || outcome == first;
   EXPECT_TRUE(found);
+}
+
+// The draws written out shot by shot, one generator at a time: what the
+// grouped tables and the blocks on threads must reproduce.
+std::map<Words, std::uint64_t> drawn_one_by_one(const Sampler& s, std::uint64_t shots, std::uint64_t seed) {
+  splitmix::SplitMix64 gen(seed ^ 0x7ab1ea005eed0001ULL);
+  std::map<Words, std::uint64_t> out;
+  for (std::uint64_t shot = 0; shot < shots; ++shot) {
+    Words outcome = s.shift;
+    std::uint64_t draw = 0;
+    for (std::size_t j = 0; j < s.generators.size(); ++j) {
+      if (j % 64 == 0) draw = gen.next();
+      if (((draw >> (j % 64)) & 1U) != 0) {
+        for (std::size_t w = 0; w < outcome.size(); ++w) outcome[w] ^= s.generators[j][w];
+      }
+    }
+    ++out[outcome];
+  }
+  return out;
+}
+
+std::map<Words, std::uint64_t> streamed(const Sampler& s, std::uint64_t shots, std::uint64_t seed,
+                                        std::size_t threads) {
+  std::map<Words, std::uint64_t> out;
+  s.stream(shots, seed, threads, [&](const KeyBlock& b) {
+    for (std::size_t r = 0; r < b.outcomes; ++r) out[Words(b.key(r), b.key(r) + b.width)] += b.count(r);
+  });
+  return out;
+}
+
+TEST(Sampling, StreamDrawsTheSingleStreamOnAnyThreadCount) {
+  // Generator sets whose tables take groups of 8, of 4 and of 1 generator,
+  // with a last group only partly filled; the first spans three blocks of
+  // shots.
+  struct Case {
+    std::size_t generators;
+    std::size_t width;
+    std::uint64_t shots;
+  };
+  const Case cases[] = {{131, 3, 9000}, {0, 2, 5000}, {603, 300, 40}, {1101, 1000, 6}};
+  splitmix::SplitMix64 fill(5);
+  for (const Case& c : cases) {
+    Sampler s;
+    s.bits = 64 * c.width;
+    for (std::size_t w = 0; w < c.width; ++w) s.shift.push_back(fill.next());
+    for (std::size_t j = 0; j < c.generators; ++j) {
+      Words v(c.width);
+      for (auto& w : v) w = fill.next();
+      s.generators.push_back(v);
+    }
+    const auto expected = drawn_one_by_one(s, c.shots, 99);
+    for (const std::size_t threads : {1, 3, 8}) {
+      EXPECT_EQ(streamed(s, c.shots, 99, threads), expected) << c.generators << " generators, " << threads << " threads";
+      if (c.shots < 100) break;
+    }
+  }
 }
 
 // ------------------------------------------------------------ done when

@@ -50,6 +50,12 @@ const CALLS = [
   ['models', ['http://127.0.0.1:8080/v1'], 'models', { endpoint: 'http://127.0.0.1:8080/v1' }],
   ['updateCheck', [], 'update_check', {}],
   ['updateInstall', [], 'update_install', {}],
+  ['providersList', [], 'providers_list', {}],
+  ['providerEstimate', ['lab', { qasm: 'q' }], 'provider_estimate', { name: 'lab', request: '{"qasm":"q"}' }],
+  ['runOnProvider', ['lab', { qasm: 'q' }, false], 'run_on_provider', { name: 'lab', request: '{"qasm":"q"}', confirmCost: false, plan: null }],
+  ['runOnProvider', ['lab', { qasm: 'q' }, true, { free: false }], 'run_on_provider',
+    { name: 'lab', request: '{"qasm":"q"}', confirmCost: true, plan: '{"free":false}' }],
+  ['providerJob', ['pj-1'], 'provider_job', { id: 'pj-1', cancel: false }],
 ];
 
 test('each operation calls its command with its arguments, documents as JSON text', async () => {

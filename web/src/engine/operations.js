@@ -17,6 +17,7 @@ export const INDENTED_TEXT = (value) => JSON.stringify(value, null, 2);
 export const JOB_TEXT = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
 export const INTENT_TEXT = (value) => (value == null ? '' : JSON.stringify(value));
 export const NULL_WHEN_ABSENT = (value) => value ?? null;
+export const TEXT_OR_NULL = (value) => (value == null ? null : JSON.stringify(value));
 export const ABSENT_WHEN_NULL = (value) => value ?? undefined;
 export const UNSIGNED_32 = (value) => Number(value) >>> 0;
 export const orDefault = (fallback) => (value) => value ?? fallback;
@@ -133,6 +134,19 @@ export const OPERATIONS = [
   row('models', 'models', [arg('endpoint')], { op: null, asIs: true }),
   row('updateCheck', 'update_check', [], { op: null, asIs: true }),
   row('updateInstall', 'update_install', [], { op: null, asIs: true }),
+  // The person's own quantum providers, reached only from the desktop, which holds their
+  // credentials. An answer may carry "error" beside the plan or job it is about (a price that
+  // needs the person's word again); the hardware client reads "error" itself.
+  row('providersList', 'providers_list', [], { op: null, asIs: true }),
+  row('providerJobs', 'provider_jobs', [], { op: null, asIs: true }),
+  row('providerEstimate', 'provider_estimate', [arg('name'), arg('request', TEXT)], { op: null, asIs: true }),
+  row(
+    'runOnProvider',
+    'run_on_provider',
+    [arg('name'), arg('request', TEXT), arg('confirmCost', PLAIN, { fallback: false }), arg('plan', TEXT_OR_NULL)],
+    { op: null, asIs: true },
+  ),
+  row('providerJob', 'provider_job', [arg('id'), arg('cancel', PLAIN, { fallback: false })], { op: null, asIs: true }),
 ];
 
 // The values a caller gave, with the fallbacks of the arguments it left out.

@@ -1,7 +1,7 @@
 // The circuit pane: the engine's drawing of the program as a diagram and as text, its legend
 // and description, the Text toggle, the SVG and LaTeX export; and the debounced refresh that
 // asks the engine for all of them at once after an edit.
-import { draw, mark } from './circuit-svg.js';
+import { annotate, draw, mark } from './circuit-svg.js';
 import { element, note } from './dom.js';
 import { text as pageText } from './texts/index.js';
 import { messageOf } from '../engine/operations.js';
@@ -141,8 +141,11 @@ export function circuitPane({
       describe.textContent = description;
       legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
       critique(smells);
-      const marks = critiqueOn() ? smellMarks(smells) : { operations: [], qubits: [] };
+      const on = critiqueOn();
+      const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
       mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
+      // Each operation a smell names carries its message in its title.
+      for (const smell of on ? smells?.smells ?? [] : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
       onDiagram(lastDrawing);
     } catch (failure) {
       if (mine !== generation) return;

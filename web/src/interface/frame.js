@@ -14,6 +14,7 @@ import { programPane } from './program-pane.js';
 import { readStored, writeStored } from './stored.js';
 import { currentLocale, languageList, machineAssisted, paneTextsReady, text as pageText, textsReady } from './texts/index.js';
 import { createEditor } from '../editor/setup.js';
+import { Compartment } from '@codemirror/state';
 import { baseEngine, serviceClient, shellInvoke } from '../engine/index.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -48,13 +49,32 @@ export function signerLine(did, desktop, text = pageText) {
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
 }
 
-// The error-correction pane's engine: its operations go where runs go when that is the
-// service; every seal is checked on this host, as a run's receipt is.
-export function qecClient(engine, serviceEngine, where) {
-  return {
-    qec: (op, args) => (where() === 'service' && serviceEngine ? serviceEngine : engine).qec(op, args),
-    verify: (job) => engine.verify(job),
-  };
+// A pane's engine (error correction, energy landscape, pulse): its named operations go where
+// runs go when that is the service; every seal is checked on this host, as a run's receipt is.
+export function paneClient(engine, serviceEngine, where, names) {
+  const client = { verify: (job) => engine.verify(job) };
+  for (const name of names) {
+    client[name] = (...args) => (where() === 'service' && serviceEngine ? serviceEngine : engine)[name](...args);
+  }
+  return client;
+}
+
+export const qecClient = (engine, serviceEngine, where) => paneClient(engine, serviceEngine, where, ['qec']);
+
+// A pane folded in the side column, closed at first, in English: its place goes in, and its
+// module loads, when it is first opened.
+function foldedPane({ id, cls, headingId, heading, note }, place) {
+  const fold = element(
+    'details',
+    { id, class: ['vl-pane', cls], lang: 'en' },
+    element('summary', { class: 'vl-head' }, element('h2', { id: headingId, text: heading }), note ? element('span', { class: 'vl-note', text: note }) : null),
+  );
+  fold.addEventListener('toggle', () => {
+    if (!fold.open || fold.childElementCount > 1) return;
+    fold.append(place.node);
+    place.open().catch(() => {});
+  });
+  return fold;
 }
 
 export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
@@ -71,7 +91,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let where = 'local';
   let serviceKey = null;
   let ownSigner = null;
-  let reviewOpen = () => false;
+  // The Versions pane, once its module is in; a review it holds open blocks every replacement.
+  let versions = null;
+  let reviewOpen = () => versions?.busy() ?? false;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -81,6 +103,20 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   let editor = null;
   const program = () => (editor ? editor.text() : '');
+
+  // The feature switches, applied as the frame starts (the first drawing waits for them); the
+  // controls that follow them are told again once they are in. Until then every feature is on.
+  let features = null;
+  const featuresIn = import('./feature-flags.js').then(
+    (m) =>
+      (features = m.frameFlags(root, {
+        predictBox: () => road?.predictInput,
+        stanceEnabled: (on) => assistant?.setStanceEnabled(on),
+        redraw: () => circuit?.schedule(),
+      })),
+    () => {},
+  );
+  const featureOn = (name) => features?.on(name) ?? true;
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine
@@ -111,14 +147,40 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const engine = awaitedClient(base, () => generatorsIn().then((g) => g.frame));
   const serviceEngine = serviceBase ? awaitedClient(serviceBase, () => generatorsIn().then((g) => g.service)) : null;
 
+  // The rules for proposals in the program pane, and the held lines marked in the editor and
+  // on the diagram once its module is in; the locks sent are empty while "rules" is off.
+  const heldSlot = new Compartment();
+  let rules = null;
+  const rulesPlace = onOpen({
+    load: () => Promise.all([import('./rules-pane.js'), import('./circuit-svg.js')]),
+    build: ([m, drawing]) =>
+      (rules = m.editorRules({
+        view: editor.view,
+        slot: heldSlot,
+        engine,
+        inputs: () => inputs?.values() ?? {},
+        mark: (ops) => drawing.mark(circuit?.drawing()?.svg, 'qc-held', ops),
+        say,
+        text,
+      })),
+    text,
+  });
+  const locks = () => (featureOn('rules') ? rules?.locks() ?? {} : {});
+  // The engine's check of a proposal against the rules, change by change; the rules as the
+  // assistant is told them.
+  const checkRules = (base, proposed) => engine.locks('check', { base, proposed, locks: locks(), inputs: inputs?.values() ?? {} });
+  const rulesBrief = () => engine.locks('brief', { base: program(), locks: locks() }).then((a) => a?.rules ?? [], () => []);
+
   // Replacing the program by something that did not come from editing; refused while a
   // proposal is under review.
-  async function replaceWithOrigin(_origin, change) {
+  async function replaceWithOrigin(origin, change) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return false;
     }
+    await versions?.record().catch(versions.failed);
     await change();
+    await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
     return true;
   }
 
@@ -140,14 +202,25 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     return name;
   }
 
-  // Offering a program for review needs the versions pane, which holds the review; until it
-  // is there nothing can be offered and the answer is "no outcome".
-  async function propose() {
+  // Offering a program for review: the versions pane shows it change by change; its outcome
+  // is said in the status line and answered to the caller. A failed review is said, no outcome.
+  async function propose(source, hand = { kind: 'person' }, note = null, options = {}) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return null;
     }
-    return null;
+    try {
+      const pane = await versionsPlace.open();
+      const outcome = await pane.review(source, hand, note, options);
+      if (outcome) {
+        programView.shows(note ?? '');
+        say(pane.outcomeSentence(outcome, hand), 'ok');
+      }
+      return outcome;
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+      return null;
+    }
   }
 
   // The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
@@ -189,10 +262,56 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     inputs: () => inputs?.values() ?? {},
     onLint: (ok) => assistant?.linted(ok),
   });
+  // The device-target picker in the job settings: its module loads as the frame starts; until
+  // it is in, no target is chosen and its place holds the loading state.
+  let device = null;
+  let deviceModule = null;
+  const devicePlace = onOpen({
+    load: () => import('./device-pane.js'),
+    build: (m) => {
+      deviceModule = m;
+      return (device = m.devicePane({ engine, changed: (value) => settings.targetChanged(value), say, desktop, text }));
+    },
+    text,
+  });
+  const devicePicker = {
+    get node() {
+      return device?.node ?? devicePlace.node;
+    },
+    target: () => device?.target() ?? null,
+    forService: () => device?.forService() ?? null,
+    set: (value) => devicePlace.open().then((pane) => pane.set(value)),
+    showPlacement: (placement, noise) => device?.showPlacement(placement, noise),
+  };
+  // The provider road (desktop only): the hardware client, wrapped like the frame engine so
+  // that a generator is written out here first, and the where-to-run segment with its picker.
+  let hardware = null;
+  const hardwareIn = desktop
+    ? Promise.all([import('./hardware-pane.js'), import('./generator-client.js'), inputsPlace.open().catch(() => null)])
+        .then(([m, generator]) =>
+          (hardware = m.hardwareRoad({
+            invoke: shellInvoke(scope),
+            root,
+            wrap: (client) => generator.withInputs(client, () => inputs?.values() ?? {}, base),
+            place: (seg, picker) => {
+              segments.hardware = seg;
+              whereGroup.append(seg, picker);
+            },
+            choose,
+            road: () => roadPlace.open(),
+            say,
+            locale: currentLocale(),
+            text,
+          })),
+        )
+        .catch(() => null)
+    : Promise.resolve(null);
   const settings = jobSettings({
     engine,
     serviceEngine,
     where: () => where,
+    device: devicePicker,
+    hardwareEngine: () => hardware,
     program,
     setProgram,
     replaceWithOrigin,
@@ -204,7 +323,17 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The views under the drawing, each added here once its module has built it; each is told
   // of the text of every drawing refresh.
   const views = {};
+  let critiqued = null;
   const viewPlaces = Object.entries({
+    critique: {
+      load: () => Promise.all([import('./critique-view.js'), import('./circuit-svg.js')]),
+      build: ([m, drawing]) => {
+        const shown = m.smellActions({ svg: () => circuit?.drawing()?.svg, mark: drawing.mark, view: editor.view });
+        const view = m.critiqueView({ ...shown, onFix: fixSmell, text });
+        view.update(critiqued);
+        return view;
+      },
+    },
     shortcuts: {
       load: () => import('./shortcuts-view.js'),
       build: (m) => m.shortcutsView({ engine, program, text }),
@@ -276,16 +405,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         planRefresh: () => settings.refreshPlan?.(),
         onDrawn: (source) => {
           writeStored(DRAFT_KEY, source);
-          for (const view of Object.values(views)) view.stale(source);
+          for (const view of Object.values(views)) view.stale?.(source);
         },
+        critique: (answer) => {
+          critiqued = answer;
+          views.critique?.update(answer);
+        },
+        critiqueOn: () => featureOn('critique'),
         views: viewPlaces.map((place) => place.node),
         palette: visualPlace.node,
         onDiagram: (shown) => {
           visual?.attach(shown.svg, shown.geometry);
           debug?.stale();
+          rules?.markHeld();
         },
         text,
       })),
+    text,
+  });
+  // The Found pane: what the engine finds worth a second look, each opened through the review.
+  let found = null;
+  const foundPlace = onOpen({
+    load: () => import('./found-pane.js'),
+    build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
   // The run history, shared by the run pane and the history pane, opened with the first of them.
@@ -297,12 +439,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let road = null;
   const roadControls = element('button', { type: 'button', class: 'vl-btn vl-primary', disabled: true, text: text('frame.run') });
   const roadPlace = onOpen({
-    load: () => Promise.all([import('./run-view.js'), runHistory(), import('./predict.js')]),
-    build: ([m, history, predict]) => {
+    load: () =>
+      Promise.all([import('./run-view.js'), runHistory(), import('./predict.js'), hardwareIn, devicePlace.open().catch(() => null)]),
+    build: ([m, history, predict, hardwareEngine]) => {
       road = m.runView({
         settings,
         engine,
         serviceEngine,
+        hardwareEngine,
+        device: devicePicker,
+        deviceResult: (target, ideal) => deviceModule?.deviceResult(target, ideal, text) ?? null,
         where: () => where,
         desktop,
         say,
@@ -311,7 +457,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        attest: () => versions?.attest(),
+        checkJob: (job) => versions.checkJob(job),
+        handWord: (kind) => versions?.handWord(kind) ?? String(kind),
         offerHint: () => assistant?.offerHint(),
+        ranRun: () => views.critique?.ran(),
         prediction: {
           form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
           comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
@@ -319,6 +469,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         text,
       });
       roadControls.replaceWith(road.predictBox, road.runButton, road.cancelButton, road.laterButton);
+      features?.follow();
       return road;
     },
     text,
@@ -335,16 +486,46 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     },
     text,
   });
-  const qecFold = element(
-    'details',
-    { id: 'vl-qec-pane', class: 'vl-pane vl-qec-details', lang: 'en' },
-    element('summary', { class: 'vl-head' }, element('h2', { id: 'vl-qec-h', text: 'Error correction' })),
-  );
-  qecFold.addEventListener('toggle', () => {
-    if (!qecFold.open || qecFold.contains(qecPlace.node) || qecFold.childElementCount > 1) return;
-    qecFold.append(qecPlace.node);
-    qecPlace.open().catch(() => {});
+  const qecFold = foldedPane({ id: 'vl-qec-pane', cls: 'vl-qec-details', headingId: 'vl-qec-h', heading: 'Error correction' }, qecPlace);
+  const landscapePlace = onOpen({
+    load: () => import('./landscape-pane.js'),
+    build: (m) => m.landscapePane({ engine: paneClient(engine, serviceEngine, () => where, ['landscape']) }),
+    text,
   });
+  const landscapeFold = foldedPane(
+    {
+      id: 'vl-land-pane',
+      cls: 'vl-qec-details',
+      headingId: 'vl-land-h',
+      heading: 'Energy landscape',
+      note: 'a state of low energy over three-state variables; a classical emulation, its joules priced',
+    },
+    landscapePlace,
+  );
+  // The pulse pane draws the program's schedule when it is first opened.
+  const pulsePlace = onOpen({
+    load: () => import('./pulse-pane.js'),
+    build: (m) => {
+      const pane = m.pulsePane({
+        engine: paneClient(engine, serviceEngine, () => where, ['pulse', 'run']),
+        source: program,
+        load: (source) => replaceWithOrigin('a pulse example', () => setProgram(source)),
+      });
+      pane.show();
+      return pane;
+    },
+    text,
+  });
+  const pulseFold = foldedPane(
+    {
+      id: 'vl-pulse-pane',
+      cls: 'vl-pulse-details',
+      headingId: 'vl-pulse-h',
+      heading: 'Pulse',
+      note: 'the schedule on frames, and a run of it under the master equation',
+    },
+    pulsePlace,
+  );
   // The assistant pane: its model client on this host, its context the program, the job
   // settings' request and the run shown; its engine the frame engine, never a provider.
   let assistant = null;
@@ -359,6 +540,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         say,
         propose: (source, hand, note) => propose(source, hand, note),
         failedRuns: () => road?.failedRuns() ?? 0,
+        features: { on: featureOn, held: (name) => features?.held(name) ?? false },
+        rules: rulesBrief,
         root,
         text,
       })),
@@ -411,6 +594,29 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     text,
   });
 
+  const versionsPlace = onOpen({
+    load: () => import('./versions-pane.js'),
+    build: (m) =>
+      (versions = m.versionsPane({
+        engine,
+        program,
+        setProgram,
+        inputs: () => inputs?.values() ?? {},
+        lock: (on) => {
+          editor.setReadOnly(on);
+          programView.editorHost.classList.toggle('vl-locked', on);
+        },
+        reviewHost: programView.review,
+        onHands: (blame) => editor.showHands(blame),
+        save: saveFile,
+        status: say,
+        rules: locks,
+        taken: () => rules?.setRegion(null),
+        text,
+      })),
+    text,
+  });
+
   // The where-to-run segments.
   const segments = {
     local: element('button', { type: 'button', class: 'vl-seg on', 'data-where': 'local', 'aria-pressed': 'true', text: desktop ? text('frame.this_computer') : text('frame.this_browser') }),
@@ -445,14 +651,18 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     roadControls,
     languageList(),
   );
-  programView.node.append(inputsPlace.node, settings.node);
+  programView.node.append(inputsPlace.node, rulesPlace.node, settings.node);
   const side = element(
     'div',
     { class: 'vl-side' },
     circuitPlace.node,
     debugPlace.node,
+    foundPlace.node,
     roadPlace.node,
     qecFold,
+    landscapeFold,
+    pulseFold,
+    versionsPlace.node,
     assistantPlace.node,
     answersPlace.node,
     historyPlace.node,
@@ -490,11 +700,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     cancel: () => road?.cancel(),
     running: () => road?.running() ?? false,
     diagram: () => circuit?.diagram.querySelector('svg') ?? null,
+    held: heldSlot.of([]),
     changed: () => {
       if (!firstRefresh) programView.shows('');
       inputs?.sync(program());
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
+      versions?.edited();
       // Before the circuit pane is in, its first drawing takes the text as it is then.
       circuit?.schedule();
     },
@@ -505,6 +717,16 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   if (start.from === 'example') settings.fill(exampleRequest(start.example));
   else setProgram(start.source);
   programView.shows(start.shows);
+  // 11: the history begins with the hand of the first text.
+  const origin = (name) => ({ kind: 'origin', name });
+  const begun = versionsPlace
+    .open()
+    .then((pane) =>
+      start.from === 'draft'
+        ? pane.begin(origin('the draft kept here'), { kind: 'person' })
+        : pane.begin(origin(start.from === 'link' ? 'a link' : `the example ${exampleTitle(start.example, text)}`)),
+    )
+    .catch((failure) => (versions ? versions.failed(failure) : say(messageOf(failure), 'bad')));
   scope.document?.addEventListener('visibilitychange', () => {
     if (scope.document.visibilityState === 'hidden') keepDraft();
   });
@@ -512,8 +734,12 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 12: method and history lists; the side column's panes are open from the start.
   settings.refreshMethods?.();
   const inputsShown = inputsPlace.open().catch(() => {});
+  const deviceShown = devicePlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
-  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()]).catch(() => {});
+  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
+    .then(() => features?.follow())
+    .catch(() => {});
+  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
   const courseShown = coursePlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
@@ -545,8 +771,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
   // drawing open with the circuit pane.
-  const drawn = circuitPlace
-    .open()
+  const drawn = Promise.all([circuitPlace.open(), featuresIn])
     .then(() => Promise.all([circuit.refreshNow(), visualPlace.open(), debugPlace.open(), ...viewPlaces.map((place) => place.open())]))
     .catch(() => {})
     .finally(() => {
@@ -590,10 +815,34 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get visual() {
       return visual;
     },
+    // The device-target picker and the provider client once their modules have built them.
+    get device() {
+      return device;
+    },
+    get hardware() {
+      return hardware;
+    },
     // The run and result pane once its module has built it.
     get road() {
       return road;
     },
+    // The feature switches, the rules pane and the Found pane once their modules are in; the
+    // engine's check of a proposal against the rules.
+    get features() {
+      return features;
+    },
+    get rules() {
+      return rules;
+    },
+    get found() {
+      return found;
+    },
+    // The versions pane once its module is in.
+    get versions() {
+      return versions;
+    },
+    checkRules,
+    rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
       return assistant;
@@ -602,7 +851,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get course() {
       return course;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, roadShown, assistantShown, historyShown, courseShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fixFor, qecClient, signerLine, startingProgram } from './frame.js';
+import { fixFor, paneClient, qecClient, signerLine, startingProgram } from './frame.js';
 
 const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
 
@@ -51,4 +51,18 @@ test('error correction goes to the service while runs do; its seals are checked 
   assert.deepEqual(await client.verify('sealed'), ['host verify', 'sealed']);
   // Without a service the host answers wherever runs are meant to go.
   assert.deepEqual(await qecClient(host, null, () => 'service').qec('code', {}), ['host', 'code', {}]);
+});
+
+test('the pulse pane\'s schedule and run both go where runs go, with every argument; only the named operations are offered', async () => {
+  const answer = (who) => async (...args) => [who, ...args];
+  const host = { pulse: answer('host'), run: answer('host run'), landscape: answer('host'), verify: answer('host verify') };
+  const service = { pulse: answer('service'), run: answer('service run') };
+  let where = 'local';
+  const client = paneClient(host, service, () => where, ['pulse', 'run']);
+  assert.deepEqual(Object.keys(client).sort(), ['pulse', 'run', 'verify']);
+  assert.deepEqual(await client.run({ qasm: 'q', method: 'pulse', shots: 5 }), ['host run', { qasm: 'q', method: 'pulse', shots: 5 }]);
+  where = 'service';
+  assert.deepEqual(await client.pulse('schedule', { qasm: 'q' }), ['service', 'schedule', { qasm: 'q' }]);
+  assert.deepEqual(await client.run({ qasm: 'q' }), ['service run', { qasm: 'q' }]);
+  assert.deepEqual(await client.verify('sealed'), ['host verify', 'sealed']);
 });

@@ -62,7 +62,8 @@ function textInput(id, placeholder) {
 
 // engine: the frame engine; serviceEngine: the job-service client, or none; where (): "local",
 // "service" or "hardware"; program () / setProgram (text): the editor text; device: the
-// device-target picker, or none; replaceWithOrigin (origin, change): the frame's, answering
+// device-target picker, or none; hardwareEngine (): the provider client once it is in, or none
+// (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change): the frame's, answering
 // whether the change was made; shows (text): the line above the editor.
 export function jobSettings({
   engine,
@@ -71,6 +72,7 @@ export function jobSettings({
   program,
   setProgram,
   device = null,
+  hardwareEngine = () => null,
   replaceWithOrigin = replaceAtOnce,
   shows = () => {},
   text = pageText,
@@ -186,7 +188,10 @@ export function jobSettings({
 
   async function refreshMethods() {
     const remembered = method.value;
-    const source = where() === 'service' && serviceEngine ? serviceEngine : engine;
+    const place = where();
+    let source = engine;
+    if (place === 'service' && serviceEngine) source = serviceEngine;
+    if (place === 'hardware' && hardwareEngine()) source = hardwareEngine();
     let answer;
     try {
       answer = await source.methods();

@@ -286,11 +286,21 @@ export function runView(options) {
     const provider = job?.request?.provider;
     const done = await replaceWithOrigin(`the job ${job?.id} on ${provider}`, () => settings.fill(job?.request ?? {}));
     if (!done) return;
-    const label = typeof provider === 'string' && provider !== '' ? `your provider ${provider}` : 'your hardware';
+    const label = providerLabel(job);
     show({ job, where: label, took: 0, prediction: null });
-    say(options.collectedText ?? text('hardware.collected'), 'ok');
+    say(options.collectedText ?? text('hardware.collected', { id: job?.id, provider }), 'ok');
+    await keepProviderJob(job);
+  }
+
+  function providerLabel(job) {
+    const provider = job?.request?.provider;
+    return typeof provider === 'string' && provider !== '' ? `your provider ${provider}` : 'your hardware';
+  }
+
+  // A provider's finished job kept in the history under its provider, by its receipt, else its id.
+  function keepProviderJob(job) {
     const key = job?.result?.receipt?.digest ?? (job?.id !== undefined && job?.id !== null ? String(job.id) : String(now()));
-    await keep(job, key, label, job?.request?.qasm);
+    return keep(job, key, providerLabel(job), job?.request?.qasm);
   }
 
   runButton.addEventListener('click', () => run());
@@ -312,6 +322,7 @@ export function runView(options) {
     later,
     show,
     showCollected,
+    keepProviderJob,
     downloadJob,
     running: () => running !== null,
     shown: () => shown,

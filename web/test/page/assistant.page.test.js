@@ -200,9 +200,12 @@ test('through the frame, with where "hardware", the assistant’s tools run on t
   await page.evaluate(() => window.velmora.ready);
   await page.evaluate(() => window.velmora.choose('hardware'));
   assert.equal(await page.evaluate(() => window.velmora.where()), 'hardware');
+  // The frame itself lists the provider jobs at its start, to watch those still running;
+  // what counts here is what the assistant's question reaches.
+  const before = (await bridgeCalls(page)).length;
   await page.evaluate(() => window.velmora.assistant.ask('Run it'));
   await page.waitForSelector('#vl-ai .vl-ai-answer');
-  const commands = (await bridgeCalls(page)).map((c) => c.command);
+  const commands = (await bridgeCalls(page)).slice(before).map((c) => c.command);
   assert.ok(commands.includes('run_job') && commands.includes('plan_job'), commands.join());
   assert.deepEqual(commands.filter((c) => /provider/.test(c)), []);
   assert.equal(await page.evaluate(() => window.velmora.assistant.connected()), true);

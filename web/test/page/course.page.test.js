@@ -244,10 +244,20 @@ test('Reset needs a second click within 5000 ms; one click, or a second one late
   await page.click('#vl-course-reset');
   assert.deepEqual(await seen(), ['Click again to reset', kept], 'a click after the wait only arms it again');
   await page.clock.runFor(4999);
+  // Every sentence the status line says from here: other panes (the versions pane, on this
+  // bridge without a history) may speak after the course has.
+  await page.evaluate(() => {
+    const line = document.querySelector('#vl-status');
+    window.saidAfterReset = [];
+    const keep = () => window.saidAfterReset.push([line.textContent, line.className]);
+    new MutationObserver(keep).observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+  const saidAfterReset = () => page.evaluate(() => window.saidAfterReset);
+  const cleared = ['Your progress in this browser is cleared.', 'vl-status ok'];
   await page.click('#vl-course-reset');
   // The lesson is shown again through the bridge, whose answers wait on the page's timers.
-  for (let i = 0; i < 100 && (await status(page))[0] === ''; i += 1) await page.clock.runFor(20);
-  assert.deepEqual(await status(page), ['Your progress in this browser is cleared.', 'vl-status ok']);
+  for (let i = 0; i < 100 && !(await saidAfterReset()).some(([t]) => t === cleared[0]); i += 1) await page.clock.runFor(20);
+  assert.deepEqual((await saidAfterReset()).find(([t]) => t === cleared[0]), cleared);
   assert.deepEqual(await storedProgress(page), { schema: SCHEMA, kept: KEPT, lessons: { 'first-circuit': { passed: false, checks: 0, hints: 0 } }, current: 'first-circuit' });
   assert.equal(await page.textContent('#vl-course-reset'), 'Reset progress');
   assert.equal(await page.textContent('#vl-course-progress'), `0 of ${LISTING().lessons} lessons passed · kept only in this browser`);

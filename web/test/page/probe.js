@@ -6,12 +6,17 @@ import * as answerViews from '../../src/interface/answer-views.js';
 import * as assistantPane from '../../src/interface/assistant-pane.js';
 import * as circuit from '../../src/interface/circuit-svg.js';
 import * as correctness from '../../src/interface/correctness-record.js';
+import * as device from '../../src/interface/device-pane.js';
 import * as dom from '../../src/interface/dom.js';
 import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
+import * as flags from '../../src/interface/feature-flags.js';
+import * as hardware from '../../src/interface/hardware-pane.js';
 import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
 import { jobSettings } from '../../src/interface/job-settings.js';
+import * as landscape from '../../src/interface/landscape-pane.js';
+import * as pulse from '../../src/interface/pulse-pane.js';
 import * as qec from '../../src/interface/qec-pane.js';
 import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
@@ -37,9 +42,14 @@ window.probe = {
   verdicts,
   circuit,
   correctness,
+  device,
+  hardware,
   examples,
+  flags,
   estimate,
   qec,
+  landscape,
+  pulse,
   models,
   jobSettings,
   runView,

@@ -40,6 +40,13 @@ export async function pageSession() {
       await addProbe(opened.page);
       return opened;
     },
+    // A server of its own with the framed page on a stand-in bridge, once the frame is ready.
+    async framed(bridge) {
+      const opened = await this.open(await this.server(), { frame: true, bridge });
+      await opened.page.waitForFunction(() => window.velmora !== undefined);
+      await opened.page.evaluate(() => window.velmora.ready);
+      return opened;
+    },
     async close() {
       await Promise.all(servers.map((s) => s.close()));
       await browser.close();

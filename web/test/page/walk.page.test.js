@@ -160,7 +160,8 @@ test('in Simplified Chinese every visible word of every pane comes from the Chin
   }, FULL_RESULT);
   await page.waitForSelector('#vl-mitigation');
   const texts = [...seen, ...(await page.evaluate(visibleTexts, [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)]))];
-  const codes = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b/g;
+  // Codes, and the held-line markers, which are program text the person types.
+  const codes = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b|\/\/ @(?:un)?lock/g;
   const english = texts
     .map((t) => ({ ...t, text: t.text.replace(codes, ' ') }))
     .map((t) => ({ where: t.where, words: foreignWords(t) }))

@@ -11,9 +11,13 @@
 namespace kiv_zuverur::engine::study {
 
 // Runs one study operation by its exact name (seal_protocol, open_protocol,
-// check_protocol, assign, probes, score_probe, seal_record, measure, cohort,
-// ownership_items) on the arguments; what it seals is signed with `key`.
-// Another name: "{name}: no such call on the study".
+// check_protocol, assign, flags, measures, probes, ownership_items,
+// score_probe, seal_record, measure, cohort) on the arguments; what it seals
+// is signed with `key`. Another name: "{name}: no such call on the study".
+// A required argument that is missing (or arguments that are not an object)
+// is "{name}: give \"{member}\"", except for the two sealing calls, which
+// say "give \"protocol\"" and "give \"record\"". Arguments are looked up
+// in order and each used before the next is looked up.
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
                                     const sig::SigningKey& key);
 

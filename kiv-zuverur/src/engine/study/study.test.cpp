@@ -3,20 +3,98 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/study/study.test.hpp"
+#include "json.hpp"
 
 namespace kiv_zuverur::engine::study {
 namespace {
 
-TEST(StudyCall, RefusesAnUnknownNameAndEveryKnownOneStill) {
-  const sig::SigningKey key = fixtures::key_of(3);
-  Result<Json> unknown = call("seal", Json::object(), key);
-  ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error().message, "seal: no such call on the study");
-  Result<Json> known = call("seal_protocol", Json{{"protocol", fixtures::protocol_document()}}, key);
-  ASSERT_FALSE(known.ok());
-  EXPECT_EQ(known.error().message, "seal_protocol: the study protocol is not built into this engine yet");
+std::string message_of(std::string_view name, const Json& args) {
+  Result<Json> answer = call(name, args, fixtures::key_of(3));
+  EXPECT_FALSE(answer.ok()) << name << " " << (answer.ok() ? json::dump(answer.value()) : "");
+  return answer.ok() ? "" : answer.error().message;
+}
+
+Json answer_of(std::string_view name, const Json& args) {
+  Result<Json> answer = call(name, args, fixtures::key_of(3));
+  EXPECT_TRUE(answer.ok()) << name << " " << (answer.ok() ? "" : answer.error().message);
+  return answer.ok() ? std::move(answer).value() : Json();
+}
+
+TEST(StudyCall, RefusesEachCallsArgumentsInTheirOrder) {
+  const Json sealed = fixtures::sealed_protocol(fixtures::protocol_document(), fixtures::key_of(3));
+  struct Case {
+    std::string name;
+    Json args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"Flags", Json::object(), "Flags: no such call on the study"},
+      {"seal", Json::object(), "seal: no such call on the study"},
+      {"seal_protocol", Json::array({1}), R"(give "protocol")"},
+      {"seal_record", Json::object(), R"(give "record")"},
+      {"open_protocol", Json::object(), R"(open_protocol: give "sealed")"},
+      {"check_protocol", Json(nullptr), R"(check_protocol: give "protocol")"},
+      {"check_protocol", Json{{"protocol", 1}}, R"(the protocol needs "study")"},
+      {"assign", Json{{"participant", 5}}, R"(assign: give "sealed")"},
+      {"assign", Json{{"sealed", sealed}}, R"(assign: give "participant")"},
+      {"assign", Json{{"sealed", sealed}, {"participant", 5}}, "participant: a did:key"},
+      {"assign", Json{{"sealed", 1}, {"participant", "p"}}, "a sealed protocol is {protocol, seal}"},
+      {"score_probe", Json{{"probe", 3}}, "probe: an id"},
+      {"score_probe", Json{{"probe", "swap"}}, R"(score_probe: give "qasm")"},
+      {"score_probe", Json{{"probe", "swap"}, {"qasm", 1}}, "qasm: the answer"},
+      {"score_probe", Json{{"probe", "spin"}, {"qasm", ""}}, "spin: no such probe"},
+      {"measure", Json::array(), R"(measure: give "record")"},
+      {"cohort", Json{{"records", Json::array()}}, R"(cohort: give "sealed")"},
+      {"cohort", Json{{"sealed", sealed}}, R"(cohort: give "records")"},
+      {"cohort", Json{{"sealed", sealed}, {"records", Json::object()}}, "records: a list of sealed records"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(message_of(c.name, c.args), c.message) << c.name << " " << c.args.dump();
+}
+
+TEST(StudyCall, AnswersTheTablesWhateverTheArguments) {
+  const Json flags = answer_of("flags", Json(5));
+  ASSERT_EQ(flags.size(), kFlags.size());
+  EXPECT_EQ(flags[0], (Json{{"flag", "critique"}, {"what", "the engine's critique on the live diagram"}}));
+  const Json measures = answer_of("measures", Json::object());
+  ASSERT_EQ(measures.size(), kMeasures.size());
+  EXPECT_EQ(measures[10]["measure"], "convergence");
+  EXPECT_EQ(measures[10]["what"], "a model's share of their program's gates");
+  const Json probes = answer_of("probes", Json::object());
+  ASSERT_EQ(probes.size(), 4u);
+  EXPECT_EQ(probes[2]["probe"], "swap");
+  EXPECT_EQ(probes[2].size(), 2u);  // the task, never its specification
+  const Json items = answer_of("ownership_items", Json::object());
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0], "This program is mine.");
+}
+
+TEST(StudyCall, RunsAStudyFromItsProtocolToItsCohort) {
+  const sig::SigningKey researcher = fixtures::key_of(3);
+  const Json sealed = answer_of("seal_protocol", Json{{"protocol", fixtures::protocol_document()}});
+  EXPECT_EQ(answer_of("check_protocol", Json{{"protocol", fixtures::protocol_document()}}), (Json{{"ok", true}}));
+  const Json opened = answer_of("open_protocol", Json{{"sealed", sealed}});
+  EXPECT_EQ(opened["protocol"], fixtures::protocol_document());
+  EXPECT_EQ(opened["digest"], sealed["seal"]["digest"]);
+  const std::string participant = fixtures::did_of_key(researcher);
+  const Json assignment = answer_of("assign", Json{{"sealed", sealed}, {"participant", participant}});
+
+  const Json scored =
+      answer_of("score_probe", Json{{"probe", "swap"}, {"qasm", "OPENQASM 3.0;\nqubit[2] q;\ncx q[0], q[1];\n"}});
+  EXPECT_EQ(scored["score"], 0.0);
+
+  const Json record = {{"protocol", opened["digest"]},
+                       {"condition", assignment["condition"]},
+                       {"choices", Json::array({Json{{"k", 2}, {"picked", 0}, {"best", 0}}})}};
+  EXPECT_EQ(answer_of("measure", Json{{"record", record}})["selection"]["rate"], 1.0);
+  const Json sealed_record = answer_of("seal_record", Json{{"record", record}});
+  EXPECT_EQ(sealed_record["record"]["participant"], participant);
+  const Json analysis = answer_of("cohort", Json{{"sealed", sealed}, {"records", Json::array({sealed_record})}});
+  EXPECT_EQ(analysis["included"], 1);
+  EXPECT_EQ(analysis["protocol"], opened["digest"]);
 }
 
 }  // namespace

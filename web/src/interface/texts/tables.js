@@ -7,31 +7,45 @@ import enFramePanes from './en/frame-panes.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
 import enCourse from './en/course.js';
+import enCritiqueView from './en/critique_view.js';
 import enDebugger from './en/debugger.js';
+import enDevice from './en/device.js';
 import enEstimateView from './en/estimate_view.js';
+import enFlags from './en/flags.js';
 import enGenerators from './en/generators.js';
+import enHardware from './en/hardware.js';
+import enNovelty from './en/novelty.js';
 import enPredict from './en/predict.js';
 import enRecord from './en/record.js';
 import enRewriteView from './en/rewrite_view.js';
+import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
+import enVersions from './en/versions.js';
 import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhCourse from './zh-CN/course.js';
+import zhCritiqueView from './zh-CN/critique_view.js';
 import zhDebugger from './zh-CN/debugger.js';
+import zhDevice from './zh-CN/device.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
+import zhFlags from './zh-CN/flags.js';
 import zhGenerators from './zh-CN/generators.js';
+import zhHardware from './zh-CN/hardware.js';
+import zhNovelty from './zh-CN/novelty.js';
 import zhPredict from './zh-CN/predict.js';
 import zhRecord from './zh-CN/record.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
+import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
+import zhVersions from './zh-CN/versions.js';
 import zhVisualEdit from './zh-CN/visual_edit.js';
 
 export const AREA_TABLES = {
@@ -41,16 +55,23 @@ export const AREA_TABLES = {
     answer_views: enAnswerViews,
     compile_view: enCompileView,
     course: enCourse,
+    critique_view: enCritiqueView,
     debugger: enDebugger,
+    device: enDevice,
     estimate_view: enEstimateView,
+    flags: enFlags,
     generators: enGenerators,
+    hardware: enHardware,
+    novelty: enNovelty,
     predict: enPredict,
     record: enRecord,
     rewrite_view: enRewriteView,
+    rules: enRules,
     shortcuts_view: enShortcutsView,
     state_views: enStateViews,
     update: enUpdate,
     verdict_view: enVerdictView,
+    versions: enVersions,
     visual_edit: enVisualEdit,
   },
   'zh-CN': {
@@ -58,16 +79,23 @@ export const AREA_TABLES = {
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
     course: zhCourse,
+    critique_view: zhCritiqueView,
     debugger: zhDebugger,
+    device: zhDevice,
     estimate_view: zhEstimateView,
+    flags: zhFlags,
     generators: zhGenerators,
+    hardware: zhHardware,
+    novelty: zhNovelty,
     predict: zhPredict,
     record: zhRecord,
     rewrite_view: zhRewriteView,
+    rules: zhRules,
     shortcuts_view: zhShortcutsView,
     state_views: zhStateViews,
     update: zhUpdate,
     verdict_view: zhVerdictView,
+    versions: zhVersions,
     visual_edit: zhVisualEdit,
   },
 };

@@ -1,0 +1,71 @@
+// A job run as the job process runs it, in a process of its own: the request
+// read from its text, planned and run, and the answer line written out (to
+// nowhere). The parent reads the child's processor time and peak memory as
+// the system counts them for a whole process.
+#pragma once
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/job/job.hpp"
+#include "json.hpp"
+#include "zuverur_sv/zuverur_sv.hpp"
+
+namespace kiv_zuverur::bench {
+
+struct ProcessFigures {
+  double cpu_seconds = 0;   // user and system time of the child
+  double wall_seconds = 0;  // from the fork to the child's end
+  double peak_mib = 0;      // the child's largest resident set
+  bool ok = false;          // the job answered with a result
+};
+
+// Runs the request text (one JSON object) as a job in a forked child on
+// `threads` processors. Call it from a single-threaded parent.
+inline ProcessFigures job_in_child(const std::string& request_text, std::size_t threads) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The job process's own allocator settings (the desktop's worker).
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 64 << 20);
+    const zuverur_sv::ProcessorOverride processors(threads);
+    bool answered = false;
+    {
+      auto request = json::parse(request_text);
+      if (request) {
+        auto ran = engine::job::plan_and_run_with(*request, std::uint64_t{1} << 30);
+        if (ran) {
+          json::Json answer = json::Json::object();
+          answer["plan"] = ran->first.json();
+          answer["result"] = std::move(ran->second);
+          std::string line = json::dump(answer);
+          line += '\n';
+          answered = !line.empty();
+        }
+      }
+    }
+    ::_exit(answered ? 0 : 1);
+  }
+  ProcessFigures out;
+  if (pid < 0) return out;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return out;
+  out.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  out.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return out;
+}
+
+}  // namespace kiv_zuverur::bench

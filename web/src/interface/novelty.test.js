@@ -1,0 +1,58 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { noveltyPhrase, twoDecimals, unaskedSentence } from './novelty.js';
+
+// A novelty answer of a program that rediscovers nothing, as far as `novelty` from its nearest.
+const far = (novelty) => ({ ok: true, rediscovers: [], nearest: { name: 'GHZ(3)' }, novelty, compared: 7 });
+
+test('a new program is flagged "novel" from 0.75 on, and only when it is a verified Workbench entry', () => {
+  const cases = [
+    [0.8, { verified: true }, 'find', 'novel'],
+    [0.8, {}, '', null],
+    [0.75, { verified: true }, 'find', 'novel'],
+    [0.74, { verified: true }, '', null],
+    [0.74, {}, '', null],
+  ];
+  for (const [novelty, options, cls, flag] of cases) {
+    const phrase = noveltyPhrase(far(novelty), options);
+    assert.deepEqual([phrase.cls, phrase.flag], [cls, flag], `${novelty} ${JSON.stringify(options)}`);
+    assert.equal(phrase.text, `new: ${twoDecimals(novelty)} from the nearest (GHZ(3))`);
+  }
+  assert.equal(
+    noveltyPhrase(far(0.8)).why,
+    'Its gates and their order are 0.80 from GHZ(3), the nearest of the 7 programs compared (0 built alike, 1 nothing shared). A reason to look, not a claim that nobody has built it.',
+  );
+});
+
+test('a different route is the phrase even after a rediscovery by the same construction; else the same construction comes first', () => {
+  const same = { route: 'the same construction', name: 'GHZ(2)', how: 'tableau', distance: 0, prepares: false };
+  const other = { route: 'a different route', name: 'Bell', how: 'state', distance: 0.4567, prepares: true };
+  const routed = noveltyPhrase({ ok: true, rediscovers: [same, other], nearest: { name: 'x' }, novelty: 0.9 });
+  assert.deepEqual(routed, {
+    text: 'a different route to Bell',
+    cls: 'find',
+    flag: 'route',
+    why: 'The engine finds the same state from |0…0⟩ as Bell (state), built unlike it: 0.46 apart, where 0 is built alike and 1 shares nothing. Worth a second look.',
+  });
+  const odd = { route: 'somehow', name: 'Odd', how: 'exact', distance: 0.1 };
+  const known = noveltyPhrase({ ok: true, rediscovers: [odd, same] });
+  assert.deepEqual(known, { text: 'a known construction: GHZ(2)', cls: '', flag: null, why: 'The engine finds the same circuit as GHZ(2) (tableau), built alike.' });
+  assert.equal(noveltyPhrase({ ok: true, rediscovers: [odd] }).text, 'a known construction: Odd');
+});
+
+test('nothing to say: no answer, a failed one, or neither a rediscovery nor a nearest program', () => {
+  assert.equal(noveltyPhrase(null), null);
+  assert.equal(noveltyPhrase({ ok: false, error: 'x' }), null);
+  assert.equal(noveltyPhrase({ ok: true, rediscovers: [], novelty: 1, compared: 0 }), null);
+});
+
+test('two decimals round to hundredths and always show two digits', () => {
+  assert.deepEqual([0.8, 0.125, 1, 0.999, 0.004].map(twoDecimals), ['0.80', '0.13', '1.00', '1.00', '0.00']);
+});
+
+test('what the cost does not weigh: each measure by its label when given, joined by semicolons; nothing without any', () => {
+  const answer = { unasked: [{ measure: 'depth', candidate: 3, reference: 5 }, { measure: 't_count', candidate: 0, reference: 2 }] };
+  assert.equal(unaskedSentence(answer, { depth: 'depth' }), 'Better than the reference on what the cost does not weigh: depth 3 against 5; t_count 0 against 2.');
+  assert.equal(unaskedSentence({ unasked: [] }), null);
+  assert.equal(unaskedSentence({}), null);
+});

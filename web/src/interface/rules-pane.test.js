@@ -1,0 +1,25 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { gateNames, locksOf, ruleCount, rulesState, textItems } from './rules-pane.js';
+
+test('gates are read at commas and blanks, lower-cased; texts at commas only, their case and inner blanks kept', () => {
+  assert.deepEqual(gateNames('H, cx  T'), ['h', 'cx', 't']);
+  assert.deepEqual(gateNames(' ,\n '), []);
+  assert.deepEqual(textItems('Measure Q, reset ,, '), ['Measure Q', 'reset']);
+});
+
+test('the locks object holds only what says something, in the engine’s member order', () => {
+  assert.deepEqual(locksOf(rulesState(undefined)), {});
+  const state = rulesState({ avoid_text: 'Bad Thing, x', region: [2, 4], qubits: true, gates: 'H, cx  T', avoid_gates: 'SWAP' });
+  const locks = locksOf(state);
+  assert.deepEqual(Object.keys(locks), ['gates', 'qubits', 'avoid_gates', 'avoid_text', 'region']);
+  assert.deepEqual(locks, { gates: ['h', 'cx', 't'], qubits: true, avoid_gates: ['swap'], avoid_text: ['Bad Thing', 'x'], region: [2, 4] });
+});
+
+test('the count is one per member, one more when lines are held; a stored value of the wrong shape keeps its default', () => {
+  assert.equal(ruleCount({}, 0), 0);
+  assert.equal(ruleCount({}, 2), 1);
+  assert.equal(ruleCount({ gates: ['h'], qubits: true }, 1), 3);
+  assert.deepEqual(rulesState({ gates: 3, qubits: 'yes', region: [5, 2] }), { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null });
+  assert.deepEqual(rulesState({ region: [0, 2] }).region, null);
+});

@@ -1,0 +1,21 @@
+export default {
+  _meta: {
+    locale: 'zh-CN',
+    area: 'flags',
+    translation: 'machine-assisted: to be reviewed by a fluent reader before it is advertised',
+  },
+  'flags.critique': '实时电路图上的引擎评析',
+  'flags.assistant_asks': '助手在提议之前先询问，并且只在被问到时发言',
+  'flags.alternatives': '备选方案：沿引擎的各个维度改进与探索',
+  'flags.predict_first': '运行前先预测',
+  'flags.workbench': '工作台',
+  'flags.rules': '提议的规则',
+  'flags.shortcuts': '经典捷径视角',
+  'flags.novelty': '新内容：标签与“发现”',
+  'flags.taste': '你的偏好',
+  'flags.rewrites': '改写视角',
+  'flags.convergence': '你自己的方式',
+  'flags.note_locked': '你参加的研究设定了它所列出的功能，以便每一项都能与对照组比较；退出研究后才能更改这些功能。',
+  'flags.note': '任何功能都可以关闭；Velmora 会在此浏览器中记住你的选择。',
+  'flags.title': '功能',
+};

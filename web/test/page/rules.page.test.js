@@ -1,0 +1,212 @@
+// The rules for proposals and the feature switches in the framed page, on the engine's own
+// answers: held lines marked in the editor and on the diagram, the rules form and the locks
+// object it sends (empty while the feature "rules" is off), holding the selected lines and
+// keeping the next proposal to them; every feature on with nothing stored, a feature turned
+// off and on without a reload, a feature a study fixes.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations } from '../harness/index.js';
+import { pageSession } from './session.js';
+
+let session;
+before(async () => {
+  session = await pageSession();
+});
+after(() => session.close());
+
+const BRIDGE = {
+  ...desktopBridge(),
+  ...engineCases('layout_bell', 'layout_held', 'layout_cancelling', 'critique_bell', 'critique_cancelling', 'critique_held', 'locks_held', 'locks_check_gates', 'locks_check_none', 'locks_brief'),
+};
+// The program held from line 3 ("// @lock") to line 6 ("// @unlock").
+const HELD = JSON.parse(engineCall('locks_held').args.args).source;
+
+async function openFrame(before = []) {
+  const server = await session.server();
+  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before });
+  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.evaluate(() => window.velmora.ready);
+  return opened;
+}
+
+const locksCalls = async (page, name) =>
+  (await bridgeCalls(page)).filter((c) => c.command === 'locks' && c.args.name === name).map((c) => JSON.parse(c.args.args));
+// The lines of the editor marked held (all of a short program is on screen).
+const heldLines = (page) =>
+  page.$$eval('.cm-content .cm-line', (lines) => lines.map((l, i) => (l.classList.contains('vl-held-line') ? i + 1 : 0)).filter(Boolean));
+const offClasses = (page) => page.$eval('#velmora', (root) => [...root.classList].filter((c) => c.startsWith('vl-off-')));
+
+async function heldProgram(page) {
+  await page.evaluate((s) => window.velmora.setProgram(s), HELD);
+  await page.waitForFunction(
+    ([record, s]) => window[record].calls.some((c) => c.command === 'layout' && c.args.qasm === s),
+    [BRIDGE_RECORD, HELD],
+  );
+  await page.waitForFunction(() => document.querySelector('#vl-rules-count').textContent !== '');
+}
+
+test('lines 3 to 6 between "// @lock" and "// @unlock" are held: marked in the editor and, by the engine, on the diagram', async () => {
+  const { page, errors } = await openFrame();
+  assert.deepEqual(await heldLines(page), []);
+  await heldProgram(page);
+  assert.deepEqual(await heldLines(page), [3, 4, 5, 6]);
+  const held = engineAnswer('locks_held');
+  assert.deepEqual(held.held, [[3, 6]]);
+  assert.deepEqual((await locksCalls(page, 'held')).at(-1), { source: HELD, inputs: {} });
+  await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-held') !== null);
+  assert.deepEqual(
+    await page.$$eval('#vl-diagram .qc-item.qc-held', (els) => els.map((e) => e.getAttribute('data-op'))),
+    held.ops.map(String),
+  );
+  // The held lines count as one rule.
+  assert.deepEqual(await page.$eval('#vl-rules-count', (b) => [b.textContent, b.classList.contains('ok')]), ['1', true]);
+
+  // Unlocking the lines takes their marks away at once.
+  await page.evaluate(() => window.velmora.setProgram(window.velmora.program().replace('// @unlock\n', '')));
+  assert.deepEqual(await heldLines(page), [3, 4, 5, 6, 7]);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await policyViolations(page), []);
+});
+
+test('the gates field "H, cx  T" reads h, cx, t; the engine checks a proposal with the rules, or with none while "rules" is off', async () => {
+  const { page, errors } = await openFrame();
+  // Each field down the pane is as tall as its label and input, with no empty band under it.
+  const tallest = await page.evaluate(() => {
+    const pane = document.querySelector('#vl-rules');
+    const wasOpen = pane.open;
+    pane.open = true;
+    const below = [...pane.querySelectorAll('.vl-field')].map((f) => {
+      const input = f.querySelector('input, select, textarea').getBoundingClientRect();
+      return f.getBoundingClientRect().bottom - input.bottom;
+    });
+    pane.open = wasOpen;
+    return Math.max(...below);
+  });
+  assert.ok(tallest < 2, `a field ends ${tallest} px below its input`);
+  await heldProgram(page);
+  await page.click('#vl-rules > summary');
+  await page.fill('#vl-rules-gates', 'H, cx  T');
+  await page.press('#vl-rules-gates', 'Tab');
+  assert.deepEqual(await page.evaluate(() => window.velmora.rules.locks()), { gates: ['h', 'cx', 't'] });
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules'))).gates, 'H, cx  T');
+  assert.equal(await page.textContent('#vl-rules-count'), '2');
+
+  await page.fill('#vl-rules-gates', 'H, cx');
+  await page.press('#vl-rules-gates', 'Tab');
+  const { base, proposed } = JSON.parse(engineCall('locks_check_gates').args.args);
+  const checked = await page.evaluate(([b, p]) => window.velmora.checkRules(b, p), [base, proposed]);
+  const judged = engineAnswer('locks_check_gates');
+  assert.deepEqual(checked, judged);
+  assert.equal(judged.ok, false);
+  assert.deepEqual((await locksCalls(page, 'check')).at(-1).locks, { gates: ['h', 'cx'] });
+  const brief = await page.evaluate(() => window.velmora.rulesBrief());
+  assert.deepEqual(brief, engineAnswer('locks_brief').rules);
+  assert.deepEqual((await locksCalls(page, 'brief')).at(-1), { base: HELD, locks: { gates: ['h', 'cx'] } });
+
+  // With the feature off the block is hidden, the form keeps its values, and nothing is sent.
+  await page.evaluate(() => window.velmora.features.set('rules', false));
+  assert.deepEqual(await offClasses(page), ['vl-off-rules']);
+  assert.equal(await page.isVisible('#vl-rules'), false);
+  const unruled = await page.evaluate(([b, p]) => window.velmora.checkRules(b, p), [base, proposed]);
+  assert.deepEqual(unruled, engineAnswer('locks_check_none'));
+  assert.deepEqual((await locksCalls(page, 'check')).at(-1), { base, proposed, locks: {}, inputs: {} });
+  assert.deepEqual(await page.evaluate(() => window.velmora.rules.locks()), { gates: ['h', 'cx'] });
+  assert.deepEqual(errors, []);
+});
+
+test('holding the selected lines marks them in one edit; the next proposal kept to lines until the chip is cleared', async () => {
+  const { page, errors } = await openFrame();
+  const select = (first, last) =>
+    page.evaluate(([a, z]) => {
+      const { view } = window.velmora;
+      // To the very start of the line after the last: that line does not count.
+      view.dispatch({ selection: { anchor: view.state.doc.line(a).from, head: view.state.doc.line(z + 1).from } });
+    }, [first, last]);
+  const before = await page.evaluate(() => window.velmora.program());
+  await page.click('#vl-rules > summary');
+  assert.equal(await page.getAttribute('#vl-rules-hold', 'title'), 'Mark them with // @lock and // @unlock: no proposal may change them');
+  await select(5, 6);
+  await page.click('#vl-rules-hold');
+  const lines = before.split('\n');
+  assert.equal(await page.evaluate(() => window.velmora.program()), [...lines.slice(0, 4), '// @lock', ...lines.slice(4, 6), '// @unlock', ...lines.slice(6)].join('\n'));
+  assert.equal(await page.textContent('#vl-status'), 'Held lines 5 to 6: no proposal may change them. Delete the markers to let them go.');
+  assert.deepEqual(await heldLines(page), [5, 6, 7, 8]);
+  await page.evaluate((s) => window.velmora.setProgram(s), before);
+
+  await select(3, 4);
+  await page.click('#vl-rules-keep');
+  assert.equal(await page.textContent('#vl-rules-region'), 'Only lines 3 to 4, for the next proposal ✕');
+  assert.equal(await page.getAttribute('#vl-rules-region .vl-chip-x', 'aria-label'), 'Keep to no lines');
+  assert.deepEqual(await page.evaluate(() => [window.velmora.rules.region(), window.velmora.rules.locks()]), [[3, 4], { region: [3, 4] }]);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules'))).region, [3, 4]);
+  await page.click('#vl-rules-region .vl-chip-x');
+  assert.equal(await page.textContent('#vl-rules-region'), '');
+  assert.deepEqual(await page.evaluate(() => [window.velmora.rules.region(), window.velmora.rules.locks()]), [null, {}]);
+  assert.equal(await page.textContent('#vl-rules-count'), '');
+  assert.deepEqual(errors, []);
+});
+
+test('with nothing stored every feature is on; turning one off and on sets and takes its class without a reload', async () => {
+  const { page, errors } = await openFrame();
+  assert.deepEqual(await offClasses(page), []);
+  await page.evaluate(() => {
+    window.notReloaded = true;
+    document.querySelector('.vl-side').append(window.probe.dom.element('section', { class: 'vl-pane vl-wb', id: 'stand-in-workbench' }, 'w'));
+    document.body.append(window.probe.flags.featuresView(window.velmora.features).node);
+    document.querySelector('#vl-features').open = true;
+  });
+  const boxes = await page.$$eval('#vl-features input', (els) => els.map((e) => [e.dataset.flag, e.checked, e.disabled]));
+  assert.equal(boxes.length, 11);
+  assert.ok(boxes.every(([, on, fixed]) => on && !fixed));
+  assert.equal(await page.textContent('#vl-features .vl-note'), 'Turn any feature off; the Velmora keeps your choice in this browser.');
+  assert.equal(await page.isVisible('#stand-in-workbench'), true);
+
+  await page.click('#vl-features [data-flag="workbench"]');
+  assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
+  assert.equal(await page.isVisible('#stand-in-workbench'), false);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.flags'))), { set: { workbench: false }, locked: null });
+  await page.click('#vl-features [data-flag="workbench"]');
+  assert.deepEqual(await offClasses(page), []);
+  assert.equal(await page.isVisible('#stand-in-workbench'), true);
+
+  // The critique off: its block hidden and, from the next drawing, no smell marked on it.
+  await page.evaluate((s) => window.velmora.setProgram(s), engineCall('critique_cancelling').args.qasm);
+  await page.waitForSelector('#vl-diagram .qc-flag');
+  await page.click('#vl-features [data-flag="critique"]');
+  assert.equal(await page.isVisible('#vl-critique'), false);
+  await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-flag') === null);
+  // The predict-first box goes with its feature.
+  await page.click('#vl-features [data-flag="predict_first"]');
+  assert.equal(await page.isVisible('#vl-predict-first'), false);
+  assert.equal(await page.evaluate(() => window.notReloaded), true);
+  assert.deepEqual(errors, []);
+});
+
+test('a feature a study fixes off stays off: its box is disabled and ticking it changes nothing', async () => {
+  const study = { digest: 'abc', study: 'A study', condition: 'B', flags: { workbench: false, predict_first: true } };
+  const { page, errors } = await openFrame([
+    `localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(study))});
+     localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(JSON.stringify({ set: { workbench: true } }))});`,
+  ]);
+  assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
+  await page.evaluate(() => {
+    document.body.append(window.probe.flags.featuresView(window.velmora.features).node);
+    document.querySelector('#vl-features').open = true;
+  });
+  assert.equal(
+    await page.textContent('#vl-features .vl-note'),
+    'The study you take part in sets the ones it names, so that each can be compared against a control; leave the study to change those.',
+  );
+  assert.deepEqual(await page.$eval('#vl-features [data-flag="workbench"]', (e) => [e.checked, e.disabled]), [false, true]);
+  await page.click('#vl-features [data-flag="workbench"]', { force: true });
+  await page.evaluate(() => window.velmora.features.set('workbench', true));
+  assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
+  assert.deepEqual(await page.$eval('#vl-features [data-flag="workbench"]', (e) => [e.checked, e.disabled]), [false, true]);
+  // Fixed on by the study, predict-first is ticked and cannot be unticked.
+  assert.deepEqual(await page.$eval('#vl-predict-first', (e) => [e.checked, e.disabled]), [true, true]);
+
+  await page.evaluate(() => window.velmora.features.unlock());
+  assert.deepEqual(await offClasses(page), []);
+  assert.deepEqual(await page.$eval('#vl-predict-first', (e) => [e.checked, e.disabled]), [false, false]);
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,186 @@
+// The Versions pane and the review of proposals in the framed page, on the engine's own
+// answers: the history begun with where the program came from, the person's edit recorded
+// after a pause in typing, a proposal shown change by change against the rules and recorded
+// with what was taken and blocked, every replacement refused while a review is open, a head
+// brought in that holds nothing new.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, relay } from '../harness/index.js';
+import { pageSession } from './session.js';
+
+let session;
+before(async () => {
+  session = await pageSession();
+});
+after(() => session.close());
+
+// The engine's answers to `history` calls, matched on their arguments but for the time "at",
+// which the page takes from its clock: the engine's answer for the time the table asked at.
+function historyStandIn(names) {
+  const cases = names.map((name) => {
+    const { args, answer } = engineCall(name);
+    const given = JSON.parse(args.args);
+    delete given.at;
+    return [args.name, given, answer];
+  });
+  return `window.historyStandIn = async (command, args) => {
+    const cases = ${JSON.stringify(cases)};
+    const same = (a, b) => {
+      if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return a === b;
+      const keys = Object.keys(a);
+      return Array.isArray(a) === Array.isArray(b) && keys.length === Object.keys(b).length && keys.every((k) => same(a[k], b[k]));
+    };
+    const given = JSON.parse(args.args);
+    delete given.at;
+    const found = cases.find(([name, wanted]) => name === args.name && same(wanted, given));
+    if (!found) throw new Error('the stand-in has no history answer to ' + args.name);
+    return JSON.stringify(found[2]);
+  };`;
+}
+
+const HISTORY = [
+  'history_start_bell',
+  'history_log_bell',
+  'history_blame_bell',
+  'history_commit_typed',
+  'history_changes_same',
+  'history_start_held',
+  'history_changes_held',
+  'history_propose_held',
+  'history_log_two_lines',
+  'history_changes_none_new',
+];
+const BRIDGE = { ...desktopBridge(), ...engineCases('locks_check_held'), history: relay('historyStandIn') };
+
+async function openFrame(before = []) {
+  const server = await session.server();
+  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before: [historyStandIn(HISTORY), ...before] });
+  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.evaluate(() => window.velmora.ready);
+  return opened;
+}
+
+const historyCalls = async (page, name) =>
+  (await bridgeCalls(page)).filter((c) => c.command === 'history' && c.args.name === name).map((c) => JSON.parse(c.args.args));
+const status = (page) => page.textContent('#vl-status');
+
+test('a proposal equal to the program is said so and records nothing', async () => {
+  const { page, errors } = await openFrame();
+  const outcome = await page.evaluate(() => window.velmora.propose(window.velmora.program(), { kind: 'assistant' }, 'the same'));
+  assert.equal(outcome, null);
+  assert.equal(await status(page), 'The proposal is the program as it is.');
+  assert.deepEqual(await historyCalls(page, 'propose'), []);
+  assert.equal(await page.isVisible('#vl-review'), false);
+  assert.deepEqual(errors, []);
+});
+
+test('two changes, one blocked by a held line: 1 of 1 to take, every replacement refused meanwhile, the blocked index recorded', async () => {
+  const held = JSON.parse(engineCall('history_start_held').args.args).source;
+  const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.draft', ${JSON.stringify(held)});`]);
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_held').version);
+  const proposed = JSON.parse(engineCall('history_changes_held').args.args).proposed;
+  await page.evaluate((p) => {
+    window.outcome = window.velmora.propose(p, { kind: 'assistant' }, 'two changes');
+  }, proposed);
+  await page.waitForSelector('#vl-review .vl-review-change');
+  const changes = engineAnswer('history_changes_held').changes;
+  const check = engineAnswer('locks_check_held');
+  assert.equal(changes.length, 2);
+  assert.deepEqual(check.changes.map((c) => c.breaches.length > 0), [true, false]);
+  assert.deepEqual(
+    await page.$$eval('#vl-review .vl-review-change input', (els) => els.map((e) => [e.checked, e.disabled])),
+    [[false, true], [true, false]],
+  );
+  assert.equal(await page.textContent('#vl-review-take'), 'Take 1 of 1');
+  assert.equal(
+    await page.textContent('#vl-review .vl-review-head'),
+    'A proposal from the assistant · 2 changes, 1 blocked by your rules. Take the ones you want; the program waits until you choose.',
+  );
+  assert.equal(await page.textContent('#vl-review .vl-blocked-why'), `Blocked: ${check.changes[0].breaches.map((b) => b.why).join('; ')}.`);
+  assert.equal(await page.evaluate(() => window.velmora.view.state.readOnly), true);
+
+  // While the review is open every other replacement is refused.
+  const refused = 'Choose on the proposal under review first.';
+  for (const attempt of [
+    () => window.velmora.replaceWithOrigin('the example Bell pair', () => window.velmora.setProgram('x')),
+    () => window.velmora.apply({ edit: { from_utf16: 0, to_utf16: 0, insert: 'x' } }),
+    () => window.velmora.propose('OPENQASM 3.0;\n'),
+  ]) {
+    await page.evaluate(() => window.velmora.say(''));
+    await page.evaluate(attempt);
+    assert.equal(await status(page), refused, String(attempt));
+  }
+  assert.equal(await page.evaluate(() => window.velmora.program()), held);
+
+  await page.click('#vl-review-take');
+  const outcome = await page.evaluate(() => window.outcome);
+  const recorded = engineAnswer('history_propose_held');
+  assert.deepEqual(outcome, { offered: 2, accepted: 1, blocked: 1, version: recorded.version });
+  const [propose] = await historyCalls(page, 'propose');
+  assert.deepEqual([propose.accepted, propose.blocked, propose.by, propose.note], [[1], [0], { kind: 'assistant' }, 'two changes']);
+  assert.equal(await status(page), `Took 1 of 2 change(s) from the assistant; 1 blocked by your rules, as ${recorded.version}.`);
+  const taken = recorded.history.versions.find((v) => v.id === recorded.version);
+  assert.deepEqual(taken.review.blocked, [0]);
+  assert.equal(await page.evaluate(() => window.velmora.program()), taken.source);
+  assert.equal(await page.evaluate(() => window.velmora.view.state.readOnly), false);
+  assert.equal(await page.isVisible('#vl-review'), false);
+  assert.deepEqual(errors, []);
+});
+
+test('bringing in a head that holds nothing the program does not says so and records nothing', async () => {
+  const two = engineAnswer('history_commit_line_b');
+  const typed = JSON.parse(engineCall('history_commit_typed').args.args).source;
+  const { page, errors } = await openFrame([
+    `localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(JSON.stringify({ history: two.history, current: two.version }))});
+     localStorage.setItem('kiv.velmora.draft', ${JSON.stringify(typed)});`,
+  ]);
+  // The stored history passed the engine's check and the draft is its current version.
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), two.version);
+  assert.deepEqual(await historyCalls(page, 'start'), []);
+  const other = engineAnswer('history_commit_line_a').version;
+  const heads = engineAnswer('history_log_two_lines').versions.filter((v) => v.head).map((v) => v.id);
+  assert.deepEqual(heads.sort(), [other, two.version].sort());
+  assert.equal(await page.evaluate((id) => window.velmora.versions.bringIn(id), other), null);
+  assert.equal(await status(page), `${other} holds nothing the program does not.`);
+  assert.deepEqual([...(await historyCalls(page, 'merge')), ...(await historyCalls(page, 'apply'))], []);
+  assert.deepEqual(errors, []);
+});
+
+// Last in the file: a clock installed in one tab stays with the file's tabs that follow it.
+test('the history begins with the example; a pause of 4000 ms after typing records one person version, typing again puts it off', async () => {
+  const { page, errors } = await openFrame();
+  const [started] = await historyCalls(page, 'start');
+  assert.deepEqual(started.by, { kind: 'origin', name: 'the example Bell pair' });
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
+
+  const typed = JSON.parse(engineCall('history_commit_typed').args.args).source;
+  // The page's clock stands still from here but for what the test lets pass.
+  await page.clock.install();
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await page.evaluate((s) => window.velmora.setProgram(s.replace('x q[1];\n', 'x q[')), typed);
+  await page.clock.runFor(3000);
+  await page.evaluate((s) => window.velmora.setProgram(s), typed);
+  await page.clock.runFor(3999);
+  assert.deepEqual(await historyCalls(page, 'commit'), [], 'typing again within 4 s puts the record off');
+  await page.clock.runFor(1);
+  for (let i = 0; i < 50 && (await historyCalls(page, 'commit')).length === 0; i += 1) await page.clock.runFor(10);
+  const commits = await historyCalls(page, 'commit');
+  assert.equal(commits.length, 1);
+  assert.deepEqual({ ...commits[0], history: undefined, at: undefined }, { ...JSON.parse(engineCall('history_commit_typed').args.args), history: undefined, at: undefined });
+  for (let i = 0; i < 50 && (await page.evaluate(() => window.velmora.versions.current())) !== engineAnswer('history_commit_typed').version; i += 1) {
+    await page.clock.runFor(10);
+  }
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_commit_typed').version);
+
+  // The text as the current version holds it: nothing to record.
+  const current = await page.evaluate(async () => {
+    const pane = window.velmora.versions;
+    const id = pane.record();
+    return id;
+  });
+  assert.equal(current, engineAnswer('history_commit_typed').version);
+  assert.equal((await historyCalls(page, 'commit')).length, 1);
+  assert.deepEqual(errors, []);
+  await page.clock.resume();
+});
+

@@ -2,7 +2,7 @@
 // with the engine's own listing, first lesson, checks and hints; the assistant's hint from the
 // stand-in model server as the desktop's `chat` and `models` commands carry it.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, policyViolations, relay, setAnswer } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
@@ -11,6 +11,11 @@ let session;
 const servers = [];
 before(async () => {
   session = await pageSession();
+});
+// Each test's tabs are closed after it: the tabs share one browser, and a dozen framed pages
+// left running (each with its panes and timers) slow the next one's start past its patience.
+afterEach(async () => {
+  await Promise.all(session.browser.context.pages().map((p) => p.close()));
 });
 after(async () => {
   await Promise.all(servers.map((s) => s.close()));
@@ -228,75 +233,6 @@ test('an unknown lesson leaves the pane as it was and says why on the status lin
   assert.equal(await page.evaluate(() => window.velmora.course.current()), 'first-circuit');
 });
 
-test('Reset needs a second click within 5000 ms; one click, or a second one later, changes nothing', async () => {
-  const kept = progress({ 'first-circuit': { passed: true, checks: 1, hints: 1, passed_at: 7 } }, { current: 'first-circuit' });
-  const { page, errors } = await openCourse({ stored: { 'kiv.velmora.course': kept, 'kiv.velmora.course-open': '1' } });
-  await lessonShown(page, FIRST().title);
-  // The page's time stands still from here; it moves only as the test moves it.
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 60000);
-  const seen = () => page.evaluate(() => [document.querySelector('#vl-course-reset').textContent, localStorage.getItem('kiv.velmora.course')]);
-
-  await page.click('#vl-course-reset');
-  assert.deepEqual(await seen(), ['Click again to reset', kept]);
-  await page.clock.runFor(5000);
-  assert.deepEqual(await seen(), ['Reset progress', kept]);
-  await page.click('#vl-course-reset');
-  assert.deepEqual(await seen(), ['Click again to reset', kept], 'a click after the wait only arms it again');
-  await page.clock.runFor(4999);
-  // Every sentence the status line says from here: other panes (the versions pane, on this
-  // bridge without a history) may speak after the course has.
-  await page.evaluate(() => {
-    const line = document.querySelector('#vl-status');
-    window.saidAfterReset = [];
-    const keep = () => window.saidAfterReset.push([line.textContent, line.className]);
-    new MutationObserver(keep).observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-  const saidAfterReset = () => page.evaluate(() => window.saidAfterReset);
-  const cleared = ['Your progress in this browser is cleared.', 'vl-status ok'];
-  await page.click('#vl-course-reset');
-  // The lesson is shown again through the bridge, whose answers wait on the page's timers.
-  for (let i = 0; i < 100 && !(await saidAfterReset()).some(([t]) => t === cleared[0]); i += 1) await page.clock.runFor(20);
-  assert.deepEqual((await saidAfterReset()).find(([t]) => t === cleared[0]), cleared);
-  assert.deepEqual(await storedProgress(page), { schema: SCHEMA, kept: KEPT, lessons: { 'first-circuit': { passed: false, checks: 0, hints: 0 } }, current: 'first-circuit' });
-  assert.equal(await page.textContent('#vl-course-reset'), 'Reset progress');
-  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${LISTING().lessons} lessons passed · kept only in this browser`);
-  assert.equal(await page.$$eval('#vl-course-hints li', (l) => l.length), 0);
-  assert.deepEqual(errors, []);
-});
-
-// The assistant's hint: the model server is the stand-in, reached as the desktop reaches it.
-async function withModel(answers, { connect = true } = {}) {
-  const chat = await startChatServer({ script: answers });
-  servers.push(chat);
-  const settings = JSON.stringify({ endpoint: chat.address, model: '', stance: 'questions', initiative: 'asked' });
-  const server = await session.server();
-  const opened = await session.open(server, {
-    frame: true,
-    bridge: courseBridge({ chat: relay('modelProxy'), models: relay('modelProxy') }),
-    before: [`localStorage.setItem('kiv.velmora.assistant', ${JSON.stringify(settings)}); localStorage.setItem('kiv.velmora.course-open', '1');`],
-  });
-  const { page } = opened;
-  await page.exposeFunction('modelProxy', modelProxy);
-  await page.waitForFunction(() => window.velmora !== undefined);
-  await page.evaluate(() => window.velmora.ready);
-  await lessonShown(page, FIRST().title);
-  if (connect) {
-    await page.click('#vl-ai-gear');
-    await page.click('#vl-ai-connect');
-    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
-  }
-  await page.evaluate((s) => window.velmora.setProgram(s), STARTER());
-  return { ...opened, chat };
-}
-
-const askedRegion = (page) =>
-  page.evaluate(() => {
-    const region = document.querySelector('#vl-course-asked');
-    return { heading: region.querySelector('h4')?.textContent ?? null, paragraphs: [...region.querySelectorAll('p')].map((p) => [p.id, p.textContent]), code: region.querySelectorAll('pre, code').length };
-  });
-const answered = (page) => page.waitForFunction(() => document.querySelector('#vl-course-asked h4, #vl-course-asked .bad') !== null);
-
 test('an assistant hint that is only a passing program shows the heading and the held-solution note, and no program', async () => {
   const { page, errors, chat } = await withModel([finalAnswer(`\`\`\`qasm\n${PASSING}\`\`\``)]);
   await page.click('#vl-course-ask');
@@ -339,3 +275,74 @@ test('an assistant hint with code that does not pass shows its words and says co
   await answered(failing.page);
   assert.equal(await failing.page.textContent('#vl-course-asked'), 'The assistant could not answer: the model is out');
 });
+
+async function withModel(answers, { connect = true } = {}) {
+  const chat = await startChatServer({ script: answers });
+  servers.push(chat);
+  const settings = JSON.stringify({ endpoint: chat.address, model: '', stance: 'questions', initiative: 'asked' });
+  const server = await session.server();
+  const opened = await session.open(server, {
+    frame: true,
+    bridge: courseBridge({ chat: relay('modelProxy'), models: relay('modelProxy') }),
+    before: [`localStorage.setItem('kiv.velmora.assistant', ${JSON.stringify(settings)}); localStorage.setItem('kiv.velmora.course-open', '1');`],
+  });
+  const { page } = opened;
+  await page.exposeFunction('modelProxy', modelProxy);
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  await lessonShown(page, FIRST().title);
+  if (connect) {
+    await page.click('#vl-ai-gear');
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
+  }
+  await page.evaluate((s) => window.velmora.setProgram(s), STARTER());
+  return { ...opened, chat };
+}
+
+const askedRegion = (page) =>
+  page.evaluate(() => {
+    const region = document.querySelector('#vl-course-asked');
+    return { heading: region.querySelector('h4')?.textContent ?? null, paragraphs: [...region.querySelectorAll('p')].map((p) => [p.id, p.textContent]), code: region.querySelectorAll('pre, code').length };
+  });
+const answered = (page) => page.waitForFunction(() => document.querySelector('#vl-course-asked h4, #vl-course-asked .bad') !== null);
+
+// Last in the file: a clock installed in one tab stays with the file's tabs that follow it.
+test('Reset needs a second click within 5000 ms; one click, or a second one later, changes nothing', async () => {
+  const kept = progress({ 'first-circuit': { passed: true, checks: 1, hints: 1, passed_at: 7 } }, { current: 'first-circuit' });
+  const { page, errors } = await openCourse({ stored: { 'kiv.velmora.course': kept, 'kiv.velmora.course-open': '1' } });
+  await lessonShown(page, FIRST().title);
+  // The page's time stands still from here; it moves only as the test moves it.
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 60000);
+  const seen = () => page.evaluate(() => [document.querySelector('#vl-course-reset').textContent, localStorage.getItem('kiv.velmora.course')]);
+
+  await page.click('#vl-course-reset');
+  assert.deepEqual(await seen(), ['Click again to reset', kept]);
+  await page.clock.runFor(5000);
+  assert.deepEqual(await seen(), ['Reset progress', kept]);
+  await page.click('#vl-course-reset');
+  assert.deepEqual(await seen(), ['Click again to reset', kept], 'a click after the wait only arms it again');
+  await page.clock.runFor(4999);
+  // Every sentence the status line says from here: other panes (the versions pane, on this
+  // bridge without a history) may speak after the course has.
+  await page.evaluate(() => {
+    const line = document.querySelector('#vl-status');
+    window.saidAfterReset = [];
+    const keep = () => window.saidAfterReset.push([line.textContent, line.className]);
+    new MutationObserver(keep).observe(line, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+  const saidAfterReset = () => page.evaluate(() => window.saidAfterReset);
+  const cleared = ['Your progress in this browser is cleared.', 'vl-status ok'];
+  await page.click('#vl-course-reset');
+  // The lesson is shown again through the bridge, whose answers wait on the page's timers.
+  for (let i = 0; i < 100 && !(await saidAfterReset()).some(([t]) => t === cleared[0]); i += 1) await page.clock.runFor(20);
+  assert.deepEqual((await saidAfterReset()).find(([t]) => t === cleared[0]), cleared);
+  assert.deepEqual(await storedProgress(page), { schema: SCHEMA, kept: KEPT, lessons: { 'first-circuit': { passed: false, checks: 0, hints: 0 } }, current: 'first-circuit' });
+  assert.equal(await page.textContent('#vl-course-reset'), 'Reset progress');
+  assert.equal(await page.textContent('#vl-course-progress'), `0 of ${LISTING().lessons} lessons passed · kept only in this browser`);
+  assert.equal(await page.$$eval('#vl-course-hints li', (l) => l.length), 0);
+  assert.deepEqual(errors, []);
+});
+
+// The assistant's hint: the model server is the stand-in, reached as the desktop reaches it.

@@ -60,6 +60,8 @@ test('the entry script holds the editor and the program pane; every other pane a
     'src/editor/tools.js',
     'src/interface/texts/zh-CN/frame.js',
     'src/interface/texts/en/frame-panes.js',
+    'src/interface/course-pane.js',
+    'src/interface/texts/en/course.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {
     assert.ok(!holds(entry, module), `the entry script holds ${module}`);

@@ -540,6 +540,50 @@ async function drawAndSaveAnAnswer(base, at) {
   assert.match(saved.slice(answer.length), /^\]\]>kiv:receipt \{"statement":"seal","receipt":\{[^\n]+\}\}\n$/);
 }
 
+// The course pane opened in the window: the first lesson comes from the real `course_lesson`,
+// its starter goes into the editor, and Check is answered by the real `course_check` (the
+// starter not yet passing, the lesson's own solution passing). The program the editor held
+// before is put back, so that the draft the next start finds is the one it expects.
+async function firstLessonOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const lesson = JSON.parse((await invoke(base, at, 'course_lesson', { lesson: 'first-circuit', locale: 'en' })).answer);
+  const click = async (selector) => {
+    const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
+    await command(base, 'POST', `${at}/element/${found}/click`, {});
+  };
+  await awaitInPage(base, at, "document.querySelector('#vl-course-open') !== null", 'true', 'the course button was built');
+  await click('#vl-course-open');
+  const shown = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('#vl-course-title')?.textContent ?? '') !== ''",
+    "{ title: document.querySelector('#vl-course-title').textContent, where: document.querySelector('#vl-course-where').textContent }",
+    'the first lesson was shown',
+  );
+  assert.deepEqual(shown, { title: lesson.title, where: `Lesson 1 of ${lesson.of} · ${lesson.unit_title}` });
+  await click('#vl-course-starter');
+  assert.equal(
+    await awaitInPage(base, at, `window.velmora.program() === ${JSON.stringify(lesson.starter)}`, 'window.velmora.program()', 'the starter was loaded'),
+    lesson.starter,
+  );
+  const checked = async () => {
+    await click('#vl-course-check');
+    return awaitInPage(
+      base,
+      at,
+      "document.querySelector('#vl-course-badge').textContent !== 'not checked' && !document.querySelector('#vl-course-check').disabled",
+      "[document.querySelector('#vl-course-badge').textContent, document.querySelector('#vl-status').textContent]",
+      'the check was answered',
+    );
+  };
+  assert.deepEqual(await checked(), ['not yet', 'Not yet: What went wrong? says what the engine found.']);
+  const solved = lesson.starter.replace(/^\/\/.*\n?/m, 'x q[0];\n');
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(solved)}); return true;`);
+  assert.deepEqual(await checked(), ['passed', `Passed: “${lesson.title}”.`]);
+  await click('#vl-course-open');
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
+}
+
 // The energy-landscape pane runs its example program through the real `landscape` and its
 // receipt verifies; the pulse pane loads its example, draws its schedule through the real
 // `pulse` and runs it on the pulse simulator through `run_job`, showing counts and the
@@ -740,6 +784,7 @@ async function firstStart(base) {
   await landscapeAndPulseOnTheEngine(base, at);
   await deviceTargetsOnTheEngine(base, at);
   await aFreeRunOnAProvider(base, at);
+  await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
   assert.equal(rect.height, 960);
@@ -1205,7 +1250,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

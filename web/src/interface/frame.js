@@ -547,6 +547,33 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       })),
     text,
   });
+  // The course pane, across the page under the header, hidden until its button in the header
+  // opens it; it works on whole programs, so it takes the base engine. The assistant's hint is
+  // the first answer of one question to the assistant pane's assistant.
+  let course = null;
+  const firstAnswer = async (prompt) => {
+    let first = null;
+    await assistant.assistant().ask(prompt, (event) => {
+      if (event.type === 'answer') first ??= { text: event.text, proposals: event.proposals ?? [] };
+    });
+    return first ?? { text: '', proposals: [] };
+  };
+  const coursePlace = onOpen({
+    load: () => import('./course-pane.js'),
+    build: (m) => {
+      course = m.coursePane({
+        engine: base,
+        program,
+        load: m.starterLoader({ replaceWithOrigin, setProgram, shows: programView.shows, text }),
+        ask: { available: () => assistant?.connected() ?? false, hint: firstAnswer },
+        status: say,
+        text,
+      });
+      settings.examples.after(course.button);
+      return course;
+    },
+    text,
+  });
   // The answer views, sharing the assistant's model client and correctness record.
   const answersPlace = onOpen({
     load: () => Promise.all([import('./answer-views.js'), assistantPlace.open().catch(() => null)]),
@@ -650,7 +677,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     machineAssisted() ? element('p', { class: 'vl-note', text: text('frame.machine_assisted') }) : null,
   );
   root.classList.add('vl');
-  root.replaceChildren(header, grid, footer);
+  root.replaceChildren(header, coursePlace.node, grid, footer);
   // On the desktop, the update banner asks once, a while after start, and goes first.
   if (desktop) {
     setTimeout(() => {
@@ -713,6 +740,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     .then(() => features?.follow())
     .catch(() => {});
   const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
+  const courseShown = coursePlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -819,7 +847,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn]),
+    // The course pane once its module has built it.
+    get course() {
+      return course;
+    },
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

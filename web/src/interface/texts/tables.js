@@ -6,6 +6,7 @@ import enPage from './en/index.js';
 import enFramePanes from './en/frame-panes.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
+import enCourse from './en/course.js';
 import enCritiqueView from './en/critique_view.js';
 import enDebugger from './en/debugger.js';
 import enDevice from './en/device.js';
@@ -27,6 +28,7 @@ import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhCourse from './zh-CN/course.js';
 import zhCritiqueView from './zh-CN/critique_view.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -52,6 +54,7 @@ export const AREA_TABLES = {
     frame: { ...enPage.frame, ...enFramePanes },
     answer_views: enAnswerViews,
     compile_view: enCompileView,
+    course: enCourse,
     critique_view: enCritiqueView,
     debugger: enDebugger,
     device: enDevice,
@@ -75,6 +78,7 @@ export const AREA_TABLES = {
     ...zhPage,
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
+    course: zhCourse,
     critique_view: zhCritiqueView,
     debugger: zhDebugger,
     device: zhDevice,

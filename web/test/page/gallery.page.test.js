@@ -203,6 +203,29 @@ test('exploring on one’s own: Improve is the engine’s alone and asks no mode
   assert.deepEqual([...errors, ...unconnected.errors], []);
 });
 
+test('Explore: the model’s ideas toward the aim, each measured; a different one kept, its badge without the warning colour; a repeat dropped', async () => {
+  const ideas = [`Idea: flip first\n${fenced(MODEL_OTHER)}`, `Idea: drop both pairs\n${fenced(MODEL_SHORT)}`, `Idea: again\n${fenced(MODEL_SHORT)}`].join('\n\n');
+  const chat = await chatServer([finalAnswer(ideas)]);
+  const { page, errors } = await openFrame(chat);
+  await page.evaluate(() => window.velmora.assistant.connect());
+  await page.fill('#vl-alt-aim', '  fewer gates  ');
+  await page.press('#vl-alt-aim', 'Enter');
+  await page.waitForFunction(() => document.querySelector('#vl-cands') !== null && !document.querySelector('#vl-alt-explore').disabled);
+  const shown = await cards(page);
+  assert.deepEqual(
+    shown.map((c) => [c.title, c.from, c.badge, c.warns]),
+    [
+      ['flip first', 'the model', equivalenceBadge(engineAnswer('equivalent_model_other')).text, false],
+      ['drop both pairs', 'the model', equivalenceBadge(engineAnswer('equivalent_model_short')).text, false],
+    ],
+  );
+  assert.equal(await page.$('#vl-alt-note'), null, 'no taste ordering and no note');
+  assert.equal(await page.$('#vl-alt-refused'), null);
+  const [asked] = chat.chats();
+  assert.match(asked.messages.at(-1).content, /toward this aim: fewer gates\. Make/);
+  assert.deepEqual(errors, []);
+});
+
 // The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
 // log, and a taste store at the taste calls' fixed time.
 async function openAlone() {

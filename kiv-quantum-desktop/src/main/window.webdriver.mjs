@@ -280,6 +280,37 @@ async function critiqueOfACancellingPair(base, at) {
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
 }
 
+// Improve in the Alternatives pane on the real engine: a program with a cancelling pair gets
+// the engine's own variant without the pair as a card, with the engine's equivalence badge,
+// and the atlas draws it beside the draft.
+async function improveOnACancellingPair(base, at) {
+  const pair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(pair)}); return true;`);
+  await awaitInPage(base, at, "document.querySelector('#vl-alt-improve') !== null", 'true', 'the Alternatives pane was built');
+  await inPage(base, at, "document.querySelector('#vl-gallery').scrollIntoView(); return true;");
+  const improve = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-alt-improve' }))[0];
+  await command(base, 'POST', `${at}/element/${improve}/click`, {});
+  const card = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-cands .vl-cand') !== null && !document.querySelector('#vl-alt-improve').disabled",
+    `{ cards: document.querySelectorAll('#vl-cands .vl-cand').length,
+       from: document.querySelector('#vl-cands .vl-cand .vl-cand-head .vl-badge').textContent,
+       badge: document.querySelector('#vl-cands .vl-cand .vl-equiv').textContent,
+       cls: document.querySelector('#vl-cands .vl-cand .vl-equiv').className,
+       program: document.querySelector('#vl-cands .vl-cand .vl-cand-src pre').textContent,
+       points: document.querySelectorAll('#vl-atlas .vl-pt').length }`,
+    'Improve showed a card',
+  );
+  assert.equal(card.from, 'the engine', JSON.stringify(card));
+  assert.match(card.badge, /^same circuit · /, JSON.stringify(card));
+  assert.match(card.cls, /\bok\b/, JSON.stringify(card));
+  assert.ok(!/h q\[0\];\s*h q\[0\];/.test(card.program), JSON.stringify(card));
+  assert.equal(card.points, card.cards + 1, JSON.stringify(card));
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
+}
+
 // The person's edit recorded by the real `history` command after a pause in typing: a line
 // typed at the end of the Bell pair becomes a version by the person, and with "Who wrote it"
 // ticked the gutter marks that line as the person's and the example's lines as where they
@@ -774,6 +805,7 @@ async function firstStart(base) {
   await bellRunsFromThePage(base, at);
   await lintBadgeOnTheEngine(base, at);
   await critiqueOfACancellingPair(base, at);
+  await improveOnACancellingPair(base, at);
   await typedLineRecordedOnTheEngine(base, at);
   await generatorInputsOnTheEngine(base, at);
   await modelsAndNoUpdate(base, at);

@@ -430,6 +430,32 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
+  // The Alternatives pane, with the taste store it teaches (on the base engine); its choices go
+  // to the study record's log, and exploring on one's own keeps the model out of it.
+  let studyLog = null; // the study record, once the study pane's store is built
+  const organicOn = () => readStored('kiv.velmora.organic') === true;
+  let taste = null;
+  let gallery = null;
+  const galleryPlace = onOpen({
+    load: () => Promise.all([import('./gallery-pane.js'), import('./taste.js'), foundPlace.open().catch(() => null)]),
+    build: ([m, t, foundPane]) => {
+      taste = t.tasteStore({ engine: base });
+      return (gallery = m.galleryPane({
+        engine,
+        draft: program,
+        model: () => assistant?.assistant() ?? null,
+        apply: (source, note, hand) => propose(source, hand, note),
+        check: checkRules,
+        found: foundPane,
+        taste,
+        paused: () => organicOn(),
+        features: { on: featureOn },
+        onChoice: (entry) => studyLog?.choice(entry),
+        text,
+      }));
+    },
+    text,
+  });
   // The run history, shared by the run pane and the history pane, opened with the first of them.
   let historyStore = null;
   const runHistory = () => (historyStore ??= import('./run-history.js').then((m) => m.createRunHistory()));
@@ -657,6 +683,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     { class: 'vl-side' },
     circuitPlace.node,
     debugPlace.node,
+    galleryPlace.node,
     foundPlace.node,
     roadPlace.node,
     qecFold,
@@ -739,7 +766,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
     .then(() => features?.follow())
     .catch(() => {});
-  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
+  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open(), galleryPlace.open()]).catch(() => {});
   const courseShown = coursePlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
@@ -836,6 +863,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     },
     get found() {
       return found;
+    },
+    // The Alternatives pane and the taste store once their modules are in.
+    get gallery() {
+      return gallery;
+    },
+    get taste() {
+      return taste;
     },
     // The versions pane once its module is in.
     get versions() {

@@ -11,6 +11,7 @@ import * as dom from '../../src/interface/dom.js';
 import * as estimate from '../../src/interface/estimate-view.js';
 import * as examples from '../../src/interface/examples.js';
 import * as flags from '../../src/interface/feature-flags.js';
+import * as gallery from '../../src/interface/gallery-pane.js';
 import * as hardware from '../../src/interface/hardware-pane.js';
 import * as models from '../../src/interface/model-client.js';
 import { historyPane } from '../../src/interface/history-pane.js';
@@ -22,6 +23,7 @@ import { createRunHistory } from '../../src/interface/run-history.js';
 import { runView } from '../../src/interface/run-view.js';
 import * as stateViews from '../../src/interface/state-views.js';
 import * as stored from '../../src/interface/stored.js';
+import * as taste from '../../src/interface/taste.js';
 import * as texts from '../../src/interface/texts/index.js';
 import framePanes from '../../src/interface/texts/en/frame-panes.js';
 import * as verdicts from '../../src/interface/verdict-view.js';
@@ -46,6 +48,8 @@ window.probe = {
   hardware,
   examples,
   flags,
+  gallery,
+  taste,
   estimate,
   qec,
   landscape,

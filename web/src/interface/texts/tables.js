@@ -12,6 +12,7 @@ import enDebugger from './en/debugger.js';
 import enDevice from './en/device.js';
 import enEstimateView from './en/estimate_view.js';
 import enFlags from './en/flags.js';
+import enGallery from './en/gallery.js';
 import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
 import enNovelty from './en/novelty.js';
@@ -21,6 +22,7 @@ import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
+import enTaste from './en/taste.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import enVersions from './en/versions.js';
@@ -34,6 +36,7 @@ import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
 import zhEstimateView from './zh-CN/estimate_view.js';
 import zhFlags from './zh-CN/flags.js';
+import zhGallery from './zh-CN/gallery.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
 import zhNovelty from './zh-CN/novelty.js';
@@ -43,6 +46,7 @@ import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
+import zhTaste from './zh-CN/taste.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 import zhVersions from './zh-CN/versions.js';
@@ -60,6 +64,7 @@ export const AREA_TABLES = {
     device: enDevice,
     estimate_view: enEstimateView,
     flags: enFlags,
+    gallery: enGallery,
     generators: enGenerators,
     hardware: enHardware,
     novelty: enNovelty,
@@ -69,6 +74,7 @@ export const AREA_TABLES = {
     rules: enRules,
     shortcuts_view: enShortcutsView,
     state_views: enStateViews,
+    taste: enTaste,
     update: enUpdate,
     verdict_view: enVerdictView,
     versions: enVersions,
@@ -84,6 +90,7 @@ export const AREA_TABLES = {
     device: zhDevice,
     estimate_view: zhEstimateView,
     flags: zhFlags,
+    gallery: zhGallery,
     generators: zhGenerators,
     hardware: zhHardware,
     novelty: zhNovelty,
@@ -93,6 +100,7 @@ export const AREA_TABLES = {
     rules: zhRules,
     shortcuts_view: zhShortcutsView,
     state_views: zhStateViews,
+    taste: zhTaste,
     update: zhUpdate,
     verdict_view: zhVerdictView,
     versions: zhVersions,

@@ -1,0 +1,101 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { rankingWords, summarySentence, tasteStore } from './taste.js';
+
+// A local storage of its own, and an engine that records its taste calls and answers a choice
+// with the profile one choice longer.
+function setUp(stored = null) {
+  const items = new Map(stored ? [['kiv.velmora.taste', JSON.stringify(stored)]] : []);
+  const storage = { getItem: (k) => items.get(k) ?? null, setItem: (k, v) => items.set(k, v) };
+  const calls = [];
+  const engine = {
+    async taste(name, args) {
+      calls.push([name, structuredClone(args)]);
+      if (name === 'choose') return { how: 'tableau', summary: {}, profile: { ...args.profile, choices: [...args.profile.choices, { at: args.at }] } };
+      return { choices: 0 };
+    },
+  };
+  const kept = () => JSON.parse(items.get('kiv.velmora.taste') ?? 'null');
+  return { storage, engine, calls, kept };
+}
+
+test('a fresh store: the profile "mine" with no choices, made in memory and kept with the next change; an empty name is "mine"', () => {
+  const { storage, engine, kept } = setUp();
+  const store = tasteStore({ engine, store: storage });
+  assert.equal(store.name(), 'mine');
+  assert.deepEqual(store.profile(), { taste: 1, name: 'mine', choices: [] });
+  assert.equal(kept(), null, 'nothing is written before a change');
+  assert.equal(store.use('  bold  '), 'bold');
+  assert.deepEqual(kept(), { current: 'bold', profiles: { mine: { taste: 1, name: 'mine', choices: [] }, bold: { taste: 1, name: 'bold', choices: [] } } });
+  assert.equal(store.use('   '), 'mine');
+  assert.deepEqual(store.names(), ['bold', 'mine']);
+});
+
+test('a choice is sent with the current profile and "at" in whole seconds; the answer’s profile replaces it, is kept and told', async () => {
+  const { storage, engine, calls, kept } = setUp({ current: 'p', profiles: { p: { taste: 1, name: 'p', choices: [] } } });
+  const store = tasteStore({ engine, store: storage, now: () => 1_765_000_123_987 });
+  let told = 0;
+  store.onChange(() => (told += 1));
+  await store.choose('A', 'B', { part: 'clarity' });
+  assert.deepEqual(calls[0], [
+    'choose',
+    { profile: { taste: 1, name: 'p', choices: [] }, chosen: 'A', other: 'B', part: 'clarity', task: 'equivalent', inputs: {}, at: 1_765_000_123 },
+  ]);
+  assert.ok(Number.isInteger(calls[0][1].at));
+  assert.deepEqual(store.profile().choices, [{ at: 1_765_000_123 }]);
+  assert.deepEqual(kept().profiles.p.choices, [{ at: 1_765_000_123 }]);
+  assert.equal(told, 1);
+
+  engine.taste = async () => {
+    throw new Error('the two programs are not the same circuit');
+  };
+  await assert.rejects(store.choose('A', 'C'), /not the same circuit/);
+  assert.equal(store.profile().choices.length, 1, 'a failed choice leaves the profile as it was');
+});
+
+test('rank and next carry the profile, the candidates, the inputs and the dial or the task', async () => {
+  const { storage, engine, calls } = setUp();
+  const store = tasteStore({ engine, store: storage });
+  const candidates = [{ name: 'a', qasm: 'x' }];
+  await store.rank(candidates, { n: 3 }, 0.5);
+  await store.next(candidates, undefined, 'prepares');
+  await store.summary();
+  const profile = { taste: 1, name: 'mine', choices: [] };
+  assert.deepEqual(calls, [
+    ['rank', { profile, candidates, inputs: { n: 3 }, dial: 0.5 }],
+    ['next', { profile, candidates, inputs: {}, task: 'prepares' }],
+    ['summary', { profile }],
+  ]);
+});
+
+test('the summary sentence: none without choices; counts, parts, predictions, leanings and the unmeasured joined by " · "', () => {
+  const none = 'No choices yet. Compare two kept generators, or apply or refuse an alternative that is the same circuit as the draft, and your taste is learned from what you choose.';
+  assert.equal(summarySentence(null), none);
+  assert.equal(summarySentence({ choices: 0 }), none);
+  assert.equal(summarySentence({ choices: 1, parts: {}, as_made: { right: 0, of: 0 }, leanings: [], unmeasured: 0 }), '1 choice.');
+  assert.equal(
+    summarySentence({
+      choices: 5,
+      parts: { clarity: 2, economy: 1, shape: 1 },
+      as_made: { right: 3, of: 4 },
+      leanings: [{ words: 'fewer gates' }, { words: 'less depth' }],
+      unmeasured: 1,
+    }),
+    '5 choices (clarity 2, economy 1, shape 1) · it predicts 3 of the 4 you made after your first, each from the ones before · it leans toward fewer gates, less depth · 1 differ in nothing the engine measures.',
+  );
+});
+
+test('around a ranking: the dial alone at no choices; disagreements, the cost among them; the narrowing to two decimals', () => {
+  assert.deepEqual(rankingWords({ choices: 0, ranked: [] }), { before: 'No choices yet: ordered by the dial alone.', after: [] });
+  const words = rankingWords({
+    choices: 2,
+    disagree: [{ part: 'cost', first: 'e3' }, { part: 'clarity', first: 'e1' }],
+    narrowing: { first: 3, ranked: 0.123, by: 'the cost', baseline: 0.5, narrows: true },
+  });
+  assert.equal(words.before, null);
+  assert.deepEqual(words.after, [
+    'Disagreeing: the cost puts e3 first; clarity puts e1 first.',
+    'The first 3 are 0.12 apart in how they are built; by the cost, 0.50: this ranking narrows what comes first.',
+  ]);
+  assert.deepEqual(rankingWords({ choices: 1, narrowing: { first: 3, ranked: 0.1, by: 'x' } }).after, [], 'no baseline, no narrowing sentence');
+});

@@ -94,6 +94,12 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The Versions pane, once its module is in; a review it holds open blocks every replacement.
   let versions = null;
   let reviewOpen = () => versions?.busy() ?? false;
+  let studyLog = null; // the study record, once the study pane's store is built
+  // Exploring on one's own (the switch comes with the Versions pane's module; until then the
+  // stored choice), and the "Your own way" block under the version list.
+  let organic = null;
+  const organicOn = () => organic?.on() ?? readStored('kiv.velmora.organic') === true;
+  let convergence = null;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -117,6 +123,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     () => {},
   );
   const featureOn = (name) => features?.on(name) ?? true;
+  // The study record, built at start; a study joined fixes the switches as they start.
+  const studyIn = import('./study-store.js').then((m) => (studyLog = m.studyStore()));
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine
@@ -568,9 +576,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
 
   const versionsPlace = onOpen({
-    load: () => import('./versions-pane.js'),
-    build: (m) =>
-      (versions = m.versionsPane({
+    load: () => Promise.all([import('./versions-pane.js'), import('./converge.js')]),
+    build: ([m, own]) => {
+      organic = own.organicSwitch();
+      versions = m.versionsPane({
         engine,
         program,
         setProgram,
@@ -585,6 +594,31 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         status: say,
         rules: locks,
         taken: () => rules?.setRegion(null),
+        editNote: () => (organicOn() ? own.ORGANIC_NOTE : null),
+        onRender: () => convergence?.show(),
+        text,
+      });
+      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs: () => inputs?.values() ?? {}, organic, text });
+      versions.node.append(convergence.node);
+      return versions;
+    },
+    text,
+  });
+  // The study pane, with the feature list at its foot.
+  let study = null;
+  const studyPlace = onOpen({
+    load: () => Promise.all([import('./study-pane.js'), import('./feature-flags.js'), studyIn, featuresIn, versionsPlace.open().catch(() => null)]),
+    build: ([m, flagsModule]) =>
+      (study = m.studyPane({
+        engine: base,
+        log: studyLog,
+        flags: features,
+        history: () => versions?.history() ?? null,
+        inputs: () => inputs?.values() ?? {},
+        signer: () => engine.signer(),
+        save: saveFile,
+        organic,
+        featuresView: flagsModule.featuresView(features, { text }).node,
         text,
       })),
     text,
@@ -639,6 +673,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     assistantPlace.node,
     answersPlace.node,
     historyPlace.node,
+    studyPlace.node,
   );
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
@@ -713,6 +748,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     .then(() => features?.follow())
     .catch(() => {});
   const sideShown = Promise.all([rulesPlace.open(), foundPlace.open()]).catch(() => {});
+  const studyShown = studyPlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -813,13 +849,21 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get versions() {
       return versions;
     },
+    // The study pane and its record; whether the person explores on their own.
+    get study() {
+      return study;
+    },
+    get studyLog() {
+      return studyLog;
+    },
+    organicOn,
     checkRules,
     rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
       return assistant;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn]),
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, studyShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -6,6 +6,7 @@ import enPage from './en/index.js';
 import enFramePanes from './en/frame-panes.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
+import enConverge from './en/converge.js';
 import enCritiqueView from './en/critique_view.js';
 import enDebugger from './en/debugger.js';
 import enDevice from './en/device.js';
@@ -20,6 +21,7 @@ import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
+import enStudy from './en/study.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import enVersions from './en/versions.js';
@@ -27,6 +29,7 @@ import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhConverge from './zh-CN/converge.js';
 import zhCritiqueView from './zh-CN/critique_view.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -41,6 +44,7 @@ import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
+import zhStudy from './zh-CN/study.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 import zhVersions from './zh-CN/versions.js';
@@ -52,6 +56,7 @@ export const AREA_TABLES = {
     frame: { ...enPage.frame, ...enFramePanes },
     answer_views: enAnswerViews,
     compile_view: enCompileView,
+    converge: enConverge,
     critique_view: enCritiqueView,
     debugger: enDebugger,
     device: enDevice,
@@ -66,6 +71,7 @@ export const AREA_TABLES = {
     rules: enRules,
     shortcuts_view: enShortcutsView,
     state_views: enStateViews,
+    study: enStudy,
     update: enUpdate,
     verdict_view: enVerdictView,
     versions: enVersions,
@@ -75,6 +81,7 @@ export const AREA_TABLES = {
     ...zhPage,
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
+    converge: zhConverge,
     critique_view: zhCritiqueView,
     debugger: zhDebugger,
     device: zhDevice,
@@ -89,6 +96,7 @@ export const AREA_TABLES = {
     rules: zhRules,
     shortcuts_view: zhShortcutsView,
     state_views: zhStateViews,
+    study: zhStudy,
     update: zhUpdate,
     verdict_view: zhVerdictView,
     versions: zhVersions,

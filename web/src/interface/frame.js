@@ -549,6 +549,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         propose: (source, hand, note) => propose(source, hand, note),
         failedRuns: () => road?.failedRuns() ?? 0,
         features: { on: featureOn, held: (name) => features?.held(name) ?? false },
+        organic: organicOn,
         rules: rulesBrief,
         root,
         text,

@@ -797,6 +797,100 @@ async function aFreeRunOnAProvider(base, at) {
   await inPage(base, at, "window.velmora.choose('local'); return true;");
 }
 
+// "Your own way" on the real engine: a model's proposal taken through the review, then the
+// person's own version after it; the convergence box under the version list answers from the
+// real `converge`.
+async function convergenceOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  const proposed = bellPair.replace('c = measure q;', 'x q[1];\nz q[0];\nc = measure q;');
+  const own = proposed.replace('z q[0];\n', '');
+  await inPage(
+    base,
+    at,
+    `window.velmora.setProgram(${JSON.stringify(bellPair)});
+     await window.velmora.versions.record();
+     window.proposalTaken = window.velmora.propose(${JSON.stringify(proposed)}, { kind: 'assistant' }, 'a proposal');
+     return true;`,
+  );
+  await awaitInPage(base, at, "document.querySelector('#vl-review-take') !== null", 'true', 'the proposal is under review');
+  await inPage(base, at, "document.querySelector('#vl-review-take').click(); await window.proposalTaken; return true;");
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(own)}); await window.velmora.versions.record(); return true;`);
+  const said = await awaitInPage(
+    base,
+    at,
+    "/Your latest version is/.test(document.querySelector('#vl-converge-box .vl-converge-why')?.textContent ?? '')",
+    "document.querySelector('#vl-converge-box .vl-converge-why').textContent",
+    'the convergence box answered',
+  );
+  assert.match(said, /^.+\. Your latest version is \d\.\d\d from the model’s proposals in how it is built\./, said);
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); await window.velmora.versions.record(); return true;`);
+}
+
+// The study pane on the real engine: a protocol sealed by this computer's key is loaded as a
+// file, opened and assigned through the real `study` and offered with its hypotheses; taking
+// part fixes the feature switches to its condition, and leaving sets them free again.
+async function studyOnTheEngine(base, at) {
+  const protocol = {
+    study: 'Asked first',
+    hypotheses: ['People whom the assistant asks before it proposes write more of their programs themselves.'],
+    primary: 'authorship',
+    conditions: [
+      { name: 'asks', flags: { assistant_asks: true, workbench: false } },
+      { name: 'proposes', flags: { assistant_asks: false, workbench: false } },
+    ],
+    control: 'proposes',
+    analysis: { resamples: 1000, seed: 7, level: 0.95 },
+  };
+  const sealed = await invoke(base, at, 'study', { name: 'seal_protocol', args: JSON.stringify({ protocol }) });
+  assert.ok(JSON.parse(sealed.answer ?? '{}').seal, JSON.stringify(sealed));
+  await inPage(
+    base,
+    at,
+    `const chooser = document.querySelector('#vl-study-file');
+     const files = new DataTransfer();
+     files.items.add(new File([${JSON.stringify(sealed.answer)}], 'protocol.json', { type: 'application/json' }));
+     chooser.files = files.files;
+     chooser.dispatchEvent(new Event('change'));
+     return true;`,
+  );
+  const offered = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-study-join') !== null || document.querySelector('#vl-study-offer .bad') !== null",
+    `{ name: document.querySelector('#vl-study-offer .vl-study-name')?.textContent ?? null,
+       hypotheses: [...document.querySelectorAll('#vl-study-offer li')].map((li) => li.textContent),
+       words: document.querySelector('#vl-study-offer').textContent }`,
+    'the protocol was offered',
+  );
+  assert.equal(offered.name, 'Asked first', JSON.stringify(offered));
+  assert.deepEqual(offered.hypotheses, protocol.hypotheses, JSON.stringify(offered));
+  await inPage(base, at, "document.querySelector('#vl-study-join').scrollIntoView(); return true;");
+  const join = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-study-join' }))[0];
+  await command(base, 'POST', `${at}/element/${join}/click`, {});
+  const fixed = await awaitInPage(
+    base,
+    at,
+    'window.velmora.studyLog.enrolled()',
+    `{ off: document.getElementById('velmora').classList.contains('vl-off-workbench'),
+       held: ['workbench', 'assistant_asks'].map((name) => window.velmora.features.held(name)),
+       boxes: [...document.querySelectorAll('#vl-features input:disabled')].map((box) => box.dataset.flag),
+       status: document.querySelector('#vl-study-status').textContent }`,
+    'the study was joined',
+  );
+  assert.deepEqual([fixed.off, fixed.held, fixed.boxes], [true, [true, true], ['assistant_asks', 'workbench']], JSON.stringify(fixed));
+  assert.match(fixed.status, /^You take part in “Asked first”, condition (asks|proposes), set by your key\./, JSON.stringify(fixed));
+  await inPage(base, at, "document.querySelector('#vl-study-leave').click(); return true;");
+  const free = await awaitInPage(
+    base,
+    at,
+    '!window.velmora.studyLog.enrolled()',
+    "[document.getElementById('velmora').classList.contains('vl-off-workbench'), window.velmora.features.locked()]",
+    'the study was left',
+  );
+  assert.deepEqual(free, [false, false]);
+}
+
 async function firstStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -816,6 +910,8 @@ async function firstStart(base) {
   await landscapeAndPulseOnTheEngine(base, at);
   await deviceTargetsOnTheEngine(base, at);
   await aFreeRunOnAProvider(base, at);
+  await convergenceOnTheEngine(base, at);
+  await studyOnTheEngine(base, at);
   await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
@@ -1282,7 +1378,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -94,6 +94,12 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The Versions pane, once its module is in; a review it holds open blocks every replacement.
   let versions = null;
   let reviewOpen = () => versions?.busy() ?? false;
+  let studyLog = null; // the study record, once the study pane's store is built
+  // Exploring on one's own (the switch comes with the Versions pane's module; until then the
+  // stored choice), and the "Your own way" block under the version list.
+  let organic = null;
+  const organicOn = () => organic?.on() ?? readStored('kiv.velmora.organic') === true;
+  let convergence = null;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -117,6 +123,8 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     () => {},
   );
   const featureOn = (name) => features?.on(name) ?? true;
+  // The study record, built at start; a study joined fixes the switches as they start.
+  const studyIn = import('./study-store.js').then((m) => (studyLog = m.studyStore()));
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine
@@ -432,8 +440,6 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
   // The Alternatives pane, with the taste store it teaches (on the base engine); its choices go
   // to the study record's log, and exploring on one's own keeps the model out of it.
-  let studyLog = null; // the study record, once the study pane's store is built
-  const organicOn = () => readStored('kiv.velmora.organic') === true;
   let taste = null;
   let gallery = null;
   const galleryPlace = onOpen({
@@ -567,6 +573,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         propose: (source, hand, note) => propose(source, hand, note),
         failedRuns: () => road?.failedRuns() ?? 0,
         features: { on: featureOn, held: (name) => features?.held(name) ?? false },
+        organic: organicOn,
         rules: rulesBrief,
         root,
         text,
@@ -621,9 +628,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   });
 
   const versionsPlace = onOpen({
-    load: () => import('./versions-pane.js'),
-    build: (m) =>
-      (versions = m.versionsPane({
+    load: () => Promise.all([import('./versions-pane.js'), import('./converge.js')]),
+    build: ([m, own]) => {
+      organic = own.organicSwitch();
+      versions = m.versionsPane({
         engine,
         program,
         setProgram,
@@ -638,6 +646,31 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         status: say,
         rules: locks,
         taken: () => rules?.setRegion(null),
+        editNote: () => (organicOn() ? own.ORGANIC_NOTE : null),
+        onRender: () => convergence?.show(),
+        text,
+      });
+      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs: () => inputs?.values() ?? {}, organic, text });
+      versions.node.append(convergence.node);
+      return versions;
+    },
+    text,
+  });
+  // The study pane, with the feature list at its foot.
+  let study = null;
+  const studyPlace = onOpen({
+    load: () => Promise.all([import('./study-pane.js'), import('./feature-flags.js'), studyIn, featuresIn, versionsPlace.open().catch(() => null)]),
+    build: ([m, flagsModule]) =>
+      (study = m.studyPane({
+        engine: base,
+        log: studyLog,
+        flags: features,
+        history: () => versions?.history() ?? null,
+        inputs: () => inputs?.values() ?? {},
+        signer: () => engine.signer(),
+        save: saveFile,
+        organic,
+        featuresView: flagsModule.featuresView(features, { text }).node,
         text,
       })),
     text,
@@ -693,6 +726,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     assistantPlace.node,
     answersPlace.node,
     historyPlace.node,
+    studyPlace.node,
   );
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
@@ -768,6 +802,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     .catch(() => {});
   const sideShown = Promise.all([rulesPlace.open(), foundPlace.open(), galleryPlace.open()]).catch(() => {});
   const courseShown = coursePlace.open().catch(() => {});
+  const studyShown = studyPlace.open().catch(() => {});
   const historyShown = historyPlace
     .open()
     .then((pane) => pane.draw())
@@ -875,6 +910,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get versions() {
       return versions;
     },
+    // The study pane and its record; whether the person explores on their own.
+    get study() {
+      return study;
+    },
+    get studyLog() {
+      return studyLog;
+    },
+    organicOn,
     checkRules,
     rulesBrief,
     // The assistant pane once its module has built it.
@@ -885,7 +928,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get course() {
       return course;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown, studyShown]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

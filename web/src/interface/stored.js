@@ -132,6 +132,9 @@ export function readStored(key, store = pageStore()) {
   return entry.fallback();
 }
 
+// A fresh copy of a key's default.
+export const storedDefault = (key) => entryOf(key).fallback();
+
 // Stores a value under its key; answers whether the store took it.
 export function writeStored(key, value, store = pageStore()) {
   const entry = entryOf(key);

@@ -58,6 +58,34 @@ export function engineCases(...names) {
   return bridge;
 }
 
+// A script for the page defining `window[fn]`, a relay for the stand-in bridge that answers
+// the calls of one command given as (name, args text) with the named calls' engine answers,
+// matched on their arguments but for the time "at", which the page takes from its clock;
+// the calls named in `byName` are answered whatever their arguments (a record the page builds
+// from its own clock and storage).
+export function argsStandIn(fn, names, byName = []) {
+  const cases = names.map((name) => {
+    const { args, answer } = engineCall(name);
+    const given = JSON.parse(args.args);
+    delete given.at;
+    return [args.name, given, answer];
+  });
+  return `window.${fn} = async (command, args) => {
+    const cases = ${JSON.stringify(cases)};
+    const byName = ${JSON.stringify(byName)};
+    const same = (a, b) => {
+      if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return a === b;
+      const keys = Object.keys(a);
+      return Array.isArray(a) === Array.isArray(b) && keys.length === Object.keys(b).length && keys.every((k) => same(a[k], b[k]));
+    };
+    const given = JSON.parse(args.args);
+    delete given.at;
+    const found = cases.find(([name, wanted]) => name === args.name && (byName.includes(name) || same(wanted, given)));
+    if (!found) throw new Error('the stand-in has no ' + command + ' answer to ' + args.name);
+    return JSON.stringify(found[2]);
+  };`;
+}
+
 // What the framed page asks of the engine as it starts and after a Bell pair runs, all
 // answered by the engine for the Bell pair.
 export const desktopBridge = () =>

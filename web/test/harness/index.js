@@ -30,4 +30,4 @@ export async function bundleTestScript(entry) {
   });
   return result.outputFiles[0].contents;
 }
-export { ENGINE_ANSWERS, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases } from './engine-answers.js';
+export { ENGINE_ANSWERS, argsStandIn, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases } from './engine-answers.js';

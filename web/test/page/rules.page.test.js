@@ -152,7 +152,6 @@ test('with nothing stored every feature is on; turning one off and on sets and t
   await page.evaluate(() => {
     window.notReloaded = true;
     document.querySelector('.vl-side').append(window.probe.dom.element('section', { class: 'vl-pane vl-wb', id: 'stand-in-workbench' }, 'w'));
-    document.body.append(window.probe.flags.featuresView(window.velmora.features).node);
     document.querySelector('#vl-features').open = true;
   });
   const boxes = await page.$$eval('#vl-features input', (els) => els.map((e) => [e.dataset.flag, e.checked, e.disabled]));
@@ -190,7 +189,6 @@ test('a feature a study fixes off stays off: its box is disabled and ticking it 
   ]);
   assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
   await page.evaluate(() => {
-    document.body.append(window.probe.flags.featuresView(window.velmora.features).node);
     document.querySelector('#vl-features').open = true;
   });
   assert.equal(

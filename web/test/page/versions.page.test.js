@@ -5,7 +5,7 @@
 // brought in that holds nothing new.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, relay } from '../harness/index.js';
+import { BRIDGE_RECORD, argsStandIn, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, relay } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -13,30 +13,6 @@ before(async () => {
   session = await pageSession();
 });
 after(() => session.close());
-
-// The engine's answers to `history` calls, matched on their arguments but for the time "at",
-// which the page takes from its clock: the engine's answer for the time the table asked at.
-function historyStandIn(names) {
-  const cases = names.map((name) => {
-    const { args, answer } = engineCall(name);
-    const given = JSON.parse(args.args);
-    delete given.at;
-    return [args.name, given, answer];
-  });
-  return `window.historyStandIn = async (command, args) => {
-    const cases = ${JSON.stringify(cases)};
-    const same = (a, b) => {
-      if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return a === b;
-      const keys = Object.keys(a);
-      return Array.isArray(a) === Array.isArray(b) && keys.length === Object.keys(b).length && keys.every((k) => same(a[k], b[k]));
-    };
-    const given = JSON.parse(args.args);
-    delete given.at;
-    const found = cases.find(([name, wanted]) => name === args.name && same(wanted, given));
-    if (!found) throw new Error('the stand-in has no history answer to ' + args.name);
-    return JSON.stringify(found[2]);
-  };`;
-}
 
 const HISTORY = [
   'history_start_bell',
@@ -54,7 +30,7 @@ const BRIDGE = { ...desktopBridge(), ...engineCases('locks_check_held'), history
 
 async function openFrame(before = []) {
   const server = await session.server();
-  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before: [historyStandIn(HISTORY), ...before] });
+  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before: [argsStandIn('historyStandIn', HISTORY), ...before] });
   await opened.page.waitForFunction(() => window.velmora !== undefined);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;

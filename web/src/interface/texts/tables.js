@@ -6,6 +6,7 @@ import enPage from './en/index.js';
 import enFramePanes from './en/frame-panes.js';
 import enAnswerViews from './en/answer_views.js';
 import enCompileView from './en/compile_view.js';
+import enConverge from './en/converge.js';
 import enCourse from './en/course.js';
 import enCritiqueView from './en/critique_view.js';
 import enDebugger from './en/debugger.js';
@@ -22,6 +23,7 @@ import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enStateViews from './en/state_views.js';
+import enStudy from './en/study.js';
 import enTaste from './en/taste.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
@@ -30,6 +32,7 @@ import enVisualEdit from './en/visual_edit.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
+import zhConverge from './zh-CN/converge.js';
 import zhCourse from './zh-CN/course.js';
 import zhCritiqueView from './zh-CN/critique_view.js';
 import zhDebugger from './zh-CN/debugger.js';
@@ -46,6 +49,7 @@ import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhStateViews from './zh-CN/state_views.js';
+import zhStudy from './zh-CN/study.js';
 import zhTaste from './zh-CN/taste.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
@@ -58,6 +62,7 @@ export const AREA_TABLES = {
     frame: { ...enPage.frame, ...enFramePanes },
     answer_views: enAnswerViews,
     compile_view: enCompileView,
+    converge: enConverge,
     course: enCourse,
     critique_view: enCritiqueView,
     debugger: enDebugger,
@@ -74,6 +79,7 @@ export const AREA_TABLES = {
     rules: enRules,
     shortcuts_view: enShortcutsView,
     state_views: enStateViews,
+    study: enStudy,
     taste: enTaste,
     update: enUpdate,
     verdict_view: enVerdictView,
@@ -84,6 +90,7 @@ export const AREA_TABLES = {
     ...zhPage,
     answer_views: zhAnswerViews,
     compile_view: zhCompileView,
+    converge: zhConverge,
     course: zhCourse,
     critique_view: zhCritiqueView,
     debugger: zhDebugger,
@@ -100,6 +107,7 @@ export const AREA_TABLES = {
     rules: zhRules,
     shortcuts_view: zhShortcutsView,
     state_views: zhStateViews,
+    study: zhStudy,
     taste: zhTaste,
     update: zhUpdate,
     verdict_view: zhVerdictView,

@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { KEPT_ENTRIES, bestShown, studyRecord, studyStore } from './study-store.js';
+
+function memoryStore(initial = {}) {
+  const map = new Map(Object.entries(initial));
+  return { map, getItem: (key) => (map.has(key) ? map.get(key) : null), setItem: (key, value) => map.set(key, String(value)) };
+}
+const storedRecord = (store) => JSON.parse(store.map.get('kiv.velmora.study'));
+
+test('with keeping off, choices, probes and ownership answers leave no trace', () => {
+  const store = memoryStore();
+  const log = studyStore({ store });
+  log.choice({ kind: 'alternatives', k: 3, picked: 0, best: 1 });
+  log.probe({ probe: 'ghz4', source: 'x' });
+  log.ownership({ items: [7], program: null });
+  assert.deepEqual([log.state().choices, log.state().probes, log.state().ownership], [[], [], []]);
+  assert.equal(store.map.has('kiv.velmora.study'), false);
+});
+
+test('the 501st choice drops the oldest; each entry is stamped and the whole record stored', () => {
+  const store = memoryStore();
+  let clock = 0;
+  const log = studyStore({ store, now: () => (clock += 1) });
+  log.setKeeping(true);
+  for (let i = 0; i <= KEPT_ENTRIES; i += 1) log.choice({ kind: 'workbench', k: 2, picked: i, best: 0 });
+  const { choices } = log.state();
+  assert.equal(choices.length, KEPT_ENTRIES);
+  assert.deepEqual(choices[0], { kind: 'workbench', k: 2, picked: 1, best: 0, at: 2 });
+  assert.equal(choices.at(-1).picked, KEPT_ENTRIES);
+  assert.deepEqual(storedRecord(store).choices, choices);
+});
+
+test('joining enrols and keeps a record; leaving keeps the lists; forgetting empties them; a restart reads it back', () => {
+  const store = memoryStore();
+  const log = studyStore({ store, now: () => 42 });
+  assert.equal(log.enrolled(), false);
+  log.join({ protocol: {}, seal: {} }, 'ab'.repeat(32), 'A study', { condition: 'asks', flags: { workbench: false } });
+  assert.equal(log.enrolled(), true);
+  assert.equal(log.keeping(), true);
+  const joined = log.state();
+  assert.deepEqual([joined.study, joined.condition, joined.flags, joined.joined], ['A study', 'asks', { workbench: false }, 42]);
+  log.probe({ probe: 'swap', source: 's' });
+
+  log.leave();
+  const left = studyStore({ store }).state();
+  assert.deepEqual([left.sealed, left.digest, left.study, left.condition, left.flags, left.joined], [null, null, null, null, null, null]);
+  assert.equal(left.keeping, true);
+  assert.deepEqual(left.probes, [{ probe: 'swap', source: 's', at: 42 }]);
+
+  log.forget();
+  assert.deepEqual(studyStore({ store }).state().probes, []);
+});
+
+test('an assignment without flags joins with none fixed; a stored record is laid over the fresh one', () => {
+  const log = studyStore({ store: memoryStore() });
+  log.join({}, 'd', 'S', { condition: null });
+  assert.deepEqual(log.state().flags, {});
+
+  const partial = memoryStore({ 'kiv.velmora.study': JSON.stringify({ keeping: true, choices: 'none' }) });
+  const record = studyStore({ store: partial }).state();
+  assert.deepEqual([record.keeping, record.choices, record.probes, record.digest], [true, [], [], null]);
+  const unreadable = studyStore({ store: memoryStore({ 'kiv.velmora.study': '{' }) }).state();
+  assert.equal(unreadable.keeping, false);
+});
+
+test('the best shown is the smallest (T, two-qubit, depth, gates), a missing measure 0, the earliest on a tie', () => {
+  const of = (...measures) => measures.map((m) => ({ measures: m }));
+  const cases = [
+    [of({ t_count: 2, two_qubit: 3 }, { t_count: 2, two_qubit: 1 }, { t_count: 2, two_qubit: 1 }), 1],
+    [of({ t_count: 1, two_qubit: 9, depth: 9 }, { t_count: 2 }), 0],
+    [of({ t_count: 1, gates: 5 }, {}, { t_count: 0, gates: 1 }), 1],
+    [[{}, { measures: { depth: 1 } }], 0],
+    [[], -1],
+  ];
+  for (const [candidates, best] of cases) assert.equal(bestShown(candidates), best, JSON.stringify(candidates));
+});
+
+test('the record sent holds the study, the history, the inputs and the stored predictions', () => {
+  const predictions = [{ bits: '00', share: 0.5 }];
+  const store = memoryStore({ 'kiv.velmora.predictions': JSON.stringify(predictions) });
+  const log = studyStore({ store, now: () => 1 });
+  log.join({}, 'digest', 'S', { condition: 'c', flags: { taste: true } });
+  log.choice({ kind: 'alternatives', k: 2, picked: 1, best: 1 });
+  const history = { versions: [] };
+  assert.deepEqual(studyRecord(log.state(), { history, inputs: { n: 3 }, store }), {
+    protocol: 'digest',
+    condition: 'c',
+    flags: { taste: true },
+    history,
+    inputs: { n: 3 },
+    predictions,
+    choices: [{ kind: 'alternatives', k: 2, picked: 1, best: 1, at: 1 }],
+    probes: [],
+    ownership: [],
+  });
+});

@@ -95,27 +95,35 @@ std::vector<std::string> chunk_keys(const std::string& folder) {
   return keys;
 }
 
-// Twice as many slots as keys, a power of two, so that a seed that gives
-// every key a slot of its own comes quickly.
-std::size_t slot_count(std::size_t keys) {
-  std::size_t slots = 8;
-  while (slots < 2 * keys) slots *= 2;
-  return slots;
+// The number of slots, a power of two, and a seed under which every key falls in
+// a slot of its own. The search starts at twice as many slots as keys and doubles
+// them when no seed is found among the first ones tried: the chance that a seed
+// separates every key falls fast as keys are added at a fixed ratio, so a table
+// of many chunks needs room to spare rather than ever more seeds.
+struct Layout {
+  std::size_t slots;
+  std::uint64_t seed;
+};
+
+bool separates(const std::vector<std::string>& keys, std::uint64_t seed, std::size_t slots) {
+  std::vector<bool> taken(slots, false);
+  for (const std::string& key : keys) {
+    std::size_t slot = slot_of(key, seed, slots);
+    if (taken[slot]) return false;
+    taken[slot] = true;
+  }
+  return true;
 }
 
-std::uint64_t seed_without_collisions(const std::vector<std::string>& keys, std::size_t slots) {
-  for (std::uint64_t seed = 0; seed < 1'000'000; ++seed) {
-    std::vector<bool> taken(slots, false);
-    bool distinct = true;
-    for (const std::string& key : keys) {
-      std::size_t slot = slot_of(key, seed, slots);
-      if (taken[slot]) {
-        distinct = false;
-        break;
-      }
-      taken[slot] = true;
+Layout layout_without_collisions(const std::vector<std::string>& keys) {
+  constexpr std::uint64_t kSeedsPerSize = 100'000;
+  constexpr std::size_t kMostSlots = std::size_t{1} << 20;
+  std::size_t slots = 8;
+  while (slots < 2 * keys.size()) slots *= 2;
+  for (; slots <= kMostSlots; slots *= 2) {
+    for (std::uint64_t seed = 0; seed < kSeedsPerSize; ++seed) {
+      if (separates(keys, seed, slots)) return {slots, seed};
     }
-    if (distinct) return seed;
   }
   fail("no seed puts the keys in slots of their own");
 }
@@ -146,8 +154,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].ends_with(".html")) refuse_inline_scripts(keys[i], plain[i]);
   }
-  const std::size_t slots = slot_count(keys.size());
-  const std::uint64_t seed = seed_without_collisions(keys, slots);
+  const auto [slots, seed] = layout_without_collisions(keys);
 
   std::ostringstream out;
   out << "// Written by make_asset_table from the built page; not edited by hand.\n"

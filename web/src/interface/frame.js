@@ -49,34 +49,6 @@ export function signerLine(did, desktop, text = pageText) {
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
 }
 
-// A pane's engine (error correction, energy landscape, pulse): its named operations go where
-// runs go when that is the service; every seal is checked on this host, as a run's receipt is.
-export function paneClient(engine, serviceEngine, where, names) {
-  const client = { verify: (job) => engine.verify(job) };
-  for (const name of names) {
-    client[name] = (...args) => (where() === 'service' && serviceEngine ? serviceEngine : engine)[name](...args);
-  }
-  return client;
-}
-
-export const qecClient = (engine, serviceEngine, where) => paneClient(engine, serviceEngine, where, ['qec']);
-
-// A pane folded in the side column, closed at first, in English: its place goes in, and its
-// module loads, when it is first opened.
-function foldedPane({ id, cls, headingId, heading, note }, place) {
-  const fold = element(
-    'details',
-    { id, class: ['vl-pane', cls], lang: 'en' },
-    element('summary', { class: 'vl-head' }, element('h2', { id: headingId, text: heading }), note ? element('span', { class: 'vl-note', text: note }) : null),
-  );
-  fold.addEventListener('toggle', () => {
-    if (!fold.open || fold.childElementCount > 1) return;
-    fold.append(place.node);
-    place.open().catch(() => {});
-  });
-  return fold;
-}
-
 export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // 1–2: the host and its engines.
   const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
@@ -509,55 +481,21 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const runRoad = () => roadPlace.open().then((pane) => pane.run());
   // The error-correction pane folds, closed at first: its module loads, and its first code
   // with it, when it is first opened.
-  const qecPlace = onOpen({
-    load: () => import('./qec-pane.js'),
-    build: (m) => {
-      const pane = m.qecPane({ engine: qecClient(engine, serviceEngine, () => where) });
-      pane.show();
-      return pane;
-    },
-    text,
-  });
-  const qecFold = foldedPane({ id: 'vl-qec-pane', cls: 'vl-qec-details', headingId: 'vl-qec-h', heading: 'Error correction' }, qecPlace);
-  const landscapePlace = onOpen({
-    load: () => import('./landscape-pane.js'),
-    build: (m) => m.landscapePane({ engine: paneClient(engine, serviceEngine, () => where, ['landscape']) }),
-    text,
-  });
-  const landscapeFold = foldedPane(
-    {
-      id: 'vl-land-pane',
-      cls: 'vl-qec-details',
-      headingId: 'vl-land-h',
-      heading: 'Energy landscape',
-      note: 'a state of low energy over three-state variables; a classical emulation, its joules priced',
-    },
-    landscapePlace,
-  );
-  // The pulse pane draws the program's schedule when it is first opened.
-  const pulsePlace = onOpen({
-    load: () => import('./pulse-pane.js'),
-    build: (m) => {
-      const pane = m.pulsePane({
-        engine: paneClient(engine, serviceEngine, () => where, ['pulse', 'run']),
-        source: program,
+  // The error-correction, energy-landscape and pulse panes, folded in the side column: their
+  // folds come in a module of their own, which the page loads as it starts.
+  const foldsMark = document.createComment('folded panes');
+  const foldsIn = import('./folded-panes.js').then((m) => {
+    foldsMark.replaceWith(
+      ...m.foldedPanes({
+        engine,
+        serviceEngine,
+        where: () => where,
+        program,
         load: (source) => replaceWithOrigin('a pulse example', () => setProgram(source)),
-      });
-      pane.show();
-      return pane;
-    },
-    text,
+        text,
+      }),
+    );
   });
-  const pulseFold = foldedPane(
-    {
-      id: 'vl-pulse-pane',
-      cls: 'vl-pulse-details',
-      headingId: 'vl-pulse-h',
-      heading: 'Pulse',
-      note: 'the schedule on frames, and a run of it under the master equation',
-    },
-    pulsePlace,
-  );
   // The assistant pane: its model client on this host, its context the program, the job
   // settings' request and the run shown; its engine the frame engine, never a provider.
   let assistant = null;
@@ -719,9 +657,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     galleryPlace.node,
     foundPlace.node,
     roadPlace.node,
-    qecFold,
-    landscapeFold,
-    pulseFold,
+    foldsMark,
     versionsPlace.node,
     assistantPlace.node,
     answersPlace.node,
@@ -928,7 +864,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get course() {
       return course;
     },
-    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown, studyShown]),
+    ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown, studyShown, foldsIn]),
     reviewGuard: (open) => (reviewOpen = open),
     failure: messageOf,
   };

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { fixFor, paneClient, qecClient, signerLine, startingProgram } from './frame.js';
+import { fixFor, signerLine, startingProgram } from './frame.js';
+import { paneClient, qecClient } from './folded-panes.js';
 
 const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
 

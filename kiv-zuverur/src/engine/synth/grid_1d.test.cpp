@@ -101,5 +101,38 @@ TEST(Grid1d, FindsWhatADirectSearchFindsForWideNarrowAndTurnedIntervals) {
   }
 }
 
+TEST(Walk1d, NamesTheBOfEveryListedPointAndFindsItAgainInsideANarrowerStretch) {
+  splitmix::SplitMix64 rng(0x3a1f);
+  std::size_t seen = 0;
+  for (const auto& [wx, wy] : std::vector<std::pair<double, double>>{{0.6, 30}, {12, 2.5}, {5, 5}}) {
+    const double x0 = rng.next_double() * 20 - 10;
+    const double y0 = rng.next_double() * 20 - 10;
+    const Fx fx0 = Fx::from_f64(x0), fx1 = Fx::from_f64(x0 + wx), fy0 = Fx::from_f64(y0), fy1 = Fx::from_f64(y0 + wy);
+    const Walk1d walk = Walk1d::of(fx0, fx1, fy0, fy1);
+    const auto listed = grid_1d(fx0, fx1, fy0, fy1, 4194304);
+    ASSERT_TRUE(listed.ok());
+    seen += listed->size();
+    for (const Zr2& x : *listed) {
+      const auto b = walk.listed_b(x);
+      ASSERT_TRUE(b.has_value());
+      EXPECT_EQ(walk.at(*b), x);
+      // A stretch around x alone still reaches its b.
+      const Fx pad = Fx::from_f64(1e-9);
+      const auto [from, steps] = walk.sub_range(x.to_fx() - pad, x.to_fx() + pad, x.conj().to_fx() - pad,
+                                                x.conj().to_fx() + pad);
+      ASSERT_GE(steps, 1u);
+      EXPECT_LE(from, *b);
+      EXPECT_LT(*b - from, Int(static_cast<std::int64_t>(steps)));
+    }
+    // A point the walk does not list has no b, even one inside the first
+    // interval.
+    for (const Zr2& x : direct_search(x0 - 3, x0 + wx + 3, y0 - 3, y0 + wy + 3, 40)) {
+      const bool inside = fx0 <= x.to_fx() && x.to_fx() <= fx1 && fy0 <= x.conj().to_fx() && x.conj().to_fx() <= fy1;
+      EXPECT_EQ(walk.listed_b(x).has_value(), inside);
+    }
+  }
+  EXPECT_GT(seen, 0u);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::engine::synth::grid

@@ -11,6 +11,7 @@
 #include "engine/synth/dioph.hpp"
 #include "engine/synth/grid.hpp"
 #include "engine/synth/grid_1d.hpp"
+#include "engine/synth/grid_line.hpp"
 #include "engine/synth/grid_reduce.hpp"
 #include "engine/synth/lower.hpp"
 #include "engine/synth/real.hpp"
@@ -37,6 +38,12 @@ constexpr double kGreatestEpsilon = 0.5;
 constexpr std::uint64_t kCandidateLimit = 4194304;
 // Norm equations tried per exponent and phase family.
 constexpr std::size_t kEquationsPerSetup = 64;
+// Past this many points a line's candidates are walked in the box's order
+// rather than listed and sorted, when only the first few are wanted.
+constexpr std::uint64_t kLongLine = 4096;
+// Up to this many values a box's line is walked whole, as cutting it to the
+// stretch that can hold candidates costs more than it saves.
+constexpr std::uint64_t kShortLine = 64;
 
 Fx one() { return Fx::whole(Int(1)); }
 Fx floor_shift(const Fx& x, std::uint64_t n) { return Fx{x.v.shr_floor(n)}; }
@@ -201,8 +208,80 @@ Scale scale_of(std::uint32_t k, const Region& r) {
   return s;
 }
 
+// The column c of a fixed-point matrix in row order.
+grid::FxVec column_of(const FxMat& m, std::size_t c) { return {m[c], m[2 + c]}; }
+
+// The widened range of one grid line's free coordinate t where a point can
+// be kept: G·v inside the disk of radius √2^k and on the cap's side of its
+// chord, G•·v• inside the disk too, where v has `fixed` at coordinate
+// `along` (0 for x, 1 for y) and t at the other. `lo`/`hi` start as the
+// box's and its conjugate's bounds; nothing when the line misses.
+struct Slice {
+  Fx lo, hi, conj_lo, conj_hi;
+};
+
+std::optional<Slice> slice_of(const Setup& s, const Scale& sc, std::size_t along, const Fx& fixed,
+                              const Fx& fixed_conj, Slice box) {
+  const Fx r2 = Fx::whole(Int::pow2(sc.k));
+  const std::size_t free = 1 - along;
+  const auto point = [&](const FxMat& m, const Fx& v) -> grid::FxVec {
+    const grid::FxVec c = column_of(m, along);
+    return {c[0] * v, c[1] * v};
+  };
+  const auto disk = grid::disk_stretch(point(s.g_fx, fixed), column_of(s.g_fx, free), r2);
+  const auto conj = grid::disk_stretch(point(s.g_conj_fx, fixed_conj), column_of(s.g_conj_fx, free), r2);
+  if (!disk || !conj) return std::nullopt;
+  box.lo = std::max(box.lo, disk->lo);
+  box.hi = std::min(box.hi, disk->hi);
+  box.conj_lo = std::max(box.conj_lo, conj->lo);
+  box.conj_hi = std::min(box.conj_hi, conj->hi);
+  if (const auto end =
+          grid::half_plane_end({s.cos, s.sin}, point(s.g_fx, fixed), column_of(s.g_fx, free), sc.threshold)) {
+    if (end->lower) {
+      box.lo = std::max(box.lo, end->t);
+    } else {
+      box.hi = std::min(box.hi, end->t);
+    }
+  }
+  if (box.hi < box.lo || box.conj_hi < box.conj_lo) return std::nullopt;
+  return box;
+}
+
+// Appends the image of the grid point (x, y) when it passes the tests: inside
+// the disk of radius √2^k, its conjugate too, and on the cap's side of the
+// chord.
+void keep_if_inside(const Setup& s, const Scale& sc, const Zr2& x, const Zr2& y, bool odd, std::vector<Zw>& kept) {
+  Zw u = image(s.g, x, y, odd);
+  if (!u.norm2().le(sc.power) || !u.bul().norm2().le(sc.power)) return;
+  if (s.cos * u.re() + s.sin * u.im() < sc.threshold) return;
+  kept.push_back(std::move(u));
+}
+
+// Why the candidates of one family are too many to list, by the sizes of its
+// boxes alone: a one-dimensional problem over the limit, or their product.
+std::optional<Error> over_the_limit(std::uint64_t nx, const grid::Walk1d& y_walk, const Fx& y0, const Fx& y1,
+                                    const Fx& yc0, const Fx& yc1) {
+  if (y_walk.count > kCandidateLimit) return grid::too_many_candidates(y_walk.count, kCandidateLimit);
+  if (y_walk.count <= kCandidateLimit / nx) return std::nullopt;
+  // Only the listed values count towards the product; rare enough to list.
+  auto ys = grid::grid_1d(y0, y1, yc0, yc1, kCandidateLimit);
+  if (!ys) return std::move(ys).error();
+  const std::uint64_t ny = ys->size();
+  if (ny != 0 && nx * ny > kCandidateLimit) {
+    return Error{std::to_string(nx) + " × " + std::to_string(ny) + " candidates, more than " +
+                 std::to_string(kCandidateLimit)};
+  }
+  return std::nullopt;
+}
+
 // The grid points u near √2^k·e^(iφ_j) whose √2-conjugates lie in the disk
-// of radius √2^k, in the order of the walk: the even family, then the odd.
+// of radius √2^k, in the order of the walk: the even family, then the odd;
+// within a family by x, then by the walk over the box's y interval. Each
+// line x looks only at the stretch where a point can pass the tests, so the
+// list is the one the whole boxes would give. When the boxes hold more
+// values than the limit, the list ends at the first kEquationsPerSetup kept
+// (the only ones the search tries), as long as the stretches looked at stay
+// within the limit; past it, the boxes' own refusal.
 Result<std::vector<Zw>> candidates_of(const Setup& s, const Scale& sc) {
   const Ellipse& e = s.ellipse;
   const Ellipse scaled{e.centre_x * sc.root, e.centre_y * sc.root, floor_shift(e.m_xx, sc.k),
@@ -211,28 +290,91 @@ Result<std::vector<Zw>> candidates_of(const Setup& s, const Scale& sc) {
   const Ellipse disk{Fx{}, Fx{}, disk_entry, Fx{}, disk_entry};
   const auto box = scaled.pulled_back(s.g_fx, s.g_inv_fx).bbox();
   const auto conj_box = disk.pulled_back(s.g_conj_fx, s.g_inv_conj_fx).bbox();
+  // Box bounds widened far beyond the walk's rounding, for the stretches.
+  const Fx widen{Int::pow2(real::kFracBits - 200)};
 
   std::vector<Zw> kept;
+  // The boxes' refusal, when they hold too many values: the list is then capped.
+  std::optional<Error> refusal;
+  std::uint64_t looked = 0;
   for (const bool odd : {false, true}) {
     // ω = (1 + i)/√2 moves both coordinates by 1/√2, and −ω its conjugate.
     const Fx o = odd ? real::inv_sqrt2() : Fx{};
     auto xs = grid::grid_1d(box[0] - o, box[1] - o, conj_box[0] + o, conj_box[1] + o, kCandidateLimit);
-    if (!xs) return std::move(xs).error();
-    if (xs->empty()) continue;
-    auto ys = grid::grid_1d(box[2] - o, box[3] - o, conj_box[2] + o, conj_box[3] + o, kCandidateLimit);
-    if (!ys) return std::move(ys).error();
-    const std::uint64_t nx = xs->size();
-    const std::uint64_t ny = ys->size();
-    if (ny != 0 && (nx > UINT64_MAX / ny || nx * ny > kCandidateLimit)) {
-      return Error{std::to_string(nx) + " × " + std::to_string(ny) + " candidates, more than " +
-                   std::to_string(kCandidateLimit)};
-    }
-    for (const Zr2& x : *xs) {
+    if (!xs) {
+      // The lines run along x: taken by y, each walked over its stretch in
+      // the order of the x box's walk, up to the candidates tried.
+      if (!refusal) refusal = std::move(xs).error();
+      auto ys = grid::grid_1d(box[2] - o, box[3] - o, conj_box[2] + o, conj_box[3] + o, kCandidateLimit);
+      if (!ys) return *std::move(refusal);
+      const Fx x0 = box[0] - o, x1 = box[1] - o, xc0 = conj_box[0] + o, xc1 = conj_box[1] + o;
+      const grid::Walk1d x_walk = grid::Walk1d::of(x0, x1, xc0, xc1);
       for (const Zr2& y : *ys) {
-        Zw u = image(s.g, x, y, odd);
-        if (!u.norm2().le(sc.power) || !u.bul().norm2().le(sc.power)) continue;
-        if (s.cos * u.re() + s.sin * u.im() < sc.threshold) continue;
-        kept.push_back(std::move(u));
+        if (kept.size() >= kEquationsPerSetup) return kept;
+        const auto slice = slice_of(s, sc, 1, y.to_fx() + o, y.conj().to_fx() - o,
+                                    Slice{x0 + o - widen, x1 + o + widen, xc0 - o - widen, xc1 - o + widen});
+        if (!slice) continue;
+        const auto [from, steps] = x_walk.sub_range(slice->lo - o, slice->hi - o, slice->conj_lo + o, slice->conj_hi + o);
+        Int b = from;
+        for (std::uint64_t i = 0; i < steps && kept.size() < kEquationsPerSetup; ++i, b = b + Int(1)) {
+          if (looked == kCandidateLimit) return *std::move(refusal);
+          ++looked;
+          if (const auto x = x_walk.at(b)) keep_if_inside(s, sc, *x, y, odd, kept);
+        }
+      }
+      continue;
+    }
+    if (xs->empty()) continue;
+    const Fx y0 = box[2] - o, y1 = box[3] - o, yc0 = conj_box[2] + o, yc1 = conj_box[3] + o;
+    const grid::Walk1d y_walk = grid::Walk1d::of(y0, y1, yc0, yc1);
+    if (y_walk.count == 0) continue;
+    if (!refusal) refusal = over_the_limit(xs->size(), y_walk, y0, y1, yc0, yc1);
+    const bool capped = refusal.has_value();
+    if (!capped && y_walk.count <= kShortLine) {
+      // Lines this short cost less to walk whole than to cut to a stretch.
+      auto ys = grid::grid_1d(y0, y1, yc0, yc1, kCandidateLimit);
+      if (!ys) return std::move(ys).error();
+      for (const Zr2& x : *xs) {
+        for (const Zr2& y : *ys) keep_if_inside(s, sc, x, y, odd, kept);
+      }
+      continue;
+    }
+
+    for (const Zr2& x : *xs) {
+      if (capped && kept.size() >= kEquationsPerSetup) return kept;
+      const Fx vx = x.to_fx() + o;
+      const Fx vx_conj = x.conj().to_fx() - o;
+      const auto slice =
+          slice_of(s, sc, 0, vx, vx_conj, Slice{y0 + o - widen, y1 + o + widen, yc0 - o - widen, yc1 - o + widen});
+      if (!slice) continue;
+      const Fx l0 = slice->lo - o, l1 = slice->hi - o, lc0 = slice->conj_lo + o, lc1 = slice->conj_hi + o;
+      const std::uint64_t count = grid::Walk1d::of(l0, l1, lc0, lc1).count;
+      const auto keep = [&](const Zr2& y) { keep_if_inside(s, sc, x, y, odd, kept); };
+      const auto [from, steps] = y_walk.sub_range(l0, l1, lc0, lc1);
+      if (capped && count > kLongLine) {
+        // A long line: the box's own walk over the stretch, in its order,
+        // stops at the last candidate the search tries.
+        Int b = from;
+        for (std::uint64_t i = 0; i < steps && kept.size() < kEquationsPerSetup; ++i, b = b + Int(1)) {
+          if (looked == kCandidateLimit) return *std::move(refusal);
+          ++looked;
+          if (const auto y = y_walk.at(b)) keep(*y);
+        }
+        continue;
+      }
+      if (capped && count > kCandidateLimit - looked) return *std::move(refusal);
+      looked += std::min(count, kCandidateLimit - looked);
+      auto line = grid::grid_1d(l0, l1, lc0, lc1, UINT64_MAX);
+      if (!line) return std::move(line).error();
+      // In the order of the walk over the whole box.
+      std::vector<std::pair<Int, const Zr2*>> order;
+      for (const Zr2& y : *line) {
+        if (auto b = y_walk.listed_b(y)) order.emplace_back(std::move(*b), &y);
+      }
+      std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [b, y] : order) {
+        keep(*y);
+        if (capped && kept.size() >= kEquationsPerSetup) return kept;
       }
     }
   }

@@ -38,9 +38,13 @@ struct Rotation {
 
 // The word with the fewest T gates that the search finds at the smallest
 // denominator exponent admitting one; no word farther than ε is ever
-// returned. Refused: an angle that is not finite, an ε outside 1e-15 … 0.5,
-// no word up to the exponent limit 2e + 42 (e from ε's binary exponent), too
-// many grid candidates, and an angle within about 1e-12 of a multiple of
+// returned. Each line of a reduced grid is looked at only where a point can
+// pass the tests; where the boxes hold more values than the limit (an angle
+// a few ε from a lattice direction, such as a few ε from zero), only the
+// candidates tried are listed, and `candidates` counts those. Refused: an
+// angle that is not finite, an ε outside 1e-15 … 0.5, no word up to the
+// exponent limit 2e + 42 (e from ε's binary exponent), too many grid
+// candidates even so, and an angle within about 1e-12 of a multiple of
 // π/4 whose quarter turn lies farther than ε (exponent 0 is as far as such
 // an angle is searched; from 2^52·π/4 on, with its own message). `stop`, when
 // given and set, ends the search before its next exponent: "the synthesis

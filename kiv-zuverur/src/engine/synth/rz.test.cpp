@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -124,14 +125,57 @@ TEST(RzBy, RefusesAnglesThatAreNotNumbersAndEpsilonsOutOfRange) {
   for (const double epsilon : {1e-15, 0.5}) EXPECT_TRUE(rz_by(0.3, epsilon).ok()) << epsilon;
 }
 
-TEST(RzBy, EndsTheSearchWithTheOneDimensionalProblemsOwnRefusal) {
-  // An angle a few ε from zero leaves a needle along the lattice's axis whose
-  // boxes hold too many values before any word is found.
-  const auto r = rz_by(1e-9, 1e-10);
-  ASSERT_FALSE(r.ok());
-  const std::string& message = r.error().message;
-  EXPECT_EQ(message.rfind("a one-dimensional grid problem with ", 0), 0u) << message;
-  EXPECT_TRUE(message.ends_with(" candidates, more than 4194304")) << message;
+TEST(RzBy, AnswersAnglesAFewEpsilonFromZeroFromTheFirstCandidatesAlongTheLattice) {
+  // A few ε from zero the region is a needle along one of the lattice's own
+  // lines, and the boxes around it hold millions of values before any word is
+  // found: these were refused with "a one-dimensional grid problem with …
+  // candidates". Only the stretch of each line where a point can pass the
+  // tests is looked at, and only the candidates the search tries are listed,
+  // so each exponent lists no more candidates than it tries.
+  struct Case {
+    double theta;
+    double epsilon;
+    std::uint32_t exponent;
+    std::size_t t_count;
+  };
+  const std::vector<Case> cases = {{2.349e-8, 8.7e-9, 50, 99}};
+  for (const Case& c : cases) {
+    const auto r = rz_by(c.theta, c.epsilon);
+    ASSERT_TRUE(r.ok()) << c.theta << ": " << r.error().message;
+    EXPECT_LE(r->distance, c.epsilon);
+    EXPECT_GE(r->distance, dense_distance(r->word, c.theta) - 1e-9);
+    EXPECT_EQ(r->exponent, c.exponent);
+    EXPECT_EQ(r->t_count, c.t_count);
+    EXPECT_EQ(r->candidates, r->equations) << c.theta;
+  }
+}
+
+TEST(RzBy, GivesNearZeroAnglesTheWordsTheWholeBoxesGave) {
+  // Angles whose boxes fit the limit: the list is the one the walk over the
+  // whole boxes gave, candidate for candidate, so word, counters and distance
+  // stay as they were.
+  struct Case {
+    double theta;
+    double epsilon;
+    std::uint32_t exponent;
+    std::size_t t_count;
+    std::uint64_t candidates;
+    std::uint64_t equations;
+    double distance;
+  };
+  const std::vector<Case> cases = {
+      {3.3e-4, 1e-4, 24, 47, 168, 64, 5.1261003936515999e-05},
+      {0.3, 8.7e-9, 40, 78, 2, 2, 8.3446713629609424e-09},
+  };
+  for (const Case& c : cases) {
+    const auto r = rz_by(c.theta, c.epsilon);
+    ASSERT_TRUE(r.ok()) << c.theta << ": " << r.error().message;
+    EXPECT_EQ(r->exponent, c.exponent) << c.theta;
+    EXPECT_EQ(r->t_count, c.t_count) << c.theta;
+    EXPECT_EQ(r->candidates, c.candidates) << c.theta;
+    EXPECT_EQ(r->equations, c.equations) << c.theta;
+    EXPECT_EQ(r->distance, c.distance) << c.theta;
+  }
 }
 
 TEST(RzBy, SearchesAWordWithinEpsilonAndGivesTheSameBitsEveryTime) {

@@ -101,8 +101,11 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
+  // At most every pair, every way out and every pair of boundary copies.
   std::vector<Edge> edges;
   std::vector<Offer> offers;
+  edges.reserve(k * k);
+  offers.reserve(k * k);
   // Per fired detector but the last: the search from it, kept by the graph
   // or made here (reserved up front so that pointers into it stay put).
   std::vector<PathTable> searched;

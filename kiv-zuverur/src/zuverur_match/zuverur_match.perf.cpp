@@ -86,6 +86,18 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // keeps its searches across shots (as the qec command's does). The time
 // column is the decode time per shot over 2,048 seeded shots, cycled
 // (sampling left out; the kept searches are made during the first cycle).
+//
+// Benchmark note. CPU time per shot, the medians of five repetitions in
+// two runs on the same loaded machine (load average 25 to 55 on 8 cores, so
+// wall time ran 3 to 7 times the CPU time), before keeping searches and
+// covering one or two fired detectors directly, then with both (kept = 1):
+//   d = 5, p = 0.001 (1.7 fired):  5.3–6.0 µs → 1.2–1.4 µs
+//   d = 5, p = 0.005 (8.2 fired):  47–54 µs → 14–21 µs
+//   d = 7, p = 0.005 (25 fired):   393–552 µs → 112–166 µs
+//   d = 9, p = 0.005 (56 fired):   2,333–2,745 µs → 491–716 µs
+// With the searches kept, the blossom matcher on the 2k-vertex graph of a
+// shot is most of what is left at d = 9; the kept tables take 28 bytes per
+// node per fired detector ever seen (720 detectors at d = 9: 14.5 MB).
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -136,6 +136,8 @@ MatchResult<CorrelatedDecode> CorrelatedMatching::decode(std::span<const std::ui
   if (lowered.empty()) return out;
 
   MatchingGraph copy = graph;
+  // The copy serves this shot alone: bounded searches beat keeping whole ones.
+  copy.kept_paths.limit_bytes = 0;
   for (std::size_t a = 0; a < copy.adjacency.size(); ++a) {
     for (Neighbour& n : copy.adjacency[a]) {
       const auto at = static_cast<std::uint32_t>(a);

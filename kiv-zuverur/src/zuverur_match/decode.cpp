@@ -1,6 +1,7 @@
 #include "zuverur_match/decode.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "zuverur_match/zuverur_match.hpp"
 
@@ -49,6 +50,45 @@ std::vector<GraphEdge> odd_edges(std::vector<GraphEdge> walked) {
   return odd;
 }
 
+// The matching of one or two fired detectors, worked out without the
+// blossom matcher (which is what most shots at low noise come to): per
+// offered edge whether it is chosen, none chosen when the detectors cannot be
+// covered. None when two covers cost the same, so that the matcher settles
+// the tie as it always has. `edges` hold the lengths, not yet turned into
+// matching weights.
+std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const Edge> edges,
+                                                  std::span<const Offer> offers) {
+  if (k > 2) return std::nullopt;
+  std::vector<bool> chosen(edges.size(), false);
+  if (k == 1) {
+    // The only edge there can be is the way out.
+    if (!edges.empty()) chosen[0] = true;
+    return chosen;
+  }
+  // Two detectors are paired with each other (their boundary copies too),
+  // or both sent to the boundary.
+  std::optional<std::size_t> pair, exit_of[2], copies;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    if (offers[e].kind == Offer::Kind::Pair) pair = e;
+    if (offers[e].kind == Offer::Kind::Boundary) exit_of[offers[e].i] = e;
+    if (offers[e].kind == Offer::Kind::BoundaryPair) copies = e;
+  }
+  const bool paired = pair && copies, both_leave = exit_of[0] && exit_of[1];
+  bool take_pair = paired;
+  if (paired && both_leave) {
+    const std::int64_t joined = edges[*pair].weight;
+    const std::int64_t leaving = edges[*exit_of[0]].weight + edges[*exit_of[1]].weight;
+    if (joined == leaving) return std::nullopt;
+    take_pair = joined < leaving;
+  }
+  if (take_pair) {
+    chosen[*pair] = chosen[*copies] = true;
+  } else if (both_leave) {
+    chosen[*exit_of[0]] = chosen[*exit_of[1]] = true;
+  }
+  return chosen;
+}
+
 }  // namespace
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
@@ -61,9 +101,16 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
+  // At most every pair, every way out and every pair of boundary copies.
   std::vector<Edge> edges;
   std::vector<Offer> offers;
-  std::vector<std::vector<std::uint32_t>> preds(k);
+  edges.reserve(k * k);
+  offers.reserve(k * k);
+  // Per fired detector but the last: the search from it, kept by the graph
+  // or made here (reserved up front so that pointers into it stay put).
+  std::vector<PathTable> searched;
+  searched.reserve(k);
+  std::vector<const PathTable*> from(k, nullptr);
   // Both detectors' boundary exits together, when both have one.
   const auto both_exits = [&](std::size_t i, std::size_t j) {
     const auto& a = exits[fired[i]];
@@ -73,19 +120,23 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
-      std::vector<Target> targets;
-      targets.reserve(k - i - 1);
-      for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
-      PathTable found = graph.pair_paths(fired[i], targets);
+      const PathTable* found = graph.kept_paths.find(graph, fired[i]);
+      if (found == nullptr) {
+        std::vector<Target> targets;
+        targets.reserve(k - i - 1);
+        for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
+        searched.push_back(graph.pair_paths(fired[i], targets));
+        found = &searched.back();
+      }
+      from[i] = found;
       for (std::size_t j = i + 1; j < k; ++j) {
-        const auto& path = found.paths[fired[j]];
+        const auto& path = found->paths[fired[j]];
         if (!path) continue;
         const auto exits_cost = both_exits(i, j);
         if (exits_cost && path->distance >= *exits_cost) continue;
         edges.push_back({i, j, path->distance});
         offers.push_back({Offer::Kind::Pair, vertex(i), vertex(j), path->observables});
       }
-      preds[i] = std::move(found.pred);
     }
     if (const auto& exit = exits[fired[i]]) {
       edges.push_back({i, k + i, exit->distance});
@@ -105,22 +156,30 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     edges[e].weight = std::min(edges[e].weight, kLongestPriced);
     most = std::max(most, edges[e].weight);
   }
-  for (Edge& e : edges) e.weight = (most + 1) - e.weight;
-  const auto matched = max_weight_matching(2 * k, edges, stop);
-  if (!matched) return MatchError::stopped();
-  const auto& mates = *matched;
-  if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) {
-    return MatchError::unmatchable();
+  std::vector<bool> chosen;
+  if (const auto few = few_events_cover(k, edges, offers)) {
+    chosen = *few;
+  } else {
+    for (Edge& e : edges) e.weight = (most + 1) - e.weight;
+    const auto matched = max_weight_matching(2 * k, edges, stop);
+    if (!matched) return MatchError::stopped();
+    const auto& mates = *matched;
+    if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) {
+      return MatchError::unmatchable();
+    }
+    chosen.assign(edges.size(), false);
+    for (std::size_t e = 0; e < edges.size(); ++e) chosen[e] = *mates[edges[e].u] == edges[e].v;
   }
+  if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
   Decoded decoded;
   std::vector<GraphEdge> walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (*mates[edges[e].u] != edges[e].v) continue;
+    if (!chosen[e]) continue;
     const Offer& o = offers[e];
     decoded.observables ^= o.observables;
-    if (o.kind == Offer::Kind::Pair) walk(walked, preds[o.i], fired[o.j], fired[o.i]);
+    if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
   decoded.edges = odd_edges(std::move(walked));

@@ -133,7 +133,8 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
 // The answers of many random shots of a distance-5 memory, folded into one
 // number as today's decoder gives them: a change to the path searches or the
 // matcher that picks another correction for any shot, on a tie included,
-// changes the number.
+// changes the number. The same with the graph keeping its searches across
+// shots, with room for all of them and for only a few.
 TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
   auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.005));
   ASSERT_TRUE(circuit.ok());
@@ -142,26 +143,31 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
   auto graph = MatchingGraph::from_model(*model);
   ASSERT_TRUE(graph.ok());
   const auto& mechanisms = model->mechanisms;
-  splitmix::SplitMix64 draw(2026);
-  std::uint64_t folded = 14695981039346656037ULL;
-  const auto fold = [&folded](std::uint64_t v) { folded = (folded ^ v) * 1099511628211ULL; };
-  for (int shot = 0; shot < 1500; ++shot) {
-    std::vector<std::uint32_t> fired;
-    const std::uint64_t faults = 1 + draw.next() % 12;
-    for (std::uint64_t f = 0; f < faults; ++f) {
-      std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
-      std::sort(flips.begin(), flips.end());
-      std::vector<std::uint32_t> merged;
-      std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(), std::back_inserter(merged));
-      fired = std::move(merged);
+  const std::size_t table = PathCache::table_bytes(graph->boundary + 1);
+  for (const std::size_t kept : {std::size_t{0}, 5 * table, std::size_t{1} << 30}) {
+    graph->kept_paths = PathCache(kept);
+    splitmix::SplitMix64 draw(2026);
+    std::uint64_t folded = 14695981039346656037ULL;
+    const auto fold = [&folded](std::uint64_t v) { folded = (folded ^ v) * 1099511628211ULL; };
+    for (int shot = 0; shot < 1500; ++shot) {
+      std::vector<std::uint32_t> fired;
+      const std::uint64_t faults = 1 + draw.next() % 12;
+      for (std::uint64_t f = 0; f < faults; ++f) {
+        std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
+        std::sort(flips.begin(), flips.end());
+        std::vector<std::uint32_t> merged;
+        std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(),
+                                      std::back_inserter(merged));
+        fired = std::move(merged);
+      }
+      const auto d = decode_edges(*graph, fired);
+      ASSERT_TRUE(d.ok()) << d.error().debug();
+      fold(d->observables);
+      fold(d->edges.size());
+      for (const GraphEdge& e : d->edges) fold((std::uint64_t{e.first} << 32) | e.second);
     }
-    const auto d = decode_edges(*graph, fired);
-    ASSERT_TRUE(d.ok()) << d.error().debug();
-    fold(d->observables);
-    fold(d->edges.size());
-    for (const GraphEdge& e : d->edges) fold((std::uint64_t{e.first} << 32) | e.second);
+    EXPECT_EQ(folded, 3627309603483300084ULL) << "kept bytes " << kept;
   }
-  EXPECT_EQ(folded, 3627309603483300084ULL);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <utility>
 
@@ -114,11 +116,17 @@ MatchResult<MatchingGraph> MatchingGraph::from_model(const zuverur_frame::ErrorM
 
 namespace {
 
-// Dijkstra from `source`; with `prune`, see `pair_paths`.
-PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const Target> targets, bool prune) {
+// How a search runs: `Plain` as `paths_with_pred`, `Pruned` as
+// `pair_paths`, `Detectors` as `detector_paths` (a bounded search whose bound
+// is the largest length and that has no target to stop at).
+enum class Reach : std::uint8_t { Plain, Pruned, Detectors };
+
+// Dijkstra from `source`.
+PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const Target> targets, Reach reach) {
   const std::size_t boundary = g.boundary;
   if (source > boundary) internal_fault("a path search starts past the boundary node");
-  const bool bounded = !targets.empty();
+  const bool bounded = !targets.empty() || reach == Reach::Detectors;
+  bool prune = reach == Reach::Pruned;
   PathTable table;
   table.paths.assign(boundary + 1, std::nullopt);
   table.pred.assign(boundary + 1, kNoNode);
@@ -130,7 +138,7 @@ PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const T
     if (t.node >= boundary) internal_fault("a path search targets a node that is no detector");
     state[t.node] |= kTarget;
   }
-  std::int64_t bound = bounded ? bound_of(open) : kMostWeight;
+  std::int64_t bound = open.empty() ? kMostWeight : bound_of(open);
   // Pruning needs the source's way out and every open target's.
   if (prune && g.boundary_paths.size() != boundary) internal_fault("a pair search before the boundary paths");
   const std::optional<PathEnd>* source_exit = prune && source < boundary ? &g.boundary_paths[source] : nullptr;
@@ -189,18 +197,79 @@ PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const T
 }  // namespace
 
 PathTable MatchingGraph::paths_with_pred(std::uint32_t source, std::span<const Target> targets) const {
-  return search(*this, source, targets, false);
+  return search(*this, source, targets, Reach::Plain);
 }
 
 PathTable MatchingGraph::pair_paths(std::uint32_t source, std::span<const Target> targets) const {
-  return search(*this, source, targets, true);
+  return search(*this, source, targets, Reach::Pruned);
+}
+
+PathTable MatchingGraph::detector_paths(std::uint32_t source) const {
+  if (source >= boundary) internal_fault("a detector search starts at a node that is no detector");
+  return search(*this, source, {}, Reach::Detectors);
 }
 
 void MatchingGraph::settle_boundary() {
+  kept_paths.clear();
   PathTable table = paths_with_pred(static_cast<std::uint32_t>(boundary));
   table.paths.pop_back();
   boundary_paths = std::move(table.paths);
   boundary_pred = std::move(table.pred);
+}
+
+PathCache& PathCache::operator=(const PathCache& other) {
+  if (this != &other) {
+    clear();
+    limit_bytes = other.limit_bytes;
+  }
+  return *this;
+}
+
+PathCache::~PathCache() { clear(); }
+
+std::size_t PathCache::table_bytes(std::size_t nodes) {
+  return sizeof(PathTable) + nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t));
+}
+
+void PathCache::clear() {
+  std::atomic<const PathTable*>* slots = slots_.exchange(nullptr);
+  if (slots != nullptr) {
+    for (std::size_t i = 0; i < slot_count_; ++i) delete slots[i].load();
+    delete[] slots;
+  }
+  slot_count_ = 0;
+  used_bytes_ = 0;
+}
+
+const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
+  if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
+  std::atomic<const PathTable*>* slots = slots_.load(std::memory_order_acquire);
+  if (slots != nullptr) {
+    if (const PathTable* kept = slots[source].load(std::memory_order_acquire)) return kept;
+  }
+  const std::size_t bytes = table_bytes(graph.boundary + 1);
+  {
+    // Room is taken before the search so that threads never hold more than
+    // the limit between them.
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (bytes > limit_bytes || used_bytes_ > limit_bytes - bytes) return nullptr;
+    if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
+    if (slots == nullptr) {
+      slot_count_ = graph.boundary;
+      slots = new std::atomic<const PathTable*>[slot_count_];
+      for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+      slots_.store(slots, std::memory_order_release);
+    }
+    if (const PathTable* kept = slots[source].load(std::memory_order_acquire)) return kept;
+    used_bytes_ += bytes;
+  }
+  auto made = std::make_unique<PathTable>(graph.detector_paths(source));
+  const PathTable* expected = nullptr;
+  if (slots[source].compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
+  // Another thread kept the same table first.
+  const std::lock_guard<std::mutex> hold(lock_);
+  used_bytes_ -= bytes;
+  return expected;
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -5,8 +5,11 @@
 // boundary.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +81,38 @@ struct Target {
   std::int64_t cutoff = 0;
 };
 
+struct MatchingGraph;
+
+// Each detector's search over the detectors alone, kept once made so that
+// later shots firing the same detector reuse it instead of searching again.
+// Tables are added only while their bytes fit under `limit_bytes` (0 keeps
+// none); a copy or move keeps the limit but starts empty, since a copy's
+// weights may be changed. Safe to read and fill from several threads.
+class PathCache {
+ public:
+  std::size_t limit_bytes = 0;
+
+  PathCache() = default;
+  explicit PathCache(std::size_t limit) : limit_bytes(limit) {}
+  PathCache(const PathCache& other) noexcept : limit_bytes(other.limit_bytes) {}
+  PathCache& operator=(const PathCache& other);
+  ~PathCache();
+
+  // The bytes one table of a graph of `nodes` nodes takes.
+  static std::size_t table_bytes(std::size_t nodes);
+  // Drops every table; no search may run meanwhile.
+  void clear();
+  // The kept table of `source`, made now when it fits; none when it does not.
+  const PathTable* find(const MatchingGraph& graph, std::uint32_t source) const;
+
+ private:
+  mutable std::mutex lock_;
+  // One slot per detector, made at the first table.
+  mutable std::atomic<std::atomic<const PathTable*>*> slots_{nullptr};
+  mutable std::size_t slot_count_ = 0;
+  mutable std::size_t used_bytes_ = 0;
+};
+
 struct MatchingGraph {
   // One list per node, the boundary's last; each edge {a, b} once in a's list
   // and once in b's, every list ascending by far node.
@@ -112,8 +147,20 @@ struct MatchingGraph {
   // `paths_with_pred`; other entries may be missing.
   PathTable pair_paths(std::uint32_t source, std::span<const Target> targets) const;
 
+  // Searches kept across shots; empty and off unless a caller gives it a
+  // limit.
+  PathCache kept_paths;
+
+  // Shortest paths from detector `source` over the detectors alone: edges
+  // into the boundary are skipped and a path of the largest length is
+  // recorded but never extended. Every path it holds, with the predecessors
+  // along it, is the one `paths_with_pred` and `pair_paths` find for that
+  // target with any cut-offs above its length; a target they record at the
+  // largest length, it records alike.
+  PathTable detector_paths(std::uint32_t source) const;
+
   // Fills `boundary_paths` and `boundary_pred` from a full search from the
-  // boundary.
+  // boundary, and drops the kept searches.
   void settle_boundary();
 };
 

@@ -220,5 +220,90 @@ TEST(MatchingGraph, PairSearchesAgreeWithThePlainSearchBelowTheCutOffs) {
   EXPECT_GT(compared, 20u);
 }
 
+// What the decoder takes from a pair search (a target's path when shorter
+// than its cut-off, or whatever is recorded for a target without a cut-off)
+// a detector search gives alike, along the same predecessors: on a memory,
+// and where only an impossible edge reaches a detector without a way out.
+TEST(MatchingGraph, DetectorSearchesAgreeWithThePairSearches) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 3, 0.003));
+  ASSERT_TRUE(circuit.ok());
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model.ok());
+  // D0 ─0.1─ D1 ─(p = 0)─ D2 ─0.1─ D3 ─0.1─ B; D4 ─(p = 0)─ D2; D5 alone.
+  const struct {
+    const char* name;
+    MatchingGraph graph;
+  } cases[] = {
+      {"memory", graph_of(*model)},
+      {"impossible edges", graph_of(model_of(6, {{0.1, {Part{{0, 1}, 1}}},
+                                                 {0.0, {Part{{1, 2}, 2}}},
+                                                 {0.1, {Part{{2, 3}, 4}}},
+                                                 {0.1, {Part{{3}, 8}}},
+                                                 {0.0, {Part{{2, 4}, 16}}}}))},
+  };
+  for (const auto& c : cases) {
+    const MatchingGraph& g = c.graph;
+    const auto n = static_cast<std::uint32_t>(g.boundary);
+    splitmix::SplitMix64 rng(109);
+    for (int round = 0; round < 60; ++round) {
+      const auto source = static_cast<std::uint32_t>(rng.next() % n);
+      std::vector<Target> targets;
+      for (std::uint32_t node = 0; node < n; ++node) {
+        if (node == source || rng.next() % 4 != 0) continue;
+        const auto& a = g.boundary_paths[source];
+        const auto& b = g.boundary_paths[node];
+        targets.push_back({node, a && b ? add_lengths(a->distance, b->distance) : kMostWeight});
+      }
+      if (targets.empty()) continue;
+      const PathTable pair = g.pair_paths(source, targets);
+      const PathTable whole = g.detector_paths(source);
+      for (const Target& t : targets) {
+        const auto& want = pair.paths[t.node];
+        const auto& got = whole.paths[t.node];
+        const bool useful = t.cutoff == kMostWeight || (want && want->distance < t.cutoff);
+        EXPECT_EQ(useful, t.cutoff == kMostWeight || (got && got->distance < t.cutoff))
+            << c.name << ": " << source << " to " << t.node;
+        if (!useful) continue;
+        EXPECT_EQ(got, want) << c.name << ": " << source << " to " << t.node;
+        if (!want) continue;
+        for (std::uint32_t x = t.node; x != source; x = pair.pred[x]) {
+          ASSERT_EQ(whole.pred[x], pair.pred[x]) << c.name << ": " << source << " to " << t.node << " at " << x;
+        }
+      }
+    }
+  }
+}
+
+// The kept searches are the detector searches; none is made past the limit,
+// a copy keeps the limit but none of the searches, and new boundary paths
+// drop them.
+TEST(MatchingGraph, KeptSearchesStayWithinTheirLimit) {
+  const auto memory = testing_models::surface_memory_d3();
+  ASSERT_TRUE(memory);
+  MatchingGraph g = memory->graph;
+  const std::size_t table = PathCache::table_bytes(g.boundary + 1);
+  EXPECT_EQ(g.kept_paths.find(g, 0), nullptr);
+  g.kept_paths.limit_bytes = 2 * table;
+  const PathTable* first = g.kept_paths.find(g, 3);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(g.kept_paths.find(g, 3), first);
+  const PathTable fresh = g.detector_paths(3);
+  EXPECT_EQ(first->paths, fresh.paths);
+  EXPECT_EQ(first->pred, fresh.pred);
+  EXPECT_NE(g.kept_paths.find(g, 5), nullptr);
+  EXPECT_EQ(g.kept_paths.find(g, 7), nullptr);
+
+  const MatchingGraph copy = g;
+  EXPECT_EQ(copy.kept_paths.limit_bytes, 2 * table);
+  const PathTable* own = copy.kept_paths.find(copy, 7);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->paths, g.detector_paths(7).paths);
+
+  g.settle_boundary();
+  EXPECT_NE(g.kept_paths.find(g, 7), nullptr);
+  EXPECT_NE(g.kept_paths.find(g, 9), nullptr);
+  EXPECT_EQ(g.kept_paths.find(g, 3), nullptr);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_match

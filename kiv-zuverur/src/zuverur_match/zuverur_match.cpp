@@ -181,7 +181,8 @@ class Run {
   // The base of the blossom that an edge between two S blossoms closes, or
   // -1 when the edge joins two different trees.
   std::int64_t search(std::int64_t v, std::int64_t w) {
-    std::vector<std::int64_t> visited;
+    std::vector<std::int64_t>& visited = visited_;
+    visited.clear();
     std::int64_t base = -1;
     while (v != -1 || w != -1) {
       const std::int64_t b = s_.in_blossom[at(v)];
@@ -243,9 +244,11 @@ class Run {
       s_.in_blossom[at(x)] = b;
     }
 
-    std::vector<std::int64_t> table(at(2 * n), -1);
+    std::vector<std::int64_t>& table = nearest_;
+    table.resize(at(2 * n), -1);
+    std::vector<std::int64_t> lists;
     for (const std::int64_t c : path) {
-      std::vector<std::int64_t> lists;
+      lists.clear();
       if (s_.best_edges[at(c)]) {
         lists = *s_.best_edges[at(c)];
       } else {
@@ -267,8 +270,9 @@ class Run {
       s_.best_edge[at(c)] = -1;
     }
     std::vector<std::int64_t> best;
-    for (const std::int64_t edge : table) {
+    for (std::int64_t& edge : table) {
       if (edge != -1) best.push_back(edge);
+      edge = -1;
     }
     s_.best_edge[at(b)] = -1;
     for (const std::int64_t edge : best) {
@@ -299,6 +303,11 @@ class Run {
   }
 
   Blossom& s_;
+  // Scratch kept between calls so that a run allocates once: the blossoms
+  // a search visited, and per top blossom the least-slack edge a new
+  // blossom has towards it (-1 between builds).
+  std::vector<std::int64_t> visited_;
+  std::vector<std::int64_t> nearest_;
 };
 
 }  // namespace
@@ -307,6 +316,12 @@ Blossom::Blossom(std::size_t vertices, std::span<const Edge> input) : edges(inpu
   const std::size_t m = input.size();
   endpoints.resize(2 * m);
   incident.resize(vertices);
+  std::vector<std::size_t> degree(vertices, 0);
+  for (const Edge& e : input) {
+    if (e.u < vertices) ++degree[e.u];
+    if (e.v < vertices) ++degree[e.v];
+  }
+  for (std::size_t x = 0; x < vertices; ++x) incident[x].reserve(degree[x]);
   for (std::size_t k = 0; k < m; ++k) {
     const Edge& e = input[k];
     if (e.u >= vertices || e.v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
@@ -346,8 +361,7 @@ void Blossom::assign_label(std::int64_t w, std::uint8_t t, std::int64_t p) {
   label_end[at(w)] = label_end[at(b)] = p;
   best_edge[at(w)] = best_edge[at(b)] = -1;
   if (t == kOuter) {
-    const std::vector<std::int64_t> inside = leaves(b);
-    queue.insert(queue.end(), inside.begin(), inside.end());
+    add_leaves(b, queue);
   } else if (t == kInner) {
     const std::int64_t q = mate[at(base[at(b)])];
     assign_label(endpoints[at(q)], kOuter, q ^ 1);
@@ -355,13 +369,17 @@ void Blossom::assign_label(std::int64_t w, std::uint8_t t, std::int64_t p) {
 }
 
 std::vector<std::int64_t> Blossom::leaves(std::int64_t b) const {
-  if (b < n) return {b};
   std::vector<std::int64_t> out;
-  for (const std::int64_t child : children[at(b)]) {
-    const std::vector<std::int64_t> inside = leaves(child);
-    out.insert(out.end(), inside.begin(), inside.end());
-  }
+  add_leaves(b, out);
   return out;
+}
+
+void Blossom::add_leaves(std::int64_t b, std::vector<std::int64_t>& out) const {
+  if (b < n) {
+    out.push_back(b);
+    return;
+  }
+  for (const std::int64_t child : children[at(b)]) add_leaves(child, out);
 }
 
 void Blossom::augment_blossom(std::int64_t b, std::int64_t v) {

@@ -71,6 +71,8 @@ struct Blossom {
   void assign_label(std::int64_t w, std::uint8_t t, std::int64_t p);
   // The vertices inside blossom b, children in order.
   std::vector<std::int64_t> leaves(std::int64_t b) const;
+  // The same, appended to `out`.
+  void add_leaves(std::int64_t b, std::vector<std::int64_t>& out) const;
   // Makes v the base of b, swapping matched and unmatched edges inside it.
   void augment_blossom(std::int64_t b, std::int64_t v);
   // Dissolves b into its children; mid-stage, relabels them to keep the

@@ -80,6 +80,49 @@ void BM_DecodeSurfaceMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond);
 
+// One shot per iteration on one thread, at the memory points of the qec
+// command's sampled-decode benchmark: distance d with d rounds and every
+// noise knob at p. Arguments: d, p in units of 0.0001, and whether the graph
+// keeps its searches across shots (as the qec command's does). The time
+// column is the decode time per shot over 2,048 seeded shots, cycled
+// (sampling left out; the kept searches are made during the first cycle).
+//
+// Benchmark note. CPU time per shot, the medians of five repetitions in
+// two runs on the same loaded machine (load average 25 to 55 on 8 cores, so
+// wall time ran 3 to 7 times the CPU time), before keeping searches and
+// covering one or two fired detectors directly, then with both (kept = 1):
+//   d = 5, p = 0.001 (1.7 fired):  5.3–6.0 µs → 1.2–1.4 µs
+//   d = 5, p = 0.005 (8.2 fired):  47–54 µs → 14–21 µs
+//   d = 7, p = 0.005 (25 fired):   393–552 µs → 112–166 µs
+//   d = 9, p = 0.005 (56 fired):   2,333–2,745 µs → 491–716 µs
+// With the searches kept, the blossom matcher on the 2k-vertex graph of a
+// shot is most of what is left at d = 9; the kept tables take 28 bytes per
+// node per fired detector ever seen (720 detectors at d = 9: 14.5 MB).
+void BM_DecodeMemoryPoint(benchmark::State& state) {
+  const auto d = static_cast<std::uint32_t>(state.range(0));
+  const double p = static_cast<double>(state.range(1)) / 10000.0;
+  kiv_zuverur::bench::MemoryShots m = kiv_zuverur::bench::memory_shots(d, p, 2048);
+  if (state.range(2) != 0) m.graph.kept_paths.limit_bytes = std::size_t{1} << 28;
+  std::size_t shot = 0, decoded = 0, fired = 0;
+  for (auto _ : state) {
+    const auto result = kiv_zuverur::zuverur_match::decode_edges(m.graph, m.fired[shot]);
+    if (!result) {
+      state.SkipWithError(result.error().debug().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(result->observables);
+    fired += m.fired[shot].size();
+    ++decoded;
+    shot = (shot + 1) % m.fired.size();
+  }
+  state.counters["fired_per_shot"] = static_cast<double>(fired) / static_cast<double>(std::max<std::size_t>(decoded, 1));
+  state.counters["detectors"] = static_cast<double>(m.graph.boundary);
+}
+BENCHMARK(BM_DecodeMemoryPoint)
+    ->ArgsProduct({{5}, {10, 50}, {0, 1}})
+    ->ArgsProduct({{7, 9}, {50}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_MatchingGraphOfMemory(benchmark::State& state) {
   using namespace kiv_zuverur::zuverur_frame;
   auto circuit = parse(surface_code_memory(11, 11, 0.001));

@@ -44,6 +44,12 @@ Result<zuverur_match::MatchingGraph> graphlike(std::string_view name, const zuve
                  "): a mechanism touches more than two detectors in a part; use bp_osd, or a decomposed model");
 }
 
+// The matching decoders keep each fired detector's path search for later
+// shots, in at most a quarter of the job's memory; past it they search anew.
+std::size_t kept_paths_bytes(std::uint64_t memory_bytes) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(memory_bytes / 4, std::numeric_limits<std::size_t>::max()));
+}
+
 struct WindowOptions {
   std::uint32_t commit = 2;
   std::uint32_t buffer = 3;
@@ -282,6 +288,7 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
   if (name == "matching") {
     auto graph = graphlike(name, model);
     if (!graph) return std::move(graph).error();
+    graph->kept_paths.limit_bytes = kept_paths_bytes(memory_bytes);
     return Dec(std::move(graph).value());
   }
   if (name == "correlated") {
@@ -289,6 +296,7 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
     if (!graph) return std::move(graph).error();
     auto correlated = zuverur_match::CorrelatedMatching::from_model(model);
     if (!correlated) internal_fault("a graph-like model refused by correlated matching");
+    correlated->graph.kept_paths.limit_bytes = kept_paths_bytes(memory_bytes);
     return Dec(std::unique_ptr<const zuverur_match::CorrelatedMatching>(
         new zuverur_match::CorrelatedMatching(std::move(correlated).value())));
   }

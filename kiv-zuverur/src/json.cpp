@@ -1,6 +1,7 @@
 #include "json.hpp"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -268,6 +269,47 @@ Status nesting_within(const Json& value, std::size_t most) {
 
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+// The serializer's output gathered into pieces of about kPiece characters.
+class PieceOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+  explicit PieceOutput(const std::function<void(std::string_view)>& out) : out_(out) { buffer_.reserve(kPiece); }
+
+  void write_character(char c) override {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kPiece) flush();
+  }
+
+  void write_characters(const char* s, std::size_t length) override {
+    buffer_.append(s, length);
+    if (buffer_.size() >= kPiece) flush();
+  }
+
+  void flush() {
+    if (buffer_.empty()) return;
+    out_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  const std::function<void(std::string_view)>& out_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+void dump_in_pieces(const Json& value, const std::function<void(std::string_view)>& out) {
+  const auto pieces = std::make_shared<PieceOutput>(out);
+  // What `Json::dump` does with the settings `dump` gives it, onto the pieces
+  // instead of one string.
+  nlohmann::detail::serializer<Json> writer(pieces, ' ', Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+  pieces->flush();
 }
 
 const Json* member(const Json& value, std::string_view key) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ bool take_string_literal(std::string& text, std::size_t begin, std::size_t end);
 // Compact text, members in their stored order. Strings that are not valid
 // UTF-8 are written with U+FFFD in place of the bad bytes rather than failing.
 std::string dump(const Json& value);
+
+// The same text handed to `out` in pieces of about 64 KiB as it is written,
+// so that a long document's text is never held whole.
+void dump_in_pieces(const Json& value, const std::function<void(std::string_view)>& out);
 
 // The member `key` of an object, or null when `value` is not an object or
 // has no such member.

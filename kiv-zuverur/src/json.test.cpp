@@ -66,6 +66,28 @@ TEST(Json, DumpNeverFailsOnBadUtf8) {
   EXPECT_EQ(dump(j), "\"a\xef\xbf\xbd" "b\"");
 }
 
+TEST(Json, DumpInPiecesWritesTheSameTextInBoundedPieces) {
+  // A document longer than several pieces: long strings, a bad UTF-8 byte
+  // and escapes, so that pieces end inside strings and escapes alike.
+  Json doc = Json::object();
+  Json counts = Json::object();
+  for (int i = 0; i < 400; ++i) counts[std::string(1000, i % 2 == 0 ? '0' : '1') + std::to_string(i)] = i;
+  doc["counts"] = std::move(counts);
+  doc["odd"] = std::string("tab\t quote\" bad\xff end");
+  doc["numbers"] = Json::array({1.5, -3, 18446744073709551615ULL, nullptr, true});
+  for (const Json& value : {doc, Json(), Json::object(), Json("short")}) {
+    std::string joined;
+    std::size_t largest = 0;
+    dump_in_pieces(value, [&](std::string_view piece) {
+      EXPECT_FALSE(piece.empty());
+      largest = std::max(largest, piece.size());
+      joined += piece;
+    });
+    EXPECT_EQ(joined, dump(value));
+    EXPECT_LT(largest, std::size_t{1} << 17);
+  }
+}
+
 TEST(Json, TypedMembers) {
   auto doc = parse(R"({"s":"x","b":true,"i":-3,"w":4.0,"f":4.5,"big":9223372036854775808,"n":null})").value();
   EXPECT_EQ(string_member(doc, "s"), "x");

@@ -1,9 +1,11 @@
 #include "quantum.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "domain_tags.hpp"
@@ -215,9 +217,13 @@ Result<StateVector, ZuverurError> Circuit::simulate_from() const { return simula
 
 namespace {
 
-// A tile: 2^15 consecutive amplitudes (512 KiB), which stay in a core's
-// cache while a run of gates acts on them.
-constexpr unsigned kTileBits = 15;
+// A chunk: 2^15 amplitudes (512 KiB), which stay in a core's cache while a
+// group of gates acts on them.
+constexpr unsigned kChunkBits = 15;
+constexpr u64 kChunk = u64{1} << kChunkBits;
+// Every chunk spans the lowest 6 qubits, so that its amplitudes are read in
+// runs of at least 64 (1 KiB).
+constexpr unsigned kRunBits = 6;
 
 u64 control_mask(const Gate& g) {
   u64 controls = 0;
@@ -225,26 +231,89 @@ u64 control_mask(const Gate& g) {
   return controls;
 }
 
-// A run of gates, all with targets inside a tile, applied tile by tile: every pair of such a gate lies in one tile, and each tile sees the
-// gates in their order, so each amplitude goes through the same updates as
-// gate after gate over the whole state. A control above the tile makes the
-// whole tile take part or not.
-void apply_tiled(std::span<Amplitude> amplitudes, std::span<const Gate> run, const pool::Pool& pool) {
-  constexpr u64 tile = u64{1} << kTileBits;
-  constexpr u64 inside = tile - 1;
-  const u64 tiles = amplitudes.size() >> kTileBits;
-  const auto one_tile = [&](std::size_t t) {
-    const u64 base = static_cast<u64>(t) << kTileBits;
-    for (const Gate& g : run) {
-      const u64 controls = control_mask(g);
-      if ((controls & ~inside & base) != (controls & ~inside)) continue;
-      apply_pairs(amplitudes.data() + base, kTileBits, g, controls & inside, pool::Pool{});
+// The bits of `value` on the set bits of `mask`, packed together lowest first.
+u64 compress(u64 value, u64 mask) {
+  u64 out = 0;
+  unsigned j = 0;
+  for (u64 m = mask; m != 0; m &= m - 1, ++j) {
+    if ((value & m & (~m + 1)) != 0) out |= u64{1} << j;
+  }
+  return out;
+}
+
+// The qubits a chunk of a group spans: the lowest kRunBits, the targets of
+// the group's gates, then the lowest others until there are kChunkBits.
+u64 chunk_qubits(u64 targets) {
+  u64 spanned = targets | ((u64{1} << kRunBits) - 1);
+  for (unsigned q = 0; std::popcount(spanned) < static_cast<int>(kChunkBits); ++q) spanned |= u64{1} << q;
+  return spanned;
+}
+
+// One gate of a group as a chunk sees it: the target and the controls that
+// lie inside the chunk renumbered as the chunk's own qubits; the controls
+// outside it decide for a whole chunk at once.
+struct ChunkGate {
+  Gate gate;
+  u64 inside = 0;   // controls, renumbered
+  u64 outside = 0;  // controls, as qubits of the state
+};
+
+// Where a worker gathers a chunk that is not a contiguous block of the state.
+thread_local std::vector<Amplitude> chunk_buffer;
+
+// A group of consecutive gates whose targets all lie in `spanned`, applied
+// chunk by chunk: the state splits into 2^(n − 15) chunks, one for each value
+// of the qubits outside `spanned`, and every pair of every gate of the group
+// lies inside one chunk. Each chunk sees the gates in their order, so each
+// amplitude goes through the same updates as gate after gate over the whole
+// state, and chunks are disjoint, so any division of them over the threads
+// gives the same bits. A chunk whose qubits are the lowest 15 is a contiguous
+// block and is updated where it lies; any other is gathered from its runs of
+// consecutive amplitudes, updated and written back.
+void apply_grouped(std::span<Amplitude> amplitudes, unsigned n_qubits, std::span<const Gate> group, u64 spanned,
+                   const pool::Pool& pool) {
+  const u64 outside_qubits = ((u64{1} << n_qubits) - 1) & ~spanned;
+  std::vector<ChunkGate> gates;
+  gates.reserve(group.size());
+  for (const Gate& g : group) {
+    ChunkGate local{g, compress(control_mask(g), spanned), control_mask(g) & outside_qubits};
+    local.gate.target = static_cast<std::uint8_t>(std::popcount(spanned & ((u64{1} << g.target) - 1)));
+    gates.push_back(std::move(local));
+  }
+  const bool contiguous = spanned == kChunk - 1;
+  const u64 run = u64{1} << std::countr_one(spanned);
+  const u64 runs_at = spanned & ~(run - 1);  // the chunk's qubits above its runs
+  const auto one_chunk = [&](std::size_t c) {
+    const u64 base = deposit(static_cast<u64>(c), outside_qubits);
+    Amplitude* chunk = amplitudes.data() + base;
+    if (!contiguous) {
+      chunk_buffer.resize(kChunk);
+      chunk = chunk_buffer.data();
+      u64 x = 0;
+      for (Amplitude* to = chunk;; to += run) {
+        std::copy_n(amplitudes.data() + (base | x), run, to);
+        x = (x - runs_at) & runs_at;
+        if (x == 0) break;
+      }
+    }
+    for (const ChunkGate& g : gates) {
+      if ((g.outside & ~base) != 0) continue;
+      apply_pairs(chunk, kChunkBits, g.gate, g.inside, pool::Pool{});
+    }
+    if (!contiguous) {
+      u64 x = 0;
+      for (const Amplitude* from = chunk;; from += run) {
+        std::copy_n(from, run, amplitudes.data() + (base | x));
+        x = (x - runs_at) & runs_at;
+        if (x == 0) break;
+      }
     }
   };
+  const u64 chunks = amplitudes.size() >> kChunkBits;
   if (pool.threads < 2) {
-    for (u64 t = 0; t < tiles; ++t) one_tile(static_cast<std::size_t>(t));
+    for (u64 c = 0; c < chunks; ++c) one_chunk(static_cast<std::size_t>(c));
   } else {
-    pool.each(static_cast<std::size_t>(tiles), one_tile);
+    pool.each(static_cast<std::size_t>(chunks), one_chunk);
   }
 }
 
@@ -262,12 +331,18 @@ Result<StateVector, ZuverurError> Circuit::simulate_from(std::size_t threads) co
   pool::scoped(workers, [&](pool::Pool pool) {
     const std::span<const Gate> all(gates);
     for (std::size_t i = 0; i < all.size();) {
-      // Consecutive gates whose pairs stay inside a tile go over the state
-      // once, not once each.
+      // Consecutive gates whose targets fit in one chunk's qubits go over
+      // the state once, not once each.
       std::size_t end = i;
-      while (n_qubits > kTileBits && end < all.size() && all[end].target < kTileBits) ++end;
+      u64 targets = 0;
+      while (n_qubits > kChunkBits && end < all.size()) {
+        const u64 more = targets | (u64{1} << all[end].target);
+        if (std::popcount(more | ((u64{1} << kRunBits) - 1)) > static_cast<int>(kChunkBits)) break;
+        targets = more;
+        ++end;
+      }
       if (end - i >= 2) {
-        apply_tiled(state.amplitudes, all.subspan(i, end - i), pool);
+        apply_grouped(state.amplitudes, n_qubits, all.subspan(i, end - i), chunk_qubits(targets), pool);
         i = end;
       } else {
         apply(state.amplitudes, n_qubits, all[i], pool);
@@ -350,29 +425,120 @@ void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 contr
 
 }  // namespace
 
+namespace {
+
+// Amplitudes whose probabilities one entry of the sampling table sums.
+constexpr unsigned kSampleBlockBits = 6;
+// Draws located together, between merges of the outcomes found.
+constexpr u64 kDrawBatch = u64{1} << 16;
+
+u128 probability(const Amplitude& a) {
+  return static_cast<u128>(static_cast<i128>(a.re) * a.re) + static_cast<u128>(static_cast<i128>(a.im) * a.im);
+}
+
+// The running total of the probabilities at the end of each block of
+// 2^kSampleBlockBits amplitudes, or nothing when the total reaches 2^127.
+// Each probability is below 2^127 and every partial sum is checked before it
+// grows further, so nothing wraps, whichever block a thread sums.
+std::optional<std::vector<u128>> block_ends(std::span<const Amplitude> amplitudes, const pool::Pool& pool) {
+  constexpr u128 kLimit = u128{1} << 127;
+  const std::size_t block = std::size_t{1} << kSampleBlockBits;
+  const std::size_t blocks = (amplitudes.size() + block - 1) / block;
+  std::vector<u128> ends(blocks);
+  std::atomic<bool> over{false};
+  const auto sum_block = [&](std::size_t b) {
+    u128 sum = 0;
+    for (std::size_t i = b * block, end = std::min(amplitudes.size(), i + block); i < end; ++i) {
+      sum += probability(amplitudes[i]);
+      if (sum >= kLimit) {
+        over.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+    ends[b] = sum;
+  };
+  if (pool.threads < 2) {
+    for (std::size_t b = 0; b < blocks; ++b) sum_block(b);
+  } else {
+    pool.each(blocks, sum_block);
+  }
+  if (over.load()) return std::nullopt;
+  u128 total = 0;
+  for (u128& end : ends) {
+    total += end;
+    if (total >= kLimit) return std::nullopt;
+    end = total;
+  }
+  return ends;
+}
+
+// The first index whose running total exceeds the draw r (below the total).
+u64 outcome_of(std::span<const Amplitude> amplitudes, std::span<const u128> ends, u128 r) {
+  const std::size_t b = static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), r) - ends.begin());
+  u128 running = b == 0 ? 0 : ends[b - 1];
+  const std::size_t first = b << kSampleBlockBits;
+  const std::size_t end = std::min(amplitudes.size(), first + (std::size_t{1} << kSampleBlockBits));
+  for (std::size_t i = first; i < end; ++i) {
+    running += probability(amplitudes[i]);
+    if (running > r) return i;
+  }
+  return amplitudes.size() - 1;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> StateVector::sample_outcomes(std::uint64_t seed,
+                                                                                  std::uint64_t shots,
+                                                                                  std::size_t threads) const {
+  std::vector<std::pair<u64, u64>> found;
+  if (amplitudes.empty() || shots == 0) return found;
+  const std::size_t workers = amplitudes.size() >= (std::size_t{1} << 16) ? threads : 1;
+  pool::scoped(workers, [&](pool::Pool pool) {
+    const auto ends = block_ends(amplitudes, pool);
+    if (!ends || ends->back() == 0) return;
+    const u128 total = ends->back();
+    splitmix::SplitMix64 rng(seed);
+    std::vector<u128> draws;
+    std::vector<u64> outcomes;
+    std::vector<std::pair<u64, u64>> merged;
+    for (u64 done = 0; done < shots;) {
+      const u64 batch = std::min(kDrawBatch, shots - done);
+      draws.resize(batch);
+      for (u128& r : draws) r = static_cast<u128>(rng.next()) % total;
+      outcomes.resize(batch);
+      const auto locate = [&](std::size_t first, std::size_t end) {
+        for (std::size_t j = first; j < end; ++j) outcomes[j] = outcome_of(amplitudes, *ends, draws[j]);
+      };
+      if (pool.threads < 2) {
+        locate(0, batch);
+      } else {
+        pool.split(batch, pool.threads, locate);
+      }
+      // The batch's outcomes in order, counted, then merged with those
+      // found before: only the outcomes drawn are ever held.
+      std::sort(outcomes.begin(), outcomes.end());
+      merged.clear();
+      auto before = found.begin();
+      for (std::size_t j = 0; j < outcomes.size();) {
+        std::size_t k = j;
+        while (k < outcomes.size() && outcomes[k] == outcomes[j]) ++k;
+        for (; before != found.end() && before->first < outcomes[j]; ++before) merged.push_back(*before);
+        u64 count = k - j;
+        if (before != found.end() && before->first == outcomes[j]) count += (before++)->second;
+        merged.emplace_back(outcomes[j], count);
+        j = k;
+      }
+      merged.insert(merged.end(), before, found.end());
+      found.swap(merged);
+      done += batch;
+    }
+  });
+  return found;
+}
+
 std::vector<std::uint64_t> StateVector::sample_shots(std::uint64_t seed, std::uint64_t shots) const {
   std::vector<std::uint64_t> counts(amplitudes.size(), 0);
-  if (amplitudes.empty()) return counts;
-  const u128 limit = u128{1} << 127;
-  std::vector<u128> cumulative(amplitudes.size());
-  u128 total = 0;
-  for (std::size_t i = 0; i < amplitudes.size(); ++i) {
-    const Amplitude& a = amplitudes[i];
-    // Each square is below 2^126 and the running total stays below 2^127
-    // before each step, so nothing wraps.
-    total += static_cast<u128>(static_cast<i128>(a.re) * a.re) + static_cast<u128>(static_cast<i128>(a.im) * a.im);
-    if (total >= limit) return counts;
-    cumulative[i] = total;
-  }
-  if (total == 0) return counts;
-  splitmix::SplitMix64 rng(seed);
-  const std::size_t last = amplitudes.size() - 1;
-  for (std::uint64_t shot = 0; shot < shots; ++shot) {
-    const u128 r = static_cast<u128>(rng.next()) % total;
-    auto found = std::upper_bound(cumulative.begin(), cumulative.end(), r);
-    std::size_t outcome = static_cast<std::size_t>(found - cumulative.begin());
-    ++counts[std::min(outcome, last)];
-  }
+  for (const auto& [index, count] : sample_outcomes(seed, shots, 1)) counts[index] = count;
   return counts;
 }
 

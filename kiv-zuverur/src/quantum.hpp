@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,6 +103,11 @@ struct StateVector {
   // `seed` against the exact integer probabilities re² + im². All counts are
   // 0 when those probabilities sum to 0 or to 2^127 or more.
   std::vector<std::uint64_t> sample_shots(std::uint64_t seed, std::uint64_t shots) const;
+  // The same draws as (index, count) for the indices drawn at least once, in
+  // increasing index order; none when the counts above are all 0. The draws
+  // are located on `threads` threads, with the same outcomes on any number.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sample_outcomes(std::uint64_t seed, std::uint64_t shots,
+                                                                       std::size_t threads) const;
 
   // Real then imaginary part of each amplitude in index order, each 8 bytes
   // of two's complement, little-endian.

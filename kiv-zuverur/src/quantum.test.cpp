@@ -208,28 +208,53 @@ TEST(Apply, EveryGateFollowsTheGeneralRule) {
 TEST(Circuit, SharedOutOverThreadsTheSameBits) {
   // Sixteen qubits: uncontrolled gates split into four shares of pairs, one
   // control into two, two controls run whole; targets low and high, so that
-  // runs of gates inside the two tiles alternate with gates across them.
-  splitmix::SplitMix64 rng(16);
-  Circuit c{{}, 16};
-  for (std::uint8_t q = 0; q < 16; ++q) c.gates.push_back(gate(BaseGate::H, q));
-  for (int i = 0; i < 60; ++i) {
-    const auto base = static_cast<BaseGate>(rng.next() % 10);
-    const auto target = static_cast<std::uint8_t>(rng.next() % 16);
-    std::vector<std::uint8_t> controls;
-    for (std::uint64_t k = rng.next() % 3; controls.size() < k;) {
-      const auto q = static_cast<std::uint8_t>(rng.next() % 16);
-      if (q != target && std::find(controls.begin(), controls.end(), q) == controls.end()) controls.push_back(q);
+  // groups of gates inside one chunk's qubits (the lowest ones, or others
+  // gathered from runs) alternate with gates across them. Eighteen qubits:
+  // chunks of many more shapes, controls inside and outside them.
+  for (const std::uint8_t n : {16, 18}) {
+    splitmix::SplitMix64 rng(n);
+    Circuit c{{}, n};
+    for (std::uint8_t q = 0; q < n; ++q) c.gates.push_back(gate(BaseGate::H, q));
+    for (int i = 0; i < 60; ++i) {
+      const auto base = static_cast<BaseGate>(rng.next() % 10);
+      const auto target = static_cast<std::uint8_t>(rng.next() % n);
+      std::vector<std::uint8_t> controls;
+      for (std::uint64_t k = rng.next() % 3; controls.size() < k;) {
+        const auto q = static_cast<std::uint8_t>(rng.next() % n);
+        if (q != target && std::find(controls.begin(), controls.end(), q) == controls.end()) controls.push_back(q);
+      }
+      c.gates.push_back(gate(base, target, controls, base == BaseGate::P ? static_cast<std::uint16_t>(1 + rng.next() % 32) : 0));
     }
-    c.gates.push_back(gate(base, target, controls, base == BaseGate::P ? static_cast<std::uint16_t>(1 + rng.next() % 32) : 0));
+    // Gate after gate over the whole state, as the arithmetic is defined.
+    StateVector one_by_one;
+    one_by_one.n_qubits = n;
+    one_by_one.amplitudes.assign(std::size_t{1} << n, Amplitude{});
+    one_by_one.amplitudes[0] = {kOne, 0};
+    for (const Gate& g : c.gates) apply(one_by_one.amplitudes, n, g);
+    EXPECT_EQ(c.simulate_from().value(), one_by_one) << int{n};
+    for (const std::size_t threads : {2, 3, 8}) {
+      EXPECT_EQ(c.simulate_from(threads).value(), one_by_one) << int{n} << " qubits, " << threads << " threads";
+    }
   }
-  // Gate after gate over the whole state, as the arithmetic is defined.
-  StateVector one_by_one;
-  one_by_one.n_qubits = 16;
-  one_by_one.amplitudes.assign(std::size_t{1} << 16, Amplitude{});
-  one_by_one.amplitudes[0] = {kOne, 0};
-  for (const Gate& g : c.gates) apply(one_by_one.amplitudes, 16, g);
-  EXPECT_EQ(c.simulate_from().value(), one_by_one);
-  for (const std::size_t threads : {2, 3, 8}) EXPECT_EQ(c.simulate_from(threads).value(), one_by_one) << threads;
+}
+
+TEST(Apply, HadamardRoundsHalfwayProductsAsTheGeneralRule) {
+  // Odd multiples of 2^29 times the entry ±s land exactly halfway between two
+  // steps, where rounding up differs from negating the rounded product; the
+  // extremes wrap.
+  const auto min = std::numeric_limits<std::int64_t>::min(), max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t half = std::int64_t{1} << 29;
+  const std::vector<std::pair<Amplitude, Amplitude>> cases = {
+      {{half, -half}, {-half, half}},  {{0, 0}, {half, 3 * half}},   {{-3 * half, 5 * half}, {7 * half, -9 * half}},
+      {{min, max}, {max, min}},        {{1, -1}, {half + 1, half - 1}},
+  };
+  const Matrix m = matrix_of(BaseGate::H);
+  for (const auto& [a, b] : cases) {
+    std::vector<Amplitude> got = {a, b};
+    apply(got, 1, gate(BaseGate::H, 0));
+    const std::vector<Amplitude> want = {plus(times(m.u00, a), times(m.u01, b)), plus(times(m.u10, a), times(m.u11, b))};
+    EXPECT_EQ(got, want) << a.re << " " << b.re;
+  }
 }
 
 TEST(Apply, IdentityUnderControlsChangesNothing) {
@@ -287,6 +312,46 @@ TEST(Sampling, NoWeightOrTooMuchWeightGivesZeroCounts) {
   EXPECT_EQ(huge.sample_shots(1, 50), (std::vector<std::uint64_t>{0, 0}));
   StateVector big{{{min, 0}, {min, min}}, 1};  // cumulative reaches 2^127 only at the end
   EXPECT_EQ(big.sample_shots(1, 50), (std::vector<std::uint64_t>{0, 0}));
+}
+
+TEST(Sampling, OutcomesOnAnyThreadCountFollowTheCumulativeRule) {
+  // 2^17 amplitudes of uneven weight with long stretches of none, so that
+  // draws land in many blocks and some blocks weigh nothing; 70,000 shots
+  // take more than one batch of draws.
+  splitmix::SplitMix64 gen(17);
+  StateVector st;
+  st.n_qubits = 17;
+  st.amplitudes.resize(std::size_t{1} << 17);
+  for (std::size_t i = 0; i < st.amplitudes.size(); ++i) {
+    if ((i / 3000) % 3 == 1) continue;
+    const auto part = [&] { return static_cast<std::int64_t>(gen.next() % (std::uint64_t{1} << 30)) - (std::int64_t{1} << 29); };
+    st.amplitudes[i] = {part(), part()};
+  }
+  std::vector<unsigned __int128> cumulative;
+  unsigned __int128 total = 0;
+  for (const Amplitude& a : st.amplitudes) {
+    total += static_cast<unsigned __int128>(static_cast<__int128>(a.re) * a.re) +
+             static_cast<unsigned __int128>(static_cast<__int128>(a.im) * a.im);
+    cumulative.push_back(total);
+  }
+  constexpr std::uint64_t kShots = 70000;
+  std::vector<std::uint64_t> want(st.amplitudes.size(), 0);
+  splitmix::SplitMix64 rng(5);
+  for (std::uint64_t shot = 0; shot < kShots; ++shot) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(rng.next()) % total;
+    ++want[static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), r) - cumulative.begin())];
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sparse;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i] != 0) sparse.emplace_back(i, want[i]);
+  }
+  for (const std::size_t threads : {1, 2, 3, 8}) EXPECT_EQ(st.sample_outcomes(5, kShots, threads), sparse) << threads;
+  EXPECT_EQ(st.sample_shots(5, kShots), want);
+
+  // The total reaches 2^127 only in the last block: nothing is drawn.
+  const auto min = std::numeric_limits<std::int64_t>::min();
+  st.amplitudes.back() = {min, min};
+  for (const std::size_t threads : {1, 8}) EXPECT_TRUE(st.sample_outcomes(5, kShots, threads).empty()) << threads;
 }
 
 TEST(CanonicalBytes, LittleEndianRealThenImaginary) {

@@ -374,25 +374,33 @@ std::uint64_t job_bytes_of(const Json& message) {
   return kDefaultJobBytes;
 }
 
-std::string answer_job(std::string input) {
+void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
   if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
-    return error_json(not_a_job("the job did not arrive: " + deep.error().message).message);
+    return out(error_json(not_a_job("the job did not arrive: " + deep.error().message).message));
   }
   // Weighed before anything is read from it: a text longer than the job's
   // memory is refused while it is held once, as it arrived.
   if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), job_bytes_in(input)); !fits.ok()) {
-    return error_json(fits.error().message);
+    return out(error_json(fits.error().message));
   }
   auto message = read_message(std::move(input));
-  if (!message.ok()) return error_json(not_a_job("the job did not arrive: " + message.error().message).message);
+  if (!message.ok()) return out(error_json(not_a_job("the job did not arrive: " + message.error().message).message));
   const Json* request = kiv_zuverur::json::member(message.value(), "request");
   const Json no_request;
   auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message.value()));
-  if (!ran.ok()) return error_json(ran.error().message);
+  if (!ran.ok()) return out(error_json(ran.error().message));
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();
   answer["result"] = std::move(ran.value().second);
-  return kiv_zuverur::json::dump(answer);
+  // A result's text can be as long as the result itself (a long counts
+  // list): it goes out as it is written, never held whole beside it.
+  kiv_zuverur::json::dump_in_pieces(answer, out);
+}
+
+std::string answer_job(std::string input) {
+  std::string line;
+  answer_job_in_pieces(std::move(input), [&](std::string_view piece) { line += piece; });
+  return line;
 }
 
 int worker_main() {
@@ -407,11 +415,14 @@ int worker_main() {
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_TOP_PAD, 64 << 20);
-  std::string line = input.ok() ? answer_job(std::move(input).value())
-                                 : error_json(not_a_job("the job did not arrive: " + input.error().text).message);
-  line += '\n';
   // Nobody is left to tell when the parent has gone; the line is all there is.
-  (void)write_all(STDOUT_FILENO, line);
+  const auto out = [](std::string_view piece) { (void)write_all(STDOUT_FILENO, piece); };
+  if (input.ok()) {
+    answer_job_in_pieces(std::move(input).value(), out);
+  } else {
+    out(error_json(not_a_job("the job did not arrive: " + input.error().text).message));
+  }
+  out("\n");
   return 0;
 }
 

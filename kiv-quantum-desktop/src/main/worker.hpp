@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ kiv_zuverur::Result<Json> read_message(std::string text);
 // arrived on its standard input, taken over so that it is let go of once
 // read.
 std::string answer_job(std::string input);
+// The same line handed to `out` in pieces as it is written.
+void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out);
 
 // The job-process role: reads standard input to its end, writes the answer
 // line and gives the exit status (0 whenever a line was written).

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/job/job.hpp"
@@ -47,9 +48,10 @@ inline ProcessFigures job_in_child(const std::string& request_text, std::size_t 
           json::Json answer = json::Json::object();
           answer["plan"] = ran->first.json();
           answer["result"] = std::move(ran->second);
-          std::string line = json::dump(answer);
-          line += '\n';
-          answered = !line.empty();
+          // Written out in pieces as the job process writes its line.
+          std::size_t written = 0;
+          json::dump_in_pieces(answer, [&](std::string_view piece) { written += piece.size(); });
+          answered = written > 0;
         }
       }
     }

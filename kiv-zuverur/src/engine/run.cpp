@@ -341,10 +341,9 @@ Status exact(const catalog::Request& form, Json& document) {
   document["accuracy"] = exact_accuracy(lowered.second);
   document["state_hash"] = hex(state.statevector_hash());
   if (form.shots > 0) {
-    const std::vector<std::uint64_t> per_index = state.sample_shots(form.seed, form.shots);
     Tally tally;
-    for (std::uint64_t i = 0; i < per_index.size(); ++i) {
-      if (per_index[i] != 0) tally[program.bitstring(i, qasm::place_little_endian)] += per_index[i];
+    for (const auto& [index, count] : state.sample_outcomes(form.seed, form.shots, threads)) {
+      tally[program.bitstring(index, qasm::place_little_endian)] += count;
     }
     write_counts(document, std::move(tally));
   }
@@ -392,7 +391,7 @@ Status stabilizer(const catalog::Request& form, Json& document) {
     PackedTally tally(program);
     support.sampler(measured).stream(form.shots, form.seed, sampling_threads(),
                                      [&](const zuverur_tableau::KeyBlock& b) { tally_block(tally, b); });
-    merge(document, tally.members());
+    merge(document, std::move(tally).members());
     document["outcome_dimension"] = static_cast<std::uint64_t>(support.basis.size());
   }
   if (!form.observables.empty()) document["expectations"] = Json(std::move(expectations));

@@ -47,6 +47,12 @@ bool string_before(const Word* a, const Word* b, std::size_t width) {
   return false;
 }
 
+// Hands a table's memory back, not only its elements.
+template <class T>
+void release(std::vector<T>& table) {
+  std::vector<T>().swap(table);
+}
+
 }  // namespace
 
 PackedTally::PackedTally(const qasm::Program& program) : bit_count_(program.bit_count) {
@@ -107,7 +113,7 @@ void PackedTally::add(const Word* key, std::uint64_t count) {
   if (2 * counts_.size() > index_.size()) grow_index();
 }
 
-nlohmann::ordered_json PackedTally::members() const {
+nlohmann::ordered_json PackedTally::members() && {
   const std::size_t distinct = counts_.size();
   const std::size_t keep = std::min(counts_kept(bit_count_ == 0 ? 1 : bit_count_), distinct);
   std::vector<std::uint32_t> order(distinct);
@@ -119,16 +125,29 @@ nlohmann::ordered_json PackedTally::members() const {
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
   std::uint64_t omitted = 0;
   for (std::size_t i = keep; i < distinct; ++i) omitted += counts_[order[i]];
+  // The outcomes kept, still packed, in their order; the tally is released
+  // before their strings are made, so the two are never held together.
+  std::vector<Word> kept_bits(keep * width_);
+  std::vector<std::uint64_t> kept_counts(keep);
+  for (std::size_t i = 0; i < keep; ++i) {
+    std::copy_n(bits_of(order[i]), width_, kept_bits.data() + i * width_);
+    kept_counts[i] = counts_[order[i]];
+  }
+  release(order);
+  release(slabs_);
+  release(counts_);
+  release(index_);
   std::vector<std::pair<std::string, std::uint64_t>> kept;
   kept.reserve(keep);
   for (std::size_t i = 0; i < keep; ++i) {
-    const Word* bits = bits_of(order[i]);
+    const Word* bits = kept_bits.data() + i * width_;
     std::string outcome(bit_count_, '0');
     for (std::size_t w = 0; w < width_; ++w) {
       for (Word v = bits[w]; v != 0; v &= v - 1) outcome[bit_count_ - 1 - (w * 64 + std::countr_zero(v))] = '1';
     }
-    kept.emplace_back(std::move(outcome), counts_[order[i]]);
+    kept.emplace_back(std::move(outcome), kept_counts[i]);
   }
+  release(kept_bits);
   return counts_members(std::move(kept), distinct, omitted);
 }
 
@@ -197,7 +216,7 @@ Status noisy_stabilizer(const catalog::Request& form, Json& document) {
                                                       form.seed, threads,
                                                       [&](const zuverur_tableau::KeyBlock& b) { tally_block(tally, b); });
     if (!sampled) return sampled.error().to_error();
-    merge(document, tally.members());
+    merge(document, std::move(tally).members());
   }
   if (!form.observables.empty()) {
     std::vector<std::vector<zuverur_tableau::PauliPair>> lists;

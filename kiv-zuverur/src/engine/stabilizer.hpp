@@ -62,8 +62,9 @@ class PackedTally {
   void add(const std::uint64_t* key, std::uint64_t count);
 
   // {"counts", "distinct_outcomes", "omitted_shots"} exactly as `counts`
-  // writes them for the same outcome strings.
-  nlohmann::ordered_json members() const;
+  // writes them for the same outcome strings. The tally gives up its
+  // outcomes before the kept ones become strings: it is empty afterwards.
+  nlohmann::ordered_json members() &&;
 
  private:
   const std::uint64_t* bits_of(std::size_t entry) const;

@@ -141,7 +141,7 @@ TEST(PackedTally, WritesWhatTheStringTallyWrites) {
       packed.add(key.data(), count);
       strings[outcome_text(c.program, key)] += count;
     }
-    EXPECT_EQ(json::dump(packed.members()), json::dump(counts(std::move(strings)))) << c.name;
+    EXPECT_EQ(json::dump(std::move(packed).members()), json::dump(counts(std::move(strings)))) << c.name;
   }
 }
 

@@ -276,12 +276,15 @@ export function galleryPane({
         cards.children[i].focus();
       }
     };
+    // replaceChildren takes nodes only: a null would be shown as the word "null".
     body.replaceChildren(
-      ...(candidates.length > 0
-        ? [atlas(search.base, candidates.map((c) => ({ measures: c.measures, label: c.idea || c.label })), onPoint, text), cards]
-        : [element('p', { class: 'vl-empty', text: text(search.improve ? 'gallery.nothing_to_improve' : 'gallery.nothing_read') })]),
-      refused.length > 0 ? element('p', { class: 'vl-why', id: 'vl-alt-refused', text: text('gallery.not_offered', { list: refused.join('; ') }) }) : null,
-      note ? element('p', { class: 'vl-note', id: 'vl-alt-note', text: note }) : null,
+      ...[
+        ...(candidates.length > 0
+          ? [atlas(search.base, candidates.map((c) => ({ measures: c.measures, label: c.idea || c.label })), onPoint, text), cards]
+          : [element('p', { class: 'vl-empty', text: text(search.improve ? 'gallery.nothing_to_improve' : 'gallery.nothing_read') })]),
+        refused.length > 0 ? element('p', { class: 'vl-why', id: 'vl-alt-refused', text: text('gallery.not_offered', { list: refused.join('; ') }) }) : null,
+        note ? element('p', { class: 'vl-note', id: 'vl-alt-note', text: note }) : null,
+      ].filter(Boolean),
     );
     flagFinds(candidates, search);
   }

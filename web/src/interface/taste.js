@@ -240,10 +240,11 @@ export function tasteView({ store, candidates = () => null, inputs = () => ({}),
       rankShown = true;
       const { before, after } = rankingWords(answer, text);
       const entries = Array.isArray(answer?.ranked) ? answer.ranked : [];
+      // replaceChildren takes nodes only: a null or a list would be shown as its text.
       ranked.replaceChildren(
-        before ? element('p', { class: 'vl-note', text: before }) : null,
+        ...(before ? [element('p', { class: 'vl-note', text: before })] : []),
         element('ol', { class: 'vl-taste-list' }, entries.map(rankedLine)),
-        after.map((words) => element('p', { class: 'vl-why', text: words })),
+        ...after.map((words) => element('p', { class: 'vl-why', text: words })),
       );
     } catch (failure) {
       failed(ranked)(failure);

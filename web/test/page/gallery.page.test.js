@@ -133,6 +133,8 @@ test('Improve without a model: the engine’s two variants as cards with their e
   assert.ok(VARIANTS.every((v) => v.equivalence.verdict === 'equivalent'));
   assert.equal(await page.textContent('#vl-alt-note'), 'Connect a model under “Model…” in the Assistant for its rewrites as well.');
   assert.equal(await page.$('#vl-alt-refused'), null);
+  // Nothing but the atlas, the cards and the note: no stray text where a part is absent.
+  assert.deepEqual(await page.$eval('#vl-alt-body', (b) => [...b.childNodes].map((n) => n.id || n.nodeName)), ['vl-atlas', 'vl-cands', 'vl-alt-note']);
   assert.equal(await page.getAttribute('#vl-atlas', 'aria-label'), 'The draft and 2 alternatives by two-qubit gates and depth');
   assert.equal(await page.$$eval('#vl-atlas .vl-pt', (els) => els.length), 3);
   // Every program here has one two-qubit gate: the across scale is 1.15, its ticks 0 and 1.
@@ -338,6 +340,7 @@ test('the taste view: a fresh profile says no choices yet; one kept generator ca
   const ranked = engineAnswer('taste_rank_one');
   assert.equal(ranked.choices, 0);
   assert.equal(await page.textContent('#vl-taste-ranked > .vl-note'), 'No choices yet: ordered by the dial alone.');
+  assert.deepEqual(await page.$eval('#vl-taste-ranked', (r) => [...r.childNodes].map((n) => n.nodeName)), ['P', 'OL'], 'the words and the list, no stray text');
   assert.deepEqual(await page.$$eval('.vl-taste-list li', (els) => els.map((e) => e.querySelector('.vl-chip').textContent)), ['e1']);
   await page.click('.vl-taste-list .vl-chip');
   assert.deepEqual(await page.evaluate(() => window.picked), ['e1']);

@@ -1,5 +1,11 @@
 #include "main/at_once.hpp"
 
+#include <vector>
+
+#include "json.hpp"
+#include "main/inputs.hpp"
+#include "main/json_argument.hpp"
+
 namespace kiv_zuverur_desktop {
 
 std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
@@ -20,6 +26,29 @@ std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur
   // more than the 20000 steps it is held to"). Any other refusal is the
   // program's own failure, answered at once.
   if (reading.error().code() == "Q323") return reading.error().message();
+  return std::nullopt;
+}
+
+std::optional<std::string> arguments_over(std::string_view args, const ProgramBound& bound) {
+  if (args.size() > bound.bytes) return "the arguments have " + std::to_string(args.size()) + " bytes";
+  auto read = json_argument(args);
+  if (!read) return std::nullopt;
+  Inputs inputs;
+  if (const auto* given = kiv_zuverur::json::member(*read, "inputs")) {
+    if (auto values = inputs_from(*given)) inputs = std::move(*values);
+  }
+  // The whole text is within the bytes, so each string in it is too; only
+  // its reading is left to bound.
+  std::vector<const kiv_zuverur::json::Json*> pending{&*read};
+  while (!pending.empty()) {
+    const kiv_zuverur::json::Json& value = *pending.back();
+    pending.pop_back();
+    if (value.is_string()) {
+      if (auto over = program_over(value.get_ref<const std::string&>(), inputs, bound)) return over;
+    } else if (value.is_structured()) {
+      for (const auto& item : value) pending.push_back(&item);
+    }
+  }
   return std::nullopt;
 }
 

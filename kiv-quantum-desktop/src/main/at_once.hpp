@@ -52,6 +52,14 @@ inline constexpr std::uint32_t kEveryQubit = 65'536;
 std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
                                         const ProgramBound& bound);
 
+// What the JSON text of a tool's arguments is over `bound` by: its bytes
+// first (the bound's bytes count the whole text), then every string in it
+// that reads as a program, each measured as `program_over` measures one, at
+// the arguments' "inputs" when they name some. Strings that do not read as
+// programs (names, words, digests) cost nothing; arguments that are not JSON
+// are within, their failure answered at once.
+std::optional<std::string> arguments_over(std::string_view args, const ProgramBound& bound);
+
 // "at most {bytes} bytes, {qubits} qubits, {steps} steps and {work} units of
 // reading work".
 std::string program_bound_words(const ProgramBound& bound);

@@ -13,6 +13,7 @@
 #include "main/circuit_views.hpp"
 #include "main/commands.hpp"
 #include "main/convert.hpp"
+#include "main/discover.hpp"
 #include "main/dispatch.hpp"
 #include "main/program_checks.hpp"
 #include "main/sized_inputs.test.hpp"
@@ -53,6 +54,31 @@ TEST(ProgramOver, TellsWhatATextIsOverTheBoundBy) {
   const std::string template_text = "input int n;\nqubit[4] q;\nfor int i in [0:n - 1] { h q[i % 4]; }\n";
   EXPECT_EQ(program_over(template_text, {{"n", 100}}, bound), std::nullopt);
   EXPECT_EQ(program_over(template_text, {{"n", 1'000'000}}, bound), steps);
+}
+
+// A tool's arguments: every program anywhere in them is measured, at the
+// inputs they give; words and texts that are not programs cost nothing.
+TEST(ArgumentsOver, MeasuresEveryProgramInATextOfArguments) {
+  const ProgramBound bound{4'000, 16, 100, 1'000};
+  const std::string steps = "the program takes more than the 100 steps it is held to";
+  const std::string template_text = "input int n;\nqubit[4] q;\nfor int i in [0:n - 1] { h q[i % 4]; }\n";
+  const auto args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
+  struct Case {
+    const char* name;
+    std::string args;
+    std::optional<std::string> over;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"qasm\": ", std::nullopt},
+      {"words only", args({{"name", "mine"}, {"choices", {"a", "b"}}}), std::nullopt},
+      {"a small program", args({{"qasm", sized::written_out(84)}}), std::nullopt},
+      {"a loop deep in a list", args({{"candidates", {{{"name", "a"}, {"qasm", sized::unrolled(1'000'000)}}}}}), steps},
+      {"a template at small inputs", args({{"qasm", template_text}, {"inputs", {{"n", 50}}}}), std::nullopt},
+      {"a template at large inputs", args({{"qasm", template_text}, {"inputs", {{"n", 1'000'000}}}}), steps},
+      {"17 qubits", args({{"a", "OPENQASM 3.0;\nqubit[17] q;\nh q[16];\n"}}), "the program has 17 qubits"},
+      {"one byte too many", std::string(4'001, ' '), "the arguments have 4001 bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(arguments_over(c.args, bound), c.over) << c.name;
 }
 
 // How one call came to be answered: at once (a refusal among them), or
@@ -129,6 +155,24 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   ASSERT_GT(convert_over.size(), kConvertAtOnceBytes);
   const std::string convert_within = conversion_of(bell);
 
+  const std::string ghz_template =
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint n;\nqubit[n] q;\nh q[0];\n"
+      "for uint i in [0:n - 2] { cx q[i], q[i + 1]; }\n";
+  const auto spec_of = [&](const std::string& reference, const Json& inputs) {
+    return kiv_zuverur::json::dump(Json{{"name", "t"},
+                                        {"task", "prepares"},
+                                        {"reference", reference},
+                                        {"inputs", inputs},
+                                        {"cost", {{"gates", 1}}},
+                                        {"axes", {"two_qubit", "depth"}}});
+  };
+  const std::string spec_within = spec_of(ghz_template, {{"n", {2, 3, 4}}});
+  const std::string nine_sizes = spec_of(ghz_template, {{"n", {2, 3, 4, 5, 6, 7, 8, 9, 10}}});
+  const std::string thirteen_qubits = spec_of(ghz_template, {{"n", {13}}});
+  const std::string spec_of_a_long_loop = spec_of(sized::unrolled(1'000'000), Json::object());
+  const std::string archive_over(kDiscoverAtOnce.bytes, ' ');
+  const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
+
   struct Case {
     const char* command;
     Json arguments;
@@ -193,6 +237,50 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"converge", {{"name", "cohort"}, {"args", cohort_over}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", cohort_within}}, converge("cohort", cohort_within)},
+
+      {"lint", {{"qasm", million_unrolled}}, kBlocking},
+      {"lint", {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}}, kBlocking},
+      {"lint", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, lint(template_text, R"({"n": 3})")},
+      {"lint", {{"qasm", bell}}, lint(bell, std::nullopt)},
+      {"instantiate", {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}}, kBlocking},
+      {"instantiate", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, instantiate(template_text, R"({"n": 3})")},
+
+      {"equivalent", {{"a", bell}, {"b", million_unrolled}}, kBlocking},
+      {"equivalent", {{"a", sized::across_the_register(17, 2)}, {"b", bell}}, kBlocking},
+      {"equivalent", {{"a", bell}, {"b", bell}}, equivalent(bell, bell)},
+      {"variants", {{"qasm", sized::written_out(500)}}, kBlocking},
+      {"variants", {{"qasm", bell}}, variants(bell)},
+
+      {"draw",
+       {{"qasm", million_unrolled}, {"width", 80}},
+       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) + "; " +
+                  steps_over)},
+      {"layout",
+       {{"qasm", too_long_bytes}},
+       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) +
+                  "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
+      {"draw", {{"qasm", bell}, {"width", 80}}, draw(bell, 80)},
+      {"layout", {{"qasm", bell}}, layout(bell)},
+
+      {"discover_start", {{"spec", nine_sizes}}, kBlocking},
+      {"discover_start", {{"spec", thirteen_qubits}}, kBlocking},
+      {"discover_start", {{"spec", spec_of_a_long_loop}}, kBlocking},
+      {"discover_start", {{"spec", "{"}}, discover_start("{", testing::test_state().key)},
+      {"discover_evaluate", {{"spec", spec_within}, {"source", million_unrolled}}, kBlocking},
+      {"discover_evaluate", {{"spec", spec_within}, {"source", ghz_template}}, discover_evaluate(spec_within, ghz_template)},
+      {"discover_novelty", {{"spec", spec_within}, {"archive", archive_over}, {"id", "e0"}}, kBlocking},
+      {"discover_novelty", {{"spec", spec_within}, {"archive", "{}"}, {"id", "e0"}}, discover_novelty(spec_within, "{}", "e0")},
+      {"discover_submit",
+       {{"spec", spec_within}, {"archive", "{}"}, {"source", million_unrolled}, {"parent", nullptr}, {"proposer", "person"}, {"note", nullptr}},
+       kBlocking},
+
+      {"locks", {{"name", "held"}, {"args", tool_args({{"source", million_unrolled}, {"inputs", Json::object()}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", sized::across_the_register(17, 2)}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", bell}})}}, rewrite("options", tool_args({{"qasm", bell}}))},
+      {"taste", {{"name", "summary"}, {"args", std::string(kToolAtOnce.bytes + 1, ' ')}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", template_text}, {"inputs", {{"n", 1'000'000}}}})}}, kBlocking},
+      {"study", {{"name", "score_probe"}, {"args", tool_args({{"probe", "bell_cz"}, {"qasm", million_unrolled}})}}, kBlocking},
+      {"study", {{"name", "probes"}, {"args", "{}"}}, study(testing::test_state(), "probes", "{}")},
 
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},

@@ -72,6 +72,13 @@ Routing picture_route(std::string_view qasm, std::string_view format) {
   return blocking_if(over.has_value());
 }
 
+Routing drawing_route(std::string_view qasm) {
+  const auto over = program_over(qasm, {}, kPictureAtOnce);
+  if (!over) return AtOnce{};
+  return Refused{error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) + "; " +
+                            *over)};
+}
+
 Routing visual_edit_route(std::string_view qasm, std::string_view edit) {
   return blocking_if(edit.size() > kVisualEditAtOnce.bytes || program_over(qasm, {}, kVisualEditAtOnce));
 }

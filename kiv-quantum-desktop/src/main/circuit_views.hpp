@@ -42,6 +42,11 @@ std::string visual_edit(std::string_view qasm, std::string_view edit);
 inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
 Routing picture_route(std::string_view qasm, std::string_view format);
 
+// `draw` and `layout` within the picture's bound answer at once; above it they
+// are refused naming the bound, for the description's reason: the circuit
+// pane asks for both on every refresh.
+Routing drawing_route(std::string_view qasm);
+
 // The largest program `visual_edit` edits at once; above it the edit runs
 // as a blocking task.
 inline constexpr ProgramBound kVisualEditAtOnce{262'144, kEveryQubit, 20'000, 200'000};

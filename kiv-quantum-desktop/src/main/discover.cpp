@@ -1,6 +1,7 @@
 #include "main/discover.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "engine/discover/novelty.hpp"
 #include "engine/discover/search.hpp"
@@ -64,6 +65,21 @@ std::string workbench(const discover::Evaluator& evaluator, const discover::Arch
     for (const auto& [name, value] : added.items()) view[name] = value;
   }
   return kiv_zuverur::json::dump(view);
+}
+
+Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source) {
+  if (spec.size() + archive.size() + source.size() > kDiscoverAtOnce.bytes) return AsBlockingTask{};
+  Result<Json> document = json_argument(spec);
+  if (!document.ok()) return AtOnce{};
+  Result<discover::Spec> read = discover::Spec::from_json(*document);
+  if (!read.ok()) return AtOnce{};
+  const std::vector<discover::Instance> sizes = read->instances();
+  if (sizes.size() > kDiscoverSizesAtOnce) return AsBlockingTask{};
+  for (const discover::Instance& size : sizes) {
+    if (program_over(read->reference, size, kDiscoverAtOnce)) return AsBlockingTask{};
+    if (!source.empty() && program_over(source, size, kDiscoverAtOnce)) return AsBlockingTask{};
+  }
+  return AtOnce{};
 }
 
 std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key) {

@@ -16,6 +16,7 @@
 
 #include "engine/discover/archive.hpp"
 #include "engine/discover/evaluator.hpp"
+#include "main/at_once.hpp"
 #include "main/state.hpp"
 #include "result.hpp"
 
@@ -64,5 +65,17 @@ std::string discover_submit(const Velmora& state, std::string_view spec, std::st
 // candidates once `cancel` reaches it and answers {"error":"cancelled"}.
 std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
                             std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
+
+// What one of the four quick discovery calls (start, evaluate, submit,
+// novelty) judges at once on the window's thread: the specification, the
+// archive and the source together within the bound's bytes, at most
+// kDiscoverSizesAtOnce sizes, and the reference and the source each within
+// the bound at every size (a judgement compares two states of that many
+// qubits gate by gate, once per size). A larger call runs as a blocking task
+// with its own copy of the key; a specification that does not read is
+// answered at once, its failure costing no more than its bytes.
+inline constexpr ProgramBound kDiscoverAtOnce{65'536, 10, 1'000, 100'000};
+inline constexpr std::size_t kDiscoverSizesAtOnce = 8;
+Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source);
 
 }  // namespace kiv_zuverur_desktop

@@ -119,6 +119,20 @@ Routing critique_route(std::string_view qasm, std::optional<std::string_view> in
                         "; " + *over)};
 }
 
+Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return AtOnce{};
+  return blocking_if(program_over(qasm, *read, kReadingAtOnce).has_value());
+}
+
+Routing instantiate_route(std::string_view qasm, std::string_view inputs) { return lint_route(qasm, inputs); }
+
+Routing equivalent_route(std::string_view a, std::string_view b) {
+  return blocking_if(program_over(a, {}, kEquivalentAtOnce) || program_over(b, {}, kEquivalentAtOnce));
+}
+
+Routing variants_route(std::string_view qasm) { return blocking_if(program_over(qasm, {}, kVariantsAtOnce).has_value()); }
+
 Routing repair_route(std::string_view qasm, std::string_view options) {
   return blocking_if(options.size() > kRepairAtOnce.bytes ||
                      program_over(qasm, {}, ProgramBound{kRepairAtOnce.bytes - options.size(), kRepairAtOnce.qubits,

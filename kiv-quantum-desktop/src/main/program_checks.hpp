@@ -18,6 +18,13 @@ namespace kiv_zuverur_desktop {
 // "error"} before the program is looked at.
 std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
 
+// The largest program `lint` and `instantiate` answer at once: what they
+// cost is the reading. Above it the call runs as a blocking task, so the
+// answer the editor waits for is the same, only not on the window's thread.
+inline constexpr ProgramBound kReadingAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs);
+Routing instantiate_route(std::string_view qasm, std::string_view inputs);
+
 // The critique document. Without inputs (or with {}), the engine's critique;
 // with inputs, the program read at them, every smell not fixable and the
 // inputs appended. Failures are {"ok": false, "error"} for inputs and
@@ -35,8 +42,19 @@ Routing critique_route(std::string_view qasm, std::optional<std::string_view> in
 // The equivalence verdict of two program texts; never the failure answer.
 std::string equivalent(std::string_view a, std::string_view b);
 
+// The largest pair `equivalent` compares at once, each text within it: a
+// comparison that no rewrite settles follows states of every qubit gate by
+// gate, so its cost doubles with each qubit. Above it, a blocking task.
+inline constexpr ProgramBound kEquivalentAtOnce{65'536, 16, 2'000, 20'000};
+Routing equivalent_route(std::string_view a, std::string_view b);
+
 // The variants record of a program.
 std::string variants(std::string_view qasm);
+
+// The largest program `variants` answers at once: every variant it makes is
+// measured and compared with the program. Above it, a blocking task.
+inline constexpr ProgramBound kVariantsAtOnce{65'536, 16, 500, 5'000};
+Routing variants_route(std::string_view qasm);
 
 // {"text"}: the template written out at the inputs; or the failure answer.
 std::string instantiate(std::string_view qasm, std::string_view inputs);

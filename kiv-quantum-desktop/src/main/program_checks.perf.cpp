@@ -1,7 +1,8 @@
-// What `critique` and `repair` cost against the size of the program, on both
-// sides of the bound each answers at once on the window's thread
-// (kCritiqueAtOnce, kRepairAtOnce): at the bound the answer must come well
-// within a second. A repair's dearest text is one missing every semicolon:
+// What `critique`, `repair`, `lint`, `equivalent` and `variants` cost
+// against the size of the program, on both sides of the bound each answers at
+// once on the window's thread (kCritiqueAtOnce, kRepairAtOnce,
+// kReadingAtOnce, kEquivalentAtOnce, kVariantsAtOnce): at the bound the
+// answer must come well within a second. A repair's dearest text is one missing every semicolon:
 // each fault mended costs a reading of the whole text again.
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,47 @@ BENCHMARK(BM_Repair)
     ->ArgsProduct({{0}, {1'250, 5'000, 20'000}})
     ->ArgsProduct({{1}, {250, 1'000, 4'000, 16'000}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_Lint(benchmark::State& state) {
+  const std::string qasm = sized::written_out(static_cast<std::size_t>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = lint(qasm, std::nullopt).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["within"] = program_over(qasm, {}, kReadingAtOnce) ? 0 : 1;
+}
+BENCHMARK(BM_Lint)->Arg(19'984)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+// range(0) qubits, range(1) steps; range(2): 1 when the second program has
+// one rotation more, so that no method can stop early.
+void BM_Equivalent(benchmark::State& state) {
+  const std::string a = sized::rotations(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  const std::string b = state.range(2) == 1 ? a + "rz(0.3) q[1];\n" : a;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = equivalent(a, b).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["within"] = equivalent_route(a, b).index() == 0 ? 1 : 0;
+}
+BENCHMARK(BM_Equivalent)
+    ->Args({16, 1'999, 0})
+    ->Args({16, 1'999, 1})
+    ->Args({10, 1'999, 1})
+    ->Args({20, 1'999, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Variants(benchmark::State& state) {
+  const std::string qasm = sized::rotations(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = variants(qasm).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["within"] = variants_route(qasm).index() == 0 ? 1 : 0;
+}
+BENCHMARK(BM_Variants)->Args({16, 500})->Args({10, 500})->Args({16, 2'000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kiv_zuverur_desktop

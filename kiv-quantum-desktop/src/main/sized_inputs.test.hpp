@@ -1,7 +1,7 @@
 // Inputs of a chosen size for the tests and benchmarks of what the quick
 // commands answer at once: programs written out a gate a line, unrolled
-// from a short loop or crossing a wide register, a program missing every
-// semicolon, a correctness record of empty entries and two texts that differ
+// from a short loop, crossing a wide register or rotating every qubit, a
+// program missing every semicolon, a correctness record of empty entries and two texts that differ
 // on every other line.
 #pragma once
 
@@ -52,6 +52,22 @@ inline std::string across_the_register(std::size_t qubits, std::size_t gates) {
   std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
   for (std::size_t k = 0; k < gates; ++k) {
     text += k % 2 == 0 ? "cx " + first + ", " + last + ";\n" : "cz " + last + ", " + first + ";\n";
+  }
+  return text;
+}
+
+// `steps` gates on `qubits` qubits, rotations by angles that never repeat
+// between neighbouring entanglers, so that no rewrite shortens them and a
+// comparison has to follow the states.
+inline std::string rotations(std::size_t qubits, std::size_t steps) {
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+  for (std::size_t k = 0; k < steps; ++k) {
+    if (k % 2 == 0) {
+      text += "rz(" + std::to_string(0.1 + 0.001 * static_cast<double>(k)) + ") q[" + std::to_string(k / 2 % qubits) + "];\n";
+    } else {
+      const std::size_t a = k / 2 % (qubits - 1);
+      text += "cx q[" + std::to_string(a) + "], q[" + std::to_string(a + 1) + "];\n";
+    }
   }
   return text;
 }

@@ -44,6 +44,10 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
 
 Routing history_route(std::string_view args) { return blocking_if(args.size() > kHistoryAtOnceBytes); }
 
+Routing tool_route(std::string_view args) { return blocking_if(arguments_over(args, kToolAtOnce).has_value()); }
+
+Routing rewrite_route(std::string_view args) { return blocking_if(arguments_over(args, kRewriteAtOnce).has_value()); }
+
 std::string locks(std::string_view name, std::string_view args) {
   return named_operation(name, args, engine::locks::call);
 }

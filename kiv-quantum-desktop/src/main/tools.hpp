@@ -27,6 +27,19 @@ Routing history_route(std::string_view args);
 std::string locks(std::string_view name, std::string_view args);
 std::string rewrite(std::string_view name, std::string_view args);
 std::string taste(std::string_view name, std::string_view args);
+// The largest "args" text `locks`, `rewrite`, `taste`, `study` and `novelty`
+// answer at once, every program in it within the bound (`arguments_over`):
+// their operations compare, rewrite or score the programs they are given,
+// some state by state, so the cost grows with the steps and doubles with
+// each qubit. Above it the call runs as a blocking task (`study` sealing with
+// its own copy of the key).
+inline constexpr ProgramBound kToolAtOnce{65'536, 12, 2'000, 20'000};
+Routing tool_route(std::string_view args);
+// `rewrite` the same, with fewer steps: each of a program's rewrite options
+// is checked against the whole program, so its cost grows as the square of
+// the steps.
+inline constexpr ProgramBound kRewriteAtOnce{65'536, 12, 1'000, 20'000};
+Routing rewrite_route(std::string_view args);
 std::string converge(std::string_view name, std::string_view args);
 // The largest "args" text `converge` answers at once: a cohort's distances
 // grow as the square and its eigenvalue sweeps as the cube of its designs

@@ -17,6 +17,7 @@
 #include "main/dispatch.hpp"
 #include "main/program_checks.hpp"
 #include "main/sized_inputs.test.hpp"
+#include "main/target_commands.hpp"
 #include "main/tools.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -281,6 +282,9 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"novelty", {{"args", tool_args({{"qasm", template_text}, {"inputs", {{"n", 1'000'000}}}})}}, kBlocking},
       {"study", {{"name", "score_probe"}, {"args", tool_args({{"probe", "bell_cz"}, {"qasm", million_unrolled}})}}, kBlocking},
       {"study", {{"name", "probes"}, {"args", "{}"}}, study(testing::test_state(), "probes", "{}")},
+
+      {"target_place", {{"qasm", million_unrolled}, {"target", "\"synthetic-line-5\""}}, kBlocking},
+      {"target_place", {{"qasm", bell}, {"target", "\"synthetic-line-5\""}}, target_place(bell, "\"synthetic-line-5\"")},
 
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},

@@ -86,4 +86,8 @@ std::string target_place(std::string_view qasm, std::string_view target_json) {
   return kiv_zuverur::json::dump(targets_engine::job::target_json(*prepared));
 }
 
+Routing target_place_route(std::string_view qasm, std::string_view target_json) {
+  return blocking_if(target_json.size() > kPlaceAtOnce.bytes || program_over(qasm, {}, kPlaceAtOnce));
+}
+
 }  // namespace kiv_zuverur_desktop

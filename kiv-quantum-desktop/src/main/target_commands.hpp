@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/at_once.hpp"
+
 namespace kiv_zuverur_desktop {
 
 // {"targets": built-in summaries, "yours": one entry per kept name,
@@ -21,5 +23,11 @@ std::string target(std::string_view spec);
 // The target record of the run of `qasm` prepared on `target_json` (a JSON
 // string naming a target, or a target document or device description).
 std::string target_place(std::string_view qasm, std::string_view target_json);
+
+// The largest program (and target text, within the same bytes) `target_place`
+// places at once: the placement compiles the program for the target, routes
+// it and checks the result against the program. Above it, a blocking task.
+inline constexpr ProgramBound kPlaceAtOnce{262'144, kEveryQubit, 2'000, 20'000};
+Routing target_place_route(std::string_view qasm, std::string_view target_json);
 
 }  // namespace kiv_zuverur_desktop

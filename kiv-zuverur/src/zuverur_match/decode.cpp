@@ -106,6 +106,10 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   std::vector<Offer> offers;
   edges.reserve(k * k);
   offers.reserve(k * k);
+  // The pairs of boundary copies the matcher's first stages would match, in
+  // the order the edges are made (see below).
+  std::vector<std::size_t> copies_first;
+  copies_first.reserve(k / 2);
   // Per fired detector but the last: the search from it, kept by the graph
   // or made here (reserved up front so that pointers into it stay put).
   std::vector<PathTable> searched;
@@ -143,6 +147,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
       offers.push_back({Offer::Kind::Boundary, vertex(i), vertex(i), exit->observables});
     }
     for (std::size_t j = i + 1; j < k; ++j) {
+      if (i + j == k - 1) copies_first.push_back(edges.size());
       edges.push_back({k + i, k + j, 0});
       offers.push_back({Offer::Kind::BoundaryPair, vertex(i), vertex(j), 0});
     }
@@ -161,7 +166,15 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     chosen = *few;
   } else {
     for (Edge& e : edges) e.weight = (most + 1) - e.weight;
-    const auto matched = max_weight_matching(2 * k, edges, stop);
+    // Every pair of boundary copies weighs most + 1, the greatest weight and
+    // so every vertex's starting dual: all those edges start tight. The
+    // matcher's stage s (for s below k/2) then scans the highest free copy,
+    // 2k-1-s, first; its edges run to copies k, k+1, ... in turn (its way
+    // out comes only after the copies below it), the matched ones among
+    // them get labelled, and the first free one, k+s, is matched to it, with
+    // no dual changed. Matching those pairs up front is the same matching
+    // with the same duals, without the k/2 stages that would make it.
+    const auto matched = max_weight_matching(2 * k, edges, stop, copies_first);
     if (!matched) return MatchError::stopped();
     const auto& mates = *matched;
     if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) {

@@ -1,6 +1,7 @@
 #include "zuverur_match/zuverur_match.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "result.hpp"
@@ -8,46 +9,115 @@
 namespace kiv_zuverur::zuverur_match {
 namespace {
 
+using Index = std::int32_t;
+
 // Signed sums that wrap rather than overflow.
-std::int64_t wrap_add(std::int64_t a, std::int64_t b) {
+std::int64_t wrapping_sum(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
-std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
+std::int64_t wrapping_difference(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
 
+std::size_t slot(Index index) { return static_cast<std::size_t>(index); }
+
 // Entry j of a cyclic list, a negative j counting from the end.
-std::int64_t cyclic(const std::vector<std::int64_t>& list, std::int64_t j) {
-  const auto size = static_cast<std::int64_t>(list.size());
-  return list[static_cast<std::size_t>(((j % size) + size) % size)];
+Index cyclic_entry(const std::vector<Index>& list, Index j) {
+  const auto size = static_cast<Index>(list.size());
+  return list[slot(((j % size) + size) % size)];
 }
 
-std::int64_t position_of(const std::vector<std::int64_t>& list, std::int64_t value) {
+Index place_of(const std::vector<Index>& list, Index value) {
   const auto found = std::find(list.begin(), list.end(), value);
   if (found == list.end()) internal_fault("a child missing from its parent blossom");
-  return found - list.begin();
+  return static_cast<Index>(found - list.begin());
 }
 
-std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
+// One far end of a vertex's edge: the endpoint number (edge k has endpoint
+// 2k at its first vertex and 2k+1 at its second, so p/2 is the edge and p^1
+// the near end) and the vertex there.
+struct FarEnd {
+  Index p = 0;
+  Index vertex = 0;
+};
 
-// The run's steps that work on the whole state at once: the scan of a stage,
-// the blossom search, building a blossom and augmenting along an edge.
-class Run {
+constexpr std::uint8_t kFree = 0;
+constexpr std::uint8_t kOuter = 1;  // S
+constexpr std::uint8_t kInner = 2;  // T
+// Added to S while a blossom search has visited the blossom.
+constexpr std::uint8_t kVisited = 4;
+
+// Edmonds' method in its primal-dual form, one stage per augmentation.
+// Vertices are 0..n-1 and blossom numbers n..2n-1; a vertex is its own
+// trivial blossom; -1 marks none in every index field. Every scan goes
+// through the vertices' edges in input order, and every choice among equal
+// candidates keeps the first one met: the matching returned on ties depends
+// on both.
+class BlossomRun {
  public:
-  explicit Run(Blossom& state) : s_(state) {}
+  BlossomRun(std::size_t vertices, std::span<const Edge> input) : n_(static_cast<Index>(vertices)) {
+    const std::size_t m = input.size();
+    if (vertices >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2) ||
+        m >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {
+      internal_fault("a matching graph too large for its indices");
+    }
+    far_.resize(2 * m);
+    doubled_.resize(m);
+    std::vector<Index> degree(vertices + 1, 0);
+    std::int64_t most = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      const Edge& e = input[k];
+      if (e.u >= vertices || e.v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
+      far_[2 * k] = static_cast<Index>(e.u);
+      far_[2 * k + 1] = static_cast<Index>(e.v);
+      doubled_[k] = wrapping_sum(e.weight, e.weight);
+      ++degree[e.u + 1];
+      ++degree[e.v + 1];
+      most = std::max(most, e.weight);
+    }
+    first_end_.assign(vertices + 1, 0);
+    for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 1] = first_end_[x] + degree[x + 1];
+    ends_.resize(2 * m);
+    std::vector<Index> filled(first_end_.begin(), first_end_.end() - 1);
+    for (std::size_t k = 0; k < m; ++k) {
+      const auto p = static_cast<Index>(2 * k);
+      ends_[slot(filled[slot(far_[2 * k])]++)] = {p + 1, far_[2 * k + 1]};
+      ends_[slot(filled[slot(far_[2 * k + 1])]++)] = {p, far_[2 * k]};
+    }
+    const std::size_t both = 2 * vertices;
+    mate_.assign(vertices, -1);
+    label_.assign(both, kFree);
+    label_end_.assign(both, -1);
+    in_blossom_.resize(vertices);
+    for (std::size_t x = 0; x < vertices; ++x) in_blossom_[x] = static_cast<Index>(x);
+    parent_.assign(both, -1);
+    children_.resize(both);
+    base_.assign(both, -1);
+    for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
+    child_edges_.resize(both);
+    best_edge_.assign(both, -1);
+    best_edges_.resize(both);
+    has_best_edges_.assign(both, 0);
+    for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
+    dual_.assign(both, 0);
+    std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
+    allowed_.assign(m, 0);
+    nearest_.assign(both, -1);
+  }
 
   // One stage; whether it augmented the matching.
   bool stage() {
-    const std::int64_t n = s_.n;
-    std::fill(s_.label.begin(), s_.label.end(), Blossom::kFree);
-    std::fill(s_.best_edge.begin(), s_.best_edge.end(), -1);
-    for (std::int64_t b = n; b < 2 * n; ++b) s_.best_edges[at(b)].reset();
-    std::fill(s_.allowed.begin(), s_.allowed.end(), 0);
-    s_.queue.clear();
-    for (std::int64_t x = 0; x < n; ++x) {
-      if (s_.mate[at(x)] == -1 && s_.label[at(s_.in_blossom[at(x)])] == Blossom::kFree) {
-        s_.assign_label(x, Blossom::kOuter, -1);
-      }
+    std::fill(label_.begin(), label_.end(), kFree);
+    std::fill(best_edge_.begin(), best_edge_.end(), -1);
+    for (Index b = n_; b < 2 * n_; ++b) drop_best_edges(b);
+    // A new stamp forgets every edge found tight in an earlier stage.
+    if (++stamp_ == 0) {
+      std::fill(allowed_.begin(), allowed_.end(), 0);
+      stamp_ = 1;
+    }
+    queue_.clear();
+    for (Index x = 0; x < n_; ++x) {
+      if (mate_[slot(x)] == -1 && label_[slot(in_blossom_[slot(x)])] == kFree) assign_label(x, kOuter, -1);
     }
     for (;;) {
       if (scan()) {
@@ -58,43 +128,106 @@ class Run {
     }
   }
 
+  // Matches edge k's two ends before the first stage.
+  void start_with(std::size_t k) {
+    if (k >= doubled_.size()) internal_fault("a starting matching edge beyond the graph");
+    const auto edge = static_cast<Index>(k);
+    const Index u = far_[slot(2 * edge)], v = far_[slot(2 * edge + 1)];
+    if (mate_[slot(u)] != -1 || mate_[slot(v)] != -1 || slack(edge) != 0) {
+      internal_fault("a starting matching edge that is not tight or shares a vertex");
+    }
+    mate_[slot(u)] = 2 * edge + 1;
+    mate_[slot(v)] = 2 * edge;
+  }
+
+  // The vertex matched to x, or -1.
+  Index partner(Index x) const { return mate_[slot(x)] == -1 ? -1 : far_[slot(mate_[slot(x)])]; }
+
  private:
+  bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
+  void allow(Index k) { allowed_[slot(k)] = stamp_; }
+
+  // dual[u] + dual[v] - 2·weight, wrapping.
+  std::int64_t slack(Index k) const {
+    return wrapping_difference(wrapping_sum(dual_[slot(far_[slot(2 * k)])], dual_[slot(far_[slot(2 * k + 1)])]),
+                               doubled_[slot(k)]);
+  }
+
+  void drop_best_edges(Index b) {
+    has_best_edges_[slot(b)] = 0;
+    best_edges_[slot(b)].clear();
+  }
+
+  // Labels w's top blossom t through endpoint p, and what follows from it.
+  void assign_label(Index w, std::uint8_t t, Index p) {
+    for (;;) {
+      const Index b = in_blossom_[slot(w)];
+      label_[slot(w)] = label_[slot(b)] = t;
+      label_end_[slot(w)] = label_end_[slot(b)] = p;
+      best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
+      if (t == kOuter) {
+        add_leaves(b, queue_);
+        return;
+      }
+      if (t != kInner) return;
+      const Index q = mate_[slot(base_[slot(b)])];
+      w = far_[slot(q)];
+      t = kOuter;
+      p = q ^ 1;
+    }
+  }
+
+  // The vertices inside blossom b, children in order, appended to `out`.
+  void add_leaves(Index b, std::vector<Index>& out) const {
+    if (b < n_) {
+      out.push_back(b);
+      return;
+    }
+    for (const Index child : children_[slot(b)]) add_leaves(child, out);
+  }
+
   // Scans queued S vertices until the queue is empty or an augmentation
   // happened; whether one did.
   bool scan() {
-    while (!s_.queue.empty()) {
-      const std::int64_t v = s_.queue.back();
-      s_.queue.pop_back();
-      for (const std::int64_t p : s_.incident[at(v)]) {
-        const std::int64_t k = p / 2;
-        const std::int64_t w = s_.endpoints[at(p)];
-        if (s_.in_blossom[at(v)] == s_.in_blossom[at(w)]) continue;
+    while (!queue_.empty()) {
+      const Index v = queue_.back();
+      queue_.pop_back();
+      const Index end = first_end_[slot(v) + 1];
+      for (Index i = first_end_[slot(v)]; i < end; ++i) {
+        const auto [p, w] = ends_[slot(i)];
+        const Index k = p >> 1;
+        const Index bw = in_blossom_[slot(w)];
+        if (in_blossom_[slot(v)] == bw) continue;
         std::int64_t slack = 0;
-        if (s_.allowed[at(k)] == 0) {
-          slack = s_.slack(k);
-          if (slack <= 0) s_.allowed[at(k)] = 1;
+        bool tight = is_allowed(k);
+        if (!tight) {
+          slack = wrapping_difference(wrapping_sum(dual_[slot(v)], dual_[slot(w)]), doubled_[slot(k)]);
+          if (slack <= 0) {
+            allow(k);
+            tight = true;
+          }
         }
-        const std::uint8_t top = s_.label[at(s_.in_blossom[at(w)])];
-        if (s_.allowed[at(k)] != 0) {
-          if (top == Blossom::kFree) {
-            s_.assign_label(w, Blossom::kInner, p ^ 1);
-          } else if (top == Blossom::kOuter) {
-            const std::int64_t base = search(v, w);
+        const std::uint8_t top = label_[slot(bw)];
+        if (tight) {
+          if (top == kFree) {
+            assign_label(w, kInner, p ^ 1);
+          } else if (top == kOuter) {
+            const Index base = search(v, w);
             if (base != -1) {
               build(base, k);
             } else {
               augment(k);
               return true;
             }
-          } else if (s_.label[at(w)] == Blossom::kFree) {
-            s_.label[at(w)] = Blossom::kInner;
-            s_.label_end[at(w)] = p ^ 1;
+          } else if (label_[slot(w)] == kFree) {
+            label_[slot(w)] = kInner;
+            label_end_[slot(w)] = p ^ 1;
           }
-        } else if (top == Blossom::kOuter) {
-          const std::int64_t b = s_.in_blossom[at(v)];
-          if (s_.best_edge[at(b)] == -1 || slack < s_.slack(s_.best_edge[at(b)])) s_.best_edge[at(b)] = k;
-        } else if (s_.label[at(w)] == Blossom::kFree) {
-          if (s_.best_edge[at(w)] == -1 || slack < s_.slack(s_.best_edge[at(w)])) s_.best_edge[at(w)] = k;
+        } else if (top == kOuter) {
+          const Index b = in_blossom_[slot(v)];
+          if (best_edge_[slot(b)] == -1 || slack < this->slack(best_edge_[slot(b)])) best_edge_[slot(b)] = k;
+        } else if (label_[slot(w)] == kFree) {
+          if (best_edge_[slot(w)] == -1 || slack < this->slack(best_edge_[slot(w)])) best_edge_[slot(w)] = k;
         }
       }
     }
@@ -104,11 +237,10 @@ class Run {
   // Chooses the dual change, applies it and acts on it; false when it ends
   // the algorithm.
   bool change_duals() {
-    const std::int64_t n = s_.n;
     int kind = 0;
-    std::int64_t delta = 0, edge = -1, blossom = -1;
-    const auto offer = [&](int candidate_kind, std::int64_t value, std::int64_t candidate_edge,
-                           std::int64_t candidate_blossom) {
+    std::int64_t delta = 0;
+    Index edge = -1, blossom = -1;
+    const auto offer = [&](int candidate_kind, std::int64_t value, Index candidate_edge, Index candidate_blossom) {
       if (kind == 0 || value < delta) {
         kind = candidate_kind;
         delta = value;
@@ -116,368 +248,327 @@ class Run {
         blossom = candidate_blossom;
       }
     };
-    for (std::int64_t x = 0; x < n; ++x) {
-      if (s_.label[at(s_.in_blossom[at(x)])] == Blossom::kFree && s_.best_edge[at(x)] != -1) {
-        offer(2, s_.slack(s_.best_edge[at(x)]), s_.best_edge[at(x)], -1);
+    for (Index x = 0; x < n_; ++x) {
+      if (best_edge_[slot(x)] != -1 && label_[slot(in_blossom_[slot(x)])] == kFree) {
+        offer(2, slack(best_edge_[slot(x)]), best_edge_[slot(x)], -1);
       }
     }
-    for (std::int64_t b = 0; b < 2 * n; ++b) {
-      if (s_.parent[at(b)] == -1 && s_.label[at(b)] == Blossom::kOuter && s_.best_edge[at(b)] != -1) {
-        offer(3, s_.slack(s_.best_edge[at(b)]) / 2, s_.best_edge[at(b)], -1);
+    for (Index b = 0; b < 2 * n_; ++b) {
+      if (best_edge_[slot(b)] != -1 && label_[slot(b)] == kOuter && parent_[slot(b)] == -1) {
+        offer(3, slack(best_edge_[slot(b)]) / 2, best_edge_[slot(b)], -1);
       }
     }
-    for (std::int64_t b = n; b < 2 * n; ++b) {
-      if (s_.base[at(b)] != -1 && s_.parent[at(b)] == -1 && s_.label[at(b)] == Blossom::kInner) {
-        offer(4, s_.dual[at(b)], -1, b);
+    for (Index b = n_; b < 2 * n_; ++b) {
+      if (label_[slot(b)] == kInner && base_[slot(b)] != -1 && parent_[slot(b)] == -1) {
+        offer(4, dual_[slot(b)], -1, b);
       }
     }
     if (kind == 0) {
       kind = 1;
-      delta = *std::min_element(s_.dual.begin(), s_.dual.begin() + n);
+      delta = *std::min_element(dual_.begin(), dual_.begin() + n_);
       delta = std::max<std::int64_t>(0, delta);
     }
 
-    for (std::int64_t v = 0; v < n; ++v) {
-      const std::uint8_t top = s_.label[at(s_.in_blossom[at(v)])];
-      if (top == Blossom::kOuter) s_.dual[at(v)] = wrap_sub(s_.dual[at(v)], delta);
-      if (top == Blossom::kInner) s_.dual[at(v)] = wrap_add(s_.dual[at(v)], delta);
+    for (Index v = 0; v < n_; ++v) {
+      const std::uint8_t top = label_[slot(in_blossom_[slot(v)])];
+      if (top == kOuter) dual_[slot(v)] = wrapping_difference(dual_[slot(v)], delta);
+      if (top == kInner) dual_[slot(v)] = wrapping_sum(dual_[slot(v)], delta);
     }
-    for (std::int64_t b = n; b < 2 * n; ++b) {
-      if (s_.base[at(b)] == -1 || s_.parent[at(b)] != -1) continue;
-      if (s_.label[at(b)] == Blossom::kOuter) s_.dual[at(b)] = wrap_add(s_.dual[at(b)], delta);
-      if (s_.label[at(b)] == Blossom::kInner) s_.dual[at(b)] = wrap_sub(s_.dual[at(b)], delta);
+    for (Index b = n_; b < 2 * n_; ++b) {
+      const std::uint8_t top = label_[slot(b)];
+      if (top == kFree || base_[slot(b)] == -1 || parent_[slot(b)] != -1) continue;
+      if (top == kOuter) dual_[slot(b)] = wrapping_sum(dual_[slot(b)], delta);
+      if (top == kInner) dual_[slot(b)] = wrapping_difference(dual_[slot(b)], delta);
     }
 
     switch (kind) {
       case 1:
         return false;
       case 2: {
-        s_.allowed[at(edge)] = 1;
-        const Edge& e = s_.edges[at(edge)];
-        auto first = static_cast<std::int64_t>(e.u);
-        if (s_.label[at(s_.in_blossom[at(first)])] == Blossom::kFree) first = static_cast<std::int64_t>(e.v);
-        s_.queue.push_back(first);
+        allow(edge);
+        Index first = far_[slot(2 * edge)];
+        if (label_[slot(in_blossom_[slot(first)])] == kFree) first = far_[slot(2 * edge + 1)];
+        queue_.push_back(first);
         return true;
       }
       case 3:
-        s_.allowed[at(edge)] = 1;
-        s_.queue.push_back(static_cast<std::int64_t>(s_.edges[at(edge)].u));
+        allow(edge);
+        queue_.push_back(far_[slot(2 * edge)]);
         return true;
       default:
-        s_.expand_blossom(blossom, false);
+        expand_blossom(blossom, false);
         return true;
     }
   }
 
   void end_of_stage_expansions() {
-    for (std::int64_t b = s_.n; b < 2 * s_.n; ++b) {
-      if (s_.parent[at(b)] == -1 && s_.base[at(b)] != -1 && s_.label[at(b)] == Blossom::kOuter &&
-          s_.dual[at(b)] == 0) {
-        s_.expand_blossom(b, true);
+    for (Index b = n_; b < 2 * n_; ++b) {
+      if (parent_[slot(b)] == -1 && base_[slot(b)] != -1 && label_[slot(b)] == kOuter && dual_[slot(b)] == 0) {
+        expand_blossom(b, true);
       }
     }
   }
 
   // The base of the blossom that an edge between two S blossoms closes, or
   // -1 when the edge joins two different trees.
-  std::int64_t search(std::int64_t v, std::int64_t w) {
-    std::vector<std::int64_t>& visited = visited_;
-    visited.clear();
-    std::int64_t base = -1;
+  Index search(Index v, Index w) {
+    visited_.clear();
+    Index base = -1;
     while (v != -1 || w != -1) {
-      const std::int64_t b = s_.in_blossom[at(v)];
-      if ((s_.label[at(b)] & Blossom::kVisited) != 0) {
-        base = s_.base[at(b)];
+      const Index b = in_blossom_[slot(v)];
+      if ((label_[slot(b)] & kVisited) != 0) {
+        base = base_[slot(b)];
         break;
       }
-      visited.push_back(b);
-      s_.label[at(b)] = Blossom::kOuter + Blossom::kVisited;
-      if (s_.label_end[at(b)] == -1) {
+      visited_.push_back(b);
+      label_[slot(b)] = kOuter + kVisited;
+      if (label_end_[slot(b)] == -1) {
         v = -1;
       } else {
-        v = s_.endpoints[at(s_.label_end[at(b)])];
-        v = s_.endpoints[at(s_.label_end[at(s_.in_blossom[at(v)])])];
+        v = far_[slot(label_end_[slot(b)])];
+        v = far_[slot(label_end_[slot(in_blossom_[slot(v)])])];
       }
       if (w != -1) std::swap(v, w);
     }
-    for (const std::int64_t b : visited) s_.label[at(b)] = Blossom::kOuter;
+    for (const Index b : visited_) label_[slot(b)] = kOuter;
     return base;
   }
 
-  void build(std::int64_t base, std::int64_t k) {
-    const std::int64_t n = s_.n;
-    const std::int64_t v = s_.endpoints[at(2 * k)], w = s_.endpoints[at(2 * k + 1)];
-    const std::int64_t bb = s_.in_blossom[at(base)];
-    std::int64_t bv = s_.in_blossom[at(v)], bw = s_.in_blossom[at(w)];
-    if (s_.free_slots.empty()) internal_fault("a free blossom slot");
-    const std::int64_t b = s_.free_slots.back();
-    s_.free_slots.pop_back();
-    s_.base[at(b)] = base;
-    s_.parent[at(b)] = -1;
-    s_.parent[at(bb)] = b;
+  void build(Index base, Index k) {
+    const Index v = far_[slot(2 * k)], w = far_[slot(2 * k + 1)];
+    const Index bb = in_blossom_[slot(base)];
+    Index bv = in_blossom_[slot(v)], bw = in_blossom_[slot(w)];
+    if (free_slots_.empty()) internal_fault("a free blossom slot");
+    const Index b = free_slots_.back();
+    free_slots_.pop_back();
+    base_[slot(b)] = base;
+    parent_[slot(b)] = -1;
+    parent_[slot(bb)] = b;
 
-    std::vector<std::int64_t> path, ends;
+    std::vector<Index>& path = children_[slot(b)];
+    std::vector<Index>& ends = child_edges_[slot(b)];
+    path.clear();
+    ends.clear();
     while (bv != bb) {
-      s_.parent[at(bv)] = b;
+      parent_[slot(bv)] = b;
       path.push_back(bv);
-      ends.push_back(s_.label_end[at(bv)]);
-      bv = s_.in_blossom[at(s_.endpoints[at(s_.label_end[at(bv)])])];
+      ends.push_back(label_end_[slot(bv)]);
+      bv = in_blossom_[slot(far_[slot(label_end_[slot(bv)])])];
     }
     path.push_back(bb);
     std::reverse(path.begin(), path.end());
     std::reverse(ends.begin(), ends.end());
     ends.push_back(2 * k);
     while (bw != bb) {
-      s_.parent[at(bw)] = b;
+      parent_[slot(bw)] = b;
       path.push_back(bw);
-      ends.push_back(s_.label_end[at(bw)] ^ 1);
-      bw = s_.in_blossom[at(s_.endpoints[at(s_.label_end[at(bw)])])];
+      ends.push_back(label_end_[slot(bw)] ^ 1);
+      bw = in_blossom_[slot(far_[slot(label_end_[slot(bw)])])];
     }
-    s_.children[at(b)] = path;
-    s_.child_edges[at(b)] = std::move(ends);
-    s_.label[at(b)] = Blossom::kOuter;
-    s_.label_end[at(b)] = s_.label_end[at(bb)];
-    s_.dual[at(b)] = 0;
+    label_[slot(b)] = kOuter;
+    label_end_[slot(b)] = label_end_[slot(bb)];
+    dual_[slot(b)] = 0;
 
-    for (const std::int64_t x : s_.leaves(b)) {
-      if (s_.label[at(s_.in_blossom[at(x)])] == Blossom::kInner) s_.queue.push_back(x);
-      s_.in_blossom[at(x)] = b;
+    leaves_.clear();
+    add_leaves(b, leaves_);
+    for (const Index x : leaves_) {
+      if (label_[slot(in_blossom_[slot(x)])] == kInner) queue_.push_back(x);
+      in_blossom_[slot(x)] = b;
     }
 
-    std::vector<std::int64_t>& table = nearest_;
-    table.resize(at(2 * n), -1);
-    std::vector<std::int64_t> lists;
-    for (const std::int64_t c : path) {
-      lists.clear();
-      if (s_.best_edges[at(c)]) {
-        lists = *s_.best_edges[at(c)];
+    for (const Index c : path) {
+      if (has_best_edges_[slot(c)] != 0) {
+        for (const Index edge : best_edges_[slot(c)]) keep_nearest(b, edge);
       } else {
-        for (const std::int64_t x : s_.leaves(c)) {
-          for (const std::int64_t p : s_.incident[at(x)]) lists.push_back(p / 2);
+        leaves_.clear();
+        add_leaves(c, leaves_);
+        for (const Index x : leaves_) {
+          const Index end = first_end_[slot(x) + 1];
+          for (Index i = first_end_[slot(x)]; i < end; ++i) keep_nearest(b, ends_[slot(i)].p >> 1);
         }
       }
-      for (const std::int64_t edge : lists) {
-        std::int64_t i = static_cast<std::int64_t>(s_.edges[at(edge)].u);
-        std::int64_t j = static_cast<std::int64_t>(s_.edges[at(edge)].v);
-        if (s_.in_blossom[at(j)] == b) std::swap(i, j);
-        const std::int64_t bj = s_.in_blossom[at(j)];
-        if (bj != b && s_.label[at(bj)] == Blossom::kOuter &&
-            (table[at(bj)] == -1 || s_.slack(edge) < s_.slack(table[at(bj)]))) {
-          table[at(bj)] = edge;
-        }
-      }
-      s_.best_edges[at(c)].reset();
-      s_.best_edge[at(c)] = -1;
+      drop_best_edges(c);
+      best_edge_[slot(c)] = -1;
     }
-    std::vector<std::int64_t> best;
-    for (std::int64_t& edge : table) {
+    std::vector<Index>& best = best_edges_[slot(b)];
+    best.clear();
+    for (Index& edge : nearest_) {
       if (edge != -1) best.push_back(edge);
       edge = -1;
     }
-    s_.best_edge[at(b)] = -1;
-    for (const std::int64_t edge : best) {
-      if (s_.best_edge[at(b)] == -1 || s_.slack(edge) < s_.slack(s_.best_edge[at(b)])) s_.best_edge[at(b)] = edge;
+    has_best_edges_[slot(b)] = 1;
+    best_edge_[slot(b)] = -1;
+    for (const Index edge : best) {
+      if (best_edge_[slot(b)] == -1 || slack(edge) < slack(best_edge_[slot(b)])) best_edge_[slot(b)] = edge;
     }
-    s_.best_edges[at(b)] = std::move(best);
   }
 
-  void augment(std::int64_t k) {
-    const std::int64_t n = s_.n;
-    const std::pair<std::int64_t, std::int64_t> sides[] = {{s_.endpoints[at(2 * k)], 2 * k + 1},
-                                                           {s_.endpoints[at(2 * k + 1)], 2 * k}};
+  // Keeps `edge` as new blossom b's least-slack edge towards the S blossom
+  // at its far end, when it is one and beats the one kept.
+  void keep_nearest(Index b, Index edge) {
+    Index i = far_[slot(2 * edge)], j = far_[slot(2 * edge + 1)];
+    if (in_blossom_[slot(j)] == b) std::swap(i, j);
+    const Index bj = in_blossom_[slot(j)];
+    if (bj != b && label_[slot(bj)] == kOuter &&
+        (nearest_[slot(bj)] == -1 || slack(edge) < slack(nearest_[slot(bj)]))) {
+      nearest_[slot(bj)] = edge;
+    }
+  }
+
+  void augment(Index k) {
+    const std::pair<Index, Index> sides[] = {{far_[slot(2 * k)], 2 * k + 1}, {far_[slot(2 * k + 1)], 2 * k}};
     for (auto [s, p] : sides) {
       for (;;) {
-        const std::int64_t bs = s_.in_blossom[at(s)];
-        if (bs >= n) s_.augment_blossom(bs, s);
-        s_.mate[at(s)] = p;
-        if (s_.label_end[at(bs)] == -1) break;
-        const std::int64_t t = s_.endpoints[at(s_.label_end[at(bs)])];
-        const std::int64_t bt = s_.in_blossom[at(t)];
-        s = s_.endpoints[at(s_.label_end[at(bt)])];
-        const std::int64_t j = s_.endpoints[at(s_.label_end[at(bt)] ^ 1)];
-        if (bt >= n) s_.augment_blossom(bt, j);
-        s_.mate[at(j)] = s_.label_end[at(bt)];
-        p = s_.label_end[at(bt)] ^ 1;
+        const Index bs = in_blossom_[slot(s)];
+        if (bs >= n_) augment_blossom(bs, s);
+        mate_[slot(s)] = p;
+        if (label_end_[slot(bs)] == -1) break;
+        const Index t = far_[slot(label_end_[slot(bs)])];
+        const Index bt = in_blossom_[slot(t)];
+        s = far_[slot(label_end_[slot(bt)])];
+        const Index j = far_[slot(label_end_[slot(bt)] ^ 1)];
+        if (bt >= n_) augment_blossom(bt, j);
+        mate_[slot(j)] = label_end_[slot(bt)];
+        p = label_end_[slot(bt)] ^ 1;
       }
     }
   }
 
-  Blossom& s_;
-  // Scratch kept between calls so that a run allocates once: the blossoms
-  // a search visited, and per top blossom the least-slack edge a new
-  // blossom has towards it (-1 between builds).
-  std::vector<std::int64_t> visited_;
-  std::vector<std::int64_t> nearest_;
-};
-
-}  // namespace
-
-Blossom::Blossom(std::size_t vertices, std::span<const Edge> input) : edges(input), n(static_cast<std::int64_t>(vertices)) {
-  const std::size_t m = input.size();
-  endpoints.resize(2 * m);
-  incident.resize(vertices);
-  std::vector<std::size_t> degree(vertices, 0);
-  for (const Edge& e : input) {
-    if (e.u < vertices) ++degree[e.u];
-    if (e.v < vertices) ++degree[e.v];
-  }
-  for (std::size_t x = 0; x < vertices; ++x) incident[x].reserve(degree[x]);
-  for (std::size_t k = 0; k < m; ++k) {
-    const Edge& e = input[k];
-    if (e.u >= vertices || e.v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
-    endpoints[2 * k] = static_cast<std::int64_t>(e.u);
-    endpoints[2 * k + 1] = static_cast<std::int64_t>(e.v);
-    incident[e.u].push_back(static_cast<std::int64_t>(2 * k + 1));
-    incident[e.v].push_back(static_cast<std::int64_t>(2 * k));
-  }
-  std::int64_t most = 0;
-  for (const Edge& e : input) most = std::max(most, e.weight);
-  mate.assign(vertices, -1);
-  label.assign(2 * vertices, kFree);
-  label_end.assign(2 * vertices, -1);
-  in_blossom.resize(vertices);
-  for (std::size_t x = 0; x < vertices; ++x) in_blossom[x] = static_cast<std::int64_t>(x);
-  parent.assign(2 * vertices, -1);
-  children.resize(2 * vertices);
-  base.assign(2 * vertices, -1);
-  for (std::size_t x = 0; x < vertices; ++x) base[x] = static_cast<std::int64_t>(x);
-  child_edges.resize(2 * vertices);
-  best_edge.assign(2 * vertices, -1);
-  best_edges.resize(2 * vertices);
-  for (std::size_t b = vertices; b < 2 * vertices; ++b) free_slots.push_back(static_cast<std::int64_t>(b));
-  dual.assign(2 * vertices, 0);
-  std::fill(dual.begin(), dual.begin() + static_cast<std::ptrdiff_t>(vertices), most);
-  allowed.assign(m, 0);
-}
-
-std::int64_t Blossom::slack(std::int64_t k) const {
-  const Edge& e = edges[at(k)];
-  return wrap_sub(wrap_add(dual[e.u], dual[e.v]), wrap_add(e.weight, e.weight));
-}
-
-void Blossom::assign_label(std::int64_t w, std::uint8_t t, std::int64_t p) {
-  const std::int64_t b = in_blossom[at(w)];
-  label[at(w)] = label[at(b)] = t;
-  label_end[at(w)] = label_end[at(b)] = p;
-  best_edge[at(w)] = best_edge[at(b)] = -1;
-  if (t == kOuter) {
-    add_leaves(b, queue);
-  } else if (t == kInner) {
-    const std::int64_t q = mate[at(base[at(b)])];
-    assign_label(endpoints[at(q)], kOuter, q ^ 1);
-  }
-}
-
-std::vector<std::int64_t> Blossom::leaves(std::int64_t b) const {
-  std::vector<std::int64_t> out;
-  add_leaves(b, out);
-  return out;
-}
-
-void Blossom::add_leaves(std::int64_t b, std::vector<std::int64_t>& out) const {
-  if (b < n) {
-    out.push_back(b);
-    return;
-  }
-  for (const std::int64_t child : children[at(b)]) add_leaves(child, out);
-}
-
-void Blossom::augment_blossom(std::int64_t b, std::int64_t v) {
-  std::int64_t t = v;
-  while (parent[at(t)] != b) t = parent[at(t)];
-  if (t >= n) augment_blossom(t, v);
-  const std::vector<std::int64_t>& kids = children[at(b)];
-  const std::vector<std::int64_t>& joins = child_edges[at(b)];
-  const std::int64_t i = position_of(kids, t);
-  const auto count = static_cast<std::int64_t>(kids.size());
-  std::int64_t j = i, step = -1, shift = 1;
-  if (i % 2 == 1) {
-    j -= count;
-    step = 1;
-    shift = 0;
-  }
-  while (j != 0) {
-    j += step;
-    t = cyclic(kids, j);
-    const std::int64_t p = cyclic(joins, j - shift) ^ shift;
-    if (t >= n) augment_blossom(t, endpoints[at(p)]);
-    j += step;
-    t = cyclic(kids, j);
-    if (t >= n) augment_blossom(t, endpoints[at(p ^ 1)]);
-    mate[at(endpoints[at(p)])] = p ^ 1;
-    mate[at(endpoints[at(p ^ 1)])] = p;
-  }
-  std::rotate(children[at(b)].begin(), children[at(b)].begin() + i, children[at(b)].end());
-  std::rotate(child_edges[at(b)].begin(), child_edges[at(b)].begin() + i, child_edges[at(b)].end());
-  base[at(b)] = base[at(children[at(b)][0])];
-}
-
-void Blossom::expand_blossom(std::int64_t b, bool end_of_stage) {
-  // A copy: expanding a child retires it, but never changes b's own lists.
-  const std::vector<std::int64_t> kids = children[at(b)];
-  for (const std::int64_t s : kids) {
-    parent[at(s)] = -1;
-    if (s < n) {
-      in_blossom[at(s)] = s;
-    } else if (end_of_stage && dual[at(s)] == 0) {
-      expand_blossom(s, end_of_stage);
-    } else {
-      for (const std::int64_t x : leaves(s)) in_blossom[at(x)] = s;
-    }
-  }
-
-  if (!end_of_stage && label[at(b)] == kInner) {
-    const std::vector<std::int64_t>& joins = child_edges[at(b)];
-    const std::int64_t entry = in_blossom[at(endpoints[at(label_end[at(b)] ^ 1)])];
-    const auto count = static_cast<std::int64_t>(kids.size());
-    std::int64_t j = position_of(kids, entry), step = -1, shift = 1;
-    if (j % 2 == 1) {
+  // Makes v the base of b, swapping matched and unmatched edges inside it.
+  void augment_blossom(Index b, Index v) {
+    Index t = v;
+    while (parent_[slot(t)] != b) t = parent_[slot(t)];
+    if (t >= n_) augment_blossom(t, v);
+    const std::vector<Index>& kids = children_[slot(b)];
+    const std::vector<Index>& joins = child_edges_[slot(b)];
+    const Index i = place_of(kids, t);
+    const auto count = static_cast<Index>(kids.size());
+    Index j = i, step = -1, shift = 1;
+    if (i % 2 == 1) {
       j -= count;
       step = 1;
       shift = 0;
     }
-    std::int64_t p = label_end[at(b)];
     while (j != 0) {
-      label[at(endpoints[at(p ^ 1)])] = kFree;
-      label[at(endpoints[at(cyclic(joins, j - shift) ^ shift ^ 1)])] = kFree;
-      assign_label(endpoints[at(p ^ 1)], kInner, p);
-      allowed[at(cyclic(joins, j - shift) / 2)] = 1;
       j += step;
-      p = cyclic(joins, j - shift) ^ shift;
-      allowed[at(p / 2)] = 1;
+      t = cyclic_entry(kids, j);
+      const Index p = cyclic_entry(joins, j - shift) ^ shift;
+      if (t >= n_) augment_blossom(t, far_[slot(p)]);
       j += step;
+      t = cyclic_entry(kids, j);
+      if (t >= n_) augment_blossom(t, far_[slot(p ^ 1)]);
+      mate_[slot(far_[slot(p)])] = p ^ 1;
+      mate_[slot(far_[slot(p ^ 1)])] = p;
     }
-    std::int64_t bv = cyclic(kids, j);
-    label[at(endpoints[at(p ^ 1)])] = label[at(bv)] = kInner;
-    label_end[at(endpoints[at(p ^ 1)])] = label_end[at(bv)] = p;
-    best_edge[at(bv)] = -1;
-    j += step;
-    while (cyclic(kids, j) != entry) {
-      bv = cyclic(kids, j);
-      if (label[at(bv)] == kOuter) {
-        j += step;
-        continue;
-      }
-      for (const std::int64_t x : leaves(bv)) {
-        if (label[at(x)] == kFree) continue;
-        label[at(x)] = kFree;
-        label[at(endpoints[at(mate[at(base[at(bv)])])])] = kFree;
-        assign_label(x, kInner, label_end[at(x)]);
-        break;
-      }
-      j += step;
-    }
+    std::rotate(children_[slot(b)].begin(), children_[slot(b)].begin() + i, children_[slot(b)].end());
+    std::rotate(child_edges_[slot(b)].begin(), child_edges_[slot(b)].begin() + i, child_edges_[slot(b)].end());
+    base_[slot(b)] = base_[slot(children_[slot(b)][0])];
   }
 
-  label[at(b)] = kFree;
-  label_end[at(b)] = -1;
-  children[at(b)].clear();
-  child_edges[at(b)].clear();
-  base[at(b)] = -1;
-  best_edges[at(b)].reset();
-  best_edge[at(b)] = -1;
-  free_slots.push_back(b);
-}
+  // Dissolves b into its children; mid-stage, relabels them to keep the
+  // alternating tree valid.
+  void expand_blossom(Index b, bool end_of_stage) {
+    // A copy: expanding a child retires it, but never changes b's own lists.
+    const std::vector<Index> kids = children_[slot(b)];
+    std::vector<Index> inside;
+    for (const Index s : kids) {
+      parent_[slot(s)] = -1;
+      if (s < n_) {
+        in_blossom_[slot(s)] = s;
+      } else if (end_of_stage && dual_[slot(s)] == 0) {
+        expand_blossom(s, end_of_stage);
+      } else {
+        inside.clear();
+        add_leaves(s, inside);
+        for (const Index x : inside) in_blossom_[slot(x)] = s;
+      }
+    }
+
+    if (!end_of_stage && label_[slot(b)] == kInner) {
+      const std::vector<Index>& joins = child_edges_[slot(b)];
+      const Index entry = in_blossom_[slot(far_[slot(label_end_[slot(b)] ^ 1)])];
+      const auto count = static_cast<Index>(kids.size());
+      Index j = place_of(kids, entry), step = -1, shift = 1;
+      if (j % 2 == 1) {
+        j -= count;
+        step = 1;
+        shift = 0;
+      }
+      Index p = label_end_[slot(b)];
+      while (j != 0) {
+        label_[slot(far_[slot(p ^ 1)])] = kFree;
+        label_[slot(far_[slot(cyclic_entry(joins, j - shift) ^ shift ^ 1)])] = kFree;
+        assign_label(far_[slot(p ^ 1)], kInner, p);
+        allow(cyclic_entry(joins, j - shift) / 2);
+        j += step;
+        p = cyclic_entry(joins, j - shift) ^ shift;
+        allow(p / 2);
+        j += step;
+      }
+      Index bv = cyclic_entry(kids, j);
+      label_[slot(far_[slot(p ^ 1)])] = label_[slot(bv)] = kInner;
+      label_end_[slot(far_[slot(p ^ 1)])] = label_end_[slot(bv)] = p;
+      best_edge_[slot(bv)] = -1;
+      j += step;
+      while (cyclic_entry(kids, j) != entry) {
+        bv = cyclic_entry(kids, j);
+        if (label_[slot(bv)] == kOuter) {
+          j += step;
+          continue;
+        }
+        inside.clear();
+        add_leaves(bv, inside);
+        for (const Index x : inside) {
+          if (label_[slot(x)] == kFree) continue;
+          label_[slot(x)] = kFree;
+          label_[slot(far_[slot(mate_[slot(base_[slot(bv)])])])] = kFree;
+          assign_label(x, kInner, label_end_[slot(x)]);
+          break;
+        }
+        j += step;
+      }
+    }
+
+    label_[slot(b)] = kFree;
+    label_end_[slot(b)] = -1;
+    children_[slot(b)].clear();
+    child_edges_[slot(b)].clear();
+    base_[slot(b)] = -1;
+    drop_best_edges(b);
+    best_edge_[slot(b)] = -1;
+    free_slots_.push_back(b);
+  }
+
+  Index n_ = 0;
+  std::vector<Index> far_;               // 2m: the vertex at each endpoint
+  std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
+  std::vector<Index> first_end_;         // n+1: where each vertex's far ends start in ends_
+  std::vector<FarEnd> ends_;             // 2m: per vertex, its edges' far ends in input order
+  std::vector<Index> mate_;              // n: far endpoint of the matched edge
+  std::vector<std::uint8_t> label_;      // 2n
+  std::vector<Index> label_end_;         // 2n: endpoint the label came through
+  std::vector<Index> in_blossom_;        // n: top-level blossom of each vertex
+  std::vector<Index> parent_;            // 2n
+  std::vector<std::vector<Index>> children_;     // 2n: cyclic, the base's child first
+  std::vector<Index> base_;                      // 2n: -1 for an unused number
+  std::vector<std::vector<Index>> child_edges_;  // 2n: endpoint joining child i and i+1
+  std::vector<Index> best_edge_;                 // 2n: least-slack edge towards an S blossom
+  std::vector<std::vector<Index>> best_edges_;   // 2n: per other S blossom, when has_best_edges_
+  std::vector<std::uint8_t> has_best_edges_;     // 2n
+  std::vector<Index> free_slots_;                // unused blossom numbers
+  std::vector<std::int64_t> dual_;               // 2n: doubled vertex duals, blossom duals
+  std::vector<std::uint32_t> allowed_;           // m: the stamp of the stage that found it tight
+  std::uint32_t stamp_ = 0;
+  std::vector<Index> queue_;                     // S vertices to scan, last in first out
+  // Scratch kept so that a run allocates little: the blossoms a search
+  // visited, a blossom's leaves, and per top blossom the least-slack edge a
+  // new blossom has towards it (-1 between builds).
+  std::vector<Index> visited_;
+  std::vector<Index> leaves_;
+  std::vector<Index> nearest_;
+};
+
+}  // namespace
 
 std::vector<std::optional<std::size_t>> max_weight_matching(std::size_t n, std::span<const Edge> edges) {
   return *max_weight_matching(n, edges, nullptr);
@@ -486,16 +577,27 @@ std::vector<std::optional<std::size_t>> max_weight_matching(std::size_t n, std::
 std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
                                                                            std::span<const Edge> edges,
                                                                            const std::atomic<bool>* stop) {
+  return max_weight_matching(n, edges, stop, {});
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
+                                                                           std::span<const Edge> edges,
+                                                                           const std::atomic<bool>* stop,
+                                                                           std::span<const std::size_t> start) {
   std::vector<std::optional<std::size_t>> matched(n);
-  if (edges.empty()) return matched;
-  Blossom state(n, edges);
-  Run run(state);
+  if (edges.empty()) {
+    if (!start.empty()) internal_fault("a starting matching edge beyond the graph");
+    return matched;
+  }
+  BlossomRun run(n, edges);
+  for (const std::size_t k : start) run.start_with(k);
   for (std::size_t stage = 0; stage < n; ++stage) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
     if (!run.stage()) break;
   }
   for (std::size_t x = 0; x < n; ++x) {
-    if (state.mate[x] != -1) matched[x] = static_cast<std::size_t>(state.endpoints[at(state.mate[x])]);
+    const Index partner = run.partner(static_cast<Index>(x));
+    if (partner != -1) matched[x] = static_cast<std::size_t>(partner);
   }
   return matched;
 }

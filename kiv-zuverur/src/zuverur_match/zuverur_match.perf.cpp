@@ -98,6 +98,17 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // With the searches kept, the blossom matcher on the 2k-vertex graph of a
 // shot is most of what is left at d = 9; the kept tables take 28 bytes per
 // node per fired detector ever seen (720 detectors at d = 9: 14.5 MB).
+//
+// Then the matcher's indices in flat arrays and the boundary copies'
+// first pairs matched before its first stage, kept = 1, medians of three
+// (load average 10 to 16): 0.88, 10.7, 72.5 and 397 µs. Paired in one run
+// (each of 10^5 shots decoded by the matcher before and after, CPU time
+// per shot with the timer's own cost): 24.5 → 23.2, 125 → 119 and
+// 572 → 507 µs at the three p = 0.005 points, no change at p = 0.001. A
+// profile at d = 9 puts about half of the time in the matcher, spread over
+// the scans, the dual changes (each a pass over all 2k vertices) and the
+// per-stage resets of the k/2 stages left; a sixth in
+// reading the kept tables, one cache miss per pair of fired detectors.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

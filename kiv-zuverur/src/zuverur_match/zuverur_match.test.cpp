@@ -7,6 +7,8 @@
 #include <random>
 #include <utility>
 
+#include "zuverur_match/reference_matching.test.hpp"
+
 namespace kiv_zuverur::zuverur_match {
 namespace {
 
@@ -148,6 +150,19 @@ TEST(MaxWeightMatchingDeathTest, VertexBeyondTheGraphStops) {
   EXPECT_DEATH((void)max_weight_matching(3, edges), "internal: ");
 }
 
+// A starting edge must be tight at the starting duals (the greatest weight)
+// and leave the others' vertices alone: a lighter one, or two sharing a
+// vertex, would leave the duals infeasible.
+TEST(MaxWeightMatchingDeathTest, AStartThatIsNotTightStops) {
+  const std::vector<Edge> edges{{0, 1, 5}, {1, 2, 3}, {2, 3, 5}, {0, 2, 5}};
+  const std::vector<std::size_t> lighter{1}, sharing{0, 3}, beyond{4};
+  const std::vector<std::size_t> fine{0, 2};
+  EXPECT_EQ(max_weight_matching(4, edges, nullptr, fine), max_weight_matching(4, edges));
+  EXPECT_DEATH((void)max_weight_matching(4, edges, nullptr, lighter), "internal: ");
+  EXPECT_DEATH((void)max_weight_matching(4, edges, nullptr, sharing), "internal: ");
+  EXPECT_DEATH((void)max_weight_matching(4, edges, nullptr, beyond), "internal: ");
+}
+
 // Seeded random graphs of up to ten vertices, with parallel, zero and
 // negative edges, against the search over all matchings.
 TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
@@ -169,6 +184,51 @@ TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
     if (n < 2) edges.clear();
     const Matching m = max_weight_matching(n, edges);
     ASSERT_EQ(checked_score(n, edges, m), oracle(n, edges)) << "round " << round;
+  }
+}
+
+// Graphs shaped like a decoder's shot: k events with a path between some
+// pairs and a way out for most, each event's boundary copy, and every pair
+// of copies joined at the top weight; lengths from a narrow range so that
+// equal covers are common. The matcher must return the reference's very
+// matching, whichever of the equal ones that is, also when started from the
+// copy pairs (k+s, 2k-1-s) for s below k/2 that the decoder matches up
+// front; so must it on general graphs with few distinct weights.
+TEST(MaxWeightMatching, ReturnsTheReferenceMatchingTiesIncluded) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t k = 3 + random() % 24;
+    const std::int64_t spread = 1 + static_cast<std::int64_t>(random() % 6);
+    std::vector<Edge> edges;
+    std::vector<std::size_t> copies_first;
+    for (std::size_t i = 0; i < k; ++i) {
+      for (std::size_t j = i + 1; j < k; ++j) {
+        if (random() % 3 != 0) edges.push_back({i, j, 1 + static_cast<std::int64_t>(random() % spread)});
+      }
+      if (random() % 8 != 0) edges.push_back({i, k + i, 1 + static_cast<std::int64_t>(random() % spread)});
+      for (std::size_t j = i + 1; j < k; ++j) {
+        if (i + j == k - 1) copies_first.push_back(edges.size());
+        edges.push_back({k + i, k + j, 0});
+      }
+    }
+    std::int64_t most = 0;
+    for (const Edge& e : edges) most = std::max(most, e.weight);
+    for (Edge& e : edges) e.weight = (most + 1) - e.weight;
+    const Matching expected = reference::max_weight_matching(2 * k, edges);
+    ASSERT_EQ(max_weight_matching(2 * k, edges), expected) << "shot " << round;
+    ASSERT_EQ(max_weight_matching(2 * k, edges, nullptr, copies_first), expected) << "shot " << round;
+  }
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t n = 2 + random() % 40;
+    std::vector<Edge> edges(random() % (n * (n - 1) / 2 + 1));
+    for (Edge& e : edges) {
+      e.u = random() % n;
+      do {
+        e.v = random() % n;
+      } while (e.v == e.u);
+      e.weight = static_cast<std::int64_t>(random() % 4);
+    }
+    ASSERT_EQ(max_weight_matching(n, edges), reference::max_weight_matching(n, edges)) << "graph " << round;
   }
 }
 

@@ -723,6 +723,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     get taste() {
       return later?.taste ?? null;
     },
+    // The Workbench once it has been opened.
+    get workbench() {
+      return later?.workbench ?? null;
+    },
     // The versions pane once its module is in.
     get versions() {
       return later?.versions ?? null;

@@ -3,6 +3,7 @@
 // history and the study pane, and the course pane under the header. The frame loads this
 // module as it starts, so their places and the wiring between them stay out of the page's
 // first script; each pane's own module still loads when it first opens.
+import { element } from './dom.js';
 import { methodName } from './job-request.js';
 import { onOpen } from './on-open.js';
 import { currentLocale } from './texts/index.js';
@@ -23,6 +24,17 @@ export function sidePanes(frame) {
     build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
+  // What the Alternatives pane and the Workbench share: the draft, the model, the review,
+  // exploring on one's own, the feature switches and the study record's choice log.
+  const proposing = () => ({
+    draft: program,
+    model: () => assistant?.assistant() ?? null,
+    apply: (source, note, hand) => propose(source, hand, note),
+    paused: () => organicOn(),
+    features: { on: featureOn },
+    onChoice: (entry) => frame.studyLog()?.choice(entry),
+    text,
+  });
   // The Alternatives pane, with the taste store it teaches (on the base engine); its choices go
   // to the study record's log, and exploring on one's own keeps the model out of it.
   let taste = null;
@@ -31,21 +43,27 @@ export function sidePanes(frame) {
     load: () => Promise.all([import('./gallery-pane.js'), import('./taste.js'), foundPlace.open().catch(() => null)]),
     build: ([m, t, foundPane]) => {
       taste = t.tasteStore({ engine: base });
-      return (gallery = m.galleryPane({
-        engine,
-        draft: program,
-        model: () => assistant?.assistant() ?? null,
-        apply: (source, note, hand) => propose(source, hand, note),
-        check: checkRules,
-        found: foundPane,
-        taste,
-        paused: () => organicOn(),
-        features: { on: featureOn },
-        onChoice: (entry) => frame.studyLog()?.choice(entry),
-        text,
-      }));
+      return (gallery = m.galleryPane({ ...proposing(), engine, check: checkRules, found: foundPane, taste }));
     },
     text,
+  });
+  // The Workbench, folded, closed at first: its module loads when it is first opened (its
+  // words come first, for the fold's heading). It proposes through the review, takes the
+  // model from the assistant, the taste store from the gallery, and logs its choices.
+  let workbench = null;
+  const workbenchPlace = onOpen({
+    load: () => Promise.all([import('./workbench-pane.js'), galleryPlace.open().catch(() => null)]),
+    build: ([m]) =>
+      (workbench = m.workbenchPane({ ...proposing(), engine: base, save: saveFile, found, taste })),
+    text,
+  });
+  const workbenchHeading = element('h2', { id: 'vl-wb-h' });
+  const workbenchFold = element('details', { id: 'vl-wb', class: 'vl-pane vl-wb' }, element('summary', { class: 'vl-head' }, workbenchHeading));
+  import('./workbench.js').then(() => (workbenchHeading.textContent = text('workbench.title')), () => {});
+  workbenchFold.addEventListener('toggle', () => {
+    if (!workbenchFold.open || workbenchFold.childElementCount > 1) return;
+    workbenchFold.append(workbenchPlace.node);
+    workbenchPlace.open().catch(() => {});
   });
   // The assistant pane: its model client on this host, its context the program, the job
   // settings' request and the run shown; its engine the frame engine, never a provider.
@@ -176,7 +194,7 @@ export function sidePanes(frame) {
   return {
     places: {
       // Before the run pane, after the run pane's folds, and under the header.
-      first: [galleryPlace.node, foundPlace.node],
+      first: [galleryPlace.node, foundPlace.node, workbenchFold],
       later: [versionsPlace.node, assistantPlace.node, answersPlace.node, historyPlace.node, studyPlace.node],
       course: [coursePlace.node],
     },
@@ -188,6 +206,11 @@ export function sidePanes(frame) {
     historyPlace,
     versionsPlace,
     studyPlace,
+    workbenchPlace,
+    workbenchFold,
+    get workbench() {
+      return workbench;
+    },
     get found() {
       return found;
     },

@@ -891,6 +891,48 @@ async function studyOnTheEngine(base, at) {
   assert.deepEqual(free, [false, false]);
 }
 
+// The Workbench on the real engine: Start sends the specification to `discover_start`, whose
+// archive's reference e0 is drawn on the map; Search's calls of 25 evaluations go to the real
+// `discover_search`, and the map is drawn again from the archive it answers.
+async function workbenchOnTheEngine(base, at) {
+  const before = await inPage(base, at, 'return window.velmora.program();');
+  const idlePair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n';
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(idlePair)}); document.querySelector('#vl-wb').open = true; return true;`);
+  await awaitInPage(base, at, "document.querySelector('#vl-wb-start') !== null", 'true', 'the Workbench was built');
+  await inPage(base, at, "document.querySelector('#vl-wb-gates').value = 'h, cx, x'; document.querySelector('#vl-wb-start').click(); return true;");
+  const first = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('#vl-wb-map .vl-pt') !== null || document.querySelector('#vl-wb-stats.bad') !== null) && !document.querySelector('#vl-wb-start').disabled",
+    `{ points: [...document.querySelectorAll('#vl-wb-map .vl-pt')].map((p) => p.dataset.id), stats: document.querySelector('#vl-wb-stats').textContent,
+       log: document.querySelector('#vl-wb-log').textContent, evaluations: window.velmora.workbench.state().archive?.stats.evaluations }`,
+    'Start drew the archive',
+  );
+  assert.deepEqual(first.points, ['e0'], JSON.stringify(first));
+  assert.match(first.log, /^Started: the reference is e0, cost /, JSON.stringify(first));
+  await inPage(base, at, "window.firstMap = document.querySelector('#vl-wb-map'); return true;");
+  await inPage(base, at, "document.querySelector('#vl-wb-search').click(); return true;");
+  const searched = await awaitInPage(
+    base,
+    at,
+    "/The blind search: 100 edits judged|The search stopped/.test(document.querySelector('#vl-wb-log').textContent) && !document.querySelector('#vl-wb-start').disabled",
+    `(() => { const { archive, summary, log } = window.velmora.workbench.state();
+       return { log: log.find((line) => line.startsWith('The blind search') || line.startsWith('The search stopped')), evaluations: archive.stats.evaluations, cells: summary.cells.map((c) => c.id).sort(),
+                points: [...document.querySelectorAll('#vl-wb-map .vl-pt')].map((p) => p.dataset.id).sort(),
+                redrawn: document.querySelector('#vl-wb-map') !== window.firstMap,
+                stats: document.querySelector('#vl-wb-stats').textContent,
+                stored: JSON.parse(localStorage.getItem('kiv.velmora.workbench')).archive.stats.evaluations }; })()`,
+    'Search answered',
+  );
+  assert.match(searched.log, /^The blind search: 100 edits judged, \d+ kept\.$/, JSON.stringify(searched));
+  assert.ok(searched.evaluations > first.evaluations, JSON.stringify(searched));
+  assert.ok(searched.redrawn, JSON.stringify(searched));
+  assert.deepEqual(searched.points, searched.cells, JSON.stringify(searched));
+  assert.ok(searched.stats.startsWith(`${searched.evaluations} evaluated, `), JSON.stringify(searched));
+  assert.equal(searched.stored, searched.evaluations, JSON.stringify(searched));
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
+}
+
 async function firstStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -912,6 +954,7 @@ async function firstStart(base) {
   await aFreeRunOnAProvider(base, at);
   await convergenceOnTheEngine(base, at);
   await studyOnTheEngine(base, at);
+  await workbenchOnTheEngine(base, at);
   await firstLessonOnTheEngine(base, at);
   const rect = await command(base, 'GET', `${at}/window/rect`);
   assert.equal(rect.width, 1440);
@@ -1378,7 +1421,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -29,6 +29,21 @@ export function atlasScale(largest) {
   return { top, step, ticks };
 }
 
+// The grid lines of two scales, each tick labelled: the across labels centred at `labels`,
+// the up labels right-aligned at 28. x, y: a value's place on each scale.
+export function scaleGrid(across, up, x, y, { left, right, top, bottom, labels }) {
+  return [
+    ...across.ticks.flatMap((t) => [
+      svgElement('line', { class: 'vl-gridline', x1: x(t), x2: x(t), y1: top, y2: bottom }),
+      svgElement('text', { class: 'vl-tick', x: x(t), y: labels, 'text-anchor': 'middle' }, String(t)),
+    ]),
+    ...up.ticks.flatMap((t) => [
+      svgElement('line', { class: 'vl-gridline', x1: left, x2: right, y1: y(t), y2: y(t) }),
+      svgElement('text', { class: 'vl-tick', x: 28, y: y(t) + 3, 'text-anchor': 'end' }, String(t)),
+    ]),
+  ];
+}
+
 const measureOf = (m, key) => (typeof m?.[key] === 'number' ? m[key] : 0);
 
 // draft: the draft's measures ("two_qubit", "depth"); candidates: each with "measures" and
@@ -43,16 +58,7 @@ export function atlas(draft, candidates, onPoint = () => {}, text = pageText) {
   const at = (m) => ({ cx: x(measureOf(m, 'two_qubit')), cy: y(measureOf(m, 'depth')) });
   const words = (m) => ({ two_qubit: measureOf(m, 'two_qubit'), depth: measureOf(m, 'depth') });
 
-  const grid = [
-    ...across.ticks.flatMap((t) => [
-      svgElement('line', { class: 'vl-gridline', x1: x(t), x2: x(t), y1: TOP, y2: BOTTOM }),
-      svgElement('text', { class: 'vl-tick', x: x(t), y: 163, 'text-anchor': 'middle' }, String(t)),
-    ]),
-    ...up.ticks.flatMap((t) => [
-      svgElement('line', { class: 'vl-gridline', x1: LEFT, x2: RIGHT, y1: y(t), y2: y(t) }),
-      svgElement('text', { class: 'vl-tick', x: 28, y: y(t) + 3, 'text-anchor': 'end' }, String(t)),
-    ]),
-  ];
+  const grid = scaleGrid(across, up, x, y, { left: LEFT, right: RIGHT, top: TOP, bottom: BOTTOM, labels: 163 });
   const axes = [
     svgElement('text', { class: 'vl-axis', x: RIGHT, y: 174, 'text-anchor': 'end' }, text('gallery.axis_two_qubit')),
     svgElement('text', { class: 'vl-axis', x: 28, y: 10, 'text-anchor': 'start' }, text('gallery.axis_depth')),

@@ -7,7 +7,6 @@ import { element } from './dom.js';
 import { download } from './download.js';
 import { EXAMPLES, exampleRequest, exampleShows, exampleTitle } from './examples.js';
 import { awaitedClient } from './frame-engine.js';
-import { methodName } from './job-request.js';
 import { jobSettings } from './job-settings.js';
 import { onOpen } from './on-open.js';
 import { programPane } from './program-pane.js';
@@ -63,15 +62,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   let where = 'local';
   let serviceKey = null;
   let ownSigner = null;
-  // The Versions pane, once its module is in; a review it holds open blocks every replacement.
-  let versions = null;
-  let reviewOpen = () => versions?.busy() ?? false;
+  // The side column's later panes (side-panes.js), once their module is in; a review the
+  // Versions pane holds open blocks every replacement.
+  let later = null;
+  let reviewOpen = () => later?.versions?.busy() ?? false;
   let studyLog = null; // the study record, once the study pane's store is built
   // Exploring on one's own (the switch comes with the Versions pane's module; until then the
-  // stored choice), and the "Your own way" block under the version list.
-  let organic = null;
-  const organicOn = () => organic?.on() ?? readStored('kiv.velmora.organic') === true;
-  let convergence = null;
+  // stored choice).
+  const organicOn = () => later?.organic?.on() ?? readStored('kiv.velmora.organic') === true;
 
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const say = (sentence, cls = '') => {
@@ -89,7 +87,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     (m) =>
       (features = m.frameFlags(root, {
         predictBox: () => road?.predictInput,
-        stanceEnabled: (on) => assistant?.setStanceEnabled(on),
+        stanceEnabled: (on) => later?.assistant?.setStanceEnabled(on),
         redraw: () => circuit?.schedule(),
       })),
     () => {},
@@ -158,6 +156,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       say(text('frame.choose_first'), 'bad');
       return false;
     }
+    const versions = later?.versions;
     await versions?.record().catch(versions.failed);
     await change();
     await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
@@ -190,7 +189,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       return null;
     }
     try {
-      const pane = await versionsPlace.open();
+      const pane = await sideIn.then((s) => s.versionsPlace.open());
       const outcome = await pane.review(source, hand, note, options);
       if (outcome) {
         programView.shows(note ?? '');
@@ -240,7 +239,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     desktop,
     say,
     inputs: () => inputs?.values() ?? {},
-    onLint: (ok) => assistant?.linted(ok),
+    onLint: (ok) => later?.assistant?.linted(ok),
   });
   // The device-target picker in the job settings: its module loads as the frame starts; until
   // it is in, no target is chosen and its place holds the loading state.
@@ -403,41 +402,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       })),
     text,
   });
-  // The Found pane: what the engine finds worth a second look, each opened through the review.
-  let found = null;
-  const foundPlace = onOpen({
-    load: () => import('./found-pane.js'),
-    build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
-    text,
-  });
-  // The Alternatives pane, with the taste store it teaches (on the base engine); its choices go
-  // to the study record's log, and exploring on one's own keeps the model out of it.
-  let taste = null;
-  let gallery = null;
-  const galleryPlace = onOpen({
-    load: () => Promise.all([import('./gallery-pane.js'), import('./taste.js'), foundPlace.open().catch(() => null)]),
-    build: ([m, t, foundPane]) => {
-      taste = t.tasteStore({ engine: base });
-      return (gallery = m.galleryPane({
-        engine,
-        draft: program,
-        model: () => assistant?.assistant() ?? null,
-        apply: (source, note, hand) => propose(source, hand, note),
-        check: checkRules,
-        found: foundPane,
-        taste,
-        paused: () => organicOn(),
-        features: { on: featureOn },
-        onChoice: (entry) => studyLog?.choice(entry),
-        text,
-      }));
-    },
-    text,
-  });
   // The run history, shared by the run pane and the history pane, opened with the first of them.
   let historyStore = null;
   const runHistory = () => (historyStore ??= import('./run-history.js').then((m) => m.createRunHistory()));
-  let historyView = null;
   // The run and result pane; its Run, Cancel, Later and predict-first controls take the place
   // of a Run button that waits, disabled, in the header until the pane's module is in.
   let road = null;
@@ -457,14 +424,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         desktop,
         say,
         history,
-        drawHistory: () => historyView?.draw(),
+        drawHistory: () => later?.historyView?.draw(),
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
-        attest: () => versions?.attest(),
-        checkJob: (job) => versions.checkJob(job),
-        handWord: (kind) => versions?.handWord(kind) ?? String(kind),
-        offerHint: () => assistant?.offerHint(),
+        attest: () => later?.versions?.attest(),
+        checkJob: (job) => later.versions.checkJob(job),
+        handWord: (kind) => later?.versions?.handWord(kind) ?? String(kind),
+        offerHint: () => later?.assistant?.offerHint(),
         ranRun: () => views.critique?.ran(),
         prediction: {
           form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
@@ -496,123 +463,44 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       }),
     );
   });
-  // The assistant pane: its model client on this host, its context the program, the job
-  // settings' request and the run shown; its engine the frame engine, never a provider.
-  let assistant = null;
-  const assistantPlace = onOpen({
-    load: () => import('./assistant-pane.js'),
-    build: (m) =>
-      (assistant = m.assistantPane({
-        engine,
-        desktop,
-        context: () => ({ qasm: program(), job: settings.request(), last: road?.shown()?.job ?? null }),
-        saveFile,
-        say,
-        propose: (source, hand, note) => propose(source, hand, note),
-        failedRuns: () => road?.failedRuns() ?? 0,
-        features: { on: featureOn, held: (name) => features?.held(name) ?? false },
-        organic: organicOn,
-        rules: rulesBrief,
-        root,
-        text,
-      })),
-    text,
-  });
-  // The course pane, across the page under the header, hidden until its button in the header
-  // opens it; it works on whole programs, so it takes the base engine. The assistant's hint is
-  // the first answer of one question to the assistant pane's assistant.
-  let course = null;
-  const firstAnswer = async (prompt) => {
-    let first = null;
-    await assistant.assistant().ask(prompt, (event) => {
-      if (event.type === 'answer') first ??= { text: event.text, proposals: event.proposals ?? [] };
+  // Found, the gallery, the Versions, assistant, answers, history and study panes and the
+  // course: their places come in a module of their own, which the page loads as it starts.
+  const sideMarks = { first: document.createComment('side panes'), later: document.createComment('later panes'), course: document.createComment('course') };
+  const sideIn = import('./side-panes.js').then((m) => {
+    later = m.sidePanes({
+      engine,
+      base,
+      desktop,
+      root,
+      program,
+      setProgram,
+      inputs: () => inputs?.values() ?? {},
+      editor: () => editor,
+      programView,
+      settings,
+      road: () => road,
+      roadPlace,
+      runHistory,
+      replaceWithOrigin,
+      saveFile,
+      say,
+      propose,
+      checkRules,
+      rulesBrief,
+      locks,
+      rules: () => rules,
+      featureOn,
+      features: () => features,
+      featuresIn,
+      studyIn,
+      studyLog: () => studyLog,
+      organicOn,
+      text,
     });
-    return first ?? { text: '', proposals: [] };
-  };
-  const coursePlace = onOpen({
-    load: () => import('./course-pane.js'),
-    build: (m) => {
-      course = m.coursePane({
-        engine: base,
-        program,
-        load: m.starterLoader({ replaceWithOrigin, setProgram, shows: programView.shows, text }),
-        ask: { available: () => assistant?.connected() ?? false, hint: firstAnswer },
-        status: say,
-        text,
-      });
-      settings.examples.after(course.button);
-      return course;
-    },
-    text,
+    for (const [key, mark] of Object.entries(sideMarks)) mark.replaceWith(...later.places[key]);
+    return later;
   });
-  // The answer views, sharing the assistant's model client and correctness record.
-  const answersPlace = onOpen({
-    load: () => Promise.all([import('./answer-views.js'), assistantPlace.open().catch(() => null)]),
-    build: ([m, pane]) => m.answersPane({ engine, model: () => pane?.client(), program, record: pane?.record, saveFile, text }),
-    text,
-  });
-  const historyPlace = onOpen({
-    load: () => Promise.all([import('./history-pane.js'), import('./result-format.js'), runHistory()]),
-    build: ([m, format, history]) =>
-      (historyView = m.historyPane({
-        history,
-        text,
-        locale: currentLocale(),
-        methodName: (method) => methodName(method, text),
-        whereWords: (w) => format.whereWords(w, text),
-        frame: { replaceWithOrigin, fill: (request) => settings.fill(request), show: (shown) => roadPlace.open().then((pane) => pane.show(shown)), say },
-      })),
-    text,
-  });
-
-  const versionsPlace = onOpen({
-    load: () => Promise.all([import('./versions-pane.js'), import('./converge.js')]),
-    build: ([m, own]) => {
-      organic = own.organicSwitch();
-      versions = m.versionsPane({
-        engine,
-        program,
-        setProgram,
-        inputs: () => inputs?.values() ?? {},
-        lock: (on) => {
-          editor.setReadOnly(on);
-          programView.editorHost.classList.toggle('vl-locked', on);
-        },
-        reviewHost: programView.review,
-        onHands: (blame) => editor.showHands(blame),
-        save: saveFile,
-        status: say,
-        rules: locks,
-        taken: () => rules?.setRegion(null),
-        editNote: () => (organicOn() ? own.ORGANIC_NOTE : null),
-        onRender: () => convergence?.show(),
-        text,
-      });
-      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs: () => inputs?.values() ?? {}, organic, text });
-      versions.node.append(convergence.node);
-      return versions;
-    },
-    text,
-  });
-  // The study pane, with the feature list at its foot.
-  let study = null;
-  const studyPlace = onOpen({
-    load: () => Promise.all([import('./study-pane.js'), import('./feature-flags.js'), studyIn, featuresIn, versionsPlace.open().catch(() => null)]),
-    build: ([m, flagsModule]) =>
-      (study = m.studyPane({
-        engine: base,
-        log: studyLog,
-        flags: features,
-        history: () => versions?.history() ?? null,
-        inputs: () => inputs?.values() ?? {},
-        signer: () => engine.signer(),
-        save: saveFile,
-        organic,
-        featuresView: flagsModule.featuresView(features, { text }).node,
-        text,
-      })),
-    text,
-  });
+  const sideOpen = (name) => sideIn.then((s) => s[name].open());
 
   // The where-to-run segments.
   const segments = {
@@ -654,15 +542,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     { class: 'vl-side' },
     circuitPlace.node,
     debugPlace.node,
-    galleryPlace.node,
-    foundPlace.node,
+    sideMarks.first,
     roadPlace.node,
     foldsMark,
-    versionsPlace.node,
-    assistantPlace.node,
-    answersPlace.node,
-    historyPlace.node,
-    studyPlace.node,
+    sideMarks.later,
   );
   const grid = element('div', { class: 'vl-grid' }, programView.node, side);
   const signer = element('p', { id: 'vl-signer', class: 'vl-signer' });
@@ -674,7 +557,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     machineAssisted() ? element('p', { class: 'vl-note', text: text('frame.machine_assisted') }) : null,
   );
   root.classList.add('vl');
-  root.replaceChildren(header, coursePlace.node, grid, footer);
+  root.replaceChildren(header, sideMarks.course, grid, footer);
   // On the desktop, the update banner asks once, a while after start, and goes first.
   if (desktop) {
     setTimeout(() => {
@@ -703,7 +586,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       inputs?.sync(program());
       clearTimeout(draftTimer);
       draftTimer = setTimeout(keepDraft, DRAFT_DELAY_MS);
-      versions?.edited();
+      later?.versions?.edited();
       // Before the circuit pane is in, its first drawing takes the text as it is then.
       circuit?.schedule();
     },
@@ -716,14 +599,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   programView.shows(start.shows);
   // 11: the history begins with the hand of the first text.
   const origin = (name) => ({ kind: 'origin', name });
-  const begun = versionsPlace
-    .open()
+  const begun = sideOpen('versionsPlace')
     .then((pane) =>
       start.from === 'draft'
         ? pane.begin(origin('the draft kept here'), { kind: 'person' })
         : pane.begin(origin(start.from === 'link' ? 'a link' : `the example ${exampleTitle(start.example, text)}`)),
     )
-    .catch((failure) => (versions ? versions.failed(failure) : say(messageOf(failure), 'bad')));
+    .catch((failure) => (later?.versions ? later.versions.failed(failure) : say(messageOf(failure), 'bad')));
   scope.document?.addEventListener('visibilitychange', () => {
     if (scope.document.visibilityState === 'hidden') keepDraft();
   });
@@ -733,14 +615,13 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const inputsShown = inputsPlace.open().catch(() => {});
   const deviceShown = devicePlace.open().catch(() => {});
   const roadShown = roadPlace.open().catch(() => {});
-  const assistantShown = Promise.all([assistantPlace.open(), answersPlace.open()])
+  const assistantShown = Promise.all([sideOpen('assistantPlace'), sideOpen('answersPlace')])
     .then(() => features?.follow())
     .catch(() => {});
-  const sideShown = Promise.all([rulesPlace.open(), foundPlace.open(), galleryPlace.open()]).catch(() => {});
-  const courseShown = coursePlace.open().catch(() => {});
-  const studyShown = studyPlace.open().catch(() => {});
-  const historyShown = historyPlace
-    .open()
+  const sideShown = Promise.all([rulesPlace.open(), sideOpen('foundPlace'), sideOpen('galleryPlace')]).catch(() => {});
+  const courseShown = sideOpen('coursePlace').catch(() => {});
+  const studyShown = sideOpen('studyPlace').catch(() => {});
+  const historyShown = sideOpen('historyPlace')
     .then((pane) => pane.draw())
     .catch(() => {});
 
@@ -833,22 +714,26 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       return rules;
     },
     get found() {
-      return found;
+      return later?.found ?? null;
     },
     // The Alternatives pane and the taste store once their modules are in.
     get gallery() {
-      return gallery;
+      return later?.gallery ?? null;
     },
     get taste() {
-      return taste;
+      return later?.taste ?? null;
+    },
+    // The Workbench once it has been opened.
+    get workbench() {
+      return later?.workbench ?? null;
     },
     // The versions pane once its module is in.
     get versions() {
-      return versions;
+      return later?.versions ?? null;
     },
     // The study pane and its record; whether the person explores on their own.
     get study() {
-      return study;
+      return later?.study ?? null;
     },
     get studyLog() {
       return studyLog;
@@ -858,11 +743,11 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     rulesBrief,
     // The assistant pane once its module has built it.
     get assistant() {
-      return assistant;
+      return later?.assistant ?? null;
     },
     // The course pane once its module has built it.
     get course() {
-      return course;
+      return later?.course ?? null;
     },
     ready: Promise.all([signed, described, drawn, inputsShown, deviceShown, roadShown, assistantShown, historyShown, sideShown, begun, hardwareIn, courseShown, studyShown, foldsIn]),
     reviewGuard: (open) => (reviewOpen = open),

@@ -29,6 +29,7 @@ import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import enVersions from './en/versions.js';
 import enVisualEdit from './en/visual_edit.js';
+import enWorkbench from './en/workbench.js';
 import zhPage from './zh-CN/index.js';
 import zhAnswerViews from './zh-CN/answer_views.js';
 import zhCompileView from './zh-CN/compile_view.js';
@@ -55,6 +56,7 @@ import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 import zhVersions from './zh-CN/versions.js';
 import zhVisualEdit from './zh-CN/visual_edit.js';
+import zhWorkbench from './zh-CN/workbench.js';
 
 export const AREA_TABLES = {
   en: {
@@ -85,6 +87,7 @@ export const AREA_TABLES = {
     verdict_view: enVerdictView,
     versions: enVersions,
     visual_edit: enVisualEdit,
+    workbench: enWorkbench,
   },
   'zh-CN': {
     ...zhPage,
@@ -113,6 +116,7 @@ export const AREA_TABLES = {
     verdict_view: zhVerdictView,
     versions: zhVersions,
     visual_edit: zhVisualEdit,
+    workbench: zhWorkbench,
   },
 };
 

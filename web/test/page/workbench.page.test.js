@@ -1,0 +1,294 @@
+// The Workbench in the framed page, on the engine's own answers to the discovery commands (a
+// started archive, a kept submission, a duplicate, an aberration, one search call, an entry's
+// novelty, the archive taken up again) and the model's generators from the stand-in model
+// server as the desktop's `chat` command carries them: the fold loading the pane when first
+// opened, the form's refusals, Start drawing the reference, an entry shown and opened through
+// the review, the outcomes logged, a rule loosened, Search's four calls and their seeds, Ask,
+// the archive taken up again after a restart, and Download.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, relay } from '../harness/index.js';
+import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
+import { noveltyPhrase } from '../../src/interface/novelty.js';
+import { costWords, statsLine } from '../../src/interface/workbench.js';
+import { pageSession } from './session.js';
+
+let session;
+const servers = [];
+before(async () => {
+  session = await pageSession();
+});
+after(async () => {
+  await Promise.all(servers.map((s) => s.close()));
+  await session.close();
+});
+
+const started = engineCall('discover_start_workbench');
+const SPEC = JSON.parse(started.args.spec);
+const REFERENCE = SPEC.reference;
+const START = started.answer;
+const SHORT = engineCall('discover_submit_workbench_kept').args.source;
+const ABERRANT = engineCall('discover_submit_workbench_aberration').args.source;
+const SEARCH = engineAnswer('discover_search_workbench');
+
+const ENGINE_CASES = engineCases(
+  'discover_start_workbench',
+  'discover_submit_workbench_kept',
+  'discover_submit_workbench_duplicate',
+  'discover_submit_workbench_aberration',
+  'discover_submit_workbench_model',
+  'discover_novelty_workbench',
+  'discover_search_workbench_resume',
+);
+const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
+
+// The search stand-in: the engine's answer to the first search call, its archive's counters
+// moved on from the archive sent (25 evaluations and one duplicate more), so that every call
+// of a press is answered and each seed can be told apart; the resume call goes to the engine's
+// own answer.
+function searchStandIn(command, args) {
+  if (Number(args.evaluations) === 0) return JSON.stringify(engineAnswer('discover_search_workbench_resume'));
+  const sent = JSON.parse(args.archive);
+  const answer = structuredClone(SEARCH);
+  answer.archive.stats.evaluations = sent.stats.evaluations + 25;
+  answer.archive.stats.duplicates = sent.stats.duplicates + 1;
+  return JSON.stringify(answer);
+}
+
+async function chatServer(script) {
+  const server = await startChatServer({ script });
+  servers.push(server);
+  return server;
+}
+
+// The framed page on the engine's answers, its program `program`, the Workbench opened.
+async function openWorkbench({ program = REFERENCE, chat = null, keep = {} } = {}) {
+  const server = await session.server();
+  const stored = {
+    ...(chat ? { 'kiv.velmora.assistant': JSON.stringify({ endpoint: chat.address, model: '', stance: 'write', initiative: 'asked' }) } : {}),
+    ...keep,
+  };
+  const opened = await session.open(server, {
+    frame: true,
+    bridge: {
+      ...desktopBridge(),
+      ...ENGINE_CASES,
+      ...MODEL_BRIDGE,
+      discover_search: relay('searchStandIn'),
+      save_program: { path: '/home/p/Documents/workbench.json' },
+    },
+    before: [`for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v);`],
+  });
+  const { page } = opened;
+  await page.exposeFunction('modelProxy', modelProxy);
+  await page.exposeFunction('searchStandIn', searchStandIn);
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  await page.evaluate((s) => window.velmora.setProgram(s), program);
+  await page.click('#vl-wb > summary');
+  await page.waitForSelector('#vl-wb-start');
+  return opened;
+}
+
+const calls = async (page, command) => (await bridgeCalls(page)).filter((c) => c.command === command).map((c) => c.args);
+const logLines = (page) => page.$$eval('#vl-wb-log > li', (els) => els.map((e) => [e.firstChild.textContent, e.className]));
+const idle = (page) => page.waitForFunction(() => !document.querySelector('#vl-wb-start').disabled);
+async function start(page, gates = 'h, cx, x') {
+  await page.evaluate(() => (document.querySelector('#vl-wb-spec').open = true));
+  await page.fill('#vl-wb-gates', gates);
+  await page.click('#vl-wb-start');
+  await page.waitForSelector('#vl-wb-map');
+  await idle(page);
+}
+async function press(page, id) {
+  await page.click(id);
+  await idle(page);
+}
+
+test('the fold loads the pane when first opened; the form refuses sizes and weights before anything is sent', async () => {
+  const server = await session.server();
+  const closed = await session.open(server, { frame: true, bridge: desktopBridge() });
+  await closed.page.waitForFunction(() => window.velmora !== undefined);
+  await closed.page.evaluate(() => window.velmora.ready);
+  assert.equal(await closed.page.textContent('#vl-wb > summary'), 'Workbench');
+  assert.equal(await closed.page.$('#vl-wb-body'), null, 'nothing of the pane before it is opened');
+  assert.equal(await closed.page.evaluate(() => window.velmora.workbench), null);
+
+  const { page, errors } = await openWorkbench({ program: 'OPENQASM 3.0;\ninput uint n;\ninput uint m;\nqubit[n] q;\n' });
+  assert.deepEqual(
+    await page.evaluate(() => ['#vl-wb-task', '#vl-wb-sizes', '#vl-wb-gates', '#vl-wb-conn', '#vl-wb-x', '#vl-wb-y'].map((s) => document.querySelector(s).value)),
+    ['prepares', 'n = 3, 5, 8', 'h, cx', 'all', 'two_qubit', 'depth'],
+  );
+  assert.equal(await page.isHidden('#vl-wb-search'), true, 'without an archive only Start');
+  await page.fill('#vl-wb-sizes', '3, 5');
+  await page.click('#vl-wb-start');
+  assert.equal(await page.textContent('#vl-wb-stats'), 'name each input: n = 3, 5; m = 3, 5');
+  await page.fill('#vl-wb-sizes', 'n = 3; m = 1');
+  for (const m of ['depth', 'two_qubit', 't_count', 'gates']) await page.fill(`#vl-wb-w-${m}`, '0');
+  await page.click('#vl-wb-start');
+  assert.equal(await page.textContent('#vl-wb-stats'), 'give a weight above 0 to at least one measure of the cost');
+  assert.deepEqual(await calls(page, 'discover_start'), []);
+
+  // One input: "5, 3, 5" is read as the sizes 3 and 5; the engine's refusal is shown capitalised.
+  await page.evaluate(() => window.velmora.setProgram('OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\n'));
+  await page.fill('#vl-wb-sizes', '5, 3, 5');
+  await page.fill('#vl-wb-w-gates', '1');
+  await page.click('#vl-wb-start');
+  await idle(page);
+  const [sent] = await calls(page, 'discover_start');
+  assert.deepEqual(JSON.parse(sent.spec).inputs, { n: [3, 5] });
+  assert.deepEqual(JSON.parse(sent.spec).cost, { gates: 1 });
+  assert.match(await page.textContent('#vl-wb-stats'), /^The stand-in has no answer to discover_start/);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await policyViolations(page), []);
+});
+
+test('Start draws the reference; an entry is shown with its novelty; a kept submission is logged and put up for review with the choice logged', async () => {
+  const { page, errors } = await openWorkbench();
+  await start(page);
+  const [sent] = await calls(page, 'discover_start');
+  assert.deepEqual(JSON.parse(sent.spec), SPEC);
+  assert.equal(await page.textContent('#vl-wb-stats'), statsLine(START.summary));
+  assert.deepEqual(await page.$$eval('#vl-wb-map .vl-pt', (els) => els.map((e) => [e.dataset.id, e.getAttribute('class')])), [['e0', 'vl-pt vl-wb-ref']]);
+  assert.equal(await page.getAttribute('#vl-wb-map', 'aria-label'), 'The archive: 1 cells by two-qubit gates and depth');
+  assert.deepEqual(await logLines(page), [[`Started: the reference is e0, cost ${costWords(START.summary.reference.cost)}.`, '']]);
+  assert.equal(await page.evaluate(() => document.querySelector('#vl-wb-spec').open), false, 'the specification folds');
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.workbench'))), { spec: SPEC, archive: START.archive });
+
+  // The reference shown: its head, its badge, its novelty as the engine words it.
+  await page.click('#vl-wb-map .vl-pt[data-id="e0"]');
+  const [e0] = START.archive.entries;
+  assert.match(await page.textContent('#vl-wb-entry'), new RegExp(`^e0 · cost ${costWords(e0.cost)} · two-qubit gates ${e0.axes[0]}, depth ${e0.axes[1]} checked by ${e0.strength}, sealed`));
+  const phrase = noveltyPhrase(engineAnswer('discover_novelty_workbench'), { verified: true });
+  await page.waitForFunction(() => document.querySelector('#vl-wb-novelty .vl-novelty') !== null);
+  assert.equal(await page.textContent('#vl-wb-novelty .vl-novelty'), phrase.text);
+  assert.equal(await page.getAttribute('#vl-wb-map .vl-pt[data-id="e0"]', 'class'), 'vl-pt vl-wb-ref vl-sel');
+
+  // The editor's shorter program: kept, cheaper than the reference.
+  await page.evaluate((s) => window.velmora.setProgram(s), SHORT);
+  await press(page, '#vl-wb-submit');
+  const kept = engineAnswer('discover_submit_workbench_kept');
+  assert.equal(kept.outcome.kept, 'e1');
+  assert.deepEqual((await logLines(page))[0], [`Your program: kept as e1, cheaper than every generator before it (cost ${costWords(kept.outcome.evaluation.cost)})`, 'ok']);
+  assert.deepEqual(await page.$$eval('#vl-wb-map .vl-pt', (els) => els.map((e) => e.dataset.id)), ['e0', 'e1'], 'the best drawn last');
+  assert.equal(await page.getAttribute('#vl-wb-map .vl-pt[data-id="e1"]', 'class'), 'vl-pt vl-wb-best');
+
+  // Opening e1: the choice among two kept, e1 the cheapest; the review opens with the note.
+  await page.evaluate(() => {
+    window.choices = [];
+    window.velmora.studyLog.choice = (entry) => window.choices.push(entry);
+  });
+  await page.evaluate((s) => window.velmora.setProgram(s), REFERENCE);
+  await page.click('#vl-wb-map .vl-pt[data-id="e1"]');
+  await page.click('#vl-wb-open');
+  await page.waitForFunction(() => window.choices.length > 0);
+  // The review asks the history for the changes from the editor's text to the entry's.
+  await page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'history' && c.args.name === 'changes'));
+  const asked = (await calls(page, 'history')).filter((a) => a.name === 'changes').map((a) => JSON.parse(a.args));
+  assert.deepEqual(asked, [{ base: REFERENCE, proposed: SHORT }]);
+  assert.deepEqual(await page.evaluate(() => window.choices), [{ kind: 'workbench', k: 2, picked: 0, best: 0 }]);
+  assert.deepEqual(errors, []);
+});
+
+test('a duplicate and an aberration logged; the rule loosened in the form and the find sent to Found', async () => {
+  const { page, errors } = await openWorkbench();
+  await start(page);
+  await press(page, '#vl-wb-submit');
+  assert.equal(engineAnswer('discover_submit_workbench_duplicate').outcome.duplicate, true);
+  assert.deepEqual((await logLines(page))[0], ['Your program: seen before, not evaluated again', 'bad']);
+  const [submitted] = await calls(page, 'discover_submit');
+  assert.deepEqual([submitted.parent, submitted.proposer, submitted.note], [null, 'person', null]);
+
+  // Start again clears the log; the aberrant program breaks the gate rule alone.
+  await start(page);
+  assert.equal((await logLines(page)).length, 1);
+  await page.evaluate((s) => window.velmora.setProgram(s), ABERRANT);
+  await press(page, '#vl-wb-submit');
+  const { aberration } = engineAnswer('discover_submit_workbench_aberration').outcome.evaluation;
+  assert.deepEqual(aberration.broke, { kind: 'gates', gate: 'z' });
+  const [line] = await logLines(page);
+  assert.equal(line[1], 'find');
+  assert.match(line[0], new RegExp(`^Your program: an aberration\\. It breaks only one rule \\(.+\\); without it, it would be verified \\(${aberration.strength}\\) at cost ${costWords(aberration.cost)}, two-qubit gates ${aberration.axes[0]}, depth ${aberration.axes[1]}\\. The rule may be worth revising\\. $`));
+  await page.waitForFunction(() => document.querySelector('#vl-found .vl-found-item') !== null);
+  assert.match(await page.textContent('#vl-found .vl-found-item'), /Your program: it uses z/);
+  await page.click('#vl-wb-log .vl-wb-try');
+  assert.equal(await page.inputValue('#vl-wb-gates'), 'h, cx, x, z');
+  assert.equal(await page.textContent('#vl-wb-stats'), 'The specification now allows z. This archive was built under the old rule; start a new one to search under the new.');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'vl-wb-start');
+
+  // With the feature "novelty" off, no aberration is pointed out and nothing goes to Found.
+  await page.evaluate(() => window.velmora.features.set('novelty', false));
+  await page.evaluate((s) => window.velmora.setProgram(s), REFERENCE);
+  await start(page);
+  await page.evaluate((s) => window.velmora.setProgram(s), ABERRANT);
+  await press(page, '#vl-wb-submit');
+  assert.deepEqual(await logLines(page), [[ 'Your program: not verified: ' + (engineAnswer('discover_submit_workbench_aberration').outcome.evaluation.failure ?? 'it did not read'), 'bad'], [`Started: the reference is e0, cost ${costWords(START.summary.reference.cost)}.`, '']]);
+  assert.equal(await page.$$eval('#vl-found .vl-found-item', (els) => els.length), 1);
+  assert.deepEqual(errors, []);
+});
+
+test('Search ×100: four calls of 25 evaluations, each seeded from the archive the call before left', async () => {
+  const { page, errors } = await openWorkbench();
+  await start(page);
+  await press(page, '#vl-wb-search');
+  const searched = await calls(page, 'discover_search');
+  assert.deepEqual(searched.map((a) => [a.seed, a.evaluations]), [[2, 25], [28, 25], [54, 25], [80, 25]]);
+  assert.deepEqual(JSON.parse(searched[0].archive), START.archive);
+  const kept = SEARCH.summary.stats.kept - START.summary.stats.kept;
+  assert.ok((await logLines(page)).some(([words]) => words === `The blind search: 100 edits judged, ${kept} kept.`));
+  assert.equal(await page.$$eval('#vl-wb-map .vl-pt', (els) => els.length), SEARCH.summary.cells.length);
+  assert.deepEqual(errors, []);
+});
+
+test('Ask the model ×3: an answer without a program, then one whose generator is judged; exploring on one’s own and no model say so', async () => {
+  const ideas = `Idea: drop the idle pair\n\`\`\`qasm\n${SHORT}\`\`\``;
+  const chat = await chatServer([finalAnswer('I would rather not write code today.'), finalAnswer(ideas)]);
+  const { page, errors } = await openWorkbench({ chat });
+  await start(page);
+  await press(page, '#vl-wb-ask');
+  assert.deepEqual((await logLines(page))[0], ['Ask the model needs one: connect it under “Model…” in the Assistant.', 'bad']);
+  await page.evaluate(() => window.velmora.assistant.connect());
+  await press(page, '#vl-wb-ask');
+  assert.deepEqual((await logLines(page))[0], ['The model wrote no generator in a ```qasm block.', 'bad']);
+  await press(page, '#vl-wb-ask');
+  const model = engineAnswer('discover_submit_workbench_model');
+  assert.deepEqual((await logLines(page))[0], [`drop the idle pair: kept as e1, cheaper than every generator before it (cost ${costWords(model.outcome.evaluation.cost)})`, 'ok']);
+  const [, asked] = chat.chats();
+  assert.match(asked.messages.at(-1).content, /^Write 3 generators that meet this specification/);
+  assert.ok(asked.messages.at(-1).content.includes(REFERENCE.trim()), 'the cheapest kept entry is shown');
+
+
+  // Exploring on one's own, the model waits, even connected.
+  const own = await openWorkbench({ chat, keep: { 'kiv.velmora.organic': '1' } });
+  await own.page.evaluate(() => window.velmora.assistant.connect());
+  await start(own.page);
+  await press(own.page, '#vl-wb-ask');
+  assert.deepEqual((await logLines(own.page))[0], ['You are exploring on your own: the model waits until you end that under Versions.', 'bad']);
+  assert.equal(chat.chats().length, 2);
+  assert.deepEqual(own.errors, []);
+  assert.deepEqual(errors, []);
+});
+
+test('the archive kept on the device is taken up again after a restart, and Download saves it with its specification', async () => {
+  const keep = { 'kiv.velmora.workbench': JSON.stringify({ spec: SPEC, archive: START.archive }) };
+  const { page, errors } = await openWorkbench({ keep });
+  await page.waitForSelector('#vl-wb-map');
+  const [resumed] = await calls(page, 'discover_search');
+  assert.deepEqual([resumed.seed, resumed.evaluations], [1, 0]);
+  const answer = engineAnswer('discover_search_workbench_resume');
+  assert.deepEqual(await logLines(page), [[`Taken up again: ${answer.summary.stats.evaluations} evaluated so far.`, '']]);
+  assert.equal(await page.inputValue('#vl-wb-gates'), 'h, cx, x');
+  assert.equal(await page.inputValue('#vl-wb-sizes'), '');
+  assert.equal(await page.inputValue('#vl-wb-w-t_count'), '0');
+  assert.equal(await page.evaluate(() => document.querySelector('#vl-wb-spec').open), false);
+
+  await page.click('#vl-wb-download');
+  await page.waitForFunction(() => document.querySelector('#vl-wb-log > li.ok') !== null);
+  const stem = `workbench-${answer.archive.spec.slice(0, 8)}-${answer.archive.stats.evaluations}`;
+  const saved = await calls(page, 'save_program');
+  assert.deepEqual(saved.map((s) => s.name), [`${stem}.json`, `${stem}.archive.json`]);
+  assert.deepEqual(JSON.parse(saved[0].text), SPEC);
+  assert.equal(saved[1].text, `${JSON.stringify(answer.archive, null, 2)}\n`);
+  assert.deepEqual((await logLines(page))[0], [`Saved /home/p/Documents/workbench.json and its archive; kiv-quantum discover verify ${stem}.json checks every seal.`, 'ok']);
+  assert.deepEqual(errors, []);
+});

@@ -9,9 +9,8 @@
 // the Pauli frames, also 100,000 shots against 1,000.
 //
 // Measured on a shared 8-processor machine under load: noiseless, 1,000 shots
-// 0.34 s of processor time and 34 MiB, 100,000 shots 0.87 s (2.6 times) and
-// 63 MiB; noisy, 0.39 s and 63 MiB against 3.28 s and 128 MiB (measured
-// before the parent stopped holding every request at once).
+// 0.26 to 0.34 s of processor time and 34 MiB, 100,000 shots 0.87 to 1.00 s
+// and 63 MiB; noisy, 0.50 s and 60 MiB against 4.1 s and 105 MiB.
 #include <benchmark/benchmark.h>
 
 #include <string>

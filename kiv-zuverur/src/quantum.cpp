@@ -1,5 +1,7 @@
 #include "quantum.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "domain_tags.hpp"
+#include "large_pages.hpp"
 #include "pool.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
@@ -105,19 +108,20 @@ u64 deposit(u64 ordinal, u64 mask) {
   return out;
 }
 
-// Calls f(a, b) for the pairs first … first + count − 1.
-template <class F>
-void pairs_in(Amplitude* amps, const Pairs& p, u64 first, u64 count, F f) {
+// Calls f(a, b) for the pairs first … first + count − 1; where pairs lie
+// side by side (no controls), runs of them go to run(a, b, length) instead,
+// which must do to each pair what f does.
+template <class F, class R>
+void pairs_in(Amplitude* amps, const Pairs& p, u64 first, u64 count, F f, R run) {
   if (count == 0) return;
   if (p.controls == 0) {
     // Runs of consecutive lower indices, one per block of 2^target pairs.
     for (u64 ord = first, end = first + count; ord < end;) {
       const u64 low = ord & (p.step - 1);
-      const u64 run = std::min(p.step - low, end - ord);
+      const u64 length = std::min(p.step - low, end - ord);
       Amplitude* a = amps + (((ord - low) << 1) | low);
-      Amplitude* b = a + p.step;
-      for (u64 i = 0; i < run; ++i) f(a[i], b[i]);
-      ord += run;
+      run(a, a + p.step, length);
+      ord += length;
     }
     return;
   }
@@ -130,25 +134,40 @@ void pairs_in(Amplitude* amps, const Pairs& p, u64 first, u64 count, F f) {
   }
 }
 
+// The run kernel that calls f pair by pair.
+template <class F>
+auto pair_by_pair(F f) {
+  return [f](Amplitude* a, Amplitude* b, u64 length) {
+    for (u64 i = 0; i < length; ++i) f(a[i], b[i]);
+  };
+}
+
 // Pairs handed to one worker at a time; a gate with fewer than two such
 // shares runs on the calling thread alone.
 constexpr u64 kPairShare = u64{1} << 13;
 
-// Calls f(a, b) for every pair of the gate, spread over the pool's threads.
-// Pairs are disjoint and each is updated on its own, so any division of them
-// gives the same amplitudes.
-template <class F>
-void for_each_pair(Amplitude* amps, unsigned n_qubits, unsigned target, u64 controls, const pool::Pool& pool, F f) {
+// Calls f(a, b) for every pair of the gate, spread over the pool's threads,
+// runs of pairs side by side through `run` (see `pairs_in`). Pairs are
+// disjoint and each is updated on its own, so any division of them gives
+// the same amplitudes.
+template <class F, class R>
+void for_each_pair(Amplitude* amps, unsigned n_qubits, unsigned target, u64 controls, const pool::Pool& pool, F f,
+                   R run) {
   const Pairs p = pairs_of(n_qubits, target, controls);
   const u64 shares = (p.count + kPairShare - 1) / kPairShare;
   if (shares < 2 || pool.threads < 2) {
-    pairs_in(amps, p, 0, p.count, f);
+    pairs_in(amps, p, 0, p.count, f, run);
     return;
   }
   pool.each(static_cast<std::size_t>(shares), [&](std::size_t j) {
     const u64 first = static_cast<u64>(j) * kPairShare;
-    pairs_in(amps, p, first, std::min(kPairShare, p.count - first), f);
+    pairs_in(amps, p, first, std::min(kPairShare, p.count - first), f, run);
   });
+}
+
+template <class F>
+void for_each_pair(Amplitude* amps, unsigned n_qubits, unsigned target, u64 controls, const pool::Pool& pool, F f) {
+  for_each_pair(amps, n_qubits, target, controls, pool, f, pair_by_pair(f));
 }
 
 // Applies the gate to the pairs of a state of n qubits under the control
@@ -324,7 +343,10 @@ Result<StateVector, ZuverurError> Circuit::simulate_from(std::size_t threads) co
   if (n_qubits >= kQubitLimit) return ZuverurError{ZuverurError::TooManyQubits{n_qubits}};
   StateVector state;
   state.n_qubits = n_qubits;
-  state.amplitudes.assign(std::size_t{1} << n_qubits, Amplitude{});
+  const std::size_t size = std::size_t{1} << n_qubits;
+  state.amplitudes.reserve(size);
+  advise_large_pages(state.amplitudes.data(), size * sizeof(Amplitude));
+  state.amplitudes.assign(size, Amplitude{});
   state.amplitudes[0] = {kOne, 0};
   // Workers only for a state that gives each of them shares of pairs.
   const std::size_t workers = (std::size_t{1} << n_qubits) >= 4 * kPairShare ? threads : 1;
@@ -371,6 +393,76 @@ void apply(std::span<Amplitude> amplitudes, std::uint8_t n_qubits, const Gate& g
 
 namespace {
 
+// The Hadamard on one pair, and a phase u11 on its upper amplitude.
+inline void hadamard(Amplitude& a, Amplitude& b) {
+  const std::int64_t s = kHalfSqrt2;
+  const std::int64_t ar = fixed_mul(a.re, s), ai = fixed_mul(a.im, s);
+  const Amplitude na{wadd(ar, fixed_mul(b.re, s)), wadd(ai, fixed_mul(b.im, s))};
+  b = {wadd(ar, fixed_mul(b.re, -s)), wadd(ai, fixed_mul(b.im, -s))};
+  a = na;
+}
+constexpr auto kHadamardPair = [](Amplitude& a, Amplitude& b) { hadamard(a, b); };
+
+// Wide kernels: eight 64-bit lanes, four amplitudes, at a time. A part of an
+// amplitude within [−2^32, 2^32) times an entry of at most 2^30 in magnitude,
+// plus the rounding half, fits in 63 bits: the 64-bit product rounded and
+// shifted is then exactly the 128-bit rule's result. Four amplitudes with any
+// part outside that range (a state far from unit norm, or wrapped) take the
+// 128-bit rule one pair at a time, so every bit is the rule's on any machine.
+bool wide_kernels() {
+  static const bool has = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+  return has;
+}
+
+#define KIV_QUANTUM_WIDE __attribute__((target("avx512f,avx512dq")))
+
+KIV_QUANTUM_WIDE inline __m512i wide_mul(__m512i x, __m512i entry) {
+  const __m512i half = _mm512_set1_epi64(std::int64_t{1} << (kFractionBits - 1));
+  // The zero-masked forms: the plain ones start from an undefined register,
+  // which the compiler warns of.
+  return _mm512_maskz_srai_epi64(0xFF, _mm512_add_epi64(_mm512_mullo_epi64(x, entry), half), kFractionBits);
+}
+
+KIV_QUANTUM_WIDE inline bool wide_fits(__m512i x) {
+  const __m512i offset = _mm512_set1_epi64(std::int64_t{1} << 32);
+  const __m512i limit = _mm512_set1_epi64(std::int64_t{1} << 33);
+  return _mm512_cmplt_epu64_mask(_mm512_add_epi64(x, offset), limit) == 0xFF;
+}
+
+KIV_QUANTUM_WIDE void hadamard_run_wide(Amplitude* a, Amplitude* b, u64 length) {
+  const __m512i s = _mm512_set1_epi64(kHalfSqrt2), minus_s = _mm512_set1_epi64(-kHalfSqrt2);
+  u64 i = 0;
+  for (; i + 4 <= length; i += 4) {
+    const __m512i va = _mm512_loadu_si512(a + i), vb = _mm512_loadu_si512(b + i);
+    if (!wide_fits(va) || !wide_fits(vb)) {
+      for (u64 j = i; j < i + 4; ++j) hadamard(a[j], b[j]);
+      continue;
+    }
+    const __m512i fa = wide_mul(va, s);
+    _mm512_storeu_si512(a + i, _mm512_add_epi64(fa, wide_mul(vb, s)));
+    _mm512_storeu_si512(b + i, _mm512_add_epi64(fa, wide_mul(vb, minus_s)));
+  }
+  for (; i < length; ++i) hadamard(a[i], b[i]);
+}
+
+// b = times(u11, b): lanes alternate real and imaginary parts, so the real
+// lane takes re·u.re − im·u.im and the imaginary lane im·u.re + re·u.im.
+KIV_QUANTUM_WIDE void phase_run_wide(Amplitude u11, Amplitude* b, u64 length) {
+  const __m512i re = _mm512_set1_epi64(u11.re), im = _mm512_set1_epi64(u11.im);
+  u64 i = 0;
+  for (; i + 4 <= length; i += 4) {
+    const __m512i vb = _mm512_loadu_si512(b + i);
+    if (!wide_fits(vb)) {
+      for (u64 j = i; j < i + 4; ++j) b[j] = times(u11, b[j]);
+      continue;
+    }
+    const __m512i by_re = wide_mul(vb, re);
+    const __m512i by_im = wide_mul(_mm512_maskz_shuffle_epi32(0xFFFF, vb, static_cast<_MM_PERM_ENUM>(0x4E)), im);
+    _mm512_storeu_si512(b + i, _mm512_mask_sub_epi64(_mm512_add_epi64(by_re, by_im), 0x55, by_re, by_im));
+  }
+  for (; i < length; ++i) b[i] = times(u11, b[i]);
+}
+
 void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 controls, const pool::Pool& pool) {
   const unsigned t = gate.target;
   const std::int64_t s = kHalfSqrt2;
@@ -391,12 +483,12 @@ void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 contr
       for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude&, Amplitude& b) { b = {wneg(b.re), wneg(b.im)}; });
       return;
     case BaseGate::H:
-      for_each_pair(amps, n_qubits, t, controls, pool, [s](Amplitude& a, Amplitude& b) {
-        const std::int64_t ar = fixed_mul(a.re, s), ai = fixed_mul(a.im, s);
-        const Amplitude na{wadd(ar, fixed_mul(b.re, s)), wadd(ai, fixed_mul(b.im, s))};
-        b = {wadd(ar, fixed_mul(b.re, -s)), wadd(ai, fixed_mul(b.im, -s))};
-        a = na;
-      });
+      // Runs of fewer than four pairs (targets 0 and 1) gain nothing from lanes.
+      if (wide_kernels() && t >= 2) {
+        for_each_pair(amps, n_qubits, t, controls, pool, kHadamardPair, hadamard_run_wide);
+      } else {
+        for_each_pair(amps, n_qubits, t, controls, pool, kHadamardPair);
+      }
       return;
     case BaseGate::S:
       for_each_pair(amps, n_qubits, t, controls, pool, [](Amplitude&, Amplitude& b) { b = {wneg(b.im), b.re}; });
@@ -416,7 +508,13 @@ void apply_pairs(Amplitude* amps, unsigned n_qubits, const Gate& gate, u64 contr
         if (gate.k == 0 || gate.k > kMaxPhaseExponent) internal_fault("a bit-exact P gate applied with a bad exponent");
         u11 = kPhase[gate.k];
       }
-      for_each_pair(amps, n_qubits, t, controls, pool, [u11](Amplitude&, Amplitude& b) { b = times(u11, b); });
+      const auto phase = [u11](Amplitude&, Amplitude& b) { b = times(u11, b); };
+      if (wide_kernels() && t >= 2) {
+        for_each_pair(amps, n_qubits, t, controls, pool, phase,
+                      [u11](Amplitude*, Amplitude* b, u64 length) { phase_run_wide(u11, b, length); });
+      } else {
+        for_each_pair(amps, n_qubits, t, controls, pool, phase);
+      }
       return;
     }
   }

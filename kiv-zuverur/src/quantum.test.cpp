@@ -205,6 +205,41 @@ TEST(Apply, EveryGateFollowsTheGeneralRule) {
   }
 }
 
+// Runs of pairs side by side may go through wide lanes, four amplitudes at
+// a time, and through the 128-bit rule wherever a part of one of the four
+// lies outside [−2^32, 2^32): parts at the edges of that range, wrapped
+// extremes and halfway products sit among ordinary ones. Every gate with a
+// product, on targets whose runs are 4, 8, 16 and 64 pairs long.
+TEST(Apply, RunsOfPairsFollowTheGeneralRule) {
+  const std::uint8_t n = 7;
+  splitmix::SplitMix64 rng(29);
+  const auto min = std::numeric_limits<std::int64_t>::min(), max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t edge = std::int64_t{1} << 32, half = std::int64_t{1} << 29;
+  const std::int64_t unusual[] = {edge - 1, -edge, edge, -edge - 1, min, max, 3 * half, -5 * half};
+  std::vector<Amplitude> start(std::size_t{1} << n);
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    start[i] = {static_cast<std::int64_t>(rng.next() % (2 * kOne)) - kOne,
+                static_cast<std::int64_t>(rng.next() % (2 * kOne)) - kOne};
+    if (i % 11 == 3) start[i].re = unusual[(i / 11) % 8];
+    if (i % 13 == 5) start[i].im = unusual[(i / 13 + 3) % 8];
+  }
+  for (const BaseGate base : {BaseGate::H, BaseGate::T, BaseGate::Tdg, BaseGate::P}) {
+    const Matrix m = matrix_of(base);
+    for (const std::uint8_t target : {2, 3, 4, 6}) {
+      std::vector<Amplitude> got = start;
+      apply(got, n, gate(base, target, {}, base == BaseGate::P ? 4 : 0));
+      std::vector<Amplitude> want = start;
+      const std::size_t step = std::size_t{1} << target;
+      for (std::size_t i = 0; i < start.size(); ++i) {
+        if ((i & step) != 0) continue;
+        want[i] = plus(times(m.u00, start[i]), times(m.u01, start[i + step]));
+        want[i + step] = plus(times(m.u10, start[i]), times(m.u11, start[i + step]));
+      }
+      EXPECT_EQ(got, want) << base_name(base) << " on qubit " << int{target};
+    }
+  }
+}
+
 TEST(Circuit, SharedOutOverThreadsTheSameBits) {
   // Sixteen qubits: uncontrolled gates split into four shares of pairs, one
   // control into two, two controls run whole; targets low and high, so that

@@ -75,6 +75,19 @@ std::vector<std::uint64_t> sample_distribution(std::span<const double> probabili
   return out;
 }
 
+namespace {
+
+// Room for `members` members of an object, made before they are written. An
+// object's members are a list of pairs whose keys are constant, so a list
+// that grows copies every member it holds rather than moving it: a member
+// as large as the counts of a long run would be held twice while it grows.
+void reserve_members(Json& object, std::size_t members) { object.get_ptr<Json::object_t*>()->reserve(members); }
+
+// Members a job result may have, with room to spare.
+constexpr std::size_t kResultMemberRoom = 32;
+
+}  // namespace
+
 Json counts(Tally tally) {
   std::vector<std::pair<std::string, std::uint64_t>> pairs(std::make_move_iterator(tally.begin()),
                                                            std::make_move_iterator(tally.end()));
@@ -106,6 +119,7 @@ Json counts_members(std::vector<std::pair<std::string, std::uint64_t>> kept, std
   members.reserve(kept.size());
   for (auto& [outcome, count] : kept) members.Container::emplace_back(std::move(outcome), Json(count));
   Json out = Json::object();
+  reserve_members(out, 3);
   out["counts"] = std::move(object);
   out["distinct_outcomes"] = distinct;
   out["omitted_shots"] = omitted;
@@ -367,13 +381,17 @@ Status exact(const catalog::Request& form, Json& document) {
   return success();
 }
 
+// The tableau of the program's Clifford gates. The gates are let go of as
+// soon as it holds them: the shots and their tally need the room.
+Result<zuverur_tableau::Tableau> clifford_tableau(const Program& program) {
+  KIV_TRY(const std::vector<zuverur_tableau::Clifford> gates, Program::clifford(program.ops));
+  return zuverur_tableau::Tableau::run(program.qubit_count, gates).to_result();
+}
+
 Status stabilizer(const catalog::Request& form, Json& document) {
   if (form.noise) return noisy_stabilizer(form, document);
   const Program& program = form.program;
-  KIV_TRY(const std::vector<zuverur_tableau::Clifford> gates, Program::clifford(program.ops));
-  auto made = zuverur_tableau::Tableau::run(program.qubit_count, gates);
-  if (!made) return made.error().to_error();
-  const zuverur_tableau::Tableau& tableau = made.value();
+  KIV_TRY(const zuverur_tableau::Tableau tableau, clifford_tableau(program));
   std::vector<Json> expectations;
   for (const catalog::Observable& o : form.observables) {
     auto e = tableau.expectation(o.factors);
@@ -710,6 +728,7 @@ Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobReques
                          const catalog::Request& form, std::span<const catalog::Use> uses) {
   const Started started = Started::now();
   Json document = Json::object();
+  reserve_members(document, kResultMemberRoom);
   const qasm::Program& program = form.program;
   document["method"] = plan.method;
   document["qubits"] = program.qubit_count;

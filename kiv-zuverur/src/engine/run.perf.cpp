@@ -3,8 +3,10 @@
 // by cx on neighbouring pairs (even pairs, then odd), every qubit measured,
 // 1,000 shots. Each job is a process of its own, as the job process runs it.
 //
-// Measured on a shared 8-processor machine under load: exact 6.8 s (12.4 s of
-// processor time, 647 MiB), statevector 1.26 s (3.0 s): 5.4 times.
+// Measured on a shared 8-processor machine under load, both jobs in one run,
+// three runs: exact 5.5, 3.7 and 6.0 s (6.1, 6.6 and 5.9 s of processor time,
+// 272 MiB), statevector 3.2, 1.15 and 3.0 s (3.0, 2.8 and 3.2 s): 1.7, 3.2
+// and 2.0 times; processor time, the steadier figure, 2.0, 2.4 and 1.9 times.
 #include <benchmark/benchmark.h>
 
 #include <string>

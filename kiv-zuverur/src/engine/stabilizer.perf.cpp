@@ -9,8 +9,8 @@
 // the Pauli frames, also 100,000 shots against 1,000.
 //
 // Measured on a shared 8-processor machine under load: noiseless, 1,000 shots
-// 0.25 s of processor time and 38 MiB, 100,000 shots 1.00 s (4.0 times) and
-// 103 MiB; noisy, 0.39 s and 63 MiB against 3.28 s and 128 MiB.
+// 0.26 to 0.34 s of processor time and 34 MiB, 100,000 shots 0.87 to 1.00 s
+// and 63 MiB; noisy, 0.50 s and 60 MiB against 4.1 s and 105 MiB.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,13 +51,19 @@ std::string request(const std::string& qasm, std::uint64_t shots, bool noisy) {
   return json::dump(r);
 }
 
+// The job of `shots` shots in a child. The request text is made just before
+// and is all the parent holds beside its own: the child inherits the
+// parent's memory, and a job process holds one request, as it arrived.
+bench::ProcessFigures clifford_job(std::uint64_t shots, bool noisy) {
+  const std::string text = request(random_clifford(1000, 100, 2024), shots, noisy);
+  return bench::job_in_child(text, 8);
+}
+
 void clifford_jobs(benchmark::State& state, bool noisy) {
-  const std::string qasm = random_clifford(1000, 100, 2024);
-  const std::string small = request(qasm, 1000, noisy), large = request(qasm, 100000, noisy);
   bench::ProcessFigures a, b;
   for (auto _ : state) {
-    a = bench::job_in_child(small, 8);
-    b = bench::job_in_child(large, 8);
+    a = clifford_job(1000, noisy);
+    b = clifford_job(100000, noisy);
     if (!a.ok || !b.ok) state.SkipWithError("a stabilizer job failed");
   }
   state.counters["cpu_s_1k"] = a.cpu_seconds;

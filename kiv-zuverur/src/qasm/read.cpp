@@ -1,7 +1,5 @@
 #include "qasm/read.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "large_pages.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/lex.hpp"
 #include "qasm/parser.hpp"
@@ -57,20 +56,6 @@ Result<Survey, diag::Diagnostic> survey(std::string_view source) {
   }
   if (tokens.fault()) return *tokens.fault();
   return out;
-}
-
-// Asks for the whole 2 MiB pages within `bytes` from `at` to be backed by
-// large pages when they are first written. The lists of a long program are
-// written once from end to end, and where a page fault costs far more than
-// the bytes it maps (as on virtual machines) a million ops cost some twenty
-// thousand faults of 4 KiB pages but only dozens of large ones. Only a
-// request: nothing changes when it is not granted.
-void advise_large_pages(const void* at, std::size_t bytes) {
-  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(at);
-  const std::uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(kLarge - 1);
-  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // Room for `ops` ops and their lines, made at once so that the lists are

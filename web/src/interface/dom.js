@@ -25,6 +25,14 @@ function appendChildren(el, children) {
   }
 }
 
+// Replaces the children of `el` with `children`, skipping null and undefined as element()
+// does (the DOM's own replaceChildren would write them as the words "null" and "undefined").
+export function fill(el, ...children) {
+  el.replaceChildren();
+  appendChildren(el, children);
+  return el;
+}
+
 // element(tag, attributes, ...children): "class" sets the class list, "text" the text
 // content, "on…" with a function listens to the event named by the rest; true sets the
 // attribute empty; false, null and nothing set nothing; any other value is set as text.

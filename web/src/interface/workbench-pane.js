@@ -4,7 +4,7 @@
 // search, the model's generators, the editor's program). The engine keeps nothing between
 // calls: this pane holds the only copy of the archive, sends back the one it last received,
 // and keeps it on the device after every change.
-import { element } from './dom.js';
+import { element, fill } from './dom.js';
 import { declaredInputs } from './generator-inputs.js';
 import { noveltyPhrase, unaskedSentence } from './novelty.js';
 import { readStored, writeStored } from './stored.js';
@@ -217,7 +217,8 @@ export function workbenchPane({
     const chain = lineage(archive, id).map((e, i) =>
       element('button', { type: 'button', class: 'vl-chip', title: e.note ?? '', text: `${i > 0 ? '← ' : ''}${e.id} ${e.proposer}`, onclick: () => select(e.id) }),
     );
-    entryBox.replaceChildren(
+    fill(
+      entryBox,
       element(
         'p',
         { class: 'vl-wb-entry-head' },
@@ -249,7 +250,8 @@ export function workbenchPane({
         if (selected !== id || !novelty.isConnected) return;
         const phrase = noveltyPhrase(answer, { verified: true }, text);
         const unasked = unaskedSentence(answer, labels, text);
-        novelty.replaceChildren(
+        fill(
+          novelty,
           phrase ? element('span', { class: ['vl-badge', 'vl-novelty', phrase.cls], text: phrase.text }) : null,
           phrase ? element('p', { class: 'vl-note', text: phrase.why }) : null,
           unasked ? element('p', { class: 'vl-note', text: unasked }) : null,

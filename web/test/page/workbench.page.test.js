@@ -163,6 +163,11 @@ test('Start draws the reference; an entry is shown with its novelty; a kept subm
   await page.waitForFunction(() => document.querySelector('#vl-wb-novelty .vl-novelty') !== null);
   assert.equal(await page.textContent('#vl-wb-novelty .vl-novelty'), phrase.text);
   assert.equal(await page.getAttribute('#vl-wb-map .vl-pt[data-id="e0"]', 'class'), 'vl-pt vl-wb-ref vl-sel');
+  // Only elements in the entry and its novelty: a part left out leaves no stray word behind.
+  assert.deepEqual(
+    await page.evaluate(() => [...document.querySelectorAll('#vl-wb-entry, #vl-wb-novelty')].flatMap((box) => [...box.childNodes].filter((n) => n.nodeType !== 1).map((n) => n.textContent))),
+    [],
+  );
 
   // The editor's shorter program: kept, cheaper than the reference.
   await page.evaluate((s) => window.velmora.setProgram(s), SHORT);

@@ -286,6 +286,8 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"target_place", {{"qasm", million_unrolled}, {"target", "\"synthetic-line-5\""}}, kBlocking},
       {"target_place", {{"qasm", bell}, {"target", "\"synthetic-line-5\""}}, target_place(bell, "\"synthetic-line-5\"")},
 
+      {"history", {{"name", "blame"}, {"args", tool_args({{"history", {{"versions", {{{"id", "v0"}, {"source", million_unrolled}}}}}}, {"version", "v0"}, {"inputs", Json::object()}})}}, kBlocking},
+      {"converge", {{"name", "cohort"}, {"args", tool_args({{"programs", {{{"name", "p"}, {"qasm", million_unrolled}}}}})}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},
   };

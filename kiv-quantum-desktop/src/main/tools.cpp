@@ -42,7 +42,7 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
                          [&](std::string_view n, const Json& a) { return engine::versions::call(n, a, state.key); });
 }
 
-Routing history_route(std::string_view args) { return blocking_if(args.size() > kHistoryAtOnceBytes); }
+Routing history_route(std::string_view args) { return blocking_if(arguments_over(args, kHistoryAtOnce).has_value()); }
 
 Routing tool_route(std::string_view args) { return blocking_if(arguments_over(args, kToolAtOnce).has_value()); }
 
@@ -64,7 +64,7 @@ std::string converge(std::string_view name, std::string_view args) {
   return named_operation(name, args, engine::converge::call);
 }
 
-Routing converge_route(std::string_view args) { return blocking_if(args.size() > kConvergeAtOnceBytes); }
+Routing converge_route(std::string_view args) { return blocking_if(arguments_over(args, kConvergeAtOnce).has_value()); }
 
 std::string study(const Velmora& state, std::string_view name, std::string_view args) {
   return named_operation(name, args,

@@ -23,6 +23,10 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
 // and the texts its operation compares); above it the call runs as a
 // blocking task, the key copied into it as a background command's is.
 inline constexpr std::size_t kHistoryAtOnceBytes = 65'536;
+// Within those bytes, every program in the arguments (each version's source
+// among them) is read within this bound, at the arguments' "inputs": a blame
+// answers a line for every operation the program unrolls into.
+inline constexpr ProgramBound kHistoryAtOnce{kHistoryAtOnceBytes, kEveryQubit, 20'000, 200'000};
 Routing history_route(std::string_view args);
 std::string locks(std::string_view name, std::string_view args);
 std::string rewrite(std::string_view name, std::string_view args);
@@ -46,6 +50,8 @@ std::string converge(std::string_view name, std::string_view args);
 // (a few hundred small programs fill this); above it the call runs as a
 // blocking task.
 inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
+// Within those bytes, every design read within this bound (each is measured).
+inline constexpr ProgramBound kConvergeAtOnce{kConvergeAtOnceBytes, kEveryQubit, 20'000, 200'000};
 Routing converge_route(std::string_view args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.

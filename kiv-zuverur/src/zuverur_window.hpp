@@ -80,7 +80,9 @@ struct WindowReport {
   bool operator==(const WindowReport&) const = default;
 };
 
-// One shot on its way through the windows.
+// One shot on its way through the windows. A stream keeps all of its shot's
+// state; the decoder it runs on is only read, so streams on several threads
+// may share one.
 class Stream {
  public:
   explicit Stream(std::shared_ptr<const StreamDecoder> decoder);

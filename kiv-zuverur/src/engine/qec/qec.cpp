@@ -353,16 +353,13 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
 
-std::size_t decode_threads(const Dec& decoder) {
-  // The window decoder's windows are priced against one job's memory: its
-  // shots stay on one thread.
-  if (std::holds_alternative<std::shared_ptr<const zuverur_window::StreamDecoder>>(decoder.decoder)) return 1;
-  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-}
-
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop) {
-  return sampled_failures_on(circuit, decoder, shots, seed, decode_threads(decoder), stop);
+  // Every decoder is read-only once built and keeps a shot's state to the
+  // shot (the window decoder a stream of its own over the shared windows,
+  // which are priced once), so its shots go to every core.
+  const std::size_t threads = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  return sampled_failures_on(circuit, decoder, shots, seed, threads, stop);
 }
 
 Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,

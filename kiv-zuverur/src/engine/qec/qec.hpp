@@ -96,8 +96,8 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
                                        std::uint64_t shots, std::uint64_t seed,
                                        const std::atomic<bool>* stop = nullptr);
 // The same count on `threads` threads (the caller's included); the shots
-// are decoded on every core of the machine by `sampled_failures`, except
-// under the window decoder, whose windows stay on one thread.
+// are decoded on every core of the machine by `sampled_failures`, under
+// every decoder.
 Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                           std::uint64_t shots, std::uint64_t seed, std::size_t threads,
                                           const std::atomic<bool>* stop = nullptr);

@@ -9,6 +9,8 @@
 
 #include "engine/qec/code.hpp"
 #include "engine/qec/threshold.hpp"
+#include "pool.hpp"
+#include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
@@ -391,6 +393,59 @@ TEST(QecDecoders, SampledFailuresDoNotDependOnTheThreadCount) {
       EXPECT_EQ(*shared, *alone) << name << " on " << threads << " threads";
     }
   }
+}
+
+// The window decoder's shots share its windows across threads, each shot on
+// a stream of its own: every shot gets the answer and window reports it gets
+// alone, and the sampled count does not move with the thread count.
+TEST(QecDecoders, WindowShotsDoNotDependOnTheThreadCount) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 12, 0.02));
+  ASSERT_TRUE(circuit) << circuit.error().display();
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model) << model.error().display();
+  auto dec = decoder_for("window", *model, Json::object());
+  ASSERT_TRUE(dec) << dec.error().message;
+  ASSERT_GT(std::get<std::shared_ptr<const zuverur_window::StreamDecoder>>(dec->decoder)->windows.size(), 3u);
+
+  const zuverur_frame::Detections shots = zuverur_frame::sample(*circuit, 700, 3);
+  std::vector<Prediction> alone;
+  WorkspaceSlot slot;
+  for (std::uint64_t shot = 0; shot < shots.shots; ++shot) {
+    auto predicted = dec->run(shots.fired(shot), slot);
+    ASSERT_TRUE(predicted) << "shot " << shot << ": " << predicted.error().message;
+    alone.push_back(std::move(predicted).value());
+  }
+  const std::size_t n = alone.size();
+  std::vector<Prediction> shared(n);
+  pool::scoped(8, [&](pool::Pool pool) {
+    pool.split(n, 8, [&](std::size_t start, std::size_t end) {
+      WorkspaceSlot own;
+      for (std::size_t shot = start; shot < end; ++shot) {
+        auto predicted = dec->run(shots.fired(shot), own);
+        if (predicted) shared[shot] = std::move(predicted).value();
+      }
+    });
+  });
+  std::size_t flipping = 0;
+  for (std::size_t shot = 0; shot < n; ++shot) {
+    EXPECT_EQ(shared[shot].observables, alone[shot].observables) << "shot " << shot;
+    EXPECT_EQ(shared[shot].detail, alone[shot].detail) << "shot " << shot;
+    if (alone[shot].observables != 0) ++flipping;
+  }
+  EXPECT_GT(flipping, 0u);
+
+  // Two chunks and a part of a third, so shares end inside and across chunks.
+  const auto counted = sampled_failures_on(*circuit, *dec, 1300, 11, 1);
+  ASSERT_TRUE(counted) << counted.error().message;
+  EXPECT_GT(*counted, 0u);
+  for (const std::size_t threads : {2u, 3u, 8u}) {
+    const auto on_threads = sampled_failures_on(*circuit, *dec, 1300, 11, threads);
+    ASSERT_TRUE(on_threads) << on_threads.error().message;
+    EXPECT_EQ(*on_threads, *counted) << "on " << threads << " threads";
+  }
+  const auto on_every_core = sampled_failures(*circuit, *dec, 1300, 11);
+  ASSERT_TRUE(on_every_core) << on_every_core.error().message;
+  EXPECT_EQ(*on_every_core, *counted);
 }
 
 TEST(QecDecodeRequest, InputsTakeTheirTurn) {

@@ -61,7 +61,9 @@ void send_answer(JSCContext* answers, WebKitScriptMessageReply* reply, const std
     webkit_script_message_reply_return_error_message(reply, "internal: the command's answer is not UTF-8 text");
     return;
   }
-  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  // Copied: the script engine may keep the bytes past this call, and the text
+  // goes with the delivery as soon as it returns.
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
   JSCValue* value = jsc_value_new_string_from_bytes(answers, bytes);
   g_bytes_unref(bytes);
   if (value == nullptr) {

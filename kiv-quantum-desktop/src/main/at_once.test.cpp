@@ -19,6 +19,7 @@
 #include "main/sized_inputs.test.hpp"
 #include "main/target_commands.hpp"
 #include "main/tools.hpp"
+#include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -288,6 +289,8 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"history", {{"name", "blame"}, {"args", tool_args({{"history", {{"versions", {{{"id", "v0"}, {"source", million_unrolled}}}}}}, {"version", "v0"}, {"inputs", Json::object()}})}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", tool_args({{"programs", {{{"name", "p"}, {"qasm", million_unrolled}}}}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},
   };

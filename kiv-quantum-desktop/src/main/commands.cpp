@@ -42,7 +42,8 @@ std::vector<Command> build_command_table() {
   return {
       {"run_job", {{"request", ArgKind::Text}}, true, Runs::Background, nullptr, Unfinished::FailsCall,
        [](const Arguments& a) { return run_job(a.text(0), running_executable); }},
-      {"plan_job", {{"request", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return plan_job(s, a.text(0)); }},
+      {"plan_job", {{"request", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return plan_job(s, a.text(0)); }, Unfinished::FailsCall, nullptr,
+       [](const Arguments& a) { return plan_job_route(a.text(0)); }},
       {"cancel", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return cancel(s); }},
       {"compile", {{"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return compile(a.text(0), s.key); }},
       {"estimate", {{"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return estimate(a.text(0), s.key); }},

@@ -434,6 +434,10 @@ std::string plan_job(const Velmora& state, std::string_view request) {
   return kiv_zuverur::json::dump(plan.value().json());
 }
 
+Routing plan_job_route(std::string_view request) {
+  return blocking_if(arguments_over(request, kPlanAtOnce).has_value());
+}
+
 std::string cancel(const Velmora& state) {
   {
     std::lock_guard lock(state.cancelled->mutex);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/at_once.hpp"
 #include "main/state.hpp"
 #include "result.hpp"
 
@@ -68,6 +69,12 @@ int worker_main();
 // The quick command plan_job: the plan of a request text within the
 // application's budget, nothing run; or the failure answer.
 std::string plan_job(const Velmora& state, std::string_view request);
+
+// The largest request `plan_job` plans at once on the window's thread: the
+// plan reads the whole program, so a short loop that unrolls into millions
+// of gates costs as much as writing them out. Above it, a blocking task.
+inline constexpr ProgramBound kPlanAtOnce{524'288, kEveryQubit, 20'000, 200'000};
+Routing plan_job_route(std::string_view request);
 
 // The quick command cancel: marks every running job cancelled, kills every
 // job process in the slot and sets the stop flag of every background body

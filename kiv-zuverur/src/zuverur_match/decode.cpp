@@ -37,8 +37,8 @@ void walk(std::vector<GraphEdge>& walked, std::span<const std::uint32_t> pred, s
 }
 
 // The edges that occur an odd number of times, ascending: a stretch two
-// chosen paths share cancels out.
-std::vector<GraphEdge> odd_edges(std::vector<GraphEdge> walked) {
+// chosen paths share cancels out. Sorts `walked`.
+std::vector<GraphEdge> odd_edges(std::vector<GraphEdge>& walked) {
   std::sort(walked.begin(), walked.end());
   std::vector<GraphEdge> odd;
   for (std::size_t a = 0; a < walked.size();) {
@@ -89,6 +89,29 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
   return chosen;
 }
 
+// The lists one shot's decoding fills.
+struct Scratch {
+  std::vector<Edge> edges;
+  std::vector<Offer> offers;
+  std::vector<std::size_t> copies_first;
+  std::vector<const PathTable*> from;
+  std::vector<bool> chosen;
+  std::vector<GraphEdge> walked;
+
+  void clear() {
+    release_if_large();
+    copies_first.clear();
+    from.clear();
+    chosen.clear();
+    walked.clear();
+  }
+  // A shot of very many fired detectors gives its room back, so that a
+  // thread does not keep it for the small shots that follow.
+  void release_if_large() {
+    if (edges.size() > (std::size_t{1} << 16)) *this = Scratch();
+  }
+};
+
 }  // namespace
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
@@ -101,20 +124,43 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
-  // At most every pair, every way out and every pair of boundary copies.
-  std::vector<Edge> edges;
-  std::vector<Offer> offers;
-  edges.reserve(k * k);
-  offers.reserve(k * k);
+  // Each thread keeps the room of its last shot for the next one.
+  thread_local Scratch scratch;
+  scratch.clear();
+  // At most every pair, every way out and every pair of boundary copies:
+  // k·k in all. The lists only grow, and the first `made` entries are this
+  // shot's.
+  if (scratch.edges.size() < k * k) {
+    scratch.edges.resize(k * k);
+    scratch.offers.resize(k * k);
+  }
+  std::size_t made = 0;
+  const auto offer = [&](Edge edge, Offer what) {
+    scratch.edges[made] = edge;
+    scratch.offers[made] = what;
+    ++made;
+  };
   // The pairs of boundary copies the matcher's first stages would match, in
   // the order the edges are made (see below).
-  std::vector<std::size_t> copies_first;
+  std::vector<std::size_t>& copies_first = scratch.copies_first;
   copies_first.reserve(k / 2);
   // Per fired detector but the last: the search from it, kept by the graph
   // or made here (reserved up front so that pointers into it stay put).
   std::vector<PathTable> searched;
   searched.reserve(k);
-  std::vector<const PathTable*> from(k, nullptr);
+  std::vector<const PathTable*>& from = scratch.from;
+  from.assign(k, nullptr);
+  // The kept search of fired detector i, or none; looked up one detector
+  // ahead, so that the entries of the next row are on their way from memory
+  // while this one is read.
+  const auto kept_row = [&](std::size_t i) -> const PathTable* {
+    const PathTable* table = graph.kept_paths.find(graph, fired[i]);
+    if (table != nullptr) {
+      for (std::size_t j = i + 1; j < k; ++j) __builtin_prefetch(&table->paths[fired[j]]);
+    }
+    return table;
+  };
+  const PathTable* next_kept = k > 1 ? kept_row(0) : nullptr;
   // Both detectors' boundary exits together, when both have one.
   const auto both_exits = [&](std::size_t i, std::size_t j) {
     const auto& a = exits[fired[i]];
@@ -124,7 +170,8 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
-      const PathTable* found = graph.kept_paths.find(graph, fired[i]);
+      const PathTable* found = next_kept;
+      if (i + 2 < k) next_kept = kept_row(i + 1);
       if (found == nullptr) {
         std::vector<Target> targets;
         targets.reserve(k - i - 1);
@@ -138,21 +185,20 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
         if (!path) continue;
         const auto exits_cost = both_exits(i, j);
         if (exits_cost && path->distance >= *exits_cost) continue;
-        edges.push_back({i, j, path->distance});
-        offers.push_back({Offer::Kind::Pair, vertex(i), vertex(j), path->observables});
+        offer({i, j, path->distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path->observables});
       }
     }
     if (const auto& exit = exits[fired[i]]) {
-      edges.push_back({i, k + i, exit->distance});
-      offers.push_back({Offer::Kind::Boundary, vertex(i), vertex(i), exit->observables});
+      offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), exit->observables});
     }
     for (std::size_t j = i + 1; j < k; ++j) {
-      if (i + j == k - 1) copies_first.push_back(edges.size());
-      edges.push_back({k + i, k + j, 0});
-      offers.push_back({Offer::Kind::BoundaryPair, vertex(i), vertex(j), 0});
+      if (i + j == k - 1) copies_first.push_back(made);
+      offer({k + i, k + j, 0}, {Offer::Kind::BoundaryPair, vertex(i), vertex(j), 0});
     }
   }
 
+  const std::span<Edge> edges(scratch.edges.data(), made);
+  const std::span<const Offer> offers(scratch.offers.data(), made);
   // Least total length becomes greatest total weight; every weight stays at
   // least 1 so that no perfect matching loses to a smaller one.
   std::int64_t most = 0;
@@ -161,7 +207,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     edges[e].weight = std::min(edges[e].weight, kLongestPriced);
     most = std::max(most, edges[e].weight);
   }
-  std::vector<bool> chosen;
+  std::vector<bool>& chosen = scratch.chosen;
   if (const auto few = few_events_cover(k, edges, offers)) {
     chosen = *few;
   } else {
@@ -186,7 +232,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
   Decoded decoded;
-  std::vector<GraphEdge> walked;
+  std::vector<GraphEdge>& walked = scratch.walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   for (std::size_t e = 0; e < edges.size(); ++e) {
     if (!chosen[e]) continue;
@@ -195,7 +241,8 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
-  decoded.edges = odd_edges(std::move(walked));
+  decoded.edges = odd_edges(walked);
+  scratch.release_if_large();
   return decoded;
 }
 

@@ -39,6 +39,7 @@ Index place_of(const std::vector<Index>& list, Index value) {
 struct FarEnd {
   Index p = 0;
   Index vertex = 0;
+  std::int64_t doubled = 0;  // twice the edge's weight, wrapping
 };
 
 constexpr std::uint8_t kFree = 0;
@@ -55,7 +56,9 @@ constexpr std::uint8_t kVisited = 4;
 // on both.
 class BlossomRun {
  public:
-  BlossomRun(std::size_t vertices, std::span<const Edge> input) : n_(static_cast<Index>(vertices)) {
+  // Sets up a run on a new graph, keeping the storage of earlier runs.
+  void prepare(std::size_t vertices, std::span<const Edge> input) {
+    n_ = static_cast<Index>(vertices);
     const std::size_t m = input.size();
     if (vertices >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2) ||
         m >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {
@@ -63,7 +66,8 @@ class BlossomRun {
     }
     far_.resize(2 * m);
     doubled_.resize(m);
-    std::vector<Index> degree(vertices + 1, 0);
+    std::vector<Index>& degree = filled_;
+    degree.assign(vertices + 1, 0);
     std::int64_t most = 0;
     for (std::size_t k = 0; k < m; ++k) {
       const Edge& e = input[k];
@@ -78,11 +82,12 @@ class BlossomRun {
     first_end_.assign(vertices + 1, 0);
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 1] = first_end_[x] + degree[x + 1];
     ends_.resize(2 * m);
-    std::vector<Index> filled(first_end_.begin(), first_end_.end() - 1);
+    std::vector<Index>& filled = filled_;
+    filled.assign(first_end_.begin(), first_end_.end() - 1);
     for (std::size_t k = 0; k < m; ++k) {
       const auto p = static_cast<Index>(2 * k);
-      ends_[slot(filled[slot(far_[2 * k])]++)] = {p + 1, far_[2 * k + 1]};
-      ends_[slot(filled[slot(far_[2 * k + 1])]++)] = {p, far_[2 * k]};
+      ends_[slot(filled[slot(far_[2 * k])]++)] = {p + 1, far_[2 * k + 1], doubled_[k]};
+      ends_[slot(filled[slot(far_[2 * k + 1])]++)] = {p, far_[2 * k], doubled_[k]};
     }
     const std::size_t both = 2 * vertices;
     mate_.assign(vertices, -1);
@@ -91,25 +96,45 @@ class BlossomRun {
     in_blossom_.resize(vertices);
     for (std::size_t x = 0; x < vertices; ++x) in_blossom_[x] = static_cast<Index>(x);
     parent_.assign(both, -1);
-    children_.resize(both);
+    if (children_.size() < both) {
+      children_.resize(both);
+      child_edges_.resize(both);
+      best_edges_.resize(both);
+    }
+    for (std::size_t b = vertices; b < both; ++b) {
+      children_[b].clear();
+      child_edges_[b].clear();
+      best_edges_[b].clear();
+    }
     base_.assign(both, -1);
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
-    child_edges_.resize(both);
     best_edge_.assign(both, -1);
-    best_edges_.resize(both);
     has_best_edges_.assign(both, 0);
+    free_slots_.clear();
     for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
+    in_use_.assign((both + 63) / 64, 0);
+    near_blossoms_.assign((both + 63) / 64, 0);
     dual_.assign(both, 0);
     std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
     allowed_.assign(m, 0);
+    stamp_ = 0;
     nearest_.assign(both, -1);
+    nearest_slack_.resize(both);
+    queue_.clear();
+  }
+
+  // Gives back the memory of a run on a large graph, so that a thread does
+  // not keep it for the small ones that follow.
+  void release_if_large() {
+    if (far_.size() <= kKeptEnds) return;
+    *this = BlossomRun();
   }
 
   // One stage; whether it augmented the matching.
   bool stage() {
     std::fill(label_.begin(), label_.end(), kFree);
     std::fill(best_edge_.begin(), best_edge_.end(), -1);
-    for (Index b = n_; b < 2 * n_; ++b) drop_best_edges(b);
+    for_each_blossom([&](Index b) { drop_best_edges(b); });
     // A new stamp forgets every edge found tight in an earlier stage.
     if (++stamp_ == 0) {
       std::fill(allowed_.begin(), allowed_.end(), 0);
@@ -144,6 +169,32 @@ class BlossomRun {
   Index partner(Index x) const { return mate_[slot(x)] == -1 ? -1 : far_[slot(mate_[slot(x)])]; }
 
  private:
+  // Graphs with more edge ends than this give their memory back after the
+  // run.
+  static constexpr std::size_t kKeptEnds = std::size_t{1} << 17;
+
+  // Calls f(b) for every blossom number in use, ascending, as a pass over
+  // n..2n-1 that skips the unused ones would. f may retire b itself.
+  template <class F>
+  void for_each_blossom(F f) {
+    for (std::size_t word = 0; word < in_use_.size(); ++word) {
+      std::uint64_t bits = in_use_[word];
+      while (bits != 0) {
+        const auto b = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        bits &= bits - 1;
+        if ((in_use_[word] >> (b % 64) & 1U) != 0) f(b);
+      }
+    }
+  }
+  void mark_in_use(Index b, bool used) {
+    const std::uint64_t bit = std::uint64_t{1} << (b % 64);
+    if (used) {
+      in_use_[slot(b / 64)] |= bit;
+    } else {
+      in_use_[slot(b / 64)] &= ~bit;
+    }
+  }
+
   bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
   void allow(Index k) { allowed_[slot(k)] = stamp_; }
 
@@ -194,14 +245,14 @@ class BlossomRun {
       queue_.pop_back();
       const Index end = first_end_[slot(v) + 1];
       for (Index i = first_end_[slot(v)]; i < end; ++i) {
-        const auto [p, w] = ends_[slot(i)];
+        const auto [p, w, doubled] = ends_[slot(i)];
         const Index k = p >> 1;
         const Index bw = in_blossom_[slot(w)];
         if (in_blossom_[slot(v)] == bw) continue;
         std::int64_t slack = 0;
         bool tight = is_allowed(k);
         if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_[slot(v)], dual_[slot(w)]), doubled_[slot(k)]);
+          slack = wrapping_difference(wrapping_sum(dual_[slot(v)], dual_[slot(w)]), doubled);
           if (slack <= 0) {
             allow(k);
             tight = true;
@@ -235,33 +286,53 @@ class BlossomRun {
   }
 
   // Chooses the dual change, applies it and acts on it; false when it ends
-  // the algorithm.
+  // the algorithm. Of the candidates, the least wins; among equal ones, the
+  // first in the order free vertices, S blossoms (vertices, then blossom
+  // numbers ascending), T blossoms.
   bool change_duals() {
+    struct Least {
+      std::int64_t value = 0;
+      Index at = -1;
+      void offer(std::int64_t candidate, Index where) {
+        if (at == -1 || candidate < value) {
+          value = candidate;
+          at = where;
+        }
+      }
+    };
+    Least to_free, between_outer, inner_blossom;
+    for (Index x = 0; x < n_; ++x) {
+      const Index best = best_edge_[slot(x)];
+      if (best == -1) continue;
+      const Index top = in_blossom_[slot(x)];
+      if (label_[slot(top)] == kFree) to_free.offer(slack(best), best);
+      if (parent_[slot(x)] == -1 && label_[slot(x)] == kOuter) between_outer.offer(slack(best) / 2, best);
+    }
+    for_each_blossom([&](Index b) {
+      if (parent_[slot(b)] != -1) return;
+      const Index best = best_edge_[slot(b)];
+      if (best != -1 && label_[slot(b)] == kOuter) between_outer.offer(slack(best) / 2, best);
+    });
+    for_each_blossom([&](Index b) {
+      if (label_[slot(b)] == kInner && parent_[slot(b)] == -1) inner_blossom.offer(dual_[slot(b)], b);
+    });
     int kind = 0;
     std::int64_t delta = 0;
     Index edge = -1, blossom = -1;
-    const auto offer = [&](int candidate_kind, std::int64_t value, Index candidate_edge, Index candidate_blossom) {
-      if (kind == 0 || value < delta) {
-        kind = candidate_kind;
-        delta = value;
-        edge = candidate_edge;
-        blossom = candidate_blossom;
-      }
-    };
-    for (Index x = 0; x < n_; ++x) {
-      if (best_edge_[slot(x)] != -1 && label_[slot(in_blossom_[slot(x)])] == kFree) {
-        offer(2, slack(best_edge_[slot(x)]), best_edge_[slot(x)], -1);
-      }
+    if (to_free.at != -1) {
+      kind = 2;
+      delta = to_free.value;
+      edge = to_free.at;
     }
-    for (Index b = 0; b < 2 * n_; ++b) {
-      if (best_edge_[slot(b)] != -1 && label_[slot(b)] == kOuter && parent_[slot(b)] == -1) {
-        offer(3, slack(best_edge_[slot(b)]) / 2, best_edge_[slot(b)], -1);
-      }
+    if (between_outer.at != -1 && (kind == 0 || between_outer.value < delta)) {
+      kind = 3;
+      delta = between_outer.value;
+      edge = between_outer.at;
     }
-    for (Index b = n_; b < 2 * n_; ++b) {
-      if (label_[slot(b)] == kInner && base_[slot(b)] != -1 && parent_[slot(b)] == -1) {
-        offer(4, dual_[slot(b)], -1, b);
-      }
+    if (inner_blossom.at != -1 && (kind == 0 || inner_blossom.value < delta)) {
+      kind = 4;
+      delta = inner_blossom.value;
+      blossom = inner_blossom.at;
     }
     if (kind == 0) {
       kind = 1;
@@ -274,12 +345,12 @@ class BlossomRun {
       if (top == kOuter) dual_[slot(v)] = wrapping_difference(dual_[slot(v)], delta);
       if (top == kInner) dual_[slot(v)] = wrapping_sum(dual_[slot(v)], delta);
     }
-    for (Index b = n_; b < 2 * n_; ++b) {
+    for_each_blossom([&](Index b) {
+      if (parent_[slot(b)] != -1) return;
       const std::uint8_t top = label_[slot(b)];
-      if (top == kFree || base_[slot(b)] == -1 || parent_[slot(b)] != -1) continue;
       if (top == kOuter) dual_[slot(b)] = wrapping_sum(dual_[slot(b)], delta);
       if (top == kInner) dual_[slot(b)] = wrapping_difference(dual_[slot(b)], delta);
-    }
+    });
 
     switch (kind) {
       case 1:
@@ -302,11 +373,9 @@ class BlossomRun {
   }
 
   void end_of_stage_expansions() {
-    for (Index b = n_; b < 2 * n_; ++b) {
-      if (parent_[slot(b)] == -1 && base_[slot(b)] != -1 && label_[slot(b)] == kOuter && dual_[slot(b)] == 0) {
-        expand_blossom(b, true);
-      }
-    }
+    for_each_blossom([&](Index b) {
+      if (parent_[slot(b)] == -1 && label_[slot(b)] == kOuter && dual_[slot(b)] == 0) expand_blossom(b, true);
+    });
   }
 
   // The base of the blossom that an edge between two S blossoms closes, or
@@ -341,6 +410,7 @@ class BlossomRun {
     if (free_slots_.empty()) internal_fault("a free blossom slot");
     const Index b = free_slots_.back();
     free_slots_.pop_back();
+    mark_in_use(b, true);
     base_[slot(b)] = base;
     parent_[slot(b)] = -1;
     parent_[slot(bb)] = b;
@@ -384,23 +454,37 @@ class BlossomRun {
         add_leaves(c, leaves_);
         for (const Index x : leaves_) {
           const Index end = first_end_[slot(x) + 1];
-          for (Index i = first_end_[slot(x)]; i < end; ++i) keep_nearest(b, ends_[slot(i)].p >> 1);
+          for (Index i = first_end_[slot(x)]; i < end; ++i) {
+            const FarEnd& e = ends_[slot(i)];
+            const Index bj = in_blossom_[slot(e.vertex)];
+            if (bj == b || label_[slot(bj)] != kOuter) continue;
+            keep_towards(bj, e.p >> 1, wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(e.vertex)]), e.doubled));
+          }
         }
       }
       drop_best_edges(c);
       best_edge_[slot(c)] = -1;
     }
+    // The kept edges in the order of the blossoms they lead to.
     std::vector<Index>& best = best_edges_[slot(b)];
     best.clear();
-    for (Index& edge : nearest_) {
-      if (edge != -1) best.push_back(edge);
-      edge = -1;
+    Index least = -1;
+    std::int64_t least_slack = 0;
+    for (std::size_t word = 0; word < near_blossoms_.size(); ++word) {
+      for (std::uint64_t bits = near_blossoms_[word]; bits != 0; bits &= bits - 1) {
+        const auto bj = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        const Index edge = nearest_[slot(bj)];
+        best.push_back(edge);
+        if (least == -1 || nearest_slack_[slot(bj)] < least_slack) {
+          least = edge;
+          least_slack = nearest_slack_[slot(bj)];
+        }
+        nearest_[slot(bj)] = -1;
+      }
+      near_blossoms_[word] = 0;
     }
     has_best_edges_[slot(b)] = 1;
-    best_edge_[slot(b)] = -1;
-    for (const Index edge : best) {
-      if (best_edge_[slot(b)] == -1 || slack(edge) < slack(best_edge_[slot(b)])) best_edge_[slot(b)] = edge;
-    }
+    best_edge_[slot(b)] = least;
   }
 
   // Keeps `edge` as new blossom b's least-slack edge towards the S blossom
@@ -409,10 +493,19 @@ class BlossomRun {
     Index i = far_[slot(2 * edge)], j = far_[slot(2 * edge + 1)];
     if (in_blossom_[slot(j)] == b) std::swap(i, j);
     const Index bj = in_blossom_[slot(j)];
-    if (bj != b && label_[slot(bj)] == kOuter &&
-        (nearest_[slot(bj)] == -1 || slack(edge) < slack(nearest_[slot(bj)]))) {
-      nearest_[slot(bj)] = edge;
+    if (bj == b || label_[slot(bj)] != kOuter) return;
+    keep_towards(bj, edge, slack(edge));
+  }
+  // Keeps `edge`, of slack `edge_slack`, as the least-slack edge towards S
+  // blossom bj when it beats the one kept.
+  void keep_towards(Index bj, Index edge, std::int64_t edge_slack) {
+    if (nearest_[slot(bj)] == -1) {
+      near_blossoms_[slot(bj / 64)] |= std::uint64_t{1} << (bj % 64);
+    } else if (edge_slack >= nearest_slack_[slot(bj)]) {
+      return;
     }
+    nearest_[slot(bj)] = edge;
+    nearest_slack_[slot(bj)] = edge_slack;
   }
 
   void augment(Index k) {
@@ -468,9 +561,10 @@ class BlossomRun {
   // Dissolves b into its children; mid-stage, relabels them to keep the
   // alternating tree valid.
   void expand_blossom(Index b, bool end_of_stage) {
-    // A copy: expanding a child retires it, but never changes b's own lists.
-    const std::vector<Index> kids = children_[slot(b)];
-    std::vector<Index> inside;
+    // Expanding a child retires the child, but b's own lists stay as they
+    // are until b is retired below.
+    const std::vector<Index>& kids = children_[slot(b)];
+    std::vector<Index>& inside = inside_;
     for (const Index s : kids) {
       parent_[slot(s)] = -1;
       if (s < n_) {
@@ -537,6 +631,7 @@ class BlossomRun {
     drop_best_edges(b);
     best_edge_[slot(b)] = -1;
     free_slots_.push_back(b);
+    mark_in_use(b, false);
   }
 
   Index n_ = 0;
@@ -565,7 +660,12 @@ class BlossomRun {
   // new blossom has towards it (-1 between builds).
   std::vector<Index> visited_;
   std::vector<Index> leaves_;
+  std::vector<Index> inside_;
   std::vector<Index> nearest_;
+  std::vector<std::int64_t> nearest_slack_;  // the slack of each kept nearest_ edge
+  std::vector<std::uint64_t> near_blossoms_;  // 2n bits: the blossoms nearest_ holds an edge towards
+  std::vector<Index> filled_;                // while preparing: per vertex, its degree, then its next free end
+  std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
 };
 
 }  // namespace
@@ -589,16 +689,27 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
     if (!start.empty()) internal_fault("a starting matching edge beyond the graph");
     return matched;
   }
-  BlossomRun run(n, edges);
+  // Each thread keeps its run's storage for the next graph: a decoder matches
+  // one small graph per shot.
+  thread_local BlossomRun run;
+  run.prepare(n, edges);
   for (const std::size_t k : start) run.start_with(k);
+  bool stopped = false;
   for (std::size_t stage = 0; stage < n; ++stage) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      stopped = true;
+      break;
+    }
     if (!run.stage()) break;
   }
-  for (std::size_t x = 0; x < n; ++x) {
-    const Index partner = run.partner(static_cast<Index>(x));
-    if (partner != -1) matched[x] = static_cast<std::size_t>(partner);
+  if (!stopped) {
+    for (std::size_t x = 0; x < n; ++x) {
+      const Index partner = run.partner(static_cast<Index>(x));
+      if (partner != -1) matched[x] = static_cast<std::size_t>(partner);
+    }
   }
+  run.release_if_large();
+  if (stopped) return std::nullopt;
   return matched;
 }
 

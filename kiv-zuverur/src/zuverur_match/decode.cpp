@@ -14,10 +14,12 @@ namespace {
 // that its sums stay inside 64 bits.
 constexpr std::int64_t kLongestPriced = std::int64_t{1} << 60;
 
-// What a matching edge stands for: fired detectors i and j joined by a path,
-// fired detector i sent to the boundary, or two boundary copies.
+// What a matching edge between a fired detector and another vertex stands
+// for: fired detectors i and j joined by a path, or fired detector i sent to
+// the boundary. An edge between two boundary copies (both ends at k or
+// above) stands for nothing and has no offer.
 struct Offer {
-  enum class Kind : std::uint8_t { Pair, Boundary, BoundaryPair };
+  enum class Kind : std::uint8_t { Pair, Boundary };
   Kind kind = Kind::Pair;
   std::uint32_t i = 0;
   std::uint32_t j = 0;
@@ -69,9 +71,13 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
   // or both sent to the boundary.
   std::optional<std::size_t> pair, exit_of[2], copies;
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (offers[e].kind == Offer::Kind::Pair) pair = e;
-    if (offers[e].kind == Offer::Kind::Boundary) exit_of[offers[e].i] = e;
-    if (offers[e].kind == Offer::Kind::BoundaryPair) copies = e;
+    if (edges[e].u >= k) {
+      copies = e;
+    } else if (offers[e].kind == Offer::Kind::Pair) {
+      pair = e;
+    } else {
+      exit_of[offers[e].i] = e;
+    }
   }
   const bool paired = pair && copies, both_leave = exit_of[0] && exit_of[1];
   bool take_pair = paired;
@@ -97,6 +103,7 @@ struct Scratch {
   std::vector<const PathTable*> from;
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
+  std::vector<std::int64_t> exit_length;
 
   void clear() {
     release_if_large();
@@ -140,6 +147,9 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     scratch.offers[made] = what;
     ++made;
   };
+  // A pair of boundary copies stands for nothing: only its edge is made.
+  const auto join_copies = [&](std::size_t i, std::size_t j) { scratch.edges[made++] = {k + i, k + j, 0}; };
+  const auto is_copies = [k](const Edge& e) { return e.u >= k; };
   // The pairs of boundary copies the matcher's first stages would match, in
   // the order the edges are made (see below).
   std::vector<std::size_t>& copies_first = scratch.copies_first;
@@ -161,11 +171,14 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     return table;
   };
   const PathTable* next_kept = k > 1 ? kept_row(0) : nullptr;
+  // Each fired detector's way out, its length or -1 for none.
+  std::vector<std::int64_t>& exit_length = scratch.exit_length;
+  exit_length.resize(k);
+  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
   // Both detectors' boundary exits together, when both have one.
   const auto both_exits = [&](std::size_t i, std::size_t j) {
-    const auto& a = exits[fired[i]];
-    const auto& b = exits[fired[j]];
-    return a && b ? std::optional(add_lengths(a->distance, b->distance)) : std::nullopt;
+    return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
+                                                       : std::nullopt;
   };
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
@@ -180,11 +193,14 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
         found = &searched.back();
       }
       from[i] = found;
+      const std::optional<PathEnd>* const row = found->paths.data();
       for (std::size_t j = i + 1; j < k; ++j) {
-        const auto& path = found->paths[fired[j]];
+        const std::optional<PathEnd>& path = row[fired[j]];
         if (!path) continue;
-        const auto exits_cost = both_exits(i, j);
-        if (exits_cost && path->distance >= *exits_cost) continue;
+        if (exit_length[i] >= 0 && exit_length[j] >= 0 &&
+            path->distance >= add_lengths(exit_length[i], exit_length[j])) {
+          continue;
+        }
         offer({i, j, path->distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path->observables});
       }
     }
@@ -193,7 +209,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     }
     for (std::size_t j = i + 1; j < k; ++j) {
       if (i + j == k - 1) copies_first.push_back(made);
-      offer({k + i, k + j, 0}, {Offer::Kind::BoundaryPair, vertex(i), vertex(j), 0});
+      join_copies(i, j);
     }
   }
 
@@ -203,7 +219,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   // least 1 so that no perfect matching loses to a smaller one.
   std::int64_t most = 0;
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (offers[e].kind == Offer::Kind::BoundaryPair) continue;
+    if (is_copies(edges[e])) continue;
     edges[e].weight = std::min(edges[e].weight, kLongestPriced);
     most = std::max(most, edges[e].weight);
   }
@@ -227,7 +243,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
       return MatchError::unmatchable();
     }
     chosen.assign(edges.size(), false);
-    for (std::size_t e = 0; e < edges.size(); ++e) chosen[e] = *mates[edges[e].u] == edges[e].v;
+    for (std::size_t e = 0; e < edges.size(); ++e) chosen[e] = !is_copies(edges[e]) && *mates[edges[e].u] == edges[e].v;
   }
   if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
@@ -235,7 +251,7 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   std::vector<GraphEdge>& walked = scratch.walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (!chosen[e]) continue;
+    if (!chosen[e] || is_copies(edges[e])) continue;
     const Offer& o = offers[e];
     decoded.observables ^= o.observables;
     if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);

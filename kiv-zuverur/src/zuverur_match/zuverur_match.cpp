@@ -47,6 +47,8 @@ constexpr std::uint8_t kOuter = 1;  // S
 constexpr std::uint8_t kInner = 2;  // T
 // Added to S while a blossom search has visited the blossom.
 constexpr std::uint8_t kVisited = 4;
+// The dual change indexes a table by label.
+static_assert(kFree == 0 && kOuter == 1 && kInner == 2);
 
 // Edmonds' method in its primal-dual form, one stage per augmentation.
 // Vertices are 0..n-1 and blossom numbers n..2n-1; a vertex is its own
@@ -113,6 +115,7 @@ class BlossomRun {
     free_slots_.clear();
     for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
     in_use_.assign((both + 63) / 64, 0);
+    with_best_.assign((vertices + 63) / 64, 0);
     near_blossoms_.assign((both + 63) / 64, 0);
     dual_.assign(both, 0);
     std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
@@ -134,6 +137,7 @@ class BlossomRun {
   bool stage() {
     std::fill(label_.begin(), label_.end(), kFree);
     std::fill(best_edge_.begin(), best_edge_.end(), -1);
+    std::fill(with_best_.begin(), with_best_.end(), 0);
     for_each_blossom([&](Index b) { drop_best_edges(b); });
     // A new stamp forgets every edge found tight in an earlier stage.
     if (++stamp_ == 0) {
@@ -195,6 +199,8 @@ class BlossomRun {
     }
   }
 
+  void mark_best(Index x) { with_best_[slot(x / 64)] |= std::uint64_t{1} << (x % 64); }
+
   bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
   void allow(Index k) { allowed_[slot(k)] = stamp_; }
 
@@ -234,31 +240,48 @@ class BlossomRun {
       out.push_back(b);
       return;
     }
-    for (const Index child : children_[slot(b)]) add_leaves(child, out);
+    for (const Index child : children_[slot(b)]) {
+      if (child < n_) {
+        out.push_back(child);
+      } else {
+        add_leaves(child, out);
+      }
+    }
   }
 
   // Scans queued S vertices until the queue is empty or an augmentation
   // happened; whether one did.
   bool scan() {
+    // The flat arrays keep their size for the whole run: their addresses are
+    // read once, not again after every store the loop makes.
+    const FarEnd* const ends = ends_.data();
+    const Index* const in_blossom = in_blossom_.data();
+    const std::int64_t* const dual = dual_.data();
+    std::uint8_t* const label = label_.data();
+    Index* const best_edge = best_edge_.data();
+    std::uint32_t* const allowed = allowed_.data();
+    const std::uint32_t stamp = stamp_;
     while (!queue_.empty()) {
       const Index v = queue_.back();
       queue_.pop_back();
+      const std::int64_t dual_v = dual[slot(v)];
+      Index bv = in_blossom[slot(v)];
       const Index end = first_end_[slot(v) + 1];
       for (Index i = first_end_[slot(v)]; i < end; ++i) {
-        const auto [p, w, doubled] = ends_[slot(i)];
+        const auto [p, w, doubled] = ends[slot(i)];
         const Index k = p >> 1;
-        const Index bw = in_blossom_[slot(w)];
-        if (in_blossom_[slot(v)] == bw) continue;
+        const Index bw = in_blossom[slot(w)];
+        if (bv == bw) continue;
         std::int64_t slack = 0;
-        bool tight = is_allowed(k);
+        bool tight = allowed[slot(k)] == stamp;
         if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_[slot(v)], dual_[slot(w)]), doubled);
+          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
           if (slack <= 0) {
-            allow(k);
+            allowed[slot(k)] = stamp;
             tight = true;
           }
         }
-        const std::uint8_t top = label_[slot(bw)];
+        const std::uint8_t top = label[slot(bw)];
         if (tight) {
           if (top == kFree) {
             assign_label(w, kInner, p ^ 1);
@@ -266,19 +289,25 @@ class BlossomRun {
             const Index base = search(v, w);
             if (base != -1) {
               build(base, k);
+              bv = in_blossom[slot(v)];
             } else {
               augment(k);
               return true;
             }
-          } else if (label_[slot(w)] == kFree) {
-            label_[slot(w)] = kInner;
+          } else if (label[slot(w)] == kFree) {
+            label[slot(w)] = kInner;
             label_end_[slot(w)] = p ^ 1;
           }
         } else if (top == kOuter) {
-          const Index b = in_blossom_[slot(v)];
-          if (best_edge_[slot(b)] == -1 || slack < this->slack(best_edge_[slot(b)])) best_edge_[slot(b)] = k;
-        } else if (label_[slot(w)] == kFree) {
-          if (best_edge_[slot(w)] == -1 || slack < this->slack(best_edge_[slot(w)])) best_edge_[slot(w)] = k;
+          if (best_edge[slot(bv)] == -1 || slack < this->slack(best_edge[slot(bv)])) {
+            best_edge[slot(bv)] = k;
+            if (bv < n_) mark_best(bv);
+          }
+        } else if (label[slot(w)] == kFree) {
+          if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
+            best_edge[slot(w)] = k;
+            mark_best(w);
+          }
         }
       }
     }
@@ -301,12 +330,19 @@ class BlossomRun {
       }
     };
     Least to_free, between_outer, inner_blossom;
-    for (Index x = 0; x < n_; ++x) {
-      const Index best = best_edge_[slot(x)];
-      if (best == -1) continue;
-      const Index top = in_blossom_[slot(x)];
-      if (label_[slot(top)] == kFree) to_free.offer(slack(best), best);
-      if (parent_[slot(x)] == -1 && label_[slot(x)] == kOuter) between_outer.offer(slack(best) / 2, best);
+    const Index* const best_edge = best_edge_.data();
+    const Index* const in_blossom = in_blossom_.data();
+    const std::uint8_t* const label = label_.data();
+    const Index* const parent = parent_.data();
+    // Only the vertices given a least-slack edge this stage can have one.
+    for (std::size_t word = 0; word < with_best_.size(); ++word) {
+      for (std::uint64_t bits = with_best_[word]; bits != 0; bits &= bits - 1) {
+        const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        const Index best = best_edge[slot(x)];
+        if (best == -1) continue;
+        if (label[slot(in_blossom[slot(x)])] == kFree) to_free.offer(slack(best), best);
+        if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) between_outer.offer(slack(best) / 2, best);
+      }
     }
     for_each_blossom([&](Index b) {
       if (parent_[slot(b)] != -1) return;
@@ -340,10 +376,13 @@ class BlossomRun {
       delta = std::max<std::int64_t>(0, delta);
     }
 
+    // S vertices go down by delta, T vertices up, free ones stay; without a
+    // branch per vertex.
+    const std::uint64_t change[3] = {0, 0 - static_cast<std::uint64_t>(delta), static_cast<std::uint64_t>(delta)};
+    std::int64_t* const dual = dual_.data();
     for (Index v = 0; v < n_; ++v) {
-      const std::uint8_t top = label_[slot(in_blossom_[slot(v)])];
-      if (top == kOuter) dual_[slot(v)] = wrapping_difference(dual_[slot(v)], delta);
-      if (top == kInner) dual_[slot(v)] = wrapping_sum(dual_[slot(v)], delta);
+      const std::uint8_t top = label[slot(in_blossom[slot(v)])];
+      dual[slot(v)] = static_cast<std::int64_t>(static_cast<std::uint64_t>(dual[slot(v)]) + change[top]);
     }
     for_each_blossom([&](Index b) {
       if (parent_[slot(b)] != -1) return;
@@ -666,6 +705,7 @@ class BlossomRun {
   std::vector<std::uint64_t> near_blossoms_;  // 2n bits: the blossoms nearest_ holds an edge towards
   std::vector<Index> filled_;                // while preparing: per vertex, its degree, then its next free end
   std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
+  std::vector<std::uint64_t> with_best_;     // n bits: vertices given a least-slack edge this stage
 };
 
 }  // namespace

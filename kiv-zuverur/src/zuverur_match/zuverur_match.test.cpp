@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <random>
 #include <utility>
@@ -132,6 +133,33 @@ TEST(MaxWeightMatching, EqualAlternativesResolveTheSameWayEveryRun) {
   const Matching first = max_weight_matching(4, square);
   EXPECT_EQ(checked_score(4, square, first), (Score{2, 8}));
   for (int run = 0; run < 5; ++run) EXPECT_EQ(max_weight_matching(4, square), first);
+}
+
+// A thread keeps its run's storage from one graph to the next: a run after a
+// smaller or larger graph, after one that ended inside a blossom, after one
+// whose storage is given back and after one that was stopped returns what a
+// run from nothing returns.
+TEST(MaxWeightMatching, ARunLeavesNothingBehindForTheNext) {
+  const std::vector<Edge> nested{{0, 1, 45}, {0, 6, 45}, {1, 2, 50}, {2, 3, 45}, {3, 4, 95},
+                                 {3, 5, 94}, {4, 5, 94}, {5, 6, 50}, {0, 7, 30}, {2, 10, 35},
+                                 {4, 8, 36}, {6, 9, 26}, {10, 11, 5}};
+  const Matching expected = reference::max_weight_matching(12, nested);
+  // Two vertices joined by more parallel edges than a run keeps room for.
+  std::vector<Edge> parallel(70000);
+  for (std::size_t e = 0; e < parallel.size(); ++e) parallel[e] = {e % 2, 1 - e % 2, static_cast<std::int64_t>(e % 97)};
+  const std::atomic<bool> stop{true};
+
+  EXPECT_EQ(max_weight_matching(12, nested), expected);
+  // An odd ring ends its last stage inside a blossom that is never undone.
+  const std::vector<Edge> ring{{0, 1, 5}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 0, 5}};
+  EXPECT_EQ(max_weight_matching(5, ring), reference::max_weight_matching(5, ring));
+  EXPECT_EQ(max_weight_matching(12, nested), expected);
+  EXPECT_EQ(max_weight_matching(2, parallel), (Matching{1, 0}));
+  EXPECT_EQ(max_weight_matching(12, nested), expected);
+  EXPECT_EQ(max_weight_matching(40, std::vector<Edge>{{0, 39, 3}, {5, 6, 2}, {6, 7, 2}}).at(39), 0U);
+  EXPECT_EQ(max_weight_matching(12, nested), expected);
+  EXPECT_EQ(max_weight_matching(12, nested, &stop), std::nullopt);
+  EXPECT_EQ(max_weight_matching(12, nested), expected);
 }
 
 TEST(MaxWeightMatching, ExtremeWeightsWrapInsteadOfOverflowing) {

@@ -109,6 +109,18 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // the scans, the dual changes (each a pass over all 2k vertices) and the
 // per-stage resets of the k/2 stages left; a sixth in
 // reading the kept tables, one cache miss per pair of fired detectors.
+//
+// Then the matcher's run and a shot's lists kept per thread, the blossoms
+// in use walked from a bit set, a new blossom's nearest edges kept with
+// their slack, the next row of kept paths fetched ahead, and the scan and
+// dual change reading their arrays once: same machine, load average below 1,
+// the medians of five runs alternated with the build before: d = 9 from
+// 346 to 192–216 µs (the machine's own speed drifted by a third over the
+// hour). What is left at d = 9, counted per shot: 29 stages, 47 dual
+// changes, 17,400 edges looked at, 58 blossoms made and 31 undone; three or
+// four of the stages are those in which a tree first reaches a boundary copy
+// and every copy is drawn into it (all copy pairs start tight), and they
+// hold two thirds of the edges looked at and nearly every blossom made.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

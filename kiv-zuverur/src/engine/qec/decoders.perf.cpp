@@ -57,6 +57,17 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // decoding every shot on all of the machine's cores. Arguments: d, p in
 // units of 0.0001, shots. Real time is what a person waits; the CPU counter
 // sums every thread.
+//
+// Benchmark note. The same four points through `decode` once each, CPU
+// summed over the process's threads (8 cores), alternated in one run with
+// the decoder as it was before its shots were shared among the cores (one
+// thread, no kept searches), three rounds, µs of CPU per shot, before → now:
+// d = 5, p = 0.001: 6.4 → 1.7; d = 5, p = 0.005: 51.5 → 9.2; d = 7: 407 →
+// 59; d = 9: 1,935 → 251. Wall time per run now: 0.07, 0.21, 0.13 and
+// 0.47 s. The public sampler and matcher cannot be installed here; against
+// the figures measured beside them before (ours 3.7, 9.9, 14.2 and 28.7
+// times theirs in CPU), these ratios put the four points at about 1.0, 1.8,
+// 2.1 and 3.7 times their CPU, and every wall time below their CPU time.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -12,6 +12,7 @@
 #include "engine/versions/versions.hpp"
 #include "json.hpp"
 #include "main/background.hpp"
+#include "main/circuit_views.hpp"
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
 #include "text.hpp"
@@ -38,8 +39,19 @@ std::string named_operation(std::string_view name, std::string_view args, Operat
 }  // namespace
 
 std::string history(const Velmora& state, std::string_view name, std::string_view args) {
-  return named_operation(name, args,
-                         [&](std::string_view n, const Json& a) { return engine::versions::call(n, a, state.key); });
+  return named_operation(name, args, [&](std::string_view n, const Json& a) {
+    kiv_zuverur::Result<Json> answer = engine::versions::call(n, a, state.key);
+    // The window marks whose hand each gate is only on a drawing of the program, and draws
+    // none of more steps than the picture's bound: a blame of a longer program leaves its
+    // gates' hands out ("gates" null, as when they cannot be told) instead of handing the
+    // page a name per gate, which for a loop of two million gates came to 18 MB and could
+    // bring the window down.
+    if (n == "blame" && answer.ok()) {
+      Json& gates = answer.value()["gates"];
+      if (gates.is_array() && gates.size() > kPictureAtOnce.steps) gates = Json();
+    }
+    return answer;
+  });
 }
 
 Routing history_route(std::string_view args) { return blocking_if(arguments_over(args, kHistoryAtOnce).has_value()); }

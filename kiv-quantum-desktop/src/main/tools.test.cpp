@@ -8,6 +8,7 @@
 
 #include "json.hpp"
 #include "main/call.test.hpp"
+#include "main/circuit_views.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -121,6 +122,31 @@ TEST(NamedOperations, LocksTasteAndHistoryAnswerTheirCalls) {
             R"({"a":null,"why":"no two of them differ in anything the engine measures"})"},
        }) {
     EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, c.args)), c.answer) << c.args;
+  }
+}
+
+// A blame names each gate's hand only for a program the window can draw; the lines' hands
+// and the shares come whatever the program's length.
+TEST(NamedOperations, ABlameOfAProgramTooLongToDrawLeavesTheGatesHandsOut) {
+  const Velmora state = testing::test_state();
+  for (const std::uint64_t gates : {kPictureAtOnce.steps, kPictureAtOnce.steps + 1}) {
+    const std::string source = "OPENQASM 3.0;\nqubit[1] q;\nfor uint i in [1:" + std::to_string(gates) + "] { x q[0]; }\n";
+    const Json start = {{"source", source}, {"by", {{"kind", "person"}, {"name", "me"}}}, {"at", 0}};
+    const auto started = testing::answer_of(state, "history", arguments("start", kiv_zuverur::json::dump(start)));
+    ASSERT_TRUE(started);
+    const Json history = kiv_zuverur::json::parse(*started).value()["history"];
+    const Json ask = {{"history", history}, {"version", "v0"}, {"inputs", Json::object()}};
+    const auto blamed = testing::answer_of(state, "history", arguments("blame", kiv_zuverur::json::dump(ask)));
+    ASSERT_TRUE(blamed);
+    const Json blame = kiv_zuverur::json::parse(*blamed).value();
+    // Three lines and the empty one after the last line break.
+    EXPECT_EQ(blame["lines"].size(), 4U) << gates;
+    EXPECT_EQ(blame["authorship"]["of"]["gates"], gates) << *blamed;
+    if (gates <= kPictureAtOnce.steps) {
+      EXPECT_EQ(blame["gates"].size(), gates);
+    } else {
+      EXPECT_TRUE(blame["gates"].is_null()) << gates;
+    }
   }
 }
 

@@ -104,10 +104,18 @@ struct Scratch {
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
   std::vector<std::int64_t> exit_length;
+  // The edges that stand for a pair or a way out, ascending.
+  std::vector<std::size_t> offered;
+  // One bit per detector, set for this shot's fired ones, and each fired
+  // detector's place in the shot's list: a kept row's marked pairs are then
+  // found a word at a time.
+  std::vector<std::uint64_t> fired_bits;
+  std::vector<std::uint32_t> place;
 
   void clear() {
     release_if_large();
     copies_first.clear();
+    offered.clear();
     from.clear();
     chosen.clear();
     walked.clear();
@@ -118,6 +126,52 @@ struct Scratch {
     if (edges.size() > (std::size_t{1} << 16)) *this = Scratch();
   }
 };
+
+// Sets the fired detectors' bits for the length of a shot and clears them
+// after, however the shot ends.
+class FiredBits {
+ public:
+  FiredBits(Scratch& scratch, std::span<const std::uint32_t> fired, std::size_t detectors)
+      : bits_(scratch.fired_bits), fired_(fired) {
+    if (bits_.size() < (detectors + 63) / 64) bits_.resize((detectors + 63) / 64, 0);
+    if (scratch.place.size() < detectors) scratch.place.resize(detectors);
+    for (std::size_t i = 0; i < fired.size(); ++i) {
+      bits_[fired[i] / 64] |= std::uint64_t{1} << (fired[i] % 64);
+      scratch.place[fired[i]] = static_cast<std::uint32_t>(i);
+    }
+  }
+  FiredBits(const FiredBits&) = delete;
+  FiredBits& operator=(const FiredBits&) = delete;
+  ~FiredBits() {
+    for (const std::uint32_t f : fired_) bits_[f / 64] = 0;
+  }
+
+ private:
+  std::vector<std::uint64_t>& bits_;
+  std::span<const std::uint32_t> fired_;
+};
+
+// Calls f(j, path) for every fired detector j numbered above `from` (by
+// place in the shot's list, ascending) that kept row `table` marks worth
+// pairing with `from`, with the row's path to it.
+template <class F>
+void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& scratch, F f) {
+  const std::uint64_t* const worth = table.worth_pairing.data();
+  const std::uint64_t* const fired = scratch.fired_bits.data();
+  const std::size_t words = table.worth_pairing.size();
+  std::size_t word = from / 64;
+  std::uint64_t bits = worth[word] & fired[word] & (~std::uint64_t{1} << (from % 64));
+  for (;;) {
+    for (; bits != 0; bits &= bits - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
+      const std::size_t rank = table.worth_before[word] +
+                               static_cast<std::size_t>(__builtin_popcountll(worth[word] & ((std::uint64_t{1} << bit) - 1)));
+      f(scratch.place[word * 64 + bit], table.worth_paths[rank]);
+    }
+    if (++word >= words) return;
+    bits = worth[word] & fired[word];
+  }
+}
 
 }  // namespace
 
@@ -142,14 +196,20 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     scratch.offers.resize(k * k);
   }
   std::size_t made = 0;
+  std::vector<std::size_t>& offered = scratch.offered;
+  // Least total length becomes greatest total weight: the longest offer
+  // (lengths capped) sets the scale.
+  std::int64_t most = 0;
   const auto offer = [&](Edge edge, Offer what) {
+    edge.weight = std::min(edge.weight, kLongestPriced);
+    most = std::max(most, edge.weight);
+    offered.push_back(made);
     scratch.edges[made] = edge;
     scratch.offers[made] = what;
     ++made;
   };
   // A pair of boundary copies stands for nothing: only its edge is made.
   const auto join_copies = [&](std::size_t i, std::size_t j) { scratch.edges[made++] = {k + i, k + j, 0}; };
-  const auto is_copies = [k](const Edge& e) { return e.u >= k; };
   // The pairs of boundary copies the matcher's first stages would match, in
   // the order the edges are made (see below).
   std::vector<std::size_t>& copies_first = scratch.copies_first;
@@ -163,10 +223,11 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
   // The kept search of fired detector i, or none; looked up one detector
   // ahead, so that the entries of the next row are on their way from memory
   // while this one is read.
+  const FiredBits marked_fired(scratch, fired, graph.boundary);
   const auto kept_row = [&](std::size_t i) -> const PathTable* {
     const PathTable* table = graph.kept_paths.find(graph, fired[i]);
     if (table != nullptr) {
-      for (std::size_t j = i + 1; j < k; ++j) __builtin_prefetch(&table->paths[fired[j]]);
+      for_each_worth(*table, fired[i], scratch, [](std::size_t, const PathEnd& path) { __builtin_prefetch(&path); });
     }
     return table;
   };
@@ -194,14 +255,25 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
       }
       from[i] = found;
       const std::optional<PathEnd>* const row = found->paths.data();
-      for (std::size_t j = i + 1; j < k; ++j) {
-        const std::optional<PathEnd>& path = row[fired[j]];
-        if (!path) continue;
-        if (exit_length[i] >= 0 && exit_length[j] >= 0 &&
-            path->distance >= add_lengths(exit_length[i], exit_length[j])) {
-          continue;
+      // A kept row says which pairs are worth a look without reading their
+      // paths; the checks below then agree with it.
+      const auto pair_up = [&](std::size_t j, const PathEnd& path) {
+        offer({i, j, path.distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path.observables});
+      };
+      if (found->worth_pairing.empty()) {
+        for (std::size_t j = i + 1; j < k; ++j) {
+          const std::optional<PathEnd>& path = row[fired[j]];
+          if (!path) continue;
+          if (exit_length[i] >= 0 && exit_length[j] >= 0 &&
+              path->distance >= add_lengths(exit_length[i], exit_length[j])) {
+            continue;
+          }
+          pair_up(j, *path);
         }
-        offer({i, j, path->distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path->observables});
+      } else {
+        // A kept row names the pairs worth offering, with their paths, so
+        // that the full row is not read.
+        for_each_worth(*found, fired[i], scratch, pair_up);
       }
     }
     if (const auto& exit = exits[fired[i]]) {
@@ -215,18 +287,12 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
 
   const std::span<Edge> edges(scratch.edges.data(), made);
   const std::span<const Offer> offers(scratch.offers.data(), made);
-  // Least total length becomes greatest total weight; every weight stays at
-  // least 1 so that no perfect matching loses to a smaller one.
-  std::int64_t most = 0;
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (is_copies(edges[e])) continue;
-    edges[e].weight = std::min(edges[e].weight, kLongestPriced);
-    most = std::max(most, edges[e].weight);
-  }
   std::vector<bool>& chosen = scratch.chosen;
   if (const auto few = few_events_cover(k, edges, offers)) {
     chosen = *few;
   } else {
+    // Every weight stays at least 1 so that no perfect matching loses to a
+    // smaller one.
     for (Edge& e : edges) e.weight = (most + 1) - e.weight;
     // Every pair of boundary copies weighs most + 1, the greatest weight and
     // so every vertex's starting dual: all those edges start tight. The
@@ -243,15 +309,17 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
       return MatchError::unmatchable();
     }
     chosen.assign(edges.size(), false);
-    for (std::size_t e = 0; e < edges.size(); ++e) chosen[e] = !is_copies(edges[e]) && *mates[edges[e].u] == edges[e].v;
+    for (const std::size_t e : offered) chosen[e] = *mates[edges[e].u] == edges[e].v;
   }
-  if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
+  if (std::none_of(offered.begin(), offered.end(), [&](std::size_t e) { return chosen[e]; })) {
+    return MatchError::unmatchable();
+  }
 
   Decoded decoded;
   std::vector<GraphEdge>& walked = scratch.walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (!chosen[e] || is_copies(edges[e])) continue;
+  for (const std::size_t e : offered) {
+    if (!chosen[e]) continue;
     const Offer& o = offers[e];
     decoded.observables ^= o.observables;
     if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);

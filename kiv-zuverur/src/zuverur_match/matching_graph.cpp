@@ -228,7 +228,8 @@ PathCache& PathCache::operator=(const PathCache& other) {
 PathCache::~PathCache() { clear(); }
 
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  return sizeof(PathTable) + nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t));
+  return sizeof(PathTable) + nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + sizeof(PathEnd)) +
+         (nodes + 63) / 64 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
 }
 
 void PathCache::clear() {
@@ -240,6 +241,29 @@ void PathCache::clear() {
   slot_count_ = 0;
   used_bytes_ = 0;
 }
+
+namespace {
+
+void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTable& table) {
+  const std::vector<std::optional<PathEnd>>& exits = graph.boundary_paths;
+  const std::size_t words = (graph.boundary + 63) / 64;
+  table.worth_pairing.assign(words, 0);
+  table.worth_before.assign(words, 0);
+  table.worth_paths.clear();
+  for (std::size_t x = 0; x < graph.boundary; ++x) {
+    if (x % 64 == 0) table.worth_before[x / 64] = static_cast<std::uint32_t>(table.worth_paths.size());
+    const std::optional<PathEnd>& path = table.paths[x];
+    if (!path) continue;
+    if (exits[source] && exits[x] && path->distance >= add_lengths(exits[source]->distance, exits[x]->distance)) {
+      continue;
+    }
+    table.worth_pairing[x / 64] |= std::uint64_t{1} << (x % 64);
+    table.worth_paths.push_back(*path);
+  }
+  table.worth_paths.shrink_to_fit();
+}
+
+}  // namespace
 
 const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
   if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
@@ -264,6 +288,7 @@ const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t sourc
     used_bytes_ += bytes;
   }
   auto made = std::make_unique<PathTable>(graph.detector_paths(source));
+  mark_worth_pairing(graph, source, *made);
   const PathTable* expected = nullptr;
   if (slots[source].compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
   // Another thread kept the same table first.

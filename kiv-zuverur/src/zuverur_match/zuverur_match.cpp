@@ -33,15 +33,6 @@ Index place_of(const std::vector<Index>& list, Index value) {
   return static_cast<Index>(found - list.begin());
 }
 
-// One far end of a vertex's edge: the endpoint number (edge k has endpoint
-// 2k at its first vertex and 2k+1 at its second, so p/2 is the edge and p^1
-// the near end) and the vertex there.
-struct FarEnd {
-  Index p = 0;
-  Index vertex = 0;
-  std::int64_t doubled = 0;  // twice the edge's weight, wrapping
-};
-
 constexpr std::uint8_t kFree = 0;
 constexpr std::uint8_t kOuter = 1;  // S
 constexpr std::uint8_t kInner = 2;  // T
@@ -83,13 +74,21 @@ class BlossomRun {
     }
     first_end_.assign(vertices + 1, 0);
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 1] = first_end_[x] + degree[x + 1];
-    ends_.resize(2 * m);
+    end_vertex_.resize(2 * m);
+    end_p_.resize(2 * m);
+    end_doubled_.resize(2 * m);
     std::vector<Index>& filled = filled_;
     filled.assign(first_end_.begin(), first_end_.end() - 1);
+    const auto place_end = [&](Index at, Index p) {
+      const std::size_t i = slot(filled[slot(at)]++);
+      end_vertex_[i] = far_[slot(p)];
+      end_p_[i] = p;
+      end_doubled_[i] = doubled_[slot(p >> 1)];
+    };
     for (std::size_t k = 0; k < m; ++k) {
       const auto p = static_cast<Index>(2 * k);
-      ends_[slot(filled[slot(far_[2 * k])]++)] = {p + 1, far_[2 * k + 1], doubled_[k]};
-      ends_[slot(filled[slot(far_[2 * k + 1])]++)] = {p, far_[2 * k], doubled_[k]};
+      place_end(far_[2 * k], p + 1);
+      place_end(far_[2 * k + 1], p);
     }
     const std::size_t both = 2 * vertices;
     mate_.assign(vertices, -1);
@@ -116,6 +115,8 @@ class BlossomRun {
     for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
     in_use_.assign((both + 63) / 64, 0);
     with_best_.assign((vertices + 63) / 64, 0);
+    unmatched_.assign((vertices + 63) / 64, ~std::uint64_t{0});
+    if (vertices % 64 != 0) unmatched_.back() = (std::uint64_t{1} << (vertices % 64)) - 1;
     near_blossoms_.assign((both + 63) / 64, 0);
     dual_.assign(both, 0);
     std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
@@ -145,8 +146,17 @@ class BlossomRun {
       stamp_ = 1;
     }
     queue_.clear();
-    for (Index x = 0; x < n_; ++x) {
-      if (mate_[slot(x)] == -1 && label_[slot(in_blossom_[slot(x)])] == kFree) assign_label(x, kOuter, -1);
+    // A matched vertex stays matched, so the free ones are looked for only
+    // among those free at the last stage.
+    for (std::size_t word = 0; word < unmatched_.size(); ++word) {
+      for (std::uint64_t bits = unmatched_[word]; bits != 0; bits &= bits - 1) {
+        const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        if (mate_[slot(x)] != -1) {
+          unmatched_[word] &= ~(std::uint64_t{1} << (x % 64));
+        } else if (label_[slot(in_blossom_[slot(x)])] == kFree) {
+          assign_label(x, kOuter, -1);
+        }
+      }
     }
     for (;;) {
       if (scan()) {
@@ -223,7 +233,11 @@ class BlossomRun {
       label_end_[slot(w)] = label_end_[slot(b)] = p;
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
-        add_leaves(b, queue_);
+        if (b < n_) {
+          queue_.push_back(b);
+        } else {
+          add_leaves(b, queue_);
+        }
         return;
       }
       if (t != kInner) return;
@@ -254,7 +268,9 @@ class BlossomRun {
   bool scan() {
     // The flat arrays keep their size for the whole run: their addresses are
     // read once, not again after every store the loop makes.
-    const FarEnd* const ends = ends_.data();
+    const Index* const end_vertex = end_vertex_.data();
+    const Index* const end_p = end_p_.data();
+    const std::int64_t* const end_doubled = end_doubled_.data();
     const Index* const in_blossom = in_blossom_.data();
     const std::int64_t* const dual = dual_.data();
     std::uint8_t* const label = label_.data();
@@ -268,14 +284,15 @@ class BlossomRun {
       Index bv = in_blossom[slot(v)];
       const Index end = first_end_[slot(v) + 1];
       for (Index i = first_end_[slot(v)]; i < end; ++i) {
-        const auto [p, w, doubled] = ends[slot(i)];
-        const Index k = p >> 1;
+        const Index w = end_vertex[slot(i)];
         const Index bw = in_blossom[slot(w)];
         if (bv == bw) continue;
+        const Index p = end_p[slot(i)];
+        const Index k = p >> 1;
         std::int64_t slack = 0;
         bool tight = allowed[slot(k)] == stamp;
         if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
+          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), end_doubled[slot(i)]);
           if (slack <= 0) {
             allowed[slot(k)] = stamp;
             tight = true;
@@ -494,10 +511,11 @@ class BlossomRun {
         for (const Index x : leaves_) {
           const Index end = first_end_[slot(x) + 1];
           for (Index i = first_end_[slot(x)]; i < end; ++i) {
-            const FarEnd& e = ends_[slot(i)];
-            const Index bj = in_blossom_[slot(e.vertex)];
+            const Index w = end_vertex_[slot(i)];
+            const Index bj = in_blossom_[slot(w)];
             if (bj == b || label_[slot(bj)] != kOuter) continue;
-            keep_towards(bj, e.p >> 1, wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(e.vertex)]), e.doubled));
+            keep_towards(bj, end_p_[slot(i)] >> 1,
+                         wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), end_doubled_[slot(i)]));
           }
         }
       }
@@ -676,8 +694,16 @@ class BlossomRun {
   Index n_ = 0;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
-  std::vector<Index> first_end_;         // n+1: where each vertex's far ends start in ends_
-  std::vector<FarEnd> ends_;             // 2m: per vertex, its edges' far ends in input order
+  // Per vertex, its edges' far ends in input order (2m in all, vertex x's
+  // from first_end_[x]): the vertex there, the endpoint number (edge k has
+  // endpoint 2k at its first vertex and 2k+1 at its second, so p/2 is the
+  // edge and p^1 the near end) and twice the edge's weight. Kept apart so
+  // that a scan passing over ends inside its own blossom reads only their
+  // vertices.
+  std::vector<Index> first_end_;         // n+1
+  std::vector<Index> end_vertex_;        // 2m
+  std::vector<Index> end_p_;             // 2m
+  std::vector<std::int64_t> end_doubled_;  // 2m, wrapping
   std::vector<Index> mate_;              // n: far endpoint of the matched edge
   std::vector<std::uint8_t> label_;      // 2n
   std::vector<Index> label_end_;         // 2n: endpoint the label came through
@@ -706,6 +732,7 @@ class BlossomRun {
   std::vector<Index> filled_;                // while preparing: per vertex, its degree, then its next free end
   std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
   std::vector<std::uint64_t> with_best_;     // n bits: vertices given a least-slack edge this stage
+  std::vector<std::uint64_t> unmatched_;     // n bits: a superset of the unmatched vertices
 };
 
 }  // namespace

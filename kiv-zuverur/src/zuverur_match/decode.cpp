@@ -175,8 +175,11 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
 
 }  // namespace
 
-MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
-                                  const std::atomic<bool>* stop) {
+namespace {
+
+// The correction, its edges walked only when `with_edges`.
+MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                            const std::atomic<bool>* stop, bool with_edges) {
   for (std::uint32_t f : fired) {
     if (f >= graph.boundary) internal_fault("a fired detector past the matching graph's detectors");
   }
@@ -322,12 +325,27 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
     if (!chosen[e]) continue;
     const Offer& o = offers[e];
     decoded.observables ^= o.observables;
+    if (!with_edges) continue;
     if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
-  decoded.edges = odd_edges(walked);
+  if (with_edges) decoded.edges = odd_edges(walked);
   scratch.release_if_large();
   return decoded;
+}
+
+}  // namespace
+
+MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                  const std::atomic<bool>* stop) {
+  return decode(graph, fired, stop, true);
+}
+
+MatchResult<std::uint64_t> decode_observables(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                              const std::atomic<bool>* stop) {
+  auto decoded = decode(graph, fired, stop, false);
+  if (!decoded) return std::move(decoded).error();
+  return decoded->observables;
 }
 
 }  // namespace kiv_zuverur::zuverur_match

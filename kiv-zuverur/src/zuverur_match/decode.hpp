@@ -30,5 +30,9 @@ struct Decoded {
 // matching: `Stopped`.
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                   const std::atomic<bool>* stop = nullptr);
+// The same correction's observable flips alone, without walking its paths:
+// what a count of logical failures needs.
+MatchResult<std::uint64_t> decode_observables(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                              const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -69,6 +69,9 @@ TEST(DecodeEdges, UnmatchableEvents) {
     const auto d = decoded(c.graph, c.fired);
     ASSERT_FALSE(d.ok()) << c.name;
     EXPECT_EQ(d.error(), MatchError::unmatchable()) << c.name;
+    const auto flips = decode_observables(c.graph, c.fired);
+    ASSERT_FALSE(flips.ok()) << c.name;
+    EXPECT_EQ(flips.error(), MatchError::unmatchable()) << c.name;
   }
 }
 
@@ -134,7 +137,8 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
 // number as today's decoder gives them: a change to the path searches or the
 // matcher that picks another correction for any shot, on a tie included,
 // changes the number. The same with the graph keeping its searches across
-// shots, with room for all of them and for only a few.
+// shots, with room for all of them and for only a few; and the observables
+// alone come out as the full correction's.
 TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
   auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.005));
   ASSERT_TRUE(circuit.ok());
@@ -162,6 +166,9 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
       }
       const auto d = decode_edges(*graph, fired);
       ASSERT_TRUE(d.ok()) << d.error().debug();
+      const auto flips = decode_observables(*graph, fired);
+      ASSERT_TRUE(flips.ok()) << flips.error().debug();
+      EXPECT_EQ(*flips, d->observables) << "shot " << shot;
       fold(d->observables);
       fold(d->edges.size());
       for (const GraphEdge& e : d->edges) fold((std::uint64_t{e.first} << 32) | e.second);

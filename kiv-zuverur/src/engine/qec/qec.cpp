@@ -86,9 +86,9 @@ WindowOptions window_options(const Json& args) {
 
 Result<Prediction> run_matching(const zuverur_match::MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                 const std::atomic<bool>* stop) {
-  auto decoded = zuverur_match::decode_edges(graph, fired, stop);
-  if (!decoded) return unmatched(decoded.error());
-  return Prediction{decoded->observables, Json::object()};
+  auto flips = zuverur_match::decode_observables(graph, fired, stop);
+  if (!flips) return unmatched(flips.error());
+  return Prediction{*flips, Json::object()};
 }
 
 Result<Prediction> run_correlated(const zuverur_match::CorrelatedMatching& c, std::span<const std::uint32_t> fired,

@@ -14,10 +14,10 @@ namespace {
 // that its sums stay inside 64 bits.
 constexpr std::int64_t kLongestPriced = std::int64_t{1} << 60;
 
-// What a matching edge between a fired detector and another vertex stands
-// for: fired detectors i and j joined by a path, or fired detector i sent to
-// the boundary. An edge between two boundary copies (both ends at k or
-// above) stands for nothing and has no offer.
+// What a listed matching edge stands for: fired detectors i and j joined by
+// a path, or fired detector i sent to the boundary (an edge to its boundary
+// copy). The edges between boundary copies, which stand for nothing, are the
+// matcher's clique and not listed.
 struct Offer {
   enum class Kind : std::uint8_t { Pair, Boundary };
   Kind kind = Kind::Pair;
@@ -69,17 +69,15 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
   }
   // Two detectors are paired with each other (their boundary copies too),
   // or both sent to the boundary.
-  std::optional<std::size_t> pair, exit_of[2], copies;
+  std::optional<std::size_t> pair, exit_of[2];
   for (std::size_t e = 0; e < edges.size(); ++e) {
-    if (edges[e].u >= k) {
-      copies = e;
-    } else if (offers[e].kind == Offer::Kind::Pair) {
+    if (offers[e].kind == Offer::Kind::Pair) {
       pair = e;
     } else {
       exit_of[offers[e].i] = e;
     }
   }
-  const bool paired = pair && copies, both_leave = exit_of[0] && exit_of[1];
+  const bool paired = pair.has_value(), both_leave = exit_of[0] && exit_of[1];
   bool take_pair = paired;
   if (paired && both_leave) {
     const std::int64_t joined = edges[*pair].weight;
@@ -88,7 +86,7 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
     take_pair = joined < leaving;
   }
   if (take_pair) {
-    chosen[*pair] = chosen[*copies] = true;
+    chosen[*pair] = true;
   } else if (both_leave) {
     chosen[*exit_of[0]] = chosen[*exit_of[1]] = true;
   }
@@ -99,13 +97,11 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
 struct Scratch {
   std::vector<Edge> edges;
   std::vector<Offer> offers;
-  std::vector<std::size_t> copies_first;
+  std::vector<std::pair<std::size_t, std::size_t>> copies_first;
   std::vector<const PathTable*> from;
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
   std::vector<std::int64_t> exit_length;
-  // The edges that stand for a pair or a way out, ascending.
-  std::vector<std::size_t> offered;
   // One bit per detector, set for this shot's fired ones, and each fired
   // detector's place in the shot's list: a kept row's marked pairs are then
   // found a word at a time.
@@ -115,7 +111,6 @@ struct Scratch {
   void clear() {
     release_if_large();
     copies_first.clear();
-    offered.clear();
     from.clear();
     chosen.clear();
     walked.clear();
@@ -191,32 +186,27 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   // Each thread keeps the room of its last shot for the next one.
   thread_local Scratch scratch;
   scratch.clear();
-  // At most every pair, every way out and every pair of boundary copies:
-  // k·k in all. The lists only grow, and the first `made` entries are this
-  // shot's.
-  if (scratch.edges.size() < k * k) {
-    scratch.edges.resize(k * k);
-    scratch.offers.resize(k * k);
+  // At most every pair and every way out: k·(k+1)/2 in all. The lists only
+  // grow, and the first `made` entries are this shot's.
+  if (scratch.edges.size() < k * (k + 1) / 2) {
+    scratch.edges.resize(k * (k + 1) / 2);
+    scratch.offers.resize(k * (k + 1) / 2);
   }
   std::size_t made = 0;
-  std::vector<std::size_t>& offered = scratch.offered;
   // Least total length becomes greatest total weight: the longest offer
   // (lengths capped) sets the scale.
   std::int64_t most = 0;
   const auto offer = [&](Edge edge, Offer what) {
     edge.weight = std::min(edge.weight, kLongestPriced);
     most = std::max(most, edge.weight);
-    offered.push_back(made);
     scratch.edges[made] = edge;
     scratch.offers[made] = what;
     ++made;
   };
-  // A pair of boundary copies stands for nothing: only its edge is made.
-  const auto join_copies = [&](std::size_t i, std::size_t j) { scratch.edges[made++] = {k + i, k + j, 0}; };
-  // The pairs of boundary copies the matcher's first stages would match, in
-  // the order the edges are made (see below).
-  std::vector<std::size_t>& copies_first = scratch.copies_first;
-  copies_first.reserve(k / 2);
+  // The pairs of boundary copies the matcher's first stages would match
+  // (see below).
+  std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
+  for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
   // Per fired detector but the last: the search from it, kept by the graph
   // or made here (reserved up front so that pointers into it stay put).
   std::vector<PathTable> searched;
@@ -282,10 +272,6 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
     if (const auto& exit = exits[fired[i]]) {
       offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), exit->observables});
     }
-    for (std::size_t j = i + 1; j < k; ++j) {
-      if (i + j == k - 1) copies_first.push_back(made);
-      join_copies(i, j);
-    }
   }
 
   const std::span<Edge> edges(scratch.edges.data(), made);
@@ -297,31 +283,32 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
     // Every weight stays at least 1 so that no perfect matching loses to a
     // smaller one.
     for (Edge& e : edges) e.weight = (most + 1) - e.weight;
-    // Every pair of boundary copies weighs most + 1, the greatest weight and
-    // so every vertex's starting dual: all those edges start tight. The
-    // matcher's stage s (for s below k/2) then scans the highest free copy,
-    // 2k-1-s, first; its edges run to copies k, k+1, ... in turn (its way
-    // out comes only after the copies below it), the matched ones among
-    // them get labelled, and the first free one, k+s, is matched to it, with
-    // no dual changed. Matching those pairs up front is the same matching
-    // with the same duals, without the k/2 stages that would make it.
-    const auto matched = max_weight_matching(2 * k, edges, stop, copies_first);
+    // The boundary copies k..2k-1 are joined two by two, a clique the
+    // matcher knows without a list: copy k+i's edges to the copies below it
+    // come before its way out and those to the copies above it after, the
+    // order in which the edges would be made row by row. Every pair of
+    // copies weighs most + 1, the greatest weight and so every vertex's
+    // starting dual: all those edges start tight. The matcher's stage s (for
+    // s below k/2) then scans the highest free copy, 2k-1-s, first; its edges
+    // run to copies k, k+1, ... in turn, the matched ones among them get
+    // labelled, and the first free one, k+s, is matched to it, with no dual
+    // changed. Matching those pairs up front is the same matching with the
+    // same duals, without the k/2 stages that would make it.
+    const auto matched = max_weight_matching(2 * k, edges, Clique{k, most + 1}, stop, copies_first);
     if (!matched) return MatchError::stopped();
     const auto& mates = *matched;
     if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) {
       return MatchError::unmatchable();
     }
     chosen.assign(edges.size(), false);
-    for (const std::size_t e : offered) chosen[e] = *mates[edges[e].u] == edges[e].v;
+    for (std::size_t e = 0; e < edges.size(); ++e) chosen[e] = *mates[edges[e].u] == edges[e].v;
   }
-  if (std::none_of(offered.begin(), offered.end(), [&](std::size_t e) { return chosen[e]; })) {
-    return MatchError::unmatchable();
-  }
+  if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
   Decoded decoded;
   std::vector<GraphEdge>& walked = scratch.walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
-  for (const std::size_t e : offered) {
+  for (std::size_t e = 0; e < edges.size(); ++e) {
     if (!chosen[e]) continue;
     const Offer& o = offers[e];
     decoded.observables ^= o.observables;

@@ -50,15 +50,27 @@ static_assert(kFree == 0 && kOuter == 1 && kInner == 2);
 class BlossomRun {
  public:
   // Sets up a run on a new graph, keeping the storage of earlier runs.
-  void prepare(std::size_t vertices, std::span<const Edge> input) {
+  // The vertices from `clique_first` on are joined two by two by edges of
+  // weight `clique_weight` that `input` does not list (none when
+  // clique_first is `vertices`); see `Clique`.
+  void prepare(std::size_t vertices, std::span<const Edge> input, std::size_t clique_first = SIZE_MAX,
+               std::int64_t clique_weight = 0) {
     n_ = static_cast<Index>(vertices);
     const std::size_t m = input.size();
+    clique_first = std::min(clique_first, vertices);
+    const std::size_t kc = vertices - clique_first;
+    const std::size_t clique_edges = kc * (kc - (kc > 0 ? 1 : 0)) / 2;
+    const std::size_t total = m + clique_edges;
     if (vertices >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2) ||
-        m >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {
+        total >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {
       internal_fault("a matching graph too large for its indices");
     }
-    far_.resize(2 * m);
-    doubled_.resize(m);
+    clique_first_ = static_cast<Index>(clique_first);
+    clique_size_ = static_cast<Index>(kc);
+    clique_start_ = static_cast<Index>(m);
+    clique_doubled_ = wrapping_sum(clique_weight, clique_weight);
+    far_.resize(2 * total);
+    doubled_.resize(total);
     std::vector<Index>& degree = filled_;
     degree.assign(vertices + 1, 0);
     std::int64_t most = 0;
@@ -71,6 +83,24 @@ class BlossomRun {
       ++degree[e.u + 1];
       ++degree[e.v + 1];
       most = std::max(most, e.weight);
+    }
+    // The clique's edges follow the listed ones, pair by pair in order.
+    for (std::size_t a = 0, e = m; a < kc; ++a) {
+      for (std::size_t b = a + 1; b < kc; ++b, ++e) {
+        far_[2 * e] = static_cast<Index>(clique_first + a);
+        far_[2 * e + 1] = static_cast<Index>(clique_first + b);
+        doubled_[e] = clique_doubled_;
+      }
+    }
+    if (clique_edges > 0) most = std::max(most, clique_weight);
+    clique_row_.resize(kc);
+    for (std::size_t a = 0, e = m; a < kc; e += kc - 1 - a, ++a) {
+      clique_row_[a] = static_cast<Index>(e) - static_cast<Index>(a) - 1;
+    }
+    clique_words_ = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
+    clique_members_.assign(2 * vertices * clique_words_, 0);
+    for (std::size_t a = 0; a < kc && clique_words_ > 0; ++a) {
+      clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
     first_end_.assign(vertices + 1, 0);
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 1] = first_end_[x] + degree[x + 1];
@@ -120,7 +150,7 @@ class BlossomRun {
     near_blossoms_.assign((both + 63) / 64, 0);
     dual_.assign(both, 0);
     std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
-    allowed_.assign(m, 0);
+    allowed_.assign(total, 0);
     stamp_ = 0;
     nearest_.assign(both, -1);
     nearest_slack_.resize(both);
@@ -167,6 +197,16 @@ class BlossomRun {
     }
   }
 
+  // Matches the clique edge between clique vertices x and y before the
+  // first stage.
+  void start_with_pair(std::size_t x, std::size_t y) {
+    if (x == y || x >= slot(n_) || y >= slot(n_) || !in_clique(static_cast<Index>(x)) ||
+        !in_clique(static_cast<Index>(y))) {
+      internal_fault("a starting pair that is no clique edge");
+    }
+    start_with(slot(clique_edge(static_cast<Index>(x), static_cast<Index>(y))));
+  }
+
   // Matches edge k's two ends before the first stage.
   void start_with(std::size_t k) {
     if (k >= doubled_.size()) internal_fault("a starting matching edge beyond the graph");
@@ -179,6 +219,12 @@ class BlossomRun {
     mate_[slot(v)] = 2 * edge;
   }
 
+  // The clique edge between clique vertices x and y.
+  Index clique_edge(Index x, Index y) const {
+    return clique_row_[slot(std::min(x, y) - clique_first_)] + std::max(x, y) - clique_first_;
+  }
+  bool in_clique(Index x) const { return x >= clique_first_; }
+
   // The vertex matched to x, or -1.
   Index partner(Index x) const { return mate_[slot(x)] == -1 ? -1 : far_[slot(mate_[slot(x)])]; }
 
@@ -186,6 +232,57 @@ class BlossomRun {
   // Graphs with more edge ends than this give their memory back after the
   // run.
   static constexpr std::size_t kKeptEnds = std::size_t{1} << 17;
+  // Cliques up to this size keep per blossom the set of clique vertices
+  // inside it, so that a clique vertex's scan passes over those a word at a
+  // time; a larger one is scanned end by end.
+  static constexpr std::size_t kMostSetClique = 1024;
+
+  // Calls f(w, p, doubled) for each end of vertex x in order: the clique
+  // vertices below x (when x is in the clique), x's listed ends, the clique
+  // vertices above x; f returns true to stop, and then so does this. Clique
+  // vertices inside blossom `skip` (read again after every call, since f may
+  // grow it) may be passed over; f sees the others.
+  template <class F>
+  bool for_each_end(Index x, const Index& skip, F f) {
+    if (in_clique(x) && clique_ends(x, skip, 0, x - clique_first_, f)) return true;
+    const Index end = first_end_[slot(x) + 1];
+    for (Index i = first_end_[slot(x)]; i < end; ++i) {
+      if (f(end_vertex_[slot(i)], end_p_[slot(i)], end_doubled_[slot(i)])) return true;
+    }
+    return in_clique(x) && clique_ends(x, skip, x - clique_first_ + 1, clique_size_, f);
+  }
+  // The clique ends of x towards clique vertices from..to-1 (positions in
+  // the clique).
+  template <class F>
+  bool clique_ends(Index x, const Index& skip, Index from, Index to, F f) {
+    const Index c = x - clique_first_;
+    const auto end_towards = [&](Index a) {
+      // Seen from x, the far end of edge {a, c} is endpoint 2e at a below c
+      // and 2e+1 at a above.
+      const Index e = clique_edge(clique_first_ + a, x);
+      return f(clique_first_ + a, a < c ? 2 * e : 2 * e + 1, clique_doubled_);
+    };
+    if (clique_words_ == 0) {
+      for (Index a = from; a < to; ++a) {
+        if (end_towards(a)) return true;
+      }
+      return false;
+    }
+    const std::size_t words = clique_words_;
+    for (std::size_t word = slot(from) / 64; word * 64 < slot(to); ++word) {
+      const std::size_t low = std::max(word * 64, slot(from)), high = std::min(word * 64 + 64, slot(to));
+      const std::uint64_t span = (high - low == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (high - low)) - 1))
+                                 << (low - word * 64);
+      std::uint64_t bits = span & ~clique_members_[slot(skip) * words + word];
+      while (bits != 0) {
+        const auto a = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+        if (end_towards(a)) return true;
+        bits &= bits - 1;
+        bits &= ~clique_members_[slot(skip) * words + word];
+      }
+    }
+    return false;
+  }
 
   // Calls f(b) for every blossom number in use, ascending, as a pass over
   // n..2n-1 that skips the unused ones would. f may retire b itself.
@@ -282,17 +379,16 @@ class BlossomRun {
       queue_.pop_back();
       const std::int64_t dual_v = dual[slot(v)];
       Index bv = in_blossom[slot(v)];
-      const Index end = first_end_[slot(v) + 1];
-      for (Index i = first_end_[slot(v)]; i < end; ++i) {
-        const Index w = end_vertex[slot(i)];
+      // Acts on one end of v: far vertex w, far endpoint p; true when it
+      // augmented the matching.
+      const auto look = [&](Index w, Index p, std::int64_t doubled) __attribute__((always_inline)) -> bool {
         const Index bw = in_blossom[slot(w)];
-        if (bv == bw) continue;
-        const Index p = end_p[slot(i)];
+        if (bv == bw) return false;
         const Index k = p >> 1;
         std::int64_t slack = 0;
         bool tight = allowed[slot(k)] == stamp;
         if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), end_doubled[slot(i)]);
+          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
           if (slack <= 0) {
             allowed[slot(k)] = stamp;
             tight = true;
@@ -326,6 +422,15 @@ class BlossomRun {
             mark_best(w);
           }
         }
+        return false;
+      };
+      if (!in_clique(v)) {
+        const Index end = first_end_[slot(v) + 1];
+        for (Index i = first_end_[slot(v)]; i < end; ++i) {
+          if (look(end_vertex[slot(i)], end_p[slot(i)], end_doubled[slot(i)])) return true;
+        }
+      } else if (for_each_end(v, bv, look)) {
+        return true;
       }
     }
     return false;
@@ -494,6 +599,14 @@ class BlossomRun {
     label_[slot(b)] = kOuter;
     label_end_[slot(b)] = label_end_[slot(bb)];
     dual_[slot(b)] = 0;
+    if (clique_words_ != 0) {
+      std::uint64_t* const inside = &clique_members_[slot(b) * clique_words_];
+      std::fill(inside, inside + clique_words_, 0);
+      for (const Index c : path) {
+        const std::uint64_t* const part = &clique_members_[slot(c) * clique_words_];
+        for (std::size_t word = 0; word < clique_words_; ++word) inside[word] |= part[word];
+      }
+    }
 
     leaves_.clear();
     add_leaves(b, leaves_);
@@ -509,14 +622,13 @@ class BlossomRun {
         leaves_.clear();
         add_leaves(c, leaves_);
         for (const Index x : leaves_) {
-          const Index end = first_end_[slot(x) + 1];
-          for (Index i = first_end_[slot(x)]; i < end; ++i) {
-            const Index w = end_vertex_[slot(i)];
+          const std::int64_t dual_x = dual_[slot(x)];
+          for_each_end(x, b, [&](Index w, Index p, std::int64_t doubled) {
             const Index bj = in_blossom_[slot(w)];
-            if (bj == b || label_[slot(bj)] != kOuter) continue;
-            keep_towards(bj, end_p_[slot(i)] >> 1,
-                         wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), end_doubled_[slot(i)]));
-          }
+            if (bj == b || label_[slot(bj)] != kOuter) return false;
+            keep_towards(bj, p >> 1, wrapping_difference(wrapping_sum(dual_x, dual_[slot(w)]), doubled));
+            return false;
+          });
         }
       }
       drop_best_edges(c);
@@ -733,6 +845,17 @@ class BlossomRun {
   std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
   std::vector<std::uint64_t> with_best_;     // n bits: vertices given a least-slack edge this stage
   std::vector<std::uint64_t> unmatched_;     // n bits: a superset of the unmatched vertices
+  // The clique: its vertices from clique_first_ on (clique_size_ of them),
+  // its edges numbered from clique_start_, all of doubled weight
+  // clique_doubled_; per vertex and blossom, when the clique is small, the
+  // set of clique vertices inside it (a blossom's made when it is built).
+  Index clique_first_ = 0;
+  Index clique_size_ = 0;
+  Index clique_start_ = 0;
+  std::int64_t clique_doubled_ = 0;
+  std::size_t clique_words_ = 0;
+  std::vector<Index> clique_row_;  // per clique position a: edge {a, b} is clique_row_[a] + b, for a below b
+  std::vector<std::uint64_t> clique_members_;  // 2n·clique_words_
 };
 
 }  // namespace
@@ -747,20 +870,12 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
   return max_weight_matching(n, edges, stop, {});
 }
 
-std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
-                                                                           std::span<const Edge> edges,
-                                                                           const std::atomic<bool>* stop,
-                                                                           std::span<const std::size_t> start) {
+namespace {
+
+// Runs the stages on a prepared run: the mates, or none when `stop` ended it.
+std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& run, std::size_t n,
+                                                                  const std::atomic<bool>* stop) {
   std::vector<std::optional<std::size_t>> matched(n);
-  if (edges.empty()) {
-    if (!start.empty()) internal_fault("a starting matching edge beyond the graph");
-    return matched;
-  }
-  // Each thread keeps its run's storage for the next graph: a decoder matches
-  // one small graph per shot.
-  thread_local BlossomRun run;
-  run.prepare(n, edges);
-  for (const std::size_t k : start) run.start_with(k);
   bool stopped = false;
   for (std::size_t stage = 0; stage < n; ++stage) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
@@ -778,6 +893,38 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
   run.release_if_large();
   if (stopped) return std::nullopt;
   return matched;
+}
+
+// Each thread keeps its run's storage for the next graph: a decoder matches
+// one small graph per shot.
+thread_local BlossomRun kept_run;
+
+}  // namespace
+
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::size_t n,
+                                                                           std::span<const Edge> edges,
+                                                                           const std::atomic<bool>* stop,
+                                                                           std::span<const std::size_t> start) {
+  if (edges.empty()) {
+    if (!start.empty()) internal_fault("a starting matching edge beyond the graph");
+    return std::vector<std::optional<std::size_t>>(n);
+  }
+  kept_run.prepare(n, edges);
+  for (const std::size_t k : start) kept_run.start_with(k);
+  return run_stages(kept_run, n, stop);
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
+    std::size_t n, std::span<const Edge> edges, Clique clique, const std::atomic<bool>* stop,
+    std::span<const std::pair<std::size_t, std::size_t>> start) {
+  if (clique.first > n) internal_fault("a clique starting past the graph");
+  if (edges.empty() && n - clique.first < 2) {
+    if (!start.empty()) internal_fault("a starting pair that is no clique edge");
+    return std::vector<std::optional<std::size_t>>(n);
+  }
+  kept_run.prepare(n, edges, clique.first, clique.weight);
+  for (const auto& [x, y] : start) kept_run.start_with_pair(x, y);
+  return run_stages(kept_run, n, stop);
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kiv_zuverur::zuverur_match {
@@ -42,5 +43,22 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
                                                                            std::span<const Edge> edges,
                                                                            const std::atomic<bool>* stop,
                                                                            std::span<const std::size_t> start);
+
+// Vertices first..n-1 joined two by two by edges of one weight, given
+// without listing them.
+struct Clique {
+  std::size_t first = 0;
+  std::int64_t weight = 0;
+};
+// The matching of `edges` together with the clique's edges, the very one
+// the run on them all listed returns when each clique vertex's edges come in
+// this order: those to the clique vertices below it, ascending; its own in
+// `edges`, in their order; those to the clique vertices above it, ascending.
+// The clique's edges are scanned a word of vertices at a time where a
+// blossom holds many of them. `start` names clique edges by their two ends,
+// matched before the first stage as the overload above matches its edges.
+std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
+    std::size_t n, std::span<const Edge> edges, Clique clique, const std::atomic<bool>* stop,
+    std::span<const std::pair<std::size_t, std::size_t>> start);
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <utility>
@@ -221,30 +222,41 @@ TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
 // equal covers are common. The matcher must return the reference's very
 // matching, whichever of the equal ones that is, also when started from the
 // copy pairs (k+s, 2k-1-s) for s below k/2 that the decoder matches up
-// front; so must it on general graphs with few distinct weights.
+// front, and also when the copies' edges are given as a clique; so must it
+// on general graphs with few distinct weights.
 TEST(MaxWeightMatching, ReturnsTheReferenceMatchingTiesIncluded) {
   std::mt19937_64 random(7);
   for (int round = 0; round < 2000; ++round) {
     const std::size_t k = 3 + random() % 24;
     const std::int64_t spread = 1 + static_cast<std::int64_t>(random() % 6);
     std::vector<Edge> edges;
+    std::vector<bool> joins_copies;
     std::vector<std::size_t> copies_first;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_first;
     for (std::size_t i = 0; i < k; ++i) {
       for (std::size_t j = i + 1; j < k; ++j) {
         if (random() % 3 != 0) edges.push_back({i, j, 1 + static_cast<std::int64_t>(random() % spread)});
       }
       if (random() % 8 != 0) edges.push_back({i, k + i, 1 + static_cast<std::int64_t>(random() % spread)});
       for (std::size_t j = i + 1; j < k; ++j) {
-        if (i + j == k - 1) copies_first.push_back(edges.size());
+        if (i + j == k - 1) {
+          copies_first.push_back(edges.size());
+          pairs_first.emplace_back(k + i, k + j);
+        }
         edges.push_back({k + i, k + j, 0});
       }
     }
     std::int64_t most = 0;
     for (const Edge& e : edges) most = std::max(most, e.weight);
     for (Edge& e : edges) e.weight = (most + 1) - e.weight;
+    std::vector<Edge> listed;
+    std::copy_if(edges.begin(), edges.end(), std::back_inserter(listed), [k](const Edge& e) { return e.u < k; });
     const Matching expected = reference::max_weight_matching(2 * k, edges);
     ASSERT_EQ(max_weight_matching(2 * k, edges), expected) << "shot " << round;
     ASSERT_EQ(max_weight_matching(2 * k, edges, nullptr, copies_first), expected) << "shot " << round;
+    ASSERT_EQ(max_weight_matching(2 * k, listed, Clique{k, most + 1}, nullptr, pairs_first), expected)
+        << "shot " << round;
+    ASSERT_EQ(max_weight_matching(2 * k, listed, Clique{k, most + 1}, nullptr, {}), expected) << "shot " << round;
   }
   for (int round = 0; round < 2000; ++round) {
     const std::size_t n = 2 + random() % 40;
@@ -257,6 +269,44 @@ TEST(MaxWeightMatching, ReturnsTheReferenceMatchingTiesIncluded) {
       e.weight = static_cast<std::int64_t>(random() % 4);
     }
     ASSERT_EQ(max_weight_matching(n, edges), reference::max_weight_matching(n, edges)) << "graph " << round;
+  }
+}
+
+// A clique among the last vertices, whose vertices also have edges of their
+// own to the others, of any weight: the same matching as the reference's
+// on the edges all listed, each clique vertex's edges in the order the
+// clique promises (those to the clique below it, its own, those above).
+TEST(MaxWeightMatching, AGivenCliqueMatchesAsItsEdgesListed) {
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = 2 + random() % 30;
+    const std::size_t first = random() % (n + 1);
+    const std::size_t kc = n - first;
+    const std::int64_t weight = static_cast<std::int64_t>(random() % 5);
+    // Row r (r below the clique's size) holds clique vertex r's own edges
+    // and then its edges to the clique above it; edges among the others go
+    // anywhere.
+    const std::size_t rows = std::max<std::size_t>(kc, 1);
+    std::vector<std::vector<Edge>> own(rows);
+    const std::size_t count = random() % (2 * n + 1);
+    for (std::size_t e = 0; e < count && first > 0; ++e) {
+      const std::size_t u = random() % first;
+      std::size_t v = random() % n;
+      if (v == u) continue;
+      const std::size_t row = v >= first ? v - first : random() % rows;
+      own[row].push_back({u, v, static_cast<std::int64_t>(random() % 5)});
+    }
+    std::vector<Edge> all, listed;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (const Edge& e : own[r]) {
+        all.push_back(e);
+        listed.push_back(e);
+      }
+      for (std::size_t b = r + 1; b < kc; ++b) all.push_back({first + r, first + b, weight});
+    }
+    ASSERT_EQ(max_weight_matching(n, listed, Clique{first, weight}, nullptr, {}),
+              reference::max_weight_matching(n, all))
+        << "graph " << round;
   }
 }
 

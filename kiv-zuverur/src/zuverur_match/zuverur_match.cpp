@@ -140,6 +140,7 @@ class BlossomRun {
     base_.assign(both, -1);
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
     best_edge_.assign(both, -1);
+    best_key_.resize(both);
     has_best_edges_.assign(both, 0);
     free_slots_.clear();
     for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
@@ -168,6 +169,7 @@ class BlossomRun {
   bool stage() {
     std::fill(label_.begin(), label_.end(), kFree);
     std::fill(best_edge_.begin(), best_edge_.end(), -1);
+    twice_shift_ = 0;
     std::fill(with_best_.begin(), with_best_.end(), 0);
     for_each_blossom([&](Index b) { drop_best_edges(b); });
     // A new stamp forgets every edge found tight in an earlier stage.
@@ -317,6 +319,9 @@ class BlossomRun {
                                doubled_[slot(k)]);
   }
 
+  // The slack now of S top blossom b's best edge.
+  std::int64_t outer_slack(Index b) const { return wrapping_difference(best_key_[slot(b)], twice_shift_); }
+
   void drop_best_edges(Index b) {
     has_best_edges_[slot(b)] = 0;
     best_edges_[slot(b)].clear();
@@ -412,8 +417,9 @@ class BlossomRun {
             label_end_[slot(w)] = p ^ 1;
           }
         } else if (top == kOuter) {
-          if (best_edge[slot(bv)] == -1 || slack < this->slack(best_edge[slot(bv)])) {
+          if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
             best_edge[slot(bv)] = k;
+            best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
             if (bv < n_) mark_best(bv);
           }
         } else if (label[slot(w)] == kFree) {
@@ -463,13 +469,13 @@ class BlossomRun {
         const Index best = best_edge[slot(x)];
         if (best == -1) continue;
         if (label[slot(in_blossom[slot(x)])] == kFree) to_free.offer(slack(best), best);
-        if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) between_outer.offer(slack(best) / 2, best);
+        if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) between_outer.offer(outer_slack(x) / 2, best);
       }
     }
     for_each_blossom([&](Index b) {
       if (parent_[slot(b)] != -1) return;
       const Index best = best_edge_[slot(b)];
-      if (best != -1 && label_[slot(b)] == kOuter) between_outer.offer(slack(best) / 2, best);
+      if (best != -1 && label_[slot(b)] == kOuter) between_outer.offer(outer_slack(b) / 2, best);
     });
     for_each_blossom([&](Index b) {
       if (label_[slot(b)] == kInner && parent_[slot(b)] == -1) inner_blossom.offer(dual_[slot(b)], b);
@@ -512,6 +518,7 @@ class BlossomRun {
       if (top == kOuter) dual_[slot(b)] = wrapping_sum(dual_[slot(b)], delta);
       if (top == kInner) dual_[slot(b)] = wrapping_difference(dual_[slot(b)], delta);
     });
+    twice_shift_ = wrapping_sum(twice_shift_, wrapping_sum(delta, delta));
 
     switch (kind) {
       case 1:
@@ -654,6 +661,7 @@ class BlossomRun {
     }
     has_best_edges_[slot(b)] = 1;
     best_edge_[slot(b)] = least;
+    best_key_[slot(b)] = wrapping_sum(least_slack, twice_shift_);
   }
 
   // Keeps `edge` as new blossom b's least-slack edge towards the S blossom
@@ -825,6 +833,12 @@ class BlossomRun {
   std::vector<Index> base_;                      // 2n: -1 for an unused number
   std::vector<std::vector<Index>> child_edges_;  // 2n: endpoint joining child i and i+1
   std::vector<Index> best_edge_;                 // 2n: least-slack edge towards an S blossom
+  // 2n: for an S top blossom's best edge, whose two ends stay S for the rest
+  // of the stage, its slack plus twice_shift_ when it was chosen: each dual
+  // change takes twice its size off both, so the slack now is the key less
+  // twice_shift_ now (all wrapping, as the slack itself is).
+  std::vector<std::int64_t> best_key_;
+  std::int64_t twice_shift_ = 0;  // twice the dual changes of this stage
   std::vector<std::vector<Index>> best_edges_;   // 2n: per other S blossom, when has_best_edges_
   std::vector<std::uint8_t> has_best_edges_;     // 2n
   std::vector<Index> free_slots_;                // unused blossom numbers

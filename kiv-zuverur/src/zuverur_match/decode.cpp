@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bit_words.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
@@ -160,7 +161,7 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
       const std::size_t rank = table.worth_before[word] +
-                               static_cast<std::size_t>(__builtin_popcountll(worth[word] & ((std::uint64_t{1} << bit) - 1)));
+                               bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
       f(scratch.place[word * 64 + bit], table.worth_paths[rank]);
     }
     if (++word >= words) return;

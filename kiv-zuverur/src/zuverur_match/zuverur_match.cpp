@@ -99,6 +99,7 @@ class BlossomRun {
     }
     clique_words_ = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
     clique_members_.assign(2 * vertices * clique_words_, 0);
+    clique_outer_.assign(clique_words_, 0);
     for (std::size_t a = 0; a < kc && clique_words_ > 0; ++a) {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
@@ -170,6 +171,7 @@ class BlossomRun {
     std::fill(label_.begin(), label_.end(), kFree);
     std::fill(best_edge_.begin(), best_edge_.end(), -1);
     twice_shift_ = 0;
+    std::fill(clique_outer_.begin(), clique_outer_.end(), 0);
     std::fill(with_best_.begin(), with_best_.end(), 0);
     for_each_blossom([&](Index b) { drop_best_edges(b); });
     // A new stamp forgets every edge found tight in an earlier stage.
@@ -243,20 +245,21 @@ class BlossomRun {
   // vertices below x (when x is in the clique), x's listed ends, the clique
   // vertices above x; f returns true to stop, and then so does this. Clique
   // vertices inside blossom `skip` (read again after every call, since f may
-  // grow it) may be passed over; f sees the others.
+  // grow it) may be passed over, and with `outer_only` those whose top
+  // blossom is not S; f sees the others.
   template <class F>
-  bool for_each_end(Index x, const Index& skip, F f) {
-    if (in_clique(x) && clique_ends(x, skip, 0, x - clique_first_, f)) return true;
+  bool for_each_end(Index x, const Index& skip, bool outer_only, F f) {
+    if (in_clique(x) && clique_ends(x, skip, outer_only, 0, x - clique_first_, f)) return true;
     const Index end = first_end_[slot(x) + 1];
     for (Index i = first_end_[slot(x)]; i < end; ++i) {
       if (f(end_vertex_[slot(i)], end_p_[slot(i)], end_doubled_[slot(i)])) return true;
     }
-    return in_clique(x) && clique_ends(x, skip, x - clique_first_ + 1, clique_size_, f);
+    return in_clique(x) && clique_ends(x, skip, outer_only, x - clique_first_ + 1, clique_size_, f);
   }
   // The clique ends of x towards clique vertices from..to-1 (positions in
   // the clique).
   template <class F>
-  bool clique_ends(Index x, const Index& skip, Index from, Index to, F f) {
+  bool clique_ends(Index x, const Index& skip, bool outer_only, Index from, Index to, F f) {
     const Index c = x - clique_first_;
     const auto end_towards = [&](Index a) {
       // Seen from x, the far end of edge {a, c} is endpoint 2e at a below c
@@ -275,7 +278,8 @@ class BlossomRun {
       const std::size_t low = std::max(word * 64, slot(from)), high = std::min(word * 64 + 64, slot(to));
       const std::uint64_t span = (high - low == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (high - low)) - 1))
                                  << (low - word * 64);
-      std::uint64_t bits = span & ~clique_members_[slot(skip) * words + word];
+      const std::uint64_t wanted = outer_only ? span & clique_outer_[word] : span;
+      std::uint64_t bits = wanted & ~clique_members_[slot(skip) * words + word];
       while (bits != 0) {
         const auto a = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
         if (end_towards(a)) return true;
@@ -284,6 +288,14 @@ class BlossomRun {
       }
     }
     return false;
+  }
+
+  // Notes that the clique vertices inside b have an S top blossom: so they
+  // do until the stage ends.
+  void mark_outer(Index b) {
+    if (clique_words_ == 0) return;
+    const std::uint64_t* const inside = &clique_members_[slot(b) * clique_words_];
+    for (std::size_t word = 0; word < clique_words_; ++word) clique_outer_[word] |= inside[word];
   }
 
   // Calls f(b) for every blossom number in use, ascending, as a pass over
@@ -335,6 +347,7 @@ class BlossomRun {
       label_end_[slot(w)] = label_end_[slot(b)] = p;
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
+        mark_outer(b);
         if (b < n_) {
           queue_.push_back(b);
         } else {
@@ -435,7 +448,7 @@ class BlossomRun {
         for (Index i = first_end_[slot(v)]; i < end; ++i) {
           if (look(end_vertex[slot(i)], end_p[slot(i)], end_doubled[slot(i)])) return true;
         }
-      } else if (for_each_end(v, bv, look)) {
+      } else if (for_each_end(v, bv, false, look)) {
         return true;
       }
     }
@@ -613,6 +626,7 @@ class BlossomRun {
         const std::uint64_t* const part = &clique_members_[slot(c) * clique_words_];
         for (std::size_t word = 0; word < clique_words_; ++word) inside[word] |= part[word];
       }
+      mark_outer(b);
     }
 
     leaves_.clear();
@@ -630,7 +644,7 @@ class BlossomRun {
         add_leaves(c, leaves_);
         for (const Index x : leaves_) {
           const std::int64_t dual_x = dual_[slot(x)];
-          for_each_end(x, b, [&](Index w, Index p, std::int64_t doubled) {
+          for_each_end(x, b, true, [&](Index w, Index p, std::int64_t doubled) {
             const Index bj = in_blossom_[slot(w)];
             if (bj == b || label_[slot(bj)] != kOuter) return false;
             keep_towards(bj, p >> 1, wrapping_difference(wrapping_sum(dual_x, dual_[slot(w)]), doubled));
@@ -870,6 +884,7 @@ class BlossomRun {
   std::size_t clique_words_ = 0;
   std::vector<Index> clique_row_;  // per clique position a: edge {a, b} is clique_row_[a] + b, for a below b
   std::vector<std::uint64_t> clique_members_;  // 2n·clique_words_
+  std::vector<std::uint64_t> clique_outer_;    // clique_words_: the clique vertices with an S top this stage
 };
 
 }  // namespace

@@ -100,6 +100,7 @@ class BlossomRun {
     clique_words_ = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
     clique_members_.assign(2 * vertices * clique_words_, 0);
     clique_outer_.assign(clique_words_, 0);
+    clique_inner_.assign(clique_words_, 0);
     for (std::size_t a = 0; a < kc && clique_words_ > 0; ++a) {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
@@ -172,6 +173,7 @@ class BlossomRun {
     std::fill(best_edge_.begin(), best_edge_.end(), -1);
     twice_shift_ = 0;
     std::fill(clique_outer_.begin(), clique_outer_.end(), 0);
+    std::fill(clique_inner_.begin(), clique_inner_.end(), 0);
     std::fill(with_best_.begin(), with_best_.end(), 0);
     for_each_blossom([&](Index b) { drop_best_edges(b); });
     // A new stamp forgets every edge found tight in an earlier stage.
@@ -240,26 +242,32 @@ class BlossomRun {
   // inside it, so that a clique vertex's scan passes over those a word at a
   // time; a larger one is scanned end by end.
   static constexpr std::size_t kMostSetClique = 1024;
+  // Which clique ends a pass looks at beyond those outside its blossom: a
+  // scan skips the clique vertices labelled T inside a T blossom (nothing
+  // comes of such an end: its slack never grows back within the stage, so
+  // it needs no mark either); a new blossom looks only at those with an S
+  // top.
+  enum class Which : std::uint8_t { Looked, Outer };
 
   // Calls f(w, p, doubled) for each end of vertex x in order: the clique
   // vertices below x (when x is in the clique), x's listed ends, the clique
   // vertices above x; f returns true to stop, and then so does this. Clique
   // vertices inside blossom `skip` (read again after every call, since f may
-  // grow it) may be passed over, and with `outer_only` those whose top
-  // blossom is not S; f sees the others.
+  // grow it) may be passed over, and more as `which` says; f sees the
+  // others.
   template <class F>
-  bool for_each_end(Index x, const Index& skip, bool outer_only, F f) {
-    if (in_clique(x) && clique_ends(x, skip, outer_only, 0, x - clique_first_, f)) return true;
+  bool for_each_end(Index x, const Index& skip, Which which, F f) {
+    if (in_clique(x) && clique_ends(x, skip, which, 0, x - clique_first_, f)) return true;
     const Index end = first_end_[slot(x) + 1];
     for (Index i = first_end_[slot(x)]; i < end; ++i) {
       if (f(end_vertex_[slot(i)], end_p_[slot(i)], end_doubled_[slot(i)])) return true;
     }
-    return in_clique(x) && clique_ends(x, skip, outer_only, x - clique_first_ + 1, clique_size_, f);
+    return in_clique(x) && clique_ends(x, skip, which, x - clique_first_ + 1, clique_size_, f);
   }
   // The clique ends of x towards clique vertices from..to-1 (positions in
   // the clique).
   template <class F>
-  bool clique_ends(Index x, const Index& skip, bool outer_only, Index from, Index to, F f) {
+  bool clique_ends(Index x, const Index& skip, Which which, Index from, Index to, F f) {
     const Index c = x - clique_first_;
     const auto end_towards = [&](Index a) {
       // Seen from x, the far end of edge {a, c} is endpoint 2e at a below c
@@ -278,7 +286,8 @@ class BlossomRun {
       const std::size_t low = std::max(word * 64, slot(from)), high = std::min(word * 64 + 64, slot(to));
       const std::uint64_t span = (high - low == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (high - low)) - 1))
                                  << (low - word * 64);
-      const std::uint64_t wanted = outer_only ? span & clique_outer_[word] : span;
+      const std::uint64_t wanted = which == Which::Outer ? span & clique_outer_[word]
+                                                         : span & ~(clique_inner_[word] & ~clique_outer_[word]);
       std::uint64_t bits = wanted & ~clique_members_[slot(skip) * words + word];
       while (bits != 0) {
         const auto a = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
@@ -288,6 +297,20 @@ class BlossomRun {
       }
     }
     return false;
+  }
+
+  // Labels vertex or blossom x, keeping the set of clique vertices labelled
+  // T.
+  void set_label(Index x, std::uint8_t t) {
+    label_[slot(x)] = t;
+    if (clique_words_ == 0 || x < clique_first_ || x >= n_) return;
+    const Index a = x - clique_first_;
+    const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+    if (t == kInner) {
+      clique_inner_[slot(a / 64)] |= bit;
+    } else {
+      clique_inner_[slot(a / 64)] &= ~bit;
+    }
   }
 
   // Notes that the clique vertices inside b have an S top blossom: so they
@@ -343,7 +366,8 @@ class BlossomRun {
   void assign_label(Index w, std::uint8_t t, Index p) {
     for (;;) {
       const Index b = in_blossom_[slot(w)];
-      label_[slot(w)] = label_[slot(b)] = t;
+      set_label(w, t);
+      label_[slot(b)] = t;
       label_end_[slot(w)] = label_end_[slot(b)] = p;
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
@@ -426,7 +450,7 @@ class BlossomRun {
               return true;
             }
           } else if (label[slot(w)] == kFree) {
-            label[slot(w)] = kInner;
+            set_label(w, kInner);
             label_end_[slot(w)] = p ^ 1;
           }
         } else if (top == kOuter) {
@@ -448,7 +472,7 @@ class BlossomRun {
         for (Index i = first_end_[slot(v)]; i < end; ++i) {
           if (look(end_vertex[slot(i)], end_p[slot(i)], end_doubled[slot(i)])) return true;
         }
-      } else if (for_each_end(v, bv, false, look)) {
+      } else if (for_each_end(v, bv, Which::Looked, look)) {
         return true;
       }
     }
@@ -644,7 +668,7 @@ class BlossomRun {
         add_leaves(c, leaves_);
         for (const Index x : leaves_) {
           const std::int64_t dual_x = dual_[slot(x)];
-          for_each_end(x, b, true, [&](Index w, Index p, std::int64_t doubled) {
+          for_each_end(x, b, Which::Outer, [&](Index w, Index p, std::int64_t doubled) {
             const Index bj = in_blossom_[slot(w)];
             if (bj == b || label_[slot(bj)] != kOuter) return false;
             keep_towards(bj, p >> 1, wrapping_difference(wrapping_sum(dual_x, dual_[slot(w)]), doubled));
@@ -781,8 +805,8 @@ class BlossomRun {
       }
       Index p = label_end_[slot(b)];
       while (j != 0) {
-        label_[slot(far_[slot(p ^ 1)])] = kFree;
-        label_[slot(far_[slot(cyclic_entry(joins, j - shift) ^ shift ^ 1)])] = kFree;
+        set_label(far_[slot(p ^ 1)], kFree);
+        set_label(far_[slot(cyclic_entry(joins, j - shift) ^ shift ^ 1)], kFree);
         assign_label(far_[slot(p ^ 1)], kInner, p);
         allow(cyclic_entry(joins, j - shift) / 2);
         j += step;
@@ -791,7 +815,8 @@ class BlossomRun {
         j += step;
       }
       Index bv = cyclic_entry(kids, j);
-      label_[slot(far_[slot(p ^ 1)])] = label_[slot(bv)] = kInner;
+      set_label(far_[slot(p ^ 1)], kInner);
+      set_label(bv, kInner);
       label_end_[slot(far_[slot(p ^ 1)])] = label_end_[slot(bv)] = p;
       best_edge_[slot(bv)] = -1;
       j += step;
@@ -805,8 +830,8 @@ class BlossomRun {
         add_leaves(bv, inside);
         for (const Index x : inside) {
           if (label_[slot(x)] == kFree) continue;
-          label_[slot(x)] = kFree;
-          label_[slot(far_[slot(mate_[slot(base_[slot(bv)])])])] = kFree;
+          set_label(x, kFree);
+          set_label(far_[slot(mate_[slot(base_[slot(bv)])])], kFree);
           assign_label(x, kInner, label_end_[slot(x)]);
           break;
         }
@@ -885,6 +910,7 @@ class BlossomRun {
   std::vector<Index> clique_row_;  // per clique position a: edge {a, b} is clique_row_[a] + b, for a below b
   std::vector<std::uint64_t> clique_members_;  // 2n·clique_words_
   std::vector<std::uint64_t> clique_outer_;    // clique_words_: the clique vertices with an S top this stage
+  std::vector<std::uint64_t> clique_inner_;    // clique_words_: the clique vertices labelled T themselves
 };
 
 }  // namespace

@@ -235,7 +235,10 @@ std::size_t PathCache::table_bytes(std::size_t nodes) {
 void PathCache::clear() {
   std::atomic<const PathTable*>* slots = slots_.exchange(nullptr);
   if (slots != nullptr) {
-    for (std::size_t i = 0; i < slot_count_; ++i) delete slots[i].load();
+    for (std::size_t i = 0; i < slot_count_; ++i) {
+      const PathTable* kept = slots[i].load();
+      if (kept != being_made()) delete kept;
+    }
     delete[] slots;
   }
   slot_count_ = 0;
@@ -265,11 +268,20 @@ void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTa
 
 }  // namespace
 
+const PathTable* PathCache::being_made() {
+  static const PathTable mark;
+  return &mark;
+}
+
 const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
   if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
   std::atomic<const PathTable*>* slots = slots_.load(std::memory_order_acquire);
   if (slots != nullptr) {
-    if (const PathTable* kept = slots[source].load(std::memory_order_acquire)) return kept;
+    const PathTable* kept = slots[source].load(std::memory_order_acquire);
+    // While another thread makes the table, this one's caller searches for
+    // itself (bounded, and so cheaper) rather than make the same table again.
+    if (kept == being_made()) return nullptr;
+    if (kept != nullptr) return kept;
   }
   const std::size_t bytes = table_bytes(graph.boundary + 1);
   {
@@ -284,17 +296,16 @@ const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t sourc
       for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
       slots_.store(slots, std::memory_order_release);
     }
-    if (const PathTable* kept = slots[source].load(std::memory_order_acquire)) return kept;
+    const PathTable* kept = slots[source].load(std::memory_order_acquire);
+    if (kept == being_made()) return nullptr;
+    if (kept != nullptr) return kept;
     used_bytes_ += bytes;
+    slots[source].store(being_made(), std::memory_order_release);
   }
   auto made = std::make_unique<PathTable>(graph.detector_paths(source));
   mark_worth_pairing(graph, source, *made);
-  const PathTable* expected = nullptr;
-  if (slots[source].compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
-  // Another thread kept the same table first.
-  const std::lock_guard<std::mutex> hold(lock_);
-  used_bytes_ -= bytes;
-  return expected;
+  slots[source].store(made.get(), std::memory_order_release);
+  return made.release();
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -111,7 +111,8 @@ class PathCache {
   static std::size_t table_bytes(std::size_t nodes);
   // Drops every table; no search may run meanwhile.
   void clear();
-  // The kept table of `source`, made now when it fits; none when it does not.
+  // The kept table of `source`, made now when it fits; none when it does
+  // not, or while another thread is making it.
   const PathTable* find(const MatchingGraph& graph, std::uint32_t source) const;
 
  private:
@@ -120,6 +121,8 @@ class PathCache {
   mutable std::atomic<std::atomic<const PathTable*>*> slots_{nullptr};
   mutable std::size_t slot_count_ = 0;
   mutable std::size_t used_bytes_ = 0;
+  // Stands in a slot while one thread makes its table.
+  static const PathTable* being_made();
 };
 
 struct MatchingGraph {

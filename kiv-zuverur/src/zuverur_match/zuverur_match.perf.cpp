@@ -121,6 +121,16 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // four of the stages are those in which a tree first reaches a boundary copy
 // and every copy is drawn into it (all copy pairs start tight), and they
 // hold two thirds of the edges looked at and nearly every blossom made.
+//
+// Then a kept row marks the pairs worth offering and packs their paths (a
+// shot reads 280 of 1,580 pairs at d = 9), the boundary copies handed to the
+// matcher as a clique it knows without a list (a blossom keeps the set of
+// copies inside it, a stage those with an S top and those labelled T, so
+// that a scan or a new blossom passes over the copies nothing can come of a
+// word at a time: 20,000 copy ends looked at per shot become about 2,000),
+// and an S blossom's least-slack edge kept as a key against the stage's
+// dual changes: alternated with the build before on one pinned core, the
+// qec command's d = 9 point from about 210 to about 160 µs per shot.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

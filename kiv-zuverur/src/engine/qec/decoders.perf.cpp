@@ -59,15 +59,19 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // sums every thread.
 //
 // Benchmark note. The same four points through `decode` once each, CPU
-// summed over the process's threads (8 cores), alternated in one run with
+// summed over the process's threads, alternated three times in one run with
 // the decoder as it was before its shots were shared among the cores (one
-// thread, no kept searches), three rounds, µs of CPU per shot, before → now:
-// d = 5, p = 0.001: 6.4 → 1.7; d = 5, p = 0.005: 51.5 → 9.2; d = 7: 407 →
-// 59; d = 9: 1,935 → 251. Wall time per run now: 0.07, 0.21, 0.13 and
-// 0.47 s. The public sampler and matcher cannot be installed here; against
+// thread, no kept searches), medians, µs of CPU per shot, before → now on
+// one pinned core → now on all 8 cores: d = 5, p = 0.001: 5.7 → 1.1 → 1.5;
+// d = 5, p = 0.005: 45.9 → 7.2 → 9.0; d = 7: 354 → 40 → 47; d = 9:
+// 1,628 → 164 → 180. Wall time per run on 8 cores: 0.05, 0.18, 0.10 and
+// 0.35 s. The public sampler and matcher cannot be installed here; against
 // the figures measured beside them before (ours 3.7, 9.9, 14.2 and 28.7
-// times theirs in CPU), these ratios put the four points at about 1.0, 1.8,
-// 2.1 and 3.7 times their CPU, and every wall time below their CPU time.
+// times theirs in CPU), these ratios put the four points at 0.7, 1.6, 1.6
+// and 2.9 times their CPU on one core (1.0, 1.9, 1.9 and 3.2 summed over
+// 8 busy cores, each slower under the others' load), and every wall time on
+// 8 cores below their CPU time (0.5, 1.8, 10 and 35 µs per shot against
+// 1.5, 4.6, 25 and 57).
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -135,7 +135,9 @@ test('a drag shorter than 5 units selects; a drag one wire down moves the gate, 
   };
   await page.evaluate(() => window.velmora.reviewGuard(() => true));
   await drag();
-  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  // The refusal comes after the engine's answer to the move; a line said before it (the
+  // history's failure to start, here without a history) may still be showing until then.
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent === 'Choose on the proposal under review first.');
   assert.deepEqual(await status(page), ['Choose on the proposal under review first.', 'vl-status bad']);
   assert.equal(await page.evaluate(() => window.velmora.program()), before);
   assert.equal(await page.locator('#vl-diagram .qc-dragging').count(), 0);

@@ -109,7 +109,11 @@ export function rulesPane({ selection, hold, changed = () => {}, text = pageText
 
   const locks = () => locksOf(state);
 
-  function show(held = 0) {
+  // The held regions last counted stand until the engine counts them again: a change of
+  // another rule leaves them as they were.
+  let heldCount = 0;
+  function show(held = heldCount) {
+    heldCount = held;
     const count = ruleCount(locks(), held);
     badge.textContent = count > 0 ? String(count) : '';
     badge.classList.toggle('ok', count > 0);

@@ -169,10 +169,6 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The correction, its edges walked only when `with_edges`.
 MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                             const std::atomic<bool>* stop, bool with_edges) {
@@ -214,10 +210,10 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   searched.reserve(k);
   std::vector<const PathTable*>& from = scratch.from;
   from.assign(k, nullptr);
+  const FiredBits marked_fired(scratch, fired, graph.boundary);
   // The kept search of fired detector i, or none; looked up one detector
   // ahead, so that the entries of the next row are on their way from memory
   // while this one is read.
-  const FiredBits marked_fired(scratch, fired, graph.boundary);
   const auto kept_row = [&](std::size_t i) -> const PathTable* {
     const PathTable* table = graph.kept_paths.find(graph, fired[i]);
     if (table != nullptr) {
@@ -248,20 +244,15 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
         found = &searched.back();
       }
       from[i] = found;
-      const std::optional<PathEnd>* const row = found->paths.data();
-      // A kept row says which pairs are worth a look without reading their
-      // paths; the checks below then agree with it.
       const auto pair_up = [&](std::size_t j, const PathEnd& path) {
         offer({i, j, path.distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path.observables});
       };
       if (found->worth_pairing.empty()) {
         for (std::size_t j = i + 1; j < k; ++j) {
-          const std::optional<PathEnd>& path = row[fired[j]];
+          const std::optional<PathEnd>& path = found->paths[fired[j]];
           if (!path) continue;
-          if (exit_length[i] >= 0 && exit_length[j] >= 0 &&
-              path->distance >= add_lengths(exit_length[i], exit_length[j])) {
-            continue;
-          }
+          const auto exits_cost = both_exits(i, j);
+          if (exits_cost && path->distance >= *exits_cost) continue;
           pair_up(j, *path);
         }
       } else {

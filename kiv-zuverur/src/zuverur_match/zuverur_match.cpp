@@ -59,7 +59,7 @@ class BlossomRun {
     const std::size_t m = input.size();
     clique_first = std::min(clique_first, vertices);
     const std::size_t kc = vertices - clique_first;
-    const std::size_t clique_edges = kc * (kc - (kc > 0 ? 1 : 0)) / 2;
+    const std::size_t clique_edges = kc > 1 ? kc * (kc - 1) / 2 : 0;
     const std::size_t total = m + clique_edges;
     if (vertices >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2) ||
         total >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {

@@ -118,7 +118,8 @@ namespace {
 
 // How a search runs: `Plain` as `paths_with_pred`, `Pruned` as
 // `pair_paths`, `Detectors` as `detector_paths` (a bounded search whose bound
-// is the largest length and that has no target to stop at).
+// is the largest length, pruned as a pair search whose targets were every
+// detector, and that has no target to stop at).
 enum class Reach : std::uint8_t { Plain, Pruned, Detectors };
 
 // Dijkstra from `source`.
@@ -126,7 +127,7 @@ PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const T
   const std::size_t boundary = g.boundary;
   if (source > boundary) internal_fault("a path search starts past the boundary node");
   const bool bounded = !targets.empty() || reach == Reach::Detectors;
-  bool prune = reach == Reach::Pruned;
+  bool prune = reach != Reach::Plain;
   PathTable table;
   table.paths.assign(boundary + 1, std::nullopt);
   table.pred.assign(boundary + 1, kNoNode);
@@ -143,8 +144,13 @@ PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const T
   if (prune && g.boundary_paths.size() != boundary) internal_fault("a pair search before the boundary paths");
   const std::optional<PathEnd>* source_exit = prune && source < boundary ? &g.boundary_paths[source] : nullptr;
   prune = source_exit && source_exit->has_value();
+  // A detector search has every detector for an open target, but stops at
+  // none of them.
+  const bool every_detector = reach == Reach::Detectors;
   std::size_t open_without_exit = 0;
-  if (prune) {
+  if (prune && every_detector) {
+    for (std::size_t x = 0; x < boundary; ++x) open_without_exit += !g.boundary_paths[x].has_value();
+  } else if (prune) {
     for (const Target& t : open) open_without_exit += !g.boundary_paths[t.node].has_value();
   }
 
@@ -160,6 +166,7 @@ PathTable search(const MatchingGraph& g, std::uint32_t source, std::span<const T
     if (state[x] & kSettled) continue;
     if (bounded && top.distance >= bound) break;
     state[x] |= kSettled;
+    if (every_detector && prune && x < boundary) open_without_exit -= !g.boundary_paths[x].has_value();
     if (state[x] & kTarget) {
       const auto hit = std::find_if(open.begin(), open.end(), [x](const Target& t) { return t.node == x; });
       if (hit != open.end()) {
@@ -275,36 +282,61 @@ const PathTable* PathCache::being_made() {
 
 const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
   if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
+  // While another thread makes the table, this one waits for it, asleep:
+  // the table takes less than a shot to make, and searching alongside would
+  // spend that again on every thread that asks meanwhile.
+  const auto made_by_other = [](std::atomic<const PathTable*>& entry) {
+    const PathTable* kept = entry.load(std::memory_order_acquire);
+    while (kept == being_made()) {
+      entry.wait(kept, std::memory_order_acquire);
+      kept = entry.load(std::memory_order_acquire);
+    }
+    return kept;
+  };
   std::atomic<const PathTable*>* slots = slots_.load(std::memory_order_acquire);
   if (slots != nullptr) {
-    const PathTable* kept = slots[source].load(std::memory_order_acquire);
-    // While another thread makes the table, this one's caller searches for
-    // itself (bounded, and so cheaper) rather than make the same table again.
-    if (kept == being_made()) return nullptr;
-    if (kept != nullptr) return kept;
+    if (const PathTable* kept = made_by_other(slots[source])) return kept;
   }
   const std::size_t bytes = table_bytes(graph.boundary + 1);
-  {
-    // Room is taken before the search so that threads never hold more than
-    // the limit between them.
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (bytes > limit_bytes || used_bytes_ > limit_bytes - bytes) return nullptr;
-    if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
-    if (slots == nullptr) {
-      slot_count_ = graph.boundary;
-      slots = new std::atomic<const PathTable*>[slot_count_];
-      for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-      slots_.store(slots, std::memory_order_release);
+  for (;;) {
+    {
+      // Room is taken before the search so that threads never hold more than
+      // the limit between them.
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
+      const PathTable* kept = slots == nullptr ? nullptr : slots[source].load(std::memory_order_acquire);
+      if (kept != nullptr && kept != being_made()) return kept;
+      if (kept == nullptr) {
+        if (bytes > limit_bytes || used_bytes_ > limit_bytes - bytes) return nullptr;
+        if (slots == nullptr) {
+          slot_count_ = graph.boundary;
+          slots = new std::atomic<const PathTable*>[slot_count_];
+          for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+          slots_.store(slots, std::memory_order_release);
+        }
+        used_bytes_ += bytes;
+        slots[source].store(being_made(), std::memory_order_release);
+        break;
+      }
     }
-    const PathTable* kept = slots[source].load(std::memory_order_acquire);
-    if (kept == being_made()) return nullptr;
-    if (kept != nullptr) return kept;
-    used_bytes_ += bytes;
-    slots[source].store(being_made(), std::memory_order_release);
+    if (const PathTable* kept = made_by_other(slots[source])) return kept;
   }
-  auto made = std::make_unique<PathTable>(graph.detector_paths(source));
-  mark_worth_pairing(graph, source, *made);
+  std::unique_ptr<PathTable> made;
+  try {
+    made = std::make_unique<PathTable>(graph.detector_paths(source));
+    mark_worth_pairing(graph, source, *made);
+  } catch (...) {
+    // The room goes back and the waiting threads try for themselves.
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      used_bytes_ -= bytes;
+      slots[source].store(nullptr, std::memory_order_release);
+    }
+    slots[source].notify_all();
+    throw;
+  }
   slots[source].store(made.get(), std::memory_order_release);
+  slots[source].notify_all();
   return made.release();
 }
 

@@ -111,8 +111,8 @@ class PathCache {
   static std::size_t table_bytes(std::size_t nodes);
   // Drops every table; no search may run meanwhile.
   void clear();
-  // The kept table of `source`, made now when it fits; none when it does
-  // not, or while another thread is making it.
+  // The kept table of `source`, made now when it fits (a thread that asks
+  // while another makes it waits for that one); none when it does not.
   const PathTable* find(const MatchingGraph& graph, std::uint32_t source) const;
 
  private:
@@ -164,11 +164,14 @@ struct MatchingGraph {
   PathCache kept_paths;
 
   // Shortest paths from detector `source` over the detectors alone: edges
-  // into the boundary are skipped and a path of the largest length is
-  // recorded but never extended. Every path it holds, with the predecessors
-  // along it, is the one `paths_with_pred` and `pair_paths` find for that
-  // target with any cut-offs above its length; a target they record at the
-  // largest length, it records alike.
+  // into the boundary are skipped, a path of the largest length is recorded
+  // but never extended, and nodes are passed over as `pair_paths` passes
+  // them when every detector is a target. A path to a detector shorter than
+  // both ways out together (or to one without a way out), with the
+  // predecessors along it, is the one `paths_with_pred` and `pair_paths`
+  // find for that target with any cut-offs above its length; a target they
+  // record at the largest length, it records alike. Other entries may be
+  // missing or longer.
   PathTable detector_paths(std::uint32_t source) const;
 
   // Fills `boundary_paths` and `boundary_pred` from a full search from the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "splitmix.hpp"
 #include "zuverur_frame/zuverur_frame.hpp"
@@ -303,6 +305,32 @@ TEST(MatchingGraph, KeptSearchesStayWithinTheirLimit) {
   EXPECT_NE(g.kept_paths.find(g, 7), nullptr);
   EXPECT_NE(g.kept_paths.find(g, 9), nullptr);
   EXPECT_EQ(g.kept_paths.find(g, 3), nullptr);
+}
+
+// Threads asking at once for a search that fits only once all get that one
+// table: those that come while it is being made wait for it.
+TEST(MatchingGraph, ThreadsAskingTogetherShareOneKeptSearch) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(7, 7, 0.005));
+  ASSERT_TRUE(circuit.ok());
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model.ok());
+  MatchingGraph g = graph_of(*model);
+  g.kept_paths.limit_bytes = PathCache::table_bytes(g.boundary + 1);
+  for (int round = 0; round < 20; ++round) {
+    g.kept_paths.clear();
+    const auto source = static_cast<std::uint32_t>(round * 7 % g.boundary);
+    std::vector<const PathTable*> got(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t) {
+      threads.emplace_back([&, t] { got[t] = g.kept_paths.find(g, source); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const PathTable* table : got) {
+      ASSERT_NE(table, nullptr) << "round " << round;
+      EXPECT_EQ(table, got[0]) << "round " << round;
+    }
+    EXPECT_EQ(got[0]->paths, g.detector_paths(source).paths) << "round " << round;
+  }
 }
 
 }  // namespace

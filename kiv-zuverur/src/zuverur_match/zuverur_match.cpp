@@ -133,7 +133,11 @@ class BlossomRun {
       children_.resize(both);
       child_edges_.resize(both);
       best_edges_.resize(both);
+      leaves_.resize(both);
     }
+    listed_.assign(both, 0);
+    vertex_.resize(vertices);
+    for (std::size_t x = 0; x < vertices; ++x) vertex_[x] = static_cast<Index>(x);
     for (std::size_t b = vertices; b < both; ++b) {
       children_[b].clear();
       child_edges_[b].clear();
@@ -372,11 +376,8 @@ class BlossomRun {
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
         mark_outer(b);
-        if (b < n_) {
-          queue_.push_back(b);
-        } else {
-          add_leaves(b, queue_);
-        }
+        const std::span<const Index> inside = leaves(b);
+        queue_.insert(queue_.end(), inside.begin(), inside.end());
         return;
       }
       if (t != kInner) return;
@@ -387,19 +388,22 @@ class BlossomRun {
     }
   }
 
-  // The vertices inside blossom b, children in order, appended to `out`.
-  void add_leaves(Index b, std::vector<Index>& out) const {
-    if (b < n_) {
-      out.push_back(b);
-      return;
-    }
-    for (const Index child : children_[slot(b)]) {
-      if (child < n_) {
-        out.push_back(child);
-      } else {
-        add_leaves(child, out);
+  // The vertices inside blossom b, children in order. A blossom's list is
+  // kept until its children change or turn (an augmentation through it);
+  // it stays valid until the next call that may relist b or a blossom
+  // inside it.
+  std::span<const Index> leaves(Index b) {
+    if (b < n_) return {&vertex_[slot(b)], 1};
+    std::vector<Index>& list = leaves_[slot(b)];
+    if (listed_[slot(b)] == 0) {
+      list.clear();
+      for (const Index child : children_[slot(b)]) {
+        const std::span<const Index> part = leaves(child);
+        list.insert(list.end(), part.begin(), part.end());
       }
+      listed_[slot(b)] = 1;
     }
+    return list;
   }
 
   // Scans queued S vertices until the queue is empty or an augmentation
@@ -653,9 +657,8 @@ class BlossomRun {
       mark_outer(b);
     }
 
-    leaves_.clear();
-    add_leaves(b, leaves_);
-    for (const Index x : leaves_) {
+    listed_[slot(b)] = 0;
+    for (const Index x : leaves(b)) {
       if (label_[slot(in_blossom_[slot(x)])] == kInner) queue_.push_back(x);
       in_blossom_[slot(x)] = b;
     }
@@ -664,9 +667,7 @@ class BlossomRun {
       if (has_best_edges_[slot(c)] != 0) {
         for (const Index edge : best_edges_[slot(c)]) keep_nearest(b, edge);
       } else {
-        leaves_.clear();
-        add_leaves(c, leaves_);
-        for (const Index x : leaves_) {
+        for (const Index x : leaves(c)) {
           const std::int64_t dual_x = dual_[slot(x)];
           for_each_end(x, b, Which::Outer, [&](Index w, Index p, std::int64_t doubled) {
             const Index bj = in_blossom_[slot(w)];
@@ -769,6 +770,7 @@ class BlossomRun {
       mate_[slot(far_[slot(p ^ 1)])] = p;
     }
     std::rotate(children_[slot(b)].begin(), children_[slot(b)].begin() + i, children_[slot(b)].end());
+    listed_[slot(b)] = 0;
     std::rotate(child_edges_[slot(b)].begin(), child_edges_[slot(b)].begin() + i, child_edges_[slot(b)].end());
     base_[slot(b)] = base_[slot(children_[slot(b)][0])];
   }
@@ -779,7 +781,6 @@ class BlossomRun {
     // Expanding a child retires the child, but b's own lists stay as they
     // are until b is retired below.
     const std::vector<Index>& kids = children_[slot(b)];
-    std::vector<Index>& inside = inside_;
     for (const Index s : kids) {
       parent_[slot(s)] = -1;
       if (s < n_) {
@@ -787,9 +788,7 @@ class BlossomRun {
       } else if (end_of_stage && dual_[slot(s)] == 0) {
         expand_blossom(s, end_of_stage);
       } else {
-        inside.clear();
-        add_leaves(s, inside);
-        for (const Index x : inside) in_blossom_[slot(x)] = s;
+        for (const Index x : leaves(s)) in_blossom_[slot(x)] = s;
       }
     }
 
@@ -826,9 +825,7 @@ class BlossomRun {
           j += step;
           continue;
         }
-        inside.clear();
-        add_leaves(bv, inside);
-        for (const Index x : inside) {
+        for (const Index x : leaves(bv)) {
           if (label_[slot(x)] == kFree) continue;
           set_label(x, kFree);
           set_label(far_[slot(mate_[slot(base_[slot(bv)])])], kFree);
@@ -846,6 +843,7 @@ class BlossomRun {
     base_[slot(b)] = -1;
     drop_best_edges(b);
     best_edge_[slot(b)] = -1;
+    listed_[slot(b)] = 0;
     free_slots_.push_back(b);
     mark_in_use(b, false);
   }
@@ -871,6 +869,9 @@ class BlossomRun {
   std::vector<std::vector<Index>> children_;     // 2n: cyclic, the base's child first
   std::vector<Index> base_;                      // 2n: -1 for an unused number
   std::vector<std::vector<Index>> child_edges_;  // 2n: endpoint joining child i and i+1
+  std::vector<std::vector<Index>> leaves_;       // 2n: per blossom, its vertices in order, when listed_
+  std::vector<std::uint8_t> listed_;             // 2n
+  std::vector<Index> vertex_;                    // n: entry x is x, a vertex's own list of leaves
   std::vector<Index> best_edge_;                 // 2n: least-slack edge towards an S blossom
   // 2n: for an S top blossom's best edge, whose two ends stay S for the rest
   // of the stage, its slack plus twice_shift_ when it was chosen: each dual
@@ -886,11 +887,9 @@ class BlossomRun {
   std::uint32_t stamp_ = 0;
   std::vector<Index> queue_;                     // S vertices to scan, last in first out
   // Scratch kept so that a run allocates little: the blossoms a search
-  // visited, a blossom's leaves, and per top blossom the least-slack edge a
-  // new blossom has towards it (-1 between builds).
+  // visited, and per top blossom the least-slack edge a new blossom has
+  // towards it (-1 between builds).
   std::vector<Index> visited_;
-  std::vector<Index> leaves_;
-  std::vector<Index> inside_;
   std::vector<Index> nearest_;
   std::vector<std::int64_t> nearest_slack_;  // the slack of each kept nearest_ edge
   std::vector<std::uint64_t> near_blossoms_;  // 2n bits: the blossoms nearest_ holds an edge towards

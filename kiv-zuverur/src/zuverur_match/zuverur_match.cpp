@@ -376,8 +376,7 @@ class BlossomRun {
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
         mark_outer(b);
-        const std::span<const Index> inside = leaves(b);
-        queue_.insert(queue_.end(), inside.begin(), inside.end());
+        for (const Index x : leaves(b)) queue_.push_back(x);
         return;
       }
       if (t != kInner) return;

@@ -262,6 +262,8 @@ void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTa
   table.worth_paths.clear();
   for (std::size_t x = 0; x < graph.boundary; ++x) {
     if (x % 64 == 0) table.worth_before[x / 64] = static_cast<std::uint32_t>(table.worth_paths.size());
+    // A shot pairs each fired detector only with those numbered above it.
+    if (x <= source) continue;
     const std::optional<PathEnd>& path = table.paths[x];
     if (!path) continue;
     if (exits[source] && exits[x] && path->distance >= add_lengths(exits[source]->distance, exits[x]->distance)) {

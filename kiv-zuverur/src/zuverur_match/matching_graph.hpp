@@ -72,10 +72,11 @@ struct PathEnd {
 struct PathTable {
   std::vector<std::optional<PathEnd>> paths;
   std::vector<std::uint32_t> pred;
-  // Kept tables only (empty otherwise): bit x is set when the table has a
-  // path to detector x and, if both ends have a way out, the path is shorter
-  // than the two ways out together. A shot reads these bits, a few cache
-  // lines per row, instead of every fired detector's entry in `paths`.
+  // Kept tables only (empty otherwise): bit x is set when x is numbered
+  // above the source, the table has a path to detector x and, if both ends
+  // have a way out, the path is shorter than the two ways out together. A
+  // shot reads these bits, a few cache lines per row, instead of every fired
+  // detector's entry in `paths`.
   std::vector<std::uint64_t> worth_pairing;
   // Those paths in order, packed so that a row's useful entries stay close,
   // and per word of bits the number of bits set in the words before it.

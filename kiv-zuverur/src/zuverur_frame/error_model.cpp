@@ -9,41 +9,46 @@
 #include <variant>
 
 namespace kiv_zuverur::zuverur_frame {
+namespace {
 
-void xor_into(Symptoms& set, const Symptoms& symptoms) {
-  if (symptoms.empty()) return;
-  if (set.empty()) {
-    set = symptoms;
-    return;
-  }
-  Symptoms out;
-  out.reserve(set.size() + symptoms.size());
-  auto a = set.begin();
-  auto b = symptoms.begin();
-  while (a != set.end() && b != symptoms.end()) {
-    if (*a < *b) {
-      out.push_back(*a++);
-    } else if (*b < *a) {
-      out.push_back(*b++);
+using SymptomSpan = std::span<const std::uint32_t>;
+
+// Writes the symmetric difference of two symptom sets to `out`, replacing
+// what it held.
+void symmetric_difference(SymptomSpan a, SymptomSpan b, Symptoms& out) {
+  out.clear();
+  out.reserve(a.size() + b.size());
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i < *j) {
+      out.push_back(*i++);
+    } else if (*j < *i) {
+      out.push_back(*j++);
     } else {
-      ++a, ++b;
+      ++i, ++j;
     }
   }
-  out.insert(out.end(), a, set.end());
-  out.insert(out.end(), b, symptoms.end());
-  set = std::move(out);
+  out.insert(out.end(), i, a.end());
+  out.insert(out.end(), j, b.end());
+}
+
+// `xor_into` through a spare buffer that the two sets then trade, so a walk
+// that xors millions of times allocates only while its sets still grow.
+void xor_through(Symptoms& set, SymptomSpan symptoms, Symptoms& spare) {
+  if (symptoms.empty()) return;
+  symmetric_difference(set, symptoms, spare);
+  std::swap(set, spare);
+}
+
+}  // namespace
+
+void xor_into(Symptoms& set, const Symptoms& symptoms) {
+  Symptoms spare;
+  xor_through(set, symptoms, spare);
 }
 
 namespace {
-
-// One error before merging: the symptoms it flips, its decomposition, and
-// the 1-based place of its instruction's tag (0 for none).
-struct Candidate {
-  Symptoms symptoms;
-  double probability = 0.0;
-  std::vector<Symptoms> parts;
-  std::uint32_t tag = 0;
-};
 
 // One factor of a Pauli product: 1 X, 2 Y, 3 Z.
 struct Term {
@@ -51,51 +56,85 @@ struct Term {
   std::uint8_t pauli = 0;
 };
 
-// The non-empty sensitivity sets a Pauli product touches: the X-sensitivities
-// of its factors with an X component, in factor order, and the
-// Z-sensitivities of those with a Z component.
+// The non-empty sensitivity sets of one half (X or Z) of a Pauli product of
+// at most two factors, in factor order.
 struct Touched {
-  std::vector<const Symptoms*> x;
-  std::vector<const Symptoms*> z;
+  std::array<const Symptoms*, 2> sets{};
+  std::size_t count = 0;
+
+  std::span<const Symptoms* const> all() const { return {sets.data(), count}; }
 };
 
-Touched pauli_parts(std::span<const Term> terms, const std::vector<Symptoms>& x_sensitive,
-                    const std::vector<Symptoms>& z_sensitive) {
+// The touched sets of the half whose component `has` picks out.
+template <std::size_t N, class Has>
+Touched touched_by(const std::array<Term, N>& terms, const std::vector<Symptoms>& sensitive, Has has) {
+  static_assert(N <= 2);
   Touched touched;
   for (const Term& t : terms) {
-    if ((t.pauli == 1 || t.pauli == 2) && !x_sensitive[t.qubit].empty()) touched.x.push_back(&x_sensitive[t.qubit]);
-  }
-  for (const Term& t : terms) {
-    if ((t.pauli == 2 || t.pauli == 3) && !z_sensitive[t.qubit].empty()) touched.z.push_back(&z_sensitive[t.qubit]);
+    if (has(t.pauli) && !sensitive[t.qubit].empty()) touched.sets[touched.count++] = &sensitive[t.qubit];
   }
   return touched;
 }
 
-std::size_t detectors_in(const Symptoms& set, std::uint32_t detectors) {
+// What one half of a product flips: its one set as it stands, or the
+// exclusive-or of its two written to `spare`.
+SymptomSpan flipped_by(const Touched& half, Symptoms& spare) {
+  if (half.count == 0) return {};
+  if (half.count == 1) return *half.sets[0];
+  symmetric_difference(*half.sets[0], *half.sets[1], spare);
+  return spare;
+}
+
+// Both halves together, written to `spare` only when both flip something.
+SymptomSpan flipped_by_both(SymptomSpan x, SymptomSpan z, Symptoms& spare) {
+  if (x.empty()) return z;
+  if (z.empty()) return x;
+  symmetric_difference(x, z, spare);
+  return spare;
+}
+
+std::size_t detectors_in(SymptomSpan set, std::uint32_t detectors) {
   return static_cast<std::size_t>(std::lower_bound(set.begin(), set.end(), detectors) - set.begin());
 }
 
-// Adds the candidate of a Pauli product that touches `touched`, split into
-// parts of at most two detectors where its X and Z halves allow.
-void push_found(std::vector<Candidate>& candidates, const Touched& touched, std::uint32_t detectors,
-                std::uint32_t tag, double probability) {
-  Symptoms x, z;
-  for (const Symptoms* s : touched.x) xor_into(x, *s);
-  for (const Symptoms* s : touched.z) xor_into(z, *s);
-  Symptoms total = x;
-  xor_into(total, z);
-  if (total.empty()) return;
-  std::vector<Symptoms> parts;
-  if (detectors_in(total, detectors) <= 2) {
-    parts.push_back(total);
-  } else if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
-    if (!x.empty()) parts.push_back(std::move(x));
-    if (!z.empty()) parts.push_back(std::move(z));
+// The mask of observables that symptoms past the detectors stand for.
+std::uint64_t observable_mask(SymptomSpan observables, std::uint32_t detectors) {
+  std::uint64_t mask = 0;
+  for (const std::uint32_t s : observables) mask |= std::uint64_t{1} << (s - detectors);
+  return mask;
+}
+
+Mechanism::Part part_of(SymptomSpan set, std::uint32_t detectors) {
+  Mechanism::Part part;
+  const std::size_t split = detectors_in(set, detectors);
+  part.detectors.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(split));
+  part.observables = observable_mask(set.subspan(split), detectors);
+  return part;
+}
+
+// The decomposition of one part.
+std::vector<Mechanism::Part> whole(SymptomSpan set, std::uint32_t detectors) {
+  std::vector<Mechanism::Part> parts;
+  parts.push_back(part_of(set, detectors));
+  return parts;
+}
+
+// The decomposition of a product that flips `total`: split into parts of at
+// most two detectors where its X and Z halves allow, else one part per
+// touched set.
+std::vector<Mechanism::Part> parts_of_product(SymptomSpan total, SymptomSpan x, SymptomSpan z, const Touched& x_sets,
+                                              const Touched& z_sets, std::uint32_t detectors) {
+  if (detectors_in(total, detectors) <= 2) return whole(total, detectors);
+  std::vector<Mechanism::Part> parts;
+  parts.reserve(x_sets.count + z_sets.count);
+  if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
+    if (!x.empty()) parts.push_back(part_of(x, detectors));
+    if (!z.empty()) parts.push_back(part_of(z, detectors));
   } else {
-    for (const Symptoms* s : touched.x) parts.push_back(*s);
-    for (const Symptoms* s : touched.z) parts.push_back(*s);
+    for (const Symptoms* s : x_sets.all()) parts.push_back(part_of(*s, detectors));
+    for (const Symptoms* s : z_sets.all()) parts.push_back(part_of(*s, detectors));
   }
-  candidates.push_back(Candidate{std::move(total), probability, std::move(parts), tag});
+  return parts;
 }
 
 // The rate of each of several independent flips that together act as the
@@ -105,9 +144,192 @@ double two_qubit_rate(double p) {
   return (1.0 - std::sqrt(std::sqrt(std::sqrt(1.0 + p * -16.0 / 15.0)))) * 0.5;
 }
 
-// Walks the operations backwards, collecting candidates; the error is the
-// index of the first operation (from the end) that leaves a sensitivity
-// random.
+// What identifies a mechanism while merging: its symptoms, split as the
+// mechanism keeps them, and the 1-based place of its instruction's tag (0
+// for none).
+struct Key {
+  SymptomSpan detectors;
+  std::uint64_t observables = 0;
+  std::uint32_t tag = 0;
+  std::uint64_t hash = 0;
+};
+
+Key key_of(SymptomSpan symptoms, std::uint32_t tag, std::uint32_t detectors) {
+  Key key;
+  key.detectors = symptoms.first(detectors_in(symptoms, detectors));
+  key.observables = observable_mask(symptoms.subspan(key.detectors.size()), detectors);
+  key.tag = tag;
+  std::uint64_t h = (std::uint64_t{tag} << 32 | symptoms.size()) ^ 0x9E3779B97F4A7C15ULL;
+  for (const std::uint32_t s : symptoms) h = (h ^ s) * 0xFF51AFD7ED558CCDULL;
+  // The table indexes by the low bits, which the products above leave
+  // depending on the symptoms' low bits alone.
+  key.hash = h ^ (h >> 32);
+  return key;
+}
+
+// The mechanisms found so far, one per key, each found again in constant
+// time. A newcomer with a known key only folds its probability in, so the
+// walk builds a decomposition once per mechanism, from its first error.
+class Merged {
+ public:
+  // Folds an error of `probability` with this key into its mechanism, or
+  // starts one whose parts `make_parts` gives.
+  template <class MakeParts>
+  void add(const Key& key, double probability, MakeParts&& make_parts) {
+    if (Mechanism* known = find(key)) {
+      // The chance of an odd number of independent flips; the walk order is
+      // the folding order.
+      const double kept = known->probability, fresh = probability;
+      known->probability = (fresh + kept) - (kept + kept) * fresh;
+      return;
+    }
+    start(key, probability, make_parts());
+  }
+
+  void reserve(std::size_t mechanisms) {
+    mechanisms_.reserve(mechanisms);
+    identities_.reserve(mechanisms);
+  }
+
+  // The mechanisms by detectors, observables, then tag.
+  std::vector<Mechanism> in_model_order(const std::vector<std::string>& tags) &&;
+
+ private:
+  // What a probe checks before it reaches into the mechanism.
+  struct Identity {
+    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
+  };
+  static constexpr std::uint32_t kFree = 0xFFFFFFFFU;
+
+  Mechanism* find(const Key& key) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t s = key.hash & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+      const std::uint32_t i = slots_[s];
+      if (i == kFree) return nullptr;
+      Mechanism& m = mechanisms_[i];
+      if (identities_[i].hash == key.hash && identities_[i].tag == key.tag && m.observables == key.observables &&
+          std::ranges::equal(m.detectors, key.detectors)) {
+        return &m;
+      }
+    }
+  }
+
+  void start(const Key& key, double probability, std::vector<Mechanism::Part> parts) {
+    Mechanism& m = mechanisms_.emplace_back();
+    m.probability = probability;
+    m.detectors.assign(key.detectors.begin(), key.detectors.end());
+    m.observables = key.observables;
+    m.parts = std::move(parts);
+    identities_.push_back({key.hash, key.tag});
+    // Kept at most half full so that probes stay short.
+    if (mechanisms_.size() * 2 > slots_.size()) {
+      rehash(std::max<std::size_t>(64, slots_.size() * 2));
+    } else {
+      place(static_cast<std::uint32_t>(mechanisms_.size() - 1));
+    }
+  }
+
+  void place(std::uint32_t i) {
+    std::size_t s = identities_[i].hash & (slots_.size() - 1);
+    while (slots_[s] != kFree) s = (s + 1) & (slots_.size() - 1);
+    slots_[s] = i;
+  }
+
+  void rehash(std::size_t size) {
+    slots_.assign(size, kFree);
+    for (std::uint32_t i = 0; i < mechanisms_.size(); ++i) place(i);
+  }
+
+  std::vector<Mechanism> mechanisms_;
+  std::vector<Identity> identities_;  // one per mechanism
+  std::vector<std::uint32_t> slots_;  // a power of two of mechanism indices or kFree
+};
+
+// One more than each of the first two detectors, 0 where there is none: a
+// number that orders detector lists as they order themselves, except between
+// lists that share both.
+std::uint64_t leading_detectors(const std::vector<std::uint32_t>& detectors) {
+  const std::uint64_t first = detectors.empty() ? 0 : std::uint64_t{detectors[0]} + 1;
+  const std::uint64_t second = detectors.size() < 2 ? 0 : std::uint64_t{detectors[1]} + 1;
+  return first << 32 | second;
+}
+
+// Rearranges `items` in place so that place i holds what stood at `from[i]`,
+// one cycle of the permutation at a time; `from` is used up.
+template <class T>
+void permute(std::vector<T>& items, std::vector<std::uint32_t>& from) {
+  for (std::uint32_t first = 0; first < items.size(); ++first) {
+    if (from[first] == first) continue;
+    T held = std::move(items[first]);
+    std::uint32_t to = first;
+    while (from[to] != first) {
+      const std::uint32_t next = from[to];
+      items[to] = std::move(items[next]);
+      from[to] = to;
+      to = next;
+    }
+    items[to] = std::move(held);
+    from[to] = to;
+  }
+}
+
+std::vector<Mechanism> Merged::in_model_order(const std::vector<std::string>& tags) && {
+  for (std::size_t i = 0; i < mechanisms_.size(); ++i) {
+    if (identities_[i].tag != 0) mechanisms_[i].tag = tags[identities_[i].tag - 1];
+  }
+  // Most comparisons end at the leading detectors, kept beside the index so
+  // that sorting rarely reaches into the mechanisms themselves.
+  struct Ranked {
+    std::uint64_t leading;
+    std::uint32_t index;
+  };
+  std::vector<Ranked> ranked(mechanisms_.size());
+  for (std::uint32_t i = 0; i < ranked.size(); ++i) ranked[i] = {leading_detectors(mechanisms_[i].detectors), i};
+  // Keys are distinct, so this order is total; the tag's place decides only
+  // between equal tag texts.
+  std::sort(ranked.begin(), ranked.end(), [this](const Ranked& a, const Ranked& b) {
+    if (a.leading != b.leading) return a.leading < b.leading;
+    const Mechanism& ma = mechanisms_[a.index];
+    const Mechanism& mb = mechanisms_[b.index];
+    if (ma.detectors != mb.detectors) return ma.detectors < mb.detectors;
+    if (ma.observables != mb.observables) return ma.observables < mb.observables;
+    if (ma.tag != mb.tag) return ma.tag < mb.tag;
+    return identities_[a.index].tag < identities_[b.index].tag;
+  });
+  std::vector<std::uint32_t> from(ranked.size());
+  for (std::size_t i = 0; i < ranked.size(); ++i) from[i] = ranked[i].index;
+  permute(mechanisms_, from);
+  return std::move(mechanisms_);
+}
+
+// The most errors a walk of the circuit can meet, and so the most mechanisms
+// it can find.
+std::size_t errors_in(const Circuit& c) {
+  std::size_t errors = 0;
+  for (const Op& op : c.ops) {
+    if (const auto* e = std::get_if<Op::PauliError>(&op.op)) {
+      errors += e->pauli < 3 ? 1 : 3;
+    } else if (std::holds_alternative<Op::Depolarize2>(op.op)) {
+      errors += 15;
+    } else if (const auto* m = std::get_if<Op::Measure>(&op.op)) {
+      errors += m->flip > 0 ? 1 : 0;
+    }
+  }
+  return errors;
+}
+
+// The most mechanisms room is made for before the walk (some 7 MB): more than
+// the usual memory experiments find, little beside what a long noisy circuit
+// of few mechanisms would otherwise claim and never use.
+constexpr std::size_t kMostReserved = std::size_t{1} << 16;
+
+bool has_x(std::uint8_t pauli) { return pauli == 1 || pauli == 2; }
+bool has_z(std::uint8_t pauli) { return pauli == 2 || pauli == 3; }
+
+// Walks the operations backwards, merging the errors it meets into
+// mechanisms; the error is the index of the first operation (from the end)
+// that leaves a sensitivity random.
 class Walk {
  public:
   explicit Walk(const Circuit& c)
@@ -116,6 +338,9 @@ class Walk {
         records_(c.measurements),
         x_(c.qubits),
         z_(c.qubits) {
+    // Room made up front spares the first model of a process from moving
+    // its mechanisms into ever larger fresh memory as they are found.
+    merged_.reserve(std::min(errors_in(c), kMostReserved));
     // Detectors and observables are visited in ascending symptom order, so
     // each toggle touches only the back of a record's set.
     auto toggle = [](Symptoms& set, std::uint32_t symptom) {
@@ -133,17 +358,19 @@ class Walk {
     }
   }
 
-  FrameResult<std::vector<Candidate>> run() {
+  FrameResult<std::vector<Mechanism>> run() && {
     for (std::size_t i = c_.ops.size(); i-- > 0;) {
       tag_ = i < c_.op_tags.size() ? c_.op_tags[i] : 0;
       if (!std::visit([this](const auto& o) { return step(o); }, c_.ops[i].op)) return FrameError::not_deterministic(i);
     }
-    return std::move(candidates_);
+    return std::move(merged_).in_model_order(c_.tags);
   }
 
  private:
   // Whether a reset or measurement in that basis fixes everything after it.
   bool fixed(std::uint32_t q, bool z_basis) const { return (z_basis ? z_[q] : x_[q]).empty(); }
+
+  void xor_sensitivity(Symptoms& set, SymptomSpan symptoms) { xor_through(set, symptoms, spare_); }
 
   bool step(const Op::Reset& o) {
     if (!fixed(o.qubit, o.z_basis)) return false;
@@ -155,8 +382,11 @@ class Walk {
     if (o.reset && !step(Op::Reset{o.qubit, o.z_basis})) return false;
     if (!fixed(o.qubit, o.z_basis)) return false;
     const Symptoms& record = records_[o.index];
-    if (o.flip > 0 && !record.empty()) candidates_.push_back(Candidate{record, o.flip, {record}, tag_});
-    xor_into(o.z_basis ? x_[o.qubit] : z_[o.qubit], record);
+    if (o.flip > 0 && !record.empty()) {
+      // A flipped result is never split, however many detectors it feeds.
+      merged_.add(key_of(record, tag_, detectors_), o.flip, [&] { return whole(record, detectors_); });
+    }
+    xor_sensitivity(o.z_basis ? x_[o.qubit] : z_[o.qubit], record);
     return true;
   }
   bool step(const Op::H& o) {
@@ -164,21 +394,21 @@ class Walk {
     return true;
   }
   bool step(const Op::S& o) {
-    xor_into(x_[o.qubit], z_[o.qubit]);
+    xor_sensitivity(x_[o.qubit], z_[o.qubit]);
     return true;
   }
   bool step(const Op::SqrtX& o) {
-    xor_into(z_[o.qubit], x_[o.qubit]);
+    xor_sensitivity(z_[o.qubit], x_[o.qubit]);
     return true;
   }
   bool step(const Op::Cx& o) {
-    xor_into(x_[o.control], x_[o.target]);
-    xor_into(z_[o.target], z_[o.control]);
+    xor_sensitivity(x_[o.control], x_[o.target]);
+    xor_sensitivity(z_[o.target], z_[o.control]);
     return true;
   }
   bool step(const Op::Cz& o) {
-    xor_into(x_[o.a], z_[o.b]);
-    xor_into(x_[o.b], z_[o.a]);
+    xor_sensitivity(x_[o.a], z_[o.b]);
+    xor_sensitivity(x_[o.b], z_[o.a]);
     return true;
   }
   bool step(const Op::Swap& o) {
@@ -212,15 +442,24 @@ class Walk {
     return true;
   }
   bool step(const Op::ObservablePauli& o) {
-    const Symptoms symptom{detectors_ + o.observable};
-    if (o.pauli == 2 || o.pauli == 3) xor_into(x_[o.qubit], symptom);
-    if (o.pauli == 1 || o.pauli == 2) xor_into(z_[o.qubit], symptom);
+    const std::array<std::uint32_t, 1> symptom{detectors_ + o.observable};
+    if (o.pauli == 2 || o.pauli == 3) xor_sensitivity(x_[o.qubit], symptom);
+    if (o.pauli == 1 || o.pauli == 2) xor_sensitivity(z_[o.qubit], symptom);
     return true;
   }
 
+  // Merges the error of a Pauli product: its X half meets the X
+  // sensitivities of its factors, its Z half their Z sensitivities.
   template <std::size_t N>
   void push(const std::array<Term, N>& terms, double probability) {
-    push_found(candidates_, pauli_parts(terms, x_, z_), detectors_, tag_, probability);
+    const Touched x_sets = touched_by(terms, x_, has_x);
+    const Touched z_sets = touched_by(terms, z_, has_z);
+    const SymptomSpan x = flipped_by(x_sets, x_half_);
+    const SymptomSpan z = flipped_by(z_sets, z_half_);
+    const SymptomSpan total = flipped_by_both(x, z, total_);
+    if (total.empty()) return;
+    merged_.add(key_of(total, tag_, detectors_), probability,
+                [&] { return parts_of_product(total, x, z, x_sets, z_sets, detectors_); });
   }
 
   const Circuit& c_;
@@ -228,64 +467,25 @@ class Walk {
   std::vector<Symptoms> records_;  // per measurement: what flips when its result flips
   std::vector<Symptoms> x_;        // per qubit: what an X error here flips
   std::vector<Symptoms> z_;        // per qubit: what a Z error here flips
-  std::vector<Candidate> candidates_;
+  Merged merged_;
   std::uint32_t tag_ = 0;
+  // Reused buffers: the spare that sensitivity updates trade with, and the
+  // halves and whole of the product being merged.
+  Symptoms spare_, x_half_, z_half_, total_;
 };
-
-// Equal symptom sets of one tag become one candidate whose probability is
-// that of an odd number of its independent flips.
-std::vector<Candidate> merged(std::vector<Candidate> candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.symptoms != b.symptoms) return a.symptoms < b.symptoms;
-    return a.tag < b.tag;
-  });
-  std::vector<Candidate> out;
-  for (Candidate& c : candidates) {
-    if (!out.empty() && out.back().symptoms == c.symptoms && out.back().tag == c.tag) {
-      const double kept = out.back().probability, fresh = c.probability;
-      out.back().probability = (fresh + kept) - (kept + kept) * fresh;
-    } else {
-      out.push_back(std::move(c));
-    }
-  }
-  return out;
-}
-
-Mechanism::Part part_of(const Symptoms& set, std::uint32_t detectors) {
-  Mechanism::Part part;
-  const std::size_t split = detectors_in(set, detectors);
-  part.detectors.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(split));
-  for (std::size_t i = split; i < set.size(); ++i) part.observables |= std::uint64_t{1} << (set[i] - detectors);
-  return part;
-}
 
 }  // namespace
 
 FrameResult<ErrorModel> error_model(const Circuit& circuit) {
-  auto candidates = Walk(circuit).run();
-  if (!candidates) return std::move(candidates).error();
+  auto mechanisms = Walk(circuit).run();
+  if (!mechanisms) return std::move(mechanisms).error();
   ErrorModel model;
+  model.mechanisms = std::move(mechanisms).value();
   model.detectors = static_cast<std::uint32_t>(circuit.detectors.size());
   model.observables = static_cast<std::uint32_t>(circuit.observables.size());
   if (std::any_of(circuit.coords.begin(), circuit.coords.end(), [](const auto& c) { return !c.empty(); })) {
     model.coords = circuit.coords;
   }
-  for (const Candidate& c : merged(std::move(candidates).value())) {
-    Mechanism::Part whole = part_of(c.symptoms, model.detectors);
-    Mechanism m;
-    m.probability = c.probability;
-    m.detectors = std::move(whole.detectors);
-    m.observables = whole.observables;
-    m.parts.reserve(c.parts.size());
-    for (const Symptoms& p : c.parts) m.parts.push_back(part_of(p, model.detectors));
-    if (c.tag != 0) m.tag = circuit.tags[c.tag - 1];
-    model.mechanisms.push_back(std::move(m));
-  }
-  std::stable_sort(model.mechanisms.begin(), model.mechanisms.end(), [](const Mechanism& a, const Mechanism& b) {
-    if (a.detectors != b.detectors) return a.detectors < b.detectors;
-    if (a.observables != b.observables) return a.observables < b.observables;
-    return a.tag < b.tag;
-  });
   return model;
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "zuverur_frame/lowered.test.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
@@ -106,6 +112,70 @@ TEST(ErrorModel, Mechanisms) {
       EXPECT_EQ(got.parts, want.parts) << i;
       EXPECT_EQ(got.tag, want.tag) << i;
     }
+  }
+}
+
+TEST(ErrorModel, EqualErrorsFoldInWalkOrder) {
+  // X flips of qubits 0 and 1 (detectors 0 and 1) under tags a, b and none,
+  // interleaved. The walk meets them last line first and folds each one
+  // into its mechanism as the chance of an odd number; rounding makes that
+  // order visible (folding first line first ends two units in the last
+  // place away for the untagged flips of qubit 0).
+  struct Flip {
+    std::uint32_t qubit;
+    std::optional<std::string> tag;
+    const char* p;
+  };
+  const Flip flips[] = {
+      {0, {}, "0.1"},  {0, "a", "0.2"}, {1, {}, "0.3"},   {0, {}, "0.23"},  {0, "a", "0.07"},
+      {0, {}, "0.37"}, {1, {}, "0.12"}, {0, {}, "0.011"}, {0, "a", "0.41"}, {0, {}, "0.3"},
+      {0, {}, "0.05"}, {1, {}, "0.08"}, {0, {}, "0.17"},  {0, "b", "0.25"},
+  };
+  std::string text = "R 0 1\n";
+  for (const Flip& f : flips) {
+    text += "X_ERROR" + (f.tag ? "[" + *f.tag + "]" : "") + "(" + f.p + ") " + std::to_string(f.qubit) + "\n";
+  }
+  text += "M 0 1\nDETECTOR rec[-2]\nDETECTOR rec[-1]";
+
+  // By detector, then tag with none first: the model's order.
+  std::map<std::pair<std::uint32_t, std::optional<std::string>>, double> expected;
+  for (auto f = std::rbegin(flips); f != std::rend(flips); ++f) {
+    const double fresh = std::stod(f->p);
+    const auto [kept, first] = expected.try_emplace({f->qubit, f->tag}, fresh);
+    if (!first) kept->second = (fresh + kept->second) - (kept->second + kept->second) * fresh;
+  }
+  const ErrorModel model = model_of(text);
+  ASSERT_EQ(model.mechanisms.size(), expected.size());
+  auto want = expected.begin();
+  for (const Mechanism& got : model.mechanisms) {
+    EXPECT_EQ(got.detectors, (U32s{want->first.first}));
+    EXPECT_EQ(got.tag, want->first.second);
+    EXPECT_EQ(got.probability, want->second) << got.detectors[0] << " " << got.tag.value_or("-");
+    ++want;
+  }
+}
+
+TEST(ErrorModel, FirstErrorMetGivesTheParts) {
+  // A flip of qubit 2's result and a Y error on qubit 0 both flip detectors
+  // 0, 1 and 2: the flip as one part, the Y error by halves. The mechanism
+  // keeps the parts of the one the walk meets first, the later in the text.
+  const std::string bell = "H 0\nCX 0 1\nY_ERROR(0.1) 0\nCX 0 1\nH 0\nM 0 1\n";
+  const std::string flip = "M(0.2) 2\n";
+  struct Case {
+    std::string ops;
+    std::vector<Part> parts;
+  };
+  const Case cases[] = {
+      {bell + flip + "DETECTOR rec[-2] rec[-1]\nDETECTOR rec[-2] rec[-1]\nDETECTOR rec[-3] rec[-1]", {{{0, 1, 2}, 0}}},
+      {flip + bell + "DETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-2]",
+       {{{0, 1}, 0}, {{2}, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ops);
+    const ErrorModel model = model_of("R 0 1 2\n" + c.ops);
+    ASSERT_EQ(model.mechanisms.size(), 1u);
+    EXPECT_EQ(model.mechanisms[0].detectors, (U32s{0, 1, 2}));
+    EXPECT_EQ(model.mechanisms[0].parts, c.parts);
   }
 }
 

@@ -16,7 +16,7 @@
 // 7.6 million shots/s; d = 11, 18,335 ops, 660,000 shots/s; d = 21, 128,665
 // ops, 81,000 shots/s — about 10^10 operation-shots per second at every size,
 // so the cost is the frame words and not the noise. The model at d = 11
-// (24,483 mechanisms) takes about 110 ms.
+// (24,483 mechanisms) takes about 17 ms.
 #include <benchmark/benchmark.h>
 
 #include "zuverur_frame/detections.hpp"

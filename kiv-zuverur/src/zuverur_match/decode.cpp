@@ -24,7 +24,9 @@ struct Offer {
   Kind kind = Kind::Pair;
   std::uint32_t i = 0;
   std::uint32_t j = 0;
-  std::uint64_t observables = 0;
+  // The path's mask, read only when the edge is chosen; it stays put for
+  // the shot (in a kept or this shot's search, or the graph's ways out).
+  const std::uint64_t* observables = nullptr;
 };
 
 // Appends the graph edges of the path that `pred` leads back from `from` to
@@ -147,9 +149,10 @@ class FiredBits {
   std::span<const std::uint32_t> fired_;
 };
 
-// Calls f(j, path) for every fired detector j numbered above `from` (by
-// place in the shot's list, ascending) that kept row `table` marks worth
-// pairing with `from`, with the row's path to it.
+// Calls f(j, distance, observables) for every fired detector j numbered
+// above `from` (by place in the shot's list, ascending) that kept row
+// `table` marks worth pairing with `from`, with the length and mask of the
+// row's path to it.
 template <class F>
 void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& scratch, F f) {
   const std::uint64_t* const worth = table.worth_pairing.data();
@@ -162,7 +165,7 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
       const std::size_t rank = table.worth_before[word] +
                                bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
-      f(scratch.place[word * 64 + bit], table.worth_paths[rank]);
+      f(scratch.place[word * 64 + bit], table.worth_distances[rank], table.worth_observables[rank]);
     }
     if (++word >= words) return;
     bits = worth[word] & fired[word];
@@ -205,9 +208,9 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
   for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
   // Per fired detector but the last: the search from it, kept by the graph
-  // or made here (reserved up front so that pointers into it stay put).
+  // or made here (room for all reserved at the first, so that pointers into
+  // it stay put).
   std::vector<PathTable> searched;
-  searched.reserve(k);
   std::vector<const PathTable*>& from = scratch.from;
   from.assign(k, nullptr);
   const FiredBits marked_fired(scratch, fired, graph.boundary);
@@ -217,7 +220,8 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   const auto kept_row = [&](std::size_t i) -> const PathTable* {
     const PathTable* table = graph.kept_paths.find(graph, fired[i]);
     if (table != nullptr) {
-      for_each_worth(*table, fired[i], scratch, [](std::size_t, const PathEnd& path) { __builtin_prefetch(&path); });
+      for_each_worth(*table, fired[i], scratch,
+                     [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
     }
     return table;
   };
@@ -240,12 +244,13 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
         std::vector<Target> targets;
         targets.reserve(k - i - 1);
         for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
+        if (searched.empty()) searched.reserve(k);
         searched.push_back(graph.pair_paths(fired[i], targets));
         found = &searched.back();
       }
       from[i] = found;
-      const auto pair_up = [&](std::size_t j, const PathEnd& path) {
-        offer({i, j, path.distance}, {Offer::Kind::Pair, vertex(i), vertex(j), path.observables});
+      const auto pair_up = [&](std::size_t j, std::int64_t distance, const std::uint64_t& observables) {
+        offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
       };
       if (found->worth_pairing.empty()) {
         for (std::size_t j = i + 1; j < k; ++j) {
@@ -253,7 +258,7 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
           if (!path) continue;
           const auto exits_cost = both_exits(i, j);
           if (exits_cost && path->distance >= *exits_cost) continue;
-          pair_up(j, *path);
+          pair_up(j, path->distance, path->observables);
         }
       } else {
         // A kept row names the pairs worth offering, with their paths, so
@@ -262,7 +267,7 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
       }
     }
     if (const auto& exit = exits[fired[i]]) {
-      offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), exit->observables});
+      offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});
     }
   }
 
@@ -303,7 +308,7 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   for (std::size_t e = 0; e < edges.size(); ++e) {
     if (!chosen[e]) continue;
     const Offer& o = offers[e];
-    decoded.observables ^= o.observables;
+    decoded.observables ^= *o.observables;
     if (!with_edges) continue;
     if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);

@@ -259,9 +259,10 @@ void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTa
   const std::size_t words = (graph.boundary + 63) / 64;
   table.worth_pairing.assign(words, 0);
   table.worth_before.assign(words, 0);
-  table.worth_paths.clear();
+  table.worth_distances.clear();
+  table.worth_observables.clear();
   for (std::size_t x = 0; x < graph.boundary; ++x) {
-    if (x % 64 == 0) table.worth_before[x / 64] = static_cast<std::uint32_t>(table.worth_paths.size());
+    if (x % 64 == 0) table.worth_before[x / 64] = static_cast<std::uint32_t>(table.worth_distances.size());
     // A shot pairs each fired detector only with those numbered above it.
     if (x <= source) continue;
     const std::optional<PathEnd>& path = table.paths[x];
@@ -270,9 +271,11 @@ void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTa
       continue;
     }
     table.worth_pairing[x / 64] |= std::uint64_t{1} << (x % 64);
-    table.worth_paths.push_back(*path);
+    table.worth_distances.push_back(path->distance);
+    table.worth_observables.push_back(path->observables);
   }
-  table.worth_paths.shrink_to_fit();
+  table.worth_distances.shrink_to_fit();
+  table.worth_observables.shrink_to_fit();
 }
 
 }  // namespace

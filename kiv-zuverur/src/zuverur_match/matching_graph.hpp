@@ -78,9 +78,12 @@ struct PathTable {
   // shot reads these bits, a few cache lines per row, instead of every fired
   // detector's entry in `paths`.
   std::vector<std::uint64_t> worth_pairing;
-  // Those paths in order, packed so that a row's useful entries stay close,
-  // and per word of bits the number of bits set in the words before it.
-  std::vector<PathEnd> worth_paths;
+  // Those paths' lengths and masks in order, packed so that a row's useful
+  // entries stay close (a shot reads the length of every pair it offers but
+  // the mask of the few it chooses), and per word of bits the number of bits
+  // set in the words before it.
+  std::vector<std::int64_t> worth_distances;
+  std::vector<std::uint64_t> worth_observables;
   std::vector<std::uint32_t> worth_before;
 };
 

@@ -150,23 +150,27 @@ class FiredBits {
 };
 
 // Calls f(j, distance, observables) for every fired detector j numbered
-// above `from` (by place in the shot's list, ascending) that kept row
-// `table` marks worth pairing with `from`, with the length and mask of the
-// row's path to it.
+// above `from` (by place in the shot's list, ascending) that `table`, the
+// kept row of `from`, marks worth pairing with it, with the length and mask
+// of the row's path to it.
 template <class F>
 void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& scratch, F f) {
   const std::uint64_t* const worth = table.worth_pairing.data();
   const std::uint64_t* const fired = scratch.fired_bits.data();
   const std::size_t words = table.worth_pairing.size();
+  // A row marks only detectors above its source, so the paths of the words
+  // before the source's are none, and the place of a marked path is the
+  // count of the marks before it from there on.
   std::size_t word = from / 64;
+  std::size_t before = 0;
   std::uint64_t bits = worth[word] & fired[word] & (~std::uint64_t{1} << (from % 64));
   for (;;) {
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      const std::size_t rank = table.worth_before[word] +
-                               bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
+      const std::size_t rank = before + bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
       f(scratch.place[word * 64 + bit], table.worth_distances[rank], table.worth_observables[rank]);
     }
+    before += bit_words::count_ones(worth[word]);
     if (++word >= words) return;
     bits = worth[word] & fired[word];
   }
@@ -214,18 +218,33 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   std::vector<const PathTable*>& from = scratch.from;
   from.assign(k, nullptr);
   const FiredBits marked_fired(scratch, fired, graph.boundary);
-  // The kept search of fired detector i, or none; looked up one detector
-  // ahead, so that the entries of the next row are on their way from memory
-  // while this one is read.
-  const auto kept_row = [&](std::size_t i) -> const PathTable* {
-    const PathTable* table = graph.kept_paths.find(graph, fired[i]);
-    if (table != nullptr) {
-      for_each_worth(*table, fired[i], scratch,
-                     [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
-    }
-    return table;
+  // Row r's kept search is looked up three rows ahead, its marks fetched two
+  // ahead and the lengths they mark one ahead, so that each is on its way
+  // from memory while earlier rows are read.
+  const std::size_t rows = k - 1;
+  const auto kept = [&](std::size_t r) { return r < rows && from[r] != nullptr ? from[r] : nullptr; };
+  const auto look_up = [&](std::size_t r) {
+    if (r >= rows) return;
+    from[r] = graph.kept_paths.find(graph, fired[r]);
+    if (from[r] != nullptr) __builtin_prefetch(from[r]);
   };
-  const PathTable* next_kept = k > 1 ? kept_row(0) : nullptr;
+  const auto fetch_marks = [&](std::size_t r) {
+    const PathTable* table = kept(r);
+    if (table == nullptr || table->worth_pairing.empty()) return;
+    const std::size_t word = fired[r] / 64;
+    __builtin_prefetch(&table->worth_pairing[word]);
+    if (word + 8 < table->worth_pairing.size()) __builtin_prefetch(&table->worth_pairing[word + 8]);
+  };
+  const auto fetch_lengths = [&](std::size_t r) {
+    const PathTable* table = kept(r);
+    if (table == nullptr || table->worth_pairing.empty()) return;
+    for_each_worth(*table, fired[r], scratch,
+                   [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
+  };
+  for (std::size_t r = 0; r < 3; ++r) look_up(r);
+  fetch_marks(0);
+  fetch_marks(1);
+  fetch_lengths(0);
   // Each fired detector's way out, its length or -1 for none.
   std::vector<std::int64_t>& exit_length = scratch.exit_length;
   exit_length.resize(k);
@@ -238,8 +257,10 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
-      const PathTable* found = next_kept;
-      if (i + 2 < k) next_kept = kept_row(i + 1);
+      const PathTable* found = from[i];
+      look_up(i + 3);
+      fetch_marks(i + 2);
+      fetch_lengths(i + 1);
       if (found == nullptr) {
         std::vector<Target> targets;
         targets.reserve(k - i - 1);

@@ -236,7 +236,7 @@ PathCache::~PathCache() { clear(); }
 
 std::size_t PathCache::table_bytes(std::size_t nodes) {
   return sizeof(PathTable) + nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + sizeof(PathEnd)) +
-         (nodes + 63) / 64 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+         (nodes + 63) / 64 * sizeof(std::uint64_t);
 }
 
 void PathCache::clear() {
@@ -258,11 +258,9 @@ void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTa
   const std::vector<std::optional<PathEnd>>& exits = graph.boundary_paths;
   const std::size_t words = (graph.boundary + 63) / 64;
   table.worth_pairing.assign(words, 0);
-  table.worth_before.assign(words, 0);
   table.worth_distances.clear();
   table.worth_observables.clear();
   for (std::size_t x = 0; x < graph.boundary; ++x) {
-    if (x % 64 == 0) table.worth_before[x / 64] = static_cast<std::uint32_t>(table.worth_distances.size());
     // A shot pairs each fired detector only with those numbered above it.
     if (x <= source) continue;
     const std::optional<PathEnd>& path = table.paths[x];

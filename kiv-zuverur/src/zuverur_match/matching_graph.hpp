@@ -69,22 +69,20 @@ struct PathEnd {
 
 // The result of one search: per node, the path found (none when the search
 // never reached it) and the node before it on that path.
-struct PathTable {
-  std::vector<std::optional<PathEnd>> paths;
-  std::vector<std::uint32_t> pred;
+struct alignas(64) PathTable {
   // Kept tables only (empty otherwise): bit x is set when x is numbered
   // above the source, the table has a path to detector x and, if both ends
   // have a way out, the path is shorter than the two ways out together. A
   // shot reads these bits, a few cache lines per row, instead of every fired
-  // detector's entry in `paths`.
+  // detector's entry in `paths`. Those paths' lengths and masks follow in
+  // order, packed so that a row's useful entries stay close (a shot reads
+  // the length of every pair it offers but the mask of the few it chooses).
+  // These come first so that a shot finds all three in one cache line.
   std::vector<std::uint64_t> worth_pairing;
-  // Those paths' lengths and masks in order, packed so that a row's useful
-  // entries stay close (a shot reads the length of every pair it offers but
-  // the mask of the few it chooses), and per word of bits the number of bits
-  // set in the words before it.
   std::vector<std::int64_t> worth_distances;
   std::vector<std::uint64_t> worth_observables;
-  std::vector<std::uint32_t> worth_before;
+  std::vector<std::optional<PathEnd>> paths;
+  std::vector<std::uint32_t> pred;
 };
 
 // A node a bounded search wants to reach, and the length beyond which its

@@ -71,9 +71,14 @@ async function chatServer(script) {
 }
 
 // The framed page on the engine's answers, the assistant pointed at the stand-in model server.
+// The draft is the one kept from before, so the page starts on it and is ready once it is
+// drawn: a program set after that is drawn a moment later, and its critique, growing under
+// the drawing, moves the panes below it, which can carry a button away between the press of
+// a click and its release.
 async function openFrame(chat, { organic = false } = {}) {
   const server = await session.server();
   const keep = {
+    'kiv.velmora.draft': DRAFT,
     'kiv.velmora.assistant': JSON.stringify({ endpoint: chat.address, model: '', stance: 'write', initiative: 'asked' }),
     ...(organic ? { 'kiv.velmora.organic': '1' } : {}),
   };
@@ -85,14 +90,28 @@ async function openFrame(chat, { organic = false } = {}) {
   await opened.page.exposeFunction('modelProxy', modelProxy);
   await opened.page.waitForFunction(() => window.velmora !== undefined);
   await opened.page.evaluate(() => window.velmora.ready);
-  await opened.page.evaluate((s) => window.velmora.setProgram(s), DRAFT);
+  assert.equal(await opened.page.evaluate(() => window.velmora.program()), DRAFT);
   return opened;
 }
 
-// Presses a search's button and waits until it has come back.
+// Presses a search's button and waits until that search has come back: the body shows what
+// it put there (every search replaces the body's nodes), no longer the waiting sentence, and
+// the buttons are back. A press that started no search fails here, saying what the body shows.
 async function search(page, which = 'improve') {
+  const before = await page.evaluateHandle(() => document.querySelector('#vl-alt-body').firstChild);
   await page.click(`#vl-alt-${which}`);
-  await page.waitForFunction(() => !document.querySelector('#vl-alt-improve').disabled && !/…$/.test(document.querySelector('#vl-alt-body').textContent));
+  await page
+    .waitForFunction(
+      (first) => {
+        const body = document.querySelector('#vl-alt-body');
+        return body.firstChild !== null && body.firstChild !== first && !/…$/.test(body.textContent) && !document.querySelector('#vl-alt-improve').disabled;
+      },
+      before,
+    )
+    .catch(async (failure) => {
+      throw new Error(`no search came back: the pane shows “${await page.textContent('#vl-alt-body')}” (${failure.message})`);
+    });
+  await before.dispose();
 }
 
 const cards = (page) =>
@@ -187,7 +206,7 @@ test('exploring on one’s own: Improve is the engine’s alone and asks no mode
   const { page, errors } = await openFrame(chat, { organic: true });
   await page.evaluate(() => window.velmora.assistant.connect());
   await search(page);
-  assert.equal((await cards(page)).length, 2);
+  assert.equal((await cards(page)).length, 2, await page.textContent('#vl-alt-body'));
   assert.equal(await page.textContent('#vl-alt-note'), 'You are exploring on your own: these are the engine’s alone.');
   await page.click('#vl-alt-explore');
   assert.equal(
@@ -259,7 +278,7 @@ async function openAlone() {
 test('Apply: the choice logged, the review opened with the note and the engine’s hand; a whole take teaches taste, a partial one nothing; then Improve is ordered by taste', async () => {
   const { page, errors } = await openAlone();
   await search(page);
-  assert.equal((await cards(page)).length, 2);
+  assert.equal((await cards(page)).length, 2, await page.textContent('#vl-alt-body'));
   // A click on a point marks, shows and focuses its card.
   await page.click('#vl-atlas .vl-pt[data-i="1"] .vl-hit');
   assert.equal(await page.evaluate(() => document.activeElement?.dataset.i), '1');

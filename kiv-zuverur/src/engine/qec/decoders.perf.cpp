@@ -62,16 +62,17 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // summed over the process's threads, alternated three times in one run with
 // the decoder as it was before its shots were shared among the cores (one
 // thread, no kept searches), medians, µs of CPU per shot, before → now on
-// one pinned core → now on all 8 cores: d = 5, p = 0.001: 5.7 → 1.1 → 1.5;
-// d = 5, p = 0.005: 45.9 → 7.2 → 9.0; d = 7: 354 → 40 → 47; d = 9:
-// 1,628 → 164 → 180. Wall time per run on 8 cores: 0.05, 0.18, 0.10 and
-// 0.35 s. The public sampler and matcher cannot be installed here; against
+// one pinned core → now on all 8 cores: d = 5, p = 0.001: 6.2 → 1.2 → 1.9;
+// d = 5, p = 0.005: 52 → 7.5 → 11.4; d = 7: 403 → 40 → 56; d = 9:
+// 1,726 → 154 → 188. Wall time per run on 8 cores: 0.06, 0.21, 0.11 and
+// 0.33 s. The public sampler and matcher cannot be installed here; against
 // the figures measured beside them before (ours 3.7, 9.9, 14.2 and 28.7
-// times theirs in CPU), these ratios put the four points at 0.7, 1.6, 1.6
-// and 2.9 times their CPU on one core (1.0, 1.9, 1.9 and 3.2 summed over
-// 8 busy cores, each slower under the others' load), and every wall time on
-// 8 cores below their CPU time (0.5, 1.8, 10 and 35 µs per shot against
-// 1.5, 4.6, 25 and 57).
+// times theirs in CPU), these ratios put the four points at 0.7, 1.4, 1.4
+// and 2.6 times their CPU on one core (1.1, 2.2, 2.0 and 3.1 summed over
+// 8 busy cores: on this shared machine a core runs a fifth to two fifths
+// slower while all eight are busy, in memory-bound work only), and every
+// wall time on 8 cores below their CPU time (0.6, 2.1, 11 and 33 µs per
+// shot against 1.7, 5.2, 28 and 60).
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -133,12 +133,13 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // qec command's d = 9 point from about 210 to about 160 µs per shot.
 //
 // Then a kept detector search stops where a pair search would (a node no
-// shorter than both ways out goes no further: building the tables went from
-// a third of a 1,000-shot d = 9 run to a few per cent), a thread waits for a
-// table another is making instead of searching alongside, a row keeps only
-// the detectors above its source with lengths and masks apart (half, then a
-// quarter, of the bytes a shot reads), rows are asked for three ahead, and a
-// blossom keeps the list of its vertices: one pinned core, alternated, the
+// shorter than both ways out goes no further: a 1,000-shot d = 9 run, a
+// quarter of it spent building tables, from 223 to 175 µs per shot), a
+// thread waits for a table another is making instead of searching
+// alongside, a row keeps only the detectors above its source with lengths
+// and masks apart (half, then a quarter, of the bytes a shot reads), rows
+// are asked for three ahead, and a blossom keeps the list of its vertices:
+// one pinned core, alternated, the
 // qec command's d = 9 point at about 150 µs per shot. What is left is the
 // matcher's own work: of its time, two thirds in the scans (a new blossom a
 // third of that), a fifth in the dual changes (the least-slack edges read

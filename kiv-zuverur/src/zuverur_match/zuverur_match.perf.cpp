@@ -137,13 +137,14 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // quarter of it spent building tables, from 223 to 175 µs per shot), a
 // thread waits for a table another is making instead of searching
 // alongside, a row keeps only the detectors above its source with lengths
-// and masks apart (half, then a quarter, of the bytes a shot reads), rows
-// are asked for three ahead, and a blossom keeps the list of its vertices:
-// one pinned core, alternated, the
-// qec command's d = 9 point at about 150 µs per shot. What is left is the
-// matcher's own work: of its time, two thirds in the scans (a new blossom a
-// third of that), a fifth in the dual changes (the least-slack edges read
-// per change), the rest in each stage's fresh labels and the run's setup.
+// and masks apart (the memory a shot's rows are read from down to a
+// quarter, the bytes it reads from them to about half), rows are asked for
+// three ahead, and a blossom keeps the list of its vertices: one pinned
+// core, alternated, the qec command's d = 9 point at about 150 µs per
+// shot. What is left is the matcher's own work: of its time, two thirds in
+// the scans (a new blossom a third of that), a fifth in the dual changes
+// (the least-slack edges read per change), the rest in each stage's fresh
+// labels and the run's setup.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -93,6 +93,8 @@ test('a view whose module cannot be loaded says so in its place; the rest of the
   await context.route('**/chunks/rewrite-view-*.js', refuse);
   try {
     const { page } = await openFrame({ bridge: DESKTOP });
+    // The refused load ends on its own time, which a loaded machine can put after the page is ready.
+    await page.waitForFunction(() => document.querySelector('#vl-circ .vl-loading')?.getAttribute('aria-busy') === 'false');
     const place = await page.evaluate(() => {
       const failed = document.querySelector('#vl-circ .vl-loading');
       return { busy: failed?.getAttribute('aria-busy'), words: failed?.textContent, bad: failed?.querySelector('.bad') !== null };

@@ -222,27 +222,39 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   // ahead and the lengths they mark one ahead, so that each is on its way
   // from memory while earlier rows are read.
   const std::size_t rows = k - 1;
-  const auto kept = [&](std::size_t r) { return r < rows && from[r] != nullptr ? from[r] : nullptr; };
   const auto look_up = [&](std::size_t r) {
     if (r >= rows) return;
     from[r] = graph.kept_paths.find(graph, fired[r]);
     if (from[r] != nullptr) __builtin_prefetch(from[r]);
   };
+  // Row r's table when it is a kept one that marks its pairs.
+  const auto marked = [&](std::size_t r) -> const PathTable* {
+    return r < rows && from[r] != nullptr && !from[r]->worth_pairing.empty() ? from[r] : nullptr;
+  };
   const auto fetch_marks = [&](std::size_t r) {
-    const PathTable* table = kept(r);
-    if (table == nullptr || table->worth_pairing.empty()) return;
+    const PathTable* table = marked(r);
+    if (table == nullptr) return;
     const std::size_t word = fired[r] / 64;
     __builtin_prefetch(&table->worth_pairing[word]);
     if (word + 8 < table->worth_pairing.size()) __builtin_prefetch(&table->worth_pairing[word + 8]);
   };
   const auto fetch_lengths = [&](std::size_t r) {
-    const PathTable* table = kept(r);
-    if (table == nullptr || table->worth_pairing.empty()) return;
+    const PathTable* table = marked(r);
+    if (table == nullptr) return;
     for_each_worth(*table, fired[r], scratch,
                    [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
   };
-  for (std::size_t r = 0; r < 3; ++r) look_up(r);
+  // As before row i is read: rows up to i + 3 looked up, up to i + 2 their
+  // marks fetched, up to i + 1 their lengths.
+  const auto ahead_of = [&](std::size_t i) {
+    look_up(i + 3);
+    fetch_marks(i + 2);
+    fetch_lengths(i + 1);
+  };
+  look_up(0);
+  look_up(1);
   fetch_marks(0);
+  look_up(2);
   fetch_marks(1);
   fetch_lengths(0);
   // Each fired detector's way out, its length or -1 for none.
@@ -258,9 +270,7 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
       const PathTable* found = from[i];
-      look_up(i + 3);
-      fetch_marks(i + 2);
-      fetch_lengths(i + 1);
+      ahead_of(i);
       if (found == nullptr) {
         std::vector<Target> targets;
         targets.reserve(k - i - 1);

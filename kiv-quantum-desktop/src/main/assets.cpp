@@ -6,33 +6,12 @@
 #include <cstdint>
 
 #include "main/asset_table.hpp"
+#include "main/own_origin.hpp"
 #include "main/shell_names.hpp"
 
 namespace kiv_zuverur_desktop::assets {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" and two hexadecimal digits become that byte; anything else stays.
-std::string percent_decoded(std::string_view path) {
-  std::string plain;
-  plain.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-      plain.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
-      i += 2;
-    } else {
-      plain.push_back(path[i]);
-    }
-  }
-  return plain;
-}
 
 std::string fresh_nonce() {
   // sodium_init is safe to call again and from several threads; the shell
@@ -68,7 +47,7 @@ std::string with_sources(std::string_view directive, std::string_view added) {
 }  // namespace
 
 std::string choose_key(std::string_view path) {
-  std::string plain = percent_decoded(path);
+  std::string plain = own_origin::decoded_path(path);
   if (!plain.empty() && plain.back() == '/') plain.pop_back();
   if (!plain.empty() && plain.front() == '/') plain.erase(0, 1);
   for (const std::string& candidate : {plain, plain + ".html", plain + "/index.html"}) {

@@ -3,6 +3,7 @@
 // commands.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kiv_zuverur_desktop::own_origin {
@@ -15,5 +16,9 @@ inline constexpr std::string_view kStartPage = "velmora://app/index.html";
 // followed by a path, query or fragment (so "velmora://app.other/" and
 // "velmora://app@other/" do not).
 bool is_own_address(std::string_view address);
+
+// A path of the own origin as written in its address, with every "%" and two
+// hexadecimal digits turned into that byte; anything else stays as it is.
+std::string decoded_path(std::string_view path);
 
 }  // namespace kiv_zuverur_desktop::own_origin

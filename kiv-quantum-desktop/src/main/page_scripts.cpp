@@ -1,20 +1,35 @@
 #include "main/page_scripts.hpp"
 
+#include "main/command_call.hpp"
+#include "main/own_origin.hpp"
 #include "main/shell_names.hpp"
 
 namespace kiv_zuverur_desktop::page_scripts {
 
 std::string shell_script() {
-  // The page's later changes to JSON or to the handler cannot reach what is
-  // captured here, and `core` can be neither replaced nor removed.
+  // A call is a request on the own origin, answered by its response: bytes
+  // cross, never script values. What is captured here is out of reach of the
+  // page's later changes to fetch, JSON or Response, and `core` can be neither
+  // replaced nor removed.
   const std::string global(shell_names::kGlobalObject);
-  return std::string("(() => {\n") + "  const handler = window.webkit.messageHandlers." + std::string(kBridgeHandler) +
-         ";\n"
-         "  const post = handler.postMessage.bind(handler);\n"
+  const std::string calls = std::string(own_origin::kOrigin) + std::string(command_call::kPath);
+  return std::string("(() => {\n") +
+         "  const send = window.fetch.bind(window);\n"
+         "  const apply = Reflect.apply;\n"
+         "  const textOf = Response.prototype.text;\n"
+         "  const okOf = Object.getOwnPropertyDescriptor(Response.prototype, 'ok').get;\n"
          "  const stringify = JSON.stringify;\n"
+         "  const encode = encodeURIComponent;\n"
+         "  const Failure = Error;\n"
+         "  const settle = async (response) => {\n"
+         "    const text = await apply(textOf, response, []);\n"
+         "    if (apply(okOf, response, [])) return text;\n"
+         "    throw new Failure(text);\n"
+         "  };\n"
          "  const invoke = (name, args) => {\n"
          "    try {\n"
-         "      return post({ name: String(name), args: stringify(args === undefined ? {} : args) ?? 'null' });\n"
+         "      const body = stringify(args === undefined ? {} : args) ?? 'null';\n"
+         "      return send('" + calls + "' + encode(String(name)), { method: 'POST', body, cache: 'no-store' }).then(settle);\n"
          "    } catch (fault) {\n"
          "      return Promise.reject(fault);\n"
          "    }\n"

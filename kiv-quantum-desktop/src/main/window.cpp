@@ -14,11 +14,13 @@
 
 #include "main/assets.hpp"
 #include "main/blocking_pool.hpp"
+#include "main/command_call.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"
 #include "main/own_origin.hpp"
 #include "main/page_scripts.hpp"
 #include "main/window_grants.hpp"
+#include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -29,14 +31,6 @@ struct WindowShell {
   AppConfig config;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  // Every answer to the page is built in this context. The one WebKit lends
-  // a message is its own: it lets go of it after a while without messages,
-  // so a call answered later must neither build its answer there nor hold a
-  // reference to it (the last reference would then be ours, and letting it
-  // go would tear that script engine down from inside a reply). Made on the
-  // main thread with the window, used only there, and never released: the
-  // shell lives until the process ends.
-  JSCContext* answers = nullptr;
 };
 
 // The thread that runs the window's event loop.
@@ -44,68 +38,66 @@ std::thread::id main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
-// Hands one answer to the page: the text as a string value, or, for a failed
-// call, as the message the page's promise is rejected with. Main thread only;
-// `reply` stays the caller's.
-void send_answer(JSCContext* answers, WebKitScriptMessageReply* reply, const std::string& text, bool failed) {
-  const bool utf8 = g_utf8_validate_len(text.data(), text.size(), nullptr);
-  if (failed) {
-    // A message is shown, so bytes that are not UTF-8 are shown replaced.
-    gchar* shown = utf8 ? nullptr : g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    webkit_script_message_reply_return_error_message(reply, shown ? shown : text.c_str());
-    g_free(shown);
-    return;
-  }
-  // An answer is read as JSON, so it goes whole or not at all.
-  if (!utf8) {
-    webkit_script_message_reply_return_error_message(reply, "internal: the command's answer is not UTF-8 text");
-    return;
-  }
-  // Copied: the script engine may keep the bytes past this call, and the text
-  // goes with the delivery as soon as it returns.
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(answers, bytes);
+// Finishes a request with `body` as its response. Main thread only; the
+// request stays the caller's. The text is handed over, not copied: an answer
+// may be tens of megabytes.
+void respond(WebKitURISchemeRequest* request, int status, std::string body, std::string_view content_type,
+             const std::string& policy = {}) {
+  auto* kept = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
+                                             +[](gpointer text) { delete static_cast<std::string*>(text); }, kept);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, (std::string(content_type) + "; charset=utf-8").c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
   g_bytes_unref(bytes);
-  if (value == nullptr) {
-    webkit_script_message_reply_return_error_message(reply, "internal: the answer could not be handed to the page");
-    return;
-  }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
 }
 
-// One bridge call waiting for its answer. Whichever thread answers, the first
-// answer is the only one: it takes the reply, and the page gets it on the
-// main thread, where the reply is let go of too. A call whose last holder
-// lets go of it unanswered is failed, so the page's promise always settles.
+void respond_to_call(WebKitURISchemeRequest* request, command_call::Response answer) {
+  respond(request, answer.status, std::move(answer.body), "text/plain");
+}
+
+// One command call waiting for its answer. Whichever thread answers, the first
+// answer is the only one: it takes the request, and the page gets its response
+// on the main thread, where the request is let go of too. A call whose last
+// holder lets go of it unanswered is failed, so the page's promise always
+// settles. A page that went away meanwhile (a reload) finds nothing: the web
+// engine drops the response of a request it has stopped.
 class PendingCall {
  public:
-  PendingCall(WebKitScriptMessageReply* reply, JSCContext* answers)
-      : reply_(webkit_script_message_reply_ref(reply)), answers_(answers) {}
+  explicit PendingCall(WebKitURISchemeRequest* request)
+      : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))) {}
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall() {
     try {
-      hand_over("internal: the call ended without an answer", true);
+      hand_over(command_call::failed("internal: the call ended without an answer"));
     } catch (...) {
       // Without memory to say so, the page is not told.
     }
   }
 
-  void answer(std::string text, bool failed) { hand_over(std::move(text), failed); }
+  void answer(std::string text) { hand_over(command_call::answered(std::move(text))); }
+  void fail(std::string_view message) { hand_over(command_call::failed(message)); }
 
  private:
   struct Delivery {
-    WebKitScriptMessageReply* reply;
-    JSCContext* answers;
-    std::string text;
-    bool failed;
+    WebKitURISchemeRequest* request;
+    command_call::Response response;
   };
 
-  void hand_over(std::string text, bool failed) {
-    WebKitScriptMessageReply* reply = reply_.exchange(nullptr);
-    if (reply == nullptr) return;
-    auto* delivery = new Delivery{reply, answers_, std::move(text), failed};
+  void hand_over(command_call::Response response) {
+    WebKitURISchemeRequest* request = request_.exchange(nullptr);
+    if (request == nullptr) return;
+    auto* delivery = new Delivery{request, std::move(response)};
     if (on_main_thread()) {
       deliver(delivery);
     } else {
@@ -117,84 +109,98 @@ class PendingCall {
 
   static gboolean deliver(gpointer raw) {
     std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
-    send_answer(delivery->answers, delivery->reply, delivery->text, delivery->failed);
-    webkit_script_message_reply_unref(delivery->reply);
+    respond_to_call(delivery->request, std::move(delivery->response));
+    g_object_unref(delivery->request);
     return G_SOURCE_REMOVE;
   }
 
-  std::atomic<WebKitScriptMessageReply*> reply_;
-  JSCContext* const answers_;
+  std::atomic<WebKitURISchemeRequest*> request_;
 };
-
-// A string member of the message, copied out: nothing of the message is kept
-// past the handler that received it.
-std::string text_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (jsc_value_is_string(value)) {
-    char* raw = jsc_value_to_string(value);
-    text = raw;
-    g_free(raw);
-  }
-  g_object_unref(value);
-  return text;
-}
 
 // Background bodies run on the pool; their answers come back through
 // PendingCall, on the main thread.
 void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
 
-gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                            gpointer data) {
-  auto* shell = static_cast<WindowShell*>(data);
-  // Navigation never leaves the own origin, and commands are refused to any
-  // page the view shows from elsewhere all the same.
+void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name,
+                         std::string arguments) {
+  auto call = std::make_shared<PendingCall>(request);
+  Reply answer{[call](std::string text) { call->answer(std::move(text)); },
+               [call](std::string text) { call->fail(text); }};
+  call_command(command_table(), shell->state, name, arguments, std::move(answer), start_background_task);
+}
+
+// A call's arguments, read from its body without holding up the window: the
+// body is copied into memory as the web engine hands it over, then the call
+// goes to the dispatcher.
+struct ArgumentsRead {
+  WindowShell* shell;
+  WebKitURISchemeRequest* request;
+  std::string name;
+};
+
+void on_arguments_read(GObject* sink, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ArgumentsRead> read(static_cast<ArgumentsRead*>(data));
+  GError* fault = nullptr;
+  const gssize copied = g_output_stream_splice_finish(G_OUTPUT_STREAM(sink), result, &fault);
+  if (copied < 0) {
+    const std::string why = fault && fault->message ? fault->message : "the body could not be read";
+    if (fault) g_error_free(fault);
+    respond_to_call(read->request, command_call::failed("the call's arguments did not arrive: " + why));
+  } else {
+    auto* memory = G_MEMORY_OUTPUT_STREAM(sink);
+    std::string arguments(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
+                          g_memory_output_stream_get_data_size(memory));
+    call_with_arguments(read->shell, read->request, read->name, std::move(arguments));
+  }
+  g_object_unref(read->request);
+  g_object_unref(sink);
+}
+
+void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name) {
+  // Only the window's own view, showing the own origin, may call: navigation
+  // never leaves the own origin, and a page shown from elsewhere is refused
+  // all the same.
   const char* shown = webkit_web_view_get_uri(shell->view);
-  if (!shown || !own_origin::is_own_address(shown)) {
-    send_answer(shell->answers, reply, "commands are not allowed from this page", true);
-    return TRUE;
+  if (webkit_uri_scheme_request_get_web_view(request) != shell->view || !shown ||
+      !own_origin::is_own_address(shown)) {
+    respond(request, command_call::kRefused, "commands are not allowed from this page", "text/plain");
+    return;
   }
-  if (!jsc_value_is_object(message)) {
-    send_answer(shell->answers, reply, "a command call names a command and its arguments", true);
-    return TRUE;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::strcmp(method, "POST") != 0) {
+    respond(request, command_call::kWrongMethod, "a command is called with POST, its arguments as the body",
+            "text/plain");
+    return;
   }
-  const std::string name = text_property(message, "name");
   if (name.starts_with("plugin:")) {
     auto answered = window_grants::answer_shell_command(name, shell->config);
-    if (answered.ok()) {
-      send_answer(shell->answers, reply, answered.value(), false);
-    } else {
-      send_answer(shell->answers, reply, answered.error().message, true);
-    }
-    return TRUE;
+    respond_to_call(request, answered.ok() ? command_call::answered(answered.value())
+                                           : command_call::failed(answered.error().message));
+    return;
   }
-  std::string arguments = text_property(message, "args");
-  // The reply is held until the call is answered; the message is not held at
-  // all, nor the context it was made in.
-  auto call = std::make_shared<PendingCall>(reply, shell->answers);
-  Reply answer{[call](std::string text) { call->answer(std::move(text), false); },
-               [call](std::string text) { call->answer(std::move(text), true); }};
-  call_command(command_table(), shell->state, name, arguments, std::move(answer), start_background_task);
-  return TRUE;
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) {
+    call_with_arguments(shell, request, name, std::string());
+    return;
+  }
+  GOutputStream* sink = g_memory_output_stream_new_resizable();
+  auto* read = new ArgumentsRead{shell, static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), name};
+  g_output_stream_splice_async(
+      sink, body,
+      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr, on_arguments_read, read);
+  g_object_unref(body);
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* shell = static_cast<const WindowShell*>(data);
+  auto* shell = static_cast<WindowShell*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const assets::Served served = assets::serve(path ? path : "/", shell->config.policy);
-  GBytes* bytes = g_bytes_new(served.body.data(), served.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
-  webkit_uri_scheme_response_set_content_type(response, (served.content_type + "; charset=utf-8").c_str());
-  if (!served.policy.empty()) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", served.policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
+  if (auto name = command_call::command_named(path ? path : "/")) {
+    on_command_request(shell, request, *name);
+    return;
   }
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  assets::Served served = assets::serve(path ? path : "/", shell->config.policy);
+  respond(request, 200, std::move(served.body), served.content_type, served.policy);
 }
 
 // Only the own origin is shown; no page opens another window.
@@ -273,13 +279,9 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, nullptr};
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr};
 
   WebKitWebContext* context = storage_context(config);
-  // Only once WebKit has started, as making its first object does: a script
-  // context made before would start the remote inspector ahead of WebKit,
-  // and an automation session could never reach the window.
-  shell->answers = jsc_context_new();
   const std::string scheme(own_origin::kScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -289,10 +291,6 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   if (allow_automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), shell);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string handler(page_scripts::kBridgeHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
-  const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_command_message), shell);
   if (config.global_object) {
     for (const std::string& script : {page_scripts::shell_script(), page_scripts::updater_script()}) {
       WebKitUserScript* user_script =
@@ -332,6 +330,9 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   webkit_web_view_load_uri(shell->view, std::string(own_origin::kStartPage).c_str());
   gtk_widget_show_all(shell->window);
   gtk_main();
+  // The job processes the window started go with it, rather than computing
+  // on for nobody.
+  cancel(shell->state);
   return 0;
 }
 

@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/job/job.hpp"
@@ -403,7 +406,23 @@ std::string answer_job(std::string input) {
   return line;
 }
 
+namespace {
+
+// A job process answers only its parent. Once the parent has gone (the window
+// was closed, or the application ended any other way) nobody will read the
+// answer, so the process ends instead of computing on, perhaps for hours.
+void end_when_the_parent_goes() {
+  const pid_t parent = ::getppid();
+  std::thread([parent] {
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::_Exit(0);
+  }).detach();
+}
+
+}  // namespace
+
 int worker_main() {
+  end_when_the_parent_goes();
   // The message is read first, under the allocator's own rules: each time
   // the text outgrows its buffer the old one is handed back, so reading a
   // long text holds it about once, not its last two buffers.

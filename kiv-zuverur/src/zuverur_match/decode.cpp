@@ -105,6 +105,10 @@ void grow_exactly(std::vector<T>& list, std::size_t size) {
   list.resize(size);
 }
 
+// A thread keeps the lists of a shot of at most this many offers for the
+// next shot, and gives back larger ones.
+constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
+
 // The lists one shot's decoding fills.
 struct Scratch {
   std::vector<Edge> edges;
@@ -137,7 +141,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.size() > (std::size_t{1} << 16)) *this = Scratch();
+    if (edges.size() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -379,6 +383,36 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
 }
 
 }  // namespace
+
+std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool with_edges) {
+  // The shot, or the largest one whose lists a thread keeps, k·(k+1)/2
+  // offers at most.
+  std::uint64_t k = fired;
+  while ((k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
+  const std::uint64_t offers = k * (k + 1) / 2;
+  const std::uint64_t matcher = matching_bytes(2 * k, offers, k);
+  if (matcher == UINT64_MAX) return UINT64_MAX;
+  const std::uint64_t nodes = graph.boundary + 1;
+  std::uint64_t ends = 1;
+  for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
+  // The offered edges and what each stands for, the chosen marks, and a
+  // searched row's mask for every pair.
+  const std::uint64_t offered = offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
+  // Per fired detector: its kept row, way out, predecessors and targets, its
+  // boundary copy's first pair; per detector, its fired bit and place.
+  const std::uint64_t per_fired = k * (sizeof(const PathTable*) + sizeof(std::int64_t) +
+                                       sizeof(std::span<const std::uint32_t>) + 2 * sizeof(Target) +
+                                       sizeof(std::pair<std::size_t, std::size_t>));
+  const std::uint64_t per_detector = nodes * sizeof(std::uint32_t) + nodes / 8 + sizeof(std::uint64_t);
+  // One search at a time: its table and settled marks, and its heap, which
+  // takes at most one entry per edge end (in a list that may have doubled).
+  const std::uint64_t search = nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + 1) +
+                               2 * ends * (sizeof(std::int64_t) + 2 * sizeof(std::uint64_t));
+  // Walking the chosen paths: each row's predecessors, and at most k paths
+  // of at most every node, walked and then their odd edges.
+  const std::uint64_t walking = with_edges ? k * nodes * (sizeof(std::uint32_t) + 2 * sizeof(GraphEdge)) : 0;
+  return matcher + offered + per_fired + per_detector + search + walking;
+}
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                   const std::atomic<bool>* stop) {

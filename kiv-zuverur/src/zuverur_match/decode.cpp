@@ -385,10 +385,14 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
 }  // namespace
 
 std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool with_edges) {
-  // The shot, or the largest one whose lists a thread keeps, k·(k+1)/2
-  // offers at most.
+  // One or two fired detectors are covered without the matcher, in lists of
+  // a few words: what they hold per node is the graph's own.
+  if (fired <= 2) return 0;
+  // The shot, or the largest one on this graph whose lists a thread keeps
+  // for the next shot: k·(k+1)/2 offers at most.
+  const std::uint64_t detectors = graph.boundary;
   std::uint64_t k = fired;
-  while ((k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
+  while (k < detectors && (k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
   const std::uint64_t offers = k * (k + 1) / 2;
   const std::uint64_t matcher = matching_bytes(2 * k, offers, k);
   if (matcher == UINT64_MAX) return UINT64_MAX;

@@ -40,7 +40,9 @@ MatchResult<std::uint64_t> decode_observables(const MatchingGraph& graph, std::s
 // offered pairs and the matching on them, every row priced as searched for
 // the shot, and when `with_edges` the rows' predecessors and the walked
 // paths. A thread keeps the lists of a shot of a few hundred fired
-// detectors for the next, so no shot is priced below one of that size. The
+// detectors for the next, so no shot of three or more is priced below one
+// of that size (or of every detector, when fewer); one or two fired
+// detectors hold nothing beyond what the graph holds per node (0). The
 // largest value when the shot is past what the matcher can number.
 std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool with_edges);
 

@@ -166,13 +166,6 @@ std::string more_than_held(std::uint64_t bytes, std::uint64_t memory_bytes) {
          " bytes a decoding holds here";
 }
 
-// What a thread decoding a shot of `fired` fired detectors holds: the
-// decoder's lists for the shot and the shot's list of fired detectors (its
-// room at most doubled as it was filled).
-std::uint64_t shot_thread_bytes(const Dec& decoder, std::uint64_t fired) {
-  return saturated_sum(decoder.shot_bytes(static_cast<std::size_t>(fired)), priced(fired, 2 * sizeof(std::uint32_t)));
-}
-
 // Per shot of a chunk, the number of detectors it fired.
 std::vector<std::uint32_t> fired_counts(const zuverur_frame::Detections& chunk) {
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(chunk.shots), 0);
@@ -255,12 +248,13 @@ Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_byt
   return refused(kNoDecodeInput);
 }
 
-// What a source's tables and the decoder's kept searches hold before any
-// shot is decoded: a circuit's at its price, a model's by its detectors.
-std::uint64_t held_before_shots(const DecodeSource& source, const Dec& decoder) {
+// What a source's tables and the decoder's kept searches from at most
+// `sources` detectors hold beside the shots: a circuit's at its price, a
+// model's by its detectors.
+std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, std::uint64_t sources) {
   const std::uint64_t tables =
       source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
-  return saturated_sum(tables, decoder.kept_bytes());
+  return saturated_sum(tables, decoder.kept_bytes(sources));
 }
 
 // The one shot whose fired detectors the request lists.
@@ -271,8 +265,9 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
   std::sort(fired.begin(), fired.end());
   fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
+  const std::uint64_t sources = fired.empty() ? 0 : fired.size() - 1;
   KIV_CHECK(shot_within(decoder, "the shot", fired.size(), false, source.model.detectors,
-                        held_before_shots(source, decoder), ShotRoom{memory_bytes, 0}));
+                        held_beside_shots(source, decoder, sources), ShotRoom{memory_bytes, 0}));
   WorkspaceSlot slot;
   Result<Prediction> predicted = decoder.run(fired, slot, stop);
   if (!predicted) return std::move(predicted).error();
@@ -298,7 +293,7 @@ Status decode_shots(const Json& request, const DecodeSource& source, const Dec& 
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
   const ShotRoom room{memory_bytes, 0};
   KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), true, source.model.detectors,
-                        held_before_shots(source, decoder), room));
+                        held_beside_shots(source, decoder, UINT64_MAX), room));
   Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop, room);
   if (!failures) return std::move(failures).error();
   const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
@@ -389,15 +384,16 @@ std::uint64_t Dec::shot_bytes(std::size_t fired) const {
   return 0;
 }
 
-std::uint64_t Dec::kept_bytes() const {
+std::uint64_t Dec::kept_bytes(std::uint64_t sources) const {
   const zuverur_match::MatchingGraph* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder);
   if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
     graph = &(*correlated)->graph;
   }
   if (graph == nullptr) return 0;
-  // No more than the limit, nor than a table for every detector; and the
-  // detectors' slots.
-  const std::uint64_t every = priced(graph->boundary, zuverur_match::PathCache::table_bytes(graph->boundary + 1));
+  // No more than the limit, nor than a table for every source; and the
+  // detectors' slots, made with the first table.
+  const std::uint64_t every = priced(std::min<std::uint64_t>(sources, graph->boundary),
+                                     zuverur_match::PathCache::table_bytes(graph->boundary + 1));
   const std::uint64_t tables = std::min<std::uint64_t>(graph->kept_paths.limit_bytes, every);
   return tables == 0 ? 0 : saturated_sum(tables, priced(graph->boundary, sizeof(void*)));
 }
@@ -427,7 +423,7 @@ std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
 Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
                    std::uint32_t detectors, std::uint64_t held, ShotRoom room) {
   const std::uint64_t bytes =
-      saturated_sum(saturated_sum(held, room.elsewhere), shot_thread_bytes(decoder, fired));
+      saturated_sum(saturated_sum(held, room.elsewhere), decoder.shot_bytes(static_cast<std::size_t>(fired)));
   if (bytes <= room.bound) return success();
   return refused(std::string(who) + " fires " + (about ? "about " : "") + std::to_string(fired) + " of the " +
                  std::to_string(detectors) + " detectors: " + more_than_held(bytes, room.bound));
@@ -491,7 +487,7 @@ Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit,
       const std::string who = "shot " + std::to_string(stream.first() + static_cast<std::uint64_t>(largest - counts.begin()));
       KIV_CHECK(shot_within(decoder, who, most, false, chunk.detector_count, held, room));
       const std::uint64_t free = room.bound - saturated_sum(held, room.elsewhere);
-      const std::uint64_t fit = free / std::max<std::uint64_t>(shot_thread_bytes(decoder, most), 1);
+      const std::uint64_t fit = free / std::max<std::uint64_t>(decoder.shot_bytes(most), 1);
       const std::size_t parts = std::min({threads, std::max<std::size_t>(n, 1), static_cast<std::size_t>(fit)});
       const std::size_t share = (n + parts - 1) / parts;
       auto counted = pool.split(n, parts, [&](std::size_t start, std::size_t end) -> Result<std::uint64_t> {

@@ -69,8 +69,10 @@ struct Dec {
   // detectors; the other decoders hold no more per shot than their nodes'
   // tables, priced with the model, and give 0.
   std::uint64_t shot_bytes(std::size_t fired) const;
-  // The most bytes the decoder's kept path searches take over all shots.
-  std::uint64_t kept_bytes() const;
+  // The most bytes the decoder's kept path searches take when shots search
+  // from at most `sources` distinct detectors (a shot from each of its
+  // fired detectors but the last).
+  std::uint64_t kept_bytes(std::uint64_t sources = UINT64_MAX) const;
 };
 
 // A decoding holds at most this much unless the caller gives its own job

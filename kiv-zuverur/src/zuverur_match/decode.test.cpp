@@ -141,13 +141,10 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
 // shots, with room for all of them and for only a few; and the observables
 // alone come out as the full correction's.
 TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.005));
-  ASSERT_TRUE(circuit.ok());
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model.ok());
-  auto graph = MatchingGraph::from_model(*model);
-  ASSERT_TRUE(graph.ok());
-  const auto& mechanisms = model->mechanisms;
+  auto memory = testing_models::surface_memory(5, 5, 0.005);
+  ASSERT_TRUE(memory);
+  MatchingGraph* const graph = &memory->graph;
+  const auto& mechanisms = memory->model.mechanisms;
   const std::size_t table = PathCache::table_bytes(graph->boundary + 1);
   for (const std::size_t kept : {std::size_t{0}, 5 * table, std::size_t{1} << 30}) {
     graph->kept_paths = PathCache(kept);
@@ -185,13 +182,10 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
 // kept searches or without them, and a small shot after it decodes as on a
 // fresh thread.
 TEST(DecodeEdges, AShotOfHundredsOfFiredDetectorsDecodesAndGivesItsListsBack) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 30, 0.5));
-  ASSERT_TRUE(circuit.ok());
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model.ok());
-  auto graph = MatchingGraph::from_model(*model);
-  ASSERT_TRUE(graph.ok());
-  const std::vector<std::uint32_t> fired = zuverur_frame::sample(*circuit, 1, 1).fired(0);
+  auto memory = testing_models::surface_memory(5, 30, 0.5);
+  ASSERT_TRUE(memory);
+  MatchingGraph* const graph = &memory->graph;
+  const std::vector<std::uint32_t> fired = zuverur_frame::sample(memory->circuit, 1, 1).fired(0);
   ASSERT_EQ(fired.size(), 377u);
 
   const auto dense = decode_edges(*graph, fired);

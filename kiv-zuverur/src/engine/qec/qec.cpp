@@ -381,6 +381,14 @@ std::uint64_t Dec::shot_bytes(std::size_t fired) const {
   if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
     return (*correlated)->shot_bytes(fired);
   }
+  if (const auto* stream = std::get_if<std::shared_ptr<const zuverur_window::StreamDecoder>>(&decoder)) {
+    // One window at a time decodes the shot's detectors inside it.
+    std::uint64_t most = 0;
+    for (const zuverur_window::Window& w : (*stream)->windows) {
+      most = std::max(most, zuverur_match::shot_bytes(w.graph, std::min(fired, w.detectors.size()), true));
+    }
+    return most;
+  }
   return 0;
 }
 

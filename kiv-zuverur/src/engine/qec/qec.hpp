@@ -65,9 +65,11 @@ struct Dec {
 
   // The most bytes a shot of `fired` fired detectors holds on the thread
   // that decodes it, beside the decoder's tables. The matching decoders'
-  // offered pairs and matching grow with the square of the fired
-  // detectors; the other decoders hold no more per shot than their nodes'
-  // tables, priced with the model, and give 0.
+  // offered pairs and matching grow with the square of the fired detectors
+  // (the window decoder's, one window at a time, priced at the shot's fired
+  // count or the window's detectors when fewer); union_find and bp_osd hold
+  // no more per shot than their nodes' tables, priced with the model, and
+  // give 0.
   std::uint64_t shot_bytes(std::size_t fired) const;
   // The most bytes the decoder's kept path searches take when shots search
   // from at most `sources` distinct detectors (a shot from each of its

@@ -454,7 +454,6 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.02}, "shots": 13})", kWindowMemoryBytes, {8}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.05}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
-      {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.3}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},

@@ -401,7 +401,8 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
   for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
   // The offered edges and what each stands for, the chosen marks, and a
   // searched row's mask for every pair.
-  const std::uint64_t offered = offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
+  const std::uint64_t offered =
+      offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
   // Per fired detector: its kept row, way out, predecessors and targets, its
   // boundary copy's first pair; per detector, its fired bit and place.
   const std::uint64_t per_fired = k * (sizeof(const PathTable*) + sizeof(std::int64_t) +

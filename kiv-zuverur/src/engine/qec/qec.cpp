@@ -492,7 +492,8 @@ Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit,
       const std::vector<std::uint32_t> counts = fired_counts(chunk);
       const auto largest = std::max_element(counts.begin(), counts.end());
       const std::uint32_t most = largest == counts.end() ? 0 : *largest;
-      const std::string who = "shot " + std::to_string(stream.first() + static_cast<std::uint64_t>(largest - counts.begin()));
+      const std::uint64_t at = stream.first() + static_cast<std::uint64_t>(largest - counts.begin());
+      const std::string who = "shot " + std::to_string(at);
       KIV_CHECK(shot_within(decoder, who, most, false, chunk.detector_count, held, room));
       const std::uint64_t free = room.bound - saturated_sum(held, room.elsewhere);
       const std::uint64_t fit = free / std::max<std::uint64_t>(decoder.shot_bytes(most), 1);

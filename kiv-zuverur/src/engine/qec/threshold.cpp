@@ -186,7 +186,8 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     return ShotRoom{kWindowMemoryBytes, tables - circuit_bytes(point.circuit)};
   };
   for (const CircuitPoint& point : built) {
-    const std::string who = "distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": a shot";
+    const std::string who =
+        "distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": a shot";
     KIV_CHECK(shot_within(point.decoder, who, point.fired, true, point.detectors,
                           circuit_bytes(point.circuit) + point.decoder.kept_bytes(), room_of(point)));
   }

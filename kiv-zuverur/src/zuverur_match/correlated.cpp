@@ -102,6 +102,18 @@ MatchResult<CorrelatedMatching> CorrelatedMatching::from_model(const zuverur_fra
   return c;
 }
 
+std::uint64_t CorrelatedMatching::shot_bytes(std::size_t fired) const {
+  const std::uint64_t pass = zuverur_match::shot_bytes(graph, fired, true);
+  if (pass == UINT64_MAX) return UINT64_MAX;
+  // The first pass's edges are at most every node's path for each fired
+  // detector; a lowered weight is kept per graph edge at most, in a map.
+  std::uint64_t graph_edges = 0;
+  for (const std::vector<Neighbour>& list : graph.adjacency) graph_edges += list.size();
+  const std::uint64_t first_edges = std::uint64_t{fired} * (graph.boundary + 1) * sizeof(GraphEdge);
+  const std::uint64_t lowered = graph_edges / 2 * (sizeof(GraphEdge) + sizeof(std::int64_t) + 4 * sizeof(void*));
+  return graph.held_bytes() + pass + first_edges + lowered;
+}
+
 std::map<GraphEdge, std::int64_t> CorrelatedMatching::reweighting(std::span<const GraphEdge> chosen) const {
   std::map<GraphEdge, std::int64_t> lowered;
   for (const GraphEdge& e : chosen) {

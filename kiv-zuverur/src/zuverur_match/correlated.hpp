@@ -65,6 +65,11 @@ struct CorrelatedMatching {
   MatchResult<CorrelatedDecode> decode(std::span<const std::uint32_t> fired,
                                        const std::atomic<bool>* stop = nullptr) const;
 
+  // The most bytes `decode` holds on its thread for a shot of `fired` fired
+  // detectors, beside this decoder: the graph's copy for the second pass,
+  // each pass's shot with its paths walked, and the first pass's edges.
+  std::uint64_t shot_bytes(std::size_t fired) const;
+
   // The lowered weights for the second pass given the first pass's edges
   // (ascending): per edge, the least weight of its conditionals, kept only
   // for edges of the graph whose weight it lowers strictly.

@@ -1,6 +1,7 @@
 #include "zuverur_match/decode.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 #include "bit_words.hpp"
@@ -96,12 +97,29 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
   return chosen;
 }
 
+// Gives `list`'s room back and makes room for exactly `size` entries, so
+// that a shot holds no more than the room it was priced at.
+template <class T>
+void grow_exactly(std::vector<T>& list, std::size_t size) {
+  list = std::vector<T>();
+  list.resize(size);
+}
+
+// A thread keeps the lists of a shot of at most this many offers for the
+// next shot, and gives back larger ones.
+constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
+
 // The lists one shot's decoding fills.
 struct Scratch {
   std::vector<Edge> edges;
   std::vector<Offer> offers;
   std::vector<std::pair<std::size_t, std::size_t>> copies_first;
   std::vector<const PathTable*> from;
+  // The masks of the pairs that rows searched for this shot offer (a deque,
+  // so that the offers' pointers into it stay put as it grows), and per row
+  // the predecessors its paths are walked back along.
+  std::deque<std::uint64_t> searched_masks;
+  std::vector<std::span<const std::uint32_t>> preds;
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
   std::vector<std::int64_t> exit_length;
@@ -115,13 +133,15 @@ struct Scratch {
     release_if_large();
     copies_first.clear();
     from.clear();
+    searched_masks.clear();
+    preds.clear();
     chosen.clear();
     walked.clear();
   }
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.size() > (std::size_t{1} << 16)) *this = Scratch();
+    if (edges.size() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -176,25 +196,21 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
   }
 }
 
-// The correction, its edges walked only when `with_edges`.
-MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
-                            const std::atomic<bool>* stop, bool with_edges) {
-  for (std::uint32_t f : fired) {
-    if (f >= graph.boundary) internal_fault("a fired detector past the matching graph's detectors");
-  }
+// The correction of one shot in `scratch`'s lists, its edges walked only
+// when `with_edges`.
+MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                                 const std::atomic<bool>* stop, bool with_edges, Scratch& scratch) {
   const std::size_t k = fired.size();
-  if (k == 0) return Decoded{};
   const auto& exits = graph.boundary_paths;
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
-  // Each thread keeps the room of its last shot for the next one.
-  thread_local Scratch scratch;
   scratch.clear();
   // At most every pair and every way out: k·(k+1)/2 in all. The lists only
-  // grow, and the first `made` entries are this shot's.
+  // grow, and the first `made` entries are this shot's; they grow to just
+  // that room, not a multiple of it.
   if (scratch.edges.size() < k * (k + 1) / 2) {
-    scratch.edges.resize(k * (k + 1) / 2);
-    scratch.offers.resize(k * (k + 1) / 2);
+    grow_exactly(scratch.edges, k * (k + 1) / 2);
+    grow_exactly(scratch.offers, k * (k + 1) / 2);
   }
   std::size_t made = 0;
   // Least total length becomes greatest total weight: the longest offer
@@ -211,12 +227,14 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   // (see below).
   std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
   for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
-  // Per fired detector but the last: the search from it, kept by the graph
-  // or made here (room for all reserved at the first, so that pointers into
-  // it stay put).
-  std::vector<PathTable> searched;
+  // Per fired detector but the last: the search from it kept by the graph,
+  // if any. The predecessors of a row searched here instead are all that is
+  // kept of its table, and only when the paths are walked.
   std::vector<const PathTable*>& from = scratch.from;
   from.assign(k, nullptr);
+  std::vector<std::vector<std::uint32_t>> searched_pred;
+  std::vector<std::span<const std::uint32_t>>& preds = scratch.preds;
+  if (with_edges) preds.assign(k, {});
   const FiredBits marked_fired(scratch, fired, graph.boundary);
   // Row r's kept search is looked up three rows ahead, its marks fetched two
   // ahead and the lengths they mark one ahead, so that each is on its way
@@ -269,32 +287,32 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
-      const PathTable* found = from[i];
+      const PathTable* const kept = from[i];
       ahead_of(i);
-      if (found == nullptr) {
-        std::vector<Target> targets;
-        targets.reserve(k - i - 1);
-        for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
-        if (searched.empty()) searched.reserve(k);
-        searched.push_back(graph.pair_paths(fired[i], targets));
-        found = &searched.back();
-      }
-      from[i] = found;
       const auto pair_up = [&](std::size_t j, std::int64_t distance, const std::uint64_t& observables) {
         offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
       };
-      if (found->worth_pairing.empty()) {
+      if (kept != nullptr) {
+        // A kept row names the pairs worth offering, with their paths, so
+        // that the full row is not read.
+        for_each_worth(*kept, fired[i], scratch, pair_up);
+        if (with_edges) preds[i] = kept->pred;
+      } else {
+        std::vector<Target> targets;
+        targets.reserve(k - i - 1);
+        for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
+        PathTable searched = graph.pair_paths(fired[i], targets);
         for (std::size_t j = i + 1; j < k; ++j) {
-          const std::optional<PathEnd>& path = found->paths[fired[j]];
+          const std::optional<PathEnd>& path = searched.paths[fired[j]];
           if (!path) continue;
           const auto exits_cost = both_exits(i, j);
           if (exits_cost && path->distance >= *exits_cost) continue;
-          pair_up(j, path->distance, path->observables);
+          scratch.searched_masks.push_back(path->observables);
+          pair_up(j, path->distance, scratch.searched_masks.back());
         }
-      } else {
-        // A kept row names the pairs worth offering, with their paths, so
-        // that the full row is not read.
-        for_each_worth(*found, fired[i], scratch, pair_up);
+        // The rest of the table goes now: a shot of many fired detectors
+        // would otherwise hold a table of every node for each of them.
+        if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
       }
     }
     if (const auto& exit = exits[fired[i]]) {
@@ -341,15 +359,65 @@ MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uin
     const Offer& o = offers[e];
     decoded.observables ^= *o.observables;
     if (!with_edges) continue;
-    if (o.kind == Offer::Kind::Pair) walk(walked, from[o.i]->pred, fired[o.j], fired[o.i]);
+    if (o.kind == Offer::Kind::Pair) walk(walked, preds[o.i], fired[o.j], fired[o.i]);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
   if (with_edges) decoded.edges = odd_edges(walked);
+  return decoded;
+}
+
+// The correction, its edges walked only when `with_edges`.
+MatchResult<Decoded> decode(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
+                            const std::atomic<bool>* stop, bool with_edges) {
+  for (std::uint32_t f : fired) {
+    if (f >= graph.boundary) internal_fault("a fired detector past the matching graph's detectors");
+  }
+  if (fired.empty()) return Decoded{};
+  // Each thread keeps the room of its last shot for the next one.
+  thread_local Scratch scratch;
+  MatchResult<Decoded> decoded = decode_shot(graph, fired, stop, with_edges, scratch);
+  // Only once the shot is over, its fired bits cleared: they are among the
+  // lists a large shot gives back.
   scratch.release_if_large();
   return decoded;
 }
 
 }  // namespace
+
+std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool with_edges) {
+  // One or two fired detectors are covered without the matcher, in lists of
+  // a few words: what they hold per node is the graph's own.
+  if (fired <= 2) return 0;
+  // The shot, or the largest one on this graph whose lists a thread keeps
+  // for the next shot: k·(k+1)/2 offers at most.
+  const std::uint64_t detectors = graph.boundary;
+  std::uint64_t k = fired;
+  while (k < detectors && (k + 1) * (k + 2) / 2 <= kKeptOffers) ++k;
+  const std::uint64_t offers = k * (k + 1) / 2;
+  const std::uint64_t matcher = matching_bytes(2 * k, offers, k);
+  if (matcher == UINT64_MAX) return UINT64_MAX;
+  const std::uint64_t nodes = graph.boundary + 1;
+  std::uint64_t ends = 1;
+  for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
+  // The offered edges and what each stands for, the chosen marks, and a
+  // searched row's mask for every pair.
+  const std::uint64_t offered =
+      offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
+  // Per fired detector: its kept row, way out, predecessors and targets, its
+  // boundary copy's first pair; per detector, its fired bit and place.
+  const std::uint64_t per_fired = k * (sizeof(const PathTable*) + sizeof(std::int64_t) +
+                                       sizeof(std::span<const std::uint32_t>) + 2 * sizeof(Target) +
+                                       sizeof(std::pair<std::size_t, std::size_t>));
+  const std::uint64_t per_detector = nodes * sizeof(std::uint32_t) + nodes / 8 + sizeof(std::uint64_t);
+  // One search at a time: its table and settled marks, and its heap, which
+  // takes at most one entry per edge end (in a list that may have doubled).
+  const std::uint64_t search = nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + 1) +
+                               2 * ends * (sizeof(std::int64_t) + 2 * sizeof(std::uint64_t));
+  // Walking the chosen paths: each row's predecessors, and at most k paths
+  // of at most every node, walked and then their odd edges.
+  const std::uint64_t walking = with_edges ? k * nodes * (sizeof(std::uint32_t) + 2 * sizeof(GraphEdge)) : 0;
+  return matcher + offered + per_fired + per_detector + search + walking;
+}
 
 MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                   const std::atomic<bool>* stop) {

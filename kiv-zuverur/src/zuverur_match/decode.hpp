@@ -35,4 +35,15 @@ MatchResult<Decoded> decode_edges(const MatchingGraph& graph, std::span<const st
 MatchResult<std::uint64_t> decode_observables(const MatchingGraph& graph, std::span<const std::uint32_t> fired,
                                               const std::atomic<bool>* stop = nullptr);
 
+// The most bytes the decoding of a shot of `fired` fired detectors on
+// `graph` holds on its thread, beside the graph and its kept searches: the
+// offered pairs and the matching on them, every row priced as searched for
+// the shot, and when `with_edges` the rows' predecessors and the walked
+// paths. A thread keeps the lists of a shot of a few hundred fired
+// detectors for the next, so no shot of three or more is priced below one
+// of that size (or of every detector, when fewer); one or two fired
+// detectors hold nothing beyond what the graph holds per node (0). The
+// largest value when the shot is past what the matcher can number.
+std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool with_edges);
+
 }  // namespace kiv_zuverur::zuverur_match

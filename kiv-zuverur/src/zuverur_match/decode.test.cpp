@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "splitmix.hpp"
+#include "zuverur_frame/detections.hpp"
 #include "zuverur_match/models.test.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
@@ -140,13 +141,10 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
 // shots, with room for all of them and for only a few; and the observables
 // alone come out as the full correction's.
 TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(5, 5, 0.005));
-  ASSERT_TRUE(circuit.ok());
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model.ok());
-  auto graph = MatchingGraph::from_model(*model);
-  ASSERT_TRUE(graph.ok());
-  const auto& mechanisms = model->mechanisms;
+  auto memory = testing_models::surface_memory(5, 5, 0.005);
+  ASSERT_TRUE(memory);
+  MatchingGraph* const graph = &memory->graph;
+  const auto& mechanisms = memory->model.mechanisms;
   const std::size_t table = PathCache::table_bytes(graph->boundary + 1);
   for (const std::size_t kept : {std::size_t{0}, 5 * table, std::size_t{1} << 30}) {
     graph->kept_paths = PathCache(kept);
@@ -175,6 +173,44 @@ TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
     }
     EXPECT_EQ(folded, 3627309603483300084ULL) << "kept bytes " << kept;
   }
+}
+
+// A shot of hundreds of fired detectors (the first shot of a distance-5
+// memory over 30 rounds at p = 0.5: 377 of its 720 detectors) gives its
+// thread's lists back once decoded. It decodes to a correction whose edges
+// flip exactly its detectors, the same on the thread again, with the graph's
+// kept searches or without them, and a small shot after it decodes as on a
+// fresh thread.
+TEST(DecodeEdges, AShotOfHundredsOfFiredDetectorsDecodesAndGivesItsListsBack) {
+  auto memory = testing_models::surface_memory(5, 30, 0.5);
+  ASSERT_TRUE(memory);
+  MatchingGraph* const graph = &memory->graph;
+  const std::vector<std::uint32_t> fired = zuverur_frame::sample(memory->circuit, 1, 1).fired(0);
+  ASSERT_EQ(fired.size(), 377u);
+
+  const auto dense = decode_edges(*graph, fired);
+  ASSERT_TRUE(dense.ok()) << dense.error().debug();
+  std::vector<std::uint32_t> flipped;
+  for (const GraphEdge& e : dense->edges) {
+    for (const std::uint32_t node : {e.first, e.second}) {
+      if (node == graph->boundary) continue;
+      const auto at = std::lower_bound(flipped.begin(), flipped.end(), node);
+      if (at != flipped.end() && *at == node) {
+        flipped.erase(at);
+      } else {
+        flipped.insert(at, node);
+      }
+    }
+  }
+  EXPECT_EQ(flipped, fired);
+  EXPECT_EQ(decode_observables(*graph, fired).value(), dense->observables);
+  graph->kept_paths = PathCache(std::size_t{1} << 30);
+  EXPECT_EQ(decode_edges(*graph, fired).value(), *dense);
+
+  const MatchingGraph small = decoding_graph(2, {{0, 2, 3, 1}, {0, 1, 4, 6}});
+  const auto after = decode_edges(small, std::vector<std::uint32_t>{1});
+  ASSERT_TRUE(after.ok()) << after.error().debug();
+  EXPECT_EQ(*after, (Decoded{1 ^ 6, {{0, 1}, {0, 2}}}));
 }
 
 }  // namespace

@@ -224,6 +224,14 @@ void MatchingGraph::settle_boundary() {
   boundary_pred = std::move(table.pred);
 }
 
+std::uint64_t MatchingGraph::held_bytes() const {
+  std::uint64_t bytes = sizeof(MatchingGraph) + adjacency.size() * sizeof(std::vector<Neighbour>) +
+                        boundary_paths.size() * sizeof(std::optional<PathEnd>) +
+                        boundary_pred.size() * sizeof(std::uint32_t);
+  for (const std::vector<Neighbour>& list : adjacency) bytes += list.size() * sizeof(Neighbour);
+  return bytes;
+}
+
 PathCache& PathCache::operator=(const PathCache& other) {
   if (this != &other) {
     clear();

@@ -179,6 +179,10 @@ struct MatchingGraph {
   // Fills `boundary_paths` and `boundary_pred` from a full search from the
   // boundary, and drops the kept searches.
   void settle_boundary();
+
+  // The bytes the graph's own lists hold, its kept searches aside: what a
+  // copy of it takes.
+  std::uint64_t held_bytes() const;
 };
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -58,15 +58,15 @@ inline MatchingGraph graph_of(std::uint32_t n, std::vector<WeightedEdge> edges) 
   return g;
 }
 
-// The detector error model of a distance-3 surface-code memory over three
-// rounds at p = 0.001 and its matching graph. At distance 3 every single
-// fault is correctable, so a decoder is checked against each mechanism.
+// A rotated surface-code memory as a circuit, its detector error model and
+// its matching graph.
 struct SurfaceMemory {
   zuverur_frame::ErrorModel model;
   MatchingGraph graph;
+  zuverur_frame::Circuit circuit;
 };
-inline std::optional<SurfaceMemory> surface_memory_d3() {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.001));
+inline std::optional<SurfaceMemory> surface_memory(std::uint32_t distance, std::uint32_t rounds, double p) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p));
   if (!circuit.ok()) {
     ADD_FAILURE() << "the memory circuit does not read";
     return std::nullopt;
@@ -81,7 +81,12 @@ inline std::optional<SurfaceMemory> surface_memory_d3() {
     ADD_FAILURE() << graph.error().debug();
     return std::nullopt;
   }
-  return SurfaceMemory{std::move(*model), std::move(*graph)};
+  return SurfaceMemory{std::move(*model), std::move(*graph), std::move(*circuit)};
 }
+
+// The memory of distance 3 over three rounds at p = 0.001. At distance 3
+// every single fault is correctable, so a decoder is checked against each
+// mechanism.
+inline std::optional<SurfaceMemory> surface_memory_d3() { return surface_memory(3, 3, 0.001); }
 
 }  // namespace kiv_zuverur::zuverur_match::testing_models

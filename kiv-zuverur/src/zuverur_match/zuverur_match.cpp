@@ -21,6 +21,10 @@ std::int64_t wrapping_difference(std::int64_t a, std::int64_t b) {
 
 std::size_t slot(Index index) { return static_cast<std::size_t>(index); }
 
+// A run numbers fewer vertices and fewer edges than this: twice as many
+// blossom numbers and edge ends.
+constexpr std::size_t kMostVertices = static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2);
+
 // Entry j of a cyclic list, a negative j counting from the end.
 Index cyclic_entry(const std::vector<Index>& list, Index j) {
   const auto size = static_cast<Index>(list.size());
@@ -61,8 +65,7 @@ class BlossomRun {
     const std::size_t kc = vertices - clique_first;
     const std::size_t clique_edges = kc > 1 ? kc * (kc - 1) / 2 : 0;
     const std::size_t total = m + clique_edges;
-    if (vertices >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2) ||
-        total >= static_cast<std::size_t>(std::numeric_limits<Index>::max() / 2)) {
+    if (vertices >= kMostVertices || total >= kMostVertices) {
       internal_fault("a matching graph too large for its indices");
     }
     clique_first_ = static_cast<Index>(clique_first);
@@ -162,6 +165,39 @@ class BlossomRun {
     nearest_.assign(both, -1);
     nearest_slack_.resize(both);
     queue_.clear();
+  }
+
+  // The most bytes a run of `prepare` (vertices, m listed edges, a clique of
+  // kc vertices) and its stages hold: the arrays above and below at their
+  // sizes, and the blossoms' lists.
+  static std::uint64_t bytes_for(std::uint64_t vertices, std::uint64_t m, std::uint64_t kc) {
+    const std::uint64_t total = m + (kc > 1 ? kc * (kc - 1) / 2 : 0);
+    const std::uint64_t both = 2 * vertices;
+    const std::uint64_t words = kc > 0 && kc <= kMostSetClique ? (kc + 63) / 64 : 0;
+    const std::uint64_t index = sizeof(Index), wide = sizeof(std::int64_t), word = sizeof(std::uint64_t);
+    // Per edge: both ends, the doubled weight, the stage that found it
+    // tight; per listed edge, its two ends in the vertices' lists.
+    const std::uint64_t edges = total * (2 * index + wide + sizeof(std::uint32_t)) + 2 * m * (2 * index + wide);
+    // Per vertex: mate, top blossom, own leaf, its first end and its fill
+    // mark, the free-vertex and least-slack bits; per blossom number: label,
+    // label end, parent, base, best edge and its key, dual, the listed and
+    // best-edge marks, nearest edge and slack, free slot, the in-use and
+    // near bits, and the four lists' headers.
+    const std::uint64_t per_vertex = 5 * index + 1;
+    const std::uint64_t per_number = 3 + 7 * index + 3 * wide + 1 + 4 * sizeof(std::vector<Index>);
+    // The clique's rows and, when small, each vertex's and blossom's set of
+    // clique vertices inside it.
+    const std::uint64_t clique = kc * index + both * words * word + 2 * words * word;
+    // The blossoms' lists: a blossom's vertices are listed again in each
+    // blossom around it, and an S blossom keeps an edge towards each other
+    // one, so on a decoder's dense graphs either comes to about n²/4
+    // entries over all blossoms; priced at n²/2 each, and the children and
+    // joining ends at two entries per blossom number.
+    const std::uint64_t lists = (vertices * vertices + 4 * both) * index;
+    // The scan queue and a search's visited blossoms, at most one entry per
+    // vertex and blossom number, and the result's entry per vertex.
+    const std::uint64_t scans = 2 * both * index + vertices * sizeof(std::optional<std::size_t>);
+    return edges + vertices * per_vertex + both * per_number + clique + lists + scans;
   }
 
   // Gives back the memory of a run on a large graph, so that a thread does
@@ -978,6 +1014,12 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
   kept_run.prepare(n, edges, clique.first, clique.weight);
   for (const auto& [x, y] : start) kept_run.start_with_pair(x, y);
   return run_stages(kept_run, n, stop);
+}
+
+std::uint64_t matching_bytes(std::size_t n, std::size_t edges, std::size_t clique) {
+  const std::uint64_t clique_edges = clique > 1 ? std::uint64_t{clique} * (clique - 1) / 2 : 0;
+  if (n >= kMostVertices || edges >= kMostVertices || clique_edges >= kMostVertices - edges) return UINT64_MAX;
+  return BlossomRun::bytes_for(n, edges, clique);
 }
 
 }  // namespace kiv_zuverur::zuverur_match

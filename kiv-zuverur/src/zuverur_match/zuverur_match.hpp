@@ -61,4 +61,10 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
     std::size_t n, std::span<const Edge> edges, Clique clique, const std::atomic<bool>* stop,
     std::span<const std::pair<std::size_t, std::size_t>> start);
 
+// The most bytes a call of `max_weight_matching` holds at once for n
+// vertices, `edges` listed edges and a clique of `clique` vertices, its
+// result included; the largest value when the graph is past what the
+// matcher's indices can number (a call on it stops the program).
+std::uint64_t matching_bytes(std::size_t n, std::size_t edges, std::size_t clique);
+
 }  // namespace kiv_zuverur::zuverur_match

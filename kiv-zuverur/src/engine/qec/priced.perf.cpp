@@ -4,8 +4,10 @@
 // (its tables follow the one qubit it uses; 5,120 shots), and a model naming
 // detector 2^10 to 2^24 - 1 (priced by its count before any decoder table is
 // built). Then the unit of work the stop flag waits for: shots of distance
-// 11, 50 rounds, p = 0.5, each decoded alone. Each reports the process's peak
-// resident memory after its runs.
+// 9, 50 rounds, p = 0.3 (some 2,000 of 4,000 detectors fire in a shot, which
+// fits a decoding's memory on one thread), each decoded alone; distance 11
+// at p = 0.5 is refused by its price before any shot. Each reports the
+// process's peak resident memory after its runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -71,10 +73,16 @@ BENCHMARK(BM_QecModelNamingADetector)
     ->Unit(benchmark::kMillisecond);
 
 void BM_QecHardShots(benchmark::State& state) {
-  const Json request{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.5}}}, {"shots", state.range(0)}};
+  const Json request{{"memory", {{"distance", 9}, {"rounds", 50}, {"p", 0.3}}}, {"shots", state.range(0)}};
   decode_each_time(state, request, false);
   state.counters["shots"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_QecHardShots)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_QecShotsPastTheirPrice(benchmark::State& state) {
+  const Json request{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.5}}}, {"shots", 1000}};
+  decode_each_time(state, request, true);
+}
+BENCHMARK(BM_QecShotsPastTheirPrice)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -166,13 +166,24 @@ std::string more_than_held(std::uint64_t bytes, std::uint64_t memory_bytes) {
          " bytes a decoding holds here";
 }
 
+// Per shot of a chunk, the number of detectors it fired.
+std::vector<std::uint32_t> fired_counts(const zuverur_frame::Detections& chunk) {
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(chunk.shots), 0);
+  for (std::size_t d = 0; d < chunk.detector_count; ++d) {
+    for (std::size_t w = 0; w < chunk.words; ++w) {
+      for (std::uint64_t bits = chunk.detection_bits[d * chunk.words + w]; bits != 0; bits &= bits - 1) {
+        const std::size_t shot = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+        if (shot < counts.size()) ++counts[shot];
+      }
+    }
+  }
+  return counts;
+}
+
 // A circuit's tables priced before its error model or frames are built.
 Status circuit_within(const zuverur_frame::Circuit& circuit, std::string_view prefix, std::uint64_t memory_bytes) {
   const std::uint64_t detectors = circuit.detectors.size();
-  const std::uint64_t bytes =
-      saturated_sum(saturated_sum(priced(detectors, kBytesPerDetector),
-                                  priced(circuit.measurements, kBytesPerMeasurement)),
-                    priced(circuit.qubits, kBytesPerQubit));
+  const std::uint64_t bytes = circuit_bytes(circuit);
   if (bytes <= memory_bytes) return success();
   return refused(std::string(prefix) + std::to_string(detectors) + " detectors, " +
                  std::to_string(circuit.measurements) + " measurements and " + std::to_string(circuit.qubits) +
@@ -237,14 +248,26 @@ Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_byt
   return refused(kNoDecodeInput);
 }
 
+// What a source's tables and the decoder's kept searches from at most
+// `sources` detectors hold beside the shots: a circuit's at its price, a
+// model's by its detectors.
+std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, std::uint64_t sources) {
+  const std::uint64_t tables =
+      source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
+  return saturated_sum(tables, decoder.kept_bytes(sources));
+}
+
 // The one shot whose fired detectors the request lists.
 Status decode_detectors(const Json& listed, const DecodeSource& source, const Dec& decoder, Json& result,
-                        const std::atomic<bool>* stop) {
+                        std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   Result<std::vector<std::size_t>> indices = index_list(listed, "detectors", source.model.detectors);
   if (!indices) return std::move(indices).error();
   std::vector<std::uint32_t> fired(indices->begin(), indices->end());
   std::sort(fired.begin(), fired.end());
   fired.erase(std::unique(fired.begin(), fired.end()), fired.end());
+  const std::uint64_t sources = fired.empty() ? 0 : fired.size() - 1;
+  KIV_CHECK(shot_within(decoder, "the shot", fired.size(), false, source.model.detectors,
+                        held_beside_shots(source, decoder, sources), ShotRoom{memory_bytes, 0}));
   WorkspaceSlot slot;
   Result<Prediction> predicted = decoder.run(fired, slot, stop);
   if (!predicted) return std::move(predicted).error();
@@ -255,7 +278,7 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
 }
 
 Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result,
-                    const std::atomic<bool>* stop) {
+                    std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   const Json& given = json::member_or_null(request, "shots");
   if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
   const std::optional<std::uint64_t> shots = targets::importer::index_of(given);
@@ -265,7 +288,13 @@ Status decode_shots(const Json& request, const DecodeSource& source, const Dec& 
                    "not which did");
   }
   const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
-  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop);
+  // A stopped decoding ends before its shots are priced, as it would
+  // before the first of them.
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
+  const ShotRoom room{memory_bytes, 0};
+  KIV_CHECK(shot_within(decoder, "a shot", priced_fired(source.model), true, source.model.detectors,
+                        held_beside_shots(source, decoder, UINT64_MAX), room));
+  Result<std::uint64_t> failures = sampled_failures(*source.circuit, decoder, *shots, seed, stop, room);
   if (!failures) return std::move(failures).error();
   const double rate = static_cast<double>(*failures) / static_cast<double>(*shots);
   const double spread = std::sqrt((1.0 - rate) * rate / static_cast<double>(*shots));
@@ -345,6 +374,69 @@ Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot&
   return std::visit(Visit{fired, slot, stop}, decoder);
 }
 
+std::uint64_t Dec::shot_bytes(std::size_t fired) const {
+  if (const auto* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder)) {
+    return zuverur_match::shot_bytes(*graph, fired, false);
+  }
+  if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
+    return (*correlated)->shot_bytes(fired);
+  }
+  if (const auto* stream = std::get_if<std::shared_ptr<const zuverur_window::StreamDecoder>>(&decoder)) {
+    // One window at a time decodes the shot's detectors inside it.
+    std::uint64_t most = 0;
+    for (const zuverur_window::Window& w : (*stream)->windows) {
+      most = std::max(most, zuverur_match::shot_bytes(w.graph, std::min(fired, w.detectors.size()), true));
+    }
+    return most;
+  }
+  return 0;
+}
+
+std::uint64_t Dec::kept_bytes(std::uint64_t sources) const {
+  const zuverur_match::MatchingGraph* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder);
+  if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
+    graph = &(*correlated)->graph;
+  }
+  if (graph == nullptr) return 0;
+  // No more than the limit, nor than a table for every source; and the
+  // detectors' slots, made with the first table.
+  const std::uint64_t every = priced(std::min<std::uint64_t>(sources, graph->boundary),
+                                     zuverur_match::PathCache::table_bytes(graph->boundary + 1));
+  const std::uint64_t tables = std::min<std::uint64_t>(graph->kept_paths.limit_bytes, every);
+  return tables == 0 ? 0 : saturated_sum(tables, priced(graph->boundary, sizeof(void*)));
+}
+
+std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit) {
+  return saturated_sum(saturated_sum(priced(circuit.detectors.size(), kBytesPerDetector),
+                                     priced(circuit.measurements, kBytesPerMeasurement)),
+                       priced(circuit.qubits, kBytesPerQubit));
+}
+
+std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
+  // Per detector, the product of 1 − 2p over the mechanisms touching it:
+  // the chance that an odd number occur is half of one less it.
+  std::vector<double> even(model.detectors, 1.0);
+  for (const zuverur_frame::Mechanism& m : model.mechanisms) {
+    for (const std::uint32_t d : m.detectors) {
+      if (d < even.size()) even[d] *= 1.0 - 2.0 * m.probability;
+    }
+  }
+  double mean = 0.0;
+  for (const double e : even) mean += (1.0 - e) / 2.0;
+  const double priced = std::ceil(mean + 4.0 * std::sqrt(std::max(mean, 0.0)));
+  if (!(priced < static_cast<double>(model.detectors))) return model.detectors;
+  return static_cast<std::uint64_t>(std::max(priced, 0.0));
+}
+
+Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
+                   std::uint32_t detectors, std::uint64_t held, ShotRoom room) {
+  const std::uint64_t bytes =
+      saturated_sum(saturated_sum(held, room.elsewhere), decoder.shot_bytes(static_cast<std::size_t>(fired)));
+  if (bytes <= room.bound) return success();
+  return refused(std::string(who) + " fires " + (about ? "about " : "") + std::to_string(fired) + " of the " +
+                 std::to_string(detectors) + " detectors: " + more_than_held(bytes, room.bound));
+}
+
 std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
   std::vector<std::uint32_t> out;
   for (; mask != 0; mask &= mask - 1) out.push_back(static_cast<std::uint32_t>(std::countr_zero(mask)));
@@ -354,23 +446,25 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
 
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                       std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop) {
+                                       std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop,
+                                       ShotRoom room) {
   // Every decoder is read-only once built and keeps a shot's state to the
   // shot (the window decoder a stream of its own over the shared windows,
   // which are priced once), so its shots go to every core.
   const std::size_t threads = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-  return sampled_failures_on(circuit, decoder, shots, seed, threads, stop);
+  return sampled_failures_on(circuit, decoder, shots, seed, threads, stop, room);
 }
 
 Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                           std::uint64_t shots, std::uint64_t seed, std::size_t threads,
-                                          const std::atomic<bool>* stop) {
+                                          const std::atomic<bool>* stop, ShotRoom room) {
   // Chunk by chunk, so that only one chunk of detections is held at a time;
   // each chunk's shots are shared out in contiguous runs, one workspace per
   // run, and each run's failures summed in shot order. A shot's decoding
   // depends on its detections alone, so the count is the same on any number
   // of threads, and so is the first refusal in shot order.
   threads = std::max<std::size_t>(threads, 1);
+  const std::uint64_t held = saturated_sum(circuit_bytes(circuit), decoder.kept_bytes());
   zuverur_frame::ShotStream stream(circuit, shots, seed);
   zuverur_frame::Detections chunk;
   std::vector<WorkspaceSlot> slots(threads);
@@ -392,7 +486,18 @@ Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit,
     std::uint64_t failures = 0;
     while (stream.next(chunk)) {
       const std::size_t n = static_cast<std::size_t>(chunk.shots);
-      const std::size_t parts = std::min(threads, std::max<std::size_t>(n, 1));
+      // The chunk's largest shot, priced before any of its shots is
+      // decoded: as many threads as fit decode the chunk, none when even
+      // one does not.
+      const std::vector<std::uint32_t> counts = fired_counts(chunk);
+      const auto largest = std::max_element(counts.begin(), counts.end());
+      const std::uint32_t most = largest == counts.end() ? 0 : *largest;
+      const std::uint64_t at = stream.first() + static_cast<std::uint64_t>(largest - counts.begin());
+      const std::string who = "shot " + std::to_string(at);
+      KIV_CHECK(shot_within(decoder, who, most, false, chunk.detector_count, held, room));
+      const std::uint64_t free = room.bound - saturated_sum(held, room.elsewhere);
+      const std::uint64_t fit = free / std::max<std::uint64_t>(decoder.shot_bytes(most), 1);
+      const std::size_t parts = std::min({threads, std::max<std::size_t>(n, 1), static_cast<std::size_t>(fit)});
       const std::size_t share = (n + parts - 1) / parts;
       auto counted = pool.split(n, parts, [&](std::size_t start, std::size_t end) -> Result<std::uint64_t> {
         if (start >= end) return std::uint64_t{0};
@@ -427,8 +532,8 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::
   result["observables"] = source->model.observables;
   result["mechanisms"] = source->model.mechanisms.size();
   const Json& listed = json::member_or_null(request, "detectors");
-  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, stop)
-                                          : decode_detectors(listed, *source, *decoder, result, stop);
+  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, memory_bytes, stop)
+                                          : decode_detectors(listed, *source, *decoder, result, memory_bytes, stop);
   if (!decoded) return decoded.error();
   return result;
 }

@@ -62,6 +62,19 @@ struct Dec {
   // shot, between two of its path searches or matching stages.
   Result<Prediction> run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
                          const std::atomic<bool>* stop = nullptr) const;
+
+  // The most bytes a shot of `fired` fired detectors holds on the thread
+  // that decodes it, beside the decoder's tables. The matching decoders'
+  // offered pairs and matching grow with the square of the fired detectors
+  // (the window decoder's, one window at a time, priced at the shot's fired
+  // count or the window's detectors when fewer); union_find and bp_osd hold
+  // no more per shot than their nodes' tables, priced with the model, and
+  // give 0.
+  std::uint64_t shot_bytes(std::size_t fired) const;
+  // The most bytes the decoder's kept path searches take when shots search
+  // from at most `sources` distinct detectors (a shot from each of its
+  // fired detectors but the last).
+  std::uint64_t kept_bytes(std::uint64_t sources = UINT64_MAX) const;
 };
 
 // A decoding holds at most this much unless the caller gives its own job
@@ -85,6 +98,35 @@ inline constexpr std::uint64_t kBytesPerQubit = 192;
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model,
                         const nlohmann::ordered_json& args, std::uint64_t memory_bytes = kWindowMemoryBytes);
 
+// The bytes a circuit's decoding is priced at before its model is built:
+// its detectors, measurements and qubits in use at the prices above.
+std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit);
+
+// The fired detectors a shot of `model` is priced at: their mean count (a
+// detector fires when an odd number of the mechanisms touching it occur)
+// plus four times its square root, at most every detector. A shot's count
+// spreads about as a Poisson count does, so beyond that it is rare, and a
+// chunk of shots is priced again at its own largest count before it is
+// decoded.
+std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model);
+
+// The memory that sampled shots are decoded within: the job's `bound`, of
+// which the caller holds `elsewhere` beside the circuit and the decoder (a
+// sweep's other points).
+struct ShotRoom {
+  std::uint64_t bound = kWindowMemoryBytes;
+  std::uint64_t elsewhere = 0;
+};
+
+// Whether shots of `fired` fired detectors (`about`: a priced count, not a
+// shot's own) decoded by `decoder` on one thread fit `room`, beside the
+// `held` bytes of the circuit's or model's tables and the decoder's kept
+// searches: otherwise the refusal "{who} fires [about] {fired} of the
+// {detectors} detectors: about {bytes} bytes to decode, more than the
+// {bound} bytes a decoding holds here [J009]".
+Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
+                   std::uint32_t detectors, std::uint64_t held, ShotRoom room);
+
 // The indices of the set bits of an observable mask, ascending.
 std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 
@@ -92,15 +134,19 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 // `decoder`, one workspace for them all: the shots whose predicted
 // observable flips differ from the real ones. A refusal of the decoder ends
 // the count, and so does `stop`, when given and set, between two shots.
+// Each chunk of shots is priced at its largest shot before it is decoded
+// (`shot_within`, beside the circuit's tables and the decoder's kept
+// searches): it is decoded on as many threads as fit `room`, and refused
+// when not even one does.
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed,
-                                       const std::atomic<bool>* stop = nullptr);
-// The same count on `threads` threads (the caller's included); the shots
-// are decoded on every core of the machine by `sampled_failures`, under
-// every decoder.
+                                       const std::atomic<bool>* stop = nullptr, ShotRoom room = {});
+// The same count on at most `threads` threads (the caller's included); the
+// shots are decoded on every core of the machine by `sampled_failures`,
+// under every decoder.
 Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                           std::uint64_t shots, std::uint64_t seed, std::size_t threads,
-                                          const std::atomic<bool>* stop = nullptr);
+                                          const std::atomic<bool>* stop = nullptr, ShotRoom room = {});
 
 // The refusal of a decoding that `stop` ended.
 Error stopped_decoding();

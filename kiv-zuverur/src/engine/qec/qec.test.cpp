@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -392,6 +393,97 @@ TEST(QecDecoders, SampledFailuresDoNotDependOnTheThreadCount) {
       ASSERT_TRUE(shared) << name;
       EXPECT_EQ(*shared, *alone) << name << " on " << threads << " threads";
     }
+  }
+}
+
+// Each chunk of shots is priced at its largest shot before any is decoded:
+// with room for that shot on one thread only, the shots are decoded one at
+// a time and count as they do on every core; with a byte less, the first
+// chunk is refused, naming its largest shot and the bound.
+TEST(QecDecoders, AChunkIsDecodedOnTheThreadsItsLargestShotFits) {
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.05));
+  ASSERT_TRUE(circuit) << circuit.error().display();
+  auto model = zuverur_frame::error_model(*circuit);
+  ASSERT_TRUE(model) << model.error().display();
+  auto dec = decoder_for("matching", *model, Json::object());
+  ASSERT_TRUE(dec) << dec.error().message;
+  const std::uint64_t shots = 700, seed = 5;
+  const auto everywhere = sampled_failures_on(*circuit, *dec, shots, seed, 8);
+  ASSERT_TRUE(everywhere) << everywhere.error().message;
+
+  const zuverur_frame::Detections events = zuverur_frame::sample(*circuit, shots, seed);
+  std::size_t most = 0, first_largest = 0, most_in_first_chunk = 0;
+  for (std::uint64_t shot = 0; shot < shots; ++shot) {
+    const std::size_t fired = events.fired(shot).size();
+    most = std::max(most, fired);
+    if (shot < 512 && fired > most_in_first_chunk) {
+      most_in_first_chunk = fired;
+      first_largest = shot;
+    }
+  }
+  const std::uint64_t one_thread = circuit_bytes(*circuit) + dec->kept_bytes() + dec->shot_bytes(most);
+  ASSERT_GT(dec->shot_bytes(most), 0u);
+  ASSERT_EQ(dec->shot_bytes(most_in_first_chunk), dec->shot_bytes(most));
+  const auto one_at_a_time = sampled_failures_on(*circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread, 0});
+  ASSERT_TRUE(one_at_a_time) << one_at_a_time.error().message;
+  EXPECT_EQ(*one_at_a_time, *everywhere);
+
+  const auto none = sampled_failures_on(*circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread - 1, 0});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "shot " + std::to_string(first_largest) + " fires " +
+                                      std::to_string(most_in_first_chunk) + " of the 24 detectors: about " +
+                                      std::to_string(one_thread) + " bytes to decode, more than the " +
+                                      std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]");
+}
+
+// Shots of hundreds to thousands of fired detectors, as threshold studies
+// ask for at and above the threshold: each request answers with its
+// failures, or is refused before any shot is decoded, naming the bound. The
+// shot counts are those at which a shot of more than 361 fired detectors
+// first comes up, the size past which a decoding thread gives back its
+// lists.
+TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
+  const std::string gib = "more than the 1073741824 bytes a decoding holds here [J009]";
+  const struct {
+    bool sweep;
+    const char* request;
+    std::uint64_t memory_bytes;
+    std::vector<std::uint64_t> failures;  // per point, when answered
+    std::string refusal;
+  } cases[] = {
+      {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {1}, ""},
+      {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.02}, "shots": 13})", kWindowMemoryBytes, {8}, ""},
+      {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.05}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
+      {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {1}, ""},
+      {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
+       kWindowMemoryBytes, {1}, ""},
+      {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 0}, ""},
+      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
+       "a shot fires about 3220 of the 6000 detectors: about 1106970337 bytes to decode, " + gib},
+      {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1106976673 bytes to decode, " + gib},
+      {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
+       "a shot fires about 2690 of the 6000 detectors: about 721496867 bytes to decode, more than the 536870912 "
+       "bytes a decoding holds here [J009]"},
+  };
+  for (const auto& c : cases) {
+    const Json request = Json::parse(c.request);
+    const Result<Json> answer = c.sweep ? threshold(request) : decode(request, c.memory_bytes);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(answer.ok()) << c.request;
+      EXPECT_EQ(answer.error().message, c.refusal) << c.request;
+      continue;
+    }
+    ASSERT_TRUE(answer.ok()) << c.request << ": " << answer.error().message;
+    std::vector<std::uint64_t> failures;
+    if (c.sweep) {
+      for (const Json& point : (*answer)["points"]) failures.push_back(point["failures"].get<std::uint64_t>());
+    } else {
+      failures.push_back((*answer)["failures"].get<std::uint64_t>());
+    }
+    EXPECT_EQ(failures, c.failures) << c.request;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "json.hpp"
+#include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/memory_point.hpp"
@@ -119,13 +121,16 @@ Json sweep_result(const sweep::Settings& settings, std::string_view decoder, con
   return result;
 }
 
-// One circuit-level point, built before any shot is decoded.
+// One circuit-level point, built before any shot is decoded, with the
+// fired detectors its shots are priced at.
 struct CircuitPoint {
   std::uint32_t distance = 0;
   std::uint32_t rounds = 0;
   double p = 0.0;
   zuverur_frame::Circuit circuit;
   Dec decoder;
+  std::uint64_t fired = 0;
+  std::uint32_t detectors = 0;
 };
 
 std::uint32_t rounds_for(const Json& request, std::uint64_t distance) {
@@ -141,7 +146,8 @@ Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, 
   if (!model) return sweep_refusal(model.error().display());
   Result<Dec> built = decoder_for(decoder, *model, request);
   if (!built) return std::move(built).error();
-  return CircuitPoint{distance, rounds, p, std::move(circuit).value(), std::move(built).value()};
+  return CircuitPoint{distance, rounds, p, std::move(circuit).value(), std::move(built).value(), priced_fired(*model),
+                      model->detectors};
 }
 
 Json fit_json(const std::vector<zuverur_match::MemoryPoint>& kept) {
@@ -171,13 +177,29 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
       built.push_back(std::move(point).value());
     }
   }
+  // Every point's shots are priced before any is sampled, each beside the
+  // tables of all the points built. A point is let go once sampled, so
+  // that only one point's kept searches are held at a time.
+  std::uint64_t tables = 0;
+  for (const CircuitPoint& point : built) tables += circuit_bytes(point.circuit);
+  const auto room_of = [&](const CircuitPoint& point) {
+    return ShotRoom{kWindowMemoryBytes, tables - circuit_bytes(point.circuit)};
+  };
+  for (const CircuitPoint& point : built) {
+    const std::string who =
+        "distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": a shot";
+    KIV_CHECK(shot_within(point.decoder, who, point.fired, true, point.detectors,
+                          circuit_bytes(point.circuit) + point.decoder.kept_bytes(), room_of(point)));
+  }
   Json points = Json::array();
   std::vector<zuverur_match::MemoryPoint> kept;
-  for (const CircuitPoint& point : built) {
+  for (CircuitPoint& built_point : built) {
+    const CircuitPoint point = std::move(built_point);
     // Sampled only now, chunk by chunk, so the sweep never holds more than
     // one chunk of detections.
-    Result<std::uint64_t> failures = sampled_failures(point.circuit, point.decoder, settings.shots,
-                                                      sweep::point_seed(point.p, point.distance, settings.seed), stop);
+    Result<std::uint64_t> failures =
+        sampled_failures(point.circuit, point.decoder, settings.shots,
+                         sweep::point_seed(point.p, point.distance, settings.seed), stop, room_of(point));
     if (!failures) return std::move(failures).error();
     const zuverur_match::MemoryPoint memory{point.p, settings.shots, *failures, point.distance, point.rounds};
     Json object = point_json(point.distance, point.p, point.rounds, settings.shots, *failures);

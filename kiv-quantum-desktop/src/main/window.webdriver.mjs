@@ -1,190 +1,47 @@
 // The real window under Xvfb, driven through WebKitWebDriver: the driver
 // starts the application itself with its automation argument.
-// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop [long-calls [ROUNDS]]
+// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop [long-calls [ROUNDS] | bridge [ROUNDS]]
 // Without a second argument: the window, its page, its policy and its storage.
+// With "bridge": many calls and large answers in one window, an idle longer than
+// the web engine keeps its script values, a reload and more calls; the
+// application must stay alive and its standard error clean throughout.
 // With "long-calls": background commands answered long after they were called,
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import {
-  chmodSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  readlinkSync,
-  realpathSync,
-  rmSync,
-  writeFileSync,
-} from 'node:fs';
-import { createServer } from 'node:net';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
+import {
+  applicationOf,
+  awaitInPage,
+  command,
+  endStarted,
+  inPage,
+  invoke,
+  isAlive,
+  openSession,
+  sanitizerReports,
+  startDriver,
+  startXvfb,
+} from './window.driver.mjs';
 
 const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
 const mode = process.argv[3] ?? 'window';
-assert.ok(['window', 'long-calls'].includes(mode), `the second argument is "long-calls" or nothing, not ${mode}`);
+assert.ok(
+  ['window', 'long-calls', 'bridge'].includes(mode),
+  `the second argument is "long-calls", "bridge" or nothing, not ${mode}`,
+);
 const rounds = Number(process.argv[4] ?? 1);
 assert.ok(Number.isInteger(rounds) && rounds >= 1, `the number of rounds is a whole number from 1, not ${process.argv[4]}`);
 
-const started = [];
-// What a sanitizer reported in the application's standard error.
-const sanitizerReports = [];
-// The driver's process by the address it listens on.
-const drivers = new Map();
 const home = mkdtempSync(join(tmpdir(), 'velmora-window-'));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-// Xvfb picks a free display and writes its number on descriptor 3.
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
-    });
-    started.push(xvfb);
-    let text = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(`:${text.trim()}`);
-    });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
-}
-
-async function startDriver(display) {
-  const port = await freePort();
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    // The window's libraries keep memory until the process ends; that is not what is tested here.
-    ASAN_OPTIONS: 'detect_leaks=0',
-    // The web engine's processes outlive the window for a while and would
-    // keep writing compiled shaders into the folder the test removes.
-    MESA_SHADER_CACHE_DISABLE: 'true',
-    UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
-  };
-  delete env.WAYLAND_DISPLAY;
-  // The providers and their jobs are the test's own, under its home folder.
-  for (const name of ['KIV_ZUVERUR_PROVIDERS', 'KIV_ZUVERUR_PROVIDER_JOBS', 'KIV_ZUVERUR_CREDENTIALS']) delete env[name];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  started.push(driver);
-  // The application's standard error comes through the driver's: shown as it
-  // comes, and watched for a sanitizer's report, which fails the test even
-  // when the application went on.
-  let partLine = '';
-  driver.stderr.on('data', (chunk) => {
-    process.stderr.write(chunk);
-    const lines = (partLine + chunk.toString()).split('\n');
-    partLine = lines.pop().slice(-4096);
-    for (const line of lines) {
-      if (/ERROR: \w+Sanitizer|runtime error:/.test(line) && sanitizerReports.length < 10) sanitizerReports.push(line);
-    }
-  });
-  const base = `http://127.0.0.1:${port}`;
-  drivers.set(base, driver);
-  for (let i = 0; i < 100; i += 1) {
-    try {
-      const status = await fetch(`${base}/status`);
-      if (status.ok) return base;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('WebKitWebDriver did not start');
-}
-
-// A command of the driver, given `wait` ms to answer.
-async function command(base, method, path, body, wait = 30000) {
-  const answer = await fetch(`${base}${path}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(wait),
-  });
-  const json = await answer.json();
-  if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
-async function openSession(base) {
-  // A new session starts the application and its web engine, which a machine busy with the
-  // other tests (the page's tests in Chromium among them) may take well over half a minute to do.
-  const session = await command(
-    base,
-    'POST',
-    '/session',
-    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] } } } },
-    120000,
-  );
-  const at = `/session/${session.sessionId}`;
-  // A script in the page waits as long as a busy machine may take to run a job, not the
-  // driver's default half minute.
-  await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
-  // The window loads its page on its own; wait until it is there.
-  for (let i = 0; i < 100; i += 1) {
-    if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('the window did not show its page');
-}
-
-// Runs `body` (the text of an async function body) in the page; it gives back
-// what the body returns.
-function inPage(base, at, body) {
-  const script = `const done = arguments[arguments.length - 1];
-    (async () => { ${body} })().then(done, (fault) => done({ fault: String(fault) }));`;
-  return command(base, 'POST', `${at}/execute/async`, { script, args: [] }, 150000);
-}
-
-// What one call of a command came to: {answer} or {rejected}.
-function invoke(base, at, name, args) {
-  return inPage(
-    base,
-    at,
-    `try { return { answer: await kivShell.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
-     catch (fault) { return { rejected: String(fault && fault.message !== undefined ? fault.message : fault) }; }`,
-  );
-}
 
 const bell = {
   qasm: 'OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;',
 };
-
-// Waits in the page until `condition` (the text of an expression) holds, then gives back
-// what `value` (another expression) comes to; a condition never met fails with `what`.
-async function awaitInPage(base, at, condition, value, what) {
-  const outcome = await inPage(
-    base,
-    at,
-    `const end = Date.now() + 90000;
-     while (!(${condition})) {
-       if (Date.now() > end) return { timedOut: true };
-       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20)));
-     }
-     return { value: ${value} };`,
-  );
-  assert.ok(!outcome.timedOut && !outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
-  return outcome.value;
-}
 
 // The page's own Bell pair, run as a person runs it (Ctrl+Enter in the editor), goes
 // through the real engine's job process, and its counts reach the result pane.
@@ -1091,8 +948,10 @@ async function firstStart(base) {
   // A page outside the own origin cannot call a command, even with the object in place.
   await command(base, 'POST', `${at}/url`, { url: 'about:blank' });
   assert.equal(await command(base, 'GET', `${at}/url`), 'about:blank');
+  // The shell refuses it; the page outside may not even read why.
   const outside = await invoke(base, at, 'signer', {});
-  assert.equal(outside.rejected, 'commands are not allowed from this page', JSON.stringify(outside));
+  assert.equal(typeof outside.rejected, 'string', JSON.stringify(outside));
+  assert.equal(outside.answer, undefined, JSON.stringify(outside));
 
   await command(base, 'DELETE', at);
 }
@@ -1163,34 +1022,6 @@ done
   ];
   mkdirSync(join(home, 'config', 'kiv'), { recursive: true });
   writeFileSync(join(home, 'config', 'kiv', 'zuverur-providers.json'), JSON.stringify({ version: 1, providers }));
-}
-
-// The application the driver started for the session: the driver's child running
-// the executable.
-function applicationOf(base) {
-  const driver = drivers.get(base).pid;
-  const wanted = realpathSync(executable);
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent === driver && readlinkSync(`/proc/${entry}/exe`) === wanted) return Number(entry);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  throw new Error('the driver runs no application');
-}
-
-// Alive: neither gone nor a zombie waiting to be reaped.
-function isAlive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return !['Z', 'X'].includes(stat[stat.lastIndexOf(')') + 2]);
-  } catch {
-    return false;
-  }
 }
 
 // The three functions below run either here or inside the page (their text is sent
@@ -1412,10 +1243,97 @@ async function aLargePictureLeavesTheWindowAnswering(base) {
   );
 }
 
+// ---- Many calls, large answers, an idle, a reload ----
+
+// One window through what used to end the process: hundreds of calls one after
+// another, answers of half a megabyte, a background call answered after an idle
+// longer than the web engine keeps what it lends a page, then a reload and more
+// calls. After each step the application is alive.
+async function bridgeRound(base, round) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  const step = async (what, body) => {
+    const outcome = await inPage(base, at, body).catch((fault) => {
+      if (!isAlive(pid)) throw new Error(`round ${round}: the application (pid ${pid}) died during ${what}`);
+      throw fault;
+    });
+    assert.ok(isAlive(pid), `round ${round}: the application (pid ${pid}) died during ${what}`);
+    assert.ok(outcome && !outcome.fault, `round ${round}: ${what}: ${JSON.stringify(outcome).slice(0, 2000)}`);
+    return outcome;
+  };
+  await inPage(base, at, 'await window.velmora.ready; return true;');
+
+  const courses = await step(
+    '600 course calls',
+    `let bytes = 0;
+     for (let i = 0; i < 600; i += 1) {
+       const text = await kivShell.core.invoke('course', { locale: 'en' });
+       const answer = JSON.parse(text);
+       if (answer === null || typeof answer !== 'object' || 'error' in answer) return { fault: 'call ' + i + ': ' + text.slice(0, 300) };
+       bytes += text.length;
+     }
+     return { bytes };`,
+  );
+  const pictures = await step(
+    'five drawings of a 3,000-gate program',
+    `const qasm = 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\ncx q[0], q[1];\\n'.repeat(1500);
+     let bytes = 0;
+     for (let i = 0; i < 5; i += 1) {
+       const text = await kivShell.core.invoke('picture', { qasm, format: 'svg' });
+       if (!String(JSON.parse(text).svg).startsWith('<svg')) return { fault: 'picture ' + i + ': ' + text.slice(0, 300) };
+       bytes += text.length;
+     }
+     return { bytes };`,
+  );
+  const late = await step(
+    'a background call after an idle',
+    `await new Promise((r) => setTimeout(r, 11000));
+     const ran = JSON.parse(await kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify({ ...bell, shots: 10 }))} }));
+     const refused = await kivShell.core.invoke('no_such_command', {}).then(() => 'answered', (fault) => fault.message);
+     return { status: ran.status, refused };`,
+  );
+  assert.equal(late.status, 'done', JSON.stringify(late));
+  assert.match(late.refused, /no_such_command/, JSON.stringify(late));
+
+  await inPage(base, at, 'location.reload(); return true;').catch(() => {});
+  for (let i = 0; i < 100; i += 1) {
+    await new Promise((r) => setTimeout(r, 100));
+    const ready = await inPage(base, at, 'return window.velmora !== undefined;').catch(() => false);
+    if (ready === true) break;
+  }
+  await inPage(base, at, 'await window.velmora.ready; return true;');
+  const after = await step(
+    '50 calls after a reload',
+    `for (let i = 0; i < 50; i += 1) {
+       const name = i % 2 === 0 ? 'course' : 'signer';
+       const text = await kivShell.core.invoke(name, name === 'course' ? { locale: 'en' } : {});
+       JSON.parse(text);
+     }
+     return { calls: 50 };`,
+  );
+  assert.equal(after.calls, 50);
+  await command(base, 'DELETE', at);
+  return { courseBytes: courses.bytes, pictureBytes: pictures.bytes };
+}
+
+async function bridge(base) {
+  for (let round = 1; round <= rounds; round += 1) {
+    const began = Date.now();
+    const { courseBytes, pictureBytes } = await bridgeRound(base, round);
+    console.log(
+      `bridge: round ${round} of ${rounds} passed in ${Math.round((Date.now() - began) / 1000)} s ` +
+        `(600 course answers, ${(courseBytes / 1e6).toFixed(1)} MB; five pictures, ${(pictureBytes / 1e6).toFixed(1)} MB)`,
+    );
+  }
+}
+
 try {
   const display = await startXvfb();
-  const base = await startDriver(display);
-  if (mode === 'long-calls') {
+  const base = await startDriver(display, home, executable);
+  if (mode === 'bridge') {
+    await bridge(base);
+    console.log(`window: stays alive through ${rounds} round(s) of 600 calls, large answers, an idle, a reload and more calls`);
+  } else if (mode === 'long-calls') {
     await longCalls(base);
     console.log(`window: stays alive through ${rounds} round(s) of background commands answered ten seconds and more after they were called, many at once among quick ones, called through the driver and by the page itself`);
   } else {
@@ -1428,7 +1346,7 @@ try {
   await new Promise((r) => setTimeout(r, 1000));
   assert.deepEqual(sanitizerReports, [], 'the application ran without a sanitizer report');
 } finally {
-  for (const child of started.reverse()) child.kill();
+  endStarted();
   // The web engine's own processes may still be writing their caches
   // for a moment after the application has gone.
   try {

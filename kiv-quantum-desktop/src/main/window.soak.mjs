@@ -1,0 +1,782 @@
+// The window soak: the real window under Xvfb kept at work for twenty minutes and more a run.
+// Through WebKitWebDriver: thousands of calls with tens of megabytes of answers, a person's
+// typing in the editor, clicks on the panes' folds and the header's buttons with pauses
+// between them, language switches, reloads, long background calls with quick ones among
+// them, and the time a quick call takes. Then the application started directly, with no
+// automation at all, and typed into with real X key presses (xdotool), runs started with
+// Ctrl+Enter. After every step the application must be alive; its standard error must hold
+// no sanitizer report or allocator panic, and the kernel log no new segfault of its processes.
+// At the end: the calls made, the bytes answered, the minutes, the deaths, the segfaults
+// added to the kernel log and the median and worst time of a quick call.
+// Not part of `make test`: scripts/window-soak runs it.
+// Usage: node window.soak.mjs PATH-OF-kiv-quantum-desktop [RUNS] [--quick]
+// --quick scales every count and the minutes of clicking down, to try the soak out.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  applicationOf,
+  command,
+  endStarted,
+  inPage,
+  isAlive,
+  openSession,
+  sanitizerReports,
+  standardErrorTail,
+  started,
+  startDriver,
+  startXvfb,
+  watchStandardError,
+  windowEnv,
+} from './window.driver.mjs';
+
+const words = process.argv.slice(2);
+const options = words.filter((w) => w.startsWith('--'));
+const [executable, runsWord = '1'] = words.filter((w) => !w.startsWith('--'));
+assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
+for (const option of options) assert.equal(option, '--quick', `the only option is --quick, not ${option}`);
+const runs = Number(runsWord);
+assert.ok(Number.isInteger(runs) && runs >= 1, `the number of runs is a whole number from 1, not ${runsWord}`);
+const quick = options.includes('--quick');
+
+const plan = quick
+  ? { calls: 500, edits: 30, clickMinutes: 1, clickPause: 5000, switches: 2, reloads: 2, longCalls: 8, signerCalls: 100, keyEdits: 30, keyRuns: 1, settle: 10000 }
+  : { calls: 5000, edits: 300, clickMinutes: 10, clickPause: 20000, switches: 20, reloads: 20, longCalls: 8, signerCalls: 1000, keyEdits: 300, keyRuns: 4, settle: 15000 };
+// A person types an edit every 0.7 s.
+const EDIT_EVERY_MS = 700;
+// Calls made by one script in the page, and how many of them are in flight at once.
+const CALLS_A_SCRIPT = 250;
+const CALLS_AT_ONCE = 5;
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// An 18-qubit Fourier transform: 18 H, 153 controlled phases and 9 swaps.
+function fourier(n) {
+  let qasm = `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[${n}] q;\n`;
+  for (let i = 0; i < n; i += 1) {
+    qasm += `h q[${i}];\n`;
+    for (let j = i + 1; j < n; j += 1) qasm += `cp(pi/${2 ** (j - i)}) q[${j}], q[${i}];\n`;
+  }
+  for (let i = 0; i < n / 2; i += 1) qasm += `swap q[${i}], q[${n - 1 - i}];\n`;
+  return qasm;
+}
+
+// Layers of rotations by angles no exact or stabilizer method takes, between ladders of
+// cx: a dense state vector, a job of seconds at 22 qubits.
+function scrambled(n, layers) {
+  const turns = ['h', 't', 'rx(0.3)', 'ry(1.1)', 's'];
+  let qasm = `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[${n}] q;\nbit[${n}] c;\n`;
+  for (let layer = 0; layer < layers; layer += 1) {
+    for (let i = 0; i < n; i += 1) qasm += `${turns[(i * 7 + layer * 3) % turns.length]} q[${i}];\n`;
+    for (let i = layer % 2; i + 1 < n; i += 2) qasm += `cx q[${i}], q[${i + 1}];\n`;
+  }
+  return `${qasm}c = measure q;\n`;
+}
+
+const threeThousandGates = `OPENQASM 3.0;\nqubit[4] q;\n${'h q[0];\ncx q[0], q[1];\n'.repeat(1500)}`;
+
+// The lines typed, one an edit, each its own so that a lost or doubled key shows.
+const GATES = ['h q[0];', 'x q[1];', 'cx q[0], q[1];', 's q[1];', 'z q[0];'];
+const typedLine = (i, by) => `${GATES[i % GATES.length]} // ${by} ${i + 1}`;
+// Each edit goes to the end of the text and starts a line there.
+const afterEdits = (program, lines) => program + lines.map((line) => `\n${line}`).join('');
+
+// The kernel log's segfault lines, or null when this user may not read the log.
+function segfaultLines() {
+  for (const [file, ...args] of [['dmesg'], ['sudo', '-n', 'dmesg']]) {
+    try {
+      const log = execFileSync(file, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 256 << 20 });
+      return log.split('\n').filter((line) => /segfault/i.test(line));
+    } catch {
+      // not readable this way
+    }
+  }
+  return null;
+}
+
+// The threads of every process this soak started and of their descendants (the web
+// engine's processes, the job processes), by the id the kernel log names a faulting task with.
+const ourTasks = new Set();
+function noteOurTasks() {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = new Set(started.map((child) => child.pid));
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const [pid, parent] of parents) {
+      if (ours.has(parent) && !ours.has(pid)) {
+        ours.add(pid);
+        grown = true;
+      }
+    }
+  }
+  for (const pid of ours) {
+    try {
+      for (const task of readdirSync(`/proc/${pid}/task`)) ourTasks.add(Number(task));
+    } catch {
+      // gone meanwhile
+    }
+  }
+}
+
+// A segfault line of the kernel log is this soak's when it names one of its tasks, or a
+// task named as its programs are (a job process lives too briefly to be noted).
+function ours(line) {
+  const task = /\s(\S+)\[(\d+)\]: segfault/.exec(line);
+  return task !== null && (ourTasks.has(Number(task[2])) || /^(kiv-|WebKit|Xvfb|xdotool)/.test(task[1]));
+}
+
+// The draft the page keeps, read from the web engine's local storage under `home` as the
+// next start reads it; null while there is none.
+function storedDraft(home) {
+  const read = String.raw`
+import glob, json, sqlite3, sys
+value = None
+for path in glob.glob(sys.argv[1] + '/data/**/localstorage/*.localstorage', recursive=True):
+    db = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (v,) in db.execute("select value from ItemTable where key = 'kiv.velmora.draft'"):
+        value = bytes(v).decode('utf-16-le') if isinstance(v, (bytes, memoryview)) else v
+    db.close()
+print(json.dumps(value))
+`;
+  try {
+    return JSON.parse(execFileSync('python3', ['-c', read, home], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+  } catch {
+    // being written meanwhile
+    return null;
+  }
+}
+
+class Died extends Error {}
+
+// One soak run's figures.
+function newFigures() {
+  return { calls: 0, bytes: 0, deaths: 0, minutes: 0, segfaults: null, ourSegfaults: [], latency: null, failure: null, reports: [], done: [] };
+}
+
+function clock(began) {
+  const s = Math.round((Date.now() - began) / 1000);
+  return `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
+}
+
+// The driven window: `pid` the application the driver started; every step checks it.
+function drivenWindow(base, at, figures, say) {
+  const pid = applicationOf(base);
+  const alive = (what) => {
+    if (!isAlive(pid)) throw new Died(`the application (pid ${pid}) died during ${what}`);
+  };
+  // A driver command, the application checked after it, and before its fault is believed.
+  const driven = async (what, act) => {
+    let value;
+    try {
+      value = await act();
+    } catch (fault) {
+      alive(what);
+      throw fault;
+    }
+    alive(what);
+    return value;
+  };
+  // A script in the page that answers an object without `fault`.
+  const step = async (what, body) => {
+    const outcome = await driven(what, () => inPage(base, at, body));
+    assert.ok(outcome && typeof outcome === 'object' && !outcome.fault, `${what}: ${JSON.stringify(outcome).slice(0, 2000)}`);
+    return outcome;
+  };
+  // Asks `expression` in the page until it comes to `wanted` (90 s at most), then compares.
+  const settles = async (what, expression, wanted) => {
+    const end = Date.now() + 90000;
+    let seen;
+    for (;;) {
+      seen = (await step(what, `return { value: ${expression} };`)).value;
+      if (JSON.stringify(seen) === JSON.stringify(wanted) || Date.now() > end) break;
+      await pause(250);
+    }
+    assert.deepEqual(seen, wanted, what);
+  };
+  const element = async (selector) =>
+    Object.values(await driven(`finding ${selector}`, () => command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector })))[0];
+  const click = async (selector) => {
+    await step(`scrolling to ${selector}`, `document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: 'center' }); return {};`);
+    const found = await element(selector);
+    await driven(`a click on ${selector}`, () => command(base, 'POST', `${at}/element/${found}/click`, {}));
+  };
+  // After a navigation: the page's frame is built again and ready.
+  const pageBack = async (what) => {
+    const end = Date.now() + 120000;
+    for (;;) {
+      const built = await inPage(base, at, 'return window.velmora !== undefined && document.readyState === "complete";').catch(() => false);
+      alive(what);
+      if (built === true) break;
+      assert.ok(Date.now() < end, `${what}: the page was not built again`);
+      await pause(200);
+    }
+    await step(what, 'await window.velmora.ready; return {};');
+  };
+  const counted = (calls, bytes) => {
+    figures.calls += calls;
+    figures.bytes += bytes;
+  };
+  return { base, at, pid, alive, driven, step, settles, element, click, pageBack, counted, say };
+}
+
+// The answer a quick command gives, checked for what it is.
+const pageChecks = `{
+  course: (a) => a.schema === 'kiv.zuverur.course/1' && a.locale === 'en' && Array.isArray(a.units),
+  course_lesson: (a, args) => a.id === args.lesson && typeof a.starter === 'string',
+  methods: (a) => Array.isArray(a.methods) && a.methods.length > 0,
+  targets: (a) => Array.isArray(a.targets) && a.targets.length === 4,
+  shortcuts: (a) => a.ok === true && a.qubits === 18 && a.gates === 180,
+  draw: (a) => typeof a.text === 'string' && a.text.includes('q17:'),
+  picture: (a) => typeof a.svg === 'string' && a.svg.startsWith('<svg'),
+  signer: (a) => /^did:key:z6Mk/.test(a.did),
+}`;
+// Calls a command from the page, checks its answer and adds up the bytes answered.
+const pageCall = `async (name, args, tally) => {
+  const text = await kivShell.core.invoke(name, args);
+  let answer = null;
+  try { answer = JSON.parse(text); } catch {}
+  if (answer === null || typeof answer !== 'object' || !checks[name](answer, args)) {
+    throw new Error(name + ' ' + JSON.stringify(args).slice(0, 120) + ' answered ' + String(text).slice(0, 300));
+  }
+  tally.bytes += new TextEncoder().encode(text).length;
+  tally.calls += 1;
+  return answer;
+}`;
+
+// Thousands of calls, five in flight at a time: every fiftieth a picture of 3,000 gates,
+// two in fifty a drawing of the Fourier transform, the rest the quick commands the panes ask
+// (about 11 kB an answer on average).
+async function manyCalls(w) {
+  const lessons = (await w.step('the course', `const checks = ${pageChecks}; const call = ${pageCall};
+    const tally = { calls: 0, bytes: 0 };
+    const course = await call('course', { locale: 'en' }, tally);
+    return { tally, lessons: course.units.flatMap((unit) => unit.lessons.map((lesson) => lesson.id)) };`));
+  w.counted(lessons.tally.calls, lessons.tally.bytes);
+  assert.ok(lessons.lessons.length > 0, JSON.stringify(lessons));
+  let calls = 0;
+  let bytes = 0;
+  for (let from = 0; from < plan.calls; from += CALLS_A_SCRIPT) {
+    const count = Math.min(CALLS_A_SCRIPT, plan.calls - from);
+    const { tally } = await w.step(
+      `calls ${from + 1} to ${from + count}`,
+      `const checks = ${pageChecks}; const call = ${pageCall};
+       const qft = ${JSON.stringify(fourier(18))};
+       const big = ${JSON.stringify(threeThousandGates)};
+       const lessons = ${JSON.stringify(lessons.lessons)};
+       const callOf = (i) => {
+         if (i % 50 === 0) return ['picture', { qasm: big, format: 'svg' }];
+         if (i % 25 === 12) return ['draw', { qasm: qft, width: 120 }];
+         return [
+           ['course', { locale: 'en' }],
+           ['course_lesson', { lesson: lessons[i % lessons.length], locale: 'en' }],
+           ['methods', {}],
+           ['targets', {}],
+           ['shortcuts', { qasm: qft, thorough: false }],
+         ][i % 5];
+       };
+       const tally = { calls: 0, bytes: 0 };
+       for (let i = ${from}; i < ${from + count}; i += ${CALLS_AT_ONCE}) {
+         const group = [];
+         for (let k = i; k < Math.min(i + ${CALLS_AT_ONCE}, ${from + count}); k += 1) group.push(call(...callOf(k), tally));
+         await Promise.all(group);
+       }
+       return { tally };`,
+    );
+    assert.equal(tally.calls, count);
+    calls += tally.calls;
+    bytes += tally.bytes;
+    w.counted(tally.calls, tally.bytes);
+  }
+  w.say(`${calls.toLocaleString('en')} calls answered, ${(bytes / 1e6).toFixed(1)} MB`);
+}
+
+// A person's typing through the driver's key actions: each edit goes to the end of the text
+// (Ctrl+End) and types a gate on a line of its own, 0.7 s after the last; every edit makes
+// the panes ask the engine again. At the end the editor holds exactly what was typed and
+// the engine's lint counts every gate.
+async function typedEdits(w) {
+  await w.pageBack('the page before the edits');
+  const before = await w.step('the program before the edits', 'return { program: window.velmora.program() };');
+  // The engine's lint names the program's gates on its badge.
+  const gatesOnTheBadge = String.raw`Number((/(\d+) gates?\b/.exec(document.querySelector('#vl-lint').textContent) ?? [])[1] ?? NaN)`;
+  const gatesBefore = await w.step(
+    'the lint badge before the edits',
+    `const end = Date.now() + 90000;
+     while (Number.isNaN(${gatesOnTheBadge}) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+     return { gates: ${gatesOnTheBadge}, words: document.querySelector('#vl-lint').textContent };`,
+  );
+  assert.ok(gatesBefore.gates > 0, `the lint badge counts the program's gates: ${gatesBefore.words}`);
+  // A person clicks into the editor first; the keys then go where its caret is.
+  await w.click('.cm-content');
+  const press = (key) => [
+    { type: 'keyDown', value: key },
+    { type: 'keyUp', value: key },
+  ];
+  const lines = [];
+  const typingBegan = Date.now();
+  for (let i = 0; i < plan.edits; i += 1) {
+    const began = Date.now();
+    const line = typedLine(i, 'typed');
+    lines.push(line);
+    // Control held over End, let go, then Enter and the line, key by key.
+    const keys = [
+      { type: 'keyDown', value: '\uE009' },
+      ...press('\uE010'),
+      { type: 'keyUp', value: '\uE009' },
+      ...press('\uE007'),
+      ...[...line].flatMap(press),
+    ];
+    await w.driven(`edit ${i + 1}`, () => command(w.base, 'POST', `${w.at}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions: keys }] }));
+    await pause(began + EDIT_EVERY_MS - Date.now());
+  }
+  const after = await w.step('the program after the edits', 'return { program: window.velmora.program() };');
+  assert.equal(after.program, afterEdits(before.program, lines), 'the editor holds what was typed, in order');
+  await w.settles('the gates on the lint badge after the edits', gatesOnTheBadge, gatesBefore.gates + plan.edits);
+  await w.settles(
+    'the circuit pane drew the program typed',
+    "document.querySelector('#vl-diagram svg') !== null && !document.querySelector('#vl-diagram').classList.contains('stale')",
+    true,
+  );
+  const apart = (Date.now() - typingBegan) / plan.edits / 1000;
+  w.say(`${plan.edits} edits typed ${apart.toFixed(2)} s apart; the editor holds them and the engine's lint counts their gates`);
+}
+
+// Clicks as a person makes them, a pause between each: the side column's folds opened and
+// closed, the course opened and closed, where to run chosen, a run started.
+async function clicks(w) {
+  const fold = (id) => ({
+    what: `the fold ${id}`,
+    act: async () => {
+      const was = (await w.step(`the fold ${id}`, `return { open: document.querySelector(${JSON.stringify(id)}).open };`)).open;
+      await w.click(`${id} > summary`);
+      await w.settles(`the fold ${id} ${was ? 'closed' : 'opened'}`, `document.querySelector(${JSON.stringify(id)}).open`, !was);
+    },
+  });
+  const where = (selector, place) => ({
+    what: `where to run: ${place}`,
+    act: async () => {
+      await w.click(selector);
+      await w.settles(`runs go to ${place}`, 'window.velmora.where()', place);
+    },
+  });
+  // With no provider configured, the hardware segment lists none and says how to add one.
+  const hardware = {
+    what: 'the hardware segment',
+    act: async () => {
+      await w.step('before the hardware segment', "document.querySelector('#vl-status').textContent = ''; return {};");
+      await w.click('#vl-where-hardware');
+      await w.settles(
+        'the hardware segment listed no providers',
+        "[window.velmora.where(), document.querySelector('#vl-status').textContent.startsWith('No providers yet')]",
+        ['local', true],
+      );
+    },
+  };
+  const course = {
+    what: 'the course button',
+    act: async () => {
+      const was = (await w.step('the course', "return { open: document.querySelector('#vl-course-open').getAttribute('aria-expanded') === 'true' };")).open;
+      await w.click('#vl-course-open');
+      await w.settles(
+        `the course ${was ? 'closed' : 'opened'}`,
+        `document.querySelector('#vl-course-open').getAttribute('aria-expanded') === 'true' &&
+         (document.querySelector('#vl-course-title')?.textContent ?? '') !== ''`,
+        !was,
+      );
+    },
+  };
+  const run = {
+    what: 'Run',
+    act: async () => {
+      await w.step('before the run', 'window.soakShownBefore = window.velmora.road.shown(); return {};');
+      await w.click('#vl-run');
+      await w.settles(
+        'the run ended',
+        `(window.velmora.road.shown() !== window.soakShownBefore && !window.velmora.road.running()) ||
+         document.querySelector('#vl-state').classList.contains('bad')`,
+        true,
+      );
+      const state = await w.step('the run', "return { bad: document.querySelector('#vl-state').classList.contains('bad'), status: document.querySelector('#vl-status').textContent };");
+      assert.equal(state.bad, false, `the run ended well: ${state.status}`);
+    },
+  };
+  const targets = [
+    fold('#vl-rules'),
+    course,
+    fold('#vl-device'),
+    fold('details.vl-noise'),
+    hardware,
+    fold('#vl-wb'),
+    where('.vl-seg[data-where="local"]', 'local'),
+    fold('#vl-qec-pane'),
+    run,
+    fold('#vl-land-pane'),
+    fold('#vl-pulse-pane'),
+    fold('#vl-tel'),
+    fold('#vl-answers'),
+    fold('#vl-features'),
+  ];
+  const count = Math.round((plan.clickMinutes * 60000) / plan.clickPause);
+  const began = Date.now();
+  for (let i = 0; i < count; i += 1) {
+    const target = targets[i % targets.length];
+    await target.act();
+    w.alive(target.what);
+    await pause(began + (i + 1) * plan.clickPause - Date.now());
+  }
+  // Runs go to this computer and the course is closed again, as the window starts.
+  await w.click('.vl-seg[data-where="local"]');
+  await w.settles('runs go to this computer', 'window.velmora.where()', 'local');
+  if ((await w.step('the course', "return { open: document.querySelector('#vl-course-open').getAttribute('aria-expanded') === 'true' };")).open) {
+    await course.act();
+  }
+  w.say(`${count} clicks on folds and buttons ${plan.clickPause / 1000} s apart`);
+}
+
+// The header's language list switched between English and Simplified Chinese, as a person
+// chooses: the page keeps the choice and builds itself again in it, the program kept.
+async function languageSwitches(w) {
+  const { program, run: english } = await w.step('the page in English', "return { program: window.velmora.program(), run: document.querySelector('#vl-run').textContent };");
+  for (let i = 0; i < plan.switches; i += 1) {
+    const to = i % 2 === 0 ? 'zh-CN' : 'en';
+    await w.click(`#vl-lang option[value="${to}"]`);
+    const end = Date.now() + 120000;
+    for (;;) {
+      const lang = await inPage(w.base, w.at, 'return window.velmora !== undefined ? document.documentElement.lang : null;').catch(() => null);
+      w.alive(`the switch to ${to}`);
+      if (lang === to) break;
+      assert.ok(Date.now() < end, `the page did not come back in ${to}`);
+      await pause(200);
+    }
+    await w.pageBack(`the switch to ${to}`);
+    const shown = await w.step(`the page in ${to}`, "return { program: window.velmora.program(), run: document.querySelector('#vl-run').textContent, chosen: document.querySelector('#vl-lang').value };");
+    assert.equal(shown.chosen, to);
+    assert.equal(shown.program, program, `the program is kept across the switch to ${to}`);
+    if (to === 'en') assert.equal(shown.run, english);
+    else assert.notEqual(shown.run, english, 'the Run button speaks Chinese');
+  }
+  w.say(`${plan.switches} language switches`);
+}
+
+// Reloads through the driver, each followed by calls; the program is kept.
+async function reloads(w) {
+  const { program } = await w.step('the program', 'return { program: window.velmora.program() };');
+  for (let i = 0; i < plan.reloads; i += 1) {
+    await w.driven(`reload ${i + 1}`, () => command(w.base, 'POST', `${w.at}/refresh`, {}, 120000));
+    await w.pageBack(`reload ${i + 1}`);
+    const { tally, kept } = await w.step(
+      `calls after reload ${i + 1}`,
+      `const checks = ${pageChecks}; const call = ${pageCall};
+       const tally = { calls: 0, bytes: 0 };
+       await call('course', { locale: 'en' }, tally);
+       await call('signer', {}, tally);
+       return { tally, kept: window.velmora.program() };`,
+    );
+    w.counted(tally.calls, tally.bytes);
+    assert.equal(kept, program, `the program is kept across reload ${i + 1}`);
+  }
+  w.say(`${plan.reloads} reloads`);
+}
+
+// Long background calls in flight together, 22-qubit jobs of many shots and threshold
+// sweeps of a surface code, quick calls made one after another until every long one is
+// answered; some quick ones must be answered while all the long ones are still out.
+async function longCalls(w) {
+  const shots = 20000;
+  const { tally, quick, quickWhileAll } = await w.step(
+    `${plan.longCalls} long calls in flight`,
+    `const checks = ${pageChecks}; const call = ${pageCall};
+     const shots = ${shots};
+     const qasm = ${JSON.stringify(scrambled(22, 6))};
+     const sweep = JSON.stringify({ family: 'surface', distances: [3, 5], p: [0.003, 0.006, 0.009], shots });
+     checks.run_job = (a) => a.status === 'done' && a.result.qubits === 22 &&
+       Object.values(a.result.counts).reduce((s, n) => s + n, 0) + a.result.omitted_shots === shots;
+     checks.qec = (a) => a.result.points.length === 6 && a.result.points.every((p) => p.shots === shots);
+     const tally = { calls: 0, bytes: 0 };
+     let out = 0;
+     const long = [];
+     for (let i = 0; i < ${plan.longCalls}; i += 1) {
+       out += 1;
+       const [name, args] = i % 3 === 2
+         ? ['qec', { op: 'threshold', args: sweep }]
+         : ['run_job', { request: JSON.stringify({ qasm, shots, seed: i + 1 }) }];
+       long.push(call(name, args, tally).finally(() => { out -= 1; }));
+     }
+     const all = Promise.allSettled(long);
+     const quickOnes = [['signer', {}], ['course', { locale: 'en' }], ['methods', {}], ['targets', {}]];
+     let quick = 0;
+     let quickWhileAll = 0;
+     while (out > 0) {
+       const allOut = out === ${plan.longCalls};
+       await call(...quickOnes[quick % quickOnes.length], tally);
+       quick += 1;
+       if (allOut && out === ${plan.longCalls}) quickWhileAll += 1;
+       await new Promise((r) => setTimeout(r, 50));
+     }
+     const failed = (await all).filter((o) => o.status === 'rejected').map((o) => String(o.reason));
+     if (failed.length > 0) return { fault: failed.join('; ') };
+     return { tally, quick, quickWhileAll };`,
+  );
+  w.counted(tally.calls, tally.bytes);
+  assert.equal(tally.calls, plan.longCalls + quick);
+  assert.ok(quickWhileAll > 0, 'a quick call is answered while every long call is still out');
+  w.say(`${plan.longCalls} long calls answered, ${quick} quick calls among them (${quickWhileAll} while all the long ones were out)`);
+}
+
+// The time a quick call takes from the page: `signer` one call after another.
+async function latency(w, figures) {
+  const { tally, median, worst } = await w.step(
+    `${plan.signerCalls} signer calls`,
+    `const checks = ${pageChecks}; const call = ${pageCall};
+     const tally = { calls: 0, bytes: 0 };
+     const took = [];
+     for (let i = 0; i < ${plan.signerCalls}; i += 1) {
+       const began = performance.now();
+       await call('signer', {}, tally);
+       took.push(performance.now() - began);
+     }
+     took.sort((a, b) => a - b);
+     const middle = took.length >> 1;
+     return { tally, median: took.length % 2 ? took[middle] : (took[middle - 1] + took[middle]) / 2, worst: took.at(-1) };`,
+  );
+  w.counted(tally.calls, tally.bytes);
+  figures.latency = { median, worst };
+  w.say(`signer: median ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${plan.signerCalls} calls`);
+}
+
+// What the next start finds: the program, the runs in the history, and where the editor is
+// in a window just started (the page reloaded shows it there).
+async function whatTheNextStartFinds(w) {
+  await w.driven('the last reload', () => command(w.base, 'POST', `${w.at}/refresh`, {}, 120000));
+  await w.pageBack('the last reload');
+  return w.step(
+    'the editor, the program and the history',
+    `const end = Date.now() + 90000;
+     while (document.querySelector('#vl-history')?.children.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+     window.scrollTo(0, 0);
+     await new Promise((r) => setTimeout(r, 1000));
+     const box = document.querySelector('.cm-editor').getBoundingClientRect();
+     const top = Math.max(box.top, 0);
+     const bottom = Math.min(box.bottom, window.innerHeight);
+     return { program: window.velmora.program(),
+              runs: document.querySelectorAll('#vl-history li:not(.vl-note)').length,
+              x: Math.round(box.left + Math.min(200, box.width / 2)), y: Math.round((top + bottom) / 2) };`,
+  );
+}
+
+// The application started directly, no automation: real X key presses through the X test
+// extension, a click into the editor first, edits typed 0.7 s apart and runs started with
+// Ctrl+Enter among them; it must stay alive throughout.
+async function keyPresses(display, home, editorAt, startProgram, say) {
+  const env = windowEnv(display, home);
+  const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+  const app = spawn(executable, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  started.push(app);
+  watchStandardError(app.stderr);
+  let ended = null;
+  app.on('exit', (code, signal) => {
+    ended = signal ?? `code ${code}`;
+  });
+  const alive = (what) => {
+    if (ended !== null || !isAlive(app.pid)) throw new Died(`the application started directly (pid ${app.pid}) ended (${ended ?? 'gone'}) during ${what}`);
+  };
+  // Its window: the visible one of the window's size (GTK's leader window is 10x10).
+  let window = null;
+  const end = Date.now() + 120000;
+  while (window === null) {
+    alive('its start');
+    assert.ok(Date.now() < end, 'the application started directly showed no window');
+    let ids = [];
+    try {
+      ids = xdotool('search', '--onlyvisible', '--pid', String(app.pid)).split('\n').filter(Boolean);
+    } catch {
+      // none yet
+    }
+    for (const id of ids) {
+      const size = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id));
+      if (size && Number(size[1]) >= 700) window = id;
+    }
+    if (window === null) await pause(250);
+  }
+  // The page is built a few seconds after the window shows; nothing outside the page says when.
+  await pause(plan.settle);
+  alive('the page being built');
+  // The window gets the keyboard as a window manager would give it; without one, the keys
+  // would follow the pointer into any tooltip that opens under it.
+  xdotool('windowfocus', '--sync', window);
+  xdotool('mousemove', '--window', window, String(editorAt.x), String(editorAt.y), 'click', '1');
+  await pause(300);
+  const lines = [];
+  const runEvery = Math.floor(plan.keyEdits / plan.keyRuns);
+  let runsStarted = 0;
+  const typingBegan = Date.now();
+  for (let i = 0; i < plan.keyEdits; i += 1) {
+    const began = Date.now();
+    const line = typedLine(i, 'pressed');
+    lines.push(line);
+    xdotool('key', 'ctrl+End', 'Return', 'type', '--delay', '8', line);
+    alive(`key edit ${i + 1}`);
+    // Each run in the middle of its stretch of edits, so that the last has ended well
+    // before the application is closed.
+    if ((i + 1) % runEvery === Math.floor(runEvery / 2) && runsStarted < plan.keyRuns) {
+      xdotool('key', 'ctrl+Return');
+      runsStarted += 1;
+      alive(`Ctrl+Enter ${runsStarted}`);
+    }
+    if ((i + 1) % 50 === 0) noteOurTasks();
+    await pause(began + EDIT_EVERY_MS - Date.now());
+  }
+  const typingTook = Date.now() - typingBegan;
+  // The page takes the keys in as fast as the machine lets it: the application is closed, as
+  // a person closes it, once its kept draft holds every key pressed and the last run ended.
+  // A draft that stops growing for a minute short of that has lost keys.
+  const lastKey = Date.now();
+  const wanted = afterEdits(startProgram, lines);
+  let kept = storedDraft(home);
+  for (let grew = Date.now(); kept !== wanted && Date.now() - grew < 60000; ) {
+    await pause(1000);
+    alive('the page taking in the keys');
+    const now = storedDraft(home);
+    if (now !== kept) grew = Date.now();
+    kept = now;
+  }
+  const behind = (Date.now() - lastKey) / 1000;
+  assert.equal(kept, wanted, 'the page kept every line typed with X key presses, in order');
+  for (let i = 0; i < 40; i += 1) {
+    await pause(250);
+    alive('the last run');
+  }
+  noteOurTasks();
+  app.kill('SIGTERM');
+  for (let i = 0; i < 100 && ended === null; i += 1) await pause(100);
+  say(
+    `${plan.keyEdits} edits typed as X key presses ${(typingTook / plan.keyEdits / 1000).toFixed(2)} s apart, ${runsStarted} runs ` +
+      `started with Ctrl+Enter, the application alive throughout; its kept draft held every key ${behind.toFixed(1)} s after the last ` +
+      '(the page takes keys in behind the presses on a busy machine)',
+  );
+  return { lines, runs: runsStarted };
+}
+
+async function soakRun(run, figures) {
+  const began = Date.now();
+  const say = (text) => console.log(`window soak: run ${run} of ${runs} [${clock(began)}] ${text}`);
+  const kernelBefore = segfaultLines();
+  const reportsBefore = sanitizerReports.length;
+  const home = mkdtempSync(join(tmpdir(), 'velmora-soak-'));
+  let pidNow = null;
+  try {
+    const display = await startXvfb();
+    const base = await startDriver(display, home, executable);
+    let at = await openSession(base);
+    let w = drivenWindow(base, at, figures, say);
+    pidNow = () => isAlive(w.pid);
+    say(`the window is open (pid ${w.pid}) under ${display}`);
+    await w.pageBack('the start');
+    for (const [what, phase] of [
+      ['calls', () => manyCalls(w)],
+      ['typing', () => typedEdits(w)],
+      ['clicks', () => clicks(w)],
+      ['language switches', () => languageSwitches(w)],
+      ['reloads', () => reloads(w)],
+      ['long calls', () => longCalls(w)],
+      ['latency', () => latency(w, figures)],
+    ]) {
+      await phase();
+      noteOurTasks();
+      figures.done.push(what);
+    }
+    const found = await whatTheNextStartFinds(w);
+    await command(base, 'DELETE', at);
+    pidNow = null;
+
+    const typed = await keyPresses(display, home, found, found.program, say);
+    figures.done.push('X key presses');
+
+    at = await openSession(base);
+    w = drivenWindow(base, at, figures, say);
+    pidNow = () => isAlive(w.pid);
+    await w.pageBack('the start after the key presses');
+    const kept = await w.step('the draft', 'return { program: window.velmora.program() };');
+    assert.equal(kept.program, afterEdits(found.program, typed.lines), 'the next start finds every line typed with X key presses, in order');
+    await w.settles('the runs started with Ctrl+Enter in the history', "document.querySelectorAll('#vl-history li:not(.vl-note)').length", found.runs + typed.runs);
+    await command(base, 'DELETE', at);
+    pidNow = null;
+    say('the next start finds the typed program and its runs');
+    // A report written as the application ends arrives a moment later.
+    await pause(1000);
+  } catch (fault) {
+    figures.failure = fault;
+    if (fault instanceof Died || (pidNow !== null && !pidNow())) figures.deaths += 1;
+  } finally {
+    endStarted();
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.error(`window soak: ${home} was not removed: ${e.message}`);
+    }
+  }
+  figures.minutes = (Date.now() - began) / 60000;
+  figures.reports = sanitizerReports.slice(reportsBefore);
+  const kernelAfter = segfaultLines();
+  if (kernelBefore !== null && kernelAfter !== null) {
+    const seen = new Set(kernelBefore);
+    figures.segfaults = kernelAfter.filter((line) => !seen.has(line));
+    figures.ourSegfaults = figures.segfaults.filter(ours);
+  }
+  if (figures.failure !== null) {
+    console.log(`window soak: run ${run} failed after ${figures.done.join(', ') || 'nothing'}: ${figures.failure.stack ?? figures.failure}`);
+    console.log(`window soak: the application's last words:\n${standardErrorTail.slice(-40).join('\n')}`);
+  }
+}
+
+function line(name, f) {
+  const latency = f.latency ? `${f.latency.median.toFixed(1)} ms median, ${f.latency.worst.toFixed(1)} ms worst` : 'not measured';
+  const segfaults =
+    f.segfaults === null
+      ? 'kernel log not readable'
+      : `${f.segfaults.length} segfault(s) added to the kernel log (${f.ourSegfaults.length} of them this soak's processes)`;
+  return (
+    `window soak: ${name}: ${f.calls.toLocaleString('en')} calls made, ${(f.bytes / 1e6).toFixed(1)} MB answered, ` +
+    `${f.minutes.toFixed(1)} minutes, ${f.deaths} death(s), ${segfaults}, ${f.reports.length} sanitizer or allocator report(s), ` +
+    `signer latency ${latency}`
+  );
+}
+
+const all = [];
+for (let run = 1; run <= runs; run += 1) {
+  const figures = newFigures();
+  await soakRun(run, figures);
+  all.push(figures);
+  console.log(line(`run ${run} of ${runs}`, figures));
+  for (const l of figures.segfaults ?? []) console.log(`window soak:   ${ours(l) ? 'this soak' : 'another process'}: ${l}`);
+  for (const r of figures.reports) console.log(`window soak:   ${r}`);
+}
+if (runs > 1) {
+  const sum = (key) => all.reduce((s, f) => s + f[key], 0);
+  const total = {
+    ...newFigures(),
+    calls: sum('calls'),
+    bytes: sum('bytes'),
+    deaths: sum('deaths'),
+    minutes: sum('minutes'),
+    segfaults: all.some((f) => f.segfaults === null) ? null : all.flatMap((f) => f.segfaults),
+    ourSegfaults: all.flatMap((f) => f.ourSegfaults),
+    reports: all.flatMap((f) => f.reports),
+    latency: all.every((f) => f.latency) ? { median: Math.max(...all.map((f) => f.latency.median)), worst: Math.max(...all.map((f) => f.latency.worst)) } : null,
+  };
+  console.log(line(`${runs} runs (latency: the largest of the runs)`, total));
+}
+// Another program's segfault on a shared machine is shown, not held against the window.
+const failed = all.filter((f) => f.failure !== null || f.deaths > 0 || f.reports.length > 0 || f.ourSegfaults.length > 0);
+process.exitCode = failed.length > 0 ? 1 : 0;

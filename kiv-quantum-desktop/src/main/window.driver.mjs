@@ -187,6 +187,24 @@ export async function awaitInPage(base, at, condition, value, what) {
 
 // The application the driver started for the session: the driver's child running
 // the executable.
+// The job processes an application has started: its children running the same
+// executable with the role "worker".
+export function jobProcessesOf(pid) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (parent === pid && args[1] === 'worker') found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
 export function applicationOf(base) {
   const { driver, executable } = drivers.get(base);
   const wanted = realpathSync(executable);

@@ -21,6 +21,7 @@ import {
   inPage,
   invoke,
   isAlive,
+  jobProcessesOf,
   openSession,
   sanitizerReports,
   startDriver,
@@ -1316,7 +1317,51 @@ async function bridgeRound(base, round) {
   return { courseBytes: courses.bytes, pictureBytes: pictures.bytes };
 }
 
+// A threshold study at the distances and rates anyone measuring one asks for, whose
+// densest shots fire hundreds of detectors, answers every point in the window (at
+// fewer shots than a study takes, which still hold such shots, for the test build's time).
+async function aDenseThresholdStudy(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  const outcome = await invoke(base, at, 'qec', {
+    op: 'threshold',
+    args: JSON.stringify({ distances: [7, 9, 11], p: [0.01, 0.015, 0.02], shots: 300 }),
+  });
+  assert.ok(isAlive(pid), 'the application died during a threshold study of distances 7, 9 and 11');
+  assert.equal(typeof outcome.answer, 'string', JSON.stringify(outcome).slice(0, 2000));
+  assert.ok(!('error' in JSON.parse(outcome.answer)), outcome.answer.slice(0, 2000));
+  await command(base, 'DELETE', at);
+}
+
+// Closing the window while a job computes ends its job process with it.
+async function closedDuringAJob(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  const layer =
+    Array.from({ length: 24 }, (_, i) => `h q[${i}]; t q[${i}];`).join(' ') +
+    Array.from({ length: 23 }, (_, i) => ` cx q[${i}], q[${i + 1}];`).join('');
+  const request = { qasm: `OPENQASM 3.0; qubit[24] q; bit[24] c; ${layer.repeat(100)} c = measure q;`, shots: 1000, method: 'statevector' };
+  await inPage(base, at, `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify(request))} }); return true;`);
+  let jobs = [];
+  for (let i = 0; i < 300 && jobs.length === 0; i += 1) {
+    await new Promise((r) => setTimeout(r, 100));
+    jobs = jobProcessesOf(pid);
+  }
+  assert.equal(jobs.length, 1, 'the job process started');
+  await command(base, 'DELETE', `${at}/window`).catch(() => {});
+  const closed = Date.now();
+  while ([pid, ...jobs].some(isAlive) && Date.now() - closed < 2000) await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(
+    [pid, ...jobs].filter(isAlive),
+    [],
+    `the application or its job process was left ${Date.now() - closed} ms after the window closed`,
+  );
+  await command(base, 'DELETE', at).catch(() => {});
+}
+
 async function bridge(base) {
+  await aDenseThresholdStudy(base);
+  await closedDuringAJob(base);
   for (let round = 1; round <= rounds; round += 1) {
     const began = Date.now();
     const { courseBytes, pictureBytes } = await bridgeRound(base, round);
@@ -1332,7 +1377,10 @@ try {
   const base = await startDriver(display, home, executable);
   if (mode === 'bridge') {
     await bridge(base);
-    console.log(`window: stays alive through ${rounds} round(s) of 600 calls, large answers, an idle, a reload and more calls`);
+    console.log(
+      `window: answers a threshold study of distances 7 to 11 through qec, ends its job process when closed during a job, ` +
+        `and stays alive through ${rounds} round(s) of 600 calls, large answers, an idle, a reload and more calls`,
+    );
   } else if (mode === 'long-calls') {
     await longCalls(base);
     console.log(`window: stays alive through ${rounds} round(s) of background commands answered ten seconds and more after they were called, many at once among quick ones, called through the driver and by the page itself`);

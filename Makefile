@@ -17,9 +17,15 @@ $(TEST_DIR)/build.ninja:
 	  -DVELMORA_SANITIZE=ON -DVELMORA_BATCHED=ON -DVELMORA_LLD=ON \
 	  -DVELMORA_TESTS_UNOPTIMISED=ON
 
+# The release configuration compiles in unity batches as the test configuration
+# does, and `run` and `bench` build only the targets they start: a fresh clone's
+# `make run` compiles the application alone, not every test. A release folder
+# configured before the batches were asked for keeps compiling file by file,
+# which is slower only when it builds from nothing (`make clean` starts it anew).
 $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DVELMORA_BATCHED=ON
 
 test: setup $(TEST_DIR)/build.ninja
 	bash scripts/build-and-test $(TEST_DIR) $(JOBS)
@@ -33,7 +39,7 @@ page-test: setup $(TEST_DIR)/build.ninja
 	$(PAGE_TESTS)
 
 run: setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kiv-quantum-desktop
 	exec $(RELEASE_DIR)/kiv-quantum-desktop/kiv-quantum-desktop
 
 # The page build's benchmark (the size of every script and of what the entry script loads

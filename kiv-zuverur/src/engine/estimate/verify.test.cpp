@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/estimate/options.hpp"
 #include "sig.hpp"
 
 namespace kiv_zuverur::engine::estimate::verify {

@@ -130,9 +130,11 @@ test('the history begins with the example; a pause of 4000 ms after typing recor
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
 
   const typed = JSON.parse(engineCall('history_commit_typed').args.args).source;
-  // The page's clock stands still from here but for what the test lets pass.
+  // The page's clock stands still from here but for what the test lets pass. The pause is
+  // set well ahead of the page's time: on a loaded machine more than a second may pass
+  // between reading that time and pausing, and a pause in the past is refused.
   await page.clock.install();
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 10000);
   await page.evaluate((s) => window.velmora.setProgram(s.replace('x q[1];\n', 'x q[')), typed);
   await page.clock.runFor(3000);
   await page.evaluate((s) => window.velmora.setProgram(s), typed);

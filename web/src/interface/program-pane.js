@@ -77,7 +77,7 @@ export function programLink(href, program) {
   return address.href;
 }
 
-// engine: the frame engine; program () / replaceWithOrigin (origin, change) / setProgram;
+// engine: the frame engine; program () / replaceWithOrigin (origin, change, name) / setProgram;
 // saveFile (name, text, type); say; inputs () the generator inputs; onLint (ok) for the stuck clock.
 export function programPane({
   engine,
@@ -153,7 +153,7 @@ export function programPane({
     const format = fileFormat(name);
     if (format === 'text') {
       const source = await file.text();
-      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source))) {
+      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source), name)) {
         shows.textContent = text('frame.opened', { name });
       }
       return;
@@ -172,7 +172,7 @@ export function programPane({
       say(told.sentence, 'bad');
       return;
     }
-    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program))) {
+    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program), name)) {
       shows.textContent = told.sentence;
     }
   }

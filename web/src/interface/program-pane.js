@@ -105,7 +105,7 @@ export function programPane({
     text: text('frame.copy_link'),
   });
   const shows = element('p', { id: 'vl-shows', class: 'vl-shows' });
-  const review = element('div', { id: 'vl-review', hidden: true, 'aria-label': text('frame.review_label') });
+  const review = element('div', { id: 'vl-review', hidden: true, role: 'region', tabindex: -1, 'aria-label': text('frame.review_label') });
   const editorHost = element('div', { class: 'vl-editor' });
   const node = element(
     'section',

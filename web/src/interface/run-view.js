@@ -285,7 +285,7 @@ export function runView(options) {
     const form = prediction.form(width, (predicted) => runWithPrediction(predicted));
     area.replaceChildren(form);
     setState(text('frame.your_prediction'), 'run');
-    bringIntoView(node, { focus: form.querySelector('input'), block: 'start' });
+    bringIntoView(node, { focus: form.querySelector('input, select, button'), block: 'start' });
   }
 
   async function cancel() {

@@ -161,10 +161,16 @@ for (const size of [WINDOWS[0], { width: 860, height: 800 }]) {
     await page.waitForSelector('#vl-review-take');
     const seen = await page.evaluate(() => {
       const box = document.querySelector('#vl-review').getBoundingClientRect();
-      return { top: box.top, bottom: box.bottom, focus: document.activeElement.id, inner: innerHeight };
+      // The buttons are the review's own, not under the editor it shares the pane with.
+      const uncovered = ['#vl-review-take', '#vl-review-second'].map((s) => {
+        const b = document.querySelector(s).getBoundingClientRect();
+        return document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)?.id;
+      });
+      return { top: box.top, bottom: box.bottom, focus: document.activeElement.id, inner: innerHeight, uncovered };
     });
     assert.ok(seen.bottom > 0 && seen.top < seen.inner, JSON.stringify(seen));
     assert.equal(seen.focus, 'vl-review');
+    assert.deepEqual(seen.uncovered, ['vl-review-take', 'vl-review-second']);
     assert.deepEqual(errors, []);
   });
 }

@@ -207,8 +207,12 @@ export function deviceLegend(pairEdges, qubitEdges, by = 'readout', text = pageT
   return element(
     'div',
     { class: 'vl-dev-legend' },
-    legendKey(text('device.legend_pairs'), pairEdges, false),
-    legendKey(text('device.legend_qubits', { by: text(labelKey) }), qubitEdges, measure === 't1'),
+    element(
+      'div',
+      { class: 'vl-dev-keys' },
+      legendKey(text('device.legend_pairs'), pairEdges, false),
+      legendKey(text('device.legend_qubits', { by: text(labelKey) }), qubitEdges, measure === 't1'),
+    ),
     element('p', { class: 'vl-note', text: text('device.legend_note') }),
   );
 }

@@ -445,6 +445,8 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
         return;
       }
       select.replaceChildren(...listed.map((p) => element('option', { value: p.name, text: `${p.name} (${p.kind})` })));
+      // A sentence of an earlier try (no providers, a list that did not read) no longer holds.
+      say('', '');
       picker.hidden = false;
       client.select(select.value);
       onPick();

@@ -1,7 +1,7 @@
 // The program pane: the lint badge, Open (with the QIR and jeff conversions), Save and Copy
 // link around the editor, and the line above the editor that says where the program came from.
 import { element, setBadge } from './dom.js';
-import { text as pageText } from './texts/index.js';
+import { countText, text as pageText } from './texts/index.js';
 import { lineDiagnostic } from '../editor/setup.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -60,7 +60,7 @@ export function conversionSentence(name, format, answer, text = pageText) {
 // The engine always sends "dynamic_steps", null when the program has no list of steps: only a
 // count says that the program measures in the middle, resets or acts on what it measured.
 export function lintWords(answer, inputs = {}, text = pageText) {
-  let words = text('frame.lint', { qubits: answer.qubits, gates: answer.gates });
+  let words = text('frame.lint', { qubits: countText('frame.qubits', answer.qubits, {}, text), gates: countText('frame.gates', answer.gates, {}, text) });
   const names = Object.keys(inputs);
   if (names.length > 0) {
     words += text('frame.lint_at', { values: names.map((n) => `${n} = ${inputs[n]}`).join(', ') });

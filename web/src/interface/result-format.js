@@ -164,8 +164,8 @@ export function runTitle(qasm, { name = null, result = null, others = [] } = {},
   const elsewhere = new Set(others.filter((o) => typeof o === 'string' && o !== qasm).flatMap(statements));
   const line = (own.find((l) => !elsewhere.has(l)) ?? own[0] ?? programTitle(qasm)).slice(0, LONGEST_TITLE);
   if (!Number.isInteger(result?.qubits) || !Number.isInteger(result?.gates)) return line;
-  const qubits = countText('frame.title_qubits', result.qubits, {}, text);
-  return text('frame.history_title', { qubits, gates: countText('frame.title_gates', result.gates, {}, text), line });
+  const qubits = countText('frame.qubits', result.qubits, {}, text);
+  return text('frame.history_title', { qubits, gates: countText('frame.gates', result.gates, {}, text), line });
 }
 
 // A part of a saved file's name that came from outside (a job id from a service or a

@@ -193,6 +193,9 @@ for (const lang of ['en', 'zh-CN']) {
     for (const [i, a] of legend.entries()) {
       for (const b of legend.slice(i + 1)) assert.ok(!meet(a, b), `"${a.text}" meets "${b.text}"`);
     }
+    // And every label is seen whole, none pushed past the legend's edge.
+    const edge = await page.evaluate(() => document.querySelector('.vl-dev-legend').getBoundingClientRect().toJSON());
+    assert.deepEqual(legend.filter((l) => l.left < edge.left || l.right > edge.right).map((l) => l.text), []);
     // Labels of a layout placed at the ends of the ring, drawn in a narrow box.
     const cut = await page.evaluate(() => {
       const view = window.velmora.device.answer().view;

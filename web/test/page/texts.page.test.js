@@ -43,12 +43,12 @@ test('in Simplified Chinese a text comes from its table, and the words are marke
   const seen = await page.evaluate(() => {
     const { text, machineAssisted } = window.probe.texts;
     return {
-      lint: text('frame.lint', { qubits: 3 }),
+      reach: text('frame.method_reach', { method: 'mps' }),
       missing: text('frame.no_such_text'),
       assisted: machineAssisted(),
     };
   });
-  assert.deepEqual(seen, { lint: '3 个量子比特 · {gates} 个门', missing: 'frame.no_such_text', assisted: true });
+  assert.deepEqual(seen, { reach: 'mps（至多 {n} 个量子比特）', missing: 'frame.no_such_text', assisted: true });
 });
 
 test('choosing another language in the list stores it and reloads the page in it', async () => {

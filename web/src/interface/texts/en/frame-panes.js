@@ -126,10 +126,6 @@ export default {
   'frame.untitled': '(a program)',
   'frame.history_empty': 'Jobs you run appear here, kept on this device.',
   'frame.history_title': '{qubits}, {gates} · {line}',
-  'frame.title_qubits_one': '{n} qubit',
-  'frame.title_qubits': '{n} qubits',
-  'frame.title_gates_one': '{n} gate',
-  'frame.title_gates': '{n} gates',
 
   // The assistant pane.
   'ai.server': 'Model server',

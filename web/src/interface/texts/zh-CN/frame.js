@@ -46,7 +46,11 @@ export default {
   'frame.diagram': '图示',
   'frame.columns_cut': '只画出了 {total} 列中的前 {drawn} 列；“文本”显示全部。',
   'frame.engine_not_loaded': '引擎未加载',
-  'frame.lint': '{qubits} 个量子比特 · {gates} 个门',
+  'frame.lint': '{qubits} · {gates}',
+  'frame.qubits_one': '{n} 个量子比特',
+  'frame.qubits': '{n} 个量子比特',
+  'frame.gates_one': '{n} 个门',
+  'frame.gates': '{n} 个门',
   'frame.lint_at': '，取 {values}',
   'frame.lint_dynamic': ' · 中途有测量',
   'frame.problem': '有问题',
@@ -202,10 +206,6 @@ export default {
   'frame.untitled': '（一个程序）',
   'frame.history_empty': '你运行的作业会出现在这里，只保存在本设备上。',
   'frame.history_title': '{qubits}，{gates} · {line}',
-  'frame.title_qubits_one': '{n} 个量子比特',
-  'frame.title_qubits': '{n} 个量子比特',
-  'frame.title_gates_one': '{n} 个门',
-  'frame.title_gates': '{n} 个门',
 
   // The assistant pane.
   'ai.server': '模型服务器',

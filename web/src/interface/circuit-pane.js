@@ -110,6 +110,9 @@ export function circuitPane({
     diagram.replaceChildren(note(message));
     diagram.setAttribute('aria-label', text('frame.circuit'));
     diagram.classList.add('stale');
+    // The words a screen reader hears for the drawing are those of the program as it is now,
+    // never the last one that read.
+    describe.textContent = message;
     legend.textContent = '';
     critique({ ok: false, error: message });
   }

@@ -6,7 +6,7 @@ import { draw } from './circuit-svg.js';
 import { element, note } from './dom.js';
 import { markStale, panelBox, showMessage } from './panel.js';
 import { ownWord } from './result-format.js';
-import { addArea, text as pageText } from './texts/index.js';
+import { addArea, countText, text as pageText } from './texts/index.js';
 import en from './texts/en/compile_view.js';
 import zh from './texts/zh-CN/compile_view.js';
 import { messageOf } from '../engine/operations.js';
@@ -160,10 +160,10 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
           pass: passes[index]?.pass ?? '',
           number: index + 1,
           of: passes.length,
-          gates: after.gates ?? '',
-          cnots: after.cnots ?? '',
-          t: after.t_count ?? '',
-          rotations: after.rotations ?? '',
+          gates: countText('compile_view.gates', after.gates ?? '?', {}, text),
+          cnots: countText('compile_view.cnots', after.cnots ?? '?', {}, text),
+          t: after.t_count ?? '?',
+          rotations: countText('compile_view.rotations', after.rotations ?? '?', {}, text),
           partial,
         });
       caption.textContent = words('');

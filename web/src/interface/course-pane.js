@@ -7,7 +7,7 @@ import { element, setBadge } from './dom.js';
 import { questionFor } from './assistant-prompts.js';
 import { inlineNodes, lessonMarkdown } from './lesson-markdown.js';
 import { readStored, writeStored } from './stored.js';
-import { addArea, currentLocale, machineAssisted, text as pageText } from './texts/index.js';
+import { addArea, countText, currentLocale, machineAssisted, text as pageText } from './texts/index.js';
 import en from './texts/en/course.js';
 import zh from './texts/zh-CN/course.js';
 import { verdictBadge } from './verdict-view.js';
@@ -93,6 +93,14 @@ export function hintPrompt({ title, task, requirements = [], check, locale }) {
   return questionFor(paragraphs.filter((p) => p !== '').join('\n\n'), locale);
 }
 
+// The sentence of a check: a failed one that names what to look at says how many in the
+// page's own words, so that one thing is not "1 thing(s)"; any other is the engine's.
+export function checkStatement(checked, text = pageText) {
+  const things = (checked?.what_went_wrong ?? []).filter((w) => w?.kind !== 'note').length;
+  if (checked?.passed === true || things === 0) return checked?.statement ?? '';
+  return countText('course.failed', things, {}, text);
+}
+
 // The companion's address when it is a web address; anything else is not linked.
 function webAddress(url) {
   try {
@@ -108,7 +116,7 @@ function webAddress(url) {
 // says whose starter it is. replaceWithOrigin, setProgram and shows are the frame's.
 export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pageText }) {
   return async (source, lesson) => {
-    const done = await replaceWithOrigin(`the lesson ${lesson.id}`, () => setProgram(source));
+    const done = await replaceWithOrigin(`the lesson ${lesson.id}`, () => setProgram(source), lesson.title);
     if (done) shows(text('frame.lesson_loaded', { title: lesson.title }));
     return done;
   };
@@ -383,7 +391,7 @@ export function coursePane(options) {
       if (lesson !== shown) return checked;
       lastCheck = { lesson: shown.id, text: source, check: checked };
       setBadge(badge, checked.passed ? text('course.passed') : text('course.not_yet'), checked.passed ? 'ok' : 'bad');
-      statement.textContent = checked.statement ?? '';
+      statement.textContent = checkStatement(checked, text);
       cases.replaceChildren(
         ...(checked.cases ?? []).map((c) =>
           element('li', { class: c.passed ? 'ok' : 'bad' }, c.name ? `${c.name}: ` : '', verdictBadge(c.verdict), ` ${c.statement ?? ''}`),

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { hintPrompt, progressStore, startingLesson, withoutFences } from './course-pane.js';
+import { checkStatement, hintPrompt, progressStore, startingLesson, withoutFences } from './course-pane.js';
 
 const LISTING = {
   lessons: 4,
@@ -70,4 +70,17 @@ test('the hint request names the exercise, the check and what went wrong, never 
     bare,
     'I am doing the exercise "First": Add a gate.\n\nGive me one hint toward the next step, in a sentence or two. Do not write the program, any line of it, or the answer; point me at what to think about.\n\nAnswer in Simplified Chinese.',
   );
+});
+
+test('a check that failed counts what to look at in the page’s words, one thing as one; any other keeps the engine’s sentence', () => {
+  const wrong = (...kinds) => kinds.map((kind) => ({ kind, text: kind }));
+  const engine = 'Not yet: 1 thing(s) to look at under What went wrong?.';
+  const cases = [
+    [{ passed: false, statement: engine, what_went_wrong: wrong('case') }, 'Not yet: 1 thing to look at under What went wrong?'],
+    [{ passed: false, statement: engine, what_went_wrong: wrong('case', 'note', 'rule') }, 'Not yet: 2 things to look at under What went wrong?'],
+    [{ passed: false, statement: 'Not decided: the engine could not check every case.', what_went_wrong: wrong('note') }, 'Not decided: the engine could not check every case.'],
+    [{ passed: true, statement: 'Passed.', what_went_wrong: wrong('case') }, 'Passed.'],
+    [{}, ''],
+  ];
+  for (const [checked, words] of cases) assert.equal(checkStatement(checked), words, JSON.stringify(checked));
 });

@@ -17,6 +17,10 @@ const YOURS = 'yours:';
 const IMPORTED = 'imported:';
 const BINS = [0, 1, 2, 3, 4];
 const PAD = 22;
+// A map label's reach, in the map's units (mono at 10: about 6.2 a Latin character, a full
+// em for a wide one), and its height above its baseline.
+const LABEL_HIGH = 10;
+const labelWidth = (label) => [...String(label)].reduce((sum, c) => sum + (c.codePointAt(0) > 0x2e7f ? 10 : 6.2), 0);
 
 // The colour measures, the default first: the value of a qubit for each. T1 is negated so
 // that a shorter T1 falls in a worse (higher) bin.
@@ -73,10 +77,16 @@ export function deviceMap(view, { by = 'readout', placement = null, width = 340 
   const spanX = Math.max(0, ...xs) - minX;
   const spanY = Math.max(0, ...ys) - minY;
   const scale = Math.min(48, (width - 2 * PAD) / Math.max(spanX, spanY, 1));
-  const w = Math.max(60, 2 * PAD + spanX * scale);
-  const h = Math.max(60, 2 * PAD + spanY * scale);
   const at = (i) => [PAD + (xs[i] - minX) * scale, PAD + (ys[i] - minY) * scale];
   const dot = Math.min(11, Math.max(5, 0.32 * scale));
+  // The drawing's bounds grow to take in every label, so that none is cut at its edge.
+  const bounds = { left: 0, top: 0, right: Math.max(60, 2 * PAD + spanX * scale), bottom: Math.max(60, 2 * PAD + spanY * scale) };
+  const reach = (x1, y1, x2, y2) => {
+    bounds.left = Math.min(bounds.left, x1);
+    bounds.top = Math.min(bounds.top, y1);
+    bounds.right = Math.max(bounds.right, x2);
+    bounds.bottom = Math.max(bounds.bottom, y2);
+  };
 
   const qubitEdges = quantileEdges(qubits.map(valueOf));
   const pairEdges = quantileEdges(pairs.map((p) => p.error));
@@ -126,9 +136,11 @@ export function deviceMap(view, { by = 'readout', placement = null, width = 340 
     layout.forEach((physical, logical) => {
       if (!qubits[physical]) return;
       const [x, y] = at(physical);
+      const label = `q${logical}`;
+      reach(x + dot + 4, y - dot - 3 - LABEL_HIGH, x + dot + 4 + labelWidth(label), y - dot);
       marks.push(
         svgElement('circle', { class: 'vl-dev-ring', cx: x, cy: y, r: dot + 4, 'data-logical': logical }),
-        svgElement('text', { class: 'vl-dev-l', x: x + dot + 4, y: y - dot - 3 }, `q${logical}`),
+        svgElement('text', { class: 'vl-dev-l', x: x + dot + 4, y: y - dot - 3 }, label),
       );
     });
     const final = placement.final_layout;
@@ -137,25 +149,25 @@ export function deviceMap(view, { by = 'readout', placement = null, width = 340 
         const ends = final.indexOf(physical);
         if (ends < 0 || ends === layout.indexOf(physical)) return;
         const [x, y] = at(physical);
+        const label = text('device.ends', { logical: ends });
+        reach(x - dot - 4 - labelWidth(label), y + dot + 10 - LABEL_HIGH, x - dot - 4, y + dot + 13);
         marks.push(
           svgElement('circle', { class: 'vl-dev-ring2', cx: x, cy: y, r: dot + 7, 'data-logical': ends }),
-          svgElement(
-            'text',
-            { class: 'vl-dev-l vl-dev-ended', x: x - dot - 4, y: y + dot + 10, 'text-anchor': 'end' },
-            text('device.ends', { logical: ends }),
-          ),
+          svgElement('text', { class: 'vl-dev-l vl-dev-ended', x: x - dot - 4, y: y + dot + 10, 'text-anchor': 'end' }, label),
         );
       });
     }
   }
 
   const placed = layout ? text('device.map_placed', { layout: layout.join(', ') }) : '';
+  const w = Math.ceil(bounds.right - bounds.left + 2);
+  const h = Math.ceil(bounds.bottom - bounds.top + 2);
   const svg = svgElement(
     'svg',
     {
       class: 'vl-dev-svg',
       role: 'img',
-      viewBox: `0 0 ${w} ${h}`,
+      viewBox: `${Math.floor(bounds.left - 1)} ${Math.floor(bounds.top - 1)} ${w} ${h}`,
       width: w,
       height: h,
       'aria-label': text('device.map_label', {
@@ -173,18 +185,19 @@ export function deviceMap(view, { by = 'readout', placement = null, width = 340 
   return { svg, pairEdges, qubitEdges, by: measure };
 }
 
-// One key of the legend: its label, then the five bins with the edge each ends at.
+// One key of the legend, a row: its label, then the five bins, each a swatch with the edge
+// it ends at beside it.
 function legendKey(label, edges, t1) {
   const shown = (edge) => (t1 ? `${calibrationText(-edge)} µs` : calibrationText(edge));
   const [within, beyond] = t1 ? ['≥', '<'] : ['≤', '>'];
   return element(
     'div',
     { class: 'vl-dev-key' },
-    element('span', { text: label }),
+    element('span', { class: 'vl-dev-keyname', text: label }),
     BINS.map((bin) => {
       let words = '';
       if (edges.length > 0) words = bin < 4 ? `${within} ${shown(edges[bin])}` : `${beyond} ${shown(edges[3])}`;
-      return element('span', { class: `vl-dev-sw vl-dev-b${bin}`, text: words });
+      return element('span', { class: 'vl-dev-bin', 'data-bin': bin }, element('span', { class: `vl-dev-sw vl-dev-b${bin}` }), words);
     }),
   );
 }
@@ -194,8 +207,12 @@ export function deviceLegend(pairEdges, qubitEdges, by = 'readout', text = pageT
   return element(
     'div',
     { class: 'vl-dev-legend' },
-    legendKey(text('device.legend_pairs'), pairEdges, false),
-    legendKey(text('device.legend_qubits', { by: text(labelKey) }), qubitEdges, measure === 't1'),
+    element(
+      'div',
+      { class: 'vl-dev-keys' },
+      legendKey(text('device.legend_pairs'), pairEdges, false),
+      legendKey(text('device.legend_qubits', { by: text(labelKey) }), qubitEdges, measure === 't1'),
+    ),
     element('p', { class: 'vl-note', text: text('device.legend_note') }),
   );
 }
@@ -384,7 +401,8 @@ export function devicePane({ engine, changed = () => {}, say = () => {}, desktop
       about.textContent = '';
       return;
     }
-    const drawn = deviceMap(answer.view, { by: colour.value, placement }, text);
+    // Drawn to the width of its box (the section may be folded: then the width it usually has).
+    const drawn = deviceMap(answer.view, { by: colour.value, placement, width: map.clientWidth || undefined }, text);
     map.replaceChildren(drawn.svg);
     legend.replaceChildren(deviceLegend(drawn.pairEdges, drawn.qubitEdges, drawn.by, text));
     tables.replaceChildren(deviceTables(answer.view, text));

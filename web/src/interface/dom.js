@@ -78,3 +78,11 @@ export function setBadge(badge, words, cls) {
   badge.textContent = words;
   badge.className = ['vl-badge', cls].filter(Boolean).join(' ');
 }
+
+// Brings what an action opened to the person: scrolled into view within whatever scrolls
+// around it ("start" puts its top first) and, when `focus` is given, that element focused
+// there, without a second scroll.
+export function bringIntoView(node, { focus = null, block = 'nearest' } = {}) {
+  node.scrollIntoView?.({ block });
+  focus?.focus({ preventScroll: true });
+}

@@ -149,9 +149,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   const checkRules = (base, proposed) => engine.locks('check', { base, proposed, locks: locks(), inputs: inputs?.values() ?? {} });
   const rulesBrief = () => engine.locks('brief', { base: program(), locks: locks() }).then((a) => a?.rules ?? [], () => []);
 
+  // The name runs of the program take in the history while it is the text an example, a file
+  // or an earlier run put in the editor.
+  let named = null;
+  const nameAs = (name) => (named = name ? { name, source: program() } : null);
+
   // Replacing the program by something that did not come from editing; refused while a
-  // proposal is under review.
-  async function replaceWithOrigin(origin, change) {
+  // proposal is under review. name: what runs of the new text are called, when it has a name.
+  async function replaceWithOrigin(origin, change, name = null) {
     if (reviewOpen()) {
       say(text('frame.choose_first'), 'bad');
       return false;
@@ -159,6 +164,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     const versions = later?.versions;
     await versions?.record().catch(versions.failed);
     await change();
+    nameAs(name);
     await versions?.record({ kind: 'origin', name: origin }).catch(versions.failed);
     return true;
   }
@@ -265,6 +271,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
   // The provider road (desktop only): the hardware client, wrapped like the frame engine so
   // that a generator is written out here first, and the where-to-run segment with its picker.
   let hardware = null;
+  let hardwarePicker = null;
   const hardwareIn = desktop
     ? Promise.all([import('./hardware-pane.js'), import('./generator-client.js'), inputsPlace.open().catch(() => null)])
         .then(([m, generator]) =>
@@ -274,6 +281,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
             wrap: (client) => generator.withInputs(client, () => inputs?.values() ?? {}, base),
             place: (seg, picker) => {
               segments.hardware = seg;
+              hardwarePicker = picker;
               whereGroup.append(seg, picker);
             },
             choose,
@@ -428,6 +436,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
         serviceKey: () => serviceKey,
         ownSigner: () => ownSigner,
         replaceWithOrigin,
+        runName: (qasm) => (named?.source === qasm ? named.name : null),
         attest: () => later?.versions?.attest(),
         checkJob: (job) => later.versions.checkJob(job),
         handWord: (kind) => later?.versions?.handWord(kind) ?? String(kind),
@@ -513,6 +522,9 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
       segment.classList.toggle('on', name === place);
       segment.setAttribute('aria-pressed', String(name === place));
     }
+    // The provider choice and Your jobs belong to runs on your hardware: hidden, and out of
+    // the tab order, for the others.
+    if (hardwarePicker) hardwarePicker.hidden = place !== 'hardware';
     settings.refreshMethods?.();
     settings.refreshPlan?.();
   }
@@ -536,7 +548,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     roadControls,
     languageList(),
   );
-  programView.node.append(inputsPlace.node, rulesPlace.node, settings.node);
+  programView.node.append(element('div', { class: 'vl-below' }, inputsPlace.node, rulesPlace.node, settings.node));
   const side = element(
     'div',
     { class: 'vl-side' },
@@ -594,8 +606,10 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
 
   // 10: the program.
   const start = startingProgram(scope.location?.hash, readStored(DRAFT_KEY), text);
-  if (start.from === 'example') settings.fill(exampleRequest(start.example));
-  else setProgram(start.source);
+  if (start.from === 'example') {
+    settings.fill(exampleRequest(start.example));
+    nameAs(exampleTitle(start.example, text));
+  } else setProgram(start.source);
   programView.shows(start.shows);
   // 11: the history begins with the hand of the first text.
   const origin = (name) => ({ kind: 'origin', name });

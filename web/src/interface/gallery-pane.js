@@ -10,7 +10,7 @@ import { measureChips } from './critique-view.js';
 import { element } from './dom.js';
 import { declaredInputs } from './generator-inputs.js';
 import { noveltyPhrase } from './novelty.js';
-import { text as pageText } from './texts/index.js';
+import { countText, text as pageText } from './texts/index.js';
 import { equivalenceBadge } from './verdict-view.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -230,7 +230,7 @@ export function galleryPane({
         { class: 'vl-cand-facts' },
         chips,
         element('span', { class: ['vl-badge', 'vl-equiv', warn ? badge.class : ''], title: badge.why, text: badge.text }),
-        element('span', { class: 'vl-n', text: changed === 0 ? text('gallery.same_lines') : text('gallery.lines_changed', { n: changed }) }),
+        element('span', { class: 'vl-n', text: changed === 0 ? text('gallery.same_lines') : countText('gallery.lines_changed', changed, {}, text) }),
         phrase ? element('span', { class: ['vl-badge', 'vl-novelty', phrase.cls], title: phrase.why, text: phrase.text }) : null,
       ),
       candidate.changes?.length > 0 ? element('p', { class: 'vl-why', text: candidate.changes.join('; ') }) : null,

@@ -15,6 +15,11 @@ addArea('hardware', { en, 'zh-CN': zh });
 export const FIRST_PAUSE_MS = 2000;
 export const LONGEST_PAUSE_MS = 60000;
 const GROWTH = 1.5;
+// Where the desktop reads the provider list when the listing does not say (the configuration
+// folder's kiv/zuverur-providers.json; KIV_ZUVERUR_PROVIDERS names another).
+const DEFAULT_REGISTRY = '~/.config/kiv/zuverur-providers.json';
+// The least list of one provider, shown when there is none.
+const LIST_FORM = '{"version": 1, "providers": [{"name": "lab", "kind": "process", "command": ["/path/to/program"]}]}';
 
 // The one request a provider gets: every other member of the page's request (method,
 // observables, noise, target, intent, verdict, history) stays on this computer.
@@ -273,8 +278,11 @@ export function hardwareClient({
     return Array.isArray(answer?.jobs) ? answer.jobs : [];
   }
 
+  // Where the provider list is read from, as the last listing named it.
+  let registry = null;
   async function providers() {
     const answer = await call('providersList');
+    if (typeof answer?.registry === 'string' && answer.registry !== '') registry = answer.registry;
     return Array.isArray(answer?.providers) ? answer.providers : [];
   }
 
@@ -315,6 +323,7 @@ export function hardwareClient({
   return Object.assign(client, {
     call,
     providers,
+    registry: () => registry,
     select,
     estimate,
     run,
@@ -432,10 +441,12 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
     try {
       const listed = await client.providers();
       if (listed.length === 0) {
-        say(text('hardware.no_providers'), '');
+        say(text('hardware.no_providers', { registry: client.registry?.() ?? DEFAULT_REGISTRY, form: LIST_FORM }), '');
         return;
       }
       select.replaceChildren(...listed.map((p) => element('option', { value: p.name, text: `${p.name} (${p.kind})` })));
+      // A sentence of an earlier try (no providers, a list that did not read) no longer holds.
+      say('', '');
       picker.hidden = false;
       client.select(select.value);
       onPick();

@@ -12,7 +12,7 @@ function element(tag, className, content) {
 
 // history: the run history; text: the page's text lookup; locale: the interface's locale,
 // for times of day and dates; methodName and whereWords: the interface's names of a method
-// and of a where label; frame: { replaceWithOrigin(origin, change), fill(request),
+// and of a where label; frame: { replaceWithOrigin(origin, change, name), fill(request),
 // show(shownRun), say(text, class) }.
 export function historyPane({ history, text, locale, methodName = (m) => m, whereWords = (w) => w, frame }) {
   const pane = element('section', 'vl-pane vl-hist');
@@ -27,7 +27,7 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
 
   async function choose(entry) {
     const job = entry.job ?? {};
-    const replaced = await frame.replaceWithOrigin('an earlier run', () => frame.fill(job.request ?? {}));
+    const replaced = await frame.replaceWithOrigin('an earlier run', () => frame.fill(job.request ?? {}), entry.title);
     if (!replaced) return;
     frame.show({ job, where: entry.where, took: 0, prediction: null });
     frame.say(

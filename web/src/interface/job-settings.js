@@ -63,7 +63,7 @@ function textInput(id, placeholder) {
 // engine: the frame engine; serviceEngine: the job-service client, or none; where (): "local",
 // "service" or "hardware"; program () / setProgram (text): the editor text; device: the
 // device-target picker, or none; hardwareEngine (): the provider client once it is in, or none
-// (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change): the frame's, answering
+// (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change, name): the frame's, answering
 // whether the change was made; shows (text): the line above the editor.
 export function jobSettings({
   engine,
@@ -253,7 +253,7 @@ export function jobSettings({
     const example = exampleById(id);
     if (!example) return false;
     const title = exampleTitle(example, text);
-    const done = await replaceWithOrigin(`the example ${title}`, () => fill(exampleRequest(example)));
+    const done = await replaceWithOrigin(`the example ${title}`, () => fill(exampleRequest(example)), title);
     if (done) shows(exampleShows(example, text));
     return done;
   }

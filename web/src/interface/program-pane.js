@@ -1,7 +1,7 @@
 // The program pane: the lint badge, Open (with the QIR and jeff conversions), Save and Copy
 // link around the editor, and the line above the editor that says where the program came from.
 import { element, setBadge } from './dom.js';
-import { text as pageText } from './texts/index.js';
+import { countText, text as pageText } from './texts/index.js';
 import { lineDiagnostic } from '../editor/setup.js';
 import { messageOf } from '../engine/operations.js';
 
@@ -60,7 +60,7 @@ export function conversionSentence(name, format, answer, text = pageText) {
 // The engine always sends "dynamic_steps", null when the program has no list of steps: only a
 // count says that the program measures in the middle, resets or acts on what it measured.
 export function lintWords(answer, inputs = {}, text = pageText) {
-  let words = text('frame.lint', { qubits: answer.qubits, gates: answer.gates });
+  let words = text('frame.lint', { qubits: countText('frame.qubits', answer.qubits, {}, text), gates: countText('frame.gates', answer.gates, {}, text) });
   const names = Object.keys(inputs);
   if (names.length > 0) {
     words += text('frame.lint_at', { values: names.map((n) => `${n} = ${inputs[n]}`).join(', ') });
@@ -77,7 +77,7 @@ export function programLink(href, program) {
   return address.href;
 }
 
-// engine: the frame engine; program () / replaceWithOrigin (origin, change) / setProgram;
+// engine: the frame engine; program () / replaceWithOrigin (origin, change, name) / setProgram;
 // saveFile (name, text, type); say; inputs () the generator inputs; onLint (ok) for the stuck clock.
 export function programPane({
   engine,
@@ -105,7 +105,7 @@ export function programPane({
     text: text('frame.copy_link'),
   });
   const shows = element('p', { id: 'vl-shows', class: 'vl-shows' });
-  const review = element('div', { id: 'vl-review', hidden: true, 'aria-label': text('frame.review_label') });
+  const review = element('div', { id: 'vl-review', hidden: true, role: 'region', tabindex: -1, 'aria-label': text('frame.review_label') });
   const editorHost = element('div', { class: 'vl-editor' });
   const node = element(
     'section',
@@ -153,7 +153,7 @@ export function programPane({
     const format = fileFormat(name);
     if (format === 'text') {
       const source = await file.text();
-      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source))) {
+      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source), name)) {
         shows.textContent = text('frame.opened', { name });
       }
       return;
@@ -172,7 +172,7 @@ export function programPane({
       say(told.sentence, 'bad');
       return;
     }
-    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program))) {
+    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program), name)) {
       shows.textContent = told.sentence;
     }
   }

@@ -34,7 +34,7 @@ test('the lint badge counts, names the inputs and the mid-way measures', () => {
   assert.equal(lintWords({ qubits: 2, gates: 3 }), '2 qubits · 3 gates');
   // The engine sends the member for every program: null says there are no steps.
   assert.equal(lintWords({ qubits: 2, gates: 2, dynamic_steps: null }), '2 qubits · 2 gates');
-  assert.equal(lintWords({ qubits: 1, gates: 1, dynamic_steps: 2 }, { theta: 0.5, n: 3 }), '1 qubits · 1 gates at theta = 0.5, n = 3 · measures in the middle');
+  assert.equal(lintWords({ qubits: 1, gates: 1, dynamic_steps: 2 }, { theta: 0.5, n: 3 }), '1 qubit · 1 gate at theta = 0.5, n = 3 · measures in the middle');
 });
 
 test('the link drops the query and carries the program in its fragment', () => {

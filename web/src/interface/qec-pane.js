@@ -160,8 +160,30 @@ export function latticeDrawing(code, marks, onFlip = () => {}) {
 // The plot's frame: a 520 × 240 drawing, the plot from x 64 to 428 and from y 14 to 200.
 const PLOT = { left: 64, right: 428, top: 14, bottom: 200 };
 
+// Where the labels at the plot's right edge go: each as near its line's end (`ys`) as it can
+// be while the labels keep `gap` apart, in their own order, inside top..bottom. Answers the
+// labels' heights in the order given.
+export function spreadLabels(ys, gap, top, bottom) {
+  const order = ys.map((y, i) => [y, i]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  const placed = order.map(([y]) => Math.min(Math.max(y, top), bottom));
+  for (let k = 1; k < placed.length; k += 1) placed[k] = Math.max(placed[k], placed[k - 1] + gap);
+  // Pushed past the bottom: the lowest sits on it, and the ones above keep their distance.
+  const over = placed.length > 0 ? placed.at(-1) - bottom : 0;
+  if (over > 0) {
+    placed[placed.length - 1] = bottom;
+    for (let k = placed.length - 2; k >= 0; k -= 1) placed[k] = Math.min(placed[k], placed[k + 1] - gap);
+  }
+  const answer = new Array(ys.length);
+  order.forEach(([, i], k) => (answer[i] = placed[k]));
+  return answer;
+}
+
+// The height a line label takes on the plot, with the space between two.
+const LABEL_GAP = 13;
+
 // Logical failure rate against physical rate, one series per distance, on a log scale of
-// rates; a zero rate sits on the bottom line.
+// rates; a zero rate sits on the bottom line; each line's label at its end, the labels kept
+// apart.
 export function thresholdPlot(points) {
   const all = list(points);
   const rates = all.map((p) => Number(p.rate)).filter((r) => r > 0);
@@ -188,9 +210,15 @@ export function thresholdPlot(points) {
   ];
 
   const distances = [...new Set(all.map((p) => Number(p.distance)))].sort((a, b) => a - b);
-  const series = distances.map((d, k) => {
+  const lines = distances.map((d) => {
     const mine = all.filter((p) => Number(p.distance) === d).sort((a, b) => Number(a.p) - Number(b.p));
-    const at = mine.map((p) => [x(Number(p.p)), y(Number(p.rate))]);
+    return { d, mine, at: mine.map((p) => [x(Number(p.p)), y(Number(p.rate))]) };
+  });
+  const labelled = lines.filter((l) => l.at.length > 0);
+  const labelAt = new Map(
+    spreadLabels(labelled.map((l) => l.at.at(-1)[1]), LABEL_GAP, PLOT.top, PLOT.bottom).map((ly, i) => [labelled[i].d, ly]),
+  );
+  const series = lines.map(({ d, mine, at }, k) => {
     const dots = mine.map((p, i) => {
       const rate = Number(p.rate).toExponential(2);
       return svgElement(
@@ -212,7 +240,7 @@ export function thresholdPlot(points) {
       { class: `vl-qec-series s${k % 4}`, 'data-distance': d },
       at.length >= 2 ? svgElement('polyline', { class: 'vl-qec-line', points: at.map((xy) => xy.join(',')).join(' ') }) : null,
       dots,
-      end ? svgElement('text', { class: 'vl-qec-legend', x: 436, y: end[1], 'dominant-baseline': 'middle' }, `d = ${d}`) : null,
+      end ? svgElement('text', { class: 'vl-qec-legend', x: 436, y: labelAt.get(d), 'dominant-baseline': 'middle' }, `d = ${d}`) : null,
     );
   });
 

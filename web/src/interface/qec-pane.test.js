@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { aroundCentre, codeTexts, decodeText, readingText, syndromeOf, thresholdRequest } from './qec-pane.js';
+import { aroundCentre, codeTexts, decodeText, readingText, spreadLabels, syndromeOf, thresholdRequest } from './qec-pane.js';
 
 // Two weight-4 checks sharing qubits 1 and 2, and a weight-2 check.
 const code = { name: 'toy', n: 5, k: 1, checks: [[0, 1, 2, 3], [1, 2, 4], [3, 4]], stabs: [[0, 1]] };
@@ -94,4 +94,16 @@ test('the threshold reading: the rates below threshold, the fit when given, the 
     readingText({ ...result, below_threshold: [], fit: undefined }, false),
     'Independent X errors; decoder colour (restriction). At no rate here does every larger distance fail less. Each point has its standard error in its title; few shots make a crossing a guess. The seal DOES NOT VERIFY here.',
   );
+});
+
+test('line labels at the plot’s edge keep their gap, in their order, inside the plot', () => {
+  const cases = [
+    ['apart already', [20, 100, 180], [20, 100, 180]],
+    ['piled on one height', [50, 50, 50], [50, 63, 76]],
+    ['given out of order', [60, 55, 200], [68, 55, 200]],
+    ['piled on the bottom', [200, 200, 198], [187, 200, 174]],
+    ['above the top', [5, 10], [14, 27]],
+    ['none', [], []],
+  ];
+  for (const [name, ys, placed] of cases) assert.deepEqual(spreadLabels(ys, 13, 14, 200), placed, name);
 });

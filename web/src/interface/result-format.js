@@ -1,4 +1,5 @@
 // How the result view writes its numbers, bit strings, durations, energies and names.
+import { countText } from './texts/index.js';
 
 export const LONGEST_BITS = 24;
 export const MOST_BARS = 32;
@@ -98,7 +99,7 @@ export function accuracyDetails(result, text) {
   if (has(a.discarded_weight)) details.push(text('accuracy.discarded', { value: exponent(a.discarded_weight, 2) }));
   if (has(a.histories)) details.push(text('accuracy.histories', { n: a.histories }));
   if (has(a.device)) details.push(text('accuracy.device', { device: a.device }));
-  if (has(a.max_cut)) details.push(text('accuracy.max_cut', { n: a.max_cut }));
+  if (has(a.max_cut)) details.push(countText('accuracy.max_cut', a.max_cut, {}, text));
   if (has(result?.global_phase)) details.push(text('accuracy.global_phase', { phase: result.global_phase }));
   const d = result?.dynamic;
   if (d && typeof d === 'object') {
@@ -144,6 +145,27 @@ export function programTitle(qasm) {
   const line =
     lines.find((l) => !COMMENT_LINE.test(l) && TITLE_WORD.test(l)) ?? lines.find(isStatement) ?? lines[0] ?? '';
   return line.slice(0, LONGEST_TITLE);
+}
+
+// The lines of a program that say what it does: no header, comment, declaration or lone brace.
+const statements = (qasm) =>
+  String(qasm ?? '')
+    .split('\n')
+    .map((l) => l.trim())
+    .filter((l) => isStatement(l) && /[A-Za-z]/.test(l));
+
+// A run's title in the history, which tells it from the runs beside it: the name of the
+// example or file the program came from, while it is unchanged (`name`); else the size the
+// result gives (qubits and gates) and the program's first statement that none of the other
+// programs holds (else its first statement, else its title line), cut to 60 characters.
+export function runTitle(qasm, { name = null, result = null, others = [] } = {}, text) {
+  if (name) return name;
+  const own = statements(qasm);
+  const elsewhere = new Set(others.filter((o) => typeof o === 'string' && o !== qasm).flatMap(statements));
+  const line = (own.find((l) => !elsewhere.has(l)) ?? own[0] ?? programTitle(qasm)).slice(0, LONGEST_TITLE);
+  if (!Number.isInteger(result?.qubits) || !Number.isInteger(result?.gates)) return line;
+  const qubits = countText('frame.qubits', result.qubits, {}, text);
+  return text('frame.history_title', { qubits, gates: countText('frame.gates', result.gates, {}, text), line });
 }
 
 // A part of a saved file's name that came from outside (a job id from a service or a

@@ -7,6 +7,7 @@ import {
   energyText,
   formatDuration,
   programTitle,
+  runTitle,
   savedJobName,
   shortBits,
   whereWords,
@@ -81,6 +82,24 @@ test('accuracy details in their order, the dynamic parts joined by semicolons', 
     '3 measurements and resets; the shots split into 4 branches',
   ]);
   assert.deepEqual(accuracyDetails({}, text), []);
+  assert.deepEqual(accuracyDetails({ accuracy: { max_cut: 1 } }, text), ['the widest cut 1 bit']);
+});
+
+test('a run’s title tells it from the others kept: an unchanged example or file by its name, else its size and its first line of its own', () => {
+  const header = 'OPENQASM 3.0;\ninclude "stdgates.inc";\n';
+  const bell = `${header}qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n`;
+  const ghz = `${header}input uint n;\nqubit[n] q;\nbit[n] c;\nh q[0];\nfor uint i in [0:n-2] {\n  cx q[i], q[i+1];\n}\nc = measure q;\n`;
+  const cases = [
+    ['named', bell, { name: 'Bell pair', result: { qubits: 2, gates: 2 } }, 'Bell pair'],
+    ['alone', bell, { result: { qubits: 2, gates: 2 } }, '2 qubits, 2 gates · h q[0];'],
+    ['beside the Bell pair', ghz, { result: { qubits: 6, gates: 6 }, others: [bell] }, '6 qubits, 6 gates · for uint i in [0:n-2] {'],
+    ['beside itself only', bell, { result: { qubits: 2, gates: 2 }, others: [bell, null] }, '2 qubits, 2 gates · h q[0];'],
+    ['one of each', `${header}qubit q;\nx q;\n`, { result: { qubits: 1, gates: 1 } }, '1 qubit, 1 gate · x q;'],
+    ['without a size', bell, { result: {}, others: [ghz] }, 'cx q[0], q[1];'],
+    ['no statement', `${header}qubit q;\n`, { result: { qubits: 1, gates: 0 } }, '1 qubit, 0 gates · OPENQASM 3.0;'],
+  ];
+  for (const [name, qasm, hints, title] of cases) assert.equal(runTitle(qasm, hints, text), title, name);
+  assert.equal(runTitle(`${header}${'c = measure q; '.repeat(8)}`, {}, text).length, 60);
 });
 
 test('the saved job name takes only an id or digest that cannot leave the save folder', () => {

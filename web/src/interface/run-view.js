@@ -1,9 +1,9 @@
 // The road of one run and the result pane: Run (and Mod-Enter), the optional prediction,
 // the engine client chosen by where-to-run, progress and cancellation, the result shown and
 // checked, the run history, the failed-run count, and Download job. One run at a time.
-import { element, setBadge } from './dom.js';
+import { bringIntoView, element, setBadge } from './dom.js';
 import { download } from './download.js';
-import { formatDuration, ownWord, programTitle, savedJobName, whereWords } from './result-format.js';
+import { formatDuration, ownWord, runTitle, savedJobName, whereWords } from './result-format.js';
 import { pickerValue, replaceAtOnce } from './job-settings.js';
 import { resultView } from './result-view.js';
 import { readStored, writeStored } from './stored.js';
@@ -28,7 +28,8 @@ export const jobFileText = (job) => `${JSON.stringify(job, null, 2)}\n`;
 // prediction: {form (width, submit), comparison (prediction, counts, omitted shots)} of the
 // predict-first form; serviceKey () and ownSigner (); handWord (hand); deviceResult (target, ideal);
 // queuedText and collectedText: the provider pane's words; onShown (shown): the frame keeps
-// the shown run.
+// the shown run; runName (qasm): the name of the example or file the program came from while
+// it is unchanged, or null.
 export function runView(options) {
   const {
     settings,
@@ -47,6 +48,7 @@ export function runView(options) {
     prediction = null,
     onShown = () => {},
     replaceWithOrigin = replaceAtOnce,
+    runName = () => null,
     text = pageText,
     now = () => Date.now(),
     clock = () => performance.now(),
@@ -58,10 +60,11 @@ export function runView(options) {
     { id: 'vl-result', class: 'vl-result' },
     element('p', { class: 'vl-empty', text: text('frame.result_empty') }),
   );
+  // The pane takes the focus when what it shows replaced the control that had it.
   const node = element(
     'section',
-    { id: 'vl-res', class: 'vl-pane vl-res' },
-    element('div', { class: 'vl-head' }, element('h2', { text: text('frame.result') }), badge),
+    { id: 'vl-res', class: 'vl-pane vl-res', tabindex: -1, 'aria-labelledby': 'vl-res-h' },
+    element('div', { class: 'vl-head' }, element('h2', { id: 'vl-res-h', text: text('frame.result') }), badge),
     area,
   );
   const runButton = element('button', {
@@ -105,6 +108,16 @@ export function runView(options) {
   let lastChecks = Promise.resolve();
 
   const setState = (words, cls) => setBadge(badge, words, cls);
+  const says = (words, cls = 'vl-empty') => area.replaceChildren(element('p', { class: cls, text: words }));
+  // Where the focus is lost or about to be: nowhere, on Run while it is disabled, on Cancel
+  // as it hides.
+  const focusLost = () => {
+    const active = globalThis.document?.activeElement;
+    return !active || active === globalThis.document.body || active === runButton || active === cancelButton;
+  };
+  // What a run ended with is brought into view; it takes the focus unless the person's focus
+  // is still somewhere of their own (the editor, after Ctrl+Enter).
+  const bringResult = () => bringIntoView(node, { focus: focusLost() ? node : null, block: 'start' });
 
   function show(run) {
     shown = run;
@@ -124,6 +137,7 @@ export function runView(options) {
       onDownload: downloadJob,
     });
     area.replaceChildren(view.node);
+    bringIntoView(node, { block: 'start' });
     lastChecks = view.checks;
     return view.checks;
   }
@@ -152,10 +166,18 @@ export function runView(options) {
     const client = clientFor(place);
     running = client;
     cancelAsked = false;
+    // Run is disabled while the job runs and the prediction form gives way to it: the focus
+    // they held goes to Cancel, the one control of the run that stays.
+    const held = globalThis.document?.activeElement;
+    const handOver = held === runButton || area.contains(held ?? null);
     runButton.disabled = true;
     cancelButton.hidden = false;
     laterButton.hidden = client !== hardwareEngine || !hardwareEngine;
+    if (handOver) cancelButton.focus();
     const label = whereWords(client.where, text);
+    // The previous run's result and verdict belong to another program, or to this one as it
+    // was: the area says what is happening until this job answers.
+    says(text('frame.result_running', { where: label }));
     setState(text('frame.running'), 'run');
     say(text('frame.running_on', { where: label }), '');
     let finished = null;
@@ -187,6 +209,7 @@ export function runView(options) {
       finished = { job, took: clock() - started };
     } finally {
       endRun();
+      if (finished === null) bringResult();
     }
     // The run is over once its answer is in: keeping it in the history must not hold back the
     // next Run, which would otherwise be ignored while the history is written.
@@ -195,13 +218,18 @@ export function runView(options) {
     failedRuns = 0;
     ranRun();
     show({ job, where: client.where, took, prediction: predicted });
+    bringResult();
     say(text('frame.done', { where: label, took: formatDuration(took, text) }), 'ok');
     await keep(job, job?.result?.receipt?.digest ?? String(now()), client.where, request.qasm);
   }
 
+  // A run kept in the history under a title that tells it from the runs kept before it.
   async function keep(job, key, label, qasm) {
     if (!history) return;
-    await history.add({ key, saved: now(), where: label, title: programTitle(qasm ?? job?.request?.qasm), job });
+    const program = qasm ?? job?.request?.qasm;
+    const others = (await history.list().catch(() => [])).map((entry) => entry.job?.request?.qasm);
+    const title = runTitle(program, { name: runName(program), result: job?.result, others }, text);
+    await history.add({ key, saved: now(), where: label, title, job });
     drawHistory();
   }
 
@@ -210,14 +238,18 @@ export function runView(options) {
     if (failure?.later) {
       setState(options.queuedText ?? text('hardware.queued_badge'), 'run');
       say(message, 'bad');
+      says(message);
       return;
     }
     const cancelled = message === CANCELLED;
     setState(text(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
     if (cancelled) {
       say(text('frame.cancelled'), 'bad');
+      says(text('frame.result_cancelled'));
       return;
     }
+    // The refusal stands in the area until the engine's verdict of it replaces it.
+    says(message, 'vl-empty bad');
     failedRuns += 1;
     if (failedRuns >= FAILS_BEFORE_HINT) offerHint();
     say(message, 'bad');
@@ -250,8 +282,10 @@ export function runView(options) {
       critique = null;
     }
     const width = critique?.ok ? Number(critique.bits) || 0 : 0;
-    area.replaceChildren(prediction.form(width, (predicted) => runWithPrediction(predicted)));
+    const form = prediction.form(width, (predicted) => runWithPrediction(predicted));
+    area.replaceChildren(form);
     setState(text('frame.your_prediction'), 'run');
+    bringIntoView(node, { focus: form.querySelector('input, select, button'), block: 'start' });
   }
 
   async function cancel() {

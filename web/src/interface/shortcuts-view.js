@@ -3,7 +3,7 @@
 // operations and time at the reference rate of 10^10 operations a second.
 import { element } from './dom.js';
 import { capitalised, markStale, panelBox, showMessage } from './panel.js';
-import { addArea, text as pageText } from './texts/index.js';
+import { addArea, countText, text as pageText } from './texts/index.js';
 import en from './texts/en/shortcuts_view.js';
 import zh from './texts/zh-CN/shortcuts_view.js';
 import { messageOf } from '../engine/operations.js';
@@ -60,9 +60,9 @@ export function operationsText(log2Work) {
 // The size a route reaches, from the first member its "size" holds in this order.
 export function sizeText(size, text = pageText) {
   const s = size ?? {};
-  if (given(s.widest_cut)) return text('shortcuts_view.size_widest_cut', { n: s.widest_cut });
+  if (given(s.widest_cut)) return countText('shortcuts_view.size_widest_cut', s.widest_cut, {}, text);
   if (given(s.log2_bond)) return Number(s.log2_bond) === 0 ? text('shortcuts_view.size_product_state') : text('shortcuts_view.size_bond', { n: s.log2_bond });
-  if (given(s.widest)) return text('shortcuts_view.size_cone', { n: s.widest });
+  if (given(s.widest)) return countText('shortcuts_view.size_cone', s.widest, {}, text);
   if (given(s.log2_largest_tensor)) return text('shortcuts_view.size_largest_tensor', { n: s.log2_largest_tensor });
   if (given(s.log2_amplitudes)) return text('shortcuts_view.size_amplitudes', { n: s.log2_amplitudes });
   if (given(s.tableau_bits)) return text('shortcuts_view.size_tableau');

@@ -38,9 +38,11 @@ test('times from under a millisecond to years in exponential form', () => {
 test('the size text from the first member present, a bond of 2^0 being a product state', () => {
   const cases = [
     [{ widest_cut: 3, log2_bond: 2 }, 'widest cut 3 bits'],
+    [{ widest_cut: 1 }, 'widest cut 1 bit'],
     [{ log2_bond: 0 }, 'a product state'],
     [{ log2_bond: 4, widest: 9 }, 'bond ≤ 2^4'],
     [{ widest: 5 }, 'cone of 5 qubits'],
+    [{ widest: 1 }, 'cone of 1 qubit'],
     [{ log2_largest_tensor: 12 }, 'largest tensor 2^12'],
     [{ log2_amplitudes: 20 }, '2^20 amplitudes'],
     [{ tableau_bits: 80 }, 'a tableau'],

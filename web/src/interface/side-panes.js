@@ -153,6 +153,8 @@ export function sidePanes(frame) {
         lock: (on) => {
           editor.setReadOnly(on);
           programView.editorHost.classList.toggle('vl-locked', on);
+          // A review closed from its own buttons hands the focus back to the program it decided.
+          if (!on && programView.review.contains(globalThis.document?.activeElement ?? null)) editor.view.focus();
         },
         reviewHost: programView.review,
         onHands: (blame) => editor.showHands(blame),

@@ -3,7 +3,7 @@
 // program that reaches the editor otherwise goes through the review of its changes, checked
 // against the person's rules. The history shows as a lane graph and a list, with who wrote how
 // much of the version in the editor; an older version can be opened, another line brought in.
-import { element, svgElement } from './dom.js';
+import { bringIntoView, element, svgElement } from './dom.js';
 import { reviewBox } from './review.js';
 import { readStored, writeStored } from './stored.js';
 import { LANE, ROW, counted, handPhrase, handWord, lanes, versionPhrase } from './versions.js';
@@ -228,6 +228,9 @@ export function versionsPane({
       });
       reviewHost.replaceChildren(box.node);
       reviewHost.hidden = false;
+      // Whatever opened it (Apply in a pane far down the side column, a key), the review is
+      // where the person's eyes and keys go next.
+      bringIntoView(reviewHost, { focus: reviewHost });
     });
   }
 

@@ -99,7 +99,9 @@ test('the first open lists the lessons and shows the first; its starter loads; C
   await page.click('#vl-course-check');
   await page.waitForFunction(() => document.querySelector('#vl-course-badge').textContent !== 'not checked');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('#vl-course-badge').textContent, document.querySelector('#vl-course-badge').className]), ['not yet', 'vl-badge bad']);
-  assert.equal(await page.textContent('#vl-course-statement'), failing.statement);
+  // The page counts what to look at in its own words: one thing is one thing.
+  const things = failing.what_went_wrong.filter((w) => w.kind !== 'note').length;
+  assert.equal(await page.textContent('#vl-course-statement'), `Not yet: ${things} thing${things === 1 ? '' : 's'} to look at under What went wrong?`);
   assert.deepEqual(await status(page), ['Not yet: What went wrong? says what the engine found.', 'vl-status bad']);
   await page.click('#vl-course-why');
   await page.waitForSelector('#vl-course-wrong:not([hidden])');

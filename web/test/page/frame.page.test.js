@@ -180,7 +180,7 @@ test('a conversion the engine refuses says so; a failed lint call says the engin
   assert.deepEqual(convert.args, refused.args);
 });
 
-test('a layout of 450 gates draws 400 columns and the legend says so; a failed drawing shows its message', async () => {
+test('a layout of 450 gates draws 400 columns and the legend says so; a failed drawing shows its message, also to a screen reader', async () => {
   // The engine's layout of 450 gates one after another.
   const wide = engineAnswer('layout_wide');
   const total = wide.columns.length;
@@ -188,9 +188,13 @@ test('a layout of 450 gates draws 400 columns and the legend says so; a failed d
   const { page } = await openFrame({ bridge: { ...DESKTOP, layout: wide } });
   const legend = (wide.legend ?? []).map((entry, i) => `${i + 1}: ${entry} · `).join('');
   assert.equal(await page.textContent('#vl-legend'), `${legend}The first 400 of ${total} columns are drawn; “Text” shows them all.`);
+  assert.equal(await page.textContent('#vl-describe'), engineAnswer('picture_description').description);
   await setAnswer(page, 'draw', rejection('the engine is busy'));
   await page.evaluate(() => window.velmora.circuit.refreshNow());
   assert.equal(await page.textContent('#vl-circuit'), 'the engine is busy');
+  // What a screen reader hears of the drawing is never the description of the last program
+  // that drew.
+  assert.equal(await page.textContent('#vl-describe'), 'the engine is busy');
   assert.match(await page.getAttribute('#vl-circuit', 'class'), /\bstale\b/);
   assert.match(await page.getAttribute('#vl-diagram', 'class'), /\bstale\b/);
   assert.equal(await page.textContent('#vl-legend'), '');
@@ -324,31 +328,36 @@ test('the lint badge on the engine’s answers: a Bell pair counts, a program th
   assert.deepEqual(errors, []);
 });
 
-test('the history tells runs apart: each program by its own line, with the method, where and when', async () => {
+test('the history tells runs apart: an example by its name, another program by its size and first line of its own, with the method, where and when', async () => {
   const { page, errors } = await openFrame({ bridge: DESKTOP });
   const runAndWait = async (count) => {
     await page.click('#vl-run');
     await page.waitForFunction((n) => document.querySelectorAll('#vl-history .vl-hitem').length === n, count);
     await page.waitForFunction(() => !document.querySelector('#vl-run').disabled);
   };
+  // The Bell pair the page starts with; then the same pair with one more line, which is no
+  // longer the example (the engine's answer of another program stands in for its run); then a
+  // GHZ state whose first two statements are the Bell pair's.
   await runAndWait(1);
-  // Another program, run by the engine: no gate of the title words, a comment and declarations
-  // before its first gate.
-  const other = engineCall('run_other');
+  const [other, ghz] = ['run_other', 'run_ghz_n3'].map((name) => engineCall(name));
   await setAnswer(page, 'run_job', other.answer);
-  await page.evaluate((qasm) => window.velmora.setProgram(qasm), JSON.parse(other.args.request).qasm);
+  await page.evaluate(() => window.velmora.setProgram(`${window.velmora.program()}x q[1];\n`));
   await runAndWait(2);
+  await setAnswer(page, 'run_job', ghz.answer);
+  await page.evaluate((qasm) => window.velmora.setProgram(qasm), JSON.parse(ghz.args.request).qasm);
+  await runAndWait(3);
   const rows = await page.$$eval('#vl-history .vl-hitem', (items) =>
     items.map((item) => [item.querySelector('.vl-htitle').textContent, item.querySelector('.vl-note').textContent]),
   );
-  const names = { stabilizer: 'Stabilizer tableau', statevector: 'State vector, double precision', exact: 'Exact state vector' };
-  const shown = (job) => names[job.method] ?? job.method;
+  const size = ({ result }) => `${result.qubits} qubits, ${result.gates} gates`;
   assert.deepEqual(
     rows.map(([title]) => title),
-    ['swap q[0], q[1];', 'h q[0];'],
+    [`${size(ghz.answer)} · cx q[1], q[2];`, `${size(other.answer)} · x q[1];`, 'Bell pair'],
   );
-  const [second, first] = rows.map(([, line]) => line);
-  assert.match(first, new RegExp(`^${shown(DESKTOP.run_job)} · this computer · \\d{1,2}:\\d{2}:\\d{2}`));
-  assert.match(second, new RegExp(`^${shown(other.answer)} · this computer · \\d{1,2}:\\d{2}:\\d{2}`));
+  const names = { stabilizer: 'Stabilizer tableau', statevector: 'State vector, double precision', exact: 'Exact state vector' };
+  const jobs = [ghz.answer, other.answer, DESKTOP.run_job];
+  for (const [i, [, line]] of rows.entries()) {
+    assert.match(line, new RegExp(`^${names[jobs[i].method] ?? jobs[i].method} · this computer · \\d{1,2}:\\d{2}:\\d{2}`));
+  }
   assert.deepEqual(errors, []);
 });

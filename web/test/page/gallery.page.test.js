@@ -128,7 +128,8 @@ const cards = (page) =>
   );
 const linesWords = (qasm) => {
   const { changed } = lineChanges(DRAFT, qasm);
-  return changed === 0 ? 'the same lines' : `${changed} lines changed`;
+  if (changed === 0) return 'the same lines';
+  return changed === 1 ? '1 line changed' : `${changed} lines changed`;
 };
 const calls = async (page, command) => (await bridgeCalls(page)).filter((c) => c.command === command).map((c) => c.args);
 

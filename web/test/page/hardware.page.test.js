@@ -201,3 +201,15 @@ test('the jobs sent: each line, Show brings a finished job back, a running one c
   });
   assert.deepEqual(errors, []);
 });
+
+test('with no provider listed, the status line names the list the desktop reads and its form; the road stays on this computer', async () => {
+  const { page, errors } = await openFrame({ providers_list: { registry: PROVIDERS.registry, providers: [] } });
+  await page.click('#vl-where-hardware');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  assert.equal(
+    await page.textContent('#vl-status'),
+    `No providers yet: list yours in ${PROVIDERS.registry}, as {"version": 1, "providers": [{"name": "lab", "kind": "process", "command": ["/path/to/program"]}]} (the README’s section “Your providers” gives every kind), then reopen this list.`,
+  );
+  assert.deepEqual(await page.evaluate(() => [window.velmora.where(), document.querySelector('.vl-hw').hidden]), ['local', true]);
+  assert.deepEqual(errors, []);
+});

@@ -171,3 +171,21 @@ test('drawings: a layout that is neither grid nor triangle draws squares; zero r
   assert.deepEqual(drawn.ticks, ['1e-4', '1e-3', '1e-2', '1e-1', '1e0', '0.01', '0.02']);
   assert.equal(drawn.lines, 1);
 });
+
+test('the threshold plot’s line labels stand apart where the lines end together, each in its line’s order', async () => {
+  const server = await session.server();
+  const { page } = await session.open(server);
+  const labels = await page.evaluate(() => {
+    const { thresholdPlot } = window.probe.qec;
+    // Above threshold every distance fails about half the time: the lines end on one point.
+    const points = [3, 5, 7].flatMap((distance) => [
+      { p: 0.05, distance, rate: 0.01 * distance, failures: 1, shots: 100, stderr: 0.01 },
+      { p: 0.2, distance, rate: 0.5, failures: 50, shots: 100, stderr: 0.05 },
+    ]);
+    return [...thresholdPlot(points).querySelectorAll('.vl-qec-legend')].map((t) => [t.textContent, Number(t.getAttribute('y'))]);
+  });
+  assert.deepEqual(labels.map(([words]) => words), ['d = 3', 'd = 5', 'd = 7']);
+  const ys = labels.map(([, y]) => y);
+  for (let i = 1; i < ys.length; i += 1) assert.ok(Math.abs(ys[i] - ys[i - 1]) >= 13, JSON.stringify(ys));
+  assert.ok(ys.every((y) => y >= 14 && y <= 200), JSON.stringify(ys));
+});

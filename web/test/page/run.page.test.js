@@ -127,8 +127,11 @@ function mount({ engine = 'base', desktop = true, device = false, service = fals
             const button = document.createElement('button');
             button.id = 'predicted';
             button.textContent = `predict ${width} bits`;
+            button.type = 'button';
             button.addEventListener('click', () => submit({ '00': 0.5, 11: 0.5 }));
-            return button;
+            const form = document.createElement('form');
+            form.append(button);
+            return form;
           },
           comparison: (prediction, counts) => {
             const p = document.createElement('p');
@@ -257,6 +260,8 @@ test('the Bell example run by Mod-Enter on this computer: counts, verdict, recei
   await page.keyboard.press('Control+Enter');
   await page.waitForFunction(() => document.querySelector('#vl-counts') !== null);
   await page.evaluate(() => window.t.road.settled());
+  // The run is kept once its title is made, which reads the runs kept before it.
+  await page.waitForFunction(async () => (await window.t.history.list()).length === 1);
   const seen = await page.evaluate(async () => {
     const fills = Array.from(document.querySelectorAll('#vl-counts .vl-fill'));
     const entries = await window.t.history.list();
@@ -284,7 +289,7 @@ test('the Bell example run by Mod-Enter on this computer: counts, verdict, recei
     verdict: 'executed, not checked',
     verified: ['✓ verifies, checked on this computer', 'vl-badge ok'],
     signedBy: `this computer’s key ${OWN.slice(0, 28)}…`,
-    history: [[DIGEST, 'this computer', 'h q[0];', BELL_JOB.method]],
+    history: [[DIGEST, 'this computer', `${BELL_JOB.result.qubits} qubits, ${BELL_JOB.result.gates} gates · h q[0];`, BELL_JOB.method]],
     said: [
       ['Running on this computer…', ''],
       ['Done on this computer in ….', 'ok'],
@@ -550,8 +555,13 @@ test('predict first: the choice is kept, the form takes the critique width, the 
   await page.click('#vl-predict-first');
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.predict-first')), '1');
   await page.evaluate(() => window.t.road.run());
-  const asked = await page.evaluate(() => [document.querySelector('#vl-state').textContent, document.querySelector('#predicted').textContent]);
-  assert.deepEqual(asked, ['your prediction', 'predict 2 bits']);
+  const asked = await page.evaluate(() => [
+    document.querySelector('#vl-state').textContent,
+    document.querySelector('#predicted').textContent,
+    document.activeElement.id,
+  ]);
+  // The form the person must answer holds the focus.
+  assert.deepEqual(asked, ['your prediction', 'predict 2 bits', 'predicted']);
   await page.click('#predicted');
   await page.waitForFunction(() => document.querySelector('#compared') !== null);
   const shown = await page.evaluate(() => [
@@ -745,5 +755,73 @@ test('Cancel pressed while the program is attested: the run never begins', async
     };
   });
   assert.deepEqual(seen, { state: 'cancelled', calls: ['cancel'], said: ['Cancelled.', 'bad'], cancel: true });
+  assert.deepEqual(errors, []);
+});
+
+// An engine whose first run is refused, with a verdict of the refusal, and whose later runs
+// wait until cancelled.
+const REFUSING_THEN_WAITING = `(() => {
+  const calls = [];
+  let stop = null;
+  window.handMade = {
+    where: 'this browser',
+    calls,
+    run: (request) => {
+      calls.push('run');
+      if (calls.filter((c) => c === 'run').length === 1) return Promise.reject(new Error('line 6: expected \`;\`'));
+      return new Promise((_, reject) => { stop = () => reject(new Error('cancelled')); });
+    },
+    cancel: async () => { calls.push('cancel'); stop?.(); },
+    verdict: async () => ({ schema: 'kiv.zuverur.verdict/1', level: 'refused', rank: 0, holds: null, statement: 'Refused: line 6: expected \`;\`; nothing ran.' }),
+    verify: async () => ({ valid: false, key: 'k', signer: '' }),
+    critique: async () => ({ ok: true, bits: 2 }),
+    methods: async () => ({ methods: [] }),
+    plan: async () => ({}),
+  };
+})();`;
+
+test('the result area gives up the last verdict while a job runs and says so after Cancel; the focus goes from Run to Cancel to the result', async () => {
+  const { page, errors } = await open({ before: [REFUSING_THEN_WAITING] }, { engine: 'hand-made', desktop: false });
+  await page.evaluate(async () => {
+    window.t.ed.replaceText('qubit q;\nh q[0]\n');
+    await window.t.road.run();
+    await window.t.road.settled();
+  });
+  assert.equal(await page.textContent('#vl-verdict .vl-badge'), 'refused');
+  await page.evaluate(() => window.t.ed.replaceText('qubit q;\nh q[0];\n'));
+  // Run pressed from the keyboard: Run is disabled while the job runs, so Cancel takes the focus.
+  await page.focus('#vl-run');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.querySelector('#vl-cancel').hidden);
+  const area = () =>
+    page.evaluate(() => ({
+      verdict: document.querySelector('#vl-verdict') !== null,
+      words: document.querySelector('#vl-result').textContent,
+      focus: document.activeElement.id,
+    }));
+  assert.deepEqual(await area(), { verdict: false, words: 'Running on this browser; what it answers comes here.', focus: 'vl-cancel' });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#vl-cancel').hidden);
+  assert.deepEqual(await area(), { verdict: false, words: 'Cancelled: this run has no result.', focus: 'vl-res' });
+  assert.deepEqual(errors, []);
+});
+
+// Where the focus goes after a run started from the keyboard: from Run to the result that
+// replaced it; from the editor, it stays in the editor.
+test('after a keyboard Run the result holds the focus Run had; the editor keeps its own', async () => {
+  const { page, errors } = await open({ bridge: DESKTOP }, { predict: false });
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
+  await page.evaluate((qasm) => window.t.ed.replaceText(qasm), BELL);
+  await page.focus('#vl-run');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#vl-result .vl-bar') !== null && !document.querySelector('#vl-run').disabled);
+  assert.equal(await focused(), 'vl-res');
+  await page.focus('.cm-content');
+  await page.keyboard.press('Control+Enter');
+  await page.waitForFunction(
+    (record) => window[record].calls.filter((c) => c.command === 'run_job').length === 2 && !document.querySelector('#vl-run').disabled,
+    BRIDGE_RECORD,
+  );
+  assert.equal(await focused(), 'cm-content');
   assert.deepEqual(errors, []);
 });

@@ -2,6 +2,7 @@
 // stored choice and the browser's preferred languages, in that order.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { desktopBridge } from '../harness/index.js';
 import { addProbe, pageSession } from './session.js';
 
 let session;
@@ -42,12 +43,12 @@ test('in Simplified Chinese a text comes from its table, and the words are marke
   const seen = await page.evaluate(() => {
     const { text, machineAssisted } = window.probe.texts;
     return {
-      lint: text('frame.lint', { qubits: 3 }),
+      reach: text('frame.method_reach', { method: 'mps' }),
       missing: text('frame.no_such_text'),
       assisted: machineAssisted(),
     };
   });
-  assert.deepEqual(seen, { lint: '3 个量子比特 · {gates} 个门', missing: 'frame.no_such_text', assisted: true });
+  assert.deepEqual(seen, { reach: 'mps（至多 {n} 个量子比特）', missing: 'frame.no_such_text', assisted: true });
 });
 
 test('choosing another language in the list stores it and reloads the page in it', async () => {
@@ -86,4 +87,26 @@ test('a locale without a table is neither stored nor reloaded', async () => {
     return { reloaded, stored: localStorage.getItem('kiv.velmora.locale') };
   });
   assert.deepEqual(outcome, { reloaded: false, stored: null });
+});
+
+// The panes folded in the side column keep their own words in English, but their headings are
+// the page's from the start, before any is opened.
+test('in Simplified Chinese the folded panes are headed in Chinese before they are opened, their panes still in English', async () => {
+  const server = await session.server();
+  server.setRootAttributes({ 'data-lang': 'zh-CN' });
+  const { page, errors } = await session.open(server, { frame: true, bridge: desktopBridge() });
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  const folds = await page.evaluate(() =>
+    ['#vl-qec-pane', '#vl-land-pane', '#vl-pulse-pane'].map((id) => {
+      const fold = document.querySelector(id);
+      return [fold.open, fold.lang, fold.querySelector('summary').lang, fold.querySelector('summary').textContent];
+    }),
+  );
+  assert.deepEqual(folds, [
+    [false, 'en', 'zh-CN', '纠错'],
+    [false, 'en', 'zh-CN', '能量景观三态变量上的低能量状态；经典模拟，其焦耳数已计价'],
+    [false, 'en', 'zh-CN', '脉冲各帧上的调度，以及按主方程对它的一次运行'],
+  ]);
+  assert.deepEqual(errors, []);
 });

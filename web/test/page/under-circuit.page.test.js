@@ -27,6 +27,8 @@ async function openFrame(answers) {
 
 const callsOf = async (page, command) => (await bridgeCalls(page)).filter((c) => c.command === command);
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((el) => el.textContent));
+// A count with its noun, one as one.
+const counted = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 // Sets the program and waits until the drawing refresh after it has told the views (it asks
 // for the drawing right after).
 async function edit(page, source) {
@@ -98,7 +100,7 @@ test('compile: a bad ε sends nothing; passes, the drawing after the last, the c
   const a = last.after;
   assert.equal(
     await page.textContent('#vl-compile-caption'),
-    `After ${last.pass} (pass ${passes.length} of ${passes.length}): ${a.gates} gates, ${a.cnots} CNOTs, ${a.t_count} T, ${a.rotations} rotations.`,
+    `After ${last.pass} (pass ${passes.length} of ${passes.length}): ${counted(a.gates, 'gate', 'gates')}, ${counted(a.cnots, 'CNOT', 'CNOTs')}, ${a.t_count} T, ${counted(a.rotations, 'rotation', 'rotations')}.`,
   );
 
   // Choosing a pass draws the circuit after it and marks only its row.

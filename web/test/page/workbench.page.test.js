@@ -294,6 +294,6 @@ test('the archive kept on the device is taken up again after a restart, and Down
   assert.deepEqual(saved.map((s) => s.name), [`${stem}.json`, `${stem}.archive.json`]);
   assert.deepEqual(JSON.parse(saved[0].text), SPEC);
   assert.equal(saved[1].text, `${JSON.stringify(answer.archive, null, 2)}\n`);
-  assert.deepEqual((await logLines(page))[0], [`Saved /home/p/Documents/workbench.json and its archive; kiv-quantum discover verify ${stem}.json checks every seal.`, 'ok']);
+  assert.deepEqual((await logLines(page))[0], [`Saved /home/p/Documents/workbench.json and its archive, ${stem}.archive.json: every kept generator with its verdict, sealed with your key.`, 'ok']);
   assert.deepEqual(errors, []);
 });

@@ -81,6 +81,10 @@ export function currentLocale() {
 
 export const text = makeLookup(TABLES, LOCALE);
 
+// A count in words: the key's "_one" text for exactly one, else the key's own; the count is
+// the placeholder {n}. (A language without plural forms gives both keys the same text.)
+export const countText = (key, n, values = {}, lookup = text) => lookup(Number(n) === 1 ? `${key}_one` : key, { ...values, n });
+
 // The start areas of the languages other than English, each loaded only when chosen.
 const LATER_AREAS = { 'zh-CN': () => import('./zh-CN/index.js') };
 

@@ -31,8 +31,8 @@ test('the lookup falls back from Simplified Chinese to English to the key', () =
   assert.equal(makeLookup(tables, 'en')('frame.a', { x: 2 }), 'A 2');
 });
 
-test('the frame table fills the lint line as the interface shows it', () => {
-  assert.equal(makeLookup(TABLES, 'en')('frame.lint', { qubits: 3 }), '3 qubits · {gates} gates');
+test('the frame table fills the plan line as the interface shows it, a placeholder not given left as it is', () => {
+  assert.equal(makeLookup(TABLES, 'en')('frame.plan', { method: 'Stabilizer tableau' }), 'Stabilizer tableau · {mib} MiB at most');
 });
 
 test('only a non-English table marked machine-assisted counts as machine-assisted', () => {

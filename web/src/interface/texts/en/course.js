@@ -30,6 +30,8 @@ export default {
   'course.not_yet_status': 'Not yet: What went wrong? says what the engine found.',
   'course.engine_says': 'The engine:',
   'course.nothing_wrong': 'Nothing went wrong: the check passes.',
+  'course.failed_one': 'Not yet: {n} thing to look at under What went wrong?',
+  'course.failed': 'Not yet: {n} things to look at under What went wrong?',
   'course.where_to_look': 'Where to look:',
   'course.previous': '← Previous',
   'course.next': 'Next →',

@@ -34,6 +34,8 @@ export default {
   'frame.your_prediction': 'your prediction',
   'frame.running': 'running',
   'frame.running_on': 'Running on {where}…',
+  'frame.result_running': 'Running on {where}; what it answers comes here.',
+  'frame.result_cancelled': 'Cancelled: this run has no result.',
   'frame.on_service': 'On the service: {status}…',
   'frame.done': 'Done on {where} in {took}.',
   'frame.cancelled_badge': 'cancelled',
@@ -104,6 +106,7 @@ export default {
   'accuracy.discarded': 'discarded weight {value}',
   'accuracy.histories': '{n} error histories',
   'accuracy.device': 'on {device}',
+  'accuracy.max_cut_one': 'the widest cut {n} bit',
   'accuracy.max_cut': 'the widest cut {n} bits',
   'accuracy.global_phase': 'global phase {phase}',
   'accuracy.measurements': '{n} measurements and resets',
@@ -122,6 +125,7 @@ export default {
   'frame.from_history': 'From the history: run on {where}, {when}.',
   'frame.untitled': '(a program)',
   'frame.history_empty': 'Jobs you run appear here, kept on this device.',
+  'frame.history_title': '{qubits}, {gates} · {line}',
 
   // The assistant pane.
   'ai.server': 'Model server',
@@ -164,4 +168,11 @@ export default {
   'ai.connected': 'connected',
   'ai.not_this': 'Not this',
   'ai.offered': 'The assistant’s program, checked and run before it was offered.',
+
+  // The headings of the folded panes, whose panes keep their words in English.
+  'frame.fold_qec': 'Error correction',
+  'frame.fold_landscape': 'Energy landscape',
+  'frame.fold_landscape_note': 'a state of low energy over three-state variables; a classical emulation, its joules priced',
+  'frame.fold_pulse': 'Pulse',
+  'frame.fold_pulse_note': 'the schedule on frames, and a run of it under the master equation',
 };

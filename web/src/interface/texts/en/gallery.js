@@ -33,6 +33,7 @@ export default {
   'gallery.by_taste_many': 'Ordered by your taste ({profile}, {n} choices).',
   'gallery.from_engine': 'the engine',
   'gallery.from_model': 'the model',
+  'gallery.lines_changed_one': '{n} line changed',
   'gallery.lines_changed': '{n} lines changed',
   'gallery.same_lines': 'the same lines',
   'gallery.program': 'Program',

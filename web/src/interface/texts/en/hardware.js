@@ -19,7 +19,8 @@ export default {
   'hardware.segment': 'Your hardware',
   'hardware.segment_title': 'Run on one of your own providers; a run that is not free asks first',
   'hardware.provider_label': 'Provider',
-  'hardware.no_providers': 'No providers yet: add one with kiv-quantum providers add, then reopen this list.',
+  'hardware.no_providers':
+    'No providers yet: list yours in {registry}, as {form} (the README’s section “Your providers” gives every kind), then reopen this list.',
   'hardware.waiting': 'At {provider}, queued or running, as {id}; asked {asked} times. Closing the app leaves it there.',
   'hardware.ask_failed': 'The last check failed, and nothing about the job changed: {why}',
   'hardware.left_waiting':

@@ -28,9 +28,11 @@ export default {
   'shortcuts_view.route_statevector': 'State vector',
 
   // How large a route's state gets, and how long it takes.
+  'shortcuts_view.size_widest_cut_one': 'widest cut {n} bit',
   'shortcuts_view.size_widest_cut': 'widest cut {n} bits',
   'shortcuts_view.size_product_state': 'a product state',
   'shortcuts_view.size_bond': 'bond ≤ 2^{n}',
+  'shortcuts_view.size_cone_one': 'cone of {n} qubit',
   'shortcuts_view.size_cone': 'cone of {n} qubits',
   'shortcuts_view.size_largest_tensor': 'largest tensor 2^{n}',
   'shortcuts_view.size_amplitudes': '2^{n} amplitudes',

@@ -65,7 +65,7 @@ export default {
   'workbench.submit_title': 'The program in the editor, judged and kept if it is the best of its cell',
   'workbench.download': 'Download',
   'workbench.download_title':
-    'The specification and its archive, every kept generator with its sealed verdict, for kiv-quantum discover verify',
+    'The specification and its archive as two JSON files: every kept generator with its verdict, sealed with your key (the Workbench keeps its own copy on this device)',
   'workbench.intro':
     'Write a generator in the editor (a program with input uint n;), say what each member of its family must do and what it costs, and start. A program with no inputs works too: one circuit, one size.',
   'workbench.title': 'Workbench',
@@ -112,7 +112,7 @@ export default {
   'workbench.model_failed': 'The model did not answer: {error}',
   'workbench.your_program': 'Your program',
   'workbench.not_judged': 'It could not be judged: {error}',
-  'workbench.saved': 'Saved {path} and its archive; kiv-quantum discover verify {stem}.json checks every seal.',
+  'workbench.saved': 'Saved {path} and its archive, {stem}.archive.json: every kept generator with its verdict, sealed with your key.',
   'workbench.not_saved': 'It could not be saved: {error}',
   'workbench.resumed': 'Taken up again: {n} evaluated so far.',
 };

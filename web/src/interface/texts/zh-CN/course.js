@@ -34,6 +34,8 @@ export default {
   'course.not_yet_status': '尚未通过：“哪里出错了？”会告诉你引擎发现了什么。',
   'course.engine_says': '引擎：',
   'course.nothing_wrong': '没有出错：检查通过了。',
+  'course.failed_one': '尚未通过：在“哪里出错了？”中有 {n} 处需要查看。',
+  'course.failed': '尚未通过：在“哪里出错了？”中有 {n} 处需要查看。',
   'course.where_to_look': '该看哪里：',
   'course.previous': '← 上一课',
   'course.next': '下一课 →',

@@ -46,7 +46,11 @@ export default {
   'frame.diagram': '图示',
   'frame.columns_cut': '只画出了 {total} 列中的前 {drawn} 列；“文本”显示全部。',
   'frame.engine_not_loaded': '引擎未加载',
-  'frame.lint': '{qubits} 个量子比特 · {gates} 个门',
+  'frame.lint': '{qubits} · {gates}',
+  'frame.qubits_one': '{n} 个量子比特',
+  'frame.qubits': '{n} 个量子比特',
+  'frame.gates_one': '{n} 个门',
+  'frame.gates': '{n} 个门',
   'frame.lint_at': '，取 {values}',
   'frame.lint_dynamic': ' · 中途有测量',
   'frame.problem': '有问题',
@@ -109,6 +113,8 @@ export default {
   'frame.your_prediction': '你的预测',
   'frame.running': '运行中',
   'frame.running_on': '正在{where}上运行…',
+  'frame.result_running': '正在{where}上运行；它的回答会显示在这里。',
+  'frame.result_cancelled': '已取消：这次运行没有结果。',
   'frame.on_service': '作业服务：{status}…',
   'frame.done': '已在{where}上完成，用时 {took}。',
   'frame.cancelled_badge': '已取消',
@@ -180,6 +186,7 @@ export default {
   'accuracy.discarded': '舍弃的权重 {value}',
   'accuracy.histories': '{n} 条错误历史',
   'accuracy.device': '在 {device} 上',
+  'accuracy.max_cut_one': '最宽的切分 {n} 位',
   'accuracy.max_cut': '最宽的切分 {n} 位',
   'accuracy.global_phase': '全局相位 {phase}',
   'accuracy.measurements': '{n} 次测量和重置',
@@ -198,6 +205,7 @@ export default {
   'frame.from_history': '来自历史：在{where}上运行，{when}。',
   'frame.untitled': '（一个程序）',
   'frame.history_empty': '你运行的作业会出现在这里，只保存在本设备上。',
+  'frame.history_title': '{qubits}，{gates} · {line}',
 
   // The assistant pane.
   'ai.server': '模型服务器',
@@ -240,4 +248,11 @@ export default {
   'ai.connected': '已连接',
   'ai.not_this': '不要这个',
   'ai.offered': '助手的程序，在提供之前已检查并运行。',
+
+  // The headings of the folded panes, whose panes keep their words in English.
+  'frame.fold_qec': '纠错',
+  'frame.fold_landscape': '能量景观',
+  'frame.fold_landscape_note': '三态变量上的低能量状态；经典模拟，其焦耳数已计价',
+  'frame.fold_pulse': '脉冲',
+  'frame.fold_pulse_note': '各帧上的调度，以及按主方程对它的一次运行',
 };

@@ -29,6 +29,7 @@ export default {
   'gallery.by_taste_many': '按你的品味排序（{profile}，{n} 次选择）。',
   'gallery.from_engine': '引擎',
   'gallery.from_model': '模型',
+  'gallery.lines_changed_one': '改动了 {n} 行',
   'gallery.lines_changed': '改动了 {n} 行',
   'gallery.same_lines': '各行相同',
   'gallery.program': '程序',

@@ -22,7 +22,8 @@ export default {
   'hardware.segment': '你的硬件',
   'hardware.segment_title': '在你自己的某个提供方上运行；不免费的运行会先询问',
   'hardware.provider_label': '提供方',
-  'hardware.no_providers': '还没有提供方：用 kiv-quantum providers add 添加一个，然后重新打开此列表。',
+  'hardware.no_providers':
+    '还没有提供方：把你的提供方列在 {registry} 中，格式如 {form}（README 的 “Your providers” 一节列出每一种），然后重新打开此列表。',
   'hardware.waiting': '在 {provider} 排队或运行中，编号 {id}；已询问 {asked} 次。关闭应用不会影响它。',
   'hardware.ask_failed': '上次查询失败，作业没有任何变化：{why}',
   'hardware.left_waiting': '{id} 仍在 {provider}。本机会继续跟踪，完成后结果进入历史；“你的作业”中列有它。',

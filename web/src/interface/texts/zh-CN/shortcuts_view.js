@@ -29,9 +29,11 @@ export default {
   'shortcuts_view.route_tensor_network': '张量网络',
   'shortcuts_view.route_statevector': '态矢量',
 
+  'shortcuts_view.size_widest_cut_one': '最宽割 {n} 比特',
   'shortcuts_view.size_widest_cut': '最宽割 {n} 比特',
   'shortcuts_view.size_product_state': '乘积态',
   'shortcuts_view.size_bond': '键维 ≤ 2^{n}',
+  'shortcuts_view.size_cone_one': '{n} 个量子比特的光锥',
   'shortcuts_view.size_cone': '{n} 个量子比特的光锥',
   'shortcuts_view.size_largest_tensor': '最大张量 2^{n}',
   'shortcuts_view.size_amplitudes': '2^{n} 个振幅',

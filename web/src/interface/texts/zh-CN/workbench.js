@@ -61,7 +61,7 @@ export default {
   'workbench.submit': '提交编辑器中的程序',
   'workbench.submit_title': '编辑器中的程序，经评判后若为其格子中最好的则保存',
   'workbench.download': '下载',
-  'workbench.download_title': '规格及其存档，每个保存的生成器都带有其签封的结论，供 kiv-quantum discover verify 使用',
+  'workbench.download_title': '规格及其存档，存为两个 JSON 文件：每个保存的生成器及其结论，都用你的密钥签封（工作台在本设备上另存一份）',
   'workbench.intro':
     '在编辑器中写一个生成器（一个声明了整数输入的程序），说明其族中每个成员必须做什么、代价是什么，然后开始。没有输入的程序也可以：一个电路，一个规模。',
   'workbench.title': '工作台',
@@ -105,7 +105,7 @@ export default {
   'workbench.model_failed': '模型没有回答：{error}',
   'workbench.your_program': '你的程序',
   'workbench.not_judged': '无法评判：{error}',
-  'workbench.saved': '已保存 {path} 及其存档；kiv-quantum discover verify {stem}.json 会检查每个签封。',
+  'workbench.saved': '已保存 {path} 及其存档 {stem}.archive.json：每个保存的生成器及其结论，都用你的密钥签封。',
   'workbench.not_saved': '无法保存：{error}',
   'workbench.resumed': '已重新接上：到目前为止已评估 {n} 个。',
 };

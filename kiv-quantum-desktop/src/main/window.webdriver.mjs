@@ -86,7 +86,7 @@ async function bellRunsFromThePage(base, at) {
     "[...document.querySelector('#vl-history li button').children].map((c) => c.textContent)",
     'the run was kept in the history',
   );
-  assert.equal(kept[0], 'h q[0];', JSON.stringify(kept));
+  assert.equal(kept[0], 'Bell pair', JSON.stringify(kept));
   assert.match(kept[1], /^Stabilizer tableau · this computer · \d{1,2}:\d{2}/, JSON.stringify(kept));
 }
 

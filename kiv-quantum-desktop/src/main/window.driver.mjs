@@ -3,7 +3,7 @@
 // commands, scripts run in the page, and whether the application is still alive.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -234,4 +234,15 @@ export function isAlive(pid) {
 // Ends what was started, the last first: the driver and its application before the display.
 export function endStarted() {
   for (const child of started.splice(0).reverse()) child.kill();
+}
+
+// Removes a run's home folder. The web engine's own processes may still be
+// writing their caches for a moment after the application has gone, and a
+// folder left behind is not a fault of the window: it is said, not thrown.
+export function removeHome(home, who) {
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (e) {
+    console.error(`${who}: ${home} was not removed: ${e.message}`);
+  }
 }

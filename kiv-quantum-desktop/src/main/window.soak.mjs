@@ -13,7 +13,7 @@
 // --quick scales every count and the minutes of clicking down, to try the soak out.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -23,6 +23,7 @@ import {
   inPage,
   isAlive,
   openSession,
+  removeHome,
   sanitizerReports,
   standardErrorTail,
   started,
@@ -720,11 +721,7 @@ async function soakRun(run, figures) {
     if (fault instanceof Died || (pidNow !== null && !pidNow())) figures.deaths += 1;
   } finally {
     endStarted();
-    try {
-      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-    } catch (e) {
-      console.error(`window soak: ${home} was not removed: ${e.message}`);
-    }
+    removeHome(home, 'window soak');
   }
   figures.minutes = (Date.now() - began) / 60000;
   figures.reports = sanitizerReports.slice(reportsBefore);

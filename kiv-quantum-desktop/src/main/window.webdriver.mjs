@@ -9,7 +9,7 @@
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
@@ -23,6 +23,7 @@ import {
   isAlive,
   jobProcessesOf,
   openSession,
+  removeHome,
   sanitizerReports,
   startDriver,
   startXvfb,
@@ -1395,12 +1396,5 @@ try {
   assert.deepEqual(sanitizerReports, [], 'the application ran without a sanitizer report');
 } finally {
   endStarted();
-  // The web engine's own processes may still be writing their caches
-  // for a moment after the application has gone.
-  try {
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-  } catch (e) {
-    // Leaving a temporary folder behind is not a fault of the window.
-    console.error(`window test: ${home} was not removed: ${e.message}`);
-  }
+  removeHome(home, 'window test');
 }

@@ -263,4 +263,9 @@ std::string wide_decimal(unsigned __int128 value) {
   return digits;
 }
 
+std::string mib(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  return std::to_string(bytes / kMiB + (bytes % kMiB != 0 ? 1 : 0)) + " MiB";
+}
+
 }  // namespace kiv_zuverur::text

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ std::string wide_decimal(unsigned __int128 value);
 // of 2^10) that it reaches at least once: one decimal below 10 of the unit,
 // none from 10 on; below 1 KiB it is "{} bytes" with no decimals.
 std::string bytes_text(double bytes);
+
+// "{} MiB": the bytes in whole MiB, rounded up (0 bytes is "0 MiB").
+std::string mib(std::uint64_t bytes);
 
 // A duration in seconds: "under a millisecond" below 1 ms, then whole
 // milliseconds, seconds (below 2 minutes), minutes (below 2 hours), hours

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur_desktop {
 

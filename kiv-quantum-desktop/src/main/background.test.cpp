@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "main/blocking_pool.hpp"
 #include "main/calls.test.hpp"

@@ -4,17 +4,17 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/describe.hpp"
+#include "engine/views/describe.hpp"
 #include "engine/draw/layout.hpp"
 #include "engine/draw/text.hpp"
-#include "engine/latex.hpp"
+#include "engine/views/latex.hpp"
 #include "engine/svg/svg.hpp"
-#include "engine/visual.hpp"
+#include "engine/views/visual.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

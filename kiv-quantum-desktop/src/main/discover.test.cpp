@@ -10,7 +10,7 @@
 
 #include "engine/discover/discover.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
 #include "main/blocking_pool.hpp"
 #include "main/calls.test.hpp"

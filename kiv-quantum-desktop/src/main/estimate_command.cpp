@@ -15,7 +15,7 @@
 #include "main/worker.hpp"
 #include "sig.hpp"
 #include "zuverur_receipt.hpp"
-#include "zuverur_resource_receipt.hpp"
+#include "zuverur_resource/zuverur_resource_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 

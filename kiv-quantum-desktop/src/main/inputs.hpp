@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/critique.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/critique.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/job/lint.hpp"
 #include "engine/novelty.hpp"
 #include "engine/repair/repair.hpp"
@@ -14,8 +14,8 @@
 #include "main/inputs.hpp"
 #include "main/json_argument.hpp"
 #include "main/refusal_answer.hpp"
-#include "qasm/instantiation.hpp"
-#include "qasm/read.hpp"
+#include "qasm/read/instantiation.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur_desktop {
 

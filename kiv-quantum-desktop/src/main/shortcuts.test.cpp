@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 

@@ -10,7 +10,7 @@
 #include "engine/landscape/landscape.test.hpp"
 #include "engine/landscape/command.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/wasmq/wasmq.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"

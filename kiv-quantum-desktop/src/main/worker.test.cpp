@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "json.test.hpp"
 #include "main/dispatch.hpp"

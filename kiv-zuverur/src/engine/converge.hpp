@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/versions/history.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::converge {

@@ -9,7 +9,7 @@
 
 #include "engine/versions/versions.test.hpp"
 #include "json.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::converge {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/named_call.hpp"
 #include "engine/versions/lines.hpp"

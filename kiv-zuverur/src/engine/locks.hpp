@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::locks {

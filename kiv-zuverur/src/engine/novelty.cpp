@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "engine/critique.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/critique.hpp"
+#include "engine/checks/equiv.hpp"
 
 namespace kiv_zuverur::engine::novelty {
 

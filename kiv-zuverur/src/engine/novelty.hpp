@@ -15,7 +15,7 @@
 
 #include "json.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::novelty {
 

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "domain_tags.hpp"
-#include "engine/job/job.hpp"
 #include "hash.hpp"
 #include "result.hpp"
 #include "sig.hpp"
-#include "zuverur_resource_receipt.hpp"
+#include "zuverur_resource/zuverur_resource_receipt.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::receipt {
@@ -226,7 +225,7 @@ std::string integer_text(const Json& v) {
 }
 
 bool integer_inexact(const Json& v) {
-  return v.is_number_integer() && !job::whole_and_exact(integer_text(v));
+  return v.is_number_integer() && !whole_and_exact(integer_text(v));
 }
 
 }  // namespace
@@ -559,6 +558,26 @@ std::vector<std::string> check(const Json& request, const Json& result, const Js
 
 bool verify(const Json& request, const Json& result, const Json& receipt) {
   return check(request, result, receipt).empty();
+}
+
+bool whole_and_exact(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  for (char c : digits) {
+    if (c < '0' || c > '9') return true;  // not the spelling of a whole number
+  }
+  double d = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(d)) return false;
+  // A finite double read from digits is a whole number; %.0f writes its exact
+  // value (at most 309 digits).
+  char exact[400];
+  const int len = std::snprintf(exact, sizeof exact, "%.0f", d);
+  if (len > 0 && static_cast<std::size_t>(len) < sizeof exact &&
+      digits == std::string_view(exact, static_cast<std::size_t>(len))) {
+    return true;
+  }
+  return es_number(d) == digits;
 }
 
 }  // namespace kiv_zuverur::engine::receipt

@@ -105,4 +105,9 @@ std::vector<std::string> check(const Json& request, const Json& result, const Js
 // True when `check` finds no problem.
 bool verify(const Json& request, const Json& result, const Json& receipt);
 
+// The whole-number test on a number's text: a text that is not a (possibly
+// negative) run of digits passes; a run of digits passes when its double
+// holds it exactly or when the digits are that double's canonical spelling.
+bool whole_and_exact(std::string_view text);
+
 }  // namespace kiv_zuverur::engine::receipt

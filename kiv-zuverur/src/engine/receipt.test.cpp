@@ -10,7 +10,7 @@
 
 #include "edwards25519.hpp"
 #include "engine/job/job.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "sig.hpp"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "linalg.hpp"
-#include "gates.hpp"
+#include "numeric/linalg.hpp"
+#include "numeric/gates.hpp"
 
 namespace kiv_zuverur::qasm::controls {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::qasm::library {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <string>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::qasm {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::qasm::testing_ops {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 
 namespace kiv_zuverur::testing_product {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::qasm::value {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::qasm::value {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "result.hpp"
-#include "zuverur_distance.hpp"
+#include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_color {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 
 namespace kiv_zuverur::zuverur_cutrank {

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <thread>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 #include "zuverur_cutrank/boundary.hpp"
 

@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "result.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"
 

@@ -21,8 +21,8 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::zuverur_fabric::sv64 {

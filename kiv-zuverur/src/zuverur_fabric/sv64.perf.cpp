@@ -33,7 +33,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 #include "zuverur_fabric/sv64_split.hpp"
 
 namespace {

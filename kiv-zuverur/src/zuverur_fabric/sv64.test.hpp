@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "gates.hpp"
-#include "random_gates.test.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace kiv_zuverur::zuverur_fabric::sv64_testing {
 

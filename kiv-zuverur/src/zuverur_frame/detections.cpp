@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "qasm/value.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
@@ -70,7 +70,7 @@ class Chunk {
     }
     if (p != last_p_) {
       last_p_ = p;
-      log_keep_ = qasm::value::ln(1.0 - p);
+      log_keep_ = repro::ln(1.0 - p);
     }
     std::uint64_t position = 0;
     for (;;) {
@@ -79,7 +79,7 @@ class Chunk {
       // quotient below would be -inf rather than +inf.
       if (log_keep_ == 0.0) return;
       const double u = static_cast<double>((r >> 11) + 1) * 0x1.0p-53;
-      const double skip = qasm::value::ln(u) / log_keep_;
+      const double skip = repro::ln(u) / log_keep_;
       if (skip >= static_cast<double>(lanes_ - position)) return;
       position += static_cast<std::uint64_t>(std::floor(skip));
       hit(position);

@@ -13,8 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "numeric/gate_ops.hpp"
 #include "result.hpp"
-#include "zuverur_qec/line_texts.hpp"
+#include "zuverur_frame/line_texts.hpp"
 
 namespace kiv_zuverur::zuverur_frame {
 
@@ -38,33 +39,12 @@ struct Op {
     double flip = 0.0;        // probability that the recorded result flips
     bool operator==(const Measure&) const = default;
   };
-  struct H {
-    std::uint32_t qubit = 0;
-    bool operator==(const H&) const = default;
-  };
-  struct S {
-    std::uint32_t qubit = 0;
-    bool operator==(const S&) const = default;
-  };
-  struct SqrtX {
-    std::uint32_t qubit = 0;
-    bool operator==(const SqrtX&) const = default;
-  };
-  struct Cx {
-    std::uint32_t control = 0;
-    std::uint32_t target = 0;
-    bool operator==(const Cx&) const = default;
-  };
-  struct Cz {
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    bool operator==(const Cz&) const = default;
-  };
-  struct Swap {
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    bool operator==(const Swap&) const = default;
-  };
+  using H = gate_ops::H;
+  using S = gate_ops::S;
+  using SqrtX = gate_ops::Sx;
+  using Cx = gate_ops::Cx;
+  using Cz = gate_ops::Cz;
+  using Swap = gate_ops::Swap;
   // pauli: 0 X, 1 Y, 2 Z, 3 one-qubit depolarizing.
   struct PauliError {
     std::uint8_t pauli = 0;

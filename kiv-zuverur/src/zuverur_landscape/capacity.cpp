@@ -7,7 +7,7 @@
 
 #include "text.hpp"
 #include "zuverur_landscape/price.hpp"
-#include "zuverur_landscape/reach.hpp"
+#include "zuverur_landscape/kernels/reach.hpp"
 #include "zuverur_landscape/sample.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::capacity {

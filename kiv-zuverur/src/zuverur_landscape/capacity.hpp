@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json.hpp"
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::capacity {
 

@@ -5,7 +5,7 @@
 // The cases name only the limits they declare; the rest stay absent.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#include "zuverur_landscape/reach.hpp"
+#include "zuverur_landscape/kernels/reach.hpp"
 #include "zuverur_landscape/sample.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::capacity {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::classical {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "splitmix.hpp"
-#include "zuverur_landscape/energy.hpp"
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/energy.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::classical {
 

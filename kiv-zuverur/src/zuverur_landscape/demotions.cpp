@@ -24,7 +24,7 @@
 #include "text.hpp"
 #include "unicode.hpp"
 #include "zuverur_landscape/member.hpp"
-#include "zuverur_landscape/siphash.hpp"
+#include "zuverur_landscape/kernels/siphash.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::member {
 namespace {

@@ -20,7 +20,7 @@
 #include "result.hpp"
 #include "zuverur_landscape/capacity.hpp"
 #include "zuverur_landscape/run_audit.hpp"
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::member {
 

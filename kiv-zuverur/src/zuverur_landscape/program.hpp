@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "result.hpp"
-#include "zuverur_landscape/energy.hpp"
+#include "zuverur_landscape/kernels/energy.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::program {
 

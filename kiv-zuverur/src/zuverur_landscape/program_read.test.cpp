@@ -4,7 +4,7 @@
 
 #include "zuverur_landscape/job.hpp"
 #include "zuverur_landscape/program.hpp"
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::program {
 namespace {

@@ -96,7 +96,7 @@ std::string replay_digest(std::string_view text, std::uint64_t seed, Plan::Mode 
 // Runs on a member: one seed's result, the settle and chain runs that give
 // it, the demotion an audit ends a run with, and the run document.
 #include "zuverur_landscape/member.hpp"
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 #include "zuverur_landscape/truth.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::run {

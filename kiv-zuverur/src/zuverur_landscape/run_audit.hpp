@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::run {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 #include "splitmix.hpp"
 

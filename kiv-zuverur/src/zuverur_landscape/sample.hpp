@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::sample {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "zuverur_landscape/settle.hpp"
+#include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::truth {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "result.hpp"
-#include "zuverur_landscape/energy.hpp"
+#include "zuverur_landscape/kernels/energy.hpp"
 #include "zuverur_landscape/program.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::truth {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace kiv_zuverur::zuverur_ldpc {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_match/models.test.hpp"
 
 namespace kiv_zuverur::zuverur_ldpc {

@@ -9,7 +9,7 @@
 // for the figures measured here.
 #include <benchmark/benchmark.h>
 
-#include "memory_shots.perf.hpp"
+#include "zuverur_match/memory_shots.perf.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <optional>
 
-#include "bit_words.hpp"
+#include "numeric/bit_words.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {

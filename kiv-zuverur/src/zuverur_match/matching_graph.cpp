@@ -8,7 +8,7 @@
 #include <queue>
 #include <utility>
 
-#include "qasm/value.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 
@@ -26,7 +26,7 @@ std::string MatchError::debug() const {
 
 std::int64_t weight_of(double p) {
   if (p >= 0.5) return 0;
-  const double scaled = 16384.0 * qasm::value::ln((1.0 - p) / p);
+  const double scaled = 16384.0 * repro::ln((1.0 - p) / p);
   if (std::isnan(scaled)) return 0;
   const double rounded = std::round(scaled);
   if (rounded >= 9223372036854775808.0) return kMostWeight;

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "qasm/value.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 
@@ -26,7 +25,7 @@ double MemoryPoint::per_round() const {
   // Written so that a NaN fraction also falls to the cap.
   const double held = whole < kMostFailing ? whole : kMostFailing;
   const double q = 1.0 - 2.0 * held;
-  return (1.0 - repro::exp(qasm::value::ln(q) / static_cast<double>(rounds))) / 2.0;
+  return (1.0 - repro::exp(repro::ln(q) / static_cast<double>(rounds))) / 2.0;
 }
 
 std::optional<CodeModel> fit_code_model(std::span<const MemoryPoint> points) {
@@ -34,7 +33,7 @@ std::optional<CodeModel> fit_code_model(std::span<const MemoryPoint> points) {
   for (const MemoryPoint& point : points) {
     if (point.failures == 0) continue;
     const double x = static_cast<double>(point.distance + 1ULL) * 0.5;
-    const double y = qasm::value::ln(point.per_round()) - qasm::value::ln(point.p) * x;
+    const double y = repro::ln(point.per_round()) - repro::ln(point.p) * x;
     samples.push_back({x, y, static_cast<double>(point.failures)});
   }
   if (samples.empty()) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <bit>
 #include <vector>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::zuverur_noisy {

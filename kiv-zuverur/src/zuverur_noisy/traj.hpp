@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 

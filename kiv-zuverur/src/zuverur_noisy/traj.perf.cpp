@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "zuverur_noisy/builtin_noise.hpp"
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace {
 

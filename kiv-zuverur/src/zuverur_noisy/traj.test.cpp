@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "zuverur_noisy/builtin_noise.hpp"
-#include "noisy_gates.test.hpp"
+#include "numeric/noisy_gates.test.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::zuverur_noisy::trajectory_tests {

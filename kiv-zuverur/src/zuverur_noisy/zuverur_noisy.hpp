@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "zuverur_noisy/builtin_noise.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 

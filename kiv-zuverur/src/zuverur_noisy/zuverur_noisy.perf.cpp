@@ -25,7 +25,7 @@
 #include <random>
 
 #include "zuverur_noisy/builtin_noise.hpp"
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace {
 

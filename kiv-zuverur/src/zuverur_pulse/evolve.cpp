@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "hash.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_pulse {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 #include "zuverur_pulse/model.hpp"
 #include "zuverur_pulse/plan.hpp"
 

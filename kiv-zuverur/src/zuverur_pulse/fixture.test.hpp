@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 #include "zuverur_pulse/device.hpp"
 
 namespace kiv_zuverur::zuverur_pulse::fixture {

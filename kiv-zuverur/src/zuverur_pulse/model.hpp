@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"
 

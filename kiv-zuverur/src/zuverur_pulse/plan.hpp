@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/model.hpp"
 

@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::zuverur_spd {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::zuverur_spd::dense {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <variant>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 #include "zuverur_spd/clifford.hpp"
 

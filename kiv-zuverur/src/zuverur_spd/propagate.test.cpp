@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 #include "zuverur_spd/check.hpp"
 #include "zuverur_spd/dense.test.hpp"

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "numeric/gate_ops.hpp"
 #include "pool.hpp"
 
 namespace kiv_zuverur::zuverur_spd {
@@ -34,53 +35,17 @@ struct Factor {
 
 // The operations, in the order of their variant numbers 0 to 12.
 namespace op {
-struct H {
-  std::uint32_t qubit = 0;
-  bool operator==(const H&) const = default;
-};
-struct S {
-  std::uint32_t qubit = 0;
-  bool operator==(const S&) const = default;
-};
-struct Sdg {
-  std::uint32_t qubit = 0;
-  bool operator==(const Sdg&) const = default;
-};
-struct Sx {
-  std::uint32_t qubit = 0;
-  bool operator==(const Sx&) const = default;
-};
-struct Sxdg {
-  std::uint32_t qubit = 0;
-  bool operator==(const Sxdg&) const = default;
-};
-struct X {
-  std::uint32_t qubit = 0;
-  bool operator==(const X&) const = default;
-};
-struct Y {
-  std::uint32_t qubit = 0;
-  bool operator==(const Y&) const = default;
-};
-struct Z {
-  std::uint32_t qubit = 0;
-  bool operator==(const Z&) const = default;
-};
-struct Cx {
-  std::uint32_t control = 0;
-  std::uint32_t target = 0;
-  bool operator==(const Cx&) const = default;
-};
-struct Cz {
-  std::uint32_t a = 0;
-  std::uint32_t b = 0;
-  bool operator==(const Cz&) const = default;
-};
-struct Swap {
-  std::uint32_t a = 0;
-  std::uint32_t b = 0;
-  bool operator==(const Swap&) const = default;
-};
+using H = gate_ops::H;
+using S = gate_ops::S;
+using Sdg = gate_ops::Sdg;
+using Sx = gate_ops::Sx;
+using Sxdg = gate_ops::Sxdg;
+using X = gate_ops::X;
+using Y = gate_ops::Y;
+using Z = gate_ops::Z;
+using Cx = gate_ops::Cx;
+using Cz = gate_ops::Cz;
+using Swap = gate_ops::Swap;
 // exp(−iθ/2·P) for the Pauli string P of the factors.
 struct Rotation {
   double angle = 0.0;

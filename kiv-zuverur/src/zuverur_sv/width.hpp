@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 
 namespace kiv_zuverur::zuverur_sv {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace kiv_zuverur::zuverur_sv {
 namespace {

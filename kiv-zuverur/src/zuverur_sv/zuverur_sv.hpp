@@ -27,8 +27,8 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_sv {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <random>
 
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace kiv_zuverur::zuverur_sv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "bit_words.hpp"
-#include "repro.hpp"
+#include "numeric/bit_words.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::zuverur_tableau {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "bit_words.hpp"
+#include "numeric/bit_words.hpp"
 #include "pool.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

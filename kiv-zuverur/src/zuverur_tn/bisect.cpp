@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

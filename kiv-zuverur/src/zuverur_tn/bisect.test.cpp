@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/plan.hpp"
 #include "zuverur_tn/sweeps.hpp"

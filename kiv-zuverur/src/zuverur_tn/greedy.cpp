@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

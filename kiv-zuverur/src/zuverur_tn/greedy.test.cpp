@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "zuverur_tn/tensor.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/anneal.hpp"

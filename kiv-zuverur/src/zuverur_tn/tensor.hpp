@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_tn {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 #include "zuverur_toolchain/coupling.hpp"
 #include "zuverur_toolchain/native.hpp"

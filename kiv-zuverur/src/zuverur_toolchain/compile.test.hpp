@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "splitmix.hpp"
 #include "zuverur_toolchain/coupling.hpp"
 

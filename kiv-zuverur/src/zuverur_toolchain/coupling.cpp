@@ -6,7 +6,7 @@
 #include <queue>
 #include <string>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_toolchain::native {
 

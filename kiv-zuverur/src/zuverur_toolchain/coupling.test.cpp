@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::zuverur_toolchain::native {
 namespace {

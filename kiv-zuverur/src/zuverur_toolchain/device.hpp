@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::zuverur_toolchain::device {

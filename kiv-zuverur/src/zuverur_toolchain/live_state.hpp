@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 
 namespace kiv_zuverur::zuverur_toolchain::native {
 

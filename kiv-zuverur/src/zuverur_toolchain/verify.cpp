@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "qasm/dyadic.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "zuverur_toolchain/coupling.hpp"
 #include "zuverur_toolchain/live_state.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 #include "zuverur_toolchain/native.hpp"
 

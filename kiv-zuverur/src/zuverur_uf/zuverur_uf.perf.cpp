@@ -36,7 +36,7 @@
 #include <map>
 #include <utility>
 
-#include "memory_shots.perf.hpp"
+#include "zuverur_match/memory_shots.perf.hpp"
 #include "zuverur_match/decode.hpp"
 #include "zuverur_uf/union_find.hpp"
 

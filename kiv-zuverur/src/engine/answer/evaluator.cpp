@@ -2,15 +2,15 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/compile/request.hpp"
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/debug/call.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/estimate/evaluate.hpp"
 #include "engine/job/job.hpp"
 #include "engine/refusal.hpp"
-#include "engine/views.hpp"
+#include "engine/views/views.hpp"
 #include "hash.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 

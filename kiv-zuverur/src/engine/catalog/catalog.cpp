@@ -8,7 +8,7 @@
 #include "engine/catalog/job_request.hpp"
 #include "engine/compile/compile.hpp"
 #include "engine/compile/request.hpp"
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/fabric/fabric.hpp"
 #include "engine/mitigate/mitigate.hpp"
 #include "engine/refusal.hpp"
@@ -16,8 +16,8 @@
 #include "engine/repair/repair.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
-#include "qasm/binding.hpp"
-#include "qasm/read.hpp"
+#include "qasm/read/binding.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {

@@ -10,7 +10,7 @@
 
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::catalog {

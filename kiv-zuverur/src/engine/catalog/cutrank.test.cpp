@@ -4,7 +4,7 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/cutrank.test.hpp"
+#include "engine/methods/cutrank.test.hpp"
 #include "engine/registry/mod.hpp"
 #include "splitmix.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"

@@ -8,7 +8,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
 #include "text.hpp"
-#include "zuverur_stabrank.hpp"
+#include "zuverur_tableau/zuverur_stabrank.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalog/catalog.hpp"
-#include "zuverur_stabrank.hpp"
+#include "zuverur_tableau/zuverur_stabrank.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/targets/job.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
 #include "zuverur_toolchain/native.hpp"

@@ -4,8 +4,8 @@
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
-#include "qasm/read.hpp"
-#include "quantum.hpp"
+#include "qasm/elab/read.hpp"
+#include "numeric/quantum.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::catalog {

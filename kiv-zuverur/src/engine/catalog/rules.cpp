@@ -12,10 +12,10 @@
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "text.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
-#include "zuverur_stabrank.hpp"
+#include "zuverur_tableau/zuverur_stabrank.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"
 
 namespace kiv_zuverur::engine::catalog {

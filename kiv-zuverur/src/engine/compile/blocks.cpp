@@ -6,7 +6,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/compile/counts.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/synth/lower.hpp"
 
 namespace kiv_zuverur::engine::compile {

@@ -15,7 +15,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/registry/mod.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {

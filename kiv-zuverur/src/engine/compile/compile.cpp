@@ -12,8 +12,8 @@
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/rewrite/render.hpp"
-#include "qasm/clifford.hpp"
-#include "qasm/read.hpp"
+#include "lower/clifford.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -175,14 +175,6 @@ Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qa
   certificate["reading"] = reading(spent, options.epsilon);
   compiled.program = output_program(source, std::move(current));
   return compiled;
-}
-
-std::optional<std::uint8_t> quarter_multiple(double theta) {
-  const double x = theta / 0.7853981633974483;
-  const double r = std::round(x);
-  // Written so that NaN fails: an infinite θ gives inf − inf.
-  if (!(std::fabs(x - r) <= 1e-12)) return std::nullopt;
-  return static_cast<std::uint8_t>(static_cast<std::uint64_t>(qasm::saturating_i64(r)) & 7u);
 }
 
 }  // namespace kiv_zuverur::engine::compile

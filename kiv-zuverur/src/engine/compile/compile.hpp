@@ -16,6 +16,7 @@
 
 #include "engine/compile/options.hpp"
 #include "engine/compile/pass.hpp"
+#include "engine/synth/quarter.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
@@ -46,11 +47,7 @@ struct Compiled {
 Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qasm::Program& program,
                             const Options& options, const PassList& chosen);
 
-// The quarter-rotation test shared by the lowering and the passes: when θ is
-// a whole multiple of π/4 within 1e-12 of π/4 (halves rounded away from
-// zero), that multiple modulo 8, taken from the multiple as a signed 64-bit
-// integer with saturation; none for any other angle, NaN and infinities
-// included.
-std::optional<std::uint8_t> quarter_multiple(double theta);
+// The quarter-rotation test lives with the lowering, which the passes share.
+using synth::quarter_multiple;
 
 }  // namespace kiv_zuverur::engine::compile

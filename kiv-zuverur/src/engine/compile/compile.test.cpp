@@ -10,7 +10,7 @@
 #include "engine/compile/fixture.test.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/rewrite/render.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/compile/compile.hpp"
 #include "engine/compile/fixture.test.hpp"
 #include "engine/registry/mod.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/schema.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
 

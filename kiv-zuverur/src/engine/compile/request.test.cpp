@@ -10,7 +10,7 @@
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
 namespace {

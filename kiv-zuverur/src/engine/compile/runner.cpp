@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "engine/compile/compile.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/refusal.hpp"
 #include "engine/rewrite/render.hpp"
 #include "engine/synth/mat.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {

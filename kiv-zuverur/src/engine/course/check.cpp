@@ -8,13 +8,13 @@
 #include "engine/course/lesson.hpp"
 #include "engine/course/mod.hpp"
 #include "engine/registry/mod.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "engine/schema.hpp"
 #include "engine/verdict/document.hpp"
 #include "engine/verdict/entry.hpp"
 #include "json.hpp"
-#include "qasm/instantiation.hpp"
-#include "qasm/read.hpp"
+#include "qasm/read/instantiation.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::course {
 

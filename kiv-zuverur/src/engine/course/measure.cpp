@@ -7,12 +7,12 @@
 #include "engine/course/exercise.hpp"
 #include "engine/course/mod.hpp"
 #include "engine/course/texts.hpp"
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/estimate/evaluate.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
-#include "qasm/clifford.hpp"
-#include "qasm/read.hpp"
+#include "lower/clifford.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::course {
 

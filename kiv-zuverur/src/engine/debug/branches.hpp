@@ -16,7 +16,7 @@
 
 #include "engine/debug/prepare.hpp"
 #include "engine/debug/state.hpp"
-#include "engine/dynamic.hpp"
+#include "engine/run/dynamic.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::debug {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "engine/dynamic.hpp"
+#include "engine/run/dynamic.hpp"
 #include "json.hpp"
 #include "unicode.hpp"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/dynamic.hpp"
+#include "engine/run/dynamic.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/registry/mod.hpp"
 #include "qasm/dyadic.hpp"

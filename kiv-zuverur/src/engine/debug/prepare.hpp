@@ -13,10 +13,10 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/job_request.hpp"
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
-#include "quantum.hpp"
+#include "qasm/elab/read.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "engine/debug/arith.hpp"
 #include "engine/debug/state.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::debug {
 

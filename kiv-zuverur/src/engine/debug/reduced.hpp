@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "result.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 

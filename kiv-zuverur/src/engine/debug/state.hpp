@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/debug/prepare.hpp"
-#include "gates.hpp"
-#include "quantum.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"

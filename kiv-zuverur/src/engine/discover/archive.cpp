@@ -6,7 +6,7 @@
 
 #include "engine/editor/lex.hpp"
 #include "engine/receipt.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "hash.hpp"
 #include "text.hpp"
 

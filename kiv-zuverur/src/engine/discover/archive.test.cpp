@@ -7,7 +7,7 @@
 
 #include "engine/discover/discover.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 
 namespace kiv_zuverur::engine::discover {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/critique.hpp"
-#include "engine/equiv.hpp"
-#include "engine/run.hpp"
+#include "engine/checks/critique.hpp"
+#include "engine/checks/equiv.hpp"
+#include "engine/run/run.hpp"
 #include "json.hpp"
-#include "qasm/binding.hpp"
-#include "qasm/read.hpp"
+#include "qasm/read/binding.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::discover {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/receipt.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "hash.hpp"
-#include "qasm/binding.hpp"
+#include "qasm/read/binding.hpp"
 #include "text.hpp"
 #include "typed_json.hpp"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::discover {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::draw {
 namespace {

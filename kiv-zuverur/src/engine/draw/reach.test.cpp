@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/describe.hpp"
+#include "engine/views/describe.hpp"
 #include "engine/draw/layout.hpp"
-#include "engine/dynamic.hpp"
-#include "engine/latex.hpp"
+#include "engine/run/dynamic.hpp"
+#include "engine/views/latex.hpp"
 #include "engine/svg/pieces.hpp"
 #include "engine/svg/svg.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::draw {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "zuverur_match/memory_point.hpp"
-#include "zuverur_resource.hpp"
+#include "zuverur_resource/zuverur_resource.hpp"
 
 namespace kiv_zuverur::engine::estimate::calibration {
 

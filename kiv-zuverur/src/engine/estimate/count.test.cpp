@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::estimate::count {
 namespace {

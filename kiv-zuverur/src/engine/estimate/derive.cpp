@@ -12,8 +12,8 @@
 #include "engine/estimate/interchange.hpp"
 #include "engine/receipt.hpp"
 #include "engine/synth/rz.hpp"
-#include "qasm/lex.hpp"
-#include "qasm/read.hpp"
+#include "qasm/read/lex.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::estimate {

@@ -18,7 +18,7 @@
 #include "hash.hpp"
 #include "json.hpp"
 #include "result.hpp"
-#include "zuverur_resource.hpp"
+#include "zuverur_resource/zuverur_resource.hpp"
 
 namespace kiv_zuverur::engine::estimate {
 

@@ -16,8 +16,8 @@
 #include "engine/estimate/options.hpp"
 #include "json.hpp"
 #include "result.hpp"
-#include "zuverur_resource.hpp"
-#include "zuverur_resource_receipt.hpp"
+#include "zuverur_resource/zuverur_resource.hpp"
+#include "zuverur_resource/zuverur_resource_receipt.hpp"
 
 namespace kiv_zuverur::engine::estimate {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "json.hpp"
-#include "zuverur_resource.hpp"
+#include "zuverur_resource/zuverur_resource.hpp"
 
 namespace kiv_zuverur::engine::estimate {
 

@@ -11,7 +11,7 @@
 #include "engine/estimate/calibration.hpp"
 #include "json.hpp"
 #include "result.hpp"
-#include "zuverur_resource.hpp"
+#include "zuverur_resource/zuverur_resource.hpp"
 
 namespace kiv_zuverur::engine::estimate {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "json.hpp"
-#include "zuverur_resource_receipt.hpp"
+#include "zuverur_resource/zuverur_resource_receipt.hpp"
 
 namespace kiv_zuverur::engine::estimate::verify {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 #include "zuverur_fabric/mod.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"

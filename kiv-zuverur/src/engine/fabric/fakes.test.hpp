@@ -13,7 +13,7 @@
 
 #include "engine/fabric/measured.hpp"
 #include "engine/fabric/members.hpp"
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "zuverur_fabric/mod.hpp"
 #include "zuverur_fabric/sv64.hpp"
 

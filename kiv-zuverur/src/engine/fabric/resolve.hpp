@@ -13,7 +13,7 @@
 #include "engine/fabric/fabric.hpp"
 #include "engine/fabric/measured.hpp"
 #include "engine/fabric/members.hpp"
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::fabric::imp {

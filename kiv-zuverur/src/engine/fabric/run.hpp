@@ -9,7 +9,7 @@
 
 #include "engine/fabric/fabric.hpp"
 #include "engine/fabric/resolve.hpp"
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::fabric::imp {

@@ -11,7 +11,7 @@
 #include "engine/registry/mod.hpp"
 #include "ijson.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::formats::emit {
 namespace {

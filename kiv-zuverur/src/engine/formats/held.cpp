@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "engine/debug/branches.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 

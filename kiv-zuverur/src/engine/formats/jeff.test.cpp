@@ -8,7 +8,7 @@
 #include "engine/formats/mod.hpp"
 #include "engine/registry/mod.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::formats::jeff {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/formats/jeff_runner.hpp"
 #include "qasm/value.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats::jeff {

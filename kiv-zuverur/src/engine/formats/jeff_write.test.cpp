@@ -9,7 +9,7 @@
 #include "engine/formats/jeff_schema.hpp"
 #include "engine/formats/outside_tool.test.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats::jeff {

@@ -8,7 +8,7 @@
 #include "engine/registry/mod.hpp"
 #include "engine/rewrite/render.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::formats {
 namespace {

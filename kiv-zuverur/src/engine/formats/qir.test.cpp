@@ -9,7 +9,7 @@
 #include "engine/formats/outside_tool.test.hpp"
 #include "engine/formats/qir_write.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {
 namespace {

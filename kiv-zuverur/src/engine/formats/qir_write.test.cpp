@@ -4,10 +4,10 @@
 
 #include <numbers>
 
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/formats/outside_tool.test.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {

@@ -9,7 +9,7 @@
 
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/sets/sets.hpp"
 #include "engine/wasmq/wasmq.test.hpp"
 #include "hash.hpp"

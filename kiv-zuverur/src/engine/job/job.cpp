@@ -13,7 +13,7 @@
 #include "engine/planner/planner.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/receipt.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "json.hpp"
 #include "edwards25519.hpp"
 #include "engine/refusal.hpp"
@@ -76,26 +76,6 @@ bool same(const Json& a, const Json& b) {
     return true;
   }
   return a == b;
-}
-
-bool whole_and_exact(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
-  for (char c : digits) {
-    if (c < '0' || c > '9') return true;  // not the spelling of a whole number
-  }
-  double d = 0;
-  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
-  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(d)) return false;
-  // A finite double read from digits is a whole number; %.0f writes its exact
-  // value (at most 309 digits).
-  char exact[400];
-  const int len = std::snprintf(exact, sizeof exact, "%.0f", d);
-  if (len > 0 && static_cast<std::size_t>(len) < sizeof exact &&
-      digits == std::string_view(exact, static_cast<std::size_t>(len))) {
-    return true;
-  }
-  return receipt::es_number(d) == digits;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/receipt.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::ijson {
@@ -36,10 +37,8 @@ using Json = nlohmann::ordered_json;
 // their nearest double), object members whatever their order, arrays in order.
 bool same(const Json& a, const Json& b);
 
-// The whole-number test on a number's text: a text that is not a (possibly
-// negative) run of digits passes; a run of digits passes when its double
-// holds it exactly or when the digits are that double's canonical spelling.
-bool whole_and_exact(std::string_view text);
+// The whole-number test lives with the number texts it compares with.
+using receipt::whole_and_exact;
 
 // Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
 // quoting the first such number as written; doubles are never refused.

@@ -9,7 +9,7 @@
 #include "engine/planner/planner.hpp"
 #include "engine/planner/planner.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
 

@@ -9,7 +9,7 @@
 #include "qasm/controls.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
-#include "qasm/standard.hpp"
+#include "lower/standard.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::job {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::job {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::job {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 

@@ -9,7 +9,7 @@
 #include "engine/landscape/landscape.test.hpp"
 #include "engine/landscape/command.hpp"
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::landscape {

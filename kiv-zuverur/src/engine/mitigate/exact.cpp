@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/catalog/catalog.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::mitigate {

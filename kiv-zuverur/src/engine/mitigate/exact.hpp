@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 #include "splitmix.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"

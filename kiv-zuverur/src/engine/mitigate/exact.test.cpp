@@ -8,7 +8,7 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "qasm/program.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
 namespace {

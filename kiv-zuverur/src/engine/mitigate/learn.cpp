@@ -8,7 +8,7 @@
 #include "engine/mitigate/exact.hpp"
 #include "qasm/value.hpp"
 #include "result.hpp"
-#include "zuverur_noise.hpp"
+#include "zuverur_noisy/zuverur_noise.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
 

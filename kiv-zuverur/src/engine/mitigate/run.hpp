@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 #include "zuverur_noisy/builtin_noise.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine/mitigate/run.hpp"
 #include "qasm/program.hpp"
 #include "qasm/value.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::mitigate {

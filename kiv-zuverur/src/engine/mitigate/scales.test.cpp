@@ -9,7 +9,7 @@
 #include "engine/mitigate/exact.hpp"
 #include "engine/mitigate/fixture.test.hpp"
 #include "qasm/value.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
 namespace {

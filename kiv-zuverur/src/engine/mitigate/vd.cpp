@@ -9,7 +9,7 @@
 #include "engine/mitigate/mitigate.hpp"
 #include "engine/mitigate/exact.hpp"
 #include "engine/mitigate/run.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::mitigate {

@@ -14,7 +14,7 @@
 #include "engine/planner/local.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/registry/mod.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "json.hpp"
 #include "text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "engine/receipt.hpp"
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::provider {
 

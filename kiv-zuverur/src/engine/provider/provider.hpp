@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qasm/program.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::provider {

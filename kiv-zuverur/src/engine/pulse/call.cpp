@@ -13,7 +13,7 @@
 #include "engine/pulse/run.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "engine/schema.hpp"
 #include "json.hpp"
 #include "qasm/diag.hpp"

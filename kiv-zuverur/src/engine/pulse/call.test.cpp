@@ -10,8 +10,8 @@
 #include "engine/pulse/pulse.hpp"
 #include "engine/pulse/programs.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/run.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/run/run.hpp"
+#include "engine/sets/sealed.test.hpp"
 
 namespace kiv_zuverur::engine::pulse {
 namespace {

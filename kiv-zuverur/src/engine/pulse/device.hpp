@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/pulse/opts.hpp"
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/catalog/job_request.hpp"
-#include "qasm/pulse.hpp"
+#include "qasm/pulse/pulse.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "engine/catalog/job_request.hpp"
 #include "engine/pulse/opts.hpp"
-#include "qasm/pulse.hpp"
+#include "qasm/pulse/pulse.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"
 #include "zuverur_pulse/plan.hpp"

@@ -15,7 +15,7 @@
 #include "engine/pulse/device.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "engine/verdict/entry.hpp"
 #include "zuverur_pulse/evolve.hpp"
 #include "zuverur_pulse/model.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "qasm/pulse_schedule.hpp"
+#include "qasm/pulse/pulse_schedule.hpp"
 
 namespace kiv_zuverur::engine::pulse {
 

@@ -10,7 +10,7 @@
 
 #include "engine/qec/code.hpp"
 #include "result.hpp"
-#include "zuverur_distance.hpp"
+#include "zuverur_ldpc/zuverur_distance.hpp"
 
 namespace kiv_zuverur::engine::qec {
 

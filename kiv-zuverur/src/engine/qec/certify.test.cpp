@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/receipt.hpp"
+#include "hash.hpp"
+#include "zuverur_ldpc/zuverur_distance.test.hpp"
+
 namespace kiv_zuverur::engine::qec {
 namespace {
 
@@ -97,5 +101,44 @@ TEST(QecCertify, SameDocumentComparesAsData) {
   }
 }
 
+namespace distance_certificate {
+using zuverur_distance::bb72;
+using zuverur_distance::bb_translations;
+using zuverur_distance::certify;
+using zuverur_distance::commutes_with;
+using zuverur_distance::DistanceCertificate;
+using zuverur_distance::Sector;
+using zuverur_qec::CssCode;
+
+// The distance certificate of the bivariate bicycle code of 72 qubits: its
+// searches, and its canonical document, the same on every run.
+TEST(DistanceCertificate, BivariateBicycle72SearchesTheTwoBlocks) {
+  const CssCode code = bb72();
+  const DistanceCertificate cert = certify(code, bb_translations(6, 6), 6);
+  EXPECT_TRUE(cert.found);
+  EXPECT_EQ(cert.distance, 6u);
+  EXPECT_EQ(cert.x.weight, 6u);
+  EXPECT_EQ(cert.z.weight, 6u);
+  EXPECT_EQ(cert.orbits, 2u);
+  EXPECT_EQ(cert.symmetries, 2u);
+  EXPECT_EQ(cert.k, 12u);
+  const std::string text = engine::receipt::canonical(cert.to_json());
+  EXPECT_EQ(engine::receipt::canonical(nlohmann::ordered_json::parse(text)), text);
+  // The same code certified again gives the same document.
+  EXPECT_EQ(engine::receipt::canonical(certify(code, bb_translations(6, 6), 6).to_json()), text);
+  EXPECT_EQ(hash::hex(hash::blake3(text)), "287eabce94975987ce88d65b7aa5afaab73966d0724f89f086ac5b71a368b458");
+  for (const Sector* s : {&cert.x, &cert.z}) {
+    const bool x = s == &cert.x;
+    EXPECT_TRUE(commutes_with(x ? code.checks : code.stabs, s->witness));
+    EXPECT_FALSE(zuverur_qec::Gf2Basis::from_rows(x ? code.stabs : code.checks, code.n).contains(s->witness));
+  }
+  // One weight short, nothing is found: 6 is the distance, not just a bound.
+  const DistanceCertificate short_of = certify(code, bb_translations(6, 6), 5);
+  EXPECT_FALSE(short_of.found);
+  EXPECT_EQ(short_of.x.no_logical_below, 6u);
+  EXPECT_EQ(short_of.z.no_logical_below, 6u);
+}
+
+}  // namespace distance_certificate
 }  // namespace
 }  // namespace kiv_zuverur::engine::qec

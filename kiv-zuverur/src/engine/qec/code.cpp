@@ -13,7 +13,7 @@
 #include "hash.hpp"
 #include "json.hpp"
 #include "text.hpp"
-#include "zuverur_distance.hpp"
+#include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_ldpc/zuverur_ldpc.hpp"
 #include "zuverur_match/decode.hpp"

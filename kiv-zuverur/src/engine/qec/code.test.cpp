@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hash.hpp"
-#include "zuverur_distance.hpp"
+#include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_ldpc/zuverur_ldpc.hpp"
 
 namespace kiv_zuverur::engine::qec {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/qec/qec.hpp"
-#include "memory_shots.perf.hpp"
+#include "zuverur_match/memory_shots.perf.hpp"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/correlated.hpp"
 #include "zuverur_match/decode.hpp"
-#include "zuverur_qec/line_texts.hpp"
-#include "zuverur_window.hpp"
+#include "zuverur_frame/line_texts.hpp"
+#include "zuverur_match/zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {
 namespace {

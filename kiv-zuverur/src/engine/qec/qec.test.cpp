@@ -15,8 +15,8 @@
 #include "zuverur_frame/error_model.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_match/matching_graph.hpp"
-#include "zuverur_qec/line_texts.hpp"
-#include "zuverur_window.hpp"
+#include "zuverur_frame/line_texts.hpp"
+#include "zuverur_match/zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {
 namespace {

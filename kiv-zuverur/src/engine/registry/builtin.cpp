@@ -8,12 +8,12 @@
 #include "engine/formats/jeff.hpp"
 #include "engine/formats/qir.hpp"
 #include "engine/pulse/pulse.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "ijson.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::registry {

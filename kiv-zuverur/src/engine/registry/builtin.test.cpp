@@ -7,9 +7,9 @@
 
 #include "engine/formats/jeff.hpp"
 #include "engine/pulse/pulse.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::registry::builtin {
 namespace {

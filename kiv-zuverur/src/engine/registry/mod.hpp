@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {

@@ -10,7 +10,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/registry/builtin.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "text.hpp"
 #include "zuverur_tableau/zuverur_tableau.hpp"
 

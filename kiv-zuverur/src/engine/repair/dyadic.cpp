@@ -13,10 +13,10 @@
 #include "engine/repair/held.hpp"
 #include "engine/repair/rules.hpp"
 #include "qasm/dyadic.hpp"
-#include "qasm/lex.hpp"
+#include "qasm/read/lex.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
-#include "quantum.hpp"
+#include "qasm/elab/read.hpp"
+#include "numeric/quantum.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::repair {

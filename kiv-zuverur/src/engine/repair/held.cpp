@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/refusal.hpp"
 
 namespace kiv_zuverur::engine::repair {

@@ -13,7 +13,7 @@
 #include "engine/verdict/document.hpp"
 #include "json.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::repair {
 

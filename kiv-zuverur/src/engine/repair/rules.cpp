@@ -9,7 +9,7 @@
 
 #include "engine/guide.hpp"
 #include "qasm/diag.hpp"
-#include "qasm/lex.hpp"
+#include "qasm/read/lex.hpp"
 
 namespace kiv_zuverur::engine::repair {
 

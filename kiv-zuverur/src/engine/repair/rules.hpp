@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/repair/repair.hpp"
-#include "qasm/lex.hpp"
+#include "qasm/read/lex.hpp"
 
 namespace kiv_zuverur::qasm::diag {
 class Diagnostic;

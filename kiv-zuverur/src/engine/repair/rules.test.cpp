@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "qasm/diag.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::repair {
 namespace {

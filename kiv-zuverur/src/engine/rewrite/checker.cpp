@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::rewrite {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/rewrite/render.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::rewrite {

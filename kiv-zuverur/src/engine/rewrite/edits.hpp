@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/rewrite/step.hpp"
 #include "qasm/program.hpp"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/critique.hpp"
-#include "qasm/read.hpp"
+#include "engine/checks/critique.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/rewrite/step.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite::fixture {
 

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/rewrite/canonical.hpp"
 #include "engine/rewrite/checker.hpp"
 #include "engine/rewrite/edits.hpp"
 #include "engine/rewrite/step.hpp"
-#include "qasm/binding.hpp"
+#include "qasm/read/binding.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 

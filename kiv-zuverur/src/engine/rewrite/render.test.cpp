@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/rewrite/options.hpp"
 #include "engine/rewrite/render.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::rewrite {

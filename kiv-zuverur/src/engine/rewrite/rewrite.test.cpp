@@ -8,7 +8,7 @@
 
 #include "engine/rewrite/options.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/refusal.hpp"
 #include "engine/sets/sets.hpp"
 #include "json.hpp"
-#include "qasm/binding.hpp"
-#include "qasm/instantiation.hpp"
+#include "qasm/read/binding.hpp"
+#include "qasm/read/instantiation.hpp"
 
 namespace kiv_zuverur::engine::sets {
 

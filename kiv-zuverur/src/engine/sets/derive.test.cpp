@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/sets/sets.hpp"
 #include "json.hpp"
-#include "qasm/binding.hpp"
-#include "qasm/instantiation.hpp"
+#include "qasm/read/binding.hpp"
+#include "qasm/read/instantiation.hpp"
 
 namespace kiv_zuverur::engine::sets {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/receipt.hpp"
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::sets {

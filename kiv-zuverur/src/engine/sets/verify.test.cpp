@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/sets/sets.hpp"
 #include "hash.hpp"
 #include "json.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "qasm/program.hpp"
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::shortcuts {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/shortcuts/routes.hpp"
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 
 namespace kiv_zuverur::engine::shortcuts {
 

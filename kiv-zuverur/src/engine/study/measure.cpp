@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "engine/converge.hpp"
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/novelty.hpp"
 #include "engine/study/probe.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/history.hpp"
 #include "engine/versions/verify.hpp"
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::study {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/sealed.test.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/study/protocol.hpp"
 #include "json.hpp"
 #include "sig.hpp"

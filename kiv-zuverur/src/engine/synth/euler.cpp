@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::synth::euler {
 

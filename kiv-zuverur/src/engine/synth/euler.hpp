@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::synth::euler {

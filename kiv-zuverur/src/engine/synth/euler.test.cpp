@@ -9,7 +9,7 @@
 
 #include "engine/synth/mat.hpp"
 #include "qasm/matrix.hpp"
-#include "random_gates.test.hpp"
+#include "numeric/random_gates.test.hpp"
 
 namespace kiv_zuverur::engine::synth::euler {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/synth/grid_candidates.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::synth::grid {
 

@@ -6,9 +6,9 @@
 
 #include "engine/synth/euler.hpp"
 #include "engine/synth/mat.hpp"
-#include "qasm/clifford.hpp"
+#include "lower/clifford.hpp"
 #include "qasm/matrix.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::synth::kak {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/compile/compile.hpp"
+#include "engine/synth/quarter.hpp"
 #include "engine/synth/mat.hpp"
 #include "result.hpp"
 
@@ -128,7 +128,7 @@ std::vector<Op> quarter_gates(std::size_t k, std::uint32_t qubit) {
 }
 
 std::vector<Op> rz(std::uint32_t qubit, double theta) {
-  if (const auto k = compile::quarter_multiple(theta)) return quarter_gates(*k, qubit);
+  if (const auto k = synth::quarter_multiple(theta)) return quarter_gates(*k, qubit);
   return {Op{Kind::Rz, {qubit}, {theta}}};
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "gates.hpp"
+#include "numeric/gates.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::mat {

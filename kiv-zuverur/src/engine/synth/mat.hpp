@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "linalg.hpp"
+#include "numeric/linalg.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::synth::mat {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/compile/compile.hpp"
+#include "engine/synth/quarter.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::phase {
@@ -117,7 +117,7 @@ Polynomial polynomial(std::uint32_t n, std::span<const Op> ops) {
     if (!term || term->parity.empty()) continue;
     Coefficient& c = poly.try_emplace(term->parity, Coefficient{std::int64_t{0}, 0.0}).first->second;
     if (c.eighths) {
-      if (const auto k = compile::quarter_multiple(term->angle)) {
+      if (const auto k = synth::quarter_multiple(term->angle)) {
         *c.eighths = term->sign < 0.0 ? *c.eighths - *k : *c.eighths + *k;
       } else {
         c.eighths.reset();

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/compile/compile.hpp"
+#include "engine/synth/quarter.hpp"
 #include "engine/synth/dioph.hpp"
 #include "engine/synth/grid.hpp"
 #include "engine/synth/grid_1d.hpp"
@@ -78,7 +78,7 @@ std::string search_exhausted(double theta, double epsilon, std::uint32_t kmax) {
 // at exponent 0, is the word looked at. From 2^52·π/4 on every double is
 // such a multiple, so the turn is the only answer there at all.
 std::optional<Result<Rotation>> quarter_turn(double theta, double epsilon) {
-  const auto k = compile::quarter_multiple(theta);
+  const auto k = synth::quarter_multiple(theta);
   if (!k) return std::nullopt;
   Rotation out;
   for (const qasm::Op& op : lower::quarter_gates(*k, 0)) out.word.push_back(op.kind);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/targets/layout.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
 

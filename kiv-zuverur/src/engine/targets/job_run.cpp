@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/run.hpp"
+#include "engine/run/run.hpp"
 #include "engine/targets/job.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
 #include "zuverur_noisy/traj.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"

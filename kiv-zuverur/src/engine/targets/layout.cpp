@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
 

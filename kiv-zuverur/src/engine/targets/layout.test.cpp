@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
 namespace {

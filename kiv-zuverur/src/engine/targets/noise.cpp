@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "result.hpp"
 #include "zuverur_toolchain/native.hpp"
 

@@ -19,8 +19,8 @@
 #include "engine/targets/layout.hpp"
 #include "engine/targets/mod.hpp"
 #include "engine/targets/placement.hpp"
-#include "gates.hpp"
-#include "linalg.hpp"
+#include "numeric/gates.hpp"
+#include "numeric/linalg.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
 
 namespace kiv_zuverur::engine::targets::noise {

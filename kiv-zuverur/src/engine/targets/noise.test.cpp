@@ -17,7 +17,7 @@
 #include "engine/targets/library.hpp"
 #include "engine/targets/placement.hpp"
 #include "engine/targets/placement.test.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur::engine::targets::noise {

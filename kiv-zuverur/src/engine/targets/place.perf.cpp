@@ -36,7 +36,7 @@
 
 #include "engine/targets/library.hpp"
 #include "engine/targets/placement.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 #include "zuverur_toolchain/verify.hpp"
 

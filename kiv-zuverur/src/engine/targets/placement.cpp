@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "engine/targets/candidates.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "zuverur_toolchain/compile.hpp"
 #include "text.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/targets/layout.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
 

@@ -7,7 +7,7 @@
 
 #include "engine/targets/library.hpp"
 #include "engine/targets/placement.test.hpp"
-#include "repro.hpp"
+#include "numeric/repro.hpp"
 #include "splitmix.hpp"
 #include "text.hpp"
 

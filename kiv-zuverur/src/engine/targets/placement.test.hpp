@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/targets/mod.hpp"
-#include "quantum.hpp"
+#include "numeric/quantum.hpp"
 
 namespace kiv_zuverur::engine::targets::placement_fixture {
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "engine/editor/lex.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/taste/records.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::taste {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/novelty.hpp"
 #include "json.hpp"

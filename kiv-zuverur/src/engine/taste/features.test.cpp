@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/critique.hpp"
-#include "qasm/read.hpp"
+#include "engine/checks/critique.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::taste {
 namespace {

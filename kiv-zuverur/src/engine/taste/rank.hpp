@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/taste/records.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::taste {

@@ -9,7 +9,7 @@
 
 #include "engine/taste/features.hpp"
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::taste {
 namespace {

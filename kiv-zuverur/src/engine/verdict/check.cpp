@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
-#include "engine/stats.hpp"
+#include "engine/checks/stats.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "engine/verdict/distribution.hpp"
 #include "json.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::verdict {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::verdict {
 namespace {

@@ -35,7 +35,7 @@
 #include "engine/verdict/distribution.hpp"
 #include "json.hpp"
 #include "qasm/program.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "json.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::verdict {

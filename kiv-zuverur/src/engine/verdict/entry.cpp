@@ -15,7 +15,7 @@
 #include "engine/verdict/check.hpp"
 #include "engine/verdict/document.hpp"
 #include "json.hpp"
-#include "qasm/pulse.hpp"
+#include "qasm/pulse/pulse.hpp"
 
 namespace kiv_zuverur::engine::verdict {
 

@@ -10,10 +10,10 @@
 #include <span>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/equiv.hpp"
+#include "engine/checks/equiv.hpp"
 #include "engine/refusal.hpp"
 #include "engine/verdict/distribution.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::verdict {
@@ -30,8 +30,6 @@ constexpr std::array<std::string_view, 4> kTestFields = {"test", "alpha", "shots
 constexpr std::uint64_t kMostShots = 1000000;
 // How far the stated probabilities may sum from 1.
 constexpr double kSumSlack = 1e-9;
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 std::string refused(std::string message) { return refusal::tag(std::move(message), "J020"); }
 
@@ -257,10 +255,6 @@ Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const
     need = equiv::dense_bytes(std::min(qubits, equiv::kWidestDense));
   }
   return need > job_bytes ? 0 : need;
-}
-
-std::string mib(std::uint64_t bytes) {
-  return std::to_string(bytes / kMiB + (bytes % kMiB != 0 ? 1 : 0)) + " MiB";
 }
 
 }  // namespace kiv_zuverur::engine::verdict

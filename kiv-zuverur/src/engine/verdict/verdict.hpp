@@ -11,6 +11,7 @@
 
 #include "engine/catalog/job_request.hpp"
 #include "result.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::registry {
 class Registry;
@@ -56,6 +57,6 @@ Json sampled_request(const Json& intent, const Json& request, std::string_view p
 Json sampled_request(const Json& intent, const catalog::JobRequest& request, std::string_view program);
 
 // "{} MiB": the bytes in whole MiB, rounded up (0 bytes is "0 MiB").
-std::string mib(std::uint64_t bytes);
+using text::mib;
 
 }  // namespace kiv_zuverur::engine::verdict

@@ -7,10 +7,10 @@
 #include <set>
 #include <tuple>
 
-#include "engine/critique.hpp"
+#include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/versions/lines.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::versions {
 

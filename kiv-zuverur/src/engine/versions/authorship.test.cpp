@@ -6,7 +6,7 @@
 
 #include "engine/versions/versions.test.hpp"
 #include "engine/versions/record.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::versions {
 namespace {

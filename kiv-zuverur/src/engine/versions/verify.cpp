@@ -10,7 +10,7 @@
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/lines.hpp"
 #include "engine/versions/record.hpp"
-#include "qasm/instantiation.hpp"
+#include "qasm/read/instantiation.hpp"
 #include "typed_json.hpp"
 
 namespace kiv_zuverur::engine::versions {

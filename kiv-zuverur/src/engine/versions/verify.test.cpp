@@ -13,7 +13,7 @@
 #include "engine/versions/lines.hpp"
 #include "engine/versions/record.hpp"
 #include "hash.hpp"
-#include "qasm/instantiation.hpp"
+#include "qasm/read/instantiation.hpp"
 #include "sig.hpp"
 
 namespace kiv_zuverur::engine::versions {

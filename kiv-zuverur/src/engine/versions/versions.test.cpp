@@ -6,7 +6,7 @@
 
 #include "engine/locks.hpp"
 #include "engine/versions/versions.test.hpp"
-#include "qasm/read.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::versions {
 namespace {

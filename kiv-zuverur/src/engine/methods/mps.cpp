@@ -1,0 +1,138 @@
+#include "engine/methods/mps.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/refusal.hpp"
+#include "engine/run/run.hpp"
+#include "qasm/program.hpp"
+#include "text.hpp"
+#include "zuverur_tn/zuverur_mpsim.hpp"
+
+namespace kiv_zuverur::engine::run {
+
+namespace {
+
+using catalog::kMpsMost;
+using catalog::saturating_add;
+using catalog::saturating_mul;
+
+constexpr double kDefaultCutoff = 1e-12;
+constexpr double kMostCutoff = 0.01;
+// Below this fidelity estimate a truncated run is worth a warning.
+constexpr double kWarnedFidelity = 0.9;
+
+std::string str(std::uint64_t v) { return std::to_string(v); }
+
+Error over_budget(const zuverur_mpsim::ChainStop::OverBudget& stop) {
+  return Error{refusal::tag("stopped in gate " + str(stop.gate_number) + " of " + str(stop.gate_count) + ": " +
+                                str(stop.work_spent) + " units of work at the bond the circuit has reached (" +
+                                str(stop.bond_reached) + "), the most one job may take (" + str(kMpsMost) +
+                                "); ask for a smaller max_bond",
+                            "J011")};
+}
+
+// A shot's outcome string: bit b of each measurement pair (q, b) reads 1 when
+// qubit q does, bit 0 rightmost.
+std::string outcome_of_shot(const qasm::Program& program, std::span<const std::uint8_t> shot) {
+  const std::uint32_t m = program.bit_count;
+  std::string out(m, '0');
+  for (const auto& [q, b] : program.pairs) {
+    if (q < shot.size() && b < m && shot[q] == 1) out[m - 1 - b] = '1';
+  }
+  return out;
+}
+
+}  // namespace
+
+double mps_cutoff(const catalog::Request& form) {
+  if (!form.options.is_object()) return kDefaultCutoff;
+  const auto it = form.options.find("cutoff");
+  if (it == form.options.end() || !it->is_number()) return kDefaultCutoff;
+  return std::clamp(it->get<double>(), 0.0, kMostCutoff);
+}
+
+std::uint64_t mps_run_budget(std::uint32_t n, std::uint64_t shots) {
+  const std::uint64_t reserved = saturating_mul(saturating_mul(2, n), shots);
+  return reserved <= kMpsMost ? kMpsMost - reserved : 0;
+}
+
+void write_mps_accuracy(const zuverur_mpsim::ChainReport& report, std::uint64_t bond_limit, Json& document) {
+  Json accuracy = Json::object();
+  const bool truncated = report.truncations != 0;
+  accuracy["class"] = truncated ? "heuristic" : "exact";
+  accuracy["max_bond"] = bond_limit;
+  accuracy["max_bond_used"] = report.max_bond_used;
+  if (truncated) {
+    accuracy["discarded_weight"] = number(report.discarded_weight);
+    accuracy["fidelity_estimate"] = number(report.fidelity_estimate);
+    accuracy["truncations"] = report.truncations;
+  } else {
+    accuracy["note"] = "no truncation dropped weight beyond the cutoff's rounding";
+  }
+  document["accuracy"] = std::move(accuracy);
+  if (truncated && report.fidelity_estimate < kWarnedFidelity) {
+    document["warning"] = "the truncation dropped weight: the fidelity estimate is " +
+                          text::fixed(report.fidelity_estimate, 3) +
+                          "; a larger max_bond may help, or the circuit may be too entangled for this method";
+  }
+}
+
+Status mps(const catalog::Request& form, Json& document) {
+  const qasm::Program& program = form.program;
+  const std::uint32_t n = program.qubit_count;
+  const std::uint64_t bond = catalog::mps_bond(form);
+  const double cutoff = mps_cutoff(form);
+  KIV_TRY(const std::vector<gates::Gate> gates, program.local_matrices());
+  auto ran = zuverur_mpsim::Chain::run_within(n, gates, bond, mps_run_budget(n, form.shots), cutoff);
+  if (!ran) {
+    const auto& stop = ran.error().stop;
+    if (const auto* over = std::get_if<zuverur_mpsim::ChainStop::OverBudget>(&stop)) return over_budget(*over);
+    return std::get<zuverur_mpsim::ChainStop::Failed>(stop).error.to_error();
+  }
+  zuverur_mpsim::Chain& chain = ran.value();
+  const zuverur_mpsim::ChainReport report = chain.report();
+  // Each shot walks the chain once at the bond it reached.
+  const std::uint64_t b = report.max_bond_used;
+  const std::uint64_t needed =
+      saturating_add(saturating_mul(saturating_mul(saturating_mul(2 * b, b), n), form.shots), chain.work_spent);
+  if (needed > kMpsMost) {
+    return Error{refusal::tag(str(form.shots) + " shots at the bond the circuit reached (" + str(b) +
+                                  ") are more work than one job has left; ask for fewer shots",
+                              "J011")};
+  }
+  write_mps_accuracy(report, bond, document);
+  if (form.shots > 0) {
+    Tally tally;
+    // Tallied as they are drawn: a million shots of thousands of qubits are
+    // never held at once.
+    chain.sample_each(form.shots, form.seed,
+                      [&](std::span<const std::uint8_t> shot) { ++tally[outcome_of_shot(program, shot)]; });
+    merge(document, counts(std::move(tally)));
+  }
+  if (!form.observables.empty()) {
+    Json list = Json::array();
+    for (const catalog::Observable& o : form.observables) {
+      auto value = chain.expectation(o.factors);
+      if (!value) return value.error().to_error();
+      list.push_back(expectation_entry(o, value.value() * o.coefficient));
+    }
+    document["expectations"] = std::move(list);
+  }
+  if (!form.amplitudes.empty()) {
+    Json list = Json::array();
+    for (const std::string& bits : form.amplitudes) {
+      auto a = chain.amplitude(qubit_values(bits));
+      if (!a) return a.error().to_error();
+      list.push_back(amplitude_entry(bits, a.value().re, a.value().im));
+    }
+    document["amplitudes"] = std::move(list);
+  }
+  return success();
+}
+
+}  // namespace kiv_zuverur::engine::run

@@ -1,0 +1,149 @@
+#include "engine/methods/pauli.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <thread>
+#include <utility>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/run/run.hpp"
+#include "qasm/program.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
+
+namespace kiv_zuverur::engine::run {
+
+namespace {
+
+// Set aside from the job's memory for everything but the held terms.
+constexpr std::uint64_t kSetAside = std::uint64_t{256} << 20;
+constexpr std::uint64_t kLeastTermCap = 65536;
+constexpr double kDefaultThreshold = 1e-5;
+
+const Json* option(const Json& options, const char* name) {
+  if (!options.is_object()) return nullptr;
+  const auto it = options.find(name);
+  return it == options.end() ? nullptr : &*it;
+}
+
+std::uint8_t letter_code(char letter) {
+  switch (letter) {
+    case 'X': return zuverur_spd::kLetterX;
+    case 'Y': return zuverur_spd::kLetterY;
+    default: return zuverur_spd::kLetterZ;
+  }
+}
+
+zuverur_spd::ObservableTerm term_of(const catalog::Observable& o) {
+  zuverur_spd::ObservableTerm term;
+  term.coefficient = o.coefficient;
+  term.pauli.reserve(o.factors.size());
+  for (const auto& [qubit, letter] : o.factors) term.pauli.push_back({qubit, letter_code(letter)});
+  return term;
+}
+
+// "bound" and "peak_terms" of one propagation, added to `entry`.
+void write_bound(Json& entry, const zuverur_spd::SpdResult& result) {
+  entry["bound"] = number(result.bound);
+  entry["peak_terms"] = static_cast<std::uint64_t>(result.peak_terms);
+}
+
+std::size_t available_threads() {
+  const unsigned available = std::thread::hardware_concurrency();
+  return available == 0 ? 1 : available;
+}
+
+}  // namespace
+
+std::uint64_t term_bytes(std::uint32_t qubits) {
+  if (qubits <= 64) return 64;
+  const std::uint64_t words = (std::uint64_t{qubits} + 63) / 64;
+  return 32 * std::bit_ceil(words) + 32;
+}
+
+std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes) {
+  const std::uint64_t available = memory_bytes > kSetAside ? memory_bytes - kSetAside : 0;
+  return std::max(kLeastTermCap, available / term_bytes(qubits));
+}
+
+std::vector<double> threshold_ladder(double threshold, bool ladder) {
+  if (!ladder || threshold == 0.0) return {threshold};
+  std::vector<double> rungs;
+  for (const double factor : {1000.0, 100.0, 10.0}) {
+    const double rung = factor * threshold;
+    if (rung < 1.0) rungs.push_back(rung);
+  }
+  rungs.push_back(threshold);
+  return rungs;
+}
+
+LadderSettings ladder_settings(const Json& options, std::uint32_t qubits, std::uint64_t memory_bytes) {
+  LadderSettings settings;
+  if (const Json* t = option(options, "threshold"); t != nullptr && t->is_number()) {
+    settings.threshold = std::clamp(t->get<double>(), 0.0, 1.0);
+  } else {
+    settings.threshold = kDefaultThreshold;
+  }
+  if (const auto weight = catalog::whole_number(option(options, "max_weight"))) {
+    // Held in 32 bits: a larger value keeps its low bits.
+    settings.max_weight = static_cast<std::uint32_t>(*weight);
+  }
+  const std::uint64_t cap = memory_term_cap(qubits, memory_bytes);
+  settings.max_terms = cap;
+  if (const auto asked = catalog::whole_number(option(options, "max_terms"))) {
+    settings.max_terms = *asked == 0 ? 1 : std::min(*asked, cap);
+  }
+  const Json* ladder = option(options, "ladder");
+  const bool off = ladder != nullptr && ladder->is_boolean() && !ladder->get<bool>();
+  settings.rungs = threshold_ladder(settings.threshold, !off);
+  return settings;
+}
+
+Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, const zuverur_spd::RotCircuit& circuit,
+                          const LadderSettings& settings, const fabric::Propagation& propagate) {
+  const zuverur_spd::Truncation base{settings.max_weight, settings.threshold};
+  Json entries = Json::array();
+  for (const catalog::Observable& o : observables) {
+    const zuverur_spd::ObservableTerm term = term_of(o);
+    Json rungs = Json::array();
+    fabric::Propagated last;
+    for (const double rung : settings.rungs) {
+      zuverur_spd::Truncation truncation = base;
+      truncation.threshold = rung;
+      KIV_TRY(last, propagate(circuit, std::span(&term, 1), truncation, settings.max_terms));
+      Json entry = Json::object();
+      entry["threshold"] = rung;
+      entry["value"] = number(last.result.value);
+      write_bound(entry, last.result);
+      if (last.threshold_reached > rung) entry["threshold_reached"] = number(last.threshold_reached);
+      rungs.push_back(std::move(entry));
+    }
+    Json entry = expectation_entry(o, last.result.value);
+    write_bound(entry, last.result);
+    if (last.threshold_reached > settings.threshold) {
+      entry["threshold_reached"] = number(last.threshold_reached);
+      entry["max_terms"] = settings.max_terms;
+    }
+    if (settings.rungs.size() >= 2) entry["ladder"] = std::move(rungs);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Status pauli(const catalog::Request& form, const Json& request, const catalog::Plan& plan, Json& document) {
+  KIV_TRY(const zuverur_spd::RotCircuit circuit, form.program.rotations());
+  const LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes);
+  const std::size_t threads = available_threads();
+  Json accuracy = Json::object();
+  accuracy["class"] = "bounded";
+  accuracy["threshold"] = settings.threshold;
+  accuracy["max_weight"] = settings.max_weight ? Json(*settings.max_weight) : Json(nullptr);
+  document["accuracy"] = std::move(accuracy);
+  KIV_TRY(fabric::PauliRun ran, fabric::pauli(request, threads, [&](const fabric::Propagation& propagate) {
+            return pauli_ladder(form.observables, circuit, settings, propagate);
+          }));
+  if (ran.report) document["fabric"] = std::move(*ran.report);
+  document["expectations"] = std::move(ran.entries);
+  return success();
+}
+
+}  // namespace kiv_zuverur::engine::run

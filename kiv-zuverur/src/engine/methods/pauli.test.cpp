@@ -1,0 +1,317 @@
+#include "engine/methods/pauli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/catalog/catalog.test.hpp"
+#include "engine/methods/cutrank.test.hpp"
+#include "engine/run/run.hpp"
+#include "splitmix.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
+
+namespace kiv_zuverur::engine::run::pauli_tests {
+namespace {
+
+using catalog::testing::form_of;
+using catalog::testing::k16GiB;
+using qasm::Kind;
+using qasm::Op;
+
+constexpr std::uint64_t k1GiB = std::uint64_t{1} << 30;
+
+std::vector<std::string> member_names(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+TEST(PauliTermBytes, OneWordUpTo64QubitsThenPowersOfTwoWords) {
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>> cases = {
+      {1, 64},    {64, 64},   {65, 96},   {128, 96},  {129, 160}, {256, 160},
+      {257, 288}, {512, 288}, {513, 544}, {1024, 544},
+  };
+  for (const auto& [n, bytes] : cases) EXPECT_EQ(term_bytes(n), bytes) << n;
+}
+
+TEST(PauliLadderSettings, OptionsCapAndRungs) {
+  struct Case {
+    const char* options;
+    std::uint32_t n;
+    std::uint64_t memory;
+    double threshold;
+    std::optional<std::uint32_t> max_weight;
+    std::uint64_t max_terms;
+    std::vector<double> rungs;
+  };
+  const std::vector<double> plain = {0.01, 0.001, 0.0001, 1e-5};
+  const std::uint64_t d100 = 176160768;  // (16 GiB − 256 MiB) / 96
+  const std::vector<Case> cases = {
+      {"{}", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {"{}", 100, std::uint64_t{200} << 20, 1e-5, std::nullopt, 65536, plain},
+      {"{}", 100, std::uint64_t{256} << 20, 1e-5, std::nullopt, 65536, plain},
+      {"{}", 10, k1GiB, 1e-5, std::nullopt, (k1GiB - (std::uint64_t{256} << 20)) / 64, plain},
+      {R"({"max_terms":0})", 100, k16GiB, 1e-5, std::nullopt, 1, plain},
+      {R"({"max_terms":1000})", 100, k16GiB, 1e-5, std::nullopt, 1000, plain},
+      {R"({"max_terms":1000000000000})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"max_terms":-4})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"max_terms":7.5})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"threshold":0.09})", 100, k16GiB, 0.09, std::nullopt, d100, {0.8999999999999999, 0.09}},
+      {R"({"threshold":0.002})", 100, k16GiB, 0.002, std::nullopt, d100, {0.2, 0.02, 0.002}},
+      {R"({"threshold":0.5})", 100, k16GiB, 0.5, std::nullopt, d100, {0.5}},
+      {R"({"threshold":2})", 100, k16GiB, 1.0, std::nullopt, d100, {1.0}},
+      {R"({"threshold":-3})", 100, k16GiB, 0.0, std::nullopt, d100, {0.0}},
+      {R"({"threshold":"0.1"})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"ladder":false})", 100, k16GiB, 1e-5, std::nullopt, d100, {1e-5}},
+      {R"({"ladder":"no"})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"ladder":0})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"({"max_weight":3})", 100, k16GiB, 1e-5, 3u, d100, plain},
+      {R"({"max_weight":4294967299})", 100, k16GiB, 1e-5, 3u, d100, plain},
+      {R"({"max_weight":-1})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+      {R"([{"threshold":0.5}])", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
+  };
+  for (const Case& c : cases) {
+    const LadderSettings s = ladder_settings(Json::parse(c.options), c.n, c.memory);
+    EXPECT_EQ(s.threshold, c.threshold) << c.options;
+    EXPECT_EQ(s.max_weight, c.max_weight) << c.options;
+    EXPECT_EQ(s.max_terms, c.max_terms) << c.options << " n " << c.n << " memory " << c.memory;
+    EXPECT_EQ(s.rungs, c.rungs) << c.options;
+  }
+}
+
+catalog::Observable observable(std::string label, double coefficient,
+                               std::vector<std::pair<std::uint32_t, char>> factors) {
+  return catalog::Observable{std::move(label), coefficient, std::move(factors)};
+}
+
+// A propagation that answers from its arguments, raising the thresholds it
+// is told to, and records every call.
+struct Scripted {
+  struct Call {
+    double threshold;
+    std::optional<std::uint32_t> max_weight;
+    std::uint64_t cap;
+    std::vector<zuverur_spd::ObservableTerm> terms;
+  };
+  std::vector<Call> calls;
+  std::vector<double> raised;  // rung thresholds whose run ends at twice the rung
+  std::size_t fail_at = SIZE_MAX;
+
+  fabric::Propagation operation() {
+    return [this](const zuverur_spd::RotCircuit&, std::span<const zuverur_spd::ObservableTerm> terms,
+                  const zuverur_spd::Truncation& truncation, std::uint64_t cap) -> Result<fabric::Propagated> {
+      calls.push_back({truncation.threshold, truncation.max_weight, cap, {terms.begin(), terms.end()}});
+      if (calls.size() == fail_at) return Error{"BadQubit(3)"};
+      const bool raise = std::find(raised.begin(), raised.end(), truncation.threshold) != raised.end();
+      const double c = terms.front().coefficient;
+      const auto k = calls.size();
+      zuverur_spd::SpdResult r{c * static_cast<double>(k), truncation.threshold / 2, k};
+      return fabric::Propagated{r, raise ? 2 * truncation.threshold : truncation.threshold};
+    };
+  }
+};
+
+TEST(PauliLadder, EntriesRungsAndRaisedThresholds) {
+  LadderSettings settings = ladder_settings(Json::parse(R"({"threshold":0.002,"max_weight":4})"), 5, k1GiB);
+  settings.max_terms = 777;
+  Scripted scripted;
+  scripted.raised = {0.02, 0.002};
+  const std::vector<catalog::Observable> observables = {observable("Z0 X4", 0.5, {{0, 'Z'}, {4, 'X'}}),
+                                                        observable("Y2", -1.0, {{2, 'Y'}})};
+  const auto entries = pauli_ladder(observables, zuverur_spd::RotCircuit{{}, 5}, settings, scripted.operation());
+  ASSERT_TRUE(entries.ok()) << entries.error().message;
+
+  ASSERT_EQ(scripted.calls.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(scripted.calls[k].threshold, settings.rungs[k % 3]);
+    EXPECT_EQ(scripted.calls[k].max_weight, std::optional<std::uint32_t>(4));
+    EXPECT_EQ(scripted.calls[k].cap, 777u);
+  }
+  const std::vector<zuverur_spd::ObservableTerm> first = {{0.5, {{0, zuverur_spd::kLetterZ}, {4, zuverur_spd::kLetterX}}}};
+  const std::vector<zuverur_spd::ObservableTerm> second = {{-1.0, {{2, zuverur_spd::kLetterY}}}};
+  EXPECT_EQ(scripted.calls[0].terms, first);
+  EXPECT_EQ(scripted.calls[3].terms, second);
+
+  // The last rung (t itself) was raised, so the entry says so with the cap;
+  // each rung entry carries its own raise only.
+  const Json expected = Json::parse(R"([
+    {"observable":"Z0 X4","coeff":0.5,"value":1.5,"bound":0.001,"peak_terms":3,
+     "threshold_reached":0.004,"max_terms":777,
+     "ladder":[{"threshold":0.2,"value":0.5,"bound":0.1,"peak_terms":1},
+               {"threshold":0.02,"value":1.0,"bound":0.01,"peak_terms":2,"threshold_reached":0.04},
+               {"threshold":0.002,"value":1.5,"bound":0.001,"peak_terms":3,"threshold_reached":0.004}]},
+    {"observable":"Y2","coeff":-1.0,"value":-6.0,"bound":0.001,"peak_terms":6,
+     "threshold_reached":0.004,"max_terms":777,
+     "ladder":[{"threshold":0.2,"value":-4.0,"bound":0.1,"peak_terms":4},
+               {"threshold":0.02,"value":-5.0,"bound":0.01,"peak_terms":5,"threshold_reached":0.04},
+               {"threshold":0.002,"value":-6.0,"bound":0.001,"peak_terms":6,"threshold_reached":0.004}]}])");
+  EXPECT_EQ(entries->dump(), expected.dump());
+
+  // Only a coarser rung raised: the entry itself carries no raise.
+  Scripted coarse;
+  coarse.raised = {0.2};
+  const auto quiet = pauli_ladder({observables[1]}, zuverur_spd::RotCircuit{{}, 5}, settings, coarse.operation());
+  ASSERT_TRUE(quiet.ok());
+  EXPECT_EQ(member_names((*quiet)[0]),
+            (std::vector<std::string>{"observable", "coeff", "value", "bound", "peak_terms", "ladder"}));
+  EXPECT_EQ((*quiet)[0]["ladder"][0]["threshold_reached"], 0.4);
+}
+
+TEST(PauliLadder, OneRungHasNoLadderAndAFailureStopsEverything) {
+  const LadderSettings settings = ladder_settings(Json::parse(R"({"ladder":false})"), 3, k1GiB);
+  const std::vector<catalog::Observable> observables = {observable("Z0", 1.0, {{0, 'Z'}}),
+                                                        observable("Z1", 1.0, {{1, 'Z'}})};
+  Scripted one;
+  const auto entries = pauli_ladder(observables, zuverur_spd::RotCircuit{{}, 3}, settings, one.operation());
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(member_names((*entries)[1]),
+            (std::vector<std::string>{"observable", "coeff", "value", "bound", "peak_terms"}));
+
+  Scripted failing;
+  failing.fail_at = 2;
+  const auto failed = pauli_ladder(observables, zuverur_spd::RotCircuit{{}, 3}, settings, failing.operation());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "BadQubit(3)");
+}
+
+// A random program of one- and two-qubit gates, with enough rotations that
+// the sum of terms grows well past one string.
+std::vector<Op> random_program(splitmix::SplitMix64& g, std::uint32_t n, int count) {
+  const Kind one[] = {Kind::H, Kind::S, Kind::T, Kind::Sx, Kind::Rx, Kind::Ry, Kind::Rz, Kind::U};
+  const Kind two[] = {Kind::Cx, Kind::Cz, Kind::Crz, Kind::Rzz, Kind::Swap, Kind::Iswap};
+  const auto angle = [&g] { return (static_cast<double>(g.next() >> 11) * 0x1.0p-53 - 0.5) * 6.0; };
+  std::vector<Op> ops;
+  for (std::uint32_t q = 0; q < n; ++q) ops.push_back(Op{Kind::H, {q}, {}});
+  for (int i = 0; i < count; ++i) {
+    const auto a = static_cast<std::uint32_t>(g.next() % n);
+    if (g.next() % 2 == 0) {
+      const auto b = static_cast<std::uint32_t>((a + 1 + g.next() % (n - 1)) % n);
+      const Kind k = two[g.next() % 6];
+      std::vector<double> params;
+      if (k == Kind::Crz || k == Kind::Rzz) params.push_back(angle());
+      ops.push_back(Op{k, {a, b}, params});
+    } else {
+      const Kind k = one[g.next() % 8];
+      std::vector<double> params;
+      if (k == Kind::Rx || k == Kind::Ry || k == Kind::Rz) params.push_back(angle());
+      if (k == Kind::U) params = {angle(), angle(), angle()};
+      ops.push_back(Op{k, {a}, params});
+    }
+  }
+  return ops;
+}
+
+// ⟨Z_a Z_b⟩ of the program's state from the dense reference.
+double zz_of(const qasm::Program& program, std::uint32_t a, std::uint32_t b) {
+  const auto psi = cutrank_testing::state_of_program(program);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < psi.size(); ++i) {
+    const bool odd = (((i >> a) ^ (i >> b)) & 1) != 0;
+    sum += (odd ? -1.0 : 1.0) * std::norm(psi[i]);
+  }
+  return sum;
+}
+
+TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
+  splitmix::SplitMix64 g(112);
+  catalog::Request form = form_of(12, random_program(g, 12, 80));
+  form.observables = {observable("Z0 Z5", 0.5, {{0, 'Z'}, {5, 'Z'}})};
+  const double exact = 0.5 * zz_of(form.program, 0, 5);
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+
+  form.options = Json::parse(R"({"threshold":0})");
+  Json document = Json::object();
+  const Status ran = pauli(form, Json::object(), plan, document);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "expectations"}));
+  EXPECT_EQ(document["accuracy"].dump(), R"({"class":"bounded","threshold":0.0,"max_weight":null})");
+  const Json& entry = document["expectations"][0];
+  EXPECT_EQ(member_names(entry), (std::vector<std::string>{"observable", "coeff", "value", "bound", "peak_terms"}));
+  EXPECT_NEAR(entry["value"].get<double>(), exact, 1e-10);
+  EXPECT_EQ(entry["bound"].get<double>(), 0.0);
+  EXPECT_GT(entry["peak_terms"].get<std::uint64_t>(), 1000u);
+
+  form.options = Json::parse(R"({"threshold":1e-3,"max_weight":3})");
+  Json truncated = Json::object();
+  ASSERT_TRUE(pauli(form, Json::object(), plan, truncated).ok());
+  EXPECT_EQ(truncated["accuracy"].dump(), R"({"class":"bounded","threshold":0.001,"max_weight":3})");
+  const Json& rough = truncated["expectations"][0];
+  ASSERT_EQ(rough["ladder"].size(), 3u);  // 1000·t is 1, not below it
+  for (const Json& rung : rough["ladder"]) {
+    const double bound = rung["bound"].get<double>();
+    EXPECT_GT(bound, 0.0) << rung.dump();
+    EXPECT_LE(std::abs(rung["value"].get<double>() - exact), bound) << rung.dump();
+  }
+  EXPECT_EQ(rough["value"], rough["ladder"][2]["value"]);
+  EXPECT_EQ(rough["bound"], rough["ladder"][2]["bound"]);
+}
+
+TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
+  splitmix::SplitMix64 g(7);
+  catalog::Request form = form_of(10, random_program(g, 10, 40));
+  form.observables = {observable("Z0 Z5", 1.0, {{0, 'Z'}, {5, 'Z'}})};
+  form.options = Json::parse(R"({"threshold":0,"max_terms":16})");
+  const double exact = zz_of(form.program, 0, 5);
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+  Json document = Json::object();
+  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  const Json& entry = document["expectations"][0];
+  ASSERT_TRUE(entry.contains("threshold_reached")) << entry.dump();
+  EXPECT_GT(entry["threshold_reached"].get<double>(), 0.0);
+  EXPECT_EQ(entry["max_terms"], 16u);
+  EXPECT_LE(std::abs(entry["value"].get<double>() - exact), entry["bound"].get<double>());
+}
+
+TEST(PauliArm, FabricPlacementsAndRefusals) {
+  catalog::Request form = form_of(3, {Op{Kind::Rx, {2}, {0.25}}});
+  form.observables = {observable("Z2", 1.0, {{2, 'Z'}})};
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+
+  Json document = Json::object();
+  ASSERT_TRUE(pauli(form, Json::parse(R"({"fabric":"cpu"})"), plan, document).ok());
+  EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "fabric", "expectations"}));
+  EXPECT_EQ(document["fabric"]["kernel"], "kiv.zuverur.spd/propagate");
+  EXPECT_NEAR(document["expectations"][0]["value"].get<double>(), std::cos(0.25), 1e-15);
+
+  Json refused = Json::object();
+  const Status status = pauli(form, Json::parse(R"({"fabric":"accelerator"})"), plan, refused);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().code(), "J013");
+  EXPECT_EQ(member_names(refused), (std::vector<std::string>{"accuracy"}));
+}
+
+TEST(PauliRoad, PlannedRequestsRunOrAreRefused) {
+  const std::string program =
+      "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; h q[0]; cx q[0], q[1]; rx(0.5) q[2];";
+  const auto run = [&](const char* extra) -> std::string {
+    Json request = Json::parse(extra);
+    request["qasm"] = program;
+    request["method"] = "pauli";
+    const auto plan = catalog::plan(request, k1GiB);
+    if (!plan.ok()) return plan.error().message;
+    std::optional<Json> noted;
+    const auto result = run_noting(request, *plan, noted);
+    if (!result.ok()) return result.error().message;
+    std::string out;
+    for (const Json& e : (*result)["expectations"]) out += e["observable"].get<std::string>() + "=" +
+                                                          std::to_string(e["value"].get<double>()) + " ";
+    return out;
+  };
+  EXPECT_EQ(run(R"({"observables":["Z0 Z1","Z2","X0"]})"), "Z0 Z1=1.000000 Z2=0.877583 X0=0.000000 ");
+  EXPECT_EQ(run(R"({"observables":["Z0"],"shots":10})"), "pauli answers expectation values only [J011]");
+  EXPECT_EQ(run(R"({"amplitudes":["000"],"observables":["Z0"]})"), "pauli answers expectation values only [J011]");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::engine::run::pauli_tests

@@ -1,0 +1,325 @@
+#include "lower/clifford.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <span>
+#include <string>
+
+#include "numeric/gates.hpp"
+#include "qasm/matrix.hpp"
+#include "lower/standard.hpp"
+#include "text.hpp"
+
+namespace kiv_zuverur::qasm {
+
+namespace {
+
+using zuverur_tableau::Clifford;
+using CK = Clifford::Kind;
+
+Error not_clifford(const Op& op) {
+  return Error{gate_text(op.kind, std::span<const double>(op.params).first(kind_param_count(op.kind))) +
+               " is not a Clifford gate"};
+}
+
+// Past 2^20 radians an angle no longer names a gate any method builds (and
+// far enough out every double is a whole number of quarter turns, its count
+// saturated), so such an op is refused rather than trusted.
+Status angles_within(const Op& op) {
+  if (op.params.size() < kind_param_count(op.kind)) internal_fault("a gate parameter missing from its op");
+  for (std::size_t i = 0; i < kind_param_count(op.kind); ++i) {
+    if (!gates::angle_within(op.params[i])) {
+      return Error{not_clifford(op).message + ": the angle " + text::display(op.params[i]) + " is beyond " +
+                   text::display(gates::kAngleLimit) + " radians"};
+    }
+  }
+  return success();
+}
+
+// Appends the Clifford gates of one op to the list.
+class Writer {
+ public:
+  explicit Writer(std::vector<Clifford>& out) : out_(out) {}
+
+  void one(CK kind, std::uint32_t q) { out_.push_back(Clifford{kind, q, 0}); }
+  void two(CK kind, std::uint32_t a, std::uint32_t b) { out_.push_back(Clifford{kind, a, b}); }
+
+  // The phase by k quarter turns: S^k.
+  void s_pow(std::uint32_t k, std::uint32_t q) {
+    switch (k & 3u) {
+      case 1: one(CK::S, q); break;
+      case 2: one(CK::Z, q); break;
+      case 3: one(CK::Sdg, q); break;
+      default: break;
+    }
+  }
+
+  // The controlled Z-rotation by a whole multiple of π, up to a global phase:
+  // S^w on the control (w the quarter count of −α/2), then CZ when α is an
+  // odd multiple of π. False when α is not such a multiple.
+  bool core(double alpha, std::uint32_t c, std::uint32_t t) {
+    const auto k = quarter_turns(alpha);
+    if (!k || (*k & 1u) != 0) return false;
+    const auto w = quarter_turns(alpha * -0.5);
+    if (!w) return false;
+    s_pow(*w, c);
+    if (*k == 2) two(CK::Cz, c, t);
+    return true;
+  }
+
+ private:
+  std::vector<Clifford>& out_;
+};
+
+// The Clifford gates of an ordinary op, appended to `out`; the refusal when
+// the op is not Clifford (what was appended then is the caller's to drop).
+Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
+  if (op.qubits.size() < kind_arity(op.kind)) internal_fault("an op with fewer qubits than its kind takes");
+  KIV_CHECK(angles_within(op));
+  Writer w(out);
+  const auto& q = op.qubits;
+  const auto& p = op.params;
+  switch (op.kind) {
+    case Kind::Id: return success();
+    case Kind::X: w.one(CK::X, q[0]); return success();
+    case Kind::Y: w.one(CK::Y, q[0]); return success();
+    case Kind::Z: w.one(CK::Z, q[0]); return success();
+    case Kind::H: w.one(CK::H, q[0]); return success();
+    case Kind::S: w.one(CK::S, q[0]); return success();
+    case Kind::Sdg: w.one(CK::Sdg, q[0]); return success();
+    case Kind::Sx: w.one(CK::Sx, q[0]); return success();
+    case Kind::Sxdg: w.one(CK::Sxdg, q[0]); return success();
+    case Kind::Rx: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.one(CK::H, q[0]);
+      w.s_pow(*k, q[0]);
+      w.one(CK::H, q[0]);
+      return success();
+    }
+    case Kind::Ry: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.one(CK::Sdg, q[0]);
+      w.one(CK::H, q[0]);
+      w.s_pow(*k, q[0]);
+      w.one(CK::H, q[0]);
+      w.one(CK::S, q[0]);
+      return success();
+    }
+    case Kind::Rz:
+    case Kind::P: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.s_pow(*k, q[0]);
+      return success();
+    }
+    case Kind::U: {
+      const auto kt = quarter_turns(p[0]);
+      const auto kp = quarter_turns(p[1]);
+      const auto kl = quarter_turns(p[2]);
+      if (!kt || !kp || !kl) return not_clifford(op);
+      w.s_pow(*kl, q[0]);
+      w.one(CK::Sdg, q[0]);
+      w.one(CK::H, q[0]);
+      w.s_pow(*kt, q[0]);
+      w.one(CK::H, q[0]);
+      w.one(CK::S, q[0]);
+      w.s_pow(*kp, q[0]);
+      return success();
+    }
+    case Kind::Cx: w.two(CK::Cx, q[0], q[1]); return success();
+    case Kind::Cy: w.two(CK::Cy, q[0], q[1]); return success();
+    case Kind::Cz: w.two(CK::Cz, q[0], q[1]); return success();
+    case Kind::Swap: w.two(CK::Swap, q[0], q[1]); return success();
+    case Kind::Cp: {
+      const auto k = quarter_turns(p[0]);
+      if (!k || (*k & 1u) != 0) return not_clifford(op);
+      if (*k == 2) w.two(CK::Cz, q[0], q[1]);
+      return success();
+    }
+    case Kind::Crz:
+      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
+      return success();
+    case Kind::Crx:
+      w.one(CK::H, q[1]);
+      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
+      w.one(CK::H, q[1]);
+      return success();
+    case Kind::Cry:
+      w.one(CK::Sdg, q[1]);
+      w.one(CK::H, q[1]);
+      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
+      w.one(CK::H, q[1]);
+      w.one(CK::S, q[1]);
+      return success();
+    case Kind::Cu: {
+      const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
+      if (!w.core(lambda, q[0], q[1])) return not_clifford(op);
+      w.one(CK::Sdg, q[1]);
+      w.one(CK::H, q[1]);
+      if (!w.core(theta, q[0], q[1])) return not_clifford(op);
+      w.one(CK::H, q[1]);
+      w.one(CK::S, q[1]);
+      if (!w.core(phi, q[0], q[1])) return not_clifford(op);
+      const auto m = quarter_turns((phi + lambda) * 0.5 + gamma);
+      if (!m) return not_clifford(op);
+      w.s_pow(*m, q[0]);
+      return success();
+    }
+    case Kind::Iswap:
+      w.one(CK::S, q[0]);
+      w.one(CK::S, q[1]);
+      w.one(CK::H, q[0]);
+      w.two(CK::Cx, q[0], q[1]);
+      w.two(CK::Cx, q[1], q[0]);
+      w.one(CK::H, q[1]);
+      return success();
+    case Kind::Rxx: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.one(CK::H, q[0]);
+      w.one(CK::H, q[1]);
+      w.two(CK::Cx, q[0], q[1]);
+      w.s_pow(*k, q[1]);
+      w.two(CK::Cx, q[0], q[1]);
+      w.one(CK::H, q[0]);
+      w.one(CK::H, q[1]);
+      return success();
+    }
+    case Kind::Ryy: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.one(CK::Sdg, q[0]);
+      w.one(CK::Sdg, q[1]);
+      w.one(CK::H, q[0]);
+      w.one(CK::H, q[1]);
+      w.two(CK::Cx, q[0], q[1]);
+      w.s_pow(*k, q[1]);
+      w.two(CK::Cx, q[0], q[1]);
+      w.one(CK::H, q[0]);
+      w.one(CK::H, q[1]);
+      w.one(CK::S, q[0]);
+      w.one(CK::S, q[1]);
+      return success();
+    }
+    case Kind::Rzz: {
+      const auto k = quarter_turns(p[0]);
+      if (!k) return not_clifford(op);
+      w.two(CK::Cx, q[0], q[1]);
+      w.s_pow(*k, q[1]);
+      w.two(CK::Cx, q[0], q[1]);
+      return success();
+    }
+    case Kind::T:
+    case Kind::Tdg:
+    case Kind::Ch:
+    case Kind::Ccx:
+    case Kind::Ccz:
+    case Kind::Cswap:
+      return not_clifford(op);
+  }
+  internal_fault("entered unreachable code: a gate kind outside the table");
+}
+
+}  // namespace
+
+std::int64_t saturating_i64(double r) {
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  if (r < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+std::optional<std::uint32_t> quarter_turns(double angle) {
+  const double v = angle / (std::numbers::pi * 0.5);
+  const double r = std::round(v);
+  if (!(std::fabs(v - r) <= 1e-12)) return std::nullopt;
+  const std::int64_t k = saturating_i64(r);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(k) & 3u);
+}
+
+Result<std::pair<std::vector<Clifford>, std::vector<std::size_t>>> Program::lower_clifford(std::span<const Op> ops) {
+  // Whole ops are bounded by counting before anything is lowered, so the
+  // sink never sees more than 2,000,000 gates.
+  if (std::any_of(ops.begin(), ops.end(), [](const Op& op) { return op.is_whole(); })) {
+    auto within = standard_within(ops);
+    if (!within.ok()) return Error{within.error().to_string()};
+  }
+  std::vector<Clifford> gates;
+  std::vector<std::size_t> ends;
+  ends.reserve(ops.size());
+  for (const Op& op : ops) {
+    if (op.is_whole()) {
+      if (kind_arity(op.kind) != 1) internal_fault("entered unreachable code: a whole op of a kind on several qubits");
+      KIV_CHECK(angles_within(op));
+      Each sink(gates);
+      const std::span<const std::uint32_t> qubits(op.qubits);
+      auto r = controls::ctrl_one(sink, op.kind, op.params, qubits.first(qubits.size() - 1), qubits.back());
+      if (!r.ok()) return std::move(r).error();
+    } else {
+      KIV_CHECK(lower_ordinary(op, gates));
+    }
+    ends.push_back(gates.size());
+  }
+  return std::pair{std::move(gates), std::move(ends)};
+}
+
+Result<Unit, Error> Program::Each::gate(Kind kind, std::vector<double> params, std::vector<std::uint32_t> qubits) {
+  for (double p : params) {
+    // A NaN is refused here too.
+    if (p != 0 && !(std::fabs(p) >= std::numbers::pi / 4)) {
+      return Error{std::string(kind_name(kind)) + "(" + text::display(p) +
+                   ") in a gate under many controls is not a Clifford gate"};
+    }
+  }
+  const Op op{kind, std::move(qubits), std::move(params)};
+  if (op.is_whole()) internal_fault("entered unreachable code: a whole gate from a sink that keeps none");
+  return lower_ordinary(op, out_);
+}
+
+Result<std::vector<Clifford>> Program::clifford(std::span<const Op> ops) {
+  KIV_TRY(auto lowered, lower_clifford(ops));
+  return std::move(lowered.first);
+}
+
+Result<std::vector<std::pair<std::vector<Clifford>, std::vector<std::uint32_t>>>> Program::clifford_ops(
+    std::span<const Op> ops) {
+  KIV_TRY(auto lowered, lower_clifford(ops));
+  const auto& [gates, ends] = lowered;
+  std::vector<std::pair<std::vector<Clifford>, std::vector<std::uint32_t>>> out;
+  out.reserve(ops.size());
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    out.emplace_back(std::vector<Clifford>(gates.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           gates.begin() + static_cast<std::ptrdiff_t>(ends[i])),
+                     ops[i].qubits);
+    begin = ends[i];
+  }
+  return out;
+}
+
+Kind kind_of(CK kind) {
+  switch (kind) {
+    case CK::H: return Kind::H;
+    case CK::S: return Kind::S;
+    case CK::Sdg: return Kind::Sdg;
+    case CK::X: return Kind::X;
+    case CK::Y: return Kind::Y;
+    case CK::Z: return Kind::Z;
+    case CK::Sx: return Kind::Sx;
+    case CK::Sxdg: return Kind::Sxdg;
+    case CK::Cx: return Kind::Cx;
+    case CK::Cy: return Kind::Cy;
+    case CK::Cz: return Kind::Cz;
+    case CK::Swap: return Kind::Swap;
+    case CK::T: return Kind::T;
+    case CK::Tdg: return Kind::Tdg;
+  }
+  internal_fault("entered unreachable code: a Clifford record of no known kind");
+}
+
+}  // namespace kiv_zuverur::qasm

@@ -7,7 +7,7 @@
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
 #include "engine/job/lint.hpp"
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "engine/repair/repair.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"

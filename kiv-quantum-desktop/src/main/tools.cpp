@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 #include "engine/debug/call.hpp"
-#include "engine/locks.hpp"
+#include "engine/versions/locks.hpp"
 #include "engine/rewrite/rewrite.hpp"
 #include "engine/study/study.hpp"
 #include "engine/taste/taste.hpp"
-#include "engine/telemetry.hpp"
+#include "engine/verdict/telemetry.hpp"
 #include "engine/versions/versions.hpp"
 #include "json.hpp"
 #include "main/background.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/job/job.hpp"
+#include "engine/job/set_verify.hpp"
 #include "engine/sets/sets.hpp"
 #include "ijson.hpp"
 #include "json.hpp"

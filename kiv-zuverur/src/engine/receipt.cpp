@@ -5,15 +5,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "domain_tags.hpp"
+#include "edwards25519.hpp"
 #include "hash.hpp"
 #include "result.hpp"
 #include "sig.hpp"
 #include "zuverur_resource/zuverur_resource_receipt.hpp"
 #include "unicode.hpp"
+#include "zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::receipt {
 
@@ -578,6 +583,43 @@ bool whole_and_exact(std::string_view text) {
     return true;
   }
   return es_number(d) == digits;
+}
+
+namespace {
+
+double as_double(const Json& v) {
+  if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
+  return v.get<double>();
+}
+
+
+}  // namespace
+
+bool same(const Json& a, const Json& b) {
+  if (a.is_number()) return b.is_number() && as_double(a) == as_double(b);
+  if (a.is_array()) {
+    if (!b.is_array() || a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_object()) {
+    if (!b.is_object() || a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !same(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+std::optional<std::string> did_of(std::string_view key_hex) {
+  const auto key = sig::unhex<32>(key_hex);
+  if (!key || !edwards25519::Point::decompress(*key)) return std::nullopt;
+  return zuverur_receipt::did_key(*key);
 }
 
 }  // namespace kiv_zuverur::engine::receipt

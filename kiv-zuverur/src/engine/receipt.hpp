@@ -110,4 +110,13 @@ bool verify(const Json& request, const Json& result, const Json& receipt);
 // holds it exactly or when the digits are that double's canonical spelling.
 bool whole_and_exact(std::string_view text);
 
+// Deep equality as data: numbers compared as doubles (integers converted to
+// their nearest double), object members whatever their order, arrays in order.
+bool same(const Json& a, const Json& b);
+
+// The did:key identifier of a receipt's "key": 64 lower-case hexadecimal
+// digits that decode to a curve point. Keys the strict verifier would refuse
+// (small order, torsion, non-canonical) still get their identifier.
+std::optional<std::string> did_of(std::string_view key_hex);
+
 }  // namespace kiv_zuverur::engine::receipt

@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "edwards25519.hpp"
-#include "engine/job/job.hpp"
-#include "engine/sets/sealed.test.hpp"
+#include "engine/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "sig.hpp"
@@ -232,13 +231,13 @@ TEST(CanonicalText, RandomDocumentsReadBackAsEqualDocuments) {
     const std::string text = canonical(doc);
     auto back = json::parse(text);
     ASSERT_TRUE(back.ok()) << text;
-    ASSERT_TRUE(job::same(doc, *back)) << text;
+    ASSERT_TRUE(receipt::same(doc, *back)) << text;
     // The text is a fixed point: writing what was read gives it again.
     ASSERT_EQ(canonical(*back), text);
     // The first form reads back too, numbers exactly as held.
     auto first = json::parse(first_form(doc));
     ASSERT_TRUE(first.ok()) << first_form(doc);
-    ASSERT_TRUE(job::same(doc, *first));
+    ASSERT_TRUE(receipt::same(doc, *first));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "lower/clifford_t.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -11,6 +12,7 @@
 #include "lower/clifford.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
+#include "lower/toffoli.hpp"
 #include "text.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 
@@ -55,19 +57,14 @@ class Words {
 
   // The doubly controlled Z, exactly (no global phase).
   void ccz(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    cx(b, c);
-    one(CK::Tdg, c);
-    cx(a, c);
-    one(CK::T, c);
-    cx(b, c);
-    one(CK::Tdg, c);
-    cx(a, c);
-    one(CK::T, b);
-    one(CK::T, c);
-    cx(a, b);
-    one(CK::T, a);
-    one(CK::Tdg, b);
-    cx(a, b);
+    const std::array<std::uint32_t, 3> role = {a, b, c};
+    for (const toffoli::Step& step : toffoli::kCcz) {
+      switch (step.gate) {
+        case toffoli::Gate::Cx: cx(role[step.first], role[step.second]); break;
+        case toffoli::Gate::T: one(CK::T, role[step.first]); break;
+        case toffoli::Gate::Tdg: one(CK::Tdg, role[step.first]); break;
+      }
+    }
   }
 
  private:

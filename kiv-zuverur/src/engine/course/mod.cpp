@@ -13,7 +13,7 @@ using namespace std::string_literals;
 
 constexpr std::string_view kCourseSchema = "kiv.zuverur.course/1";
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
 
 Result<Json> strings_of(std::string_view text, std::string_view locale) {
   auto parsed = json::read(text);
@@ -34,7 +34,7 @@ Status localized(const Json* value, std::string_view label) {
   }
   for (std::string_view locale : {kEnglish, kChinese}) {
     const Json* text = json::member(*value, locale);
-    if (!text || !text->is_string() || blank(text->get_ref<const std::string&>())) {
+    if (!text || !text->is_string() || is_blank(text->get_ref<const std::string&>())) {
       return Error{prefix + "no text in " + std::string(locale)};
     }
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::discover {

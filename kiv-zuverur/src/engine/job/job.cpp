@@ -15,21 +15,13 @@
 #include "engine/receipt.hpp"
 #include "engine/run/run.hpp"
 #include "json.hpp"
-#include "edwards25519.hpp"
 #include "engine/refusal.hpp"
 #include "ijson.hpp"
 #include "sig.hpp"
-#include "zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::job {
 
 namespace {
-
-double as_double(const Json& v) {
-  if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
-  return v.get<double>();
-}
 
 // Whether `digits` (no sign, no leading zeros) is at most `bound` in value.
 bool at_most(std::string_view digits, std::string_view bound) {
@@ -57,26 +49,6 @@ bool literal_exact(std::string_view s, bool first) {
 }
 
 }  // namespace
-
-bool same(const Json& a, const Json& b) {
-  if (a.is_number()) return b.is_number() && as_double(a) == as_double(b);
-  if (a.is_array()) {
-    if (!b.is_array() || a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!same(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  if (a.is_object()) {
-    if (!b.is_object() || a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !same(it.value(), *other)) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
 
 namespace {
 
@@ -147,12 +119,6 @@ bool inexact_literal(const ijson::Json& document, bool first) {
     if (request->any_number(fails)) return true;
   }
   return false;
-}
-
-std::optional<std::string> did_of(std::string_view key_hex) {
-  const auto key = sig::unhex<32>(key_hex);
-  if (!key || !edwards25519::Point::decompress(*key)) return std::nullopt;
-  return zuverur_receipt::did_key(*key);
 }
 
 Status self_check(const Json& request, const Json& result) {

@@ -33,11 +33,10 @@ namespace kiv_zuverur::engine::job {
 
 using Json = nlohmann::ordered_json;
 
-// Deep equality as data: numbers compared as doubles (integers converted to
-// their nearest double), object members whatever their order, arrays in order.
-bool same(const Json& a, const Json& b);
-
-// The whole-number test lives with the number texts it compares with.
+// Deep equality as data, the whole-number test and a signer's did:key live
+// with the receipts and their number texts.
+using receipt::did_of;
+using receipt::same;
 using receipt::whole_and_exact;
 
 // Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
@@ -61,11 +60,6 @@ bool set_document(const ijson::Json& document);
 // under `first`, the first canonical form, whole numbers that fit 64 bits
 // count as exact too.
 bool inexact_literal(const ijson::Json& document, bool first);
-
-// The did:key identifier of a receipt's "key": 64 lower-case hexadecimal
-// digits that decode to a curve point. Keys the strict verifier would refuse
-// (small order, torsion, non-canonical) still get their identifier.
-std::optional<std::string> did_of(std::string_view key_hex);
 
 // The road of one job inside the job process: the request's numbers are
 // checked (J005), the job is planned within `job_bytes` (through the route

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
 #include "engine/provider/job_result.hpp"
 #include "hash.hpp"
 #include "json.hpp"
@@ -99,7 +99,7 @@ bool provider_sound(const Json& request, const Json& result) {
 bool shots_sound(const Json& request, const Json& result) {
   const Json& asked = json::member_or_null(request, "shots");
   const Json* shots = json::member(result, "shots");
-  return shots != nullptr && job::same(*shots, asked.is_null() ? Json(kDefaultShots) : asked);
+  return shots != nullptr && receipt::same(*shots, asked.is_null() ? Json(kDefaultShots) : asked);
 }
 
 bool is_bit_string(const std::string& key) {
@@ -249,7 +249,7 @@ bool execution_sound(const Json& result, const KindExpectation& expected, std::o
     Json without_note = record;
     without_note.erase("note");
     return std::any_of(expected.records.begin(), expected.records.end(),
-                       [&](const Json& r) { return job::same(without_note, r); });
+                       [&](const Json& r) { return receipt::same(without_note, r); });
   }
   if (kind == "http" || kind == "process") return stater == "nobody" || stater == "provider";
   return true;

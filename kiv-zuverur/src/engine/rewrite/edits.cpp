@@ -93,13 +93,13 @@ std::string edit_sum(std::string_view first, std::string_view second) {
 }
 
 
-critique::Edit edit_remove(std::size_t line) { return critique::Edit{line, std::nullopt}; }
+editor::Edit edit_remove(std::size_t line) { return editor::Edit{line, std::nullopt}; }
 
-critique::Edit edit_replace(std::size_t line, std::string text) { return critique::Edit{line, std::move(text)}; }
+editor::Edit edit_replace(std::size_t line, std::string text) { return editor::Edit{line, std::move(text)}; }
 
 // Cancel, merge and through: the first gate's line goes; the second's line
 // becomes the merged gate, or goes too when nothing is left.
-std::optional<std::vector<critique::Edit>> edits_of_pair(const EditContext& at, const Step& step) {
+std::optional<std::vector<editor::Edit>> edits_of_pair(const EditContext& at, const Step& step) {
   if (step.positions.size() < 2) return std::nullopt;
   const std::size_t p = step.positions[0];
   const std::size_t q = step.positions[1];
@@ -146,7 +146,7 @@ std::string edit_reversed_operands(std::string_view operands) {
 
 // Conjugate: the two h lines go; the middle gate's line becomes the gate
 // they make of it.
-std::optional<std::vector<critique::Edit>> edits_of_conjugation(const EditContext& at, const Step& step) {
+std::optional<std::vector<editor::Edit>> edits_of_conjugation(const EditContext& at, const Step& step) {
   if (step.positions.size() < 3 || step.replacement.empty()) return std::nullopt;
   const std::size_t p = step.positions[0];
   const std::size_t q = step.positions[1];
@@ -173,7 +173,7 @@ std::optional<std::vector<critique::Edit>> edits_of_conjugation(const EditContex
 }
 
 // Move: the two lines trade their whole texts, comments and all.
-std::optional<std::vector<critique::Edit>> edits_of_move(const EditContext& at, const Step& step) {
+std::optional<std::vector<editor::Edit>> edits_of_move(const EditContext& at, const Step& step) {
   if (step.positions.size() < 2) return std::nullopt;
   const std::size_t p = step.positions[0];
   const std::size_t q = step.positions[1];
@@ -200,7 +200,7 @@ std::optional<std::string> angle_text(Kind kind, std::optional<std::string_view>
   }
 }
 
-std::optional<std::vector<critique::Edit>> edits(std::span<const Op> ops, std::span<const std::size_t> op_lines,
+std::optional<std::vector<editor::Edit>> edits(std::span<const Op> ops, std::span<const std::size_t> op_lines,
                                                  std::span<const std::string_view> source_lines, const Step& step) {
   const EditContext at{ops, op_lines, source_lines};
   for (const std::size_t p : step.positions) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/checks/critique.hpp"
+#include "engine/editor/line_edits.hpp"
 #include "engine/rewrite/step.hpp"
 #include "qasm/program.hpp"
 
@@ -21,14 +21,14 @@ namespace kiv_zuverur::engine::rewrite {
 // written (none without one); none for every other kind.
 std::optional<std::string> angle_text(qasm::Kind kind, std::optional<std::string_view> params);
 
-// The edits of `source_lines` (the text cut as critique::lines_of cuts it)
+// The edits of `source_lines` (the text cut as editor::lines_of cuts it)
 // that write
 // the step, `op_lines` holding each op's 1-based source line (0 for none);
 // none when a gate the step rewrites is not the one simple statement of its
 // line, or its new line cannot be written from the old ones. The edits are
 // a proposal: the caller reads the edited text back to see that it is the
 // step's circuit.
-std::optional<std::vector<critique::Edit>> edits(std::span<const qasm::Op> ops, std::span<const std::size_t> op_lines,
+std::optional<std::vector<editor::Edit>> edits(std::span<const qasm::Op> ops, std::span<const std::size_t> op_lines,
                                                  std::span<const std::string_view> source_lines, const Step& step);
 
 }  // namespace kiv_zuverur::engine::rewrite

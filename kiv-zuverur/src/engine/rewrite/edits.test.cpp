@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/checks/critique.hpp"
+#include "engine/editor/line_edits.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
@@ -29,16 +29,16 @@ TEST(RewriteEdits, AnglesOfThePhaseGatesAsProgramText) {
 }
 
 // The edits of one step on a program text.
-std::optional<std::vector<critique::Edit>> step_edits(const std::string& source, const Step& step) {
+std::optional<std::vector<editor::Edit>> step_edits(const std::string& source, const Step& step) {
   auto read = qasm::parse_lines(source);
   EXPECT_TRUE(read.ok()) << source;
   if (!read) return std::nullopt;
-  const std::vector<std::string_view> lines = critique::lines_of(source);
+  const std::vector<std::string_view> lines = editor::lines_of(source);
   return edits(read->first.ops, read->second, lines, step);
 }
 
 TEST(RewriteEdits, AStatementIsOneSimpleGateOfItsOwnLine) {
-  using Edits = std::vector<critique::Edit>;
+  using Edits = std::vector<editor::Edit>;
   const Step cancel{{0, 1}, {}, "", Rule::Cancel};
   const struct {
     const char* name;
@@ -67,7 +67,7 @@ TEST(RewriteEdits, AStepTheLinesCannotHoldHasNoEdits) {
   // A position past the program.
   EXPECT_EQ(step_edits(source, Step{{0, 7}, {}, "", Rule::Cancel}), std::nullopt);
   // A drop removes its line whatever the line holds; reading back decides.
-  EXPECT_EQ(step_edits(source, Step{{1}, {}, "", Rule::Drop}), (std::vector<critique::Edit>{{4, std::nullopt}}));
+  EXPECT_EQ(step_edits(source, Step{{1}, {}, "", Rule::Drop}), (std::vector<editor::Edit>{{4, std::nullopt}}));
 }
 
 }  // namespace

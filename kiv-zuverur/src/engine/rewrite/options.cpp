@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/checks/critique.hpp"
+#include "engine/editor/line_edits.hpp"
 #include "engine/rewrite/canonical.hpp"
 #include "engine/rewrite/checker.hpp"
 #include "engine/rewrite/edits.hpp"
@@ -63,7 +63,7 @@ std::optional<Json> option_of(const OptionSource& source, const Step& step) {
   const qasm::Program& program = source.program;
   const auto changes = edits(program.ops, source.op_lines, source.source_lines, step);
   if (!changes) return std::nullopt;
-  std::string edited = critique::apply(source.text, *changes);
+  std::string edited = editor::apply(source.text, *changes);
   const auto reading = qasm::read_with(edited, qasm::Inputs{});
   if (!reading) return std::nullopt;
   if (reading->program.pairs != program.pairs) return std::nullopt;
@@ -96,7 +96,7 @@ Json options(std::string_view source) {
   const auto& [program, op_lines] = *read;
   if (program.steps) return options_with_note(kMidwayNote);
 
-  const std::vector<std::string_view> source_lines = critique::lines_of(source);
+  const std::vector<std::string_view> source_lines = editor::lines_of(source);
   const OptionSource from{source, program, op_lines, source_lines};
   Checker checker;
   std::set<std::string, std::less<>> listed;

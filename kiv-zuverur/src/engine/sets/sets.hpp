@@ -96,15 +96,4 @@ std::optional<std::uint64_t> count_of(const Json& value);
 // A digest text: exactly 64 lower-case hexadecimal digits, read as 32 bytes.
 std::optional<merkle::Hash> digest_of(const Json& value);
 
-// Verifies a sealed set {"request", "result"}: its receipt over the request
-// and the head ("signed"), its items derived again from the request
-// ("derived", tried only when signed), every stored item as a sealed job with
-// its Merkle proof ("items_sealed"), and the root recomputed over all leaves
-// ("root"). Answers {"valid", "signed", "derived", "items", "items_sealed",
-// "root", "key"}, "key" being the set receipt's "key" as stored. Never fails:
-// every defect shows as a false member. The canonical writer under it
-// recurses, so callers give it documents nested less than 128 levels deep,
-// as the strict reader and `job::check` both ensure.
-Json verify(const Json& document);
-
 }  // namespace kiv_zuverur::engine::sets

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 #include "engine/study/measure.hpp"
 #include "engine/study/probe.hpp"
 #include "engine/study/protocol.hpp"

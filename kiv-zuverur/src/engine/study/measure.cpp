@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 #include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
 #include "engine/checks/equiv.hpp"
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "engine/study/probe.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/history.hpp"

@@ -1,10 +1,13 @@
 #include "engine/synth/lower.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "engine/synth/quarter.hpp"
 #include "engine/synth/mat.hpp"
+#include "lower/toffoli.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::lower {
@@ -42,23 +45,21 @@ class Emit {
     cx(a, b);
   }
 
-  // The Toffoli gate with controls a, b and target c in seven T gates.
+  // The Toffoli gate with controls a, b and target c in seven T gates: the
+  // doubly controlled Z between two H on c, the second H written as soon as
+  // c is done with.
   void toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const std::array<std::uint32_t, 3> role = {a, b, c};
     one(Kind::H, c);
-    cx(b, c);
-    one(Kind::Tdg, c);
-    cx(a, c);
-    one(Kind::T, c);
-    cx(b, c);
-    one(Kind::Tdg, c);
-    cx(a, c);
-    one(Kind::T, b);
-    one(Kind::T, c);
-    one(Kind::H, c);
-    cx(a, b);
-    one(Kind::T, a);
-    one(Kind::Tdg, b);
-    cx(a, b);
+    for (std::size_t i = 0; i < qasm::toffoli::kCcz.size(); ++i) {
+      if (i == qasm::toffoli::kCczTargetDone) one(Kind::H, c);
+      const qasm::toffoli::Step& step = qasm::toffoli::kCcz[i];
+      switch (step.gate) {
+        case qasm::toffoli::Gate::Cx: cx(role[step.first], role[step.second]); break;
+        case qasm::toffoli::Gate::T: one(Kind::T, role[step.first]); break;
+        case qasm::toffoli::Gate::Tdg: one(Kind::Tdg, role[step.first]); break;
+      }
+    }
   }
 
   // Ry(θ) = S · H · Rz(θ) · H · Sdg up to a global phase.

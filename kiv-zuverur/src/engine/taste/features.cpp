@@ -10,7 +10,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::taste {

@@ -9,7 +9,7 @@
 #include <map>
 #include <numeric>
 
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "engine/taste/choose.hpp"
 #include "engine/taste/fit.hpp"
 #include "json.hpp"

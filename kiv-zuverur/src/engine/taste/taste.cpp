@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/locks.hpp"
+#include "engine/versions/locks.hpp"
 #include "engine/named_call.hpp"
 #include "engine/taste/choose.hpp"
 #include "engine/taste/rank.hpp"

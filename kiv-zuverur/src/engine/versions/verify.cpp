@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/lines.hpp"
@@ -60,7 +59,7 @@ std::optional<std::string> signer_of(const Json& seal) {
   if (!seal.is_object()) return std::nullopt;
   const auto key = seal.find("key");
   if (key == seal.end() || !key->is_string()) return std::nullopt;
-  return job::did_of(key->get<std::string>());
+  return receipt::did_of(key->get<std::string>());
 }
 
 // Equal as JSON values: objects with the same members whatever their order,

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/versions/versions.test.hpp"
 #include "engine/versions/authorship.hpp"
@@ -44,7 +43,7 @@ void pushed(History& history, std::vector<std::size_t> parents, How how, std::op
                   .ok());
 }
 
-std::string did(const sig::SigningKey& signer) { return *job::did_of(hash::hex(signer.public_key())); }
+std::string did(const sig::SigningKey& signer) { return *receipt::did_of(hash::hex(signer.public_key())); }
 
 TEST(VersionsVerify, ARecordedHistoryHoldsEverySeal) {
   const Check empty = History{}.verify();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/locks.hpp"
+#include "engine/versions/locks.hpp"
 #include "engine/named_call.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/history.hpp"

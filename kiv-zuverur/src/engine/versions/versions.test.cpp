@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/locks.hpp"
+#include "engine/versions/locks.hpp"
 #include "engine/versions/versions.test.hpp"
 #include "qasm/elab/read.hpp"
 

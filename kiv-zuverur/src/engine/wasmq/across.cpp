@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "domain_tags.hpp"
-#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
 #include "engine/wasmq/envelope.hpp"
 #include "engine/wasmq/form.hpp"
 #include "hash.hpp"
@@ -88,7 +88,7 @@ AcrossTerms across_terms(const Json& contract, const Json& result) {
   for (const Json& module : t.modules) per_set = add(per_set, prior_cost(module));
   if (t.outside) {
     for (std::size_t i = 0; i < t.modules.size(); ++i) {
-      if (job::same(member_or_null(t.modules[i], "name"), member_or_null(t.fault, "module"))) {
+      if (receipt::same(member_or_null(t.modules[i], "name"), member_or_null(t.fault, "module"))) {
         t.made = i + (phase == "init" ? 1 : 0);
         break;
       }
@@ -154,7 +154,7 @@ void rule_22(const AcrossTerms& t, Problems& problems) {
     if (!ext.is_string() || ext != callout) continue;
     named = true;
     const auto index = count(member_or_null(c, "module"));
-    if (!index || *index >= t.modules.size() || !job::same(member_or_null(t.modules[*index], "name"), module))
+    if (!index || *index >= t.modules.size() || !receipt::same(member_or_null(t.modules[*index], "name"), module))
       elsewhere = true;
   }
   if (named && !elsewhere) return;
@@ -166,7 +166,7 @@ void rule_23(const AcrossTerms& t, Problems& problems) {
   if (member_or_null(t.fault, "phase") != "prior") return;
   const Json& module = member_or_null(t.fault, "module");
   for (const Json& m : t.modules) {
-    if (job::same(member_or_null(m, "name"), module) && !elements(member_or_null(m, "priors")).empty()) return;
+    if (receipt::same(member_or_null(m, "name"), module) && !elements(member_or_null(m, "priors")).empty()) return;
   }
   problems.push_back(
       sentence({"rule 23: a fault while a prior is passed, in ", json_text(module), ", which has none"}));

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
 #include "engine/wasmq/form.hpp"
 #include "json.hpp"
 
@@ -66,7 +66,7 @@ void receipt_and_repeats(const ResultTerms& t, ResultSentences& out) {
   };
   for (const auto& [name, want] : expected) {
     const Json& given = member_or_null(t.result, name);
-    if (!job::same(given, want)) {
+    if (!receipt::same(given, want)) {
       out.push_back(sentence({"rule 11: the result's ", name, " is ", json::dump(given), ", not ", json::dump(want)}));
     }
   }
@@ -85,7 +85,7 @@ void receipt_and_repeats(const ResultTerms& t, ResultSentences& out) {
 void fuel_report(const ResultTerms& t, ResultSentences& out) {
   members(13, t.fuel, "the fuel", kFuelMembers, {}, out);
   const Json& budget = member_or_null(t.fuel, "budget");
-  if (!job::same(budget, t.budgets)) {
+  if (!receipt::same(budget, t.budgets)) {
     out.push_back(sentence(
         {"rule 13: the fuel's budget is ", json::dump(budget), ", where the contract gives ", json::dump(t.budgets)}));
   }
@@ -149,8 +149,8 @@ void pinned_modules(const ResultTerms& t, ResultSentences& out) {
   const Json::array_t& pinned = elements(member_or_null(t.contract, "modules"));
   bool differ = stated.size() != pinned.size();
   for (std::size_t i = 0; !differ && i < stated.size(); ++i) {
-    differ = !job::same(member_or_null(stated[i], "blake3"), member_or_null(pinned[i], "blake3")) ||
-             !job::same(member_or_null(stated[i], "name"), member_or_null(pinned[i], "name"));
+    differ = !receipt::same(member_or_null(stated[i], "blake3"), member_or_null(pinned[i], "blake3")) ||
+             !receipt::same(member_or_null(stated[i], "name"), member_or_null(pinned[i], "name"));
   }
   if (differ) out.push_back("rule 16: the result's modules are not the ones the contract pins");
   for (const Json& module : stated) {
@@ -222,7 +222,7 @@ void fault_rules(const ResultTerms& t, const std::optional<std::uint64_t>& shots
   const Json& module = member_or_null(fault, "module");
   const Json::array_t& modules = elements(member_or_null(t.contract, "modules"));
   if (std::none_of(modules.begin(), modules.end(),
-                   [&](const Json& m) { return job::same(member_or_null(m, "name"), module); })) {
+                   [&](const Json& m) { return receipt::same(member_or_null(m, "name"), module); })) {
     out.push_back(sentence({"rule 18: a fault in ", json::dump(module), ", a module the contract does not name"}));
   }
   const std::uint64_t per_instance = count_or_zero(member_or_null(t.budgets, "per_instance"));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
 #include "engine/wasmq/wasmq.hpp"
 #include "engine/wasmq/v2_energy.hpp"
 #include "engine/wasmq/envelope.hpp"
@@ -144,7 +144,7 @@ void repeats_of_version_two(const Json& contract, const Json& result, std::vecto
   };
   auto compare = [&](const char* name, const Json& want) {
     const Json& given = member_or_null(result, name);
-    if (!job::same(given, want)) {
+    if (!receipt::same(given, want)) {
       out.push_back(sentence({"rule 11: the result's ", name, " is ", json::dump(given), ", not ", json::dump(want)}));
     }
   };

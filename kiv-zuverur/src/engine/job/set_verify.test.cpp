@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/sets/sealed.test.hpp"
+#include "engine/job/set_verify.hpp"
 #include "engine/sets/sets.hpp"
 #include "hash.hpp"
 #include "json.hpp"

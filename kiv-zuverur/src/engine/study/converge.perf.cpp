@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 
 namespace {
 

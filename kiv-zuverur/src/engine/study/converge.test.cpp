@@ -1,4 +1,4 @@
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 
 #include <gtest/gtest.h>
 

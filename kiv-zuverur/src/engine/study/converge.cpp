@@ -1,4 +1,4 @@
-#include "engine/converge.hpp"
+#include "engine/study/converge.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/named_call.hpp"
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 #include "engine/versions/authorship.hpp"
 #include "text.hpp"
 #include "typed_json.hpp"

@@ -1,4 +1,4 @@
-#include "engine/locks.hpp"
+#include "engine/versions/locks.hpp"
 
 #include <nlohmann/json.hpp>
 

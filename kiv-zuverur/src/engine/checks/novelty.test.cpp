@@ -1,4 +1,4 @@
-#include "engine/novelty.hpp"
+#include "engine/checks/novelty.hpp"
 
 #include <gtest/gtest.h>
 

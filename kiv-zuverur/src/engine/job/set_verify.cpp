@@ -1,6 +1,8 @@
 // Verification of a sealed set: its receipt, its items derived again from
 // the set request, each stored item's seal and place under the root, and the
 // root itself.
+#include "engine/job/set_verify.hpp"
+
 #include <string>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/telemetry.hpp"
+#include "engine/verdict/telemetry.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

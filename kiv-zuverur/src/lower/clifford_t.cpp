@@ -12,7 +12,7 @@
 #include "lower/clifford.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
-#include "lower/toffoli.hpp"
+#include "lower/ccz_steps.hpp"
 #include "text.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 
@@ -58,11 +58,11 @@ class Words {
   // The doubly controlled Z, exactly (no global phase).
   void ccz(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     const std::array<std::uint32_t, 3> role = {a, b, c};
-    for (const toffoli::Step& step : toffoli::kCcz) {
+    for (const ccz_steps::Step& step : ccz_steps::kCcz) {
       switch (step.gate) {
-        case toffoli::Gate::Cx: cx(role[step.first], role[step.second]); break;
-        case toffoli::Gate::T: one(CK::T, role[step.first]); break;
-        case toffoli::Gate::Tdg: one(CK::Tdg, role[step.first]); break;
+        case ccz_steps::Gate::Cx: cx(role[step.first], role[step.second]); break;
+        case ccz_steps::Gate::T: one(CK::T, role[step.first]); break;
+        case ccz_steps::Gate::Tdg: one(CK::Tdg, role[step.first]); break;
       }
     }
   }

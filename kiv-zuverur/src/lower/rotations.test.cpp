@@ -26,7 +26,7 @@ using zuverur_spd::Factor;
 using zuverur_spd::RotCircuit;
 
 
-Program program_of(std::uint32_t qubits, std::vector<Op> ops) {
+Program program_with(std::uint32_t qubits, std::vector<Op> ops) {
   Program p;
   p.qubit_count = qubits;
   p.ops = std::move(ops);
@@ -129,13 +129,13 @@ TEST(Rotations, EveryKindEqualsItsMatrixUpToPhase) {
   };
   for (const Op& o : ops) {
     SCOPED_TRACE(std::string(kind_name(o.kind)));
-    expect_equal_up_to_phase(program_of(3, {o}));
+    expect_equal_up_to_phase(program_with(3, {o}));
   }
-  expect_equal_up_to_phase(program_of(3, ops));
+  expect_equal_up_to_phase(program_with(3, ops));
 }
 
 TEST(Rotations, TIsOneRotationOfExactlyAnEighthTurn) {
-  const RotCircuit c = rotations_of(program_of(2, {{Kind::T, {1}, {}}, {Kind::Tdg, {0}, {}}, {Kind::Iswap, {0, 1}, {}}}));
+  const RotCircuit c = rotations_of(program_with(2, {{Kind::T, {1}, {}}, {Kind::Tdg, {0}, {}}, {Kind::Iswap, {0, 1}, {}}}));
   ASSERT_EQ(c.ops.size(), 4u);
   const auto* t = std::get_if<op::Rotation>(&c.ops[0]);
   ASSERT_NE(t, nullptr);
@@ -149,7 +149,7 @@ TEST(Rotations, TIsOneRotationOfExactlyAnEighthTurn) {
 }
 
 TEST(Rotations, ControlledPhaseAngles) {
-  const RotCircuit c = rotations_of(program_of(2, {{Kind::Cp, {0, 1}, {1.0}}}));
+  const RotCircuit c = rotations_of(program_with(2, {{Kind::Cp, {0, 1}, {1.0}}}));
   const std::vector<zuverur_spd::Op> want = {
       op::Rotation{0.5, {{0, zuverur_spd::kLetterZ}}},
       op::Rotation{0.5, {{1, zuverur_spd::kLetterZ}}},
@@ -159,15 +159,15 @@ TEST(Rotations, ControlledPhaseAngles) {
 }
 
 TEST(Rotations, ThreeQubitGatesAroundTheToffoli) {
-  const RotCircuit ccx = rotations_of(program_of(3, {{Kind::Ccx, {0, 1, 2}, {}}}));
+  const RotCircuit ccx = rotations_of(program_with(3, {{Kind::Ccx, {0, 1, 2}, {}}}));
   ASSERT_EQ(ccx.ops.size(), 15u);
-  const RotCircuit ccz = rotations_of(program_of(3, {{Kind::Ccz, {0, 1, 2}, {}}}));
+  const RotCircuit ccz = rotations_of(program_with(3, {{Kind::Ccz, {0, 1, 2}, {}}}));
   ASSERT_EQ(ccz.ops.size(), 17u);
   EXPECT_EQ(ccz.ops.front(), zuverur_spd::Op{op::H{2}});
   EXPECT_EQ(ccz.ops.back(), zuverur_spd::Op{op::H{2}});
   EXPECT_EQ(std::vector<zuverur_spd::Op>(ccz.ops.begin() + 1, ccz.ops.end() - 1), ccx.ops);
 
-  const RotCircuit cswap = rotations_of(program_of(3, {{Kind::Cswap, {0, 1, 2}, {}}}));
+  const RotCircuit cswap = rotations_of(program_with(3, {{Kind::Cswap, {0, 1, 2}, {}}}));
   ASSERT_EQ(cswap.ops.size(), 17u);
   EXPECT_EQ(cswap.ops.front(), (zuverur_spd::Op{op::Cx{2, 1}}));
   EXPECT_EQ(cswap.ops.back(), (zuverur_spd::Op{op::Cx{2, 1}}));
@@ -175,15 +175,15 @@ TEST(Rotations, ThreeQubitGatesAroundTheToffoli) {
 }
 
 TEST(Rotations, OnlyIdentitiesGiveNoOperations) {
-  const RotCircuit c = rotations_of(program_of(5, {{Kind::Id, {0}, {}}, {Kind::Id, {4}, {}}}));
+  const RotCircuit c = rotations_of(program_with(5, {{Kind::Id, {0}, {}}, {Kind::Id, {4}, {}}}));
   EXPECT_TRUE(c.ops.empty());
   EXPECT_EQ(c.qubits, 5u);
 }
 
 TEST(Rotations, WholeOpsAreWrittenInStandardGatesFirst) {
   // X under three controls, then Z under one.
-  expect_equal_up_to_phase(program_of(4, {{Kind::H, {3}, {}}, {Kind::X, {0, 1, 2, 3}, {}}, {Kind::Z, {3, 1}, {}}}));
-  Program refused = program_of(18, {});
+  expect_equal_up_to_phase(program_with(4, {{Kind::H, {3}, {}}, {Kind::X, {0, 1, 2, 3}, {}}, {Kind::Z, {3, 1}, {}}}));
+  Program refused = program_with(18, {});
   Op big{Kind::X, {}, {}};
   for (std::uint32_t q = 0; q < 18; ++q) big.qubits.push_back(q);
   refused.ops.push_back(big);

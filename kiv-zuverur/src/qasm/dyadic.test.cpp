@@ -256,17 +256,17 @@ TEST(Dyadic, NativeEntriesReplaceTheirRanges) {
 
 // ---- Exactness: every kind's circuit is its gate up to the reported phase.
 
-using C = std::complex<double>;
-using Mat = std::vector<std::vector<C>>;
+using Amp = std::complex<double>;
+using Mat = std::vector<std::vector<Amp>>;
 
 Mat identity(std::size_t d) {
-  Mat m(d, std::vector<C>(d));
+  Mat m(d, std::vector<Amp>(d));
   for (std::size_t i = 0; i < d; ++i) m[i][i] = 1;
   return m;
 }
 
 Mat product(const Mat& a, const Mat& b) {
-  Mat m(a.size(), std::vector<C>(a.size()));
+  Mat m(a.size(), std::vector<Amp>(a.size()));
   for (std::size_t i = 0; i < a.size(); ++i)
     for (std::size_t k = 0; k < a.size(); ++k)
       for (std::size_t j = 0; j < a.size(); ++j) m[i][j] += a[i][k] * b[k][j];
@@ -277,7 +277,7 @@ Mat product(const Mat& a, const Mat& b) {
 // n-qubit register (qubit q is bit q of the index).
 Mat embed(const Mat& g, const std::vector<std::uint32_t>& qubits, std::uint32_t n) {
   const std::size_t d = std::size_t{1} << n, k = qubits.size();
-  Mat m(d, std::vector<C>(d));
+  Mat m(d, std::vector<Amp>(d));
   for (std::size_t col = 0; col < d; ++col) {
     std::size_t sub = 0;
     for (std::size_t a = 0; a < k; ++a) sub |= ((col >> qubits[a]) & 1) << (k - 1 - a);
@@ -303,7 +303,7 @@ Mat controlled(const Mat& g, std::size_t c) {
   return m;
 }
 
-const C I1{0, 1};
+const Amp I1{0, 1};
 
 Mat dense_one_qubit(Kind kind, const std::vector<double>& p) {
   const double r = 1 / std::sqrt(2.0);
@@ -317,8 +317,8 @@ Mat dense_one_qubit(Kind kind, const std::vector<double>& p) {
     case Kind::Sdg: return {{1, 0}, {0, -I1}};
     case Kind::T: return {{1, 0}, {0, std::polar(1.0, pi / 4)}};
     case Kind::Tdg: return {{1, 0}, {0, std::polar(1.0, -pi / 4)}};
-    case Kind::Sx: return {{C(0.5, 0.5), C(0.5, -0.5)}, {C(0.5, -0.5), C(0.5, 0.5)}};
-    case Kind::Sxdg: return {{C(0.5, -0.5), C(0.5, 0.5)}, {C(0.5, 0.5), C(0.5, -0.5)}};
+    case Kind::Sx: return {{Amp(0.5, 0.5), Amp(0.5, -0.5)}, {Amp(0.5, -0.5), Amp(0.5, 0.5)}};
+    case Kind::Sxdg: return {{Amp(0.5, -0.5), Amp(0.5, 0.5)}, {Amp(0.5, 0.5), Amp(0.5, -0.5)}};
     case Kind::Rx: return {{std::cos(p[0] / 2), -I1 * std::sin(p[0] / 2)}, {-I1 * std::sin(p[0] / 2), std::cos(p[0] / 2)}};
     case Kind::Ry: return {{std::cos(p[0] / 2), -std::sin(p[0] / 2)}, {std::sin(p[0] / 2), std::cos(p[0] / 2)}};
     case Kind::Rz: return {{std::polar(1.0, -p[0] / 2), 0}, {0, std::polar(1.0, p[0] / 2)}};
@@ -333,7 +333,7 @@ Mat dense_one_qubit(Kind kind, const std::vector<double>& p) {
 }
 
 Mat pauli_pair(const Mat& a, double theta) {  // exp(−iθ/2·a⊗a)
-  Mat m(4, std::vector<C>(4));
+  Mat m(4, std::vector<Amp>(4));
   for (std::size_t i = 0; i < 4; ++i)
     for (std::size_t j = 0; j < 4; ++j) {
       m[i][j] = -I1 * std::sin(theta / 2) * a[i >> 1][j >> 1] * a[i & 1][j & 1];
@@ -355,7 +355,7 @@ Mat matrix_of(Kind kind, const std::vector<double>& p) {
     case Kind::Cu: {
       Mat u = dense_one_qubit(Kind::U, p);
       for (auto& row : u)
-        for (C& v : row) v *= std::polar(1.0, p[3]);
+        for (Amp& v : row) v *= std::polar(1.0, p[3]);
       return controlled(u, 1);
     }
     case Kind::Swap: return {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
@@ -399,7 +399,7 @@ Mat circuit_matrix(const quantum::Circuit& c) {
 void expect_exact(const Op& o, std::uint32_t n) {
   auto [circuit, report] = lower(program(n, {o}));
   ASSERT_TRUE(circuit.validate().ok());
-  const C phase = std::polar(1.0, 2 * pi * std::ldexp(static_cast<double>(report.phase), -33));
+  const Amp phase = std::polar(1.0, 2 * pi * std::ldexp(static_cast<double>(report.phase), -33));
   const Mat got = circuit_matrix(circuit);
   const std::size_t k = o.qubits.size() - (o.is_whole() ? 1 : 0);
   const Mat g = o.is_whole() ? controlled(dense_one_qubit(o.kind, o.params), k) : matrix_of(o.kind, o.params);

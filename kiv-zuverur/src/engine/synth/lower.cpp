@@ -7,7 +7,7 @@
 
 #include "engine/synth/quarter.hpp"
 #include "engine/synth/mat.hpp"
-#include "lower/toffoli.hpp"
+#include "lower/ccz_steps.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::lower {
@@ -51,13 +51,13 @@ class Emit {
   void toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     const std::array<std::uint32_t, 3> role = {a, b, c};
     one(Kind::H, c);
-    for (std::size_t i = 0; i < qasm::toffoli::kCcz.size(); ++i) {
-      if (i == qasm::toffoli::kCczTargetDone) one(Kind::H, c);
-      const qasm::toffoli::Step& step = qasm::toffoli::kCcz[i];
+    for (std::size_t i = 0; i < qasm::ccz_steps::kCcz.size(); ++i) {
+      if (i == qasm::ccz_steps::kCczTargetDone) one(Kind::H, c);
+      const qasm::ccz_steps::Step& step = qasm::ccz_steps::kCcz[i];
       switch (step.gate) {
-        case qasm::toffoli::Gate::Cx: cx(role[step.first], role[step.second]); break;
-        case qasm::toffoli::Gate::T: one(Kind::T, role[step.first]); break;
-        case qasm::toffoli::Gate::Tdg: one(Kind::Tdg, role[step.first]); break;
+        case qasm::ccz_steps::Gate::Cx: cx(role[step.first], role[step.second]); break;
+        case qasm::ccz_steps::Gate::T: one(Kind::T, role[step.first]); break;
+        case qasm::ccz_steps::Gate::Tdg: one(Kind::Tdg, role[step.first]); break;
       }
     }
   }

@@ -23,13 +23,13 @@ using testing::kUnstated;
 
 // An elaborator over a one-line program, whose statement gives the location
 // that refusals point at.
-struct Bench {
+struct BinopBench {
   std::string source = "y = 1 + 2;";
   std::vector<lex::Token> tokens;
   parser::Program program;
   std::unique_ptr<Elab> el;
 
-  explicit Bench(std::uint8_t version) {
+  explicit BinopBench(std::uint8_t version) {
     tokens = *lex::lex(source);
     program = std::move(*parser::parse(source, tokens));
     el = std::make_unique<Elab>(source, tokens, version, kNoInputs, std::nullopt, false);
@@ -65,7 +65,7 @@ struct OpCase {
 
 void check(std::uint8_t version, const std::vector<OpCase>& cases) {
   for (const OpCase& c : cases) {
-    Bench bench(version);
+    BinopBench bench(version);
     EXPECT_EQ(bench.run(c.op, c.a, c.b), c.expected) << c.a.to_json().dump() << " " << c.op << " " << c.b.to_json().dump();
   }
 }
@@ -107,7 +107,7 @@ TEST(ElabBinop, Integers) {
 }
 
 TEST(ElabBinop, RemainderSeen) {
-  Bench bench(kThree);
+  BinopBench bench(kThree);
   EXPECT_EQ(bench.run("/", I(4), I(2)), "an integer 2");
   EXPECT_FALSE(bench.el->remainder_seen);
   EXPECT_EQ(bench.run("/", I(5), I(2)), "an integer 2");
@@ -163,7 +163,7 @@ TEST(ElabBinop, BitsAndComplex) {
 }
 
 TEST(ElabBinop, Angles) {
-  Bench bench(kThree);
+  BinopBench bench(kThree);
   const auto is = [&](std::string_view op, const Val& a, const Val& b, const Val& want) {
     auto r = bench.el->binop(op, a, b, bench.at());
     ASSERT_TRUE(r.ok()) << r.error().to_string();
@@ -196,7 +196,7 @@ TEST(ElabBinop, CaretByVersion) {
   check(kThree, {{"^", F(2.0), I(3),
                   "OpenQASM 3 reads `^` as exclusive or, which real numbers do not have; write `**` for a power [Q119]"}});
 
-  Bench bench(kUnstated);
+  BinopBench bench(kUnstated);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(bench.run("^", F(2.0), I(3)), "a float 8.0");
   ASSERT_EQ(bench.el->notes.size(), 1u);
   EXPECT_EQ(bench.el->notes[0].code(), "Q120");
@@ -212,7 +212,7 @@ TEST(ElabBinop, ExtremeOperandsAreDefined) {
                                      F(std::numeric_limits<double>::quiet_NaN()), F(1e308), A(64, ~std::uint64_t{0}),
                                      A(1, 1), Bits(std::string(120, '1')), C(0, 0)};
   const char* ops[] = {"+", "-", "*", "/", "%", "**", "^", "&", "|", "<<", ">>", "==", "<"};
-  Bench bench(kThree);
+  BinopBench bench(kThree);
   for (const Val& a : operands)
     for (const Val& b : operands)
       for (const char* op : ops) (void)bench.el->binop(op, a, b, bench.at());

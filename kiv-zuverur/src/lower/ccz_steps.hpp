@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kiv_zuverur::qasm::toffoli {
+namespace kiv_zuverur::qasm::ccz_steps {
 
 enum class Gate : std::uint8_t { Cx, T, Tdg };
 // The qubits of a step by their role: 0 is a, 1 is b, 2 is c. A one-qubit
@@ -38,4 +38,4 @@ inline constexpr std::array<Step, 13> kCcz = {{
 // The first step after which the target c is no longer touched.
 inline constexpr std::size_t kCczTargetDone = 9;
 
-}  // namespace kiv_zuverur::qasm::toffoli
+}  // namespace kiv_zuverur::qasm::ccz_steps

@@ -154,6 +154,73 @@ Json method_text(std::string_view name) {
   return text;
 }
 
+// ---- the methods' options ----
+
+namespace {
+
+// Every option a built-in method reads from "options", and how: the reader
+// of that member. A row whose value is not of its option's type leaves the
+// default.
+struct OptionReader {
+  std::string_view name;
+  void (*read)(const Json& value, Options& into);
+};
+
+const OptionReader kOptionReaders[] = {
+    {"memory_gb", [](const Json& v, Options& o) { o.memory_gb = whole_number(&v); }},
+    {"trajectories", [](const Json& v, Options& o) { o.trajectories = whole_number(&v); }},
+    {"fusion",
+     [](const Json& v, Options& o) {
+       if (const auto n = whole_number(&v)) o.statevector.fusion = std::clamp<std::uint64_t>(*n, 1, 5);
+     }},
+    {"threshold",
+     [](const Json& v, Options& o) {
+       if (v.is_number()) o.pauli.threshold = std::clamp(v.get<double>(), 0.0, 1.0);
+     }},
+    {"max_weight",
+     [](const Json& v, Options& o) {
+       // Held in 32 bits: a larger value keeps its low bits.
+       if (const auto n = whole_number(&v)) o.pauli.max_weight = static_cast<std::uint32_t>(*n);
+     }},
+    {"max_terms", [](const Json& v, Options& o) { o.pauli.max_terms = whole_number(&v); }},
+    {"ladder", [](const Json& v, Options& o) { o.pauli.ladder = !(v.is_boolean() && !v.get<bool>()); }},
+    {"max_bond",
+     [](const Json& v, Options& o) {
+       if (const auto n = whole_number(&v)) o.mps.max_bond = std::clamp<std::uint64_t>(*n, 1, 256);
+     }},
+    {"cutoff",
+     [](const Json& v, Options& o) {
+       if (v.is_number()) o.mps.cutoff = std::clamp(v.get<double>(), 0.0, 0.01);
+     }},
+    {"terms",
+     [](const Json& v, Options& o) {
+       o.stabilizer_rank.terms = whole_number(&v);
+       o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
+     }},
+    {"epsilon",
+     [](const Json& v, Options& o) {
+       if (v.is_number()) o.stabilizer_rank.epsilon = v.get<double>();
+       o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
+     }},
+    {"confidence",
+     [](const Json& v, Options& o) {
+       if (v.is_number()) o.stabilizer_rank.confidence = v.get<double>();
+     }},
+    {"path_restarts",
+     [](const Json& v, Options& o) {
+       if (const auto n = whole_number(&v)) o.tensor_network.path_restarts = std::clamp<std::uint64_t>(*n, 1, 64);
+     }},
+};
+
+}  // namespace
+
+Options::Options(const Json& options) {
+  if (!options.is_object()) return;
+  for (const OptionReader& reader : kOptionReaders) {
+    if (const Json* value = json::member(options, reader.name)) reader.read(*value, *this);
+  }
+}
+
 // ---- noise ----
 
 namespace {
@@ -688,10 +755,7 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   // 20. Method and options.
   const Json* method = request.member("method");
   form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
-  if (request.is_object()) {
-    const auto options = request.raw().find("options");
-    form.options = options == request.raw().end() ? Json::object() : *options;
-  }
+  form.options = request.options();
   return std::pair{std::move(form), std::move(noise.uses)};
 }
 

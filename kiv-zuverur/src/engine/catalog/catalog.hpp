@@ -98,6 +98,80 @@ struct Observable {
   bool operator==(const Observable&) const = default;
 };
 
+// ---- the methods' options ----
+// The request's "options" read once, by one reader, into the options each
+// built-in method reads, as leniently as the methods always have: an option
+// of another type than its own, null or missing keeps its default, a name no
+// method reads is passed over, and "options" that is not an object reads as
+// none. What a rule refuses of a value that reads (stabilizer_rank's
+// confidence, terms and epsilon) it refuses where it plans
+// (`stabilizer_rank_mode`). How controlled gates are held
+// ("options.controls") is the request reader's (`JobRequest::controls`).
+
+// statevector: "fusion", the widest fused gate.
+struct StatevectorOptions {
+  std::uint64_t fusion = 3;  // a whole number, 0 read as 1, above 5 as 5
+
+  bool operator==(const StatevectorOptions&) const = default;
+};
+
+// pauli: the truncation and the ladder.
+struct PauliOptions {
+  double threshold = 1e-5;                  // "threshold": any number, clamped to 0 … 1
+  std::optional<std::uint32_t> max_weight;  // "max_weight": a whole number, its low 32 bits; none: no limit
+  std::optional<std::uint64_t> max_terms;   // "max_terms": a whole number; none: what the job's memory holds
+  bool ladder = true;                       // "ladder": off only for the boolean false
+
+  bool operator==(const PauliOptions&) const = default;
+};
+
+// mps: the bond kept and the singular values dropped.
+struct MpsOptions {
+  std::uint64_t max_bond = 64;  // "max_bond": a whole number, 1 to 256
+  double cutoff = 1e-12;        // "cutoff": any number, clamped to 0 … 0.01
+
+  bool operator==(const MpsOptions&) const = default;
+};
+
+// stabilizer_rank: the sampled mode.
+struct StabilizerRankOptions {
+  std::optional<std::uint64_t> terms;  // "terms": a whole number
+  std::optional<double> epsilon;       // "epsilon": any number
+  double confidence = 0.95;            // "confidence": any number
+  bool sampled_asked = false;          // "terms" or "epsilon" given, of any type: an estimate is asked
+
+  bool operator==(const StabilizerRankOptions&) const = default;
+};
+
+// tensor_network: the path searches.
+struct TensorNetworkOptions {
+  std::uint64_t path_restarts = 8;  // "path_restarts": a whole number, 0 read as 1, at most 64
+
+  bool operator==(const TensorNetworkOptions&) const = default;
+};
+
+struct Options {
+  Options() = default;
+  // The one reader of "options": `options` is that member as sent (null
+  // when it is absent). Implicit, so that a form's options may be set from
+  // the JSON a request would send.
+  Options(const Json& options);  // NOLINT(google-explicit-constructor)
+
+  // Read by two methods each, with defaults of their own: "memory_gb" by
+  // pauli (16) and tensor_network (8), `memory_option`; "trajectories" by the
+  // noisy stabilizer and by trajectories, `frame_expectation_shots` and
+  // `trajectory_count`. Each a whole number; none otherwise.
+  std::optional<std::uint64_t> memory_gb;
+  std::optional<std::uint64_t> trajectories;
+  StatevectorOptions statevector;
+  PauliOptions pauli;
+  MpsOptions mps;
+  StabilizerRankOptions stabilizer_rank;
+  TensorNetworkOptions tensor_network;
+
+  bool operator==(const Options&) const = default;
+};
+
 // A job request as read once for the methods, the planning and the runner.
 struct Request {
   std::optional<BuiltinNoise> noise;  // present exactly when "noise" is an object
@@ -106,7 +180,7 @@ struct Request {
   std::string method = "auto";
   std::vector<Observable> observables;
   std::vector<std::string> amplitudes;  // one '0' or '1' per qubit, the highest qubit first
-  Json options = Json::object();        // a copy of "options"
+  Options options;                      // "options", read
   std::optional<Json> compiled;         // the compile summary
   std::optional<Json> passes;           // [{"pass", "verdict"}] of the compile certificate
   std::optional<Json> repaired;         // {"qasm", "repairs", "needs_person"}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/catalog/job_request.hpp"
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "qasm/elab/read.hpp"
@@ -39,6 +40,134 @@ TEST(MethodText, TextsOfTheTwelveMethods) {
   EXPECT_EQ(options, (std::vector<std::string>{"threshold", "max_weight", "ladder", "max_terms"}));
   EXPECT_EQ(method_text("stabilizer")["options"]["trajectories"],
             "with noise: the shots expectation values are estimated from (default: the shots, at least 10000)");
+}
+
+// ---- the methods' options ----
+
+// The options read from a JSON text, for the tables below.
+Options options_read(const char* options) { return Options(Json::parse(options)); }
+
+TEST(MethodOptions, AnythingButAnObjectAndNamesNoMethodReadsReadAsNone) {
+  for (const char* none : {"null", "{}", "[]", "[{\"fusion\":2}]", "7", "\"fusion\"", "true",
+                           R"({"Fusion":2,"max-bond":3,"controls":"whole","fusion ":1})",
+                           R"({"fusion":null,"threshold":null,"max_bond":null,"terms":null,"epsilon":null})"}) {
+    EXPECT_EQ(options_read(none), Options()) << none;
+  }
+  const Options defaults;
+  EXPECT_EQ(defaults.statevector.fusion, 3u);
+  EXPECT_EQ(defaults.pauli.threshold, 1e-5);
+  EXPECT_FALSE(defaults.pauli.max_weight || defaults.pauli.max_terms);
+  EXPECT_TRUE(defaults.pauli.ladder);
+  EXPECT_EQ(defaults.mps.max_bond, 64u);
+  EXPECT_EQ(defaults.mps.cutoff, 1e-12);
+  EXPECT_FALSE(defaults.stabilizer_rank.terms || defaults.stabilizer_rank.epsilon);
+  EXPECT_EQ(defaults.stabilizer_rank.confidence, 0.95);
+  EXPECT_FALSE(defaults.stabilizer_rank.sampled_asked);
+  EXPECT_EQ(defaults.tensor_network.path_restarts, 8u);
+  EXPECT_FALSE(defaults.memory_gb || defaults.trajectories);
+}
+
+TEST(MethodOptions, StatevectorFusion) {
+  const std::pair<const char*, std::uint64_t> cases[] = {
+      {R"({"fusion":0})", 1},   {R"({"fusion":1})", 1},    {R"({"fusion":2})", 2},
+      {R"({"fusion":5})", 5},   {R"({"fusion":6})", 5},    {R"({"fusion":18446744073709551615})", 5},
+      {R"({"fusion":-1})", 3},  {R"({"fusion":2.5})", 3},  {R"({"fusion":2.0})", 3},
+      {R"({"fusion":"3"})", 3}, {R"({"fusion":true})", 3}, {R"({"fusion":[2]})", 3},
+  };
+  for (const auto& [options, width] : cases) {
+    Options expected;
+    expected.statevector.fusion = width;
+    EXPECT_EQ(options_read(options), expected) << options;
+  }
+}
+
+TEST(MethodOptions, Pauli) {
+  const auto pauli = [](double threshold, std::optional<std::uint32_t> max_weight,
+                        std::optional<std::uint64_t> max_terms, bool ladder) {
+    return PauliOptions{threshold, max_weight, max_terms, ladder};
+  };
+  const std::pair<const char*, PauliOptions> cases[] = {
+      {R"({"threshold":0.002,"max_weight":4})", pauli(0.002, 4, std::nullopt, true)},
+      {R"({"threshold":0})", pauli(0.0, std::nullopt, std::nullopt, true)},
+      {R"({"threshold":1})", pauli(1.0, std::nullopt, std::nullopt, true)},
+      {R"({"threshold":-1})", pauli(0.0, std::nullopt, std::nullopt, true)},
+      {R"({"threshold":2.5})", pauli(1.0, std::nullopt, std::nullopt, true)},
+      {R"({"threshold":"0.1"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"max_weight":0})", pauli(1e-5, 0, std::nullopt, true)},
+      {R"({"max_weight":4294967297})", pauli(1e-5, 1, std::nullopt, true)},
+      {R"({"max_weight":-1})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"max_weight":3.5})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 0, true)},
+      {R"({"max_terms":16})", pauli(1e-5, std::nullopt, 16, true)},
+      {R"({"max_terms":"16"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"ladder":false})", pauli(1e-5, std::nullopt, std::nullopt, false)},
+      {R"({"ladder":true})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"ladder":0})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+      {R"({"ladder":"false"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
+  };
+  for (const auto& [options, expected] : cases) EXPECT_EQ(options_read(options).pauli, expected) << options;
+}
+
+TEST(MethodOptions, Mps) {
+  const std::pair<const char*, MpsOptions> cases[] = {
+      {R"({"max_bond":0})", MpsOptions{1, 1e-12}},        {R"({"max_bond":1})", MpsOptions{1, 1e-12}},
+      {R"({"max_bond":10})", MpsOptions{10, 1e-12}},      {R"({"max_bond":256})", MpsOptions{256, 1e-12}},
+      {R"({"max_bond":257})", MpsOptions{256, 1e-12}},    {R"({"max_bond":1000})", MpsOptions{256, 1e-12}},
+      {R"({"max_bond":"10"})", MpsOptions{64, 1e-12}},    {R"({"max_bond":-3})", MpsOptions{64, 1e-12}},
+      {R"({"max_bond":10.5})", MpsOptions{64, 1e-12}},    {R"({"cutoff":0})", MpsOptions{64, 0.0}},
+      {R"({"cutoff":0.001})", MpsOptions{64, 0.001}},     {R"({"cutoff":1})", MpsOptions{64, 0.01}},
+      {R"({"cutoff":-1})", MpsOptions{64, 0.0}},          {R"({"cutoff":"1e-3"})", MpsOptions{64, 1e-12}},
+      {R"({"max_bond":8,"cutoff":1e-9})", MpsOptions{8, 1e-9}},
+  };
+  for (const auto& [options, expected] : cases) EXPECT_EQ(options_read(options).mps, expected) << options;
+}
+
+TEST(MethodOptions, StabilizerRank) {
+  const auto rank = [](std::optional<std::uint64_t> terms, std::optional<double> epsilon, double confidence,
+                       bool sampled) { return StabilizerRankOptions{terms, epsilon, confidence, sampled}; };
+  const std::pair<const char*, StabilizerRankOptions> cases[] = {
+      {R"({"terms":7,"confidence":0.5})", rank(7, std::nullopt, 0.5, true)},
+      {R"({"terms":0})", rank(0, std::nullopt, 0.95, true)},
+      {R"({"terms":2.5})", rank(std::nullopt, std::nullopt, 0.95, true)},
+      {R"({"terms":"7"})", rank(std::nullopt, std::nullopt, 0.95, true)},
+      {R"({"terms":null})", rank(std::nullopt, std::nullopt, 0.95, false)},
+      {R"({"epsilon":0.1})", rank(std::nullopt, 0.1, 0.95, true)},
+      {R"({"epsilon":0})", rank(std::nullopt, 0.0, 0.95, true)},
+      {R"({"epsilon":"0.1"})", rank(std::nullopt, std::nullopt, 0.95, true)},
+      {R"({"epsilon":null})", rank(std::nullopt, std::nullopt, 0.95, false)},
+      {R"({"terms":5,"epsilon":0.1})", rank(5, 0.1, 0.95, true)},
+      {R"({"confidence":1})", rank(std::nullopt, std::nullopt, 1.0, false)},
+      {R"({"confidence":"0.5"})", rank(std::nullopt, std::nullopt, 0.95, false)},
+  };
+  for (const auto& [options, expected] : cases) EXPECT_EQ(options_read(options).stabilizer_rank, expected) << options;
+}
+
+TEST(MethodOptions, TensorNetworkAndTheSharedOnes) {
+  const std::pair<const char*, std::uint64_t> restarts[] = {
+      {R"({"path_restarts":0})", 1},    {R"({"path_restarts":2})", 2},  {R"({"path_restarts":64})", 64},
+      {R"({"path_restarts":65})", 64},  {R"({"path_restarts":-1})", 8}, {R"({"path_restarts":2.5})", 8},
+      {R"({"path_restarts":"3"})", 8},
+  };
+  for (const auto& [options, count] : restarts) {
+    EXPECT_EQ(options_read(options).tensor_network.path_restarts, count) << options;
+  }
+  using Whole = std::optional<std::uint64_t>;
+  const std::pair<const char*, Whole> whole[] = {
+      {"0", 0}, {"1", 1}, {"1099511627776", 1099511627776}, {"-1", std::nullopt}, {"2.5", std::nullopt},
+      {"\"4\"", std::nullopt}, {"null", std::nullopt},
+  };
+  for (const auto& [value, expected] : whole) {
+    EXPECT_EQ(options_read(("{\"memory_gb\":" + std::string(value) + "}").c_str()).memory_gb, expected) << value;
+    EXPECT_EQ(options_read(("{\"trajectories\":" + std::string(value) + "}").c_str()).trajectories, expected) << value;
+  }
+  // One object serves every method: each reads its own names from it.
+  const Options all = options_read(R"({"fusion":2,"max_bond":8,"path_restarts":2,"memory_gb":4,"terms":9,"ladder":false})");
+  EXPECT_EQ(all.statevector.fusion, 2u);
+  EXPECT_EQ(all.mps.max_bond, 8u);
+  EXPECT_EQ(all.tensor_network.path_restarts, 2u);
+  EXPECT_EQ(all.memory_gb, Whole(4));
+  EXPECT_EQ(all.stabilizer_rank.terms, Whole(9));
+  EXPECT_FALSE(all.pauli.ladder);
 }
 
 TEST(Limits, DenseQubitCounts) {
@@ -366,6 +495,15 @@ TEST(ReadForm, ShotsSeedMethodAndOptions) {
             Json::parse(R"({"fusion":2})"));
   EXPECT_EQ(form_of(job(kBell, R"({"options":null})")).options, Json());
   EXPECT_EQ(form_of(job(kBell, R"({"method":["x"]})")).method, "auto");
+}
+
+TEST(ReadForm, TheFormHoldsTheOptionsTheRequestRead) {
+  const Json request = job(kBell, R"({"method":"mps","options":{"max_bond":8,"cutoff":"x","fusion":9}})");
+  const Request form = form_of(request);
+  EXPECT_EQ(form.options, JobRequest(request).options());
+  EXPECT_EQ(form.options.mps, (MpsOptions{8, 1e-12}));
+  EXPECT_EQ(form.options.statevector.fusion, 5u);
+  EXPECT_EQ(form_of(job(kBell, R"({"options":[1]})")).options, Options());
 }
 
 TEST(ReadForm, ObservablesAmplitudesAndNoise) {

@@ -31,9 +31,24 @@ JobRequest::JobRequest(const Json& request)
     : raw_(&request), contract_(planner::Contract::of(present_in(request, "contract"))), fabric_(fabric::asked(request)) {
   if (request.is_object()) {
     for (auto it = request.begin(); it != request.end(); ++it) {
+      names_.emplace_back(it.key());
       if (!it.value().is_null()) present_.emplace_back(it.key(), &it.value());
     }
   }
+  given_ = Given{.method = member("method"),
+                 .options = member("options"),
+                 .noise = member("noise"),
+                 .target = member("target"),
+                 .params = member("params"),
+                 .intent = member("intent"),
+                 .inputs = member("inputs"),
+                 .pulse = member("pulse"),
+                 .shots = member("shots"),
+                 .seed = member("seed"),
+                 .provider = member("provider"),
+                 .mitigate = member("mitigate"),
+                 .contract = member("contract")};
+  if (given_.options != nullptr) options_ = Options(*given_.options);
   qasm_ = text_of(member("qasm"));
   if (const auto name = text_of(member("method"))) method_ = std::string(*name);
   if (const Json* options = member("options")) controls_ = present_in(*options, "controls");
@@ -47,6 +62,8 @@ JobRequest::JobRequest(const Json& request)
     }
   }
   const Json* verdict = member("verdict");
+  const Json* verdict_sent = request.is_object() ? json::member(request, "verdict") : nullptr;
+  verdict_not_boolean_ = verdict_sent != nullptr && !verdict_sent->is_boolean();
   verdict_true_ = verdict != nullptr && verdict->is_boolean() && verdict->get<bool>();
   verdict_asked_ = member("intent") != nullptr || verdict_true_;
   shots_ = whole_number(member("shots"));
@@ -99,6 +116,8 @@ bool JobRequest::whole_allowed() const {
   return text_of(controls_) != "standard";
 }
 
+bool JobRequest::controls_whole() const { return text_of(controls_) == "whole"; }
+
 bool JobRequest::method_reads_whole() const {
   if (!method_ || *method_ == "statevector" || *method_ == "auto") return true;
   if (*method_ != "exact") return false;
@@ -110,6 +129,19 @@ const Json* JobRequest::member(std::string_view name) const {
     if (key == name) return value;
   }
   return nullptr;
+}
+
+Json JobRequest::with_program(std::string_view program) const {
+  Json request = *raw_;
+  request["qasm"] = std::string(program);
+  request.erase("params");
+  return request;
+}
+
+Json JobRequest::without_provider() const {
+  Json request = *raw_;
+  request.erase("provider");
+  return request;
 }
 
 bool JobRequest::cached_under(const registry::Registry& registry) const {

@@ -39,6 +39,45 @@ class JobRequest {
   // A member that exists and is not null; null otherwise.
   const Json* member(std::string_view name) const;
 
+  // The request whole, as sent, for the steps that hand it on unread rather
+  // than read a member of it: a method's job (`registry::Job::request`, which
+  // the pulse method and methods registered from outside read as their own),
+  // the self-check of a result against its request as a verifier makes it,
+  // and a provider job's own reading (the shadow run).
+  const Json& as_sent() const { return *raw_; }
+  // The request as sent with "qasm" set to `program` and without "params":
+  // the request of the program as it ran, its parameters bound.
+  Json with_program(std::string_view program) const;
+  // The request as sent without "provider".
+  Json without_provider() const;
+
+  // The members the steps below take as JSON, each handed to its own
+  // module's reader (the intent to the verdict's, the target to the
+  // targets', ...) or carried into a request made from this one: the value
+  // when present and not null, null otherwise.
+  struct Given {
+    const Json* method = nullptr;
+    const Json* options = nullptr;
+    const Json* noise = nullptr;
+    const Json* target = nullptr;
+    const Json* params = nullptr;
+    const Json* intent = nullptr;
+    const Json* inputs = nullptr;
+    const Json* pulse = nullptr;
+    const Json* shots = nullptr;
+    const Json* seed = nullptr;
+    const Json* provider = nullptr;
+    const Json* mitigate = nullptr;
+    const Json* contract = nullptr;
+  };
+  const Given& given() const { return given_; }
+  // Every member's name as sent, null ones included, in order.
+  const std::vector<std::string_view>& names() const { return names_; }
+  // Whether "verdict" is sent, null included, and is not a boolean.
+  bool verdict_not_boolean() const { return verdict_not_boolean_; }
+  // The methods' options, read once.
+  const Options& options() const { return options_; }
+
   // The program text when "qasm" is a string.
   std::optional<std::string_view> qasm() const { return qasm_; }
   // The method named when "method" is a string; none counts as "auto".
@@ -46,6 +85,8 @@ class JobRequest {
   std::string_view method_or_auto() const { return method_ ? std::string_view(*method_) : "auto"; }
   // The value at /options/controls when present.
   const Json* controls() const { return controls_; }
+  // Whether that value is the text "whole".
+  bool controls_whole() const;
   // The provider named when "provider" is a string.
   std::optional<std::string_view> provider() const { return provider_; }
   // "source"'s "format" when it is a string.
@@ -96,6 +137,10 @@ class JobRequest {
  private:
   const Json* raw_;
   std::vector<std::pair<std::string_view, const Json*>> present_;
+  std::vector<std::string_view> names_;
+  Given given_;
+  Options options_;
+  bool verdict_not_boolean_ = false;
   std::optional<std::string_view> qasm_;
   std::optional<std::string> method_;
   const Json* controls_ = nullptr;

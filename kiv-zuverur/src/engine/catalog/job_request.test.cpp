@@ -95,6 +95,64 @@ TEST(JobRequestReader, ReadingsThatFailAreKeptForTheStepThatReportsThem) {
   EXPECT_EQ(&request.noise(registry::builtins()), &noise);
 }
 
+TEST(JobRequestReader, WhatTheStepsBelowTakeIsReadHere) {
+  const Json value = typed_request(
+      R"({"method":5,"options":{"controls":"whole","max_bond":"8","path_restarts":2},"noise":null,"target":"t",)"
+      R"("params":{"a":1},"intent":[],"inputs":{"n":2},"pulse":{},"shots":-1,"seed":3,"provider":7,)"
+      R"("mitigate":{},"contract":{},"verdict":null})");
+  const JobRequest request(value);
+  const JobRequest::Given& given = request.given();
+  // Each the value as sent when present and not null.
+  EXPECT_EQ(given.method, &value["method"]);
+  EXPECT_EQ(given.options, &value["options"]);
+  EXPECT_EQ(given.noise, nullptr);
+  for (const char* name : {"target", "params", "intent", "inputs", "pulse", "shots", "seed", "provider", "mitigate",
+                           "contract"}) {
+    EXPECT_EQ(request.member(name), &value[name]) << name;
+  }
+  EXPECT_EQ(given.target, &value["target"]);
+  EXPECT_EQ(given.params, &value["params"]);
+  EXPECT_EQ(given.intent, &value["intent"]);
+  EXPECT_EQ(given.inputs, &value["inputs"]);
+  EXPECT_EQ(given.pulse, &value["pulse"]);
+  EXPECT_EQ(given.shots, &value["shots"]);
+  EXPECT_EQ(given.seed, &value["seed"]);
+  EXPECT_EQ(given.provider, &value["provider"]);
+  EXPECT_EQ(given.mitigate, &value["mitigate"]);
+  EXPECT_EQ(given.contract, &value["contract"]);
+  EXPECT_EQ(request.names(),
+            (std::vector<std::string_view>{"method", "options", "noise", "target", "params", "intent", "inputs",
+                                           "pulse", "shots", "seed", "provider", "mitigate", "contract", "verdict",
+                                           "qasm"}));
+  // A null verdict is sent, and is not a boolean.
+  EXPECT_TRUE(request.verdict_not_boolean());
+  EXPECT_TRUE(request.controls_whole());
+  EXPECT_EQ(request.options(), Options(value["options"]));
+  EXPECT_EQ(request.options().mps.max_bond, 64u);
+  EXPECT_EQ(request.options().tensor_network.path_restarts, 2u);
+
+  for (const char* text : {"null", "[1]", R"({"verdict":true,"options":null})", R"({"options":{"controls":"x"}})"}) {
+    SCOPED_TRACE(text);
+    const Json other = Json::parse(text);
+    const JobRequest plain(other);
+    EXPECT_EQ(plain.given().options, plain.member("options"));
+    EXPECT_FALSE(plain.verdict_not_boolean());
+    EXPECT_FALSE(plain.controls_whole());
+    EXPECT_EQ(plain.options(), Options());
+  }
+  EXPECT_TRUE(JobRequest(Json::parse(R"({"verdict":"yes"})")).verdict_not_boolean());
+  EXPECT_FALSE(JobRequest(Json::parse(R"({"verdict":false})")).verdict_not_boolean());
+}
+
+TEST(JobRequestReader, RequestsMadeFromTheOneSent) {
+  const Json value = Json::parse(R"({"qasm":"x","params":{"a":1},"provider":"p","shots":3})");
+  const JobRequest request(value);
+  EXPECT_EQ(&request.as_sent(), &value);
+  EXPECT_EQ(request.with_program("y"), Json::parse(R"({"qasm":"y","provider":"p","shots":3})"));
+  EXPECT_EQ(request.without_provider(), Json::parse(R"({"qasm":"x","params":{"a":1},"shots":3})"));
+  EXPECT_EQ(value, Json::parse(R"({"qasm":"x","params":{"a":1},"provider":"p","shots":3})"));
+}
+
 TEST(JobRequestReader, TheFormIsReadOnceForEachWayOfHoldingGates) {
   const Json value = typed_request(R"({"shots":10})");
   const JobRequest request(value);

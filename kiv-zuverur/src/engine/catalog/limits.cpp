@@ -1,6 +1,7 @@
 // The arithmetic behind the built-in methods' plans: what a memory budget
-// holds, how the methods' options are read and clamped, and the work of the
-// matrix-product-state and stabilizer-rank runs. Nothing here simulates.
+// holds, the methods' options (as `Options` read them) with their defaults
+// and ranges, and the work of the matrix-product-state and stabilizer-rank
+// runs. Nothing here simulates.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,13 +16,6 @@ namespace kiv_zuverur::engine::catalog {
 namespace {
 
 constexpr std::uint64_t kMostTerms = 100000000;
-
-// The member `name` of the form's options when they are an object.
-const Json* option(const Request& form, const char* name) {
-  if (!form.options.is_object()) return nullptr;
-  const auto it = form.options.find(name);
-  return it == form.options.end() ? nullptr : &*it;
-}
 
 Error option_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
 
@@ -88,13 +82,11 @@ std::uint32_t branching_max_qubits(std::uint64_t memory_bytes) {
 Result<std::uint32_t> gpu_max_qubits() { return Error{"this build has no GPU state vector"}; }
 
 std::uint64_t memory_option(const Request& form, std::uint64_t default_gib, std::uint64_t cap) {
-  const std::uint64_t gib = whole_number(option(form, "memory_gb")).value_or(default_gib);
+  const std::uint64_t gib = form.options.memory_gb.value_or(default_gib);
   return std::min(saturating_mul(gib, std::uint64_t{1} << 30), cap);
 }
 
-std::uint64_t mps_bond(const Request& form) {
-  return clamped(whole_number(option(form, "max_bond")).value_or(64), 1, 256);
-}
+std::uint64_t mps_bond(const Request& form) { return form.options.mps.max_bond; }
 
 namespace {
 
@@ -171,26 +163,24 @@ std::uint64_t mps_work(const Request& form, std::uint64_t chi) {
 
 std::uint64_t trajectory_count(const Request& form) {
   const std::uint64_t fallback = form.shots > 0 ? form.shots : 1000;
-  return clamped(whole_number(option(form, "trajectories")).value_or(fallback), 1, 1000000);
+  return clamped(form.options.trajectories.value_or(fallback), 1, 1000000);
 }
 
 std::uint64_t frame_expectation_shots(const Request& form) {
   const std::uint64_t fallback = std::max<std::uint64_t>(form.shots, 10000);
-  return clamped(whole_number(option(form, "trajectories")).value_or(fallback), 1, 10000000);
+  return clamped(form.options.trajectories.value_or(fallback), 1, 10000000);
 }
 
 Result<StabilizerRankMode> stabilizer_rank_mode(const Request& form, std::uint32_t t) {
-  if (!form.options.is_object()) return StabilizerRankMode{};
-  const Json* given_confidence = option(form, "confidence");
-  const double confidence =
-      given_confidence != nullptr && given_confidence->is_number() ? given_confidence->get<double>() : 0.95;
+  const StabilizerRankOptions& asked = form.options.stabilizer_rank;
+  const double confidence = asked.confidence;
   if (!(confidence > 0.0 && confidence < 1.0)) {
     return option_refusal("options.confidence is a probability strictly between 0 and 1");
   }
-  std::optional<std::uint64_t> terms = whole_number(option(form, "terms"));
-  if (const Json* given = option(form, "epsilon"); given != nullptr && given->is_number()) {
+  std::optional<std::uint64_t> terms = asked.terms;
+  if (asked.epsilon) {
     if (terms) return option_refusal("give options.terms or options.epsilon, not both");
-    const double epsilon = given->get<double>();
+    const double epsilon = *asked.epsilon;
     if (!(epsilon > 0.0 && std::isfinite(epsilon))) return option_refusal("options.epsilon is a positive number");
     // The stabilizer extent of the T gates, from the same decimal the
     // sampled bound is stated with.

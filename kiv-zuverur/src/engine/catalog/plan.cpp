@@ -12,6 +12,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/job_request.hpp"
 #include "engine/fabric/fabric.hpp"
+#include "engine/planner/decide.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/pulse/pulse.hpp"
 #include "engine/refusal.hpp"
@@ -187,7 +188,7 @@ Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json
 
 Result<std::uint64_t> intent_need(const registry::Registry& registry, const JobRequest& request, bool noise,
                                   std::uint32_t qubits, std::uint64_t bytes) {
-  const Json* intent = request.member("intent");
+  const Json* intent = request.given().intent;
   if (intent == nullptr) return std::uint64_t{0};
   KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
   std::uint64_t need = 0;
@@ -216,7 +217,7 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Job
           KIV_TRY(pulse::BoundedPlan bounded, pulse::plan_bound(request, bytes));
           return Planned{std::move(bounded.plan), bounded.sizes};
         }
-        const registry::Job job = registry::Job::reading_itself(registry, request.raw(), bytes);
+        const registry::Job job = registry::Job::reading_itself(registry, request.as_sent(), bytes);
         KIV_TRY(registry::BoundedPlan bounded, entry->method()->plan_bounded(job));
         std::optional<ResultBound> bound;
         if (bounded.bound) bound = ResultBound{0, 0, 0, 0, *bounded.bound};
@@ -224,7 +225,7 @@ Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Job
       }
     }
     // 2. A run on a device target simulates the device's noise.
-    if (request.member("target") != nullptr) {
+    if (request.given().target != nullptr) {
       if (!request.fabric().ok()) return request.fabric().error();
       const fabric::Ask& ask = request.fabric().value();
       if (ask.form != fabric::Ask::Form::Auto && ask.form != fabric::Ask::Form::Cpu) {
@@ -258,7 +259,7 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
                           const Request& form, std::span<const Use> uses) {
   // 4. One job for every method asked; a program with a whole gate shares
   // its lowered form among them.
-  registry::Job job = registry::Job::create(registry, request.raw(), bytes, form, uses);
+  registry::Job job = registry::Job::create(registry, request.as_sent(), bytes, form, uses);
   if (std::any_of(form.program.ops.begin(), form.program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
     job.lowered = registry::Job::lowering_cell();
   }
@@ -302,7 +303,7 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
     chosen = std::move(*plan);
   }
   // 7. The fabric completes the plan for its placement.
-  KIV_CHECK(fabric::admit(request.raw(), form, *chosen));
+  KIV_CHECK(fabric::admit(ask, form, *chosen));
   return finished(registry, request, form, std::move(*chosen), bytes);
 }
 
@@ -312,8 +313,8 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& 
 }
 
 Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobRequest& request, std::uint64_t bytes) {
-  if (request.member("contract") != nullptr) {
-    KIV_TRY(planner::Choice choice, planner::decide(registry, request.raw(), planner::PlanningHost{{}, bytes}));
+  if (request.given().contract != nullptr) {
+    KIV_TRY(planner::Choice choice, planner::decide(registry, request, planner::PlanningHost{{}, bytes}));
     if (!choice.plan) {
       return Error{"internal: the planner chose the provider " + choice.provider.value_or("") + " with none brought"};
     }

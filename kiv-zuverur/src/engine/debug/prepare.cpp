@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kGiveQasm = "give \"qasm\": the program";
 constexpr std::string_view kGiveInputs = "give \"inputs\" as an object of whole numbers, as {\"n\": 5}";
-// The smallest program the job request form reads, carrying the debugger's noise.
-constexpr std::string_view kNoiseCarrier = "OPENQASM 3.0; qubit q;";
 
 std::optional<std::int64_t> whole_number(const Json& value) {
   if (value.is_number_unsigned()) {
@@ -33,17 +31,11 @@ std::optional<std::int64_t> whole_number(const Json& value) {
 }
 
 // The built-in noise the job request form reads from the request's "noise",
-// or none when the request names none.
+// or none when the request names none: the request's own reading of it.
 Result<std::optional<catalog::BuiltinNoise>> read_noise(const catalog::JobRequest& request) {
-  const Json* given = request.member("noise");
-  if (given == nullptr) return std::optional<catalog::BuiltinNoise>{};
-  const Json& noise = *given;
-  Json job = Json::object();
-  job["qasm"] = kNoiseCarrier;
-  job["shots"] = 1;
-  job["noise"] = noise;
-  KIV_TRY(auto form, catalog::read_form(registry::builtins(), job, false));
-  return std::move(form.first.noise);
+  const Result<catalog::Noise>& noise = request.noise(registry::builtins());
+  if (!noise.ok()) return noise.error();
+  return noise->model;
 }
 
 std::string qubit_limit_message(std::uint32_t n) {
@@ -165,7 +157,7 @@ std::string_view Method::name() const {
 Result<qasm::Inputs> read_inputs(const Json& request) { return read_inputs(catalog::JobRequest(request)); }
 
 Result<qasm::Inputs> read_inputs(const catalog::JobRequest& request) {
-  const Json* given = request.member("inputs");
+  const Json* given = request.given().inputs;
   qasm::Inputs out;
   if (given == nullptr) return out;
   const Json& inputs = *given;

@@ -82,22 +82,7 @@ nlohmann::ordered_json unmetered() {
   return note;
 }
 
-std::uint64_t fusion(const nlohmann::ordered_json& options) {
-  if (!options.is_object()) return 3;
-  const auto it = options.find("fusion");
-  if (it == options.end()) return 3;
-  std::uint64_t v = 0;
-  if (it->is_number_unsigned()) {
-    v = it->get<std::uint64_t>();
-  } else if (it->is_number_integer()) {
-    const std::int64_t s = it->get<std::int64_t>();
-    if (s < 0) return 3;
-    v = static_cast<std::uint64_t>(s);
-  } else {
-    return 3;
-  }
-  return std::clamp<std::uint64_t>(v, 1, 5);
-}
+std::uint64_t fusion(const catalog::Options& options) { return options.statevector.fusion; }
 
 std::uint64_t widest_of(const catalog::Request& form) {
   std::uint64_t widest = 1;
@@ -187,9 +172,17 @@ Status admit(const nlohmann::ordered_json& request, const catalog::Request& form
   return imp::admit(imp::site(), request, form, plan);
 }
 
+Status admit(const Ask& ask, const catalog::Request& form, catalog::Plan& plan) {
+  return imp::admit(imp::site(), ask, form, plan);
+}
+
 Status imp::admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
                   catalog::Plan& plan) {
   KIV_TRY(const Ask ask, asked(request));
+  return admit(site, ask, form, plan);
+}
+
+Status imp::admit(const Site& site, const Ask& ask, const catalog::Request& form, catalog::Plan& plan) {
   const bool asked_for = ask.form != Ask::Form::Auto;
   if (plan.method == "statevector" && plain(form.program)) {
     const imp::GatesOnDemand built = [&form] { return form.program.matrices(); };

@@ -17,6 +17,7 @@
 #include "zuverur_sv/zuverur_sv.hpp"
 
 namespace kiv_zuverur::engine::catalog {
+struct Options;
 struct Plan;
 struct Request;
 }  // namespace kiv_zuverur::engine::catalog
@@ -45,9 +46,9 @@ Result<Ask> asked(const nlohmann::ordered_json& request);
 // {"unmetered": ...}: the energy note every fabric run report carries.
 nlohmann::ordered_json unmetered();
 
-// The fusion width of a request's "options": "fusion" when a non-negative
+// The fusion width of a request's options: "fusion" when a non-negative
 // whole number (0 counts as 1, above 5 as 5); otherwise 3.
-std::uint64_t fusion(const nlohmann::ordered_json& options);
+std::uint64_t fusion(const catalog::Options& options);
 
 // The widest fused gate of a state-vector run: the larger of the fusion
 // width and the most qubits one op acts on (1 without ops).
@@ -68,6 +69,8 @@ Result<Run> statevector(const nlohmann::ordered_json& request, std::uint32_t qub
 // acceptance the placement sentence, when there is one, is added to the
 // plan's "why". Refusals carry J003 or J013.
 Status admit(const nlohmann::ordered_json& request, const catalog::Request& form, catalog::Plan& plan);
+// The same for the placement the request asks, read.
+Status admit(const Ask& ask, const catalog::Request& form, catalog::Plan& plan);
 
 namespace imp {
 
@@ -76,6 +79,7 @@ struct Site;
 // `admit` against the members and host of `site`.
 Status admit(const Site& site, const nlohmann::ordered_json& request, const catalog::Request& form,
              catalog::Plan& plan);
+Status admit(const Site& site, const Ask& ask, const catalog::Request& form, catalog::Plan& plan);
 
 // The CPU's state-vector run at the fusion width: "TooLarge" beyond 32
 // qubits, "BadGate(i)" for a gate that does not fit.

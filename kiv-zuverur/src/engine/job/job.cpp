@@ -158,7 +158,9 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, c
 
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog::JobRequest& typed,
                                                                   const planner::PlanningHost& host) {
-  const Json& request = typed.raw();
+  // The result is finished and checked against the request as sent, as a
+  // verifier holding the sealed request does.
+  const Json& request = typed.as_sent();
   KIV_TRY(planner::Choice choice, planner::decide(registry::builtins(), typed, host));
   if (!choice.plan) {
     return Error{"this job's contract is met by the provider " + choice.provider.value_or("?") +
@@ -183,7 +185,7 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, st
 }
 
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& typed, std::uint64_t job_bytes) {
-  if (typed.member("contract") != nullptr) {
+  if (typed.given().contract != nullptr) {
     // The job process brings no provider and no energy meter.
     return plan_and_run_request_under(typed, planner::PlanningHost{{}, job_bytes, nullptr});
   }

@@ -21,8 +21,6 @@ using catalog::kMpsMost;
 using catalog::saturating_add;
 using catalog::saturating_mul;
 
-constexpr double kDefaultCutoff = 1e-12;
-constexpr double kMostCutoff = 0.01;
 // Below this fidelity estimate a truncated run is worth a warning.
 constexpr double kWarnedFidelity = 0.9;
 
@@ -49,12 +47,7 @@ std::string outcome_of_shot(const qasm::Program& program, std::span<const std::u
 
 }  // namespace
 
-double mps_cutoff(const catalog::Request& form) {
-  if (!form.options.is_object()) return kDefaultCutoff;
-  const auto it = form.options.find("cutoff");
-  if (it == form.options.end() || !it->is_number()) return kDefaultCutoff;
-  return std::clamp(it->get<double>(), 0.0, kMostCutoff);
-}
+double mps_cutoff(const catalog::Request& form) { return form.options.mps.cutoff; }
 
 std::uint64_t mps_run_budget(std::uint32_t n, std::uint64_t shots) {
   const std::uint64_t reserved = saturating_mul(saturating_mul(2, n), shots);

@@ -17,13 +17,6 @@ namespace {
 // Set aside from the job's memory for everything but the held terms.
 constexpr std::uint64_t kSetAside = std::uint64_t{256} << 20;
 constexpr std::uint64_t kLeastTermCap = 65536;
-constexpr double kDefaultThreshold = 1e-5;
-
-const Json* option(const Json& options, const char* name) {
-  if (!options.is_object()) return nullptr;
-  const auto it = options.find(name);
-  return it == options.end() ? nullptr : &*it;
-}
 
 std::uint8_t letter_code(char letter) {
   switch (letter) {
@@ -76,25 +69,15 @@ std::vector<double> threshold_ladder(double threshold, bool ladder) {
   return rungs;
 }
 
-LadderSettings ladder_settings(const Json& options, std::uint32_t qubits, std::uint64_t memory_bytes) {
+LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes) {
+  const catalog::PauliOptions& asked = options.pauli;
   LadderSettings settings;
-  if (const Json* t = option(options, "threshold"); t != nullptr && t->is_number()) {
-    settings.threshold = std::clamp(t->get<double>(), 0.0, 1.0);
-  } else {
-    settings.threshold = kDefaultThreshold;
-  }
-  if (const auto weight = catalog::whole_number(option(options, "max_weight"))) {
-    // Held in 32 bits: a larger value keeps its low bits.
-    settings.max_weight = static_cast<std::uint32_t>(*weight);
-  }
+  settings.threshold = asked.threshold;
+  settings.max_weight = asked.max_weight;
   const std::uint64_t cap = memory_term_cap(qubits, memory_bytes);
   settings.max_terms = cap;
-  if (const auto asked = catalog::whole_number(option(options, "max_terms"))) {
-    settings.max_terms = *asked == 0 ? 1 : std::min(*asked, cap);
-  }
-  const Json* ladder = option(options, "ladder");
-  const bool off = ladder != nullptr && ladder->is_boolean() && !ladder->get<bool>();
-  settings.rungs = threshold_ladder(settings.threshold, !off);
+  if (asked.max_terms) settings.max_terms = *asked.max_terms == 0 ? 1 : std::min(*asked.max_terms, cap);
+  settings.rungs = threshold_ladder(settings.threshold, asked.ladder);
   return settings;
 }
 

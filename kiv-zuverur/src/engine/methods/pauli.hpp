@@ -18,6 +18,7 @@ struct RotCircuit;
 }
 namespace kiv_zuverur::engine::catalog {
 struct Observable;
+struct Options;
 struct Plan;
 struct Request;
 }  // namespace kiv_zuverur::engine::catalog
@@ -45,10 +46,9 @@ struct LadderSettings {
   std::vector<double> rungs;                // never empty; the last is the threshold
 };
 
-// The settings from the request's options (any non-object counts as none)
-// for an n-qubit program under a memory bound.
-LadderSettings ladder_settings(const nlohmann::ordered_json& options, std::uint32_t qubits,
-                               std::uint64_t memory_bytes);
+// The settings from the request's options for an n-qubit program under a
+// memory bound.
+LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes);
 
 // One expectation entry per observable, each propagated once per rung; the
 // first failed propagation's message stops the whole ladder.

@@ -17,9 +17,6 @@ namespace kiv_zuverur::engine::run {
 
 namespace {
 
-constexpr std::size_t kDefaultRestarts = 8;
-constexpr std::size_t kMostRestarts = 64;
-
 struct Contracted {
   linalg::C amplitude;
   double flops = 0.0;  // the plan's cost: one slice's flops times the slices
@@ -52,14 +49,7 @@ Result<Contracted> contract_one(std::uint32_t n, const std::vector<gates::Gate>&
 }  // namespace
 
 std::size_t path_restarts(const catalog::Request& form) {
-  const Json* given = nullptr;
-  if (form.options.is_object()) {
-    const auto it = form.options.find("path_restarts");
-    if (it != form.options.end()) given = &*it;
-  }
-  const auto count = catalog::whole_number(given);
-  if (!count) return kDefaultRestarts;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(*count, 1, kMostRestarts));
+  return static_cast<std::size_t>(form.options.tensor_network.path_restarts);
 }
 
 Status tensor_network(const catalog::Request& form, Json& document) {

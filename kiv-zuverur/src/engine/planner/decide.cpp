@@ -145,7 +145,7 @@ Result<const catalog::FormRead*> form_for_routes(const registry::Registry& regis
   if (method == nullptr || method->reads_program()) return &standard;
   const auto plans = [&](const catalog::FormRead& read) {
     if (!read.ok()) return false;
-    const registry::Job job = job_on(registry, request.raw(), job_bytes, read->first, read->second);
+    const registry::Job job = job_on(registry, request.as_sent(), job_bytes, read->first, read->second);
     return catalog::plan_one(*method, job).ok();
   };
   if (plans(standard)) return &standard;
@@ -169,7 +169,7 @@ Status list_from_form(Listing& listing, const registry::Registry& registry, cons
   }
   KIV_TRY(const std::uint64_t need, catalog::intent_need(registry, request, form.noise.has_value(),
                                                          form.program.qubit_count, host.job_bytes));
-  const registry::Job job = job_on(registry, request.raw(), host.job_bytes, form, listing.local->uses);
+  const registry::Job job = job_on(registry, request.as_sent(), host.job_bytes, form, listing.local->uses);
   for (const registry::Entry& entry : registry.methods) {
     const registry::Method* method = entry.method();
     if (method == nullptr) continue;
@@ -293,7 +293,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   KIV_CHECK(provider_allowed(request));
   // 3. The provider the job names.
   const Quote* named_provider = nullptr;
-  if (request.member("provider") != nullptr) {
+  if (request.given().provider != nullptr) {
     for (const Quote& quote : host.quotes) {
       if (request.provider() == quote.name) {
         named_provider = &quote;
@@ -305,9 +305,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
       // reader refuses every named provider, as the methods here reach none,
       // so the form is read without it; what is left to say is that this
       // host brought no such provider.
-      Json plain = request.raw();
-      plain.erase("provider");
-      KIV_TRY(auto form, catalog::read_form(registry, plain, false));
+      KIV_TRY(auto form, catalog::read_form(registry, request.without_provider(), false));
       return Error{refusal::tag("this job names a provider this host has not brought", "J002")};
     }
   }
@@ -316,7 +314,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   const registry::AutoCase asked = auto_case_of(question);
   // 5. The local routes.
   Listing listing;
-  const bool target = request.member("target") != nullptr;
+  const bool target = request.given().target != nullptr;
   const registry::Entry* named_entry =
       request.method() ? registry.identity(registry::ComponentKind::Method, *request.method()) : nullptr;
   if (named_provider != nullptr) {
@@ -405,7 +403,10 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   if (const catalog::Plan* plan = listing.plan_for(*choice)) {
     decided.plan = *plan;
     decided.plan->why += "; " + why;
-    if (listing.local) KIV_CHECK(fabric::admit(request.raw(), listing.local->form, *decided.plan));
+    if (listing.local) {
+      if (!request.fabric().ok()) return request.fabric().error();
+      KIV_CHECK(fabric::admit(request.fabric().value(), listing.local->form, *decided.plan));
+    }
   }
   // 18. A provider's counts get their shadow run planned.
   if (choice->starts_with(kProviderRoute)) {

@@ -33,12 +33,6 @@ constexpr std::pair<std::string_view, double> kRates[] = {
 constexpr std::array<std::string_view, 6> kClassesStrongestFirst = {"bit-exact", "exact",    "single",
                                                                     "bounded",   "estimate", "heuristic"};
 
-bool given(const Json& options, std::string_view name) {
-  if (!options.is_object()) return false;
-  const auto it = options.find(name);
-  return it != options.end() && !it->is_null();
-}
-
 std::string declared_class(const std::vector<std::string>& classes) {
   if (classes.empty()) return "unknown";
   if (classes.size() == 1) return classes.front();
@@ -97,15 +91,10 @@ std::optional<std::string> class_by_request(std::string_view method, const Json&
 }
 
 std::optional<std::string> class_by_request(std::string_view method, const catalog::JobRequest& request) {
-  const auto set = [](const Json& value, std::string_view name) { return !json::member_or_null(value, name).is_null(); };
   if (method == "stabilizer") {
-    return request.member("noise") != nullptr || request.member("target") != nullptr ? "estimate" : "exact";
+    return request.given().noise != nullptr || request.given().target != nullptr ? "estimate" : "exact";
   }
-  if (method == "stabilizer_rank") {
-    const Json* options = request.member("options");
-    if (options == nullptr) return "exact";
-    return set(*options, "terms") || set(*options, "epsilon") ? "estimate" : "exact";
-  }
+  if (method == "stabilizer_rank") return request.options().stabilizer_rank.sampled_asked ? "estimate" : "exact";
   return std::nullopt;
 }
 
@@ -114,7 +103,7 @@ std::string class_of(const registry::Method& method, const catalog::Request* for
   const std::string name = method.name();
   if (name == "stabilizer" && form != nullptr) return target || form->noise ? "estimate" : "exact";
   if (name == "stabilizer_rank" && form != nullptr) {
-    return given(form->options, "terms") || given(form->options, "epsilon") ? "estimate" : "exact";
+    return form->options.stabilizer_rank.sampled_asked ? "estimate" : "exact";
   }
   if (name == "cutrank") {
     return plan != nullptr && plan->why.find("single precision") != std::string::npos ? "single" : "exact";

@@ -87,13 +87,7 @@ bool any_tried(const Json& entries, std::string_view code) {
 std::uint64_t shadow_seed(const Json& request) { return shadow_seed(catalog::JobRequest(request)); }
 
 std::uint64_t shadow_seed(const catalog::JobRequest& request) {
-  const Json* given = request.member("seed");
-  const Json& seed = given != nullptr ? *given : Json(nullptr);
-  std::optional<std::uint64_t> s;
-  if (seed.is_number_unsigned()) s = seed.get<std::uint64_t>();
-  if (seed.is_number_integer() && !seed.is_number_unsigned() && seed.get<std::int64_t>() >= 0) {
-    s = static_cast<std::uint64_t>(seed.get<std::int64_t>());
-  }
+  const std::optional<std::uint64_t> s = request.seed();
   if (!s) return kSeedOffset + 1;
   // Reduced first, so the sum cannot wrap past 2^64.
   return (*s % kSeedModulus + kSeedOffset) % kSeedModulus;
@@ -102,11 +96,11 @@ std::uint64_t shadow_seed(const catalog::JobRequest& request) {
 std::optional<Json> shadow_request(const Json& request) { return shadow_request(catalog::JobRequest(request)); }
 
 std::optional<Json> shadow_request(const catalog::JobRequest& request) {
-  const auto read = provider::read_named(request.raw(), "shadow");
+  const auto read = provider::read_named(request.as_sent(), "shadow");
   if (!read.ok()) return std::nullopt;
   Json shadow = Json::object();
-  const Json* qasm = request.member("qasm");
-  shadow["qasm"] = qasm != nullptr ? *qasm : Json(nullptr);
+  // The provider's reading takes "qasm" as a text only.
+  shadow["qasm"] = request.qasm() ? Json(std::string(*request.qasm())) : Json(nullptr);
   shadow["shots"] = read->shots;
   shadow["seed"] = shadow_seed(request);
   return shadow;

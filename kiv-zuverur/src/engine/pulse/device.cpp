@@ -64,7 +64,7 @@ Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& optio
   const auto acts_on = [&](std::uint32_t q) { return std::binary_search(qubits.begin(), qubits.end(), q); };
 
   std::optional<targets::Target> target;
-  if (const Json* named = request.member("target")) {
+  if (const Json* named = request.given().target) {
     Result<targets::Target> read = targets::job::target_of(*named);
     if (!read.ok()) return device_refusal(read.error().message);
     target = std::move(read).value();

@@ -178,7 +178,7 @@ std::optional<std::uint64_t> whole_number(const Json& value) {
 Result<Opts> opts(const Json& request) { return opts(catalog::JobRequest(request)); }
 
 Result<Opts> opts(const catalog::JobRequest& request) {
-  const Json* given = request.member("pulse");
+  const Json* given = request.given().pulse;
   if (given == nullptr) return Opts{};
   if (!given->is_object()) return option_refusal("\"pulse\" is an object: the run's options");
   for (const auto& [name, ignored] : given->items()) {

@@ -30,11 +30,11 @@ Result<Prepared> prepare(const Json& request) { return prepare(catalog::JobReque
 
 Result<Prepared> prepare(const catalog::JobRequest& request) {
   if (!request.is_object()) return prepare_refusal("a job is a JSON object", "J001");
-  for (const auto& [name, ignored] : request.raw().items()) {
+  for (const std::string_view name : request.names()) {
     bool taken = false;
     for (std::string_view t : kTaken) taken = taken || t == name;
     if (!taken) {
-      return prepare_refusal("\"" + name +
+      return prepare_refusal("\"" + std::string(name) +
                         "\": a pulse run takes qasm, shots, seed, pulse and target; observables, amplitudes, noise, "
                         "compile, repair, intent and mitigate belong to the circuit methods (its decay comes from "
                         "T1 and T2)",
@@ -42,7 +42,7 @@ Result<Prepared> prepare(const catalog::JobRequest& request) {
     }
   }
   // A null "verdict" is refused too: a pulse run always carries its verdict.
-  if (const auto verdict = request.raw().find("verdict"); verdict != request.raw().end() && !verdict->is_boolean()) {
+  if (request.verdict_not_boolean()) {
     return prepare_refusal("\"verdict\" is true or false; a pulse run always carries its verdict", "J040");
   }
   KIV_TRY(const Opts options, opts(request));
@@ -62,14 +62,14 @@ Result<Prepared> prepare(const catalog::JobRequest& request) {
 
   Prepared out{std::move(program.text),      std::move(program.reading),     std::move(gathered.device),
                std::move(planned).value(),   std::move(gathered.description), std::move(gathered.target)};
-  if (const Json* shots = request.member("shots")) {
+  if (const Json* shots = request.given().shots) {
     const std::optional<std::uint64_t> s = whole_number(*shots);
     if (!s || *s > kMostShots) {
       return prepare_refusal("shots is a whole number of at most " + std::to_string(kMostShots), "J005");
     }
     out.shots = *s;
   }
-  if (const Json* seed = request.member("seed")) {
+  if (const Json* seed = request.given().seed) {
     const std::optional<std::uint64_t> s = whole_number(*seed);
     if (!s) return prepare_refusal("seed is a whole number", "J040");
     out.seed = *s;

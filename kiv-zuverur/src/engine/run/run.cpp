@@ -704,10 +704,7 @@ Result<Json> finish(const registry::Registry& reg, const catalog::JobRequest& re
 Result<Json> main_road(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
                        std::optional<Json>& noted) {
   bool whole = plan.method == "statevector";
-  if (plan.method == "exact") {
-    const Json* controls = request.controls();
-    whole = controls != nullptr && controls->is_string() && controls->get_ref<const std::string&>() == "whole";
-  }
+  if (plan.method == "exact") whole = request.controls_whole();
   // Reading a request is a function of the request and of `whole` alone: a
   // planning that read it the same way has left the form in the request.
   const catalog::FormRead& read = request.form(reg, whole);
@@ -744,7 +741,7 @@ Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobReques
   const Entry* entry = reg.identity(ComponentKind::Method, plan.method);
   if (entry == nullptr || entry->method() == nullptr) return Error{"unknown method " + plan.method};
   const registry::Method& method = *entry->method();
-  const registry::Job job = registry::Job::create(reg, request.raw(), plan.memory_bytes, form, uses);
+  const registry::Job job = registry::Job::create(reg, request.as_sent(), plan.memory_bytes, form, uses);
   const Entry* again = reg.identity(ComponentKind::Method, method.name());
   std::optional<Json> before;
   if (again == nullptr || !built_in(*again)) before = document;
@@ -780,13 +777,13 @@ Result<Json> run_in(const registry::Registry& reg, const Json& request, const ca
 Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobRequest& request,
                             const catalog::Plan& plan, std::optional<Json>& noted) {
   if (const Entry* entry = reading_itself(reg, request)) {
-    const registry::Job job = registry::Job::reading_itself(reg, request.raw(), plan.memory_bytes);
+    const registry::Job job = registry::Job::reading_itself(reg, request.as_sent(), plan.memory_bytes);
     Json document;
     KIV_CHECK(entry->method()->run(job, plan, document));
     return finish(reg, request, plan, std::move(document));
   }
-  if (request.member("target") != nullptr) {
-    if (request.member("mitigate") != nullptr) {
+  if (request.given().target != nullptr) {
+    if (request.given().mitigate != nullptr) {
       return Error{refusal::tag(
           "mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" model",
           "J008")};

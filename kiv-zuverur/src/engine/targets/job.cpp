@@ -35,9 +35,9 @@ Result<Prepared> prepare(const Json& request) {
 Result<Prepared> prepare_request(const catalog::JobRequest& request) {
   // The target comes first, so a request naming no usable target hears about
   // that before anything else it got wrong.
-  const Json* named = request.member("target");
+  const Json* named = request.given().target;
   KIV_TRY(Target target, target_of(named != nullptr ? *named : Json(nullptr)));
-  if (request.member("noise") != nullptr) {
+  if (request.given().noise != nullptr) {
     return Error{
         "a job with a target takes its noise from the target's calibration: give \"noise\" or \"target\", not both"};
   }

@@ -57,7 +57,7 @@ Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t jo
 Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, std::uint64_t job_bytes) {
   const auto qasm = request.qasm();
   if (!qasm) return Error{refusal::tag("a job needs \"qasm\"", "J001")};
-  KIV_TRY(std::string bound, catalog::bind_params(*qasm, request.member("params")));
+  KIV_TRY(std::string bound, catalog::bind_params(*qasm, request.given().params));
   // A job that repaired its program ran the repaired text, so that is the
   // one judged.
   const Json repaired = pointed(result, "/repaired/qasm");
@@ -71,12 +71,10 @@ Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, s
     verdict["executed"]["compiled_distance"] = pointed(result, "/compiled/distance");
   }
 
-  const Json* intent = request.member("intent");
+  const Json* intent = request.given().intent;
   KIV_TRY(const std::vector<Json> stated, intents(intent != nullptr ? *intent : Json(nullptr)));
   // The checks see the program as it ran, its parameters already bound.
-  Json checked_request = request.raw();
-  checked_request["qasm"] = program;
-  checked_request.erase("params");
+  const Json checked_request = request.with_program(program);
   const catalog::JobRequest checked(checked_request);
   Json records = Json::array();
   for (const Json& intent : stated) {

@@ -228,11 +228,13 @@ Json sampled_request(const Json& intent, const catalog::JobRequest& request, std
   sampled["qasm"] = std::string(program);
   const Json* shots = intent.is_object() ? member(intent, "shots") : nullptr;
   sampled["shots"] = shots != nullptr ? *shots : Json(1);
-  const Json* request_seed = request.member("seed");
   const auto seed = catalog::whole_number(intent.is_object() ? member(intent, "seed") : nullptr);
-  sampled["seed"] = seed ? *seed : catalog::whole_number(request_seed).value_or(1);
-  for (const char* carried : {"method", "noise", "options", "target", "params"}) {
-    if (const Json* value = request.member(carried)) sampled[carried] = *value;
+  sampled["seed"] = seed ? *seed : request.seed().value_or(1);
+  const catalog::JobRequest::Given& given = request.given();
+  for (const auto& [carried, value] : {std::pair{"method", given.method}, std::pair{"noise", given.noise},
+                                       std::pair{"options", given.options}, std::pair{"target", given.target},
+                                       std::pair{"params", given.params}}) {
+    if (value != nullptr) sampled[carried] = *value;
   }
   return sampled;
 }

@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "data_files.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::job {
 namespace {
@@ -106,6 +111,15 @@ TEST(LandscapeJobExamples, NotesOfTheExamplesList) {
   EXPECT_EQ(list[0]["expect"], "works");
   EXPECT_EQ(list[13]["title"], "A typing mistake: this fails");
   EXPECT_EQ(list[13]["program"], std::string(examples()[13].text));
+}
+
+TEST(LandscapeJobExamples, CarriesEachListedProgramOnceAndNoOthers) {
+  std::vector<std::string> expected = {"landscape/examples.json"};
+  for (const Example& example : examples()) expected.push_back("landscape/" + std::string(example.name) + ".ruxml");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> carried;
+  for (const data_files::File& file : data_files::under("landscape")) carried.emplace_back(file.name);
+  EXPECT_EQ(carried, expected);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The texts of the built-in course "circuits" as this executable carries
-// them: the course document, one row per lesson and the two interface string
-// documents.
+// them in its data files: the course document, one row per lesson and the
+// two interface string documents.
 #pragma once
 
 #include "engine/course/mod.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.hpp"
 #include "engine/catalog/catalog.hpp"
 #include "engine/course/mod.hpp"
 #include "json.hpp"
@@ -132,6 +133,18 @@ TEST(BuiltInCourse, BothStringTablesHoldTheSameKeysAndPlaceholders) {
     ASSERT_NE(translated, nullptr) << it.key();
     EXPECT_EQ(placeholders(translated->get<std::string>()), placeholders(it.value().get<std::string>())) << it.key();
   }
+}
+
+TEST(BuiltInCourse, CarriesTheFilesOfItsLessonsAndNoOthers) {
+  std::set<std::string> expected = {"course/course.json", "course/locales/en.json", "course/locales/zh-CN.json"};
+  for (const Lesson& lesson : builtin_course().lessons) {
+    for (const char* file : {"exercise.json", "en.md", "zh-CN.md"}) {
+      expected.insert("course/lessons/" + std::string(lesson.id) + "/" + file);
+    }
+  }
+  std::set<std::string> carried;
+  for (const data_files::File& file : data_files::under("course")) carried.emplace(file.name);
+  EXPECT_EQ(carried, expected);
 }
 
 }  // namespace

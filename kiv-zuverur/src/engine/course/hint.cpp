@@ -21,7 +21,7 @@ std::vector<std::string> hints_in(const Json& exercise, std::string_view locale)
   return hints;
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
+bool blank_program(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ Result<Json> hint_at(const Position& at, std::string_view qasm, std::uint32_t le
 
   Json pointer = nullptr;
   Json passed = nullptr;
-  if (!blank(qasm)) {
+  if (!blank_program(qasm)) {
     KIV_TRY(const Json checked, check_exercise_as(exercise, at.lesson().id, qasm, job_bytes, in));
     pointer = json::member_or_null(checked, "pointer");
     passed = json::member_or_null(checked, "passed");

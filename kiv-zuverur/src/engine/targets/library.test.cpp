@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "data_files.hpp"
 #include "engine/targets/job.hpp"
 
 namespace kiv_zuverur::engine::targets {
@@ -87,6 +89,15 @@ TEST(Library, HashesAreFrozen) {
 TEST(Library, NamesMatchByteForByte) {
   for (const std::string_view name : {"Synthetic-line-5", "synthetic-line-5 ", "ring-8", ""})
     EXPECT_FALSE(library::get(name)) << name;
+}
+
+TEST(Library, CarriesOneDescriptionPerBuiltInName) {
+  std::vector<std::string> expected;
+  for (const auto name : library::kNames) expected.push_back("targets/" + std::string(name) + ".json");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> carried;
+  for (const data_files::File& file : data_files::under("targets")) carried.emplace_back(file.name);
+  EXPECT_EQ(carried, expected);
 }
 
 TEST(TargetOf, ResolvesNamesAndDocumentsAndRefusesOtherValues) {

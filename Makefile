@@ -1,12 +1,13 @@
 # The two everyday commands: `make test` and `make run`; `make bench` for the
-# benchmarks. Each one sets up what is missing first.
+# benchmarks. Each one sets up what is missing first. `make format` lays out the
+# C++ lines a branch changed.
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup test page-test page-bench run bench configure-test configure-release clean
+.PHONY: setup test page-test page-bench run bench format configure-test configure-release clean
 
 setup:
 	@bash scripts/setup
@@ -52,6 +53,22 @@ bench: page-bench setup $(RELEASE_DIR)/build.ninja
 	@set -e; found=0; for b in $$(find $(RELEASE_DIR) -maxdepth 3 -type f -name 'bench_*' -perm -u+x | sort); do \
 	  found=1; echo "== $$b"; $$b; done; \
 	if [ $$found -eq 0 ]; then echo "make bench: no benchmarks are built"; fi
+
+# Formats, by .clang-format, only the C++ lines (.cpp, .hpp) that differ from the
+# merge base of this branch and FORMAT_BASE (main), never the whole tree: with
+# `git clang-format` when it is installed, which formats the staged version of
+# those lines into the working tree (stage your changes first; it leaves a file
+# with unstaged changes alone and says so), else with clang-format-diff over the
+# working tree's diff against that base.
+FORMAT_BASE ?= main
+
+format:
+	@base=$$(git merge-base HEAD $(FORMAT_BASE)) || exit 1; \
+	if git clang-format -h >/dev/null 2>&1; then \
+	  git clang-format --extensions cpp,hpp $$base; \
+	else \
+	  git diff -U0 --no-color $$base -- '*.cpp' '*.hpp' | clang-format-diff -p1 -i; \
+	fi
 
 clean:
 	rm -rf build

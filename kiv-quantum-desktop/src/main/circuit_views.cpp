@@ -55,10 +55,16 @@ std::string picture(std::string_view qasm, std::string_view format) {
   return error_json(kiv_zuverur::text::excerpt(format) + ": the formats are svg, latex and description");
 }
 
+ArgumentReading<Json> visual_edit_argument(std::string_view edit) {
+  return document_or_not_json("the edit is not JSON: ", edit, kArgumentNesting);
+}
+
 std::string visual_edit(std::string_view qasm, std::string_view edit) {
-  auto read = json_argument(edit);
-  if (!read) return not_json_answer("the edit is not JSON: ", read.error().message);
-  auto edited = engine::visual::edit(qasm, *read);
+  return answer_of_reading(visual_edit_argument(edit), [&](JsonDocument read) { return visual_edit(qasm, read); });
+}
+
+std::string visual_edit(std::string_view qasm, JsonDocument edit) {
+  auto edited = engine::visual::edit(qasm, edit.value);
   if (!edited) return error_json(edited.error().message);
   return dump(*edited);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 
 namespace kiv_zuverur::qasm {
 struct Program;
@@ -31,7 +32,13 @@ std::string layout(std::string_view qasm);
 // program is read before the format is looked at.
 std::string picture(std::string_view qasm, std::string_view format);
 
-// The edited program, from the JSON text of one edit.
+// The "edit" text of `visual_edit`: "the edit is not JSON: {cause} [J001]"
+// when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> visual_edit_argument(std::string_view edit);
+
+// The edited program, from one edit; the form that takes the edit's text
+// answers as a call with that text does.
+std::string visual_edit(std::string_view qasm, JsonDocument edit);
 std::string visual_edit(std::string_view qasm, std::string_view edit);
 
 // The largest program `picture` draws or describes at once on the window's

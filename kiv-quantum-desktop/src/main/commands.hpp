@@ -1,19 +1,23 @@
 // The table of the interface's 58 commands: each command's name, the
-// arguments it reads in order with their kinds, whether it takes the
-// application state, whether it answers at once on the calling thread or in
-// the background, and its body.
+// arguments it reads in order with their kinds (and, for a text that carries
+// a document, how it is read), whether it takes the application state,
+// whether it answers at once on the calling thread or in the background, and
+// its body.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "json.hpp"
 #include "main/at_once.hpp"
 #include "main/state.hpp"
+#include "result.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -26,13 +30,12 @@ enum class ArgKind {
   Count64,       // a whole number from 0 to 2^64 - 1
 };
 
-struct ArgSpec {
-  std::string_view key;
-  ArgKind kind;
-};
-
-// One argument as read: absent (only an optional text), a text, a flag or a count.
-using ArgValue = std::variant<std::monostate, std::string, bool, std::uint64_t>;
+// One argument as read: absent (only an optional text), a text, a flag or a
+// count; or, for a text whose row gives it a reader, the value read from it:
+// a JSON document (shared, so that copies of the arguments stay cheap) or a
+// template's inputs.
+using ArgValue = std::variant<std::monostate, std::string, bool, std::uint64_t,
+                              std::shared_ptr<const kiv_zuverur::json::Json>, kiv_zuverur::qasm::Inputs>;
 
 // The arguments of one call, in the table's reading order.
 struct Arguments {
@@ -42,6 +45,29 @@ struct Arguments {
   const std::string* optional_text(std::size_t i) const { return std::get_if<std::string>(&values.at(i)); }
   bool flag(std::size_t i) const { return std::get<bool>(values.at(i)); }
   std::uint64_t count(std::size_t i) const { return std::get<std::uint64_t>(values.at(i)); }
+  const kiv_zuverur::json::Json& json(std::size_t i) const {
+    return *std::get<std::shared_ptr<const kiv_zuverur::json::Json>>(values.at(i));
+  }
+  // Null where the reader found no document (an optional one left blank).
+  const kiv_zuverur::json::Json* optional_json(std::size_t i) const {
+    const auto* read = std::get_if<std::shared_ptr<const kiv_zuverur::json::Json>>(&values.at(i));
+    return read ? read->get() : nullptr;
+  }
+  const kiv_zuverur::qasm::Inputs& inputs(std::size_t i) const {
+    return std::get<kiv_zuverur::qasm::Inputs>(values.at(i));
+  }
+};
+
+// Reads the text of the argument at `at` (the call's other arguments there
+// for the words of a refusal) into the value the body takes, or refuses the
+// call with the command's own answer: the dispatcher reads a document once,
+// before the body runs, and never hands a body the text.
+using ArgReader = std::function<kiv_zuverur::Result<ArgValue, Refused>(const Arguments& call, std::size_t at)>;
+
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+  ArgReader read = nullptr;
 };
 
 enum class Runs { Quick, Background };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -15,8 +16,14 @@ namespace kiv_zuverur_desktop {
 // answers the refusal record of its message with "error" added, never the
 // plain failure answer. What was written is read back within the job's
 // memory budget (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from
-// outside.
+// outside. The form that takes the request's text answers as a call with
+// that text does.
+std::string convert(JsonDocument request);
 std::string convert(std::string_view request);
+
+// The request text of `convert`, refused as the conversion's other failures
+// are when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> conversion_request(std::string_view request);
 
 // The largest request `convert` answers at once: writing a program and
 // reading it back costs about 15 µs a gate, so this many bytes of program

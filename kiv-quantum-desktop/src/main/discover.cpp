@@ -31,18 +31,34 @@ struct Opened {
   discover::Archive archive;
 };
 
-Result<Opened> open(std::string_view spec, std::string_view archive_text) {
+Result<Opened> open(JsonDocument spec, std::string_view archive_text) {
   KIV_TRY(discover::Evaluator judge, evaluator(spec));
   KIV_TRY(discover::Archive archive, read_archive(judge, archive_text));
   return Opened{std::move(judge), std::move(archive)};
 }
 
-}  // namespace
-
-Result<discover::Evaluator> evaluator(std::string_view spec) {
+// The fault of a specification text that does not read.
+Result<Json> specification_document(std::string_view spec) {
   Result<Json> document = json_argument(spec);
   if (!document.ok()) return Error{"the specification is not JSON: " + document.error().message};
-  KIV_TRY(discover::Spec read, discover::Spec::from_json(*document));
+  return document;
+}
+
+}  // namespace
+
+ArgumentReading<Json> specification(std::string_view spec) {
+  Result<Json> document = specification_document(spec);
+  if (!document.ok()) return Refused{error_json(document.error().message)};
+  return std::move(document).value();
+}
+
+Result<discover::Evaluator> evaluator(std::string_view spec) {
+  KIV_TRY(Json document, specification_document(spec));
+  return evaluator(JsonDocument{document});
+}
+
+Result<discover::Evaluator> evaluator(JsonDocument spec) {
+  KIV_TRY(discover::Spec read, discover::Spec::from_json(spec.value));
   return discover::Evaluator::make(std::move(read));
 }
 
@@ -83,6 +99,10 @@ Routing discover_route(std::string_view spec, std::string_view archive, std::str
 }
 
 std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_start(read, key); });
+}
+
+std::string discover_start(JsonDocument spec, const kiv_zuverur::sig::SigningKey& key) {
   const Result<discover::Evaluator> judge = evaluator(spec);
   if (!judge.ok()) return error_json(judge.error().message);
   const Result<discover::Archive> archive = discover::Archive::new_sealed(*judge, &key);
@@ -91,12 +111,20 @@ std::string discover_start(std::string_view spec, const kiv_zuverur::sig::Signin
 }
 
 std::string discover_evaluate(std::string_view spec, std::string_view source) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_evaluate(read, source); });
+}
+
+std::string discover_evaluate(JsonDocument spec, std::string_view source) {
   const Result<discover::Evaluator> judge = evaluator(spec);
   if (!judge.ok()) return error_json(judge.error().message);
   return kiv_zuverur::json::dump(judge->evaluate(source).to_json());
 }
 
 std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_novelty(read, archive, id); });
+}
+
+std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id) {
   const Result<Opened> opened = open(spec, archive);
   if (!opened.ok()) return error_json(opened.error().message);
   const Result<Json> assessment = discover::novelty(opened->evaluator, opened->archive, id);
@@ -105,6 +133,14 @@ std::string discover_novelty(std::string_view spec, std::string_view archive, st
 }
 
 std::string discover_submit(const Velmora& state, std::string_view spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) {
+    return discover_submit(state, read, archive, source, parent, proposer, note);
+  });
+}
+
+std::string discover_submit(const Velmora& state, JsonDocument spec, std::string_view archive,
                             std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
                             std::optional<std::string_view> note) {
   Result<Opened> opened = open(spec, archive);
@@ -117,6 +153,13 @@ std::string discover_submit(const Velmora& state, std::string_view spec, std::st
 }
 
 std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) {
+    return discover_search(read, archive, seed, evaluations, key);
+  });
+}
+
+std::string discover_search(JsonDocument spec, std::string_view archive, std::uint64_t seed,
                             std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key) {
   Result<Opened> opened = open(spec, archive);
   if (!opened.ok()) return error_json(opened.error().message);

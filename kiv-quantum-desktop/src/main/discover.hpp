@@ -17,6 +17,7 @@
 #include "engine/discover/archive.hpp"
 #include "engine/discover/evaluator.hpp"
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 #include "main/state.hpp"
 #include "result.hpp"
 
@@ -26,9 +27,14 @@ class SigningKey;
 
 namespace kiv_zuverur_desktop {
 
-// The judge of the specification text: read as JSON ("the specification is
-// not JSON: {fault}"), checked, its reference read at every size; the
-// engine's messages pass through unchanged.
+// The "spec" text of the discovery commands: {"error": "the specification is
+// not JSON: {fault}"} when it does not read.
+ArgumentReading<nlohmann::ordered_json> specification(std::string_view spec);
+
+// The judge of the specification: checked, its reference read at every
+// size; the engine's messages pass through unchanged. The form that takes
+// the text reads it first ("the specification is not JSON: {fault}").
+kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(JsonDocument spec);
 kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(std::string_view spec);
 
 // The archive text as the engine reads it ("the archive is not one: {fault}",
@@ -42,19 +48,28 @@ kiv_zuverur::Result<kiv_zuverur::engine::discover::Archive> read_archive(
 std::string workbench(const kiv_zuverur::engine::discover::Evaluator& evaluator,
                       const kiv_zuverur::engine::discover::Archive& archive, const nlohmann::ordered_json& added);
 
+// Each command below takes the specification as read; the form that takes
+// its text answers as a call with that text does.
+
 // The view of a new archive whose first entry is the reference, sealed with
 // `key`.
+std::string discover_start(JsonDocument spec, const kiv_zuverur::sig::SigningKey& key);
 std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key);
 
 // The evaluation of `source`; nothing is kept or sealed.
+std::string discover_evaluate(JsonDocument spec, std::string_view source);
 std::string discover_evaluate(std::string_view spec, std::string_view source);
 
 // The novelty assessment of the archive's entry `id`; the archive is not
 // changed.
+std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id);
 std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id);
 
 // The view of the archive after `source` was submitted, sealed with the
 // state's key, with "outcome" added.
+std::string discover_submit(const Velmora& state, JsonDocument spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note);
 std::string discover_submit(const Velmora& state, std::string_view spec, std::string_view archive,
                             std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
                             std::optional<std::string_view> note);
@@ -63,6 +78,8 @@ std::string discover_submit(const Velmora& state, std::string_view spec, std::st
 // evaluations, each kept entry sealed with `key`, with "kept" (the ids kept,
 // in order) added. Run as a background body, it stops between two
 // candidates once `cancel` reaches it and answers {"error":"cancelled"}.
+std::string discover_search(JsonDocument spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
 std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
                             std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
 

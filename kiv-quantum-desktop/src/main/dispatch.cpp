@@ -59,6 +59,31 @@ std::optional<ArgValue> argument_of_kind(const kiv_zuverur::ijson::Json& value, 
   return std::nullopt;
 }
 
+// What `command` answers to a call whose arguments are read: each text its
+// row gives a reader is read first, in order, the first that does not read
+// answering with its refusal; else the body's answer to the values read.
+std::string answer_call(const Command& command, const Velmora& state, Arguments arguments) {
+  for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+    const ArgReader& read = command.arguments[i].read;
+    if (!read) continue;
+    auto value = read(arguments, i);
+    if (!value.ok()) return std::move(value).error().answer;
+    arguments.values.at(i) = std::move(value).value();
+  }
+  return command.body(state, arguments);
+}
+
+// The row as a task on the pool runs it: its documents read in the task,
+// where the body runs, so that a long text is never read on the calling
+// thread.
+Command reading_in_its_task(const Command& command) {
+  Command row = command;
+  row.body = [command](const Velmora& state, const Arguments& arguments) {
+    return answer_call(command, state, arguments);
+  };
+  return row;
+}
+
 }  // namespace
 
 std::string error_json(std::string_view message) {
@@ -154,7 +179,7 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     return true;
   }
   if (command->runs == Runs::Background) {
-    start_background(*command, state, std::move(read).value(), std::move(reply), start);
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
     return true;
   }
   // A quick call answers on this thread unless its measure finds it above
@@ -166,7 +191,7 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     if (const auto* refused = std::get_if<Refused>(&routing)) {
       answer = refused->answer;
     } else if (std::holds_alternative<AtOnce>(routing)) {
-      answer = command->body(state, read.value());
+      answer = answer_call(*command, state, std::move(read).value());
     }
   } catch (...) {
     // A fault of a quick body must not unwind into the window's event loop.
@@ -174,7 +199,7 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     return true;
   }
   if (!answer) {
-    start_background(*command, state, std::move(read).value(), std::move(reply), start);
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
     return true;
   }
   reply.resolve(std::move(*answer));

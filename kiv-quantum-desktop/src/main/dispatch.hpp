@@ -3,7 +3,10 @@
 // name, reads the arguments the command's row lists, and runs its body at once
 // (quick) or off the calling thread (background). Every command answers one
 // JSON text; a call whose name is unknown or whose arguments are missing or of
-// the wrong kind fails as a call, and its body never runs.
+// the wrong kind fails as a call, and its body never runs. A text that carries
+// a document is read by its row's reader just before the body would run, on
+// the body's thread: one that does not read answers the call with the
+// command's refusal in the body's place.
 #pragma once
 
 #include <cstdint>

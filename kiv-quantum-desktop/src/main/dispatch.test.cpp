@@ -169,6 +169,99 @@ TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
   }
 }
 
+// An argument text that carries a document is read by the dispatcher before
+// the body runs: one that does not read answers the call with the command's
+// own refusal, once, and the body never runs; one that reads reaches the
+// body as its value.
+TEST(Dispatch, ADocumentArgumentThatDoesNotReadIsRefusedBeforeTheBody) {
+  const Velmora state = dispatch_test_state();
+  std::vector<Command> probes(command_table().begin(), command_table().end());
+  int runs = 0;
+  for (Command& row : probes) {
+    row.body = [&runs](const Velmora&, const Arguments&) {
+      ++runs;
+      return std::string("{}");
+    };
+  }
+  const std::string object_key =
+      "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected "
+      "string literal";
+  const std::string invalid_literal =
+      "parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'";
+  struct Case {
+    std::string name;
+    std::string arguments;
+    std::string answer;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"history", R"({"name":"changes","args":"{"})",
+            error_json("changes: the arguments are not JSON: " + object_key + " [J001]")},
+           {"locks", R"({"name":"check","args":"{"})",
+            error_json("check: the arguments are not JSON: " + object_key + " [J001]")},
+           {"telemetry", R"({"op":"record","args":"{"})", error_json("not JSON: " + object_key + " [J001]")},
+           {"answer", R"({"op":"Parse","args":"{"})", error_json("not JSON: " + object_key + " [J001]")},
+           {"estimate_verify", R"({"body":"{"})", error_json("not JSON: " + object_key + " [J001]")},
+           {"novelty", R"({"args":"no"})", error_json("the arguments are not JSON: " + invalid_literal + " [J001]")},
+           {"visual_edit", R"({"qasm":"OPENQASM 3.0;","edit":"no"})",
+            error_json("the edit is not JSON: " + invalid_literal + " [J001]")},
+           {"discover_start", R"({"spec":"{"})", error_json("the specification is not JSON: " + object_key)},
+           {"discover_search", R"({"spec":"{","archive":"{}","seed":1,"evaluations":1})",
+            error_json("the specification is not JSON: " + object_key)},
+           {"plan_job", R"({"request":"{"})", error_json("the job is not JSON: " + object_key + " [J001]")},
+           {"verdict", R"({"job":"{","intent":"{"})", error_json("the job is not JSON: " + object_key)},
+           {"verdict", R"({"job":"{}","intent":" { "})", error_json("the intent is not JSON: " + object_key)},
+           {"lint", R"({"qasm":"x","inputs":"[1]"})",
+            R"({"ok":false,"error":"inputs: expected an object of input names to integers, found an array at line 1 column 1"})"},
+           {"critique", R"({"qasm":"x","inputs":"{\"n\":1.5}"})",
+            R"({"ok":false,"error":"inputs: \"n\": expected a signed 64-bit integer, found the number 1.5 at line 1 column 6"})"},
+           {"instantiate", R"({"qasm":"x","inputs":"{"})",
+            error_json("inputs: the text ended where a name was expected at line 1 column 1")},
+       }) {
+    // Today's answer, from the real bodies, is the refusal the probes give.
+    EXPECT_EQ(call_through_shell(command_table(), state, c.name, c.arguments).answer, c.answer) << c.arguments;
+    runs = 0;
+    EXPECT_EQ(call_through_shell(probes, state, c.name, c.arguments).answer, c.answer) << c.arguments;
+    EXPECT_EQ(runs, 0) << c.name << " " << c.arguments;
+  }
+  const CallOutcome converted = call_through_shell(command_table(), state, "convert", R"({"request":"{"})");
+  ASSERT_TRUE(converted.answer);
+  runs = 0;
+  EXPECT_EQ(call_through_shell(probes, state, "convert", R"({"request":"{"})").answer, converted.answer);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST(Dispatch, ADocumentArgumentThatReadsReachesTheBodyAsItsValue) {
+  const Velmora state = dispatch_test_state();
+  std::vector<Command> probes(command_table().begin(), command_table().end());
+  std::optional<Arguments> seen;
+  for (Command& row : probes) {
+    row.body = [&seen](const Velmora&, const Arguments& arguments) {
+      seen = arguments;
+      return std::string("{}");
+    };
+  }
+  ASSERT_EQ(call_through_shell(probes, state, "novelty", R"({"args":" {\"qasm\": 1} "})").answer, "{}");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->json(0), kiv_zuverur::json::Json({{"qasm", 1}}));
+
+  seen.reset();
+  ASSERT_EQ(call_through_shell(probes, state, "lint", R"({"qasm":"x","inputs":"{\"n\":2,\"n\":-3}"})").answer, "{}");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->text(0), "x");
+  EXPECT_EQ(seen->inputs(1), (kiv_zuverur::qasm::Inputs{{"n", -3}}));
+
+  seen.reset();
+  ASSERT_EQ(call_through_shell(probes, state, "verdict", R"({"job":"[]","intent":" \n"})").answer, "{}");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->json(0), kiv_zuverur::json::Json::array());
+  EXPECT_EQ(seen->optional_json(1), nullptr);
+
+  seen.reset();
+  ASSERT_EQ(call_through_shell(probes, state, "repair", R"({"qasm":"x","options":"not json"})").answer, "{}");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->json(1), kiv_zuverur::json::Json(true));
+}
+
 TEST(WholeCount, AcceptsWholeNumbersInRangeHoweverWritten) {
   constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
   struct Case {

@@ -121,11 +121,17 @@ std::string estimate(std::string_view request_text, const kiv_zuverur::sig::Sign
   return kiv_zuverur::json::dump(answer);
 }
 
+ArgumentReading<Json> estimate_verify_body(std::string_view body) {
+  return document_or_not_json("not JSON: ", body, kiv_zuverur::json::kMostNesting);
+}
+
 std::string estimate_verify(std::string_view body) {
+  return answer_of_reading(estimate_verify_body(body), [](JsonDocument read) { return estimate_verify(read); });
+}
+
+std::string estimate_verify(JsonDocument body) {
   namespace engine = kiv_zuverur::engine;
-  auto read = kiv_zuverur::json::read(body);
-  if (!read.ok()) return not_json_answer("not JSON: ", read.error().message);
-  const Json& job = *read;
+  const Json& job = body.value;
   auto checked = engine::job::verify(job);
   if (!checked.ok()) return error_json(checked.error().message);
   const bool signed_ok = checked->first;

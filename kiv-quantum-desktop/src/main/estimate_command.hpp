@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "json.hpp"
+#include "main/json_argument.hpp"
+
 namespace kiv_zuverur::sig {
 class SigningKey;
 }
@@ -22,7 +25,13 @@ std::string estimate(std::string_view request, const kiv_zuverur::sig::SigningKe
 
 // Answers a saved estimate answer with {"valid", "signed", "receipts",
 // "reproduced", "rerun_error", "key", "signer", "estimates"}, or with
-// {"error"} when the body is not JSON, not a sealed job or not an estimate.
+// {"error"} when the body is not a sealed job or not an estimate. The form
+// that takes the text answers as a call with that text does.
+std::string estimate_verify(JsonDocument body);
 std::string estimate_verify(std::string_view body);
+
+// The "body" text of `estimate_verify`: "not JSON: {cause} [J001]" when it
+// does not read.
+ArgumentReading<kiv_zuverur::json::Json> estimate_verify_body(std::string_view body);
 
 }  // namespace kiv_zuverur_desktop

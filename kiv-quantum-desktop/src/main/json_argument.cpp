@@ -1,6 +1,7 @@
 #include "main/json_argument.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/refusal.hpp"
 #include "main/dispatch.hpp"
@@ -13,6 +14,13 @@ kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text
 
 std::string not_json_answer(std::string_view what, std::string_view cause) {
   return error_json(kiv_zuverur::engine::refusal::tag(std::string(what) + std::string(cause), "J001"));
+}
+
+ArgumentReading<kiv_zuverur::json::Json> document_or_not_json(std::string_view what, std::string_view text,
+                                                              std::size_t most) {
+  auto read = kiv_zuverur::json::read(text, most);
+  if (!read.ok()) return Refused{not_json_answer(what, read.error().message)};
+  return std::move(read).value();
 }
 
 }  // namespace kiv_zuverur_desktop

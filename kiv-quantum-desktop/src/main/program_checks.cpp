@@ -71,27 +71,43 @@ std::vector<T> items_of(const Json& arguments, std::string_view key, Take take) 
 
 }  // namespace
 
-std::string lint(std::string_view qasm, std::optional<std::string_view> inputs) {
+ArgumentReading<Inputs> checked_inputs(std::optional<std::string_view> inputs) {
   auto read = inputs_of(inputs);
-  if (!read) return not_ok(read.error().message);
-  return dump(engine::job::lint_with(qasm, *read));
+  if (!read) return Refused{not_ok(read.error().message)};
+  return std::move(read).value();
+}
+
+std::string lint(std::string_view qasm, const Inputs& inputs) { return dump(engine::job::lint_with(qasm, inputs)); }
+
+std::string lint(std::string_view qasm, std::optional<std::string_view> inputs) {
+  return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return lint(qasm, read); });
+}
+
+std::string critique(std::string_view qasm, const Inputs& inputs) {
+  if (inputs.empty()) return dump(engine::critique::critique(qasm));
+  return critique_at(qasm, inputs);
 }
 
 std::string critique(std::string_view qasm, std::optional<std::string_view> inputs) {
-  auto read = inputs_of(inputs);
-  if (!read) return not_ok(read.error().message);
-  if (read->empty()) return dump(engine::critique::critique(qasm));
-  return critique_at(qasm, *read);
+  return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return critique(qasm, read); });
 }
 
 std::string equivalent(std::string_view a, std::string_view b) { return dump(engine::equiv::equivalent(a, b)); }
 
 std::string variants(std::string_view qasm) { return dump(engine::critique::variants(qasm)); }
 
-std::string instantiate(std::string_view qasm, std::string_view inputs) {
+ArgumentReading<Inputs> instantiate_inputs(std::string_view inputs) {
   auto read = inputs_of(inputs);
-  if (!read) return error_json(read.error().message);
-  auto text = kiv_zuverur::qasm::instantiate(qasm, *read);
+  if (!read) return Refused{error_json(read.error().message)};
+  return std::move(read).value();
+}
+
+std::string instantiate(std::string_view qasm, std::string_view inputs) {
+  return answer_of_reading(instantiate_inputs(inputs), [&](const Inputs& read) { return instantiate(qasm, read); });
+}
+
+std::string instantiate(std::string_view qasm, const Inputs& inputs) {
+  auto text = kiv_zuverur::qasm::instantiate(qasm, inputs);
   if (!text) return error_json(text.error().message);
   return dump(Json{{"text", *text}});
 }
@@ -105,7 +121,11 @@ Json repair_choices(std::string_view options) {
 }
 
 std::string repair(std::string_view qasm, std::string_view options) {
-  auto repaired = engine::repair::repair(qasm, repair_choices(options));
+  return repair(qasm, JsonDocument{repair_choices(options)});
+}
+
+std::string repair(std::string_view qasm, JsonDocument choices) {
+  auto repaired = engine::repair::repair(qasm, choices.value);
   if (!repaired) return refusal_answer(repaired.error().message);
   return dump(*repaired);
 }
@@ -139,10 +159,16 @@ Routing repair_route(std::string_view qasm, std::string_view options) {
                                                          kRepairAtOnce.steps, kRepairAtOnce.work}));
 }
 
+ArgumentReading<Json> novelty_arguments(std::string_view args) {
+  return document_or_not_json("the arguments are not JSON: ", args, kArgumentNesting);
+}
+
 std::string novelty(std::string_view args) {
-  auto read = json_argument(args);
-  if (!read) return not_json_answer("the arguments are not JSON: ", read.error().message);
-  const Json& arguments = *read;
+  return answer_of_reading(novelty_arguments(args), [](JsonDocument read) { return novelty(read); });
+}
+
+std::string novelty(JsonDocument args) {
+  const Json& arguments = args.value;
   const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
   if (!qasm) return error_json("give \"qasm\": the program");
   auto inputs = inputs_from(kiv_zuverur::json::member_or_null(arguments, "inputs"));

@@ -11,11 +11,18 @@
 #include <string_view>
 
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 
 namespace kiv_zuverur_desktop {
 
-// The editor's lint summary; inputs that do not read answer {"ok": false,
-// "error"} before the program is looked at.
+// The "inputs" text of `lint` and `critique` (none for the empty map): a
+// text that does not read answers {"ok": false, "error"} before the program
+// is looked at.
+ArgumentReading<kiv_zuverur::qasm::Inputs> checked_inputs(std::optional<std::string_view> inputs);
+
+// The editor's lint summary. The form that takes the inputs' text answers as
+// a call with that text does (so do those of the commands below).
+std::string lint(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
 std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
 
 // The largest program `lint` and `instantiate` answer at once: what they
@@ -29,6 +36,7 @@ Routing instantiate_route(std::string_view qasm, std::string_view inputs);
 // with inputs, the program read at them, every smell not fixable and the
 // inputs appended. Failures are {"ok": false, "error"} for inputs and
 // {"ok": false, "error", "line"} for the program.
+std::string critique(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
 std::string critique(std::string_view qasm, std::optional<std::string_view> inputs);
 
 // The largest program `critique` answers at once on the window's thread.
@@ -56,15 +64,23 @@ std::string variants(std::string_view qasm);
 inline constexpr ProgramBound kVariantsAtOnce{65'536, 16, 500, 5'000};
 Routing variants_route(std::string_view qasm);
 
+// The "inputs" text of `instantiate`: the failure answer when it does not
+// read.
+ArgumentReading<kiv_zuverur::qasm::Inputs> instantiate_inputs(std::string_view inputs);
+
 // {"text"}: the template written out at the inputs; or the failure answer.
+std::string instantiate(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
 std::string instantiate(std::string_view qasm, std::string_view inputs);
 
 // The repair choices the "options" text makes: true (the defaults) when it is
 // empty, blank or not JSON, else the value it holds.
 nlohmann::ordered_json repair_choices(std::string_view options);
 
-// The repair record. Options that are empty, blank or not JSON repair with
-// the defaults. A refusal answers its refusal record with "error" added.
+// The repair record of the choices the options made. A refusal answers its
+// refusal record with "error" added.
+std::string repair(std::string_view qasm, JsonDocument choices);
+// The same from the options' text: empty, blank or not JSON repair with the
+// defaults.
 std::string repair(std::string_view qasm, std::string_view options);
 
 // The largest program `repair` mends at once, its options counted in its
@@ -74,9 +90,13 @@ std::string repair(std::string_view qasm, std::string_view options);
 inline constexpr ProgramBound kRepairAtOnce{32'768, kEveryQubit, 20'000, 200'000};
 Routing repair_route(std::string_view qasm, std::string_view options);
 
-// The novelty assessment from the JSON text of its arguments ("qasm",
-// "inputs", "against", "weighed", "reference") when it is "ok"; else the
-// failure answer.
+// The "args" text of `novelty`: "the arguments are not JSON: {cause}
+// [J001]" when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> novelty_arguments(std::string_view args);
+
+// The novelty assessment from its arguments ("qasm", "inputs", "against",
+// "weighed", "reference") when it is "ok"; else the failure answer.
+std::string novelty(JsonDocument args);
 std::string novelty(std::string_view args);
 
 }  // namespace kiv_zuverur_desktop

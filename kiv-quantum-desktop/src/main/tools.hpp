@@ -9,15 +9,22 @@
 #include <string_view>
 
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {
 
-// Each answers the operation's JSON value, or the failure answer: "{name}:
-// the arguments are not JSON: {cause} [J001]" before any operation runs (a
-// long name quoted as an excerpt), the tool's
+// The "args" text of the named tools, read before any operation runs: the
+// failure answer "{name}: the arguments are not JSON: {cause} [J001]" (a long
+// name quoted as an excerpt) when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, std::string_view args);
+
+// Each answers the operation's JSON value, or the failure answer: the tool's
 // "{name}: no such call on ..." for a name it does not offer, and the
 // operation's own messages. `history` and `study` seal with the state's key.
+// Each form that takes the "args" text answers as a call with that text
+// does, its reading's refusal included.
+std::string history(const Velmora& state, std::string_view name, JsonDocument args);
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
 // The largest "args" text `history` answers at once (the history document
 // and the texts its operation compares); above it the call runs as a
@@ -28,8 +35,11 @@ inline constexpr std::size_t kHistoryAtOnceBytes = 65'536;
 // answers a line for every operation the program unrolls into.
 inline constexpr ProgramBound kHistoryAtOnce{kHistoryAtOnceBytes, kEveryQubit, 20'000, 200'000};
 Routing history_route(std::string_view args);
+std::string locks(std::string_view name, JsonDocument args);
 std::string locks(std::string_view name, std::string_view args);
+std::string rewrite(std::string_view name, JsonDocument args);
 std::string rewrite(std::string_view name, std::string_view args);
+std::string taste(std::string_view name, JsonDocument args);
 std::string taste(std::string_view name, std::string_view args);
 // The largest "args" text `locks`, `rewrite`, `taste`, `study` and `novelty`
 // answer at once, every program in it within the bound (`arguments_over`):
@@ -44,6 +54,7 @@ Routing tool_route(std::string_view args);
 // the steps.
 inline constexpr ProgramBound kRewriteAtOnce{65'536, 12, 1'000, 20'000};
 Routing rewrite_route(std::string_view args);
+std::string converge(std::string_view name, JsonDocument args);
 std::string converge(std::string_view name, std::string_view args);
 // The largest "args" text `converge` answers at once: a cohort's distances
 // grow as the square and its eigenvalue sweeps as the cube of its designs
@@ -53,14 +64,21 @@ inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
 // Within those bytes, every design read within this bound (each is measured).
 inline constexpr ProgramBound kConvergeAtOnce{kConvergeAtOnceBytes, kEveryQubit, 20'000, 200'000};
 Routing converge_route(std::string_view args);
+std::string study(const Velmora& state, std::string_view name, JsonDocument args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.
 // Run as a background body, a walk ends early when `cancel` reaches it and
-// answers {"error":"cancelled"}.
+// answers {"error":"cancelled"}. Its row hands it the "args" text, read here
+// as `tool_arguments` reads it: the background frame runs the row's body on
+// texts handed to it directly.
 std::string debug(std::string_view name, std::string_view args);
 
-// The correctness record's "record" and "corpus": "not JSON: {cause} [J001]"
-// when the arguments do not read, whatever the operation.
+// The "args" text of `telemetry`: "not JSON: {cause} [J001]" when it does
+// not read, whatever the operation.
+ArgumentReading<kiv_zuverur::json::Json> telemetry_arguments(std::string_view args);
+
+// The correctness record's "record" and "corpus".
+std::string telemetry(std::string_view op, JsonDocument args);
 std::string telemetry(std::string_view op, std::string_view args);
 // The largest "args" text `telemetry` answers at once (the correctness
 // record a corpus is made of); above it the call runs as a blocking task.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "engine/refusal.hpp"
 #include "engine/verdict/entry.hpp"
@@ -28,25 +29,37 @@ std::string answered(Json verdict, bool sealed) {
 
 }  // namespace
 
+ArgumentReading<Json> verdict_job(std::string_view job) {
+  auto read = kiv_zuverur::json::read(job);
+  if (!read.ok()) return Refused{error_json("the job is not JSON: " + read.error().message)};
+  return std::move(read).value();
+}
+
+ArgumentReading<std::optional<Json>> verdict_intent(std::string_view intent) {
+  const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(intent);
+  if (trimmed.empty()) return std::optional<Json>();
+  auto read = kiv_zuverur::json::read(trimmed);
+  if (!read.ok()) return Refused{error_json("the intent is not JSON: " + read.error().message)};
+  return std::optional<Json>(std::move(read).value());
+}
+
 std::string verdict(std::string_view job_text, std::string_view intent_text, std::uint64_t job_bytes) {
-  auto job = kiv_zuverur::json::read(job_text);
-  if (!job.ok()) return error_json("the job is not JSON: " + job.error().message);
+  const ArgumentReading<Json> job = verdict_job(job_text);
+  if (!job.ok()) return job.error().answer;
+  const ArgumentReading<std::optional<Json>> intent = verdict_intent(intent_text);
+  if (!intent.ok()) return intent.error().answer;
+  return verdict(JsonDocument{job.value()}, intent->has_value() ? &**intent : nullptr, job_bytes);
+}
 
-  std::optional<Json> intent;
-  if (const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(intent_text); !trimmed.empty()) {
-    auto read = kiv_zuverur::json::read(trimmed);
-    if (!read.ok()) return error_json("the intent is not JSON: " + read.error().message);
-    intent = std::move(read).value();
-  }
+std::string verdict(JsonDocument job, const Json* intent, std::uint64_t job_bytes) {
+  if (!job.value.is_object()) return not_a_job();
+  const Json& request = kiv_zuverur::json::member_or_null(job.value, "request");
 
-  if (!job->is_object()) return not_a_job();
-  const Json& request = kiv_zuverur::json::member_or_null(job.value(), "request");
-
-  if (const auto error = kiv_zuverur::json::string_member(job.value(), "error")) {
+  if (const auto error = kiv_zuverur::json::string_member(job.value, "error")) {
     return answered(engine::verdict::of_refusal(request, *error), false);
   }
 
-  const Json* result = kiv_zuverur::json::member(job.value(), "result");
+  const Json* result = kiv_zuverur::json::member(job.value, "result");
   if (!result) return not_a_job();
 
   // The verdict the run sealed stands as it is, unless a new intent asks for
@@ -57,7 +70,7 @@ std::string verdict(std::string_view job_text, std::string_view intent_text, std
   }
 
   Json asked = request;
-  if (intent && asked.is_object()) asked["intent"] = std::move(*intent);
+  if (intent && asked.is_object()) asked["intent"] = *intent;
   if (!kiv_zuverur::json::string_member(asked, "qasm")) {
     return error_json(engine::refusal::tag("the job's request carries no \"qasm\"", "J001"));
   }

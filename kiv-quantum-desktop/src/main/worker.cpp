@@ -234,7 +234,10 @@ Result<std::filesystem::path> running_executable() {
 Result<Json> read_request(std::string_view text) {
   auto value = kiv_zuverur::json::read(text);
   if (!value.ok()) return not_a_job("the job is not JSON: " + value.error().message);
-  Json request = std::move(value).value();
+  return resolved_request(std::move(value).value());
+}
+
+Result<Json> resolved_request(Json request) {
   KIV_CHECK(kiv_zuverur_cli::target_store::resolve_in(request));
   return request;
 }
@@ -445,8 +448,18 @@ int worker_main() {
   return 0;
 }
 
+ArgumentReading<Json> plan_request(std::string_view request) {
+  auto value = kiv_zuverur::json::read(request);
+  if (!value.ok()) return Refused{error_json(not_a_job("the job is not JSON: " + value.error().message).message)};
+  return std::move(value).value();
+}
+
 std::string plan_job(const Velmora& state, std::string_view request) {
-  auto value = read_request(request);
+  return answer_of_reading(plan_request(request), [&](JsonDocument read) { return plan_job(state, read); });
+}
+
+std::string plan_job(const Velmora& state, JsonDocument request) {
+  auto value = resolved_request(request.value);
   if (!value.ok()) return error_json(value.error().message);
   auto plan = kiv_zuverur::engine::catalog::plan(value.value(), state.job_bytes);
   if (!plan.ok()) return error_json(plan.error().message);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "main/at_once.hpp"
+#include "main/json_argument.hpp"
 #include "main/state.hpp"
 #include "result.hpp"
 
@@ -30,6 +31,10 @@ kiv_zuverur::Result<std::filesystem::path> running_executable();
 // Reads a job request text (any JSON value) and resolves its "target" through
 // the device-target store. "the job is not JSON: {}" when it does not read.
 kiv_zuverur::Result<Json> read_request(std::string_view text);
+
+// A request already read, its "target" resolved through the device-target
+// store.
+kiv_zuverur::Result<Json> resolved_request(Json request);
 
 // Runs `request` in a job process started from `executable` and gives the
 // answer object {"status": "done", "method", "why", "estimate", "request",
@@ -66,8 +71,14 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
 // line and gives the exit status (0 whenever a line was written).
 int worker_main();
 
-// The quick command plan_job: the plan of a request text within the
-// application's budget, nothing run; or the failure answer.
+// The request text of `plan_job`: the failure answer "the job is not JSON:
+// {cause} [J001]" when it does not read.
+ArgumentReading<Json> plan_request(std::string_view request);
+
+// The quick command plan_job: the plan of a request within the
+// application's budget, nothing run; or the failure answer. The form that
+// takes the text answers as a call with that text does.
+std::string plan_job(const Velmora& state, JsonDocument request);
 std::string plan_job(const Velmora& state, std::string_view request);
 
 // The largest request `plan_job` plans at once on the window's thread: the

@@ -255,6 +255,9 @@ TEST(Dyadic, NativeEntriesReplaceTheirRanges) {
 }
 
 // ---- Exactness: every kind's circuit is its gate up to the reported phase.
+// Kept in a namespace of their own: other tests of the program model build
+// dense matrices under the same names.
+namespace exactness {
 
 using Amp = std::complex<double>;
 using Mat = std::vector<std::vector<Amp>>;
@@ -438,5 +441,6 @@ TEST(Dyadic, LoweredCircuitRunsBitExactly) {
   EXPECT_EQ(state->amplitudes[1], (quantum::Amplitude{536870912, -536870912}));
 }
 
+}  // namespace exactness
 }  // namespace
 }  // namespace kiv_zuverur::qasm

@@ -11,7 +11,7 @@
 
 #include "os.hpp"
 #include "result.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_cli::keys {
 

@@ -15,7 +15,7 @@
 #include "engine/job/job.hpp"
 #include "job_start.hpp"
 #include "provider_job.test.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_qpu::job::ask_test {
 

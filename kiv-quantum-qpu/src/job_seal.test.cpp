@@ -11,7 +11,7 @@
 #include "engine/provider/provider.hpp"
 #include "job_start.hpp"
 #include "provider_job.test.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_qpu::job::seal_test {
 

@@ -6,7 +6,7 @@
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "main/worker.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 

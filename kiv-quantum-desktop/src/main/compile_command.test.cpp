@@ -9,7 +9,7 @@
 
 #include "engine/receipt.hpp"
 #include "json.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

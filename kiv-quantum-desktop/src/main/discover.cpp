@@ -10,7 +10,7 @@
 #include "main/background.hpp"
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -10,7 +10,7 @@
 
 #include "json.hpp"
 #include "main/discover.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -13,8 +13,8 @@
 #include "main/dispatch.hpp"
 #include "main/json_argument.hpp"
 #include "main/worker.hpp"
-#include "sig.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/sig.hpp"
+#include "signing/zuverur_receipt.hpp"
 #include "zuverur_resource/zuverur_resource_receipt.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/receipt.hpp"
-#include "sig.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/sig.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

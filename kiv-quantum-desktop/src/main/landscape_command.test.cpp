@@ -9,7 +9,7 @@
 #include "engine/job/job.hpp"
 #include "hash.hpp"
 #include "main/verify.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

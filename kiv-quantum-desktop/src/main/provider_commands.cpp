@@ -18,7 +18,7 @@
 #include "open_provider.hpp"
 #include "os.hpp"
 #include "registry.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 

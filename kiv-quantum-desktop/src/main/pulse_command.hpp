@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -11,7 +11,7 @@
 #include "engine/receipt.hpp"
 #include "hash.hpp"
 #include "main/verify.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

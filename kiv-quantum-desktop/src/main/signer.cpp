@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 

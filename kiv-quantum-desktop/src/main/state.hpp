@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -9,7 +9,7 @@
 #include "engine/targets/mod.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 #include "target_store.test.hpp"
 
 namespace kiv_zuverur_desktop {

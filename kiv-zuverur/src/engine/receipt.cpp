@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "domain_tags.hpp"
-#include "edwards25519.hpp"
+#include "signing/edwards25519.hpp"
 #include "hash.hpp"
 #include "result.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 #include "zuverur_resource/zuverur_resource_receipt.hpp"
 #include "unicode.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::receipt {
 

@@ -8,11 +8,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "edwards25519.hpp"
+#include "signing/edwards25519.hpp"
 #include "engine/sealed.test.hpp"
 #include "hash.hpp"
 #include "json.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::receipt {

@@ -15,8 +15,8 @@
 #include "engine/receipt.hpp"
 #include "hash.hpp"
 #include "json.hpp"
-#include "merkle.hpp"
-#include "sig.hpp"
+#include "signing/merkle.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::testing {
 

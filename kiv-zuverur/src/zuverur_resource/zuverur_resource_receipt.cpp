@@ -8,8 +8,8 @@
 
 #include "domain_tags.hpp"
 #include "hash.hpp"
-#include "merkle.hpp"
-#include "sig.hpp"
+#include "signing/merkle.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::zuverur_resource_receipt {
 

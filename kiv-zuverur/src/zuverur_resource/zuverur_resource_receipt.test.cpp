@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::zuverur_resource_receipt {
 namespace {

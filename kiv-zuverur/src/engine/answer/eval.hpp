@@ -7,7 +7,7 @@
 
 #include "json.hpp"
 #include "result.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 

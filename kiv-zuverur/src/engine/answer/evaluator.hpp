@@ -19,7 +19,7 @@
 #include "engine/answer/resolve.hpp"
 #include "json.hpp"
 #include "result.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 

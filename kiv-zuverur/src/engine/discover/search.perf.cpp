@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/discover/search.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace {
 

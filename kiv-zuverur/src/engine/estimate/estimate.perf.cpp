@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/estimate/evaluate.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::estimate::verify {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/estimate/options.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::estimate::verify {
 namespace {

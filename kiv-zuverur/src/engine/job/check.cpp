@@ -15,7 +15,7 @@
 #include "engine/sets/sets.hpp"
 #include "engine/wasmq/wasmq.hpp"
 #include "json.hpp"
-#include "merkle.hpp"
+#include "signing/merkle.hpp"
 
 namespace kiv_zuverur::engine::job {
 

@@ -17,7 +17,7 @@
 #include "json.hpp"
 #include "engine/refusal.hpp"
 #include "ijson.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::job {
 

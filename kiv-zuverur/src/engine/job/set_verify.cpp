@@ -10,7 +10,7 @@
 #include "engine/receipt.hpp"
 #include "engine/sets/sets.hpp"
 #include "json.hpp"
-#include "merkle.hpp"
+#include "signing/merkle.hpp"
 
 namespace kiv_zuverur::engine::sets {
 

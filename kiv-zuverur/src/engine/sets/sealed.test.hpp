@@ -11,8 +11,8 @@
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
 #include "engine/sets/sets.hpp"
-#include "merkle.hpp"
-#include "sig.hpp"
+#include "signing/merkle.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::testing {
 

@@ -4,7 +4,7 @@
 
 #include "engine/receipt.hpp"
 #include "json.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::sets {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "merkle.hpp"
+#include "signing/merkle.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::sets {

@@ -15,8 +15,8 @@
 #include "engine/study/protocol.hpp"
 #include "engine/study/record.hpp"
 #include "json.hpp"
-#include "sig.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/sig.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/receipt.hpp"
 #include "engine/study/protocol.hpp"
 #include "json.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::study {
 

@@ -10,8 +10,8 @@
 #include "engine/sets/sealed.test.hpp"
 #include "engine/study/protocol.hpp"
 #include "json.hpp"
-#include "sig.hpp"
-#include "zuverur_receipt.hpp"
+#include "signing/sig.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur::engine::study::fixtures {
 

@@ -10,7 +10,7 @@
 #include "engine/receipt.hpp"
 #include "engine/versions/lines.hpp"
 #include "hash.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::versions {
 

@@ -13,7 +13,7 @@
 #include "engine/versions/record.hpp"
 #include "hash.hpp"
 #include "qasm/read/instantiation.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::versions {
 namespace {

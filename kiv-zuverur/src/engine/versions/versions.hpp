@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "result.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::versions {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/versions/history.hpp"
-#include "sig.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::versions::testing {
 

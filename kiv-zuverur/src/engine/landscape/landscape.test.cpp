@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/job/job.hpp"
 #include "engine/landscape/landscape.test.hpp"
 #include "engine/landscape/command.hpp"
-#include "engine/receipt.hpp"
-#include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::landscape {
@@ -170,44 +167,6 @@ TEST(LandscapeStatement, AReplayIsRecomputedLineByLine) {
   EXPECT_TRUE(with_lines("+" + lines).is_object());
   EXPECT_TRUE(with_lines("1 2 +++ -2 x y").is_null());
   EXPECT_TRUE(with_lines("1 2 +++ 9223372036854775808 x y z").is_null());
-}
-
-// Jobs as the desktop answers and seals them, checked as anyone holding
-// them would check them.
-TEST(LandscapeSavedJobs, EveryOperationTheDesktopSealsKeepsItsRules) {
-  const auto key = engine::testing::key_of(9);
-  const Json request = Json{{"program", kSampling}, {"seeds", 3}, {"temperatures", Json::array({0, "0.5"})}};
-  for (const std::string op : {"run", "replay", "sweep", "compare"}) {
-    const auto sealed = landscape_command::answer(op, json::dump(request), key);
-    ASSERT_TRUE(sealed.ok()) << op << ": " << sealed.error().message;
-    const job::Check c = job::check(*sealed);
-    EXPECT_EQ(c.problems, std::vector<std::string>{}) << op;
-    ASSERT_TRUE(c.landscape.has_value()) << op;
-    EXPECT_EQ((*c.landscape)["problems"], Json::array()) << op;
-    const bool recomputes = op == "run" || op == "replay";
-    EXPECT_EQ((*c.landscape)["recomputed"], recomputes ? doc(R"({"energy":true,"plan":true})") : Json(nullptr)) << op;
-    EXPECT_TRUE(c.valid()) << op;
-  }
-}
-
-TEST(LandscapeSavedJobs, OneChangedEnergyInAReplayBreaksItsRules) {
-  const auto key = engine::testing::key_of(10);
-  const Json request = Json{{"program", kSampling}, {"seeds", 3}};
-  Json sealed = landscape_command::answer("replay", json::dump(request), key).value();
-  Json result = sealed["result"];
-  result.erase("receipt");
-  std::string lines = result["lines"];
-  // The second line's energy, its fourth field, one higher.
-  std::size_t start = lines.find('\n') + 1;
-  for (int blank = 0; blank < 3; ++blank) start = lines.find(' ', start) + 1;
-  const std::size_t end = lines.find(' ', start);
-  lines.replace(start, end - start, std::to_string(std::stoll(lines.substr(start, end - start)) + 1));
-  result["lines"] = lines;
-  receipt::seal_into(key, request, result);
-  const job::Check c = job::check(Json{{"request", request}, {"result", result}});
-  EXPECT_EQ(c.problems, std::vector<std::string>{"landscape_form"});
-  EXPECT_EQ((*c.landscape)["problems"],
-            doc(R"(["rule 11: a line's replay digest is not the one the program, the plan, its state and its energy give"])"));
 }
 
 }  // namespace

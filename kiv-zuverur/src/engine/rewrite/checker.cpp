@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/checks/equiv.hpp"
+#include "engine/equal/equal.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::rewrite {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/targets/importer.hpp"
 #include "engine/targets/placement.hpp"
 #include "hash.hpp"

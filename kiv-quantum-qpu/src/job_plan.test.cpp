@@ -11,6 +11,7 @@
 #include "hash.hpp"
 #include "json.hpp"
 #include "scripted_provider.test.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur_qpu::job {
 namespace {

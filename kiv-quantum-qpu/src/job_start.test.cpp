@@ -8,6 +8,7 @@
 
 #include "program_document.hpp"
 #include "provider_job.test.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur_qpu::job::start_test {
 

@@ -2,7 +2,7 @@
 
 #include "engine/compile/request.hpp"
 #include "engine/receipt.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "main/worker.hpp"

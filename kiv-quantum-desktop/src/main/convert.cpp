@@ -5,7 +5,7 @@
 
 #include "engine/formats/mod.hpp"
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "main/json_argument.hpp"
 #include "main/refusal_answer.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
 

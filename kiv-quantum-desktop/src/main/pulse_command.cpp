@@ -1,6 +1,6 @@
 #include "main/pulse_command.hpp"
 
-#include "engine/pulse/call.hpp"
+#include "engine/pulse_job/call.hpp"
 #include "main/compile_command.hpp"
 #include "main/dispatch.hpp"
 #include "main/worker.hpp"

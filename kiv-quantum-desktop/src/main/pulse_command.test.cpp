@@ -10,7 +10,7 @@
 #include "engine/pulse/pulse.hpp"
 #include "engine/pulse/programs.test.hpp"
 #include "engine/receipt.hpp"
-#include "engine/run/run.hpp"
+#include "engine/methods/runner.hpp"
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"

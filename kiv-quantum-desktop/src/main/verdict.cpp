@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/refusal.hpp"
-#include "engine/verdict/entry.hpp"
+#include "engine/judge/entry.hpp"
 #include "json.hpp"
 #include "main/dispatch.hpp"
 #include "os.hpp"

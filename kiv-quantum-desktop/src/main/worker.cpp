@@ -26,6 +26,7 @@
 #include "main/dispatch.hpp"
 #include "os.hpp"
 #include "target_store.hpp"
+#include "engine/planner/plan.hpp"
 
 extern char** environ;
 

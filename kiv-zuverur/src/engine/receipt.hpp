@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.hpp"
+
 namespace kiv_zuverur::sig {
 class SigningKey;
 }
@@ -118,5 +120,12 @@ bool same(const Json& a, const Json& b);
 // digits that decode to a curve point. Keys the strict verifier would refuse
 // (small order, torsion, non-canonical) still get their identifier.
 std::optional<std::string> did_of(std::string_view key_hex);
+
+// Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
+// quoting the first such number as written; doubles are never refused.
+Status exact_request(const Json& request);
+// The same refusal's message without its code, which a provider job's
+// reader gives as it stands; none when every integer is within bounds.
+std::optional<std::string> inexact_request(const Json& request);
 
 }  // namespace kiv_zuverur::engine::receipt

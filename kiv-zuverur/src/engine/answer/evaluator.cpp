@@ -12,6 +12,7 @@
 #include "hash.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::answer::eval {
 

@@ -82,11 +82,6 @@ struct Noise {
   std::vector<Use> uses;
 };
 
-// Reads a request's "noise" against the registry's channels, checking each
-// channel switched on with `registry::validate`. Refusals carry J003 (the
-// member does not read) or J062 (a channel's operators are off).
-Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const Json& request);
-
 // One requested expectation value: the coefficient times the product of the
 // Pauli factors (qubit, 'X' | 'Y' | 'Z') in the order of the text; no factor
 // is the identity.
@@ -189,27 +184,6 @@ struct Request {
   std::uint64_t seed = 1;
   std::uint64_t verdict_bytes = 0;  // the verdict's smell check beside the run
 };
-
-// Reads a job request into its form and its channel uses, or refuses it with
-// a J code. `whole`: the method read for holds a controlled gate whole.
-Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
-                                                        bool whole);
-
-// Whether the method a request names reads its program with controlled
-// gates kept whole: "auto" and statevector do, exact when its options ask.
-bool reads_whole(const Json& request);
-
-// Whether the request lets its program be read with whole gates: no compile,
-// noise, mitigation, device target or provider, the fabric's placement auto,
-// and "options.controls" not "standard".
-bool may_run_whole(const Json& request);
-
-// The program text with its parameters bound from "params" (null when the
-// request has none), or a refusal (J050).
-Result<std::string> bind_params(std::string_view text, const Json* params);
-
-// One observable of a program of `qubits` qubits, or a message without a code.
-Result<Observable> observable(const Json& value, std::uint32_t qubits);
 
 // The fixed text of a built-in simulation method: {"accuracy", "circuits",
 // "answers"} and, for the methods that read options, "options". Any other
@@ -315,50 +289,5 @@ Plan try_method(std::string_view name, std::uint32_t qubits, std::uint64_t memor
 // The planning rules of the built-in simulation method `name` for a job: a
 // plan, or the refusal that applies.
 Result<Plan> try_method(std::string_view name, const registry::Job& job);
-
-// ---- result size bounds ----
-
-// Bytes of a job's result in canonical JSON: the counts, the verdict, the
-// notes, a fourth count (0 in every bound made here) and the rest of the
-// document with a sixteenth's margin.
-using ResultBound = std::array<std::uint64_t, 5>;
-
-// The length of a value's canonical JSON text, without writing it.
-std::uint64_t canonical_len(const Json& value);
-// The bound on the result of a job planned as `plan`.
-ResultBound result_bound(const Json& request, const Request& form, const Plan& plan);
-
-// ---- planning ----
-
-// A plan with the bound on its result where the planning made one.
-struct Planned {
-  Plan plan;
-  std::optional<ResultBound> bound;
-};
-
-// The case by which "auto" orders the methods for a job.
-registry::AutoCase auto_case(const Request& form);
-
-// One method's plan of a job, with the checks that hold for every method:
-// its noise (J061), the plan's method (J064) and each channel (J061).
-Result<Plan> plan_one(const registry::Method& method, const registry::Job& job);
-
-// The memory a request's intent checks need beside the run.
-Result<std::uint64_t> intent_need(const registry::Registry& registry, const Json& request, bool noise,
-                                  std::uint32_t qubits, std::uint64_t job_bytes);
-
-// The planning of a request already read into its form and channel uses:
-// the named method, "auto" or the fabric's placement, then the fabric's
-// admission, the intents' memory and the result bound.
-Result<Planned> plan_form(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                          const Request& form, std::span<const Use> uses);
-
-// The planning of a request without a contract within `job_bytes`.
-Result<Planned> plan_plain_bounded(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
-// The planning of any request: through the route planner under a contract.
-Result<Planned> plan_bounded_in(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
-// The plan of one job request within `job_bytes`, on the process-wide
-// registry.
-Result<Plan> plan(const Json& request, std::uint64_t job_bytes);
 
 }  // namespace kiv_zuverur::engine::catalog

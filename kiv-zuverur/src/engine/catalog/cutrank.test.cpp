@@ -4,8 +4,8 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/methods/cutrank.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/cutrank.test.hpp"
+#include "engine/catalog/registry.hpp"
 #include "splitmix.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 
@@ -80,22 +80,6 @@ TEST(CutRankForm, TableBytes) {
   EXPECT_EQ(cutrank_bytes(record, true), 268445440u);
   // A record without cuts holds a one-entry table.
   EXPECT_EQ(cutrank_bytes(zuverur_cutrank::ProductMeasured{}, false), 268435456u + 16 + 1);
-}
-
-TEST(CutRankForm, AutoPlansACliffordCircuitThenOneLayerByCutRank) {
-  std::vector<qasm::Op> ops{qasm::Op{K::H, {0}, {}}};
-  for (std::uint32_t q = 1; q < 40; ++q) ops.push_back(qasm::Op{K::Cx, {q - 1, q}, {}});
-  for (std::uint32_t q = 0; q < 40; ++q) ops.push_back(qasm::Op{K::Rx, {q}, {0.3}});
-  const auto planned =
-      plan_form(registry::builtins(), Json::object(), testing::k16GiB, testing::form_of(40, ops, 1000), {});
-  ASSERT_TRUE(planned.ok()) << planned.error().message;
-  EXPECT_EQ(planned->plan.method, "cutrank");
-  EXPECT_EQ(planned->plan.memory_bytes, 268436770u);
-  // Auto adds why the methods before it refused.
-  const std::string why =
-      "Clifford circuit then one layer of one-qubit gates on 40 qubits: summed exactly by cut-rank, the widest cut 1 "
-      "bits, the table in double precision; not stabilizer: ";
-  EXPECT_EQ(planned->plan.why.substr(0, why.size()), why);
 }
 
 }  // namespace

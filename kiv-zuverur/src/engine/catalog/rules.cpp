@@ -9,7 +9,7 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"
 #include "numeric/quantum.hpp"

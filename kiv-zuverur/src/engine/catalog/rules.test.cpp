@@ -2,7 +2,7 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 namespace {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine/compile/compile.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "result.hpp"
 #include "splitmix.hpp"
 

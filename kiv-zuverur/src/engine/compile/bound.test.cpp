@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/compile/compile.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
 

@@ -10,7 +10,7 @@
 #include "engine/compile/counts.hpp"
 #include "engine/compile/runner.hpp"
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/rewrite/render.hpp"
 #include "lower/clifford.hpp"
 #include "qasm/elab/read.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/compile/counts.hpp"
 #include "engine/compile/fixture.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/rewrite/render.hpp"
 #include "qasm/elab/read.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/compile/fixture.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {

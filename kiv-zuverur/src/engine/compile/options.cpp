@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {

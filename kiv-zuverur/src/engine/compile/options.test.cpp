@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::compile {
 namespace {

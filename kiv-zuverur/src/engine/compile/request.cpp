@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/compile/counts.hpp"
-#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/receipt.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/schema.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -62,7 +62,7 @@ Json copied(const Json& from, std::initializer_list<const char*> path) {
 }  // namespace
 
 Result<Json> call_in(const registry::Registry& registry, const Json& request) {
-  KIV_CHECK(job::exact_request(request));
+  KIV_CHECK(receipt::exact_request(request));
   const auto qasm = request.is_object() ? request.find("qasm") : request.end();
   if (qasm == request.end() || !qasm->is_string()) return Error{"give \"qasm\": the program"};
   KIV_TRY(auto read, qasm::parse_lines_with(qasm->get_ref<const std::string&>(), {}));

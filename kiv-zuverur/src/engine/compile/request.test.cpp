@@ -7,9 +7,9 @@
 
 #include "engine/compile/counts.hpp"
 #include "engine/compile/fixture.test.hpp"
-#include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/receipt.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -50,7 +50,7 @@ TEST(CompileCallIn, RefusalsBeforeTheCompile) {
   for (const char* request : {R"({"qasm": 3, "options": {"deep": [9007199254740992]}})",
                               R"({"qasm": "not a program", "x": -9007199254740992})"}) {
     const std::string refusal = answer_of(request);
-    EXPECT_EQ(refusal, job::exact_request(Json::parse(request)).error().message);
+    EXPECT_EQ(refusal, receipt::exact_request(Json::parse(request)).error().message);
     EXPECT_EQ(Error{refusal}.code(), "J005") << refusal;
   }
 }

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "engine/compile/pass.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 

@@ -7,14 +7,15 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/course/lesson.hpp"
 #include "engine/course/mod.hpp"
-#include "engine/registry/mod.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/methods/runner.hpp"
 #include "engine/schema.hpp"
 #include "engine/verdict/document.hpp"
-#include "engine/verdict/entry.hpp"
+#include "engine/judge/entry.hpp"
 #include "json.hpp"
 #include "qasm/read/instantiation.hpp"
 #include "qasm/elab/read.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::course {
 

@@ -13,6 +13,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/course/mod.hpp"
 #include "json.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::course {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/run/dynamic.hpp"
 #include "engine/editor/lex.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/dyadic.hpp"
 #include "json.hpp"
 

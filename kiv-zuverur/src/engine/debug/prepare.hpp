@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "numeric/gates.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"

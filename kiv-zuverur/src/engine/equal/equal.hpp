@@ -8,6 +8,8 @@
 // program's output against the second's on the first input, over π).
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "engine/formats/mod.hpp"
 #include "engine/formats/qir.hpp"
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "ijson.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/formats/mod.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/formats/base64.hpp"
 #include "engine/formats/held.hpp"
 #include "engine/formats/mod.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::formats {
 namespace {

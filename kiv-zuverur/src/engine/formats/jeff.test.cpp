@@ -6,7 +6,7 @@
 #include "engine/formats/jeff_schema.hpp"
 #include "engine/formats/jeff_write.hpp"
 #include "engine/formats/mod.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/format_names.hpp"
 #include "engine/formats/qir.hpp"
 #include "qasm/diag.hpp"
 #include "result.hpp"
@@ -27,21 +28,9 @@ class FrontEnd;
 
 namespace kiv_zuverur::engine::formats {
 
-// In this order.
-enum class Format : std::uint8_t { Qasm, Qir, Jeff };
-
 // The job's memory a conversion holds its read-back within unless its
 // caller gives its own: the default budget of one job, 16 GiB.
 inline constexpr std::uint64_t kConvertMemoryBytes = std::uint64_t{16} << 30;
-
-// The format a name stands for: white space trimmed from both ends, ASCII
-// letters lower-cased, then "qasm", "qasm2", "qasm3", "openqasm",
-// "openqasm2", "openqasm3" name OpenQASM, "qir" and "ll" QIR, "jeff" jeff.
-// Anything else, the empty name included, names none.
-std::optional<Format> parse_format(std::string_view name);
-
-// "qasm", "qir" or "jeff": the name of the format's front end.
-std::string_view format_name(Format format);
 
 // A program read through a front end: its OpenQASM 3 text, what the reader
 // noted without refusing, and an object describing the source.

@@ -5,7 +5,7 @@
 #include "engine/formats/jeff_write.hpp"
 #include "engine/formats/qir.hpp"
 #include "engine/formats/qir_write.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/rewrite/render.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"

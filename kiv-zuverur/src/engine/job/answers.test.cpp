@@ -11,8 +11,9 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/job/job.hpp"
+#include "engine/planner/plan.hpp"
 #include "engine/planner/planner.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::job {

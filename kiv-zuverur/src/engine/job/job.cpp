@@ -8,16 +8,17 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/decide.hpp"
 #include "engine/planner/planner.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/receipt.hpp"
-#include "engine/run/run.hpp"
+#include "engine/methods/runner.hpp"
 #include "json.hpp"
 #include "engine/refusal.hpp"
 #include "ijson.hpp"
 #include "signing/sig.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::job {
 
@@ -49,47 +50,6 @@ bool literal_exact(std::string_view s, bool first) {
 }
 
 }  // namespace
-
-namespace {
-
-// The first whole number beyond ±(2^53 − 1), depth first in stored order,
-// written as its digits; none when every one is within.
-std::optional<std::string> first_beyond_bound(const Json& value) {
-  constexpr std::uint64_t bound = 9007199254740991ULL;
-  if (value.is_number_unsigned()) {
-    const std::uint64_t u = value.get<std::uint64_t>();
-    return u > bound ? std::optional(std::to_string(u)) : std::nullopt;
-  }
-  if (value.is_number_integer()) {
-    const std::int64_t i = value.get<std::int64_t>();
-    const bool beyond = i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
-    return beyond ? std::optional(std::to_string(i)) : std::nullopt;
-  }
-  if (value.is_object() || value.is_array()) {
-    for (const Json& element : value) {
-      if (auto found = first_beyond_bound(element)) return found;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> inexact_request(const Json& request) {
-  // The refusal quotes the number as the request wrote it, which a person
-  // finds in their text more readily than a path through the document.
-  const std::optional<std::string> number = first_beyond_bound(request);
-  if (!number) return std::nullopt;
-  return "`" + *number +
-         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
-         "alike and the receipt binds it";
-}
-
-Status exact_request(const Json& request) {
-  std::optional<std::string> message = inexact_request(request);
-  if (!message) return success();
-  return Error{refusal::tag(std::move(*message), "J005")};
-}
 
 Status text_within(std::uint64_t text_bytes, std::uint64_t job_bytes) {
   if (text_bytes <= job_bytes) return success();

@@ -38,13 +38,9 @@ using Json = nlohmann::ordered_json;
 using receipt::did_of;
 using receipt::same;
 using receipt::whole_and_exact;
-
-// Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
-// quoting the first such number as written; doubles are never refused.
-Status exact_request(const Json& request);
-// The same refusal's message without its code, which a provider job's
-// reader gives as it stands; none when every integer is within bounds.
-std::optional<std::string> inexact_request(const Json& request);
+// So is the exact-number check of a request, which the receipt binds.
+using receipt::exact_request;
+using receipt::inexact_request;
 
 // Refuses (J012) a job whose text is longer than the job's memory: reading
 // it holds the text, so no plan within that memory could read it. Weighed

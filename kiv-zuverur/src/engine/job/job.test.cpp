@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/planner.test.hpp"
 #include "engine/receipt.hpp"

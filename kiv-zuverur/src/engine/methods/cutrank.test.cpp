@@ -9,13 +9,14 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/methods/cutrank.test.hpp"
-#include "engine/registry/mod.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/cutrank.test.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/methods/runner.hpp"
 #include "engine/methods/stabilizer_rank.hpp"
 #include "json.hpp"
 #include "numeric/linalg.hpp"
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::run::cutrank_tests {
 namespace {

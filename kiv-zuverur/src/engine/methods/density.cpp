@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/run/run.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"

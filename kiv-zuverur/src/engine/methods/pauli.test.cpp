@@ -10,10 +10,11 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/methods/cutrank.test.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/cutrank.test.hpp"
+#include "engine/methods/runner.hpp"
 #include "splitmix.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::run::pauli_tests {
 namespace {

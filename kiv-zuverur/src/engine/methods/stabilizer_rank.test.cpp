@@ -8,9 +8,10 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/run/run.hpp"
+#include "engine/methods/runner.hpp"
 #include "json.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::run::stabilizer_rank_tests {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/registry/mod.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/methods/runner.hpp"
 #include "json.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/threads.hpp"

@@ -6,9 +6,10 @@
 #include <limits>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/registry/mod.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/methods/runner.hpp"
 #include "json.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::run {
 namespace {

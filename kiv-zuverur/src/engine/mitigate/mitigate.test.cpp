@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
@@ -228,32 +228,6 @@ TEST(MitigateAdmission, TheShotsDrawnArePricedToo) {
   for (const auto& c : cases) {
     EXPECT_EQ(admission(c.mitigate, gates_on(2, 4), noise, c.observables, 100), c.expected) << c.mitigate;
   }
-}
-
-// ---- through whole job requests ----
-
-std::string job_refusal(const std::string& qasm, const char* rest) {
-  Json request = Json::parse(rest);
-  request["qasm"] = qasm;
-  const auto read = catalog::read_form(registry::builtins(), request, false);
-  return read.ok() ? std::string("read") : read.error().message;
-}
-
-std::string qubits(int n) {
-  return "OPENQASM 3.0;\nqubit[" + std::to_string(n) + "] q;\nh q[0];\ncx q[0], q[1];\n";
-}
-
-TEST(MitigateAdmission, TheRequestFormRefusesWithJ008) {
-  EXPECT_EQ(job_refusal(qubits(9), R"({"observables": ["Z0"], "mitigate": "zne"})"),
-            "mitigate: mitigation is of noise: give the job's \"noise\" [J008]");
-  EXPECT_EQ(job_refusal(qubits(9), R"({"observables": ["Z0"], "noise": {}, "mitigate": "zne"})"),
-            "mitigate: 9 qubits; mitigation runs each circuit's exact density matrix, up to 8 qubits [J008]");
-  EXPECT_EQ(job_refusal(qubits(2), R"({"observables": ["Z0"], "noise": {}, "mitigate": "readout"})"),
-            "mitigate: readout mitigation corrects counts: give \"shots\" [J008]");
-  EXPECT_EQ(job_refusal(qubits(2), R"({"observables": ["Z0"], "noise": {}, "mitigate": {"shots": 5}})"),
-            "mitigate: give \"method\": one of zne, pea, pec, cdr, vd, readout [J008]");
-  EXPECT_EQ(job_refusal(qubits(2), R"({"observables": ["Z0"], "noise": {}, "mitigate": "zne"})"), "read");
-  EXPECT_EQ(job_refusal(qubits(2), R"({"shots": 100, "noise": {}, "mitigate": "readout"})"), "read");
 }
 
 }  // namespace

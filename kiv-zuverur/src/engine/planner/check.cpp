@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/catalog/job_request.hpp"
-#include "engine/job/job.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/decide.hpp"
 #include "engine/planner/form.hpp"
@@ -15,7 +14,7 @@
 #include "engine/planner/rules.hpp"
 #include "engine/planner/stable.hpp"
 #include "engine/provider/provider.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner {

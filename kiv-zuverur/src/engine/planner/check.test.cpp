@@ -7,7 +7,7 @@
 #include "engine/planner/planner.test.hpp"
 #include "engine/planner/decide.hpp"
 #include "engine/planner/shadow.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::planner {
 namespace {

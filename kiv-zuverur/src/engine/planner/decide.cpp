@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/fabric/fabric.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/local.hpp"
@@ -12,8 +12,10 @@
 #include "engine/planner/statement.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/refusal.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
+#include "engine/request/form.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::planner {
 

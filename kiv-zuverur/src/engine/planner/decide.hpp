@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/planner.hpp"
 #include "result.hpp"

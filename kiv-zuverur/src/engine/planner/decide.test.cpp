@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/planner/planner.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::planner {
 namespace {

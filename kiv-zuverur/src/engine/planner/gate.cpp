@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/decide.hpp"
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
@@ -235,16 +235,6 @@ std::string money_said(const Json& money) {
   }
   if (const auto unknown = text_at(money, {"unknown"})) return std::string(*unknown);
   return "its cost is unknown";
-}
-
-bool well_formed_amount(std::string_view s) {
-  if (s.empty() || s.size() > 64) return false;
-  const auto digits = [](std::string_view part) {
-    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  const std::size_t point = s.find('.');
-  if (point == std::string_view::npos) return digits(s);
-  return digits(s.substr(0, point)) && digits(s.substr(point + 1));
 }
 
 std::strong_ordering decimal_cmp(std::string_view a, std::string_view b) {

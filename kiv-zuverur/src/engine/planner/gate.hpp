@@ -19,16 +19,10 @@
 #include <string_view>
 
 #include "engine/planner/planner.hpp"
+#include "engine/request/contract.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::planner {
-
-// Where the request places the job on the compute fabric.
-enum class FabricKind : std::uint8_t {
-  Automatic = 0,  // "fabric" absent, null or "auto"
-  Processor = 1,  // "cpu"
-  Other = 2,      // any other value
-};
 
 // The request's kind of placement.
 FabricKind fab_of(const Json& request);
@@ -87,10 +81,6 @@ std::optional<Rejection> reject(const Json& quote, const GateContext& context,
 // "at least {amount} {currency}", its "unknown" text, or "its cost is
 // unknown". A value that is not an object reads as the last.
 std::string money_said(const Json& money);
-
-// A text of 1 to 64 bytes: ASCII digits, then optionally one full stop and
-// one or more digits ("0.50", "12", "007"; not ".5", "5.", "-1" or "1e3").
-bool well_formed_amount(std::string_view text);
 
 // The numeric ordering of two well-formed amounts, compared digit by digit
 // without converting either to a number: "0.5", "0.50" and "00.5" are equal.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/statement.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 
 namespace kiv_zuverur::engine::registry {
 class Method;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner::local_tests {

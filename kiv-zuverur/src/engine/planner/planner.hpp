@@ -1,7 +1,8 @@
-// The route planner and job contracts: what a job's "contract" requires, how
-// accuracy classes meet the class a job wants, the planner's decision of a
+// The route planner: its offers and choices, the planner's decision of a
 // route, and the planner statement a job under a contract carries in its
-// result under "planner".
+// result under "planner". What a job's "contract" requires and how accuracy
+// classes meet the class a job wants are read with the request
+// (`request/contract`).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
+#include "engine/request/contract.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::registry {
@@ -22,37 +24,6 @@ class Registry;
 namespace kiv_zuverur::engine::planner {
 
 using Json = nlohmann::ordered_json;
-
-// What a job's "contract" requires; every member optional.
-struct Contract {
-  enum class Providers : std::uint8_t { Never = 0, Allowed = 1 };
-  struct Cost {
-    std::string amount;  // decimal digits, as written
-    std::string currency;
-    bool operator==(const Cost&) const = default;
-  };
-  std::optional<std::string> exactness;  // one of the nine exactness words
-  std::optional<Cost> max_cost;
-  std::optional<double> deadline_seconds;
-  std::optional<double> max_joules;
-  std::optional<Providers> providers;
-
-  bool operator==(const Contract&) const = default;
-
-  // The request's contract: none when the request is not an object or its
-  // "contract" is absent or null; refused J070 when it does not read.
-  static Result<std::optional<Contract>> read(const Json& request);
-  // The same reading of the "contract" member itself (null when absent).
-  static Result<std::optional<Contract>> of(const Json* value);
-};
-
-// Whether a result of class `got` satisfies a job that wants `wanted`.
-bool meets(std::string_view wanted, std::string_view got);
-// The rank of an accuracy class, 0 strongest; 6 for any other text.
-std::uint32_t strength(std::string_view accuracy);
-// The contract's deadline in milliseconds; none when the contract does not
-// read, is absent or gives no deadline.
-std::optional<double> deadline_ms(const Json& request);
 
 // A provider's offer for a job, as the provider job planning fills it.
 struct Quote {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
 #include "engine/planner/decide.hpp"
 #include "engine/planner/distance.hpp"
 #include "engine/planner/form.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/shadow.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner {
@@ -100,7 +100,7 @@ bool cost_holds(const Contract::Cost& ceiling, const Json& cost, const Json& res
     if (amount && well_formed_amount(*amount) && json::string_member(charged, "currency") == ceiling.currency) {
       expected = decimal_cmp(*amount, ceiling.amount) <= 0;
     }
-    charged_holds = job::same(json::member_or_null(cost, "charged"), charged);
+    charged_holds = receipt::same(json::member_or_null(cost, "charged"), charged);
   }
   const Json& max_cost = json::member_or_null(cost, "max_cost");
   return has_exactly(cost, {"max_cost", "charged", "kept"}) && has_exactly(max_cost, {"amount", "currency"}) &&
@@ -147,7 +147,7 @@ bool planned_shadow_holds(const Json& request, const Contract& contract, const J
                            static_cast<std::uint64_t>(seed.get<std::int64_t>()) == shadow_seed(request));
   return has_exactly(shadow_request, {"qasm", "shots", "seed", "method"}) && qasm.is_string() &&
          qasm == json::member_or_null(request, "qasm") &&
-         job::same(json::member_or_null(shadow_request, "shots"), json::member_or_null(result, "shots")) &&
+         receipt::same(json::member_or_null(shadow_request, "shots"), json::member_or_null(result, "shots")) &&
          seed_holds && says(json::member_or_null(shadow_request, "method"), method);
 }
 
@@ -305,8 +305,8 @@ bool shadow_holds(const Json& request, const Contract& contract, const Json& sta
   if (!route.is_string()) return false;
   return shadow_counts_hold(run, result) && shadow_distance_holds(run, result) &&
          shadow_class_holds(run, plan, method) && json::member_or_null(run, "route") == route &&
-         job::same(json::member_or_null(run, "request"), json::member_or_null(plan, "request")) &&
-         job::same(json::member_or_null(run, "shots"), json::member_or_null(result, "shots"));
+         receipt::same(json::member_or_null(run, "request"), json::member_or_null(plan, "request")) &&
+         receipt::same(json::member_or_null(run, "shots"), json::member_or_null(result, "shots"));
 }
 
 }  // namespace kiv_zuverur::engine::planner

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/planner/gate.hpp"
 #include "engine/planner/distance.hpp"
 #include "engine/planner/local.hpp"
 #include "engine/provider/provider.hpp"
-#include "engine/registry/mod.hpp"
-#include "engine/run/run.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "text.hpp"
+#include "engine/request/form.hpp"
+#include "engine/planner/plan.hpp"
 
 namespace kiv_zuverur::engine::planner {
 
@@ -208,8 +209,7 @@ Json shadow(const Json& statement, const Json& provider_result) {
                                   .value_or(std::numeric_limits<std::uint64_t>::max());
   auto planned = catalog::plan_plain_bounded(registry::builtins(), request, bound);
   if (!planned.ok()) return not_run("failed", planned.error().message);
-  std::optional<Json> noted;
-  auto classical = run::run_noting(request, planned->plan, noted);
+  auto classical = registry::builtins().run(request, planned->plan);
   if (!classical.ok()) return not_run("failed", classical.error().message);
 
   const std::uint64_t shots = whole(json::member_or_null(provider_result, "shots")).value_or(0);

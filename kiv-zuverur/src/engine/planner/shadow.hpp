@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 
 namespace kiv_zuverur::engine::registry {
 class Registry;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/planner/distance.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::planner::shadow_tests {

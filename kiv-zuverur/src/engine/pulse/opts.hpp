@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "qasm/pulse/pulse.hpp"
 #include "result.hpp"
 #include "zuverur_pulse/device.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/pulse/opts.hpp"
 #include "qasm/pulse/pulse.hpp"
 #include "result.hpp"

@@ -11,6 +11,7 @@
 #include "engine/pulse/device.hpp"
 #include "engine/refusal.hpp"
 #include "text.hpp"
+#include "engine/request/bound.hpp"
 
 namespace kiv_zuverur::engine::pulse {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/catalog/job_request.hpp"
+#include "engine/request/job_request.hpp"
 #include "engine/pulse/opts.hpp"
 #include "engine/pulse/prepare.hpp"
 #include "result.hpp"
@@ -37,8 +37,6 @@ Result<catalog::Plan> plan_of(const Prepared& prepared, std::uint64_t memory_byt
 // The same with the sizes of the result, or a refusal.
 Result<BoundedPlan> plan_bound(const Json& request, std::uint64_t memory_bytes);
 Result<BoundedPlan> plan_bound(const catalog::JobRequest& request, std::uint64_t memory_bytes);
-// Runs a pulse request under its plan: the pulse result document.
-Result<Json> run(const Json& request, const catalog::Plan& plan);
 
 // The `width` base-2 digits of `value`, most significant first.
 std::string key(std::uint64_t value, std::uint32_t width);

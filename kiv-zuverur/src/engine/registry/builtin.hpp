@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/formats/mod.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::registry::builtin {
 

@@ -10,6 +10,7 @@
 #include "numeric/linalg.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
+#include "engine/request/bound.hpp"
 
 namespace kiv_zuverur::engine::registry::builtin {
 namespace {

@@ -1,6 +1,7 @@
-// The job runner: one job request under its plan becomes one job-result
-// document ("kiv.zuverur.job-result/1"), and the dispatch of the built-in
-// simulation methods with the helpers every method writes its answer with.
+// What a run writes: the helpers every method writes its answer with (counts,
+// expectations, amplitudes, exactness), the start of a run's clock, the
+// members only the engine writes, and what the program carries into the
+// result. The job runner that calls the methods is `methods/runner`.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,15 @@ using Json = nlohmann::ordered_json;
 using Tally = std::unordered_map<std::string, std::uint64_t>;
 
 // ---- result helpers ----
+
+// Room for `members` members of an object, made before they are written. An
+// object's members are a list of pairs whose keys are constant, so a list
+// that grows copies every member it holds rather than moving it: a member
+// as large as the counts of a long run would be held twice while it grows.
+void reserve_members(Json& object, std::size_t members);
+
+// Members a job result may have, with room to spare.
+inline constexpr std::size_t kResultMemberRoom = 32;
 
 // `shots` seeded draws from the (not necessarily normalised) probabilities:
 // one outcome index per shot, in non-decreasing order; empty for no shots or
@@ -115,31 +125,5 @@ Status contract(std::string_view method, const std::vector<std::string>& classes
 // Writes "outputs", "timing" and "diagnostics" as the program and its
 // reading call for them.
 void carried(const catalog::Request& form, const catalog::Plan& plan, Json& document);
-
-// Runs the built-in method `method` on its job under its plan and writes the
-// method's members into `result`.
-Status run_builtin(std::string_view method, const registry::Job& job, const catalog::Plan& plan, Json& result);
-
-// Runs a job request under its plan through the registry's method: the
-// job-result document. `noted` receives a copy of what the request form
-// noted while compiling (emptied when it noted nothing).
-Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
-// The same on the request read once: a form its planning read the way the
-// run reads it is taken instead of reading the program again.
-Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted);
-
-// The main road from a request form already read: the method's run and
-// everything the runner writes around it.
-Result<Json> run_form(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
-                      const catalog::Request& form, std::span<const catalog::Use> uses);
-Result<Json> run_form_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                         const catalog::Plan& plan, const catalog::Request& form, std::span<const catalog::Use> uses);
-
-// The same as `run_noting` on a given registry (the process-wide one holds
-// the built-ins alone).
-Result<Json> run_in(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
-                    std::optional<Json>& noted);
-Result<Json> run_request_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                            const catalog::Plan& plan, std::optional<Json>& noted);
 
 }  // namespace kiv_zuverur::engine::run

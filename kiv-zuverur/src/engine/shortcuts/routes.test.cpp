@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/catalog/catalog.test.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/request/form.hpp"
 
 namespace kiv_zuverur::engine::shortcuts {
 namespace {

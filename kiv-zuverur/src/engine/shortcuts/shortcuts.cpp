@@ -10,11 +10,12 @@
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/shortcuts/routes.hpp"
 #include "json.hpp"
 #include "result.hpp"
 #include "text.hpp"
+#include "engine/request/form.hpp"
 
 namespace kiv_zuverur::engine::shortcuts {
 namespace {

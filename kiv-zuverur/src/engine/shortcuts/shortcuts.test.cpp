@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/shortcuts/routes.hpp"
 #include "json.hpp"
+#include "engine/request/form.hpp"
 
 namespace kiv_zuverur::engine::shortcuts {
 namespace {

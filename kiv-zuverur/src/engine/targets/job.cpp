@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/catalog/job_request.hpp"
-#include "engine/registry/mod.hpp"
+#include "engine/request/job_request.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/targets/library.hpp"
 #include "json.hpp"
 #include "qasm/dyadic.hpp"

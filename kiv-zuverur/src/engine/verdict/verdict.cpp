@@ -219,44 +219,4 @@ Status fit(const std::vector<Json>& intents, std::uint32_t bits) {
   return success();
 }
 
-Json sampled_request(const Json& intent, const Json& request, std::string_view program) {
-  return sampled_request(intent, catalog::JobRequest(request), program);
-}
-
-Json sampled_request(const Json& intent, const catalog::JobRequest& request, std::string_view program) {
-  Json sampled = Json::object();
-  sampled["qasm"] = std::string(program);
-  const Json* shots = intent.is_object() ? member(intent, "shots") : nullptr;
-  sampled["shots"] = shots != nullptr ? *shots : Json(1);
-  const auto seed = catalog::whole_number(intent.is_object() ? member(intent, "seed") : nullptr);
-  sampled["seed"] = seed ? *seed : request.seed().value_or(1);
-  const catalog::JobRequest::Given& given = request.given();
-  for (const auto& [carried, value] : {std::pair{"method", given.method}, std::pair{"noise", given.noise},
-                                       std::pair{"options", given.options}, std::pair{"target", given.target},
-                                       std::pair{"params", given.params}}) {
-    if (value != nullptr) sampled[carried] = *value;
-  }
-  return sampled;
-}
-
-Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
-                                       std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent) {
-  return intent_memory_in(registry, catalog::JobRequest(request), noise, qubits, job_bytes, intent);
-}
-
-Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                                       bool noise, std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent) {
-  std::uint64_t need = 0;
-  if (intent.is_object() && member(intent, "sampled") != nullptr) {
-    const std::string_view program = request.qasm().value_or("");
-    const auto planned = catalog::plan_bounded_in(registry, sampled_request(intent, request, program), job_bytes);
-    need = planned.ok() ? planned->plan.memory_bytes : 0;
-  } else if (intent.is_object() && member(intent, "distribution") != nullptr) {
-    if (noise || qubits <= kWidestExactVector) need = exact_distribution_bytes(qubits, noise);
-  } else {
-    need = equiv::dense_bytes(std::min(qubits, equiv::kWidestDense));
-  }
-  return need > job_bytes ? 0 : need;
-}
-
 }  // namespace kiv_zuverur::engine::verdict

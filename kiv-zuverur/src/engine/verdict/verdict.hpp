@@ -9,13 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/catalog/job_request.hpp"
 #include "result.hpp"
 #include "text.hpp"
-
-namespace kiv_zuverur::engine::registry {
-class Registry;
-}
 
 namespace kiv_zuverur::engine::verdict {
 
@@ -39,22 +34,6 @@ Result<std::string> shape(const Json& intent);
 // of a "distribution" or "sampled" intent is a string of that many bits;
 // else refused J020.
 Status fit(const std::vector<Json>& intents, std::uint32_t bits);
-
-// The bytes that checking one intent takes beside the run of a program of
-// `qubits` qubits within `job_bytes` (0 for a need above it, or a sampled
-// run that does not plan); `noise` says whether the request form holds a
-// noise model, so that the exact distribution comes from a density matrix.
-// It does not fail.
-Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const Json& request, bool noise,
-                                       std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
-Result<std::uint64_t> intent_memory_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                                       bool noise, std::uint32_t qubits, std::uint64_t job_bytes, const Json& intent);
-
-// The job request of the run that draws a sampled intent's samples from
-// `program` (the program text as the job ran it): the intent's shots and
-// seed, and the job's method, noise, options, target and params.
-Json sampled_request(const Json& intent, const Json& request, std::string_view program);
-Json sampled_request(const Json& intent, const catalog::JobRequest& request, std::string_view program);
 
 // "{} MiB": the bytes in whole MiB, rounded up (0 bytes is "0 MiB").
 using text::mib;

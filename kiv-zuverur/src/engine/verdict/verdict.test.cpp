@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/registry/mod.hpp"
+#include "engine/catalog/registry.hpp"
 
 namespace kiv_zuverur::engine::verdict {
 namespace {
@@ -156,56 +156,6 @@ TEST(Intents, AskedForAVerdict) {
                         {R"({"intent": null})", false},         {R"({"intent": []})", true},
                         {R"({"intent": null, "verdict": true})", true}, {R"([{"verdict": true}])", false}};
   for (const Case& c : cases) EXPECT_EQ(asked(doc(c.request)), c.asked) << c.request;
-}
-
-TEST(Intents, TheSampledRequest) {
-  const Json request = doc(R"({"qasm": "other", "method": "auto", "noise": null, "target": {"name": "t"},
-      "shots": 5, "seed": 9, "intent": {}, "options": {"a": 1}, "params": null, "compile": {}})");
-  const Json intent = doc(R"({"sampled": {"0": 1}, "test": "g_test", "alpha": 0.5, "shots": 300})");
-  EXPECT_EQ(sampled_request(intent, request, "qubit q;").dump(),
-            R"({"qasm":"qubit q;","shots":300,"seed":9,"method":"auto","options":{"a":1},"target":{"name":"t"}})");
-  Json seeded = intent;
-  seeded["seed"] = 4;
-  EXPECT_EQ(sampled_request(seeded, request, "")["seed"], 4);
-  EXPECT_EQ(sampled_request(intent, doc(R"({"seed": -5})"), "")["seed"], 1);
-  EXPECT_EQ(sampled_request(intent, doc(R"({"seed": 2.0})"), "")["seed"], 1);
-  EXPECT_EQ(sampled_request(doc(R"({"sampled": {}})"), Json::object(), "")["shots"], 1);
-}
-
-TEST(Intents, MemoryOfOneIntentsCheck) {
-  const registry::Registry& reg = registry::builtins();
-  const std::uint64_t big = std::uint64_t{16} << 30;
-  const Json request = Json::object();
-  const Json distribution = doc(R"({"distribution": {"0": 1}})");
-  const Json equivalent = doc(R"({"equivalent": "qubit q;"})");
-  const auto need = [&](const Json& intent, bool noise, std::uint32_t qubits, std::uint64_t bound) {
-    return *intent_memory_in(reg, request, noise, qubits, bound, intent);
-  };
-  EXPECT_EQ(need(distribution, false, 10, big), 268452352u);
-  EXPECT_EQ(need(distribution, false, 26, big), 1073741824u + 33554432u + 268435456u);
-  EXPECT_EQ(need(distribution, false, 27, big), 0u);
-  // From a density matrix: 16 · 4^n bytes.
-  EXPECT_EQ(need(distribution, true, 10, big), 16777216u + 524288u + 268435456u);
-  EXPECT_EQ(need(distribution, true, 40, big), 0u);
-  EXPECT_EQ(need(equivalent, false, 30, big), 205520896u);
-  EXPECT_EQ(need(equivalent, false, 30, 205520896u), 205520896u);
-  EXPECT_EQ(need(equivalent, false, 30, 205520895u), 0u);
-  EXPECT_EQ(need(doc(R"({"prepares": "qubit q;"})"), false, 1, big), 2u * (32u + 1u) + 67108864u);
-}
-
-TEST(Intents, MemoryOfASampledIntentIsItsRunsPlan) {
-  const registry::Registry& reg = registry::builtins();
-  const std::uint64_t big = std::uint64_t{16} << 30;
-  const Json intent = doc(R"({"sampled": {"00": 0.5, "11": 0.5}, "test": "g_test", "alpha": 0.01, "shots": 100})");
-  Json request = doc(R"({"method": "statevector"})");
-  request["qasm"] = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
-  const auto planned = catalog::plan_bounded_in(reg, sampled_request(intent, request, request["qasm"].get<std::string>()), big);
-  ASSERT_TRUE(planned.ok()) << planned.error().message;
-  EXPECT_GT(planned->plan.memory_bytes, 0u);
-  EXPECT_EQ(*intent_memory_in(reg, request, false, 2, big, intent), planned->plan.memory_bytes);
-  // A run that does not plan, or a plan past the bound, needs nothing here.
-  EXPECT_EQ(*intent_memory_in(reg, Json::object(), false, 2, big, intent), 0u);
-  EXPECT_EQ(*intent_memory_in(reg, request, false, 2, planned->plan.memory_bytes - 1, intent), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,563 @@
+#include "engine/request/form.hpp"
+#include "engine/compile/request.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "engine/request/job_request.hpp"
+#include "engine/compile/compile.hpp"
+#include "engine/checks/critique.hpp"
+#include "engine/fabric/fabric.hpp"
+#include "engine/mitigate/mitigate.hpp"
+#include "engine/refusal.hpp"
+#include "engine/catalog/registry.hpp"
+#include "engine/repair/repair.hpp"
+#include "engine/verdict/verdict.hpp"
+#include "json.hpp"
+#include "qasm/read/binding.hpp"
+#include "qasm/elab/read.hpp"
+#include "text.hpp"
+
+namespace kiv_zuverur::engine::catalog {
+
+// ---- noise ----
+
+namespace {
+
+Error noise_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+std::string param_names(const std::vector<registry::Param>& params) {
+  std::vector<std::string> names;
+  for (const registry::Param& p : params) names.push_back(p.name);
+  return joined(names);
+}
+
+// "{meaning}, {min} to {max}"
+std::string range_of(const registry::Param& p) {
+  return p.meaning + ", " + text::display(p.min) + " to " + text::display(p.max);
+}
+
+bool within(const registry::Param& p, double v) { return p.min <= v && v <= p.max; }
+
+// The parameter values of one channel from its member of "noise".
+Result<std::vector<double>> values_of(const std::string& name, const std::vector<registry::Param>& params,
+                                      const Json& v) {
+  if (v.is_null()) return std::vector<double>(params.size(), 0.0);
+  if (v.is_number()) {
+    if (params.size() != 1) {
+      return noise_refusal("noise " + name + " is an object of its parameters: " + param_names(params));
+    }
+    const double x = v.get<double>();
+    if (!within(params[0], x)) return noise_refusal("noise " + name + " is " + range_of(params[0]));
+    return std::vector<double>{x};
+  }
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const bool known = std::any_of(params.begin(), params.end(),
+                                     [&](const registry::Param& p) { return p.name == it.key(); });
+      if (!known) {
+        return noise_refusal("noise " + name + ": no parameter " + it.key() + "; its parameters are " +
+                             param_names(params));
+      }
+    }
+    std::vector<double> values;
+    for (const registry::Param& p : params) {
+      const auto it = v.find(p.name);
+      if (it == v.end() || !it->is_number()) {
+        return noise_refusal("noise " + name + ": give " + p.name + " (" + range_of(p) + ")");
+      }
+      const double x = it->get<double>();
+      if (!within(p, x)) return noise_refusal("noise " + name + "." + p.name + " is " + range_of(p));
+      values.push_back(x);
+    }
+    return values;
+  }
+  if (params.size() == 1) return noise_refusal("noise " + name + " is a number: " + range_of(params[0]));
+  return noise_refusal("noise " + name + " is an object of its parameters: " + param_names(params));
+}
+
+double* field_of(BuiltinNoise& model, std::string_view name) {
+  if (name == "depolarizing_1q") return &model.depolarizing_1q;
+  if (name == "depolarizing_2q") return &model.depolarizing_2q;
+  if (name == "amplitude_damping") return &model.amplitude_damping;
+  if (name == "dephasing") return &model.dephasing;
+  if (name == "readout") return &model.readout;
+  return nullptr;
+}
+
+}  // namespace
+
+Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const Json& request) {
+  return noise_in(channels, JobRequest(request));
+}
+
+Result<Noise> noise_in(const std::vector<registry::Entry>& channels, const JobRequest& request) {
+  Noise out;
+  const Json* member = request.member("noise");
+  if (member == nullptr) return out;
+  const Json& noise = *member;
+  if (!noise.is_object()) return noise_refusal("\"noise\" is an object");
+
+  std::vector<std::string> names;
+  for (const registry::Entry& e : channels) names.push_back(e.identity.name);
+  for (auto it = noise.begin(); it != noise.end(); ++it) {
+    if (std::find(names.begin(), names.end(), it.key()) == names.end()) {
+      return noise_refusal("noise " + it.key() + ": no such channel; the channels are " + joined(names));
+    }
+  }
+
+  BuiltinNoise model;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    const registry::Entry& entry = channels[i];
+    const registry::Channel* channel = entry.channel();
+    if (channel == nullptr) internal_fault("the registry's channel list holds a component of another kind");
+    const auto it = noise.find(entry.identity.name);
+    const Json v = it == noise.end() ? Json() : *it;
+    KIV_TRY(std::vector<double> values, values_of(entry.identity.name, channel->params(), v));
+    if (std::all_of(values.begin(), values.end(), [](double x) { return x == 0.0; })) continue;
+    KIV_CHECK(registry::validate(*channel, values));
+    if (entry.identity.origin == registry::Origin::BuiltIn) {
+      if (double* field = field_of(model, entry.identity.name)) *field = values[0];
+    }
+    out.uses.push_back(Use{i, std::move(values)});
+  }
+  out.model = model;
+  return out;
+}
+
+// ---- the request form ----
+
+namespace {
+
+constexpr std::size_t kMostObservables = 256;
+constexpr std::size_t kMostAmplitudes = 64;
+constexpr std::uint64_t kMostShots = 1000000;
+constexpr std::size_t kMostParams = 1024;
+
+// A member that exists and is not null; null otherwise.
+const Json* present(const Json& request, const char* name) {
+  if (!request.is_object()) return nullptr;
+  const auto it = request.find(name);
+  return it == request.end() || it->is_null() ? nullptr : &*it;
+}
+
+
+// A JSON integer of at least 0.
+std::optional<std::uint64_t> count_of(const Json* v) {
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+
+bool holds_whole_gate(const qasm::Program& program) {
+  return std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
+}
+
+// What the verdict's smell check takes beside the run.
+std::uint64_t verdict_bytes_of(const qasm::Program& program) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  if (!holds_whole_gate(program)) return critique::smells_bound(program);
+  const unsigned __int128 gates = qasm::Program::standard_gates(program.ops);
+  const std::uint64_t standard = gates > kMost ? kMost : static_cast<std::uint64_t>(gates);
+  const std::uint64_t sum = standard > kMost - program.qubit_count ? kMost : standard + program.qubit_count;
+  return sum >= (std::uint64_t{1} << 55) ? kMost : sum * 512;
+}
+
+// Step 6 of reading: the repair a request asks for, replacing the text.
+Status repair_into(const Json& choices, std::string& text, std::optional<Json>& repaired) {
+  if (choices.is_object() && present(choices, "proposed") != nullptr) {
+    return refused("a job's repair takes the person's choices, not a proposal: check a proposal with repair_qasm first",
+                   "J022");
+  }
+  KIV_TRY(const Json out, repair::repair(text, choices));
+  const Json* qasm = out.is_object() ? present(out, "qasm") : nullptr;
+  if (qasm != nullptr && qasm->is_string()) text = qasm->get<std::string>();
+  Json record = Json::object();
+  record["qasm"] = text;
+  for (const char* member : {"repairs", "needs_person"}) {
+    const auto it = out.is_object() ? out.find(member) : out.end();
+    record[member] = it == out.end() ? Json() : *it;
+  }
+  repaired = std::move(record);
+  return success();
+}
+
+// Step 11: the compile a request asks for, replacing the program.
+Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
+  auto options = compile::Options::read(compile);
+  if (!options.ok()) return refused("compile: " + options.error().message, "J006");
+  const Json* names = present(compile, "passes");
+  KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
+  auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
+  if (!outcome.ok()) return refused("compile: " + outcome.error().message, "J006");
+  form.compiled = compile::summary(*outcome);
+  Json passes = Json::array();
+  const Json& certificate = outcome->certificate;
+  const auto list = certificate.is_object() ? certificate.find("passes") : certificate.end();
+  if (list != certificate.end() && list->is_array()) {
+    for (const Json& entry : *list) {
+      Json record = {{"pass", nullptr}, {"verdict", nullptr}};
+      if (entry.is_object()) {
+        if (const auto pass = entry.find("pass"); pass != entry.end()) record["pass"] = *pass;
+        const auto check = entry.find("check");
+        if (check != entry.end() && check->is_object()) {
+          if (const auto verdict = check->find("verdict"); verdict != check->end()) record["verdict"] = *verdict;
+        }
+      }
+      passes.push_back(std::move(record));
+    }
+  }
+  form.passes = std::move(passes);
+  form.program = std::move(outcome->program);
+  return success();
+}
+
+// Steps 12 and 13: the observables and the amplitudes.
+Status answers_into(const JobRequest& request, Request& form) {
+  const std::uint32_t n = form.program.qubit_count;
+  if (const Json* list = request.member("observables")) {
+    if (!list->is_array()) return refused("\"observables\" is a list", "J003");
+    if (list->size() > kMostObservables) {
+      return refused("at most " + std::to_string(kMostObservables) + " observables", "J005");
+    }
+    for (const Json& entry : *list) {
+      auto o = observable(entry, n);
+      if (!o.ok()) return refused(std::move(o).error().message, "J003");
+      form.observables.push_back(std::move(*o));
+    }
+  }
+  if (const Json* list = request.member("amplitudes")) {
+    const std::string bound =
+        "\"amplitudes\" is a list of at most " + std::to_string(kMostAmplitudes) + " bit strings";
+    if (!list->is_array()) return refused(bound, "J003");
+    if (list->size() > kMostAmplitudes) return refused(bound, "J005");
+    for (const Json& entry : *list) {
+      if (!entry.is_string()) return refused("an amplitude is a bit string", "J003");
+      const std::string& bits = entry.get_ref<const std::string&>();
+      if (bits.size() != n || bits.find_first_not_of("01") != std::string::npos) {
+        return refused(bits + ": an amplitude's bit string has one 0 or 1 per qubit (" + std::to_string(n) +
+                           "), qubit " + std::to_string(static_cast<std::int64_t>(n) - 1) + " first",
+                       "J003");
+      }
+      form.amplitudes.push_back(bits);
+    }
+  }
+  return success();
+}
+
+// Step 19: the mitigation a request asks for.
+Status mitigation_into(const JobRequest& request, const Json& mitigate, Request& form) {
+  if (request.member("target") != nullptr) {
+    return refused("mitigate: a device target's noise is the device's own; mitigation runs under the job's \"noise\" "
+                   "model",
+                   "J008");
+  }
+  auto options = mitigate::Options::read(mitigate, form.seed);
+  if (!options.ok()) return refused(std::move(options).error().message, "J008");
+  const Status admitted =
+      mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
+  if (!admitted.ok()) return refused(admitted.error().message, "J008");
+  form.mitigate = mitigate;
+  return success();
+}
+
+// Unicode white space, as a label's tokens are split at it.
+bool white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point at `i` of UTF-8 text and its length in bytes; a byte that
+// starts no well-formed sequence stands for itself.
+std::pair<char32_t, std::size_t> code_point(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len <= 1 || i + len > s.size()) return {b, 1};
+  char32_t c = b & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if ((next & 0xC0) != 0x80) return {b, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  return {c, len};
+}
+
+std::vector<std::string_view> tokens_of(std::string_view label) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < label.size()) {
+    const auto [c, len] = code_point(label, i);
+    if (white_space(c)) {
+      if (i > start) tokens.push_back(label.substr(start, i - start));
+      start = i + len;
+    }
+    i += len;
+  }
+  if (start < label.size()) tokens.push_back(label.substr(start));
+  return tokens;
+}
+
+// A token that reads whole as a finite number (an optional sign first).
+std::optional<double> number_token(std::string_view token) {
+  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+  if (token.empty() || token[0] == '+') return std::nullopt;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Digits with an optional leading '+', within 32 bits.
+std::optional<std::uint32_t> qubit_index(std::string_view digits) {
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint32_t q = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), q);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return q;
+}
+
+}  // namespace
+
+Result<Observable> observable(const Json& value, std::uint32_t qubits) {
+  Observable o;
+  if (value.is_string()) {
+    o.label = value.get<std::string>();
+  } else if (value.is_object()) {
+    const auto pauli = value.find("pauli");
+    if (pauli == value.end() || !pauli->is_string()) return Error{"an observable object needs \"pauli\""};
+    o.label = pauli->get<std::string>();
+    const auto coeff = value.find("coeff");
+    if (coeff != value.end() && coeff->is_number()) o.coefficient = coeff->get<double>();
+  } else {
+    return Error{"an observable is a string like \"Z0 Z1\" or {\"pauli\": ..., \"coeff\": ...}"};
+  }
+  std::vector<std::string_view> tokens = tokens_of(o.label);
+  std::size_t first = 0;
+  if (!tokens.empty()) {
+    if (const auto factor = number_token(tokens[0])) {
+      o.coefficient *= *factor;
+      first = 1;
+    }
+  }
+  for (std::size_t t = first; t < tokens.size(); ++t) {
+    const std::string token(tokens[t]);
+    char letter = token[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'I') {
+      return Error{token + ": a Pauli factor is X, Y, Z or I and a qubit, like Z3"};
+    }
+    const auto q = qubit_index(std::string_view(token).substr(1));
+    if (!q) return Error{token + ": no qubit index"};
+    if (*q >= qubits) {
+      return Error{token + ": qubit " + std::to_string(*q) + " of a " + std::to_string(qubits) + "-qubit program"};
+    }
+    const bool twice =
+        std::any_of(o.factors.begin(), o.factors.end(), [&](const auto& f) { return f.first == *q; });
+    if (twice) return Error{o.label + ": qubit " + std::to_string(*q) + " named twice"};
+    if (letter != 'I') o.factors.emplace_back(*q, letter);
+  }
+  return o;
+}
+
+bool may_run_whole(const Json& request) { return JobRequest(request).may_run_whole(); }
+
+Result<std::string> bind_params(std::string_view text, const Json* params) {
+  std::vector<std::pair<std::string, const Json*>> members;
+  if (params != nullptr && !params->is_null()) {
+    if (!params->is_object()) {
+      return refused("\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3}", "J050");
+    }
+    for (auto it = params->begin(); it != params->end(); ++it) members.emplace_back(it.key(), &it.value());
+  }
+  // A parameter is declared with the word `input`: a text without the word,
+  // bound to nothing, is the text itself, as the scan below finds (a text
+  // that does not scan is returned as it is too), and is not scanned.
+  if (members.empty() && text.find("input") == std::string_view::npos) return std::string(text);
+  const auto declared = qasm::parameters(text);
+  // A text that does not scan is read later, which reports its fault.
+  if (!declared.ok()) return std::string(text);
+  if (declared->empty() && members.empty()) return std::string(text);
+  if (members.size() > kMostParams) {
+    return refused(std::to_string(members.size()) + " params; a job binds at most " + std::to_string(kMostParams),
+                   "J050");
+  }
+  qasm::binding::Values values;
+  for (const auto& [name, value] : members) {
+    const bool known = std::any_of(declared->begin(), declared->end(), [&](const auto& d) { return d.first == name; });
+    if (!known) {
+      const auto ints = qasm::inputs(text);
+      if (ints.ok() && std::find(ints->begin(), ints->end(), name) != ints->end()) {
+        return refused("params: `" + name +
+                           "` is an integer input, a generator's size, not a parameter: the program is written out "
+                           "at it first (\"inputs\" on the MCP tools, --input on the command line), or swept",
+                       "J050");
+      }
+      return refused("params: the program declares no parameter `" + name + "` (`input float " + name +
+                         ";` or `input angle " + name + ";`) [Q114]",
+                     "J050");
+    }
+    if (!value->is_number() || !std::isfinite(value->get<double>())) {
+      return refused("params: `" + name + "` takes a finite number, not " + value->dump(), "J050");
+    }
+    values[name] = value->get<double>();
+  }
+  for (const auto& [name, type] : *declared) {
+    if (values.find(name) == values.end()) {
+      return refused("the program's parameter `" + name + "` (`input " + type + " " + name +
+                         ";`) has no value: give it in \"params\", as {\"" + name + "\": 0.5}, or sweep it [Q114]",
+                     "J050");
+    }
+  }
+  auto bound = qasm::bind(text, values);
+  if (!bound.ok()) return refused(std::move(bound).error().message, "J050");
+  return std::move(*bound);
+}
+
+Result<std::pair<Request, std::vector<Use>>> read_form(const registry::Registry& registry, const Json& request,
+                                                        bool whole) {
+  return read_form(registry, JobRequest(request), whole);
+}
+
+FormRead read_form(const registry::Registry& registry, const JobRequest& request, bool whole) {
+  // 1. A set is not one job.
+  if (request.member("programs") != nullptr || request.member("sweep") != nullptr) {
+    return refused("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
+                   "sets are taken (the job service, or kiv-quantum run and submit)",
+                   "J007");
+  }
+  // 2. How controlled gates are held.
+  if (const Json* controls = request.controls()) {
+    const std::string* word = controls->is_string() ? &controls->get_ref<const std::string&>() : nullptr;
+    if (word == nullptr || (*word != "whole" && *word != "standard")) {
+      return refused("options.controls is \"whole\" or \"standard\", not " + controls->dump(), "J003");
+    }
+    if (*word == "whole") {
+      if (!request.may_run_whole()) {
+        return refused("options.controls \"whole\": this job runs standard gates, as one with a compile, noise, "
+                       "mitigation, a device target or a named place on the fabric does; leave it out",
+                       "J003");
+      }
+      const Json* method = request.member("method");
+      if (method != nullptr && method->is_string()) {
+        const auto& name = method->get_ref<const std::string&>();
+        if (name != "auto" && name != "exact" && name != "statevector") {
+          return refused("options.controls \"whole\": " + name +
+                             " runs standard gates; exact and statevector hold a gate whole",
+                         "J003");
+        }
+      }
+    }
+  }
+  // 3. Providers are reached elsewhere.
+  if (request.member("provider") != nullptr) {
+    return refused("this job names a provider: it runs on the person's own device, through a host that holds their "
+                   "credentials (kiv-quantum run --provider NAME, the run_on_provider tool of kiv-quantum mcp, or "
+                   "the desktop app); this host's methods do not reach providers",
+                   "J002");
+  }
+  // 4. The program.
+  const Json* qasm_member = request.member("qasm");
+  if (qasm_member == nullptr || !qasm_member->is_string()) {
+    return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
+  }
+  Request form;
+  // 5. Parameters. A text bound to nothing and with no `input` declaration
+  // is the text itself, as binding finds it: it is read where it stands, not
+  // copied (a long program is held once).
+  const std::string& given = qasm_member->get_ref<const std::string&>();
+  const Json* params = request.member("params");
+  std::string changed;  // the text as binding and repair leave it, when they are asked for
+  bool own = false;
+  if (params != nullptr || given.find("input") != std::string::npos) {
+    KIV_TRY(changed, bind_params(given, params));
+    own = true;
+  }
+  // 6. Repair.
+  if (const Json* choices = request.member("repair"); choices != nullptr && *choices != Json(false)) {
+    if (!own) changed = given;
+    own = true;
+    KIV_CHECK(repair_into(*choices, changed, form.repaired));
+  }
+  const std::string_view text = own ? std::string_view(changed) : std::string_view(given);
+  // 7. Reading.
+  auto reading = whole && request.may_run_whole() ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
+  if (!reading.ok()) return Error{reading.error().to_string()};
+  form.program = std::move(reading->program);
+  form.notes = std::move(reading->notes);
+  const Json* intent = request.member("intent");
+  // 8. The intent checks read standard gates: the text must read that way too.
+  if (intent != nullptr && holds_whole_gate(form.program)) {
+    const auto standard = qasm::read(text);
+    if (!standard.ok()) return Error{standard.error().to_string()};
+  }
+  // 9. Intents.
+  if (intent != nullptr) {
+    KIV_TRY(const std::vector<Json> intents, verdict::intents(*intent));
+    KIV_CHECK(verdict::fit(intents, form.program.bit_count));
+  }
+  // 10. The verdict's smell check.
+  form.verdict_bytes = request.verdict_asked() ? verdict_bytes_of(form.program) : 0;
+  // 11. Compile.
+  if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form));
+  // 12, 13. Observables and amplitudes.
+  KIV_CHECK(answers_into(request, form));
+  // 14, 15. Shots.
+  const bool answers = !form.observables.empty() || !form.amplitudes.empty();
+  form.shots = answers ? 0 : 1024;
+  if (const auto shots = count_of(request.member("shots"))) {
+    if (*shots > kMostShots) {
+      return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
+    }
+    form.shots = *shots;
+  }
+  if (form.shots == 0 && !answers) {
+    return refused("the job asks for nothing: give shots, observables or amplitudes", "J004");
+  }
+  // 16. Noise.
+  const Result<Noise>& noise_read = request.noise(registry);
+  if (!noise_read.ok()) return noise_read.error();
+  Noise noise = *noise_read;
+  form.noise = noise.model;
+  // 17. The intent checks and the mitigation model the built-in channels only.
+  const bool registered = std::any_of(noise.uses.begin(), noise.uses.end(), [&](const Use& use) {
+    return registry.channels.at(use.position).identity.origin != registry::Origin::BuiltIn;
+  });
+  if (registered && intent != nullptr) {
+    return refused("intent: this job's noise names a registered channel, and the intent checks model the built-in "
+                   "channels alone; run it without the intent, or with the built-in channels",
+                   "J065");
+  }
+  const Json* mitigate = request.member("mitigate");
+  if (registered && mitigate != nullptr) {
+    return refused("mitigate: the mitigation models the built-in channels alone, and this job's noise names a "
+                   "registered channel",
+                   "J008");
+  }
+  // 18. Seed.
+  form.seed = count_of(request.member("seed")).value_or(1);
+  // 19. Mitigation.
+  if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
+  // 20. Method and options.
+  const Json* method = request.member("method");
+  form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
+  form.options = request.options();
+  return std::pair{std::move(form), std::move(noise.uses)};
+}
+
+}  // namespace kiv_zuverur::engine::catalog

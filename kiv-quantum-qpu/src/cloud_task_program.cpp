@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
 namespace kiv_zuverur_qpu::cloud_tasks {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "decimal.hpp"
+#include "base/decimal.hpp"
 #include "json.hpp"
 #include "text.hpp"
 

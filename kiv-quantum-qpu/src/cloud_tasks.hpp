@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/transport.hpp"
 #include "cloud_signing.hpp"
-#include "transport.hpp"
 
 namespace kiv_zuverur_qpu::cloud_tasks {
 

@@ -1,6 +1,6 @@
 #include "cloud_tasks.hpp"
 
-#include "loopback_server.test.hpp"
+#include "base/loopback_server.test.hpp"
 #include "text.hpp"
 
 #include <gtest/gtest.h>

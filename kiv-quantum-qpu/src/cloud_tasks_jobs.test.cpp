@@ -3,7 +3,7 @@
 // computing it again with the test keys.
 #include "cloud_tasks.hpp"
 
-#include "loopback_server.test.hpp"
+#include "base/loopback_server.test.hpp"
 
 #include <gtest/gtest.h>
 

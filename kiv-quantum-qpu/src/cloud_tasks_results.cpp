@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/decimal.hpp"
+#include "base/probability_counts.hpp"
 #include "cloud_tasks.hpp"
-#include "decimal.hpp"
 #include "json.hpp"
-#include "probability_counts.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::cloud_tasks {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu {

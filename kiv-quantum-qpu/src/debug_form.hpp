@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qpu.hpp"
+#include "base/qpu.hpp"
 
 namespace kiv_zuverur_qpu {
 

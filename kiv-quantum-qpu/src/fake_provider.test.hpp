@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fake_program.test.hpp"
-#include "loopback_server.test.hpp"
+#include "base/fake_program.test.hpp"
+#include "base/loopback_server.test.hpp"
 #include "open_provider.hpp"
 
 namespace kiv_zuverur_qpu::testing {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/qpu.hpp"
 #include "hash.hpp"
-#include "qpu.hpp"
 #include "registry.hpp"
 
 namespace kiv_zuverur_qpu::job {

@@ -40,6 +40,15 @@ const std::string kConfirm =
     "; it runs only when you confirm it (--yes on the command line, confirm_cost: true for an agent, the dialog in the "
     "desktop app)";
 
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+TEST(JobError, DisplaysItsMessageAlone) {
+  const job::JobError confirm{job::JobError::NeedsConfirmation{"confirm the price first", Json{{"price", "1"}}}};
+  const job::JobError failed{job::JobError::Failed{"HTTP 500: " + kEllipsis}};
+  EXPECT_EQ(confirm.message(), "confirm the price first");
+  EXPECT_EQ(failed.message(), "HTTP 500: " + kEllipsis);
+}
+
 TEST(Priced, FreeFromTheEstimateOrTheBillingElseTheReason) {
   const Billing free{Billing::Free{}};
   const Billing per_shot{Billing::PerUnit{"shot", "0.00035", "USD"}};

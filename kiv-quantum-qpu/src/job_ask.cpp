@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "base/overloaded.hpp"
 #include "engine/planner/planner.hpp"
 #include "engine/provider/provider.hpp"
 #include "engine/refusal.hpp"
 #include "job_seal.hpp"
 #include "json.hpp"
-#include "overloaded.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::job {

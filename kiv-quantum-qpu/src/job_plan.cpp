@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/overloaded.hpp"
 #include "engine/registry/mod.hpp"
 #include "engine/targets/importer.hpp"
 #include "engine/targets/placement.hpp"
 #include "hash.hpp"
 #include "json.hpp"
-#include "overloaded.hpp"
 #include "text.hpp"
 #include "zuverur_toolchain/compile.hpp"
 

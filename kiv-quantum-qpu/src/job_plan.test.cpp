@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/scripted_provider.test.hpp"
 #include "engine/targets/importer.hpp"
 #include "hash.hpp"
 #include "json.hpp"
-#include "scripted_provider.test.hpp"
 
 namespace kiv_zuverur_qpu::job {
 namespace {

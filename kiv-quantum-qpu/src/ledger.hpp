@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qpu.hpp"
+#include "base/qpu.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_qpu::ledger {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 #include "program_document.hpp"
 #include "text.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/decimal.hpp"
+#include "base/overloaded.hpp"
+#include "base/probability_counts.hpp"
 #include "cloud_signing.hpp"
-#include "decimal.hpp"
 #include "engine/provider/execution.hpp"
 #include "json.hpp"
-#include "overloaded.hpp"
-#include "probability_counts.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::native_turns {

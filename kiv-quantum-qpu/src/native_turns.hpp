@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "qpu.hpp"
-#include "transport.hpp"
+#include "base/qpu.hpp"
+#include "base/transport.hpp"
 
 namespace kiv_zuverur_qpu::native_turns {
 

@@ -1,8 +1,8 @@
 // The IonQ back-end against a stand-in of its API on this computer.
 #include "native_turns.hpp"
 
+#include "base/loopback_server.test.hpp"
 #include "json.hpp"
-#include "loopback_server.test.hpp"
 
 #include <gtest/gtest.h>
 

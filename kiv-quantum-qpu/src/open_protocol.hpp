@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/qpu.hpp"
 #include "open_provider.hpp"
-#include "qpu.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
 

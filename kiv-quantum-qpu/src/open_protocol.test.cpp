@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/overloaded.hpp"
 #include "fake_provider.test.hpp"
-#include "overloaded.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
 namespace {

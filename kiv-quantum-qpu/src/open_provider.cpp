@@ -9,8 +9,8 @@
 #include <thread>
 #include <variant>
 
-#include "child.hpp"
-#include "credential_endpoint.hpp"
+#include "base/child.hpp"
+#include "base/credential_endpoint.hpp"
 #include "json.hpp"
 #include "os.hpp"
 #include "zuverur_toolchain/native.hpp"

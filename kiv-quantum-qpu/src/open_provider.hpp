@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qpu.hpp"
-#include "transport.hpp"
+#include "base/qpu.hpp"
+#include "base/transport.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
 

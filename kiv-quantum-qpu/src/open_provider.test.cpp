@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/loopback_server.test.hpp"
 #include "fake_provider.test.hpp"
-#include "loopback_server.test.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
 namespace {

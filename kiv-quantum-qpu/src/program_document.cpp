@@ -4,9 +4,9 @@
 #include <map>
 #include <set>
 
+#include "base/overloaded.hpp"
 #include "json.hpp"
 #include "open_provider.hpp"
-#include "overloaded.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {
 

@@ -7,7 +7,7 @@
 // measurements are the final layout, bit by bit.
 #pragma once
 
-#include "qpu.hpp"
+#include "base/qpu.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_qpu::open_provider {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
+#include "base/scripted_provider.test.hpp"
 #include "job_plan.hpp"
 #include "ledger.hpp"
-#include "scripted_provider.test.hpp"
 
 namespace kiv_zuverur_qpu::testing {
 

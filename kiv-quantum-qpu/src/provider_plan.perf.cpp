@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/scripted_provider.test.hpp"
 #include "job_plan.hpp"
-#include "scripted_provider.test.hpp"
 
 namespace kiv_zuverur_qpu::job {
 namespace {

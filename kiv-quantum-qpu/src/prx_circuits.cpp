@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/overloaded.hpp"
 #include "cloud_signing.hpp"
 #include "debug_form.hpp"
 #include "engine/provider/execution.hpp"
 #include "json.hpp"
-#include "overloaded.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::prx_circuits {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qpu.hpp"
-#include "transport.hpp"
+#include "base/qpu.hpp"
+#include "base/transport.hpp"
 #include "zuverur_toolchain/coupling.hpp"
 
 namespace kiv_zuverur_qpu::prx_circuits {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "loopback_server.test.hpp"
-#include "overloaded.hpp"
+#include "base/loopback_server.test.hpp"
+#include "base/overloaded.hpp"
 
 namespace kiv_zuverur_qpu::prx_circuits {
 namespace {

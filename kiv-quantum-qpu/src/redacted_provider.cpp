@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
 namespace kiv_zuverur_qpu {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qpu.hpp"
+#include "base/qpu.hpp"
 
 namespace kiv_zuverur_qpu {
 

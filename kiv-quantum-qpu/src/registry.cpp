@@ -12,11 +12,11 @@
 #include <set>
 #include <thread>
 
+#include "base/credential_endpoint.hpp"
+#include "base/overloaded.hpp"
 #include "cloud_tasks.hpp"
-#include "credential_endpoint.hpp"
 #include "json.hpp"
 #include "os.hpp"
-#include "overloaded.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::registry {

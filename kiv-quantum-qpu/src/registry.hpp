@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "qpu.hpp"
+#include "base/qpu.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_qpu::registry {

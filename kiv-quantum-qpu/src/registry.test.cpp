@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 namespace {

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/credential_endpoint.hpp"
+#include "base/overloaded.hpp"
+#include "base/transport.hpp"
 #include "cloud_tasks.hpp"
-#include "credential_endpoint.hpp"
 #include "json.hpp"
 #include "native_turns.hpp"
 #include "open_protocol.hpp"
 #include "os.hpp"
-#include "overloaded.hpp"
 #include "prx_circuits.hpp"
 #include "sampler_v2.hpp"
 #include "text.hpp"
-#include "transport.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 

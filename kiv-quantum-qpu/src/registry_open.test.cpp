@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fake_program.test.hpp"
 #include "cloud_tasks.hpp"
-#include "fake_program.test.hpp"
 #include "native_turns.hpp"
 #include "open_protocol.hpp"
 #include "prx_circuits.hpp"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "qpu.hpp"
-#include "transport.hpp"
+#include "base/qpu.hpp"
+#include "base/transport.hpp"
 
 namespace kiv_zuverur_qpu::sampler_v2 {
 

@@ -2,8 +2,8 @@
 // API on this computer.
 #include "sampler_v2.hpp"
 
+#include "base/loopback_server.test.hpp"
 #include "json.hpp"
-#include "loopback_server.test.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "child.hpp"
+#include "base/child.hpp"
 #include "os.hpp"
 #include "registry.hpp"
 #include "text.hpp"

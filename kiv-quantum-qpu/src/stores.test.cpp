@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::registry {

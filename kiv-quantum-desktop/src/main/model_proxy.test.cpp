@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
 #include "main/model_server.test.hpp"

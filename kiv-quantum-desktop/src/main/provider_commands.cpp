@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "credential_endpoint.hpp"
+#include "base/credential_endpoint.hpp"
 #include "engine/planner/gate.hpp"
 #include "job.hpp"
 #include "job_ask.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "child.hpp"
+#include "base/child.hpp"
 #include "os.hpp"
 #include "registry.hpp"
 #include "registry_open.hpp"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "job.hpp"
 #include "scripted_provider.test.hpp"
 #include "transport.hpp"
 
@@ -104,13 +103,6 @@ TEST(QpuError, DisplayTexts) {
        "unsupported: this client cannot cancel a job"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(error.message(), text);
-}
-
-TEST(JobError, DisplaysItsMessageAlone) {
-  const job::JobError confirm{job::JobError::NeedsConfirmation{"confirm the price first", Json{{"price", "1"}}}};
-  const job::JobError failed{job::JobError::Failed{"HTTP 500: " + kEllipsis}};
-  EXPECT_EQ(confirm.message(), "confirm the price first");
-  EXPECT_EQ(failed.message(), "HTTP 500: " + kEllipsis);
 }
 
 Coupling line_of(std::uint16_t n) {

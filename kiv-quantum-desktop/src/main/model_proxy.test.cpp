@@ -13,7 +13,7 @@
 #include "json.hpp"
 #include "main/call.test.hpp"
 #include "main/model_server.test.hpp"
-#include "stores.hpp"
+#include "registry/stores.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

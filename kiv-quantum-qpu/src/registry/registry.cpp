@@ -12,9 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "backends/cloud_tasks.hpp"
 #include "base/credential_endpoint.hpp"
 #include "base/overloaded.hpp"
-#include "cloud_tasks.hpp"
 #include "json.hpp"
 #include "os.hpp"
 #include "text.hpp"

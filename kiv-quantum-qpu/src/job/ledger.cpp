@@ -12,11 +12,11 @@
 #include <limits>
 #include <set>
 
+#include "backends/program_document.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "os.hpp"
-#include "program_document.hpp"
-#include "registry.hpp"
+#include "registry/registry.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::ledger {

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "backends/open_provider.hpp"
+#include "backends/program_document.hpp"
 #include "engine/job/job.hpp"
 #include "json.hpp"
-#include "open_provider.hpp"
-#include "program_document.hpp"
 #include "zuverur_toolchain/native.hpp"
 
 namespace kiv_zuverur_qpu::job {

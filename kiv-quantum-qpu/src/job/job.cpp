@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "backends/open_provider.hpp"
 #include "base/overloaded.hpp"
 #include "engine/receipt.hpp"
-#include "open_provider.hpp"
 #include "redacted_provider.hpp"
 #include "zuverur_toolchain/native.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "base/qpu.hpp"
 #include "hash.hpp"
-#include "registry.hpp"
+#include "registry/registry.hpp"
 
 namespace kiv_zuverur_qpu::job {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "backends/program_document.hpp"
 #include "base/fake_program.test.hpp"
-#include "program_document.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::ledger {

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "backends/cloud_tasks.hpp"
+#include "backends/native_turns.hpp"
+#include "backends/open_protocol.hpp"
+#include "backends/prx_circuits.hpp"
+#include "backends/sampler_v2.hpp"
 #include "base/credential_endpoint.hpp"
 #include "base/overloaded.hpp"
 #include "base/transport.hpp"
-#include "cloud_tasks.hpp"
 #include "json.hpp"
-#include "native_turns.hpp"
-#include "open_protocol.hpp"
 #include "os.hpp"
-#include "prx_circuits.hpp"
-#include "sampler_v2.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_qpu::registry {

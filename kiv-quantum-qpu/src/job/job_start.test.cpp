@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "program_document.hpp"
+#include "backends/program_document.hpp"
 #include "provider_job.test.hpp"
 
 namespace kiv_zuverur_qpu::job::start_test {

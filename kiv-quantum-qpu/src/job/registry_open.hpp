@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "job.hpp"
-#include "registry.hpp"
+#include "registry/registry.hpp"
+#include "registry/stores.hpp"
 #include "result.hpp"
-#include "stores.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/cloud_tasks.hpp"
+#include "backends/native_turns.hpp"
+#include "backends/open_protocol.hpp"
+#include "backends/prx_circuits.hpp"
+#include "backends/sampler_v2.hpp"
 #include "base/fake_program.test.hpp"
-#include "cloud_tasks.hpp"
-#include "native_turns.hpp"
-#include "open_protocol.hpp"
-#include "prx_circuits.hpp"
 #include "redacted_provider.hpp"
-#include "sampler_v2.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
 #include "main/calls.test.hpp"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_program.test.hpp"
+#include "base/fake_program.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
 #include "main/model_server.test.hpp"
-#include "stores.hpp"
+#include "registry/stores.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

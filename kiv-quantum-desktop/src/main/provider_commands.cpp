@@ -4,20 +4,20 @@
 #include <thread>
 #include <utility>
 
-#include "credential_endpoint.hpp"
+#include "backends/open_provider.hpp"
+#include "base/credential_endpoint.hpp"
 #include "engine/planner/gate.hpp"
-#include "job.hpp"
-#include "job_ask.hpp"
-#include "job_plan.hpp"
-#include "job_start.hpp"
+#include "job/job.hpp"
+#include "job/job_ask.hpp"
+#include "job/job_plan.hpp"
+#include "job/job_start.hpp"
+#include "job/ledger.hpp"
 #include "json.hpp"
-#include "ledger.hpp"
 #include "main/dispatch.hpp"
 #include "main/provider_target.hpp"
 #include "main/worker.hpp"
-#include "open_provider.hpp"
 #include "os.hpp"
-#include "registry.hpp"
+#include "registry/registry.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ledger.hpp"
+#include "job/ledger.hpp"
 #include "main/provider_commands.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "backends/fake_provider.test.hpp"
 #include "engine/job/job.hpp"
-#include "fake_provider.test.hpp"
-#include "ledger.hpp"
+#include "job/ledger.hpp"
 #include "main/call.test.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "child.hpp"
+#include "base/child.hpp"
+#include "job/registry_open.hpp"
 #include "os.hpp"
-#include "registry.hpp"
-#include "registry_open.hpp"
-#include "stores.hpp"
+#include "registry/registry.hpp"
+#include "registry/stores.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "job.hpp"
+#include "job/job.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

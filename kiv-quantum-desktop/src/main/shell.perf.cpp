@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {

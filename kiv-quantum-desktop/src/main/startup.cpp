@@ -8,7 +8,7 @@
 #include "engine/job/job.hpp"
 #include "json.hpp"
 #include "keys.hpp"
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/state.hpp"
 #include "main/update.hpp"
 #include "main/window_module.hpp"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "json.hpp"
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/dispatch.hpp"
 #include "main/installer_kind.hpp"
 #include "main/update_signature.hpp"

@@ -3,7 +3,7 @@
 // bridge through which the page's `core.invoke` reaches the dispatcher.
 #pragma once
 
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/state.hpp"
 
 namespace kiv_zuverur_desktop::window_module {

@@ -1,4 +1,4 @@
-#include "main/shell_names.hpp"
+#include "main/shell/shell_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/own_origin.hpp"
+#include "main/shell/own_origin.hpp"
 
 namespace kiv_zuverur_desktop::own_origin {
 

@@ -1,4 +1,4 @@
-#include "main/window_grants.hpp"
+#include "main/shell/window_grants.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "main/command_call.hpp"
+#include "main/shell/command_call.hpp"
 
-#include "main/own_origin.hpp"
+#include "main/shell/own_origin.hpp"
 #include "os.hpp"
 #include "unicode.hpp"
 

@@ -3,8 +3,8 @@
 // nonces drawn and its policy widened.
 #include <benchmark/benchmark.h>
 
-#include "main/app_config.hpp"
-#include "main/assets.hpp"
+#include "main/shell/app_config.hpp"
+#include "main/shell/assets.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

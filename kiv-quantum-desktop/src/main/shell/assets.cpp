@@ -1,13 +1,13 @@
-#include "main/assets.hpp"
+#include "main/shell/assets.hpp"
 
 #include <brotli/decode.h>
 #include <sodium.h>
 
 #include <cstdint>
 
-#include "main/asset_table.hpp"
-#include "main/own_origin.hpp"
-#include "main/shell_names.hpp"
+#include "main/shell/asset_table.hpp"
+#include "main/shell/own_origin.hpp"
+#include "main/shell/shell_names.hpp"
 
 namespace kiv_zuverur_desktop::assets {
 

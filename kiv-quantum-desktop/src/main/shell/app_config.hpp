@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/window_icon.hpp"
+#include "main/shell/window_icon.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -1,4 +1,4 @@
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

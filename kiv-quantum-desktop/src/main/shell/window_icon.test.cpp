@@ -1,4 +1,4 @@
-#include "main/window_icon.hpp"
+#include "main/shell/window_icon.hpp"
 
 #include <gtest/gtest.h>
 

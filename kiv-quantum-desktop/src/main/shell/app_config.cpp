@@ -1,4 +1,4 @@
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 
 #include <pthread.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json.hpp"
-#include "main/asset_table.hpp"
+#include "main/shell/asset_table.hpp"
 
 namespace kiv_zuverur_desktop {
 

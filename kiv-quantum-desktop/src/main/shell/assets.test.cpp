@@ -1,4 +1,4 @@
-#include "main/assets.hpp"
+#include "main/shell/assets.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "main/app_config.hpp"
-#include "main/shell_names.hpp"
+#include "main/shell/app_config.hpp"
+#include "main/shell/shell_names.hpp"
 
 namespace kiv_zuverur_desktop::assets {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_config.hpp"
+#include "main/shell/app_config.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop::window_grants {

@@ -1,4 +1,4 @@
-#include "main/own_origin.hpp"
+#include "main/shell/own_origin.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "main/page_scripts.hpp"
+#include "main/shell/page_scripts.hpp"
 
-#include "main/command_call.hpp"
-#include "main/own_origin.hpp"
-#include "main/shell_names.hpp"
+#include "main/shell/command_call.hpp"
+#include "main/shell/own_origin.hpp"
+#include "main/shell/shell_names.hpp"
 
 namespace kiv_zuverur_desktop::page_scripts {
 

@@ -1,4 +1,4 @@
-#include "main/command_call.hpp"
+#include "main/shell/command_call.hpp"
 
 #include <gtest/gtest.h>
 

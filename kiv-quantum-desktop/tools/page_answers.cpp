@@ -35,8 +35,9 @@
 #include <sstream>
 #include <string>
 
-#include "main/dispatch.hpp"
-#include "main/state.hpp"
+#include "main/commands.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/state.hpp"
 #include "main/worker.hpp"
 
 namespace {

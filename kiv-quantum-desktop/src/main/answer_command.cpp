@@ -4,8 +4,8 @@
 
 #include "engine/answer/eval.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/json_argument.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "json.hpp"
-#include "main/json_argument.hpp"
-#include "main/state.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/answer.test.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop::testing {
 

@@ -13,8 +13,8 @@
 #include "json.hpp"
 #include "main/circuit_views.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
-#include "main/sized_inputs.test.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/sized_inputs.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

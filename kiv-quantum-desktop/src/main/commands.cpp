@@ -13,10 +13,10 @@
 #include "main/convert.hpp"
 #include "main/course.hpp"
 #include "main/discover.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/estimate_command.hpp"
-#include "main/inputs.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/inputs.hpp"
+#include "main/frame/json_argument.hpp"
 #include "main/methods.hpp"
 #include "main/model_proxy.hpp"
 #include "main/program_checks.hpp"
@@ -185,13 +185,6 @@ std::vector<Command> build_command_table() {
 std::span<const Command> command_table() {
   static const std::vector<Command> table = build_command_table();
   return table;
-}
-
-const Command* find_command(std::span<const Command> table, std::string_view name) {
-  for (const Command& command : table) {
-    if (command.name == name) return &command;
-  }
-  return nullptr;
 }
 
 }  // namespace kiv_zuverur_desktop

@@ -13,8 +13,8 @@
 #include "fake_program.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
-#include "main/calls.test.hpp"
-#include "main/job_scripts.test.hpp"
+#include "main/frame/calls.test.hpp"
+#include "main/frame/job_scripts.test.hpp"
 #include "main/run_job.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -4,7 +4,7 @@
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/worker.hpp"
 #include "signing/sig.hpp"
 

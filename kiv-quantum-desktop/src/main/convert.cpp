@@ -7,9 +7,9 @@
 #include "engine/refusal.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
-#include "main/json_argument.hpp"
-#include "main/refusal_answer.hpp"
-#include "main/state.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/refusal_answer.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

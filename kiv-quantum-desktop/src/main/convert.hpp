@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/at_once.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -5,7 +5,7 @@
 #include "engine/course/lesson.hpp"
 #include "engine/course/mod.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 

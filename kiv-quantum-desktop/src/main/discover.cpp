@@ -7,9 +7,9 @@
 #include "engine/discover/search.hpp"
 #include "engine/discover/spec.hpp"
 #include "json.hpp"
-#include "main/background.hpp"
-#include "main/dispatch.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/background.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/json_argument.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

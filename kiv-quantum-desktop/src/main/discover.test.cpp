@@ -12,10 +12,10 @@
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
 #include "hash.hpp"
-#include "main/blocking_pool.hpp"
-#include "main/calls.test.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/frame/calls.test.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "json.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/json_argument.hpp"
 
 namespace kiv_zuverur::sig {
 class SigningKey;

@@ -2,7 +2,7 @@
 
 #include "engine/landscape/command.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 

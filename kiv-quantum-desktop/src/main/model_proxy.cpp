@@ -7,7 +7,7 @@
 
 #include "ijson.hpp"
 #include "main/curl_library.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/program_checks.hpp"
-#include "main/sized_inputs.test.hpp"
+#include "main/frame/sized_inputs.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -12,7 +12,7 @@
 #include "job_start.hpp"
 #include "json.hpp"
 #include "ledger.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/provider_target.hpp"
 #include "main/worker.hpp"
 #include "open_provider.hpp"

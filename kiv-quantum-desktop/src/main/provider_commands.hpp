@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/at_once.hpp"
+#include "main/frame/at_once.hpp"
 
 namespace kiv_zuverur::sig {
 class SigningKey;

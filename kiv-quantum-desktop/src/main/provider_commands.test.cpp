@@ -19,7 +19,7 @@
 #include "ledger.hpp"
 #include "main/call.test.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/provider_target.hpp"
 
 namespace kiv_zuverur_desktop {

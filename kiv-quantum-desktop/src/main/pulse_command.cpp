@@ -2,7 +2,7 @@
 
 #include "engine/pulse/call.hpp"
 #include "main/compile_command.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {

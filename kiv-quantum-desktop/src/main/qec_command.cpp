@@ -8,9 +8,9 @@
 #include "engine/qec/threshold.hpp"
 #include "engine/refusal.hpp"
 #include "engine/schema.hpp"
-#include "main/background.hpp"
+#include "main/frame/background.hpp"
 #include "main/compile_command.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/worker.hpp"
 #include "text.hpp"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {

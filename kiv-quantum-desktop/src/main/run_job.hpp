@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "main/commands.hpp"
+#include "main/frame/command_row.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

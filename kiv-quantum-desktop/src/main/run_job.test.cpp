@@ -11,10 +11,11 @@
 
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
-#include "main/blocking_pool.hpp"
-#include "main/calls.test.hpp"
-#include "main/dispatch.hpp"
-#include "main/job_scripts.test.hpp"
+#include "main/commands.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/frame/calls.test.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/job_scripts.test.hpp"
 #include "main/signer.hpp"
 #include "main/verify.hpp"
 

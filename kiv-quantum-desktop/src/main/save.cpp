@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "os.hpp"
 #include "text.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "json.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

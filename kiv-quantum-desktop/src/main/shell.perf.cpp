@@ -8,7 +8,8 @@
 #include <string>
 
 #include "main/shell/app_config.hpp"
-#include "main/dispatch.hpp"
+#include "main/commands.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

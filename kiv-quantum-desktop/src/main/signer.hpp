@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

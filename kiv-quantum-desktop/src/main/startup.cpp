@@ -9,7 +9,7 @@
 #include "json.hpp"
 #include "keys.hpp"
 #include "main/shell/app_config.hpp"
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 #include "main/update.hpp"
 #include "main/window_module.hpp"
 #include "main/worker.hpp"

@@ -6,7 +6,7 @@
 #include "engine/targets/job.hpp"
 #include "engine/targets/library.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "os.hpp"
 #include "target_store.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/at_once.hpp"
+#include "main/frame/at_once.hpp"
 
 namespace kiv_zuverur_desktop {
 

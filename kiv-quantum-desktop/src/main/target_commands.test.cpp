@@ -8,7 +8,7 @@
 #include "engine/targets/library.hpp"
 #include "engine/targets/mod.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "signing/sig.hpp"
 #include "target_store.test.hpp"
 

@@ -11,10 +11,10 @@
 #include "engine/verdict/telemetry.hpp"
 #include "engine/versions/versions.hpp"
 #include "json.hpp"
-#include "main/background.hpp"
+#include "main/frame/background.hpp"
 #include "main/circuit_views.hpp"
-#include "main/dispatch.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/json_argument.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -12,8 +12,8 @@
 
 #include "json.hpp"
 #include "main/program_checks.hpp"
-#include "main/sized_inputs.test.hpp"
-#include "main/state.hpp"
+#include "main/frame/sized_inputs.test.hpp"
+#include "main/frame/state.hpp"
 #include "main/tools.hpp"
 
 namespace kiv_zuverur_desktop {

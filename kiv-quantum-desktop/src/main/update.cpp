@@ -7,7 +7,7 @@
 
 #include "json.hpp"
 #include "main/shell/app_config.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/installer_kind.hpp"
 #include "main/update_signature.hpp"
 #include "main/worker.hpp"

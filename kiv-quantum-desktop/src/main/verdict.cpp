@@ -7,7 +7,7 @@
 #include "engine/refusal.hpp"
 #include "engine/verdict/entry.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "os.hpp"
 
 namespace kiv_zuverur_desktop {

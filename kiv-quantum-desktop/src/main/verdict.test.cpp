@@ -8,7 +8,7 @@
 
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "main/shell/assets.hpp"
-#include "main/blocking_pool.hpp"
+#include "main/frame/blocking_pool.hpp"
 #include "main/shell/command_call.hpp"
 #include "main/commands.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_scripts.hpp"
 #include "main/shell/window_grants.hpp"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "main/shell/app_config.hpp"
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "main/shell/app_config.hpp"
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop::window_module {
 

@@ -23,7 +23,7 @@
 #include "engine/receipt.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 #include "os.hpp"
 #include "target_store.hpp"
 

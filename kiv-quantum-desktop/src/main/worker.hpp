@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "main/at_once.hpp"
-#include "main/json_argument.hpp"
-#include "main/state.hpp"
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/state.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

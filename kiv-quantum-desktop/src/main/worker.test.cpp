@@ -19,8 +19,8 @@
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "json.test.hpp"
-#include "main/dispatch.hpp"
-#include "main/job_scripts.test.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/job_scripts.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -1,4 +1,6 @@
-#include "main/background.hpp"
+// The background frame with the table's own rows: each row's body stopped,
+// dropped or cancelled is answered as its row says.
+#include "main/frame/background.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,11 @@
 
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
-#include "main/blocking_pool.hpp"
-#include "main/calls.test.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/commands.hpp"
+#include "main/frame/calls.test.hpp"
 #include "main/signer.hpp"
-#include "main/task_state.hpp"
+#include "main/frame/task_state.hpp"
 #include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -1,10 +1,10 @@
-#include "main/at_once.hpp"
+#include "main/frame/at_once.hpp"
 
 #include <vector>
 
 #include "json.hpp"
-#include "main/inputs.hpp"
-#include "main/json_argument.hpp"
+#include "main/frame/inputs.hpp"
+#include "main/frame/json_argument.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -1,10 +1,10 @@
-#include "main/json_argument.hpp"
+#include "main/frame/json_argument.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "engine/refusal.hpp"
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -1,4 +1,4 @@
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/blocking_pool.hpp"
+#include "main/frame/blocking_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "main/job_scripts.test.hpp"
+#include "main/frame/job_scripts.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

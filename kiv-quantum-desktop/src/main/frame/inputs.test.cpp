@@ -1,4 +1,4 @@
-#include "main/inputs.hpp"
+#include "main/frame/inputs.hpp"
 
 #include <gtest/gtest.h>
 

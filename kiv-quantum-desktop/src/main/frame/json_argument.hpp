@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "json.hpp"
-#include "main/at_once.hpp"
+#include "main/frame/at_once.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -1,4 +1,4 @@
-#include "main/blocking_pool.hpp"
+#include "main/frame/blocking_pool.hpp"
 
 #include <system_error>
 #include <thread>

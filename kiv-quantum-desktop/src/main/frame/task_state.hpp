@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <span>
 
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

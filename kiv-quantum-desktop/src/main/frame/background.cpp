@@ -1,4 +1,4 @@
-#include "main/background.hpp"
+#include "main/frame/background.hpp"
 
 #include <exception>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "main/task_state.hpp"
+#include "main/frame/task_state.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -1,4 +1,4 @@
-#include "main/refusal_answer.hpp"
+#include "main/frame/refusal_answer.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop::desktop_testing {
 

@@ -1,4 +1,6 @@
-#include "main/json_argument.hpp"
+// Every command of the table that reads a document argument, given one
+// that does not read.
+#include "main/commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +12,6 @@
 
 namespace kiv_zuverur_desktop {
 namespace {
-
-std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-TEST(JsonArgument, ReadsToTheBoundAndRefusesPastIt) {
-  EXPECT_TRUE(json_argument(nested_arrays(kArgumentNesting)).ok());
-  EXPECT_FALSE(json_argument(nested_arrays(kArgumentNesting + 1)).ok());
-  // Far past the bound the text is refused before any recursive reading.
-  EXPECT_FALSE(json_argument(std::string(1000000, '[')).ok());
-}
-
-TEST(JsonArgument, OneValueWithWhiteSpaceAroundIt) {
-  EXPECT_EQ(*json_argument(" {\"a\":[1,2]}\n"), kiv_zuverur::json::Json::parse(R"({"a":[1,2]})"));
-  for (const char* text : {"", " ", "{} {}", "{}x", "{", "[1,]"}) EXPECT_FALSE(json_argument(text).ok()) << text;
-}
 
 // Every command that reads a document argument answers one that does not
 // read, or that nests too deep to be read, with its own words and the code

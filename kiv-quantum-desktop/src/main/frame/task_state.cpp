@@ -1,4 +1,4 @@
-#include "main/task_state.hpp"
+#include "main/frame/task_state.hpp"
 
 #include <atomic>
 #include <memory>

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/commands.hpp"
-#include "main/state.hpp"
+#include "main/frame/command_row.hpp"
+#include "main/frame/state.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::ijson {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "main/commands.hpp"
-#include "main/dispatch.hpp"
-#include "main/state.hpp"
+#include "main/frame/command_row.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -1,11 +1,11 @@
-#include "main/dispatch.hpp"
+#include "main/frame/dispatch.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "ijson.hpp"
 #include "json.hpp"
-#include "main/background.hpp"
+#include "main/frame/background.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -38,7 +38,7 @@
 #include "main/commands.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/state.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "json.hpp"
 #include "qasm/program.hpp"
-#include "main/answer.test.hpp"
+#include "main/bodies/answer.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -21,7 +21,7 @@
 #include "main/frame/calls.test.hpp"
 #include "main/signer.hpp"
 #include "main/frame/task_state.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

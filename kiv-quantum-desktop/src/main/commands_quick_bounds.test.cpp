@@ -13,14 +13,14 @@
 #include "json.hpp"
 #include "main/call.test.hpp"
 #include "main/circuit_views.hpp"
-#include "main/convert.hpp"
+#include "main/bodies/convert.hpp"
 #include "main/discover.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/program_checks.hpp"
+#include "main/bodies/program_checks.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 #include "main/target_commands.hpp"
 #include "main/tools.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -16,7 +16,7 @@
 #include "main/frame/calls.test.hpp"
 #include "main/commands.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

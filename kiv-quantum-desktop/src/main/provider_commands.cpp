@@ -14,7 +14,7 @@
 #include "ledger.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/provider_target.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 #include "open_provider.hpp"
 #include "os.hpp"
 #include "registry.hpp"

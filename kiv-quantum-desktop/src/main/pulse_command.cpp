@@ -1,9 +1,9 @@
 #include "main/pulse_command.hpp"
 
 #include "engine/pulse/call.hpp"
-#include "main/compile_command.hpp"
+#include "main/bodies/compile_command.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -14,7 +14,7 @@
 #include "engine/sets/sealed.test.hpp"
 #include "json.hpp"
 #include "main/call.test.hpp"
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "json.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -17,7 +17,7 @@
 #include "main/frame/dispatch.hpp"
 #include "main/frame/job_scripts.test.hpp"
 #include "main/signer.hpp"
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

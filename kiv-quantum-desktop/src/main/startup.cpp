@@ -12,7 +12,7 @@
 #include "main/frame/state.hpp"
 #include "main/update.hpp"
 #include "main/window_module.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "json.hpp"
-#include "main/program_checks.hpp"
+#include "main/bodies/program_checks.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 #include "main/frame/state.hpp"
 #include "main/tools.hpp"

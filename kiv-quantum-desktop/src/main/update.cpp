@@ -10,7 +10,7 @@
 #include "main/frame/dispatch.hpp"
 #include "main/installer_kind.hpp"
 #include "main/update_signature.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 #include "os.hpp"
 #include "text.hpp"
 

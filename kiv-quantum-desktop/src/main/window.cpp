@@ -20,7 +20,7 @@
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_scripts.hpp"
 #include "main/shell/window_grants.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -1,4 +1,4 @@
-#include "main/verdict.hpp"
+#include "main/bodies/verdict.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>

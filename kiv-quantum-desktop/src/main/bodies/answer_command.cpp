@@ -1,4 +1,4 @@
-#include "main/answer_command.hpp"
+#include "main/bodies/answer_command.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "main/qec_command.hpp"
+#include "main/bodies/qec_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "hash.hpp"
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

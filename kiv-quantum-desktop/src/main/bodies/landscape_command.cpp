@@ -1,4 +1,4 @@
-#include "main/landscape_command.hpp"
+#include "main/bodies/landscape_command.hpp"
 
 #include "engine/landscape/command.hpp"
 #include "json.hpp"

@@ -1,4 +1,4 @@
-#include "main/estimate_command.hpp"
+#include "main/bodies/estimate_command.hpp"
 
 #include <optional>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 #include "signing/sig.hpp"
 #include "signing/zuverur_receipt.hpp"
 #include "zuverur_resource/zuverur_resource_receipt.hpp"

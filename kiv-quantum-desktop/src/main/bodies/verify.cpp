@@ -1,4 +1,4 @@
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "main/program_checks.hpp"
+#include "main/bodies/program_checks.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -1,4 +1,4 @@
-#include "main/estimate_command.hpp"
+#include "main/bodies/estimate_command.hpp"
 
 #include <gtest/gtest.h>
 

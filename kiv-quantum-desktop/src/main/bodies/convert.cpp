@@ -1,4 +1,4 @@
-#include "main/convert.hpp"
+#include "main/bodies/convert.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

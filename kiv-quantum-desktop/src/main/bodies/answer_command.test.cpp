@@ -1,10 +1,10 @@
-#include "main/answer_command.hpp"
+#include "main/bodies/answer_command.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "main/answer.test.hpp"
+#include "main/bodies/answer.test.hpp"
 #include "main/frame/dispatch.hpp"
 
 namespace kiv_zuverur_desktop {

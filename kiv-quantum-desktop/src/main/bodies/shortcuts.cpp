@@ -1,4 +1,4 @@
-#include "main/shortcuts.hpp"
+#include "main/bodies/shortcuts.hpp"
 
 #include <nlohmann/json.hpp>
 

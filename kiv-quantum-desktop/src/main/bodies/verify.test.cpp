@@ -1,4 +1,4 @@
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Codes = std::vector<std::string>;
-namespace testing = kiv_zuverur::engine::testing;
+namespace engine_testing = kiv_zuverur::engine::testing;
 namespace receipt = kiv_zuverur::engine::receipt;
 
 using kiv_zuverur::json::dump;
-using testing::doc;
+using engine_testing::doc;
 
 const Json kRequest = Json{{"qasm", "OPENQASM 3.0; qubit q; h q; bit c = measure q;"}, {"shots", 4}};
 
@@ -57,7 +57,7 @@ TEST(VerifyCommand, TextThatIsNoSealedJob) {
 }
 
 TEST(VerifyCommand, AGoodJobNamesItsSigner) {
-  const auto key = testing::key_of(31);
+  const auto key = engine_testing::key_of(31);
   const std::string hex = kiv_zuverur::hash::hex(key.public_key());
   const Json answer = answer_to(dump(sealed_job(key, kRequest, plain_result())));
   EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "signer"}));
@@ -71,7 +71,7 @@ TEST(VerifyCommand, AGoodJobNamesItsSigner) {
 // The request reader takes 100 levels; the sealed job around such a request
 // is one deeper, and still reads.
 TEST(VerifyCommand, AJobOnTheDeepestRequestVerifies) {
-  const auto key = testing::key_of(32);
+  const auto key = engine_testing::key_of(32);
   Json request = kRequest;
   request["note"] = kiv_zuverur::json::testing::nested_value(kiv_zuverur::json::kMostNesting - 1);
   EXPECT_EQ(answer_to(dump(sealed_job(key, request, plain_result())))["valid"], true);
@@ -79,7 +79,7 @@ TEST(VerifyCommand, AJobOnTheDeepestRequestVerifies) {
 
 TEST(VerifyCommand, ASavedLandscapeJobKeepsItsRulesUntilAnEnergyChanges) {
   namespace landscape = kiv_zuverur::engine::landscape::testing;
-  const auto key = testing::key_of(41);
+  const auto key = engine_testing::key_of(41);
   const Json request = Json{{"program", landscape::kSettling}};
   const Json job = sealed_job(key, request, landscape::run_answer(request, 1, "+++"));
   const Json answer = answer_to(dump(job));
@@ -100,7 +100,7 @@ TEST(VerifyCommand, ASavedLandscapeJobKeepsItsRulesUntilAnEnergyChanges) {
 }
 
 TEST(VerifyCommand, ALandscapeJobAsTheDesktopSealsItVerifies) {
-  const auto key = testing::key_of(42);
+  const auto key = engine_testing::key_of(42);
   for (const char* op : {"run", "replay"}) {
     const auto sealed = kiv_zuverur::engine::landscape_command::answer(
         op, R"({"program":"vars 3\nagree 0 1\noppose 1 2\nsolve restarts=2 steps=9\n","seeds":2})", key);
@@ -113,7 +113,7 @@ TEST(VerifyCommand, ALandscapeJobAsTheDesktopSealsItVerifies) {
 }
 
 TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {
-  const auto key = testing::key_of(32);
+  const auto key = engine_testing::key_of(32);
   Json job = sealed_job(key, kRequest, plain_result());
   job["result"]["counts"]["1"] = 2;
   const Json answer = answer_to(dump(job));
@@ -124,7 +124,7 @@ TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {
 }
 
 TEST(VerifyCommand, ReasonsAreSortedByBytes) {
-  const auto key = testing::key_of(33);
+  const auto key = engine_testing::key_of(33);
   Json result = plain_result();
   result["planner"] = Json::object();
   Json job = sealed_job(key, kRequest, result);
@@ -141,7 +141,7 @@ TEST(VerifyCommand, ReasonsAreSortedByBytes) {
 }
 
 TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
-  const auto key = testing::key_of(34);
+  const auto key = engine_testing::key_of(34);
   // Past 64 bits the ordinary reader holds the literal as a double, so only
   // the literal as written shows it.
   Json result = plain_result();
@@ -158,7 +158,7 @@ TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
   Json request = kRequest;
   request["seed"] = std::uint64_t{9007199254740993};
   Json older = Json{{"request", request}, {"result", plain_result()}};
-  older["result"]["receipt"] = testing::first_form_receipt(key, request, plain_result());
+  older["result"]["receipt"] = engine_testing::first_form_receipt(key, request, plain_result());
   const Json first = answer_to(dump(older));
   EXPECT_EQ(first["reasons"], Json::array());
   EXPECT_EQ(first["form"], "first");
@@ -166,7 +166,7 @@ TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
 }
 
 TEST(VerifyCommand, AKeyThatIsNoCurvePointHasNoSigner) {
-  const auto key = testing::key_of(35);
+  const auto key = engine_testing::key_of(35);
   Json job = sealed_job(key, kRequest, plain_result());
   const std::string not_a_point = "02" + std::string(62, '0');
   job["result"]["receipt"]["key"] = not_a_point;
@@ -181,8 +181,8 @@ TEST(VerifyCommand, AKeyThatIsNoCurvePointHasNoSigner) {
 const Json kPrograms = doc(R"({"shots":10,"programs":["h q;","x q;",{"qasm":"y q;","shots":3}]})");
 
 TEST(VerifyCommand, AGoodSetIsAnsweredByTheSetVerifier) {
-  const auto key = testing::key_of(36);
-  const Json answer = answer_to(dump(testing::sealed_set(key, kPrograms)));
+  const auto key = engine_testing::key_of(36);
+  const Json answer = answer_to(dump(engine_testing::sealed_set(key, kPrograms)));
   EXPECT_EQ(names_of(answer), (Codes{"valid", "signed", "derived", "items", "items_sealed", "root", "key", "reasons",
                                      "form", "signer"}));
   EXPECT_EQ(answer["valid"], true);
@@ -193,13 +193,13 @@ TEST(VerifyCommand, AGoodSetIsAnsweredByTheSetVerifier) {
 }
 
 TEST(VerifyCommand, ASetItemHoldingALiteralNoDoubleHolds) {
-  const auto key = testing::key_of(37);
-  Json items = testing::run_items(kPrograms, [&](std::size_t) { return key; });
+  const auto key = engine_testing::key_of(37);
+  Json items = engine_testing::run_items(kPrograms, [&](std::size_t) { return key; });
   Json result = plain_result();
   result["big"] = 18446744073709551617.0;
   receipt::seal_into(key, items[1]["request"], result);
   items[1]["result"] = result;
-  std::string text = dump(testing::seal_items(key, kPrograms, items));
+  std::string text = dump(engine_testing::seal_items(key, kPrograms, items));
   const std::string spelled = dump(Json(18446744073709551617.0));
   text.replace(text.find(spelled), spelled.size(), "18446744073709551617");
   const Json answer = answer_to(text);
@@ -209,27 +209,27 @@ TEST(VerifyCommand, ASetItemHoldingALiteralNoDoubleHolds) {
 }
 
 TEST(VerifyCommand, ASweepRunningOtherProgramsFailsOnlyItsDerivation) {
-  const auto key = testing::key_of(38);
+  const auto key = engine_testing::key_of(38);
   Json request = doc(R"({"sweep":{"n":[1,2]}})");
   request["qasm"] = "input int n;\nqubit[n] q;\n";
-  Json items = testing::run_items(request, [&](std::size_t) { return key; });
+  Json items = engine_testing::run_items(request, [&](std::size_t) { return key; });
   items[0]["request"]["qasm"] = "qubit[7] q;";
-  items[0]["result"] = testing::sealed_result(key, items[0]["request"]);
-  const Json answer = answer_to(dump(testing::seal_items(key, request, items)));
+  items[0]["result"] = engine_testing::sealed_result(key, items[0]["request"]);
+  const Json answer = answer_to(dump(engine_testing::seal_items(key, request, items)));
   EXPECT_EQ(answer["reasons"], Json::array());
   EXPECT_EQ(answer["derived"], false);
   EXPECT_EQ(answer["valid"], false);
 }
 
 TEST(VerifyCommand, ASetWithoutReceiptGetsTheJobAnswer) {
-  const auto key = testing::key_of(39);
-  Json set = testing::sealed_set(key, kPrograms);
+  const auto key = engine_testing::key_of(39);
+  Json set = engine_testing::sealed_set(key, kPrograms);
   set["result"].erase("receipt");
   EXPECT_EQ(verify(dump(set)), R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
 }
 
 TEST(VerifyCommand, AHybridJobKeepingEveryRuleCarriesItsBlock) {
-  const auto key = testing::key_of(40);
+  const auto key = engine_testing::key_of(40);
   Json result = kiv_zuverur::engine::wasmq::testing::kept_result();
   result.erase("receipt");
   Json job = sealed_job(key, kiv_zuverur::engine::wasmq::testing::kept_request(), result);

@@ -1,4 +1,4 @@
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 
 #include <fcntl.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "main/qec_command.hpp"
+#include "main/bodies/qec_command.hpp"
 
 #include <utility>
 
@@ -9,9 +9,9 @@
 #include "engine/refusal.hpp"
 #include "engine/schema.hpp"
 #include "main/frame/background.hpp"
-#include "main/compile_command.hpp"
+#include "main/bodies/compile_command.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

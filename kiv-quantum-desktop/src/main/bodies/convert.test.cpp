@@ -1,4 +1,4 @@
-#include "main/convert.hpp"
+#include "main/bodies/convert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json.hpp"
-#include "main/answer.test.hpp"
+#include "main/bodies/answer.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/landscape_command.hpp"
+#include "main/bodies/landscape_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 
 #include "engine/job/job.hpp"
 #include "hash.hpp"
-#include "main/verify.hpp"
+#include "main/bodies/verify.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

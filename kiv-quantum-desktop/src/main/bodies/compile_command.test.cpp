@@ -1,4 +1,4 @@
-#include "main/compile_command.hpp"
+#include "main/bodies/compile_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "main/program_checks.hpp"
+#include "main/bodies/program_checks.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "main/compile_command.hpp"
+#include "main/bodies/compile_command.hpp"
 
 #include "engine/compile/request.hpp"
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

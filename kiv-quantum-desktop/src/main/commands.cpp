@@ -30,7 +30,7 @@
 #include "main/signer.hpp"
 #include "main/target_commands.hpp"
 #include "main/tools.hpp"
-#include "main/update.hpp"
+#include "main/updater/update.hpp"
 #include "main/bodies/verdict.hpp"
 #include "main/bodies/verify.hpp"
 #include "main/bodies/worker.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ijson.hpp"
-#include "main/curl_library.hpp"
+#include "main/updater/curl_library.hpp"
 #include "main/frame/dispatch.hpp"
 #include "text.hpp"
 

@@ -10,7 +10,7 @@
 #include "keys.hpp"
 #include "main/shell/app_config.hpp"
 #include "main/frame/state.hpp"
-#include "main/update.hpp"
+#include "main/updater/update.hpp"
 #include "main/window_module.hpp"
 #include "main/bodies/worker.hpp"
 

@@ -1,4 +1,4 @@
-#include "main/base64_strict.hpp"
+#include "main/updater/base64_strict.hpp"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "main/minisign.hpp"
+#include "main/updater/minisign.hpp"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "main/base64_strict.hpp"
+#include "main/updater/base64_strict.hpp"
 
 namespace kiv_zuverur_desktop::minisign {
 

@@ -1,9 +1,9 @@
-#include "main/minisign.hpp"
+#include "main/updater/minisign.hpp"
 
 #include <gtest/gtest.h>
 
-#include "main/base64_strict.hpp"
-#include "main/update_fixture.test.hpp"
+#include "main/updater/base64_strict.hpp"
+#include "main/updater/update_fixture.test.hpp"
 
 namespace kiv_zuverur_desktop::minisign {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/installer_kind.hpp"
+#include "main/updater/installer_kind.hpp"
 
 #ifndef VELMORA_INSTALLER_KIND
 #define VELMORA_INSTALLER_KIND ""

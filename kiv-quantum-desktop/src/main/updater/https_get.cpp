@@ -1,6 +1,6 @@
-#include "main/https_get.hpp"
+#include "main/updater/https_get.hpp"
 
-#include "main/curl_library.hpp"
+#include "main/updater/curl_library.hpp"
 
 #include <memory>
 #include <optional>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/updater.hpp"
+#include "main/updater/updater.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {

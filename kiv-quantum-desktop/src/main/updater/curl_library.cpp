@@ -1,4 +1,4 @@
-#include "main/curl_library.hpp"
+#include "main/updater/curl_library.hpp"
 
 #include <dlfcn.h>
 

@@ -1,9 +1,9 @@
-#include "main/update_signature.hpp"
+#include "main/updater/update_signature.hpp"
 
 #include <string>
 
-#include "main/base64_strict.hpp"
-#include "main/minisign.hpp"
+#include "main/updater/base64_strict.hpp"
+#include "main/updater/minisign.hpp"
 #include "os.hpp"
 
 namespace kiv_zuverur_desktop {

@@ -1,4 +1,4 @@
-#include "main/update.hpp"
+#include "main/updater/update.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include "json.hpp"
 #include "main/shell/app_config.hpp"
 #include "main/frame/dispatch.hpp"
-#include "main/installer_kind.hpp"
-#include "main/update_signature.hpp"
+#include "main/updater/installer_kind.hpp"
+#include "main/updater/update_signature.hpp"
 #include "main/bodies/worker.hpp"
 #include "os.hpp"
 #include "text.hpp"

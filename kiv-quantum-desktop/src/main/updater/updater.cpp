@@ -1,4 +1,4 @@
-#include "main/updater.hpp"
+#include "main/updater/updater.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "json.hpp"
-#include "main/https_get.hpp"
-#include "main/update_signature.hpp"
+#include "main/updater/https_get.hpp"
+#include "main/updater/update_signature.hpp"
 
 namespace kiv_zuverur_desktop {
 

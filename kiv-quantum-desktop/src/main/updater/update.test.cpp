@@ -1,4 +1,4 @@
-#include "main/update.hpp"
+#include "main/updater/update.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json.hpp"
-#include "main/update_fixture.test.hpp"
+#include "main/updater/update_fixture.test.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

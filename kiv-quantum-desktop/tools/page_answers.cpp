@@ -35,10 +35,10 @@
 #include <sstream>
 #include <string>
 
-#include "main/commands.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/commands/commands.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/state.hpp"
-#include "main/bodies/worker.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "engine/receipt.hpp"
 #include "engine/registry/mod.hpp"
 #include "json.hpp"
-#include "main/frame/dispatch.hpp"
 #include "main/bodies/worker.hpp"
+#include "main/frame/dispatch.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {

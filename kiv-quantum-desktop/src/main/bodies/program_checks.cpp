@@ -6,16 +6,16 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
-#include "engine/job/lint.hpp"
 #include "engine/checks/novelty.hpp"
+#include "engine/job/lint.hpp"
 #include "engine/repair/repair.hpp"
 #include "json.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/refusal_answer.hpp"
-#include "qasm/read/instantiation.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/read/instantiation.hpp"
 
 namespace kiv_zuverur_desktop {
 

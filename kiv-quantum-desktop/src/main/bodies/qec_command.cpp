@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "engine/job/job.hpp"
-#include "engine/qec/qec.hpp"
 #include "engine/qec/code.hpp"
+#include "engine/qec/qec.hpp"
 #include "engine/qec/threshold.hpp"
 #include "engine/refusal.hpp"
 #include "engine/schema.hpp"
-#include "main/frame/background.hpp"
 #include "main/bodies/compile_command.hpp"
-#include "main/frame/dispatch.hpp"
 #include "main/bodies/worker.hpp"
+#include "main/frame/background.hpp"
+#include "main/frame/dispatch.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {

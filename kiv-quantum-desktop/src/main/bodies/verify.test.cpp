@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/job/job.hpp"
-#include "engine/landscape/landscape.test.hpp"
 #include "engine/landscape/command.hpp"
+#include "engine/landscape/landscape.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
 #include "engine/wasmq/wasmq.test.hpp"

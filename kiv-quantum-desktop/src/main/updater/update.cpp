@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "json.hpp"
-#include "main/shell/app_config.hpp"
+#include "main/bodies/worker.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/shell/app_config.hpp"
 #include "main/updater/installer_kind.hpp"
 #include "main/updater/update_signature.hpp"
-#include "main/bodies/worker.hpp"
 #include "os.hpp"
 #include "text.hpp"
 

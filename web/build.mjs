@@ -21,7 +21,7 @@ export const CHUNK_FOLDER = 'chunks';
 // shell's header of shared names.
 const NONCE_MARK = '@STYLE_NONCE@';
 
-const SHELL_NAMES_HEADER = join(here, '..', 'kiv-quantum-desktop', 'src', 'main', 'shell_names.hpp');
+const SHELL_NAMES_HEADER = join(here, '..', 'kiv-quantum-desktop', 'src', 'main', 'shell', 'shell_names.hpp');
 
 // The global object's name and the style nonce placeholder, as the shell's header writes them.
 export async function readShellNames() {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "main/asset_table.hpp"
+#include "main/shell/asset_table.hpp"
 
 namespace {
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream out;
   out << "// Written by make_asset_table from the built page; not edited by hand.\n"
-         "#include \"main/asset_table.hpp\"\n\n"
+         "#include \"main/shell/asset_table.hpp\"\n\n"
          "namespace kiv_zuverur_desktop::asset_table {\n\nnamespace {\n\n";
   write_bytes(out, "kEmbeddedConfiguration", configuration);
   for (std::size_t i = 0; i < keys.size(); ++i) write_bytes(out, "kEmbeddedAsset" + std::to_string(i), compressed(plain[i]));

@@ -35,9 +35,10 @@
 #include <sstream>
 #include <string>
 
-#include "main/dispatch.hpp"
-#include "main/state.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/commands/commands.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/state.hpp"
 
 namespace {
 

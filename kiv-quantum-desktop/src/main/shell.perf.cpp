@@ -7,8 +7,9 @@
 #include <array>
 #include <string>
 
-#include "main/app_config.hpp"
-#include "main/dispatch.hpp"
+#include "main/commands/commands.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/shell/app_config.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {

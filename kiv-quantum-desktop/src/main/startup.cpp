@@ -8,11 +8,11 @@
 #include "engine/job/job.hpp"
 #include "json.hpp"
 #include "keys.hpp"
-#include "main/app_config.hpp"
-#include "main/state.hpp"
-#include "main/update.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/frame/state.hpp"
+#include "main/shell/app_config.hpp"
+#include "main/updater/update.hpp"
 #include "main/window_module.hpp"
-#include "main/worker.hpp"
 
 namespace kiv_zuverur_desktop {
 

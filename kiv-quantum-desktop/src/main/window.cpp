@@ -12,15 +12,15 @@
 #include <string>
 #include <thread>
 
-#include "main/assets.hpp"
-#include "main/blocking_pool.hpp"
-#include "main/command_call.hpp"
-#include "main/commands.hpp"
-#include "main/dispatch.hpp"
-#include "main/own_origin.hpp"
-#include "main/page_scripts.hpp"
-#include "main/window_grants.hpp"
-#include "main/worker.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/commands/commands.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/shell/assets.hpp"
+#include "main/shell/command_call.hpp"
+#include "main/shell/own_origin.hpp"
+#include "main/shell/page_scripts.hpp"
+#include "main/shell/window_grants.hpp"
 
 namespace kiv_zuverur_desktop {
 

@@ -3,8 +3,8 @@
 // bridge through which the page's `core.invoke` reaches the dispatcher.
 #pragma once
 
-#include "main/app_config.hpp"
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
+#include "main/shell/app_config.hpp"
 
 namespace kiv_zuverur_desktop {
 

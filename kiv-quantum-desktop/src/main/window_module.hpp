@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "main/app_config.hpp"
-#include "main/state.hpp"
+#include "main/frame/state.hpp"
+#include "main/shell/app_config.hpp"
 
 namespace kiv_zuverur_desktop::window_module {
 

@@ -1,0 +1,192 @@
+#include "main/bodies/program_checks.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "engine/checks/critique.hpp"
+#include "engine/checks/equiv.hpp"
+#include "engine/checks/novelty.hpp"
+#include "engine/job/lint.hpp"
+#include "engine/repair/repair.hpp"
+#include "json.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/inputs.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/refusal_answer.hpp"
+#include "qasm/elab/read.hpp"
+#include "qasm/read/instantiation.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+using kiv_zuverur::json::Json;
+using kiv_zuverur::json::dump;
+namespace engine = kiv_zuverur::engine;
+
+std::string not_ok(std::string_view message) { return dump(Json{{"ok", false}, {"error", message}}); }
+
+Json inputs_json(const Inputs& inputs) {
+  Json object = Json::object();
+  for (const auto& [name, value] : inputs) object[name] = value;
+  return object;
+}
+
+// The critique of a template at its inputs: read at them, each op's line
+// kept, every smell marked not fixable (a fix written on the template would
+// not follow from the text the person sees), the inputs appended.
+std::string critique_at(std::string_view qasm, const Inputs& inputs) {
+  auto read = kiv_zuverur::qasm::parse_lines_with(qasm, inputs);
+  if (!read) {
+    const auto line = engine::critique::line_of(read.error().message);
+    return dump(Json{{"ok", false}, {"error", read.error().message}, {"line", line ? Json(*line) : Json(nullptr)}});
+  }
+  const auto& [program, lines] = *read;
+  Json document = engine::critique::measures(program);
+  auto smells = engine::critique::smells(qasm, program, lines);
+  if (!smells) return dump(Json{{"ok", false}, {"error", smells.error().message}, {"line", nullptr}});
+  Json list = Json::array();
+  for (const engine::critique::Smell& smell : *smells) {
+    Json written = engine::critique::smell_json(smell);
+    written["fixable"] = false;
+    list.push_back(std::move(written));
+  }
+  document["smells"] = std::move(list);
+  document["inputs"] = inputs_json(inputs);
+  return dump(document);
+}
+
+// Items of an optional list that pass `take`, each turned by `make`.
+template <class T, class Take>
+std::vector<T> items_of(const Json& arguments, std::string_view key, Take take) {
+  std::vector<T> out;
+  const Json* list = kiv_zuverur::json::member(arguments, key);
+  if (!list || !list->is_array()) return out;
+  for (const Json& item : *list) {
+    if (auto taken = take(item)) out.push_back(std::move(*taken));
+  }
+  return out;
+}
+
+}  // namespace
+
+ArgumentReading<Inputs> checked_inputs(std::optional<std::string_view> inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return Refused{not_ok(read.error().message)};
+  return std::move(read).value();
+}
+
+std::string lint(std::string_view qasm, const Inputs& inputs) { return dump(engine::job::lint_with(qasm, inputs)); }
+
+std::string lint(std::string_view qasm, std::optional<std::string_view> inputs) {
+  return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return lint(qasm, read); });
+}
+
+std::string critique(std::string_view qasm, const Inputs& inputs) {
+  if (inputs.empty()) return dump(engine::critique::critique(qasm));
+  return critique_at(qasm, inputs);
+}
+
+std::string critique(std::string_view qasm, std::optional<std::string_view> inputs) {
+  return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return critique(qasm, read); });
+}
+
+std::string equivalent(std::string_view a, std::string_view b) { return dump(engine::equiv::equivalent(a, b)); }
+
+std::string variants(std::string_view qasm) { return dump(engine::critique::variants(qasm)); }
+
+ArgumentReading<Inputs> instantiate_inputs(std::string_view inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return Refused{error_json(read.error().message)};
+  return std::move(read).value();
+}
+
+std::string instantiate(std::string_view qasm, std::string_view inputs) {
+  return answer_of_reading(instantiate_inputs(inputs), [&](const Inputs& read) { return instantiate(qasm, read); });
+}
+
+std::string instantiate(std::string_view qasm, const Inputs& inputs) {
+  auto text = kiv_zuverur::qasm::instantiate(qasm, inputs);
+  if (!text) return error_json(text.error().message);
+  return dump(Json{{"text", *text}});
+}
+
+Json repair_choices(std::string_view options) {
+  // Options that say nothing usable mean the defaults, never a failure: the
+  // person asked for a repair, not for a lesson in JSON.
+  if (options.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) return true;
+  auto read = json_argument(options);
+  return read ? std::move(*read) : Json(true);
+}
+
+std::string repair(std::string_view qasm, std::string_view options) {
+  return repair(qasm, JsonDocument{repair_choices(options)});
+}
+
+std::string repair(std::string_view qasm, JsonDocument choices) {
+  auto repaired = engine::repair::repair(qasm, choices.value);
+  if (!repaired) return refusal_answer(repaired.error().message);
+  return dump(*repaired);
+}
+
+Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return AtOnce{};
+  const auto over = program_over(qasm, *read, kCritiqueAtOnce);
+  if (!over) return AtOnce{};
+  return Refused{not_ok("a critique is made at once for a program of " + program_bound_words(kCritiqueAtOnce) +
+                        "; " + *over)};
+}
+
+Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs) {
+  auto read = inputs_of(inputs);
+  if (!read) return AtOnce{};
+  return blocking_if(program_over(qasm, *read, kReadingAtOnce).has_value());
+}
+
+Routing instantiate_route(std::string_view qasm, std::string_view inputs) { return lint_route(qasm, inputs); }
+
+Routing equivalent_route(std::string_view a, std::string_view b) {
+  return blocking_if(program_over(a, {}, kEquivalentAtOnce) || program_over(b, {}, kEquivalentAtOnce));
+}
+
+Routing variants_route(std::string_view qasm) { return blocking_if(program_over(qasm, {}, kVariantsAtOnce).has_value()); }
+
+Routing repair_route(std::string_view qasm, std::string_view options) {
+  return blocking_if(options.size() > kRepairAtOnce.bytes ||
+                     program_over(qasm, {}, ProgramBound{kRepairAtOnce.bytes - options.size(), kRepairAtOnce.qubits,
+                                                         kRepairAtOnce.steps, kRepairAtOnce.work}));
+}
+
+ArgumentReading<Json> novelty_arguments(std::string_view args) {
+  return document_or_not_json("the arguments are not JSON: ", args, kArgumentNesting);
+}
+
+std::string novelty(std::string_view args) {
+  return answer_of_reading(novelty_arguments(args), [](JsonDocument read) { return novelty(read); });
+}
+
+std::string novelty(JsonDocument args) {
+  const Json& arguments = args.value;
+  const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
+  if (!qasm) return error_json("give \"qasm\": the program");
+  auto inputs = inputs_from(kiv_zuverur::json::member_or_null(arguments, "inputs"));
+  if (!inputs) return error_json(inputs.error().message);
+  const auto against = items_of<engine::novelty::Reference>(arguments, "against", [](const Json& item) {
+    const auto name = kiv_zuverur::json::string_member(item, "name");
+    const auto text = kiv_zuverur::json::string_member(item, "qasm");
+    return name && text ? std::optional(engine::novelty::Reference(*name, *text)) : std::nullopt;
+  });
+  const auto weighed = items_of<std::string>(arguments, "weighed", [](const Json& item) {
+    return item.is_string() ? std::optional(item.get<std::string>()) : std::nullopt;
+  });
+  const auto reference = kiv_zuverur::json::string_member(arguments, "reference");
+  Json assessed = engine::novelty::assess(*qasm, *inputs, against, weighed,
+                                          reference ? std::optional<std::string>(*reference) : std::nullopt);
+  if (kiv_zuverur::json::bool_member(assessed, "ok") == true) return dump(assessed);
+  const auto error = kiv_zuverur::json::string_member(assessed, "error");
+  return error_json(error ? *error : "the program does not read");
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,102 @@
+// The quick commands that check a program text and answer at once: lint,
+// critique, equivalent, variants, instantiate, repair and novelty. Each
+// answers one compact JSON text; where a command's failure differs from the
+// plain {"error"} answer it is said below.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// The "inputs" text of `lint` and `critique` (none for the empty map): a
+// text that does not read answers {"ok": false, "error"} before the program
+// is looked at.
+ArgumentReading<kiv_zuverur::qasm::Inputs> checked_inputs(std::optional<std::string_view> inputs);
+
+// The editor's lint summary. The form that takes the inputs' text answers as
+// a call with that text does (so do those of the commands below).
+std::string lint(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
+std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The largest program `lint` and `instantiate` answer at once: what they
+// cost is the reading. Above it the call runs as a blocking task, so the
+// answer the editor waits for is the same, only not on the window's thread.
+inline constexpr ProgramBound kReadingAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs);
+Routing instantiate_route(std::string_view qasm, std::string_view inputs);
+
+// The critique document. Without inputs (or with {}), the engine's critique;
+// with inputs, the program read at them, every smell not fixable and the
+// inputs appended. Failures are {"ok": false, "error"} for inputs and
+// {"ok": false, "error", "line"} for the program.
+std::string critique(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
+std::string critique(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The largest program `critique` answers at once on the window's thread.
+// Above it the call is refused naming the bound ({"ok": false, "error"}, as
+// the interface reads every critique): the circuit pane asks for a critique
+// on every refresh, and a task left behind for each pause in a person's
+// typing would pile up. Inputs that do not read are answered at once.
+inline constexpr ProgramBound kCritiqueAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs);
+
+// The equivalence verdict of two program texts; never the failure answer.
+std::string equivalent(std::string_view a, std::string_view b);
+
+// The largest pair `equivalent` compares at once, each text within it: a
+// comparison that no rewrite settles follows states of every qubit gate by
+// gate, so its cost doubles with each qubit. Above it, a blocking task.
+inline constexpr ProgramBound kEquivalentAtOnce{65'536, 16, 2'000, 20'000};
+Routing equivalent_route(std::string_view a, std::string_view b);
+
+// The variants record of a program.
+std::string variants(std::string_view qasm);
+
+// The largest program `variants` answers at once: every variant it makes is
+// measured and compared with the program. Above it, a blocking task.
+inline constexpr ProgramBound kVariantsAtOnce{65'536, 16, 500, 5'000};
+Routing variants_route(std::string_view qasm);
+
+// The "inputs" text of `instantiate`: the failure answer when it does not
+// read.
+ArgumentReading<kiv_zuverur::qasm::Inputs> instantiate_inputs(std::string_view inputs);
+
+// {"text"}: the template written out at the inputs; or the failure answer.
+std::string instantiate(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
+std::string instantiate(std::string_view qasm, std::string_view inputs);
+
+// The repair choices the "options" text makes: true (the defaults) when it is
+// empty, blank or not JSON, else the value it holds.
+nlohmann::ordered_json repair_choices(std::string_view options);
+
+// The repair record of the choices the options made. A refusal answers its
+// refusal record with "error" added.
+std::string repair(std::string_view qasm, JsonDocument choices);
+// The same from the options' text: empty, blank or not JSON repair with the
+// defaults.
+std::string repair(std::string_view qasm, std::string_view options);
+
+// The largest program `repair` mends at once, its options counted in its
+// bytes; above it the repair runs as a blocking task. A text that does not
+// read is measured by its bytes alone: each fault a rule mends costs a
+// reading of the whole text again.
+inline constexpr ProgramBound kRepairAtOnce{32'768, kEveryQubit, 20'000, 200'000};
+Routing repair_route(std::string_view qasm, std::string_view options);
+
+// The "args" text of `novelty`: "the arguments are not JSON: {cause}
+// [J001]" when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> novelty_arguments(std::string_view args);
+
+// The novelty assessment from its arguments ("qasm", "inputs", "against",
+// "weighed", "reference") when it is "ok"; else the failure answer.
+std::string novelty(JsonDocument args);
+std::string novelty(std::string_view args);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,98 @@
+#include "main/bodies/qec_command.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/job/job.hpp"
+#include "engine/receipt.hpp"
+#include "hash.hpp"
+#include "main/bodies/verify.hpp"
+#include "signing/sig.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const kiv_zuverur::sig::SigningKey& qec_key() {
+  static const auto key = kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{9});
+  return key;
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
+}
+
+TEST(QecCommand, DecodesAndSealsOverTheRequestAsRead) {
+  const std::string args = R"({"memory": true, "detectors": [3, 1, 3], "note": "kept"})";
+  const std::string text = qec("decode", args, qec_key());
+  const Json answer = Json::parse(text);
+  ASSERT_EQ(keys_of(answer), (std::vector<std::string>{"request", "result"})) << text;
+  EXPECT_EQ(answer["request"], Json::parse(args));
+  const Json& result = answer["result"];
+  EXPECT_EQ(keys_of(result), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "fired",
+                                                       "predicted", "detail", "engine", "schema", "receipt"}))
+      << text;
+  EXPECT_EQ(result["fired"], Json::parse("[1, 3]"));
+  EXPECT_EQ(result["engine"], Json::parse(R"({"name": "kiv-quantum", "version": "0.9.0"})"));
+  EXPECT_EQ(result["schema"], "kiv.zuverur.qec/1");
+
+  // The sealed job checks, and names the person's key as its signer.
+  const Json verdict = Json::parse(verify(text));
+  EXPECT_EQ(verdict["valid"], true) << verdict.dump();
+  EXPECT_EQ(verdict["signer"], *kiv_zuverur::engine::job::did_of(kiv_zuverur::hash::hex(qec_key().public_key())));
+  // A changed result no longer checks.
+  Json changed = answer;
+  changed["result"]["fired"] = Json::parse("[1]");
+  EXPECT_EQ(Json::parse(verify(changed.dump()))["valid"], false);
+}
+
+TEST(QecCommand, EachOperationIsStamped) {
+  for (const auto& [op, args] : {std::pair{"code", R"({"code": "steane", "certify": false})"},
+                                 std::pair{"threshold", R"({"family": "toric", "distances": [3], "p": [0.05],
+                                                            "shots": 20})"},
+                                 std::pair{"decode", R"({"code": "surface:3", "error": [4]})"}}) {
+    const Json answer = Json::parse(qec(op, args, qec_key()));
+    ASSERT_TRUE(answer.contains("result")) << op << ": " << answer.dump();
+    const Json& result = answer["result"];
+    const std::vector<std::string> keys = keys_of(result);
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>(keys.end() - 3, keys.end())),
+              (std::vector<std::string>{"engine", "schema", "receipt"}))
+        << op;
+    EXPECT_EQ(result["schema"], "kiv.zuverur.qec/1") << op;
+  }
+}
+
+TEST(QecCommand, FailuresAnswerTheError) {
+  const struct {
+    const char* op;
+    const char* args;
+    const char* answer;
+  } cases[] = {
+      {"Decode", "{}", R"({"error":"no error-correction call Decode: code, decode or threshold [J009]"})"},
+      {"decode ", "{}", R"({"error":"no error-correction call decode : code, decode or threshold [J009]"})"},
+      {"decode", R"({"memory": {"distance": 12}, "shots": 5})",
+       R"({"error":"memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5 [J009]"})"},
+      {"threshold", R"({"family": "colour"})",
+       R"({"error":"threshold family colour: surface (circuit level), or color, toric or surface_capacity )"
+       R"((code capacity) [J009]"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qec(c.op, c.args, qec_key()), c.answer) << c.op << " " << c.args;
+
+  // Arguments that do not read are answered before the op is looked at, and
+  // so is a number no double holds.
+  EXPECT_EQ(qec("Decode", "{nope", qec_key()).rfind(R"({"error":"the job is not JSON: )", 0), 0u);
+  const std::string inexact = qec("nothing", R"({"shots": 9007199254740992})", qec_key());
+  EXPECT_NE(inexact.find("[J005]"), std::string::npos) << inexact;
+  EXPECT_EQ(inexact.find("no error-correction call"), std::string::npos) << inexact;
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,120 @@
+#include "main/bodies/verify.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/job/job.hpp"
+#include "engine/job/set_verify.hpp"
+#include "engine/sets/sets.hpp"
+#include "ijson.hpp"
+#include "json.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace job = kiv_zuverur::engine::job;
+namespace ijson = kiv_zuverur::ijson;
+
+// Whether some item of a strictly read set holds a literal that no double
+// holds as written, each item judged under its own receipt's form.
+bool items_inexact(const ijson::Json& document) {
+  const ijson::Json* result = document.member("result");
+  const ijson::Json* items = result ? result->member("items") : nullptr;
+  if (!items || !items->is_array()) return false;
+  for (const ijson::Json& item : items->elements) {
+    const ijson::Json* item_result = item.member("result");
+    const ijson::Json* receipt = item_result && item_result->is_object() ? item_result->member("receipt") : nullptr;
+    const bool first = receipt && !(receipt->is_object() && receipt->member("canon"));
+    if (job::inexact_literal(item, first)) return true;
+  }
+  return false;
+}
+
+void add(job::Check& record, const char* code) {
+  if (std::find(record.problems.begin(), record.problems.end(), code) == record.problems.end()) {
+    record.problems.emplace_back(code);
+  }
+}
+
+Json sorted(std::vector<std::string> codes) {
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+Json signer_of(const Json& key) {
+  if (!key.is_string()) return nullptr;
+  const auto did = job::did_of(key.get_ref<const std::string&>());
+  return did ? Json(*did) : Json(nullptr);
+}
+
+Json or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+std::string job_answer(const job::Check& record) {
+  Json answer = Json::object();
+  answer["valid"] = record.valid();
+  answer["reasons"] = sorted(record.problems);
+  answer["key"] = or_null(record.key);
+  answer["form"] = or_null(record.form);
+  if (record.provider) answer["provider"] = *record.provider;
+  if (record.planner) answer["planner"] = *record.planner;
+  if (record.wasmq) answer["wasmq"] = *record.wasmq;
+  if (record.landscape) answer["landscape"] = *record.landscape;
+  answer["signer"] = signer_of(answer["key"]);
+  return kiv_zuverur::json::dump(answer);
+}
+
+std::string set_answer(const job::Check& record, const Json& document) {
+  Json answer = kiv_zuverur::engine::sets::verify(document);
+  answer["reasons"] = sorted(record.problems);
+  answer["form"] = or_null(record.form);
+  answer["valid"] = record.valid() && answer["derived"] == true;
+  answer["signer"] = signer_of(answer["key"]);
+  return kiv_zuverur::json::dump(answer);
+}
+
+std::string unreadable() {
+  job::Check record;
+  record.problems.emplace_back("unreadable");
+  return job_answer(record);
+}
+
+}  // namespace
+
+std::string verify(std::string_view text) {
+  // Read strictly first: duplicate members, lone surrogates and numbers past
+  // the doubles are refused, and literals are kept as written.
+  const auto strict = ijson::read(text, false);
+  if (!strict.ok()) return unreadable();
+  const bool set = job::set_document(*strict);
+  const bool doc_first = job::inexact_literal(*strict, true);
+  const bool doc_rfc = job::inexact_literal(*strict, false);
+  const bool items_bad = set && items_inexact(*strict);
+
+  // The strict reader has bounded the nesting already, and a sealed job
+  // wraps a request read to the general bound: read it to the strict one.
+  const auto document = kiv_zuverur::json::parse(text, ijson::kMostDepth);
+  if (!document.ok()) return unreadable();
+  job::Check record = job::check(*document);
+
+  const std::string first_problem = record.problems.empty() ? "" : record.problems.front();
+  const bool no_job = first_problem == "not_a_job" || first_problem == "no_receipt";
+  if (!no_job) {
+    // Literals the ordinary reader already rounded are caught here, judged
+    // under the receipt's form.
+    if (record.form == "first" ? doc_first : doc_rfc) add(record, "inexact_number");
+    if (items_bad) add(record, "set_item");
+  }
+  if (no_job || first_problem == "unreadable") return job_answer(record);
+
+  const Json* result = kiv_zuverur::json::member(*document, "result");
+  if (result && kiv_zuverur::json::string_member(*result, "format") == "kiv.zuverur.set/1") {
+    return set_answer(record, *document);
+  }
+  return job_answer(record);
+}
+
+}  // namespace kiv_zuverur_desktop

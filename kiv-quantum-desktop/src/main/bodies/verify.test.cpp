@@ -1,0 +1,254 @@
+#include "main/bodies/verify.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/job/job.hpp"
+#include "engine/landscape/command.hpp"
+#include "engine/landscape/landscape.test.hpp"
+#include "engine/receipt.hpp"
+#include "engine/sets/sealed.test.hpp"
+#include "engine/wasmq/wasmq.test.hpp"
+#include "hash.hpp"
+#include "json.hpp"
+#include "json.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Codes = std::vector<std::string>;
+namespace engine_testing = kiv_zuverur::engine::testing;
+namespace receipt = kiv_zuverur::engine::receipt;
+
+using kiv_zuverur::json::dump;
+using engine_testing::doc;
+
+const Json kRequest = Json{{"qasm", "OPENQASM 3.0; qubit q; h q; bit c = measure q;"}, {"shots", 4}};
+
+Json sealed_job(const kiv_zuverur::sig::SigningKey& key, const Json& request, Json result) {
+  receipt::seal_into(key, request, result);
+  return Json{{"request", request}, {"result", std::move(result)}};
+}
+
+Json plain_result() { return doc(R"({"format":"kiv.zuverur.job-result/1","counts":{"0":3,"1":1}})"); }
+
+Json answer_to(const std::string& text) { return doc(verify(text)); }
+
+Codes names_of(const Json& object) {
+  Codes names;
+  for (auto it = object.begin(); it != object.end(); ++it) names.push_back(it.key());
+  return names;
+}
+
+const std::string kUnreadable = R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null})";
+
+TEST(VerifyCommand, TextThatIsNoSealedJob) {
+  EXPECT_EQ(verify("  {}  "), R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})");
+  EXPECT_EQ(verify(R"({"request":{},"result":{"counts":{}}})"),
+            R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
+  for (const char* text : {"", " ", "{} {}", "{}x", R"({"a":1,"a":1})",
+                           R"({"request":{"qasm":"h q;","qasm":"x q;"},"result":{}})", R"(["\ud800"])", "1e400"}) {
+    EXPECT_EQ(verify(text), kUnreadable) << text;
+  }
+}
+
+TEST(VerifyCommand, AGoodJobNamesItsSigner) {
+  const auto key = engine_testing::key_of(31);
+  const std::string hex = kiv_zuverur::hash::hex(key.public_key());
+  const Json answer = answer_to(dump(sealed_job(key, kRequest, plain_result())));
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "signer"}));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["key"], hex);
+  EXPECT_EQ(answer["form"], "rfc8785");
+  EXPECT_EQ(answer["signer"], *kiv_zuverur::engine::job::did_of(hex));
+}
+
+// The request reader takes 100 levels; the sealed job around such a request
+// is one deeper, and still reads.
+TEST(VerifyCommand, AJobOnTheDeepestRequestVerifies) {
+  const auto key = engine_testing::key_of(32);
+  Json request = kRequest;
+  request["note"] = kiv_zuverur::json::testing::nested_value(kiv_zuverur::json::kMostNesting - 1);
+  EXPECT_EQ(answer_to(dump(sealed_job(key, request, plain_result())))["valid"], true);
+}
+
+TEST(VerifyCommand, ASavedLandscapeJobKeepsItsRulesUntilAnEnergyChanges) {
+  namespace landscape = kiv_zuverur::engine::landscape::testing;
+  const auto key = engine_testing::key_of(41);
+  const Json request = Json{{"program", landscape::kSettling}};
+  const Json job = sealed_job(key, request, landscape::run_answer(request, 1, "+++"));
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["landscape"], doc(R"({"op":"run","member":"cpu:reference",
+      "parities":[{"kernel":"kiv.zuverur.landscape/settle","parity":"reference"}],"problems":[],
+      "recomputed":{"energy":true,"plan":true}})"));
+
+  // One energy changed and sealed again by whoever changed it.
+  Json changed = job["result"];
+  changed.erase("receipt");
+  changed["energy"] = -1;
+  const Json resealed = answer_to(dump(sealed_job(key, request, changed)));
+  EXPECT_EQ(resealed["valid"], false);
+  EXPECT_EQ(resealed["reasons"], doc(R"(["landscape_form"])"));
+  EXPECT_TRUE(resealed["landscape"]["recomputed"].is_null());
+}
+
+TEST(VerifyCommand, ALandscapeJobAsTheDesktopSealsItVerifies) {
+  const auto key = engine_testing::key_of(42);
+  for (const char* op : {"run", "replay"}) {
+    const auto sealed = kiv_zuverur::engine::landscape_command::answer(
+        op, R"({"program":"vars 3\nagree 0 1\noppose 1 2\nsolve restarts=2 steps=9\n","seeds":2})", key);
+    ASSERT_TRUE(sealed.ok()) << sealed.error().message;
+    const Json answer = answer_to(dump(*sealed));
+    EXPECT_EQ(answer["valid"], true) << op;
+    EXPECT_EQ(answer["reasons"], Json::array()) << op;
+    EXPECT_EQ(answer["landscape"]["recomputed"], doc(R"({"energy":true,"plan":true})")) << op;
+  }
+}
+
+TEST(VerifyCommand, AChangedResultKeepsItsKeyAndSigner) {
+  const auto key = engine_testing::key_of(32);
+  Json job = sealed_job(key, kRequest, plain_result());
+  job["result"]["counts"]["1"] = 2;
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["valid"], false);
+  EXPECT_EQ(answer["reasons"], doc(R"(["digest_mismatch"])"));
+  EXPECT_EQ(answer["key"], kiv_zuverur::hash::hex(key.public_key()));
+  EXPECT_TRUE(answer["signer"].is_string());
+}
+
+TEST(VerifyCommand, ReasonsAreSortedByBytes) {
+  const auto key = engine_testing::key_of(33);
+  Json result = plain_result();
+  result["planner"] = Json::object();
+  Json job = sealed_job(key, kRequest, result);
+  std::string& signature = job["result"]["receipt"]["signature"].get_ref<std::string&>();
+  signature[0] = signature[0] == '0' ? '1' : '0';
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["reasons"], doc(R"(["bad_signature","planner_form"])"));
+  // The statement the check read is shown, before the signer.
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "planner", "signer"}));
+  // Found after the planner's code, listed before it.
+  job["request"]["seed"] = std::uint64_t{9007199254740993};
+  EXPECT_EQ(answer_to(dump(job))["reasons"],
+            doc(R"(["bad_signature","digest_mismatch","inexact_number","planner_form"])"));
+}
+
+TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
+  const auto key = engine_testing::key_of(34);
+  // Past 64 bits the ordinary reader holds the literal as a double, so only
+  // the literal as written shows it.
+  Json result = plain_result();
+  result["big"] = 18446744073709551617.0;
+  std::string text = dump(sealed_job(key, kRequest, result));
+  const std::string spelled = dump(result["big"]);
+  text.replace(text.find(spelled), spelled.size(), "18446744073709551617");
+  EXPECT_EQ(kiv_zuverur::engine::job::check(doc(text)).problems, Codes{});
+  const Json answer = answer_to(text);
+  EXPECT_EQ(answer["reasons"], doc(R"(["inexact_number"])"));
+  EXPECT_EQ(answer["valid"], false);
+
+  // The first form spells whole numbers that fit 64 bits exactly.
+  Json request = kRequest;
+  request["seed"] = std::uint64_t{9007199254740993};
+  Json older = Json{{"request", request}, {"result", plain_result()}};
+  older["result"]["receipt"] = engine_testing::first_form_receipt(key, request, plain_result());
+  const Json first = answer_to(dump(older));
+  EXPECT_EQ(first["reasons"], Json::array());
+  EXPECT_EQ(first["form"], "first");
+  EXPECT_EQ(first["valid"], true);
+}
+
+TEST(VerifyCommand, AKeyThatIsNoCurvePointHasNoSigner) {
+  const auto key = engine_testing::key_of(35);
+  Json job = sealed_job(key, kRequest, plain_result());
+  const std::string not_a_point = "02" + std::string(62, '0');
+  job["result"]["receipt"]["key"] = not_a_point;
+  const Json answer = answer_to(dump(job));
+  EXPECT_EQ(answer["key"], not_a_point);
+  EXPECT_TRUE(answer["signer"].is_null());
+  EXPECT_EQ(answer["valid"], false);
+}
+
+// ---- sets -------------------------------------------------------------------
+
+const Json kPrograms = doc(R"({"shots":10,"programs":["h q;","x q;",{"qasm":"y q;","shots":3}]})");
+
+TEST(VerifyCommand, AGoodSetIsAnsweredByTheSetVerifier) {
+  const auto key = engine_testing::key_of(36);
+  const Json answer = answer_to(dump(engine_testing::sealed_set(key, kPrograms)));
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "signed", "derived", "items", "items_sealed", "root", "key", "reasons",
+                                     "form", "signer"}));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["items"], 3);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["form"], "rfc8785");
+  EXPECT_EQ(answer["signer"], *kiv_zuverur::engine::job::did_of(kiv_zuverur::hash::hex(key.public_key())));
+}
+
+TEST(VerifyCommand, ASetItemHoldingALiteralNoDoubleHolds) {
+  const auto key = engine_testing::key_of(37);
+  Json items = engine_testing::run_items(kPrograms, [&](std::size_t) { return key; });
+  Json result = plain_result();
+  result["big"] = 18446744073709551617.0;
+  receipt::seal_into(key, items[1]["request"], result);
+  items[1]["result"] = result;
+  std::string text = dump(engine_testing::seal_items(key, kPrograms, items));
+  const std::string spelled = dump(Json(18446744073709551617.0));
+  text.replace(text.find(spelled), spelled.size(), "18446744073709551617");
+  const Json answer = answer_to(text);
+  EXPECT_EQ(answer["reasons"], doc(R"(["set_item"])"));
+  EXPECT_EQ(answer["valid"], false);
+  EXPECT_EQ(answer["derived"], true);
+}
+
+TEST(VerifyCommand, ASweepRunningOtherProgramsFailsOnlyItsDerivation) {
+  const auto key = engine_testing::key_of(38);
+  Json request = doc(R"({"sweep":{"n":[1,2]}})");
+  request["qasm"] = "input int n;\nqubit[n] q;\n";
+  Json items = engine_testing::run_items(request, [&](std::size_t) { return key; });
+  items[0]["request"]["qasm"] = "qubit[7] q;";
+  items[0]["result"] = engine_testing::sealed_result(key, items[0]["request"]);
+  const Json answer = answer_to(dump(engine_testing::seal_items(key, request, items)));
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(answer["derived"], false);
+  EXPECT_EQ(answer["valid"], false);
+}
+
+TEST(VerifyCommand, ASetWithoutReceiptGetsTheJobAnswer) {
+  const auto key = engine_testing::key_of(39);
+  Json set = engine_testing::sealed_set(key, kPrograms);
+  set["result"].erase("receipt");
+  EXPECT_EQ(verify(dump(set)), R"({"valid":false,"reasons":["no_receipt"],"key":null,"form":null,"signer":null})");
+}
+
+TEST(VerifyCommand, AHybridJobKeepingEveryRuleCarriesItsBlock) {
+  const auto key = engine_testing::key_of(40);
+  Json result = kiv_zuverur::engine::wasmq::testing::kept_result();
+  result.erase("receipt");
+  Json job = sealed_job(key, kiv_zuverur::engine::wasmq::testing::kept_request(), result);
+  Json answer = answer_to(dump(job));
+  EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "wasmq", "signer"}));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["reasons"], Json::array());
+  EXPECT_EQ(dump(answer["wasmq"]), R"J({"outcome":"ok","problems":[],"notes":["the host's body has no `status`; )J"
+                                   R"J(the sealed result gives it","the host's body has no `method`; the sealed )J"
+                                   R"J(result gives it"]})J");
+
+  // What the host wrote beside the sealed result is noted, never a reason.
+  job["status"] = "running";
+  job["method"] = "stabilizer";
+  answer = answer_to(dump(job));
+  EXPECT_EQ(answer["valid"], true);
+  EXPECT_EQ(answer["wasmq"]["notes"],
+            Json::array({R"(the host's unsealed status says "running"; the sealed result says "done")"}));
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,489 @@
+#include "main/bodies/worker.hpp"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "engine/catalog/catalog.hpp"
+#include "engine/job/job.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
+#include "json.hpp"
+#include "main/frame/dispatch.hpp"
+#include "os.hpp"
+#include "target_store.hpp"
+#include "engine/planner/plan.hpp"
+
+extern char** environ;
+
+namespace kiv_zuverur_desktop {
+
+using kiv_zuverur::Error;
+using kiv_zuverur::Result;
+namespace os = kiv_zuverur_cli::os;
+
+namespace {
+
+constexpr std::uint64_t kDefaultJobBytes = 1ull << 30;
+constexpr std::string_view kUnmetered = "the desktop app does not meter a run's energy";
+
+// The job process reads the request inside its envelope {"request", …}, one
+// level deeper than the request reader reads it.
+constexpr std::size_t kMessageNesting = kiv_zuverur::json::kMostNesting + 1;
+// An answer holds the result, which may carry parts of the request below its
+// own few levels.
+constexpr std::size_t kAnswerNesting = 2 * kiv_zuverur::json::kMostNesting;
+
+// A job text that does not read as JSON is no job.
+Error not_a_job(std::string message) { return Error{kiv_zuverur::engine::refusal::tag(std::move(message), "J001")}; }
+
+os::Result<kiv_zuverur::Unit> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return os::Error::from_errno(errno);
+    }
+    if (wrote == 0) return os::Error{0, "failed to write whole buffer"};
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return kiv_zuverur::Unit{};
+}
+
+// How a process ended, as "exit status: 3" or "signal: 9 (SIGKILL)", with
+// " (core dumped)" when it left a core.
+std::string describe_status(int status) {
+  if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int number = WTERMSIG(status);
+    std::string out = "signal: " + std::to_string(number);
+    if (const char* name = sigabbrev_np(number)) out += std::string(" (SIG") + name + ")";
+    if (WCOREDUMP(status)) out += " (core dumped)";
+    return out;
+  }
+  return "wait status: " + std::to_string(status);
+}
+
+// Descriptors closed when this value is dropped.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// Starts `executable worker` with its standard input and output on new pipes
+// and its standard error on the null device.
+os::Result<pid_t> start_worker(const std::filesystem::path& executable, Fd& to_child, Fd& from_child) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return os::Error::from_errno(errno);
+  Fd in_read(in[0]);
+  to_child.fd = in[1];
+  if (::pipe2(out, O_CLOEXEC) != 0) return os::Error::from_errno(errno);
+  from_child.fd = out[0];
+  Fd out_write(out[1]);
+
+  posix_spawn_file_actions_t actions;
+  if (const int e = posix_spawn_file_actions_init(&actions); e != 0) return os::Error::from_errno(e);
+  int e = posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
+  if (e == 0) e = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (e == 0) {
+    std::string program = executable.native();
+    std::string role = "worker";
+    char* argv[] = {program.data(), role.data(), nullptr};
+    e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) return os::Error::from_errno(e);
+  return pid;
+}
+
+// A job process of ours. Waited for exactly once: by `wait`, or, when the
+// job is left early, ended and waited for as this is dropped, so that no
+// process is ever left behind unwaited.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (waited_) return;
+    kill();
+    (void)wait();
+  }
+
+  pid_t pid() const { return pid_; }
+  // Killing a process that has already ended does nothing: it has not been
+  // waited for, so its number is still its own.
+  void kill() const { ::kill(pid_, SIGKILL); }
+
+  // Its exit status; none when it cannot be waited for.
+  std::optional<int> wait() {
+    waited_ = true;
+    for (;;) {
+      int status = 0;
+      const pid_t waited = ::waitpid(pid_, &status, 0);
+      if (waited == pid_) return status;
+      if (waited < 0 && errno == EINTR) continue;
+      return std::nullopt;
+    }
+  }
+
+ private:
+  pid_t pid_;
+  bool waited_ = false;
+};
+
+// A job's process in the slot for as long as this lives, so that `cancel`
+// can reach it. It must be out of the slot before it is waited for: once
+// waited for, its number may go to another process.
+class InSlot {
+ public:
+  InSlot(WorkerSlot& slot, std::uint64_t job, pid_t pid) : slot_(slot), job_(job) {
+    std::lock_guard lock(slot_.mutex);
+    slot_.processes[job_] = pid;
+  }
+  InSlot(const InSlot&) = delete;
+  InSlot& operator=(const InSlot&) = delete;
+  ~InSlot() {
+    std::lock_guard lock(slot_.mutex);
+    slot_.processes.erase(job_);
+  }
+
+ private:
+  WorkerSlot& slot_;
+  std::uint64_t job_;
+};
+
+// A job's own entry in the cancelled flag while its process runs: not set
+// when the job starts, whatever other jobs' entries hold, and closed once the
+// process's output has ended, so that a later `cancel` reaches only the jobs
+// then running and never fails one whose answer has arrived.
+class CancelMark {
+ public:
+  explicit CancelMark(CancelFlag& flag) : flag_(flag) {
+    std::lock_guard lock(flag_.mutex);
+    job_ = flag_.next_job++;
+    flag_.jobs[job_] = false;
+  }
+  CancelMark(const CancelMark&) = delete;
+  CancelMark& operator=(const CancelMark&) = delete;
+  ~CancelMark() { (void)close(); }
+
+  std::uint64_t job() const { return job_; }
+
+  // Whether a `cancel` has reached the job so far.
+  bool set() const {
+    std::lock_guard lock(flag_.mutex);
+    const auto entry = flag_.jobs.find(job_);
+    return entry != flag_.jobs.end() && entry->second;
+  }
+
+  // Takes the entry out; whether a `cancel` had reached the job.
+  bool close() {
+    std::lock_guard lock(flag_.mutex);
+    const auto entry = flag_.jobs.find(job_);
+    if (entry == flag_.jobs.end()) return false;
+    const bool reached = entry->second;
+    flag_.jobs.erase(entry);
+    return reached;
+  }
+
+ private:
+  CancelFlag& flag_;
+  std::uint64_t job_ = 0;
+};
+
+// A job process that has died makes writing to it fail with an error rather
+// than end the application with SIGPIPE.
+void ignore_broken_pipes() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+}  // namespace
+
+Result<std::filesystem::path> running_executable() {
+  std::error_code ec;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return Error{os::Error::from_code(ec).text};
+  return executable;
+}
+
+Result<Json> read_request(std::string_view text) {
+  auto value = kiv_zuverur::json::read(text);
+  if (!value.ok()) return not_a_job("the job is not JSON: " + value.error().message);
+  return resolved_request(std::move(value).value());
+}
+
+Result<Json> resolved_request(Json request) {
+  KIV_CHECK(kiv_zuverur_cli::target_store::resolve_in(request));
+  return request;
+}
+
+Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& request, std::uint64_t job_bytes,
+                           const kiv_zuverur::sig::SigningKey& key, const std::shared_ptr<WorkerSlot>& slot,
+                           const std::shared_ptr<CancelFlag>& cancelled) {
+  ignore_broken_pipes();
+  CancelMark mark(*cancelled);
+
+  // A value not read by the request reader may nest past what writing it
+  // out (a recursion per level) can take.
+  if (auto deep = kiv_zuverur::json::nesting_within(request); !deep.ok()) {
+    return not_a_job("the job did not reach its process: " + deep.error().message);
+  }
+
+  Fd to_child, from_child;
+  auto started = start_worker(executable, to_child, from_child);
+  if (!started.ok()) return Error{"the job's process did not start: " + started.error().text};
+  Child child(started.value());
+
+  Json message = Json::object();
+  message["request"] = request;
+  message["job_bytes"] = job_bytes;
+  if (auto wrote = write_all(to_child.fd, kiv_zuverur::json::dump(message)); !wrote.ok()) {
+    // Its answer is no longer wanted: `child` ends it and waits for it.
+    return Error{"the job did not reach its process: " + wrote.error().text};
+  }
+  to_child.close();
+
+  // The whole answer is read before the exit status is waited for, so the
+  // job process never blocks on a full pipe.
+  bool was_cancelled = false;
+  auto output = [&] {
+    const InSlot in_slot(*slot, mark.job(), child.pid());
+    // A cancel that came while the request was being written found no
+    // process to end; this job's own mark says so.
+    if (mark.set()) child.kill();
+    auto read = os::read_to_end(from_child.fd);
+    // Closed before the process leaves the slot: a cancel after this may
+    // still kill the process, but its answer has already arrived whole.
+    was_cancelled = mark.close();
+    return read;
+  }();
+  from_child.close();
+  const std::optional<int> status = child.wait();
+
+  if (was_cancelled) return Error{"cancelled"};
+  if (!output.ok()) return Error{"the job's answer did not arrive: " + output.error().text};
+
+  const std::string_view answer_text = os::trim_white(output.value());
+  if (auto deep = kiv_zuverur::json::text_nesting_within(answer_text, kAnswerNesting); !deep.ok()) {
+    return Error{kiv_zuverur::engine::refusal::tag("the job's answer did not read: " + deep.error().message, "J064")};
+  }
+  auto answer = kiv_zuverur::json::read(answer_text, kAnswerNesting);
+  if (!answer.ok()) {
+    if (status) {
+      return Error{"the job's process ended without an answer (" + describe_status(*status) +
+                   "); a job too large for this computer's memory ends this way"};
+    }
+    return Error{"the job's process ended without an answer"};
+  }
+  if (const auto error = kiv_zuverur::json::string_member(answer.value(), "error")) return Error{std::string(*error)};
+
+  const Json* plan_value = kiv_zuverur::json::member(answer.value(), "plan");
+  auto plan = kiv_zuverur::engine::catalog::Plan::read(plan_value ? *plan_value : Json());
+  if (!plan.ok()) return Error{"the job's plan did not read: " + plan.error().message};
+
+  const Json* result_value = kiv_zuverur::json::member(answer.value(), "result");
+  Json result = result_value && !result_value->is_null() ? *result_value : Json::object();
+  if (!result.is_object()) {
+    return Error{"the job's result did not read: it is " + std::string(kiv_zuverur::json::type_name(result)) +
+                 ", not an object"};
+  }
+
+  // In this order: the receipt covers the energy note, the finished planner
+  // statement and the rounded numbers.
+  result["energy"] = Json::object({{"unmetered", kUnmetered}});
+  kiv_zuverur::engine::planner::finish(request, result, false, 0);
+  kiv_zuverur::engine::receipt::seal_into(key, request, result);
+
+  Json done = Json::object();
+  done["status"] = "done";
+  done["method"] = plan.value().method;
+  done["why"] = plan.value().why;
+  done["estimate"] = Json::object();
+  done["estimate"]["memory_bytes"] = plan.value().memory_bytes;
+  done["estimate"]["work"] = plan.value().work;
+  done["request"] = request;
+  done["result"] = std::move(result);
+  return done;
+}
+
+std::uint64_t job_bytes_in(std::string_view text) {
+  const auto written = kiv_zuverur::json::top_member_text(text, "job_bytes");
+  std::uint64_t bytes = 0;
+  // As the reader reads it: digits alone (no sign, fraction or exponent),
+  // within 64 bits.
+  if (!written || written->empty() || written->find_first_not_of("0123456789") != std::string_view::npos ||
+      std::from_chars(written->data(), written->data() + written->size(), bytes).ec != std::errc()) {
+    return kDefaultJobBytes;
+  }
+  return bytes;
+}
+
+Result<Json> read_message(std::string text) {
+  // Where the program's literal lies: "request"'s "qasm", each the last of
+  // its name as the reader takes it.
+  std::optional<std::pair<std::size_t, std::size_t>> literal;
+  if (const auto request = kiv_zuverur::json::top_member_text(text, "request"); request && request->starts_with('{')) {
+    if (const auto qasm = kiv_zuverur::json::top_member_text(*request, "qasm"); qasm && qasm->starts_with('"')) {
+      const auto begin = static_cast<std::size_t>(qasm->data() - text.data());
+      literal = std::pair{begin, begin + qasm->size()};
+    }
+  }
+  if (!literal) return kiv_zuverur::json::read(text, kMessageNesting);
+  // The rest of the message is read with the program left out, and the
+  // program decoded over the text it came in, which then becomes the
+  // member's value: a long program is held once while it is read.
+  std::string rest = text.substr(0, literal->first);
+  rest += "\"\"";
+  rest.append(text, literal->second);
+  auto message = kiv_zuverur::json::read(rest, kMessageNesting);
+  rest = std::string();
+  // A message that does not read is read whole again, so that the reader's
+  // words place the fault in the text as it came.
+  if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
+    return kiv_zuverur::json::read(text, kMessageNesting);
+  }
+  Json* request = &message.value()["request"];
+  (*request)["qasm"] = std::move(text);
+  return message;
+}
+
+std::uint64_t job_bytes_of(const Json& message) {
+  const Json* bytes = kiv_zuverur::json::member(message, "job_bytes");
+  // The ordinary reader keeps a number written without fraction or exponent
+  // as an integer, and a non-negative one as unsigned.
+  if (bytes && bytes->is_number_unsigned()) return bytes->get<std::uint64_t>();
+  return kDefaultJobBytes;
+}
+
+void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
+  if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
+    return out(error_json(not_a_job("the job did not arrive: " + deep.error().message).message));
+  }
+  // Weighed before anything is read from it: a text longer than the job's
+  // memory is refused while it is held once, as it arrived.
+  if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), job_bytes_in(input)); !fits.ok()) {
+    return out(error_json(fits.error().message));
+  }
+  auto message = read_message(std::move(input));
+  if (!message.ok()) return out(error_json(not_a_job("the job did not arrive: " + message.error().message).message));
+  const Json* request = kiv_zuverur::json::member(message.value(), "request");
+  const Json no_request;
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message.value()));
+  if (!ran.ok()) return out(error_json(ran.error().message));
+  Json answer = Json::object();
+  answer["plan"] = ran.value().first.json();
+  answer["result"] = std::move(ran.value().second);
+  // A result's text can be as long as the result itself (a long counts
+  // list): it goes out as it is written, never held whole beside it.
+  kiv_zuverur::json::dump_in_pieces(answer, out);
+}
+
+std::string answer_job(std::string input) {
+  std::string line;
+  answer_job_in_pieces(std::move(input), [&](std::string_view piece) { line += piece; });
+  return line;
+}
+
+namespace {
+
+// A job process answers only its parent. Once the parent has gone (the window
+// was closed, or the application ended any other way) nobody will read the
+// answer, so the process ends instead of computing on, perhaps for hours.
+void end_when_the_parent_goes() {
+  const pid_t parent = ::getppid();
+  std::thread([parent] {
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::_Exit(0);
+  }).detach();
+}
+
+}  // namespace
+
+int worker_main() {
+  end_when_the_parent_goes();
+  // The message is read first, under the allocator's own rules: each time
+  // the text outgrows its buffer the old one is handed back, so reading a
+  // long text holds it about once, not its last two buffers.
+  auto input = os::read_to_end(STDIN_FILENO);
+  // A job process lives for one job, reading and building a few large texts
+  // and tables: memory it frees is kept for its next allocation instead of
+  // being handed back and faulted in afresh, which on a virtual machine costs
+  // more than the copying itself (about half of a small job's time).
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_TOP_PAD, 64 << 20);
+  // Nobody is left to tell when the parent has gone; the line is all there is.
+  const auto out = [](std::string_view piece) { (void)write_all(STDOUT_FILENO, piece); };
+  if (input.ok()) {
+    answer_job_in_pieces(std::move(input).value(), out);
+  } else {
+    out(error_json(not_a_job("the job did not arrive: " + input.error().text).message));
+  }
+  out("\n");
+  return 0;
+}
+
+ArgumentReading<Json> plan_request(std::string_view request) {
+  auto value = kiv_zuverur::json::read(request);
+  if (!value.ok()) return Refused{error_json(not_a_job("the job is not JSON: " + value.error().message).message)};
+  return std::move(value).value();
+}
+
+std::string plan_job(const Velmora& state, std::string_view request) {
+  return answer_of_reading(plan_request(request), [&](JsonDocument read) { return plan_job(state, read); });
+}
+
+std::string plan_job(const Velmora& state, JsonDocument request) {
+  auto value = resolved_request(request.value);
+  if (!value.ok()) return error_json(value.error().message);
+  auto plan = kiv_zuverur::engine::catalog::plan(value.value(), state.job_bytes);
+  if (!plan.ok()) return error_json(plan.error().message);
+  return kiv_zuverur::json::dump(plan.value().json());
+}
+
+Routing plan_job_route(std::string_view request) {
+  return blocking_if(arguments_over(request, kPlanAtOnce).has_value());
+}
+
+std::string cancel(const Velmora& state) {
+  {
+    std::lock_guard lock(state.cancelled->mutex);
+    for (auto& [job, set] : state.cancelled->jobs) set = true;
+    for (auto& [body, stop] : state.cancelled->bodies) stop->store(true, std::memory_order_relaxed);
+  }
+  {
+    std::lock_guard lock(state.worker->mutex);
+    // A process that has already ended cannot be killed; that is fine. None
+    // in the slot has been waited for yet, so each number is still its own.
+    for (const auto& [job, pid] : state.worker->processes) ::kill(pid, SIGKILL);
+  }
+  return R"({"ok":true})";
+}
+
+}  // namespace kiv_zuverur_desktop

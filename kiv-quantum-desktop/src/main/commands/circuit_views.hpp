@@ -1,0 +1,62 @@
+// The quick commands of the circuit views: draw (text), layout (the columns
+// as data), picture (SVG, LaTeX or a description) and visual_edit (a change
+// from the visual editor applied to the text). Each reads the program without
+// inputs and answers one compact JSON text, {"error"} on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
+
+namespace kiv_zuverur::qasm {
+struct Program;
+}
+
+namespace kiv_zuverur_desktop {
+
+// {"text": the drawing at `width` characters, raised to 20}.
+std::string draw(std::string_view qasm, std::uint64_t width);
+
+// The same answer for a program already read: "(no qubits)" and a line feed
+// for a program without qubits (the reader refuses those, but a program may
+// come from elsewhere).
+std::string drawing_answer(const kiv_zuverur::qasm::Program& program, std::uint64_t width);
+
+// The layout: "qubits", "columns", "legend".
+std::string layout(std::string_view qasm);
+
+// {"svg"}, {"latex"} or {"description"}, by `format` compared exactly. The
+// program is read before the format is looked at.
+std::string picture(std::string_view qasm, std::string_view format);
+
+// The "edit" text of `visual_edit`: "the edit is not JSON: {cause} [J001]"
+// when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> visual_edit_argument(std::string_view edit);
+
+// The edited program, from one edit; the form that takes the edit's text
+// answers as a call with that text does.
+std::string visual_edit(std::string_view qasm, JsonDocument edit);
+std::string visual_edit(std::string_view qasm, std::string_view edit);
+
+// The largest program `picture` draws or describes at once on the window's
+// thread. Above it a drawing (svg or latex, which the person exports by hand)
+// runs as a blocking task; a description, which the circuit pane asks for on
+// every refresh, is refused naming the bound, so that no task is left behind
+// for each pause in a person's typing.
+inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
+Routing picture_route(std::string_view qasm, std::string_view format);
+
+// `draw` and `layout` within the picture's bound answer at once; above it they
+// are refused naming the bound, for the description's reason: the circuit
+// pane asks for both on every refresh.
+Routing drawing_route(std::string_view qasm);
+
+// The largest program `visual_edit` edits at once; above it the edit runs
+// as a blocking task.
+inline constexpr ProgramBound kVisualEditAtOnce{262'144, kEveryQubit, 20'000, 200'000};
+Routing visual_edit_route(std::string_view qasm, std::string_view edit);
+
+}  // namespace kiv_zuverur_desktop

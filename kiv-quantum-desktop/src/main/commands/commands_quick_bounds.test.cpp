@@ -1,0 +1,291 @@
+// Every quick command of the table on inputs on both sides of its bound,
+// called as the page calls it.
+#include "main/commands/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json.hpp"
+#include "main/bodies/convert.hpp"
+#include "main/bodies/program_checks.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/commands/call.test.hpp"
+#include "main/commands/circuit_views.hpp"
+#include "main/commands/discover.hpp"
+#include "main/commands/target_commands.hpp"
+#include "main/commands/tools.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/sized_inputs.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using kiv_zuverur::json::Json;
+
+// How one call came to be answered: at once (a refusal among them), or
+// handed to the pool without an answer before its task runs.
+struct Routed {
+  std::optional<std::string> answered_at_once;
+  bool handed_over = false;
+};
+
+Routed route_of(std::string_view name, const Json& arguments) {
+  const Velmora state = testing::test_state();
+  // The reply outlives this call inside a task handed over, so it keeps what
+  // it is told itself.
+  auto told = std::make_shared<std::vector<std::string>>();
+  std::function<void()> task;
+  call_command(command_table(), state, name, kiv_zuverur::json::dump(arguments),
+               Reply{[told](std::string text) { told->push_back(std::move(text)); },
+                     [told](std::string message) { told->push_back("failed: " + std::move(message)); }},
+               [&](std::function<void()> given) {
+                 EXPECT_FALSE(task) << name << " handed over twice";
+                 task = std::move(given);
+               });
+  Routed routed;
+  routed.handed_over = static_cast<bool>(task);
+  if (task) {
+    EXPECT_TRUE(told->empty()) << name << " answered before its task ran";
+    // Dropped unrun, the task answers its call as dropped; that is not looked at.
+    task = nullptr;
+  } else {
+    EXPECT_EQ(told->size(), 1u) << name;
+    if (!told->empty()) routed.answered_at_once = told->front();
+  }
+  return routed;
+}
+
+constexpr const char* kBlocking = "runs as a blocking task";
+
+// Every quick command with a bound, on inputs on both sides of it: within,
+// it answers at once what its body answers; above, it is refused with the
+// bound named, or it is handed to the pool of blocking threads. The inputs
+// above are those that froze the window, scaled down where only their size
+// along the bound matters; nothing of a body's work is done here.
+TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
+  const std::string bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+  const std::string million_unrolled = sized::unrolled(1'000'000);
+  const std::string steps_over = "the program takes more than the 20000 steps it is held to";
+  const std::string too_long_bytes = sized::gate_lines(kPictureAtOnce.bytes / 8);
+  ASSERT_GT(too_long_bytes.size(), kPictureAtOnce.bytes);
+  const std::string semicolons_missing = sized::missing_semicolons(kRepairAtOnce.bytes / 8);
+  ASSERT_GT(semicolons_missing.size(), kRepairAtOnce.bytes);
+  const std::string edit = R"({"op":"insert","name":"h","qubits":[0]})";
+  const std::string padded_edit =
+      R"({"op":"insert","name":"h","qubits":[0],"note":")" + std::string(kVisualEditAtOnce.bytes, 'x') + "\"}";
+  const std::string template_text = "input int n;\nqubit[4] q;\nfor int i in [0:n - 1] { h q[i % 4]; }\n";
+  const std::string corpus_over = sized::empty_records(100'000);
+  ASSERT_GT(corpus_over.size(), kTelemetryAtOnceBytes);
+  const std::string changes_over = sized::changes_every_other_line(50'000);
+  ASSERT_GT(changes_over.size(), kHistoryAtOnceBytes);
+  const std::string changes_within = sized::changes_every_other_line(100);
+  const auto cohort_of = [](std::size_t designs) {
+    Json programs = Json::array();
+    for (std::size_t i = 0; i < designs; ++i) {
+      programs.push_back({{"name", "p" + std::to_string(i)}, {"qasm", "OPENQASM 3.0; qubit q; h q; t q;"}});
+    }
+    return kiv_zuverur::json::dump(Json{{"programs", programs}});
+  };
+  const std::string cohort_over = cohort_of(1'000);
+  ASSERT_GT(cohort_over.size(), kConvergeAtOnceBytes);
+  const std::string cohort_within = cohort_of(3);
+  const auto conversion_of = [](const std::string& program) {
+    return kiv_zuverur::json::dump(Json{{"to", "qir"}, {"program", program}});
+  };
+  const std::string convert_over = conversion_of(too_long_bytes);
+  ASSERT_GT(convert_over.size(), kConvertAtOnceBytes);
+  const std::string convert_within = conversion_of(bell);
+
+  const std::string ghz_template =
+      "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint n;\nqubit[n] q;\nh q[0];\n"
+      "for uint i in [0:n - 2] { cx q[i], q[i + 1]; }\n";
+  const auto spec_of = [&](const std::string& reference, const Json& inputs) {
+    return kiv_zuverur::json::dump(Json{{"name", "t"},
+                                        {"task", "prepares"},
+                                        {"reference", reference},
+                                        {"inputs", inputs},
+                                        {"cost", {{"gates", 1}}},
+                                        {"axes", {"two_qubit", "depth"}}});
+  };
+  const std::string spec_within = spec_of(ghz_template, {{"n", {2, 3, 4}}});
+  const std::string nine_sizes = spec_of(ghz_template, {{"n", {2, 3, 4, 5, 6, 7, 8, 9, 10}}});
+  const std::string thirteen_qubits = spec_of(ghz_template, {{"n", {13}}});
+  const std::string spec_of_a_long_loop = spec_of(sized::unrolled(1'000'000), Json::object());
+  const std::string archive_over(kDiscoverAtOnce.bytes, ' ');
+  const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
+
+  struct Case {
+    const char* command;
+    Json arguments;
+    // The answer at once; kBlocking for a call handed to the pool.
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"picture", {{"qasm", too_long_bytes}, {"format", "svg"}}, kBlocking},
+      {"picture", {{"qasm", million_unrolled}, {"format", "svg"}}, kBlocking},
+      {"picture", {{"qasm", too_long_bytes}, {"format", "latex"}}, kBlocking},
+      {"picture", {{"qasm", too_long_bytes}, {"format", "SVG"}}, kBlocking},
+      {"picture",
+       {{"qasm", million_unrolled}, {"format", "description"}},
+       error_json("a description is told at once for a program of at most 262144 bytes, 4096 qubits, 20000 steps "
+                  "and 200000 units of reading work; " +
+                  steps_over)},
+      {"picture",
+       {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "description"}},
+       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+                  "; the program has 65536 qubits")},
+      {"picture", {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "svg"}}, kBlocking},
+      {"picture",
+       {{"qasm", too_long_bytes}, {"format", "description"}},
+       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+                  "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
+      {"picture", {{"qasm", bell}, {"format", "svg"}}, picture(bell, "svg")},
+      {"picture", {{"qasm", bell}, {"format", "description"}}, picture(bell, "description")},
+      {"picture", {{"qasm", "h q"}, {"format", "SVG"}}, picture("h q", "SVG")},
+
+      {"critique",
+       {{"qasm", million_unrolled}},
+       kiv_zuverur::json::dump(
+           Json{{"ok", false},
+                {"error", "a critique is made at once for a program of at most 262144 bytes, 65536 qubits, "
+                          "20000 steps and 200000 units of reading work; " +
+                              steps_over}})},
+      {"critique", {{"qasm", sized::across_the_register(65'536, 2)}}, critique(sized::across_the_register(65'536, 2), std::nullopt)},
+      {"critique",
+       {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}},
+       kiv_zuverur::json::dump(Json{{"ok", false},
+                                    {"error", "a critique is made at once for a program of " +
+                                                  program_bound_words(kCritiqueAtOnce) + "; " + steps_over}})},
+      {"critique", {{"qasm", bell}}, critique(bell, std::nullopt)},
+      {"critique", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, critique(template_text, R"({"n": 3})")},
+      {"critique", {{"qasm", million_unrolled}, {"inputs", "[1]"}}, critique(million_unrolled, "[1]")},
+
+      {"visual_edit", {{"qasm", too_long_bytes}, {"edit", edit}}, kBlocking},
+      {"visual_edit", {{"qasm", million_unrolled}, {"edit", edit}}, kBlocking},
+      {"visual_edit", {{"qasm", bell}, {"edit", padded_edit}}, kBlocking},
+      {"visual_edit", {{"qasm", bell}, {"edit", edit}}, visual_edit(bell, edit)},
+
+      {"repair", {{"qasm", semicolons_missing}, {"options", ""}}, kBlocking},
+      {"repair", {{"qasm", million_unrolled}, {"options", ""}}, kBlocking},
+      {"repair", {{"qasm", bell}, {"options", std::string(kRepairAtOnce.bytes, ' ')}}, kBlocking},
+      {"repair", {{"qasm", "OPENQASM 3.0; qubit q; h q"}, {"options", ""}}, repair("OPENQASM 3.0; qubit q; h q", "")},
+
+      {"telemetry", {{"op", "corpus"}, {"args", corpus_over}}, kBlocking},
+      {"telemetry", {{"op", "corpus"}, {"args", sized::empty_records(3)}}, telemetry("corpus", sized::empty_records(3))},
+
+      {"convert", {{"request", convert_over}}, kBlocking},
+      {"convert", {{"request", convert_within}}, convert(convert_within)},
+
+      {"converge", {{"name", "cohort"}, {"args", cohort_over}}, kBlocking},
+      {"converge", {{"name", "cohort"}, {"args", cohort_within}}, converge("cohort", cohort_within)},
+
+      {"lint", {{"qasm", million_unrolled}}, kBlocking},
+      {"lint", {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}}, kBlocking},
+      {"lint", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, lint(template_text, R"({"n": 3})")},
+      {"lint", {{"qasm", bell}}, lint(bell, std::nullopt)},
+      {"instantiate", {{"qasm", template_text}, {"inputs", R"({"n": 1000000})"}}, kBlocking},
+      {"instantiate", {{"qasm", template_text}, {"inputs", R"({"n": 3})"}}, instantiate(template_text, R"({"n": 3})")},
+
+      {"equivalent", {{"a", bell}, {"b", million_unrolled}}, kBlocking},
+      {"equivalent", {{"a", sized::across_the_register(17, 2)}, {"b", bell}}, kBlocking},
+      {"equivalent", {{"a", bell}, {"b", bell}}, equivalent(bell, bell)},
+      {"variants", {{"qasm", sized::written_out(500)}}, kBlocking},
+      {"variants", {{"qasm", bell}}, variants(bell)},
+
+      {"draw",
+       {{"qasm", million_unrolled}, {"width", 80}},
+       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) + "; " +
+                  steps_over)},
+      {"layout",
+       {{"qasm", too_long_bytes}},
+       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) +
+                  "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
+      {"draw", {{"qasm", bell}, {"width", 80}}, draw(bell, 80)},
+      {"layout", {{"qasm", bell}}, layout(bell)},
+
+      {"discover_start", {{"spec", nine_sizes}}, kBlocking},
+      {"discover_start", {{"spec", thirteen_qubits}}, kBlocking},
+      {"discover_start", {{"spec", spec_of_a_long_loop}}, kBlocking},
+      {"discover_start", {{"spec", "{"}}, discover_start("{", testing::test_state().key)},
+      {"discover_evaluate", {{"spec", spec_within}, {"source", million_unrolled}}, kBlocking},
+      {"discover_evaluate", {{"spec", spec_within}, {"source", ghz_template}}, discover_evaluate(spec_within, ghz_template)},
+      {"discover_novelty", {{"spec", spec_within}, {"archive", archive_over}, {"id", "e0"}}, kBlocking},
+      {"discover_novelty", {{"spec", spec_within}, {"archive", "{}"}, {"id", "e0"}}, discover_novelty(spec_within, "{}", "e0")},
+      {"discover_submit",
+       {{"spec", spec_within}, {"archive", "{}"}, {"source", million_unrolled}, {"parent", nullptr}, {"proposer", "person"}, {"note", nullptr}},
+       kBlocking},
+
+      {"locks", {{"name", "held"}, {"args", tool_args({{"source", million_unrolled}, {"inputs", Json::object()}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", sized::across_the_register(17, 2)}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", bell}})}}, rewrite("options", tool_args({{"qasm", bell}}))},
+      {"taste", {{"name", "summary"}, {"args", std::string(kToolAtOnce.bytes + 1, ' ')}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", template_text}, {"inputs", {{"n", 1'000'000}}}})}}, kBlocking},
+      {"study", {{"name", "score_probe"}, {"args", tool_args({{"probe", "bell_cz"}, {"qasm", million_unrolled}})}}, kBlocking},
+      {"study", {{"name", "probes"}, {"args", "{}"}}, study(testing::test_state(), "probes", "{}")},
+
+      {"target_place", {{"qasm", million_unrolled}, {"target", "\"synthetic-line-5\""}}, kBlocking},
+      {"target_place", {{"qasm", bell}, {"target", "\"synthetic-line-5\""}}, target_place(bell, "\"synthetic-line-5\"")},
+
+      {"history", {{"name", "blame"}, {"args", tool_args({{"history", {{"versions", {{{"id", "v0"}, {"source", million_unrolled}}}}}}, {"version", "v0"}, {"inputs", Json::object()}})}}, kBlocking},
+      {"converge", {{"name", "cohort"}, {"args", tool_args({{"programs", {{{"name", "p"}, {"qasm", million_unrolled}}}}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
+      {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
+      {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
+      {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},
+  };
+  for (const Case& c : cases) {
+    const Routed routed = route_of(c.command, c.arguments);
+    const std::string shown = std::string(c.command) + " " + c.arguments.value("format", "") +
+                              " of " + std::to_string(kiv_zuverur::json::dump(c.arguments).size()) + " bytes";
+    if (c.expected == kBlocking) {
+      EXPECT_TRUE(routed.handed_over) << shown << " should run as a blocking task";
+    } else {
+      EXPECT_EQ(routed.answered_at_once, c.expected) << shown;
+    }
+  }
+}
+
+// A call handed to the pool answers, from its task, what its body answers at
+// once; `history` seals with its own copy of the key there.
+TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
+  const Velmora state = testing::test_state();
+  const std::string padding(kHistoryAtOnceBytes, 'x');
+  const Json start_args{
+      {"source", "OPENQASM 3.0;\nqubit q;\nh q;\n"}, {"by", {{"kind", "person"}}}, {"at", 7}, {"padding", padding}};
+  const Json record_args{{"fields", {{"at", "now"}, {"program", "h q;"}}}, {"padding", padding}};
+  struct Case {
+    const char* command;
+    Json arguments;
+    std::string direct;
+  };
+  const Case cases[] = {
+      {"history",
+       {{"name", "start"}, {"args", kiv_zuverur::json::dump(start_args)}},
+       history(state, "start", kiv_zuverur::json::dump(start_args))},
+      {"telemetry",
+       {{"op", "record"}, {"args", kiv_zuverur::json::dump(record_args)}},
+       telemetry("record", kiv_zuverur::json::dump(record_args))},
+      {"repair",
+       {{"qasm", "OPENQASM 3.0;\nqubit q;\nh q\n"}, {"options", std::string(kRepairAtOnce.bytes, ' ')}},
+       repair("OPENQASM 3.0;\nqubit q;\nh q\n", "")},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> answer;
+    call_command(command_table(), state, c.command, kiv_zuverur::json::dump(c.arguments),
+                 Reply{[&](std::string text) { answer = std::move(text); },
+                       [&](std::string message) { ADD_FAILURE() << c.command << ": " << message; }},
+                 [&](std::function<void()> task) {
+                   EXPECT_FALSE(answer) << c.command << " answered before its task ran";
+                   task();
+                 });
+    EXPECT_EQ(answer, c.direct) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,175 @@
+#include "main/commands/discover.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "engine/discover/novelty.hpp"
+#include "engine/discover/search.hpp"
+#include "engine/discover/spec.hpp"
+#include "json.hpp"
+#include "main/frame/background.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/json_argument.hpp"
+#include "signing/sig.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace discover = kiv_zuverur::engine::discover;
+using kiv_zuverur::Error;
+using kiv_zuverur::Result;
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The evaluator and the archive of a call that changes or reads one.
+struct Opened {
+  discover::Evaluator evaluator;
+  discover::Archive archive;
+};
+
+Result<Opened> open(JsonDocument spec, std::string_view archive_text) {
+  KIV_TRY(discover::Evaluator judge, evaluator(spec));
+  KIV_TRY(discover::Archive archive, read_archive(judge, archive_text));
+  return Opened{std::move(judge), std::move(archive)};
+}
+
+// The fault of a specification text that does not read.
+Result<Json> specification_document(std::string_view spec) {
+  Result<Json> document = json_argument(spec);
+  if (!document.ok()) return Error{"the specification is not JSON: " + document.error().message};
+  return document;
+}
+
+}  // namespace
+
+ArgumentReading<Json> specification(std::string_view spec) {
+  Result<Json> document = specification_document(spec);
+  if (!document.ok()) return Refused{error_json(document.error().message)};
+  return std::move(document).value();
+}
+
+Result<discover::Evaluator> evaluator(std::string_view spec) {
+  KIV_TRY(Json document, specification_document(spec));
+  return evaluator(JsonDocument{document});
+}
+
+Result<discover::Evaluator> evaluator(JsonDocument spec) {
+  KIV_TRY(discover::Spec read, discover::Spec::from_json(spec.value));
+  return discover::Evaluator::make(std::move(read));
+}
+
+Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std::string_view archive) {
+  // The engine's reader also refuses a cell that names an entry past the
+  // end, so that no later look-up of an elite can index outside the entries.
+  Result<discover::Archive> read = discover::Archive::read(archive);
+  if (!read.ok()) return Error{"the archive is not one: " + read.error().message};
+  if (read->spec != evaluator.spec().digest()) {
+    return Error{"this archive was built for another specification (or this one changed); start a new one"};
+  }
+  return read;
+}
+
+std::string workbench(const discover::Evaluator& evaluator, const discover::Archive& archive, const Json& added) {
+  Json view = Json::object();
+  view["archive"] = archive.to_json();
+  view["summary"] = archive.summary(evaluator.spec());
+  if (added.is_object()) {
+    for (const auto& [name, value] : added.items()) view[name] = value;
+  }
+  return kiv_zuverur::json::dump(view);
+}
+
+Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source) {
+  if (spec.size() + archive.size() + source.size() > kDiscoverAtOnce.bytes) return AsBlockingTask{};
+  Result<Json> document = json_argument(spec);
+  if (!document.ok()) return AtOnce{};
+  Result<discover::Spec> read = discover::Spec::from_json(*document);
+  if (!read.ok()) return AtOnce{};
+  const std::vector<discover::Instance> sizes = read->instances();
+  if (sizes.size() > kDiscoverSizesAtOnce) return AsBlockingTask{};
+  for (const discover::Instance& size : sizes) {
+    if (program_over(read->reference, size, kDiscoverAtOnce)) return AsBlockingTask{};
+    if (!source.empty() && program_over(source, size, kDiscoverAtOnce)) return AsBlockingTask{};
+  }
+  return AtOnce{};
+}
+
+std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_start(read, key); });
+}
+
+std::string discover_start(JsonDocument spec, const kiv_zuverur::sig::SigningKey& key) {
+  const Result<discover::Evaluator> judge = evaluator(spec);
+  if (!judge.ok()) return error_json(judge.error().message);
+  const Result<discover::Archive> archive = discover::Archive::new_sealed(*judge, &key);
+  if (!archive.ok()) return error_json(archive.error().message);
+  return workbench(*judge, *archive, Json::object());
+}
+
+std::string discover_evaluate(std::string_view spec, std::string_view source) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_evaluate(read, source); });
+}
+
+std::string discover_evaluate(JsonDocument spec, std::string_view source) {
+  const Result<discover::Evaluator> judge = evaluator(spec);
+  if (!judge.ok()) return error_json(judge.error().message);
+  return kiv_zuverur::json::dump(judge->evaluate(source).to_json());
+}
+
+std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_novelty(read, archive, id); });
+}
+
+std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id) {
+  const Result<Opened> opened = open(spec, archive);
+  if (!opened.ok()) return error_json(opened.error().message);
+  const Result<Json> assessment = discover::novelty(opened->evaluator, opened->archive, id);
+  if (!assessment.ok()) return error_json(assessment.error().message);
+  return kiv_zuverur::json::dump(*assessment);
+}
+
+std::string discover_submit(const Velmora& state, std::string_view spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) {
+    return discover_submit(state, read, archive, source, parent, proposer, note);
+  });
+}
+
+std::string discover_submit(const Velmora& state, JsonDocument spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note) {
+  Result<Opened> opened = open(spec, archive);
+  if (!opened.ok()) return error_json(opened.error().message);
+  const discover::Outcome outcome =
+      opened->archive.submit_sealed(opened->evaluator, source, owned(parent), proposer, owned(note), &state.key);
+  Json added = Json::object();
+  added["outcome"] = outcome.to_json();
+  return workbench(opened->evaluator, opened->archive, added);
+}
+
+std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key) {
+  return answer_of_reading(specification(spec), [&](JsonDocument read) {
+    return discover_search(read, archive, seed, evaluations, key);
+  });
+}
+
+std::string discover_search(JsonDocument spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key) {
+  Result<Opened> opened = open(spec, archive);
+  if (!opened.ok()) return error_json(opened.error().message);
+  const Result<std::vector<std::string>> kept =
+      discover::search(opened->evaluator, opened->archive, seed, evaluations, &key, body_stop());
+  if (body_cancelled()) return cancelled_answer();
+  if (!kept.ok()) return error_json(kept.error().message);
+  Json added = Json::object();
+  added["kept"] = *kept;
+  return workbench(opened->evaluator, opened->archive, added);
+}
+
+}  // namespace kiv_zuverur_desktop

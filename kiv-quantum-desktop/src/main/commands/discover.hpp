@@ -1,0 +1,98 @@
+// The discovery commands: a search for better programs against a discovery
+// specification, its kept programs in a sealed archive that the interface
+// holds and sends back with every call. discover_start opens an archive,
+// discover_evaluate judges one program, discover_submit judges one and keeps
+// it when it earns its cell, discover_search runs the seeded search (a
+// background body) and discover_novelty weighs one kept program against the
+// rest. Nothing is kept between calls. Each answers one compact JSON text; a
+// failure is {"error": message}.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/discover/archive.hpp"
+#include "engine/discover/evaluator.hpp"
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/state.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::sig {
+class SigningKey;
+}
+
+namespace kiv_zuverur_desktop {
+
+// The "spec" text of the discovery commands: {"error": "the specification is
+// not JSON: {fault}"} when it does not read.
+ArgumentReading<nlohmann::ordered_json> specification(std::string_view spec);
+
+// The judge of the specification: checked, its reference read at every
+// size; the engine's messages pass through unchanged. The form that takes
+// the text reads it first ("the specification is not JSON: {fault}").
+kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(JsonDocument spec);
+kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(std::string_view spec);
+
+// The archive text as the engine reads it ("the archive is not one: {fault}",
+// a cell naming an entry past the end among the faults), and only when it
+// was built for the evaluator's specification.
+kiv_zuverur::Result<kiv_zuverur::engine::discover::Archive> read_archive(
+    const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive);
+
+// {"archive", "summary"} and then the members of `added` when it is an
+// object (one of the same name replacing that member in place), compact.
+std::string workbench(const kiv_zuverur::engine::discover::Evaluator& evaluator,
+                      const kiv_zuverur::engine::discover::Archive& archive, const nlohmann::ordered_json& added);
+
+// Each command below takes the specification as read; the form that takes
+// its text answers as a call with that text does.
+
+// The view of a new archive whose first entry is the reference, sealed with
+// `key`.
+std::string discover_start(JsonDocument spec, const kiv_zuverur::sig::SigningKey& key);
+std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key);
+
+// The evaluation of `source`; nothing is kept or sealed.
+std::string discover_evaluate(JsonDocument spec, std::string_view source);
+std::string discover_evaluate(std::string_view spec, std::string_view source);
+
+// The novelty assessment of the archive's entry `id`; the archive is not
+// changed.
+std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id);
+std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id);
+
+// The view of the archive after `source` was submitted, sealed with the
+// state's key, with "outcome" added.
+std::string discover_submit(const Velmora& state, JsonDocument spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note);
+std::string discover_submit(const Velmora& state, std::string_view spec, std::string_view archive,
+                            std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
+                            std::optional<std::string_view> note);
+
+// The view of the archive after a seeded search of `evaluations` more
+// evaluations, each kept entry sealed with `key`, with "kept" (the ids kept,
+// in order) added. Run as a background body, it stops between two
+// candidates once `cancel` reaches it and answers {"error":"cancelled"}.
+std::string discover_search(JsonDocument spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
+std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
+                            std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
+
+// What one of the four quick discovery calls (start, evaluate, submit,
+// novelty) judges at once on the window's thread: the specification, the
+// archive and the source together within the bound's bytes, at most
+// kDiscoverSizesAtOnce sizes, and the reference and the source each within
+// the bound at every size (a judgement compares two states of that many
+// qubits gate by gate, once per size). A larger call runs as a blocking task
+// with its own copy of the key; a specification that does not read is
+// answered at once, its failure costing no more than its bytes.
+inline constexpr ProgramBound kDiscoverAtOnce{65'536, 10, 1'000, 100'000};
+inline constexpr std::size_t kDiscoverSizesAtOnce = 8;
+Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,444 @@
+#include "main/commands/discover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/discover/discover.test.hpp"
+#include "engine/receipt.hpp"
+#include "engine/sets/sealed.test.hpp"
+#include "hash.hpp"
+#include "main/bodies/worker.hpp"
+#include "main/commands/commands.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/frame/calls.test.hpp"
+#include "main/frame/dispatch.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace discover = kiv_zuverur::engine::discover;
+namespace fixtures = discover::fixtures;
+using desktop_testing::AwaitedCall;
+using desktop_testing::call_through_shell;
+
+// Cells spanned by two_qubit and qubits: every program of two qubits and one
+// two-qubit gate shares the reference's cell "1,2", whatever its depth.
+const fixtures::Setting kIdleBell{fixtures::program("h q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n", false, "2"),
+                              Json::object(),
+                              {{"axes", {"two_qubit", "qubits"}}}};
+// The reference without its two idle gates: half the cost, in the same cell.
+const std::string kShorterBell = fixtures::program("h q[0];\ncx q[0], q[1];\n", false, "2");
+
+std::string spec_of(const fixtures::Setting& setting) { return fixtures::spec_document(setting).dump(); }
+
+Velmora discover_state() { return Velmora::make(kiv_zuverur::engine::testing::key_of(23), 1ull << 30); }
+
+std::vector<std::string> view_members(const Json& object) {
+  std::vector<std::string> out;
+  for (const auto& [key, value] : object.items()) out.push_back(key);
+  return out;
+}
+
+std::vector<std::string> ids_of(const Json& summaries) {
+  std::vector<std::string> out;
+  for (const Json& summary : summaries) out.push_back(summary["id"].get<std::string>());
+  return out;
+}
+
+// The archive text of a new archive of `setting`, sealed with `state`'s key.
+std::string started_archive(const fixtures::Setting& setting, const Velmora& state) {
+  const Json view = Json::parse(discover_start(spec_of(setting), state.key));
+  EXPECT_TRUE(view.contains("archive")) << view.dump();
+  return view["archive"].dump();
+}
+
+// The sealed record of an entry was signed by `state`'s key over what it holds.
+void expect_sealed_by(const Json& entry, const Velmora& state) {
+  ASSERT_TRUE(entry.contains("sealed")) << entry.dump();
+  const Json& sealed = entry["sealed"];
+  EXPECT_TRUE(kiv_zuverur::engine::receipt::verify(sealed["request"], sealed["result"], sealed["receipt"]));
+  EXPECT_EQ(sealed["receipt"]["key"], kiv_zuverur::hash::hex(state.key.public_key()));
+}
+
+TEST(DiscoverCommands, StartAnswersTheViewOfANewArchiveHoldingTheSealedReference) {
+  const Velmora state = discover_state();
+  const std::string text = discover_start(spec_of(kIdleBell), state.key);
+  const Json view = Json::parse(text);
+  ASSERT_EQ(view_members(view), (std::vector<std::string>{"archive", "summary"})) << text;
+  const Json& archive = view["archive"];
+  EXPECT_EQ(view_members(archive), (std::vector<std::string>{"spec", "entries", "cells", "seen", "stats"}));
+  ASSERT_EQ(archive["entries"].size(), 1u);
+  expect_sealed_by(archive["entries"][0], state);
+
+  const Json& summary = view["summary"];
+  EXPECT_EQ(view_members(summary), (std::vector<std::string>{"spec", "task", "axes", "stats", "joules_per_improvement",
+                                                        "reference", "best", "front", "cells"}));
+  EXPECT_EQ(summary["spec"], "test");
+  EXPECT_EQ(summary["task"], "equivalent");
+  EXPECT_EQ(summary["axes"], Json::array({"two_qubit", "qubits"}));
+  const Json reference = {{"id", "e0"},         {"cost", 4.0},       {"axes", {1, 2}},
+                          {"strength", "tableau"}, {"proposer", "reference"}, {"parent", nullptr},
+                          {"note", "the reference the specification brought"}};
+  EXPECT_EQ(summary["reference"], reference);
+  EXPECT_EQ(summary["best"], (Json{{"id", "e0"},
+                                   {"cost", 4.0},
+                                   {"axes", {1, 2}},
+                                   {"strength", "tableau"},
+                                   {"proposer", "reference"},
+                                   {"source", kIdleBell.reference}}));
+  EXPECT_EQ(summary["front"], Json::array({reference}));
+  EXPECT_EQ(summary["cells"], Json::array({reference}));
+  EXPECT_EQ(summary["stats"], archive["stats"]);
+  EXPECT_EQ(summary["stats"]["evaluations"], 1);
+  EXPECT_EQ(summary["stats"]["verified"], 1);
+  EXPECT_EQ(summary["stats"]["kept"], 1);
+  EXPECT_EQ(summary["joules_per_improvement"], nullptr);
+}
+
+TEST(DiscoverCommands, ASpecificationThatFailsAnswersItsFailure) {
+  const Velmora state = discover_state();
+  fixtures::Setting only_cx = kIdleBell;
+  only_cx.extra["gates"] = {"cx"};
+  const struct {
+    const char* what;
+    std::string spec;
+    std::string prefix;
+  } cases[] = {
+      {"a reference breaking its own rules", spec_of(only_cx), "the reference does not pass its own specification: "},
+      {"a text that does not read", "{\"name\": ", "the specification is not JSON: "},
+      {"a member missing", "{}", "the specification: "},
+  };
+  for (const auto& c : cases) {
+    const Json answer = Json::parse(discover_start(c.spec, state.key));
+    ASSERT_EQ(view_members(answer), std::vector<std::string>{"error"}) << c.what;
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.prefix)) << c.what << ": " << answer.dump();
+  }
+}
+
+TEST(DiscoverCommands, EvaluateJudgesAnySourceWithoutKeepingIt) {
+  const std::string spec = spec_of(kIdleBell);
+  const Json shorter = Json::parse(discover_evaluate(spec, kShorterBell));
+  EXPECT_EQ(shorter["verified"], true) << shorter.dump();
+  EXPECT_EQ(shorter["cost"], 2.0);
+  EXPECT_EQ(shorter["axes"], Json::array({1, 2}));
+  for (const std::string source : {"", "qubit q;\nhx q;\n"}) {
+    const Json answer = Json::parse(discover_evaluate(spec, source));
+    EXPECT_EQ(answer["verified"], false) << answer.dump();
+    EXPECT_TRUE(answer["failure"].is_string()) << answer.dump();
+    EXPECT_FALSE(answer.contains("cost"));
+  }
+}
+
+// The front and the order of the cells, on archives made by hand.
+discover::Archive archive_with_elites(const discover::Evaluator& evaluator,
+                                      const std::vector<std::array<std::uint64_t, 2>>& axes, double cost = 1.0) {
+  discover::Archive archive;
+  archive.spec = evaluator.spec().digest();
+  for (const auto& pair : axes) {
+    discover::Entry entry;
+    entry.id = "e" + std::to_string(archive.entries.size());
+    entry.proposer = "hand";
+    entry.source = kShorterBell;
+    entry.cost = cost;
+    entry.axes = pair;
+    entry.strength = "exact";
+    archive.cells[discover::cell_key(pair)] = archive.entries.size();
+    archive.entries.push_back(std::move(entry));
+  }
+  return archive;
+}
+
+TEST(DiscoverCommands, TheViewShowsTheFrontInAxisOrderAndTheCellsInKeyOrder) {
+  const discover::Evaluator evaluator = fixtures::evaluator_for(kIdleBell);
+  const struct {
+    std::vector<std::array<std::uint64_t, 2>> elites;
+    std::vector<std::string> front;
+    std::vector<std::string> cells;
+  } cases[] = {
+      // (3,4) is dominated by (2,2); the rest are ordered (1,5), (2,2), (3,1).
+      {{{3, 1}, {1, 5}, {3, 4}, {2, 2}}, {"e1", "e3", "e0"}, {"e1", "e3", "e0", "e2"}},
+      // The key 10,1 comes before 2,1 in byte order; (10,1) is dominated.
+      {{{2, 1}, {10, 1}}, {"e0"}, {"e1", "e0"}},
+      {{}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const Json view = Json::parse(workbench(evaluator, archive_with_elites(evaluator, c.elites), Json::object()));
+    EXPECT_EQ(ids_of(view["summary"]["front"]), c.front) << view.dump();
+    EXPECT_EQ(ids_of(view["summary"]["cells"]), c.cells) << view.dump();
+  }
+  const Json empty = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {}), Json::object()));
+  EXPECT_EQ(empty["summary"]["reference"], nullptr);
+  EXPECT_EQ(empty["summary"]["best"], nullptr);
+
+  // Of two elites of the same least cost, the one of the first key is best.
+  const Json tie = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {{2, 1}, {10, 1}}), Json::object()));
+  EXPECT_EQ(tie["summary"]["best"]["id"], "e1");
+}
+
+TEST(DiscoverCommands, EnergyPerImprovementIsShownOnlyWhenItIsANumber) {
+  const discover::Evaluator evaluator = fixtures::evaluator_for(kIdleBell);
+  const struct {
+    std::optional<double> joules;
+    std::uint64_t improvements;
+    Json shown;
+  } cases[] = {{std::nullopt, 2, nullptr}, {6.0, 0, nullptr}, {6.0, 4, 1.5}};
+  for (const auto& c : cases) {
+    discover::Archive archive = archive_with_elites(evaluator, {{1, 2}});
+    archive.stats.joules = c.joules;
+    archive.stats.improvements = c.improvements;
+    const Json view = Json::parse(workbench(evaluator, archive, Json::object()));
+    EXPECT_EQ(view["summary"]["joules_per_improvement"], c.shown) << view["summary"]["stats"].dump();
+  }
+}
+
+TEST(DiscoverCommands, TheAddedMembersFollowTheSummaryAndReplaceOnesOfTheSameName) {
+  const discover::Evaluator evaluator = fixtures::evaluator_for(kIdleBell);
+  const discover::Archive archive = archive_with_elites(evaluator, {{1, 2}});
+  const Json added = {{"outcome", {{"duplicate", true}}}, {"archive", "replaced"}, {"kept", Json::array()}};
+  const Json view = Json::parse(workbench(evaluator, archive, added));
+  EXPECT_EQ(view_members(view), (std::vector<std::string>{"archive", "summary", "outcome", "kept"}));
+  EXPECT_EQ(view["archive"], "replaced");
+  EXPECT_EQ(view_members(Json::parse(workbench(evaluator, archive, Json::array({1})))),
+            (std::vector<std::string>{"archive", "summary"}));
+}
+
+// A started archive changed in one way, read for the bell's evaluator.
+TEST(DiscoverCommands, AnArchiveIsReadOnlyWhenWhole) {
+  const Velmora state = discover_state();
+  const discover::Evaluator evaluator = fixtures::evaluator_for(kIdleBell);
+  const Json archive = Json::parse(started_archive(kIdleBell, state));
+  fixtures::Setting renamed = kIdleBell;
+  renamed.extra["name"] = "renamed";
+  fixtures::Setting reweighed = kIdleBell;
+  reweighed.extra["cost"] = {{"gates", 2}};
+  const std::string other_spec =
+      "this archive was built for another specification (or this one changed); start a new one";
+  const struct {
+    const char* what;
+    std::function<void(Json&)> edit;
+    std::string error;  // a prefix; empty when the archive reads
+  } cases[] = {
+      {"without seen", [](Json& a) { a.erase("seen"); }, ""},
+      {"without stats", [](Json& a) { a.erase("stats"); }, "the archive is not one: "},
+      {"a cell past the entries", [](Json& a) { a["cells"]["1,2"] = 5; },
+       "the archive is not one: the cell `1,2` names entry 5, and the archive holds 1 entries"},
+      {"axes of three", [](Json& a) { a["entries"][0]["axes"].push_back(1); }, "the archive is not one: "},
+      {"of a renamed specification", [&](Json& a) { a["spec"] = fixtures::evaluator_for(renamed).spec().digest(); },
+       other_spec},
+      {"of a reweighed specification",
+       [&](Json& a) { a["spec"] = fixtures::evaluator_for(reweighed).spec().digest(); }, other_spec},
+  };
+  for (const auto& c : cases) {
+    Json edited = archive;
+    c.edit(edited);
+    const auto read = read_archive(evaluator, edited.dump());
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
+      EXPECT_TRUE(read->seen.empty()) << c.what;
+      EXPECT_EQ(read->entries.size(), 1u) << c.what;
+    } else {
+      ASSERT_FALSE(read.ok()) << c.what;
+      EXPECT_TRUE(read.error().message.starts_with(c.error)) << c.what << ": " << read.error().message;
+    }
+  }
+  // A member named twice, and text after the value, are refused.
+  const std::string text = archive.dump();
+  for (const std::string& bad : {text.substr(0, text.size() - 1) + R"(,"spec":"x"})", text + " x"}) {
+    const auto read = read_archive(evaluator, bad);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.error().message.starts_with("the archive is not one: ")) << read.error().message;
+  }
+}
+
+TEST(DiscoverCommands, ACellPastTheEntriesIsRefusedInTheCommandsAnswers) {
+  const Velmora state = discover_state();
+  Json archive = Json::parse(started_archive(kIdleBell, state));
+  archive["cells"]["9,9"] = 7;
+  const std::string refusal = error_json("the archive is not one: the cell `9,9` names entry 7, and the archive holds 1 entries");
+  const std::string spec = spec_of(kIdleBell);
+  EXPECT_EQ(discover_submit(state, spec, archive.dump(), kShorterBell, std::nullopt, "me", std::nullopt), refusal);
+  EXPECT_EQ(discover_novelty(spec, archive.dump(), "e0"), refusal);
+  EXPECT_EQ(discover_search(spec, archive.dump(), 1, 1, state.key), refusal);
+}
+
+TEST(DiscoverCommands, SubmitKeepsACheaperProgramSealedAndAnswersTheOutcomeLast) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const std::string text =
+      discover_submit(state, spec, started_archive(kIdleBell, state), kShorterBell, "e0", "me", "shorter");
+  const Json view = Json::parse(text);
+  ASSERT_EQ(view_members(view), (std::vector<std::string>{"archive", "summary", "outcome"})) << text;
+  const Json& outcome = view["outcome"];
+  EXPECT_EQ(view_members(outcome), (std::vector<std::string>{"duplicate", "kept", "improvement", "evaluation"}));
+  EXPECT_EQ(outcome["kept"], "e1");
+  EXPECT_EQ(outcome["improvement"], true);
+  const Json& entry = view["archive"]["entries"][1];
+  EXPECT_EQ(entry["parent"], "e0");
+  EXPECT_EQ(entry["proposer"], "me");
+  EXPECT_EQ(entry["note"], "shorter");
+  expect_sealed_by(entry, state);
+  EXPECT_EQ(view["archive"]["cells"], (Json{{"1,2", 1}}));
+  EXPECT_EQ(view["summary"]["best"]["id"], "e1");
+  EXPECT_EQ(view["summary"]["stats"]["improvements"], 1);
+
+  // Without a parent or a note, both are absent.
+  const Json plain = Json::parse(
+      discover_submit(state, spec, started_archive(kIdleBell, state), kShorterBell, std::nullopt, "me", std::nullopt));
+  EXPECT_EQ(view_members(plain["archive"]["entries"][1]),
+            (std::vector<std::string>{"id", "proposer", "source", "cost", "axes", "strength", "at", "sealed"}));
+}
+
+TEST(DiscoverCommands, ASourceSeenBeforeUpToWhiteSpaceIsADuplicate) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const std::string fresh = started_archive(kIdleBell, state);
+  const auto submit = [&](const std::string& archive, const std::string& source) {
+    return Json::parse(discover_submit(state, spec, archive, source, std::nullopt, "me", std::nullopt));
+  };
+
+  // The reference was seen when the archive was made.
+  const Json reference = submit(fresh, kIdleBell.reference);
+  EXPECT_EQ(reference["outcome"], (Json{{"duplicate", true}, {"improvement", false}}));
+  EXPECT_EQ(reference["archive"]["stats"]["duplicates"], 1);
+
+  const Json first = submit(fresh, kShorterBell);
+  EXPECT_EQ(first["outcome"]["duplicate"], false);
+  std::string spaced = kShorterBell;
+  for (std::size_t at = spaced.find('\n'); at != std::string::npos; at = spaced.find('\n', at + 3)) {
+    spaced.replace(at, 1, " \t\n");
+  }
+  const Json second = submit(first["archive"].dump(), "  " + spaced);
+  EXPECT_EQ(second["outcome"], (Json{{"duplicate", true}, {"improvement", false}}));
+  EXPECT_EQ(second["archive"]["stats"]["duplicates"], first["archive"]["stats"]["duplicates"].get<int>() + 1);
+  EXPECT_EQ(second["archive"]["entries"], first["archive"]["entries"]);
+}
+
+TEST(DiscoverCommands, ASubmissionIsRefusedOrNotKeptAsItsEvaluationSays) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const std::string fresh = started_archive(kIdleBell, state);
+  // The same cost as the reference in its cell: verified, and not kept.
+  const std::string as_dear = fixtures::program("h q[0];\ncx q[0], q[1];\nz q[1];\nz q[1];\n", false, "2");
+  const struct {
+    const char* what;
+    std::string source;
+    bool verified;
+  } cases[] = {{"one that does not read", "qubit q;\nhx q;\n", false}, {"one no cheaper", as_dear, true}};
+  for (const auto& c : cases) {
+    const Json view = Json::parse(discover_submit(state, spec, fresh, c.source, std::nullopt, "me", std::nullopt));
+    const Json& outcome = view["outcome"];
+    EXPECT_EQ(view_members(outcome), (std::vector<std::string>{"duplicate", "improvement", "evaluation"})) << c.what;
+    EXPECT_EQ(outcome["duplicate"], false) << c.what;
+    EXPECT_EQ(outcome["improvement"], false) << c.what;
+    EXPECT_EQ(outcome["evaluation"]["verified"], c.verified) << c.what;
+    EXPECT_EQ(outcome["evaluation"].contains("failure"), !c.verified) << c.what;
+    EXPECT_EQ(view["archive"]["entries"].size(), 1u) << c.what;
+    EXPECT_EQ(view["archive"]["stats"]["evaluations"], 2) << c.what;
+  }
+}
+
+TEST(DiscoverCommands, AnArchiveOfAnotherSpecificationChangesNothing) {
+  const Velmora state = discover_state();
+  fixtures::Setting renamed = kIdleBell;
+  renamed.extra["name"] = "renamed";
+  const std::string other = started_archive(renamed, state);
+  const std::string refusal =
+      error_json("this archive was built for another specification (or this one changed); start a new one");
+  const std::string spec = spec_of(kIdleBell);
+  EXPECT_EQ(discover_submit(state, spec, other, kShorterBell, std::nullopt, "me", std::nullopt), refusal);
+  EXPECT_EQ(discover_novelty(spec, other, "e0"), refusal);
+  EXPECT_EQ(discover_search(spec, other, 1, 5, state.key), refusal);
+}
+
+TEST(DiscoverCommands, NoveltyAssessesAKeptEntryAndNamesAnUnknownOne) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const std::string archive = started_archive(kIdleBell, state);
+  const Json assessment = Json::parse(discover_novelty(spec, archive, "e0"));
+  EXPECT_FALSE(assessment.contains("error")) << assessment.dump();
+  EXPECT_EQ(assessment["entry"], "e0");
+  EXPECT_EQ(assessment["inputs"], Json::object());
+  EXPECT_EQ(discover_novelty(spec, archive, "e9"), R"({"error":"e9: no such entry"})");
+}
+
+TEST(DiscoverCommands, SearchAnswersTheViewWithTheEntriesItKept) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const std::string archive = started_archive(kIdleBell, state);
+  const Json before = Json::parse(archive);
+
+  // No evaluation: nothing is added; only the time spent moves on.
+  const Json idle = Json::parse(discover_search(spec, archive, 7, 0, state.key));
+  ASSERT_EQ(view_members(idle), (std::vector<std::string>{"archive", "summary", "kept"})) << idle.dump();
+  EXPECT_EQ(idle["kept"], Json::array());
+  Json unchanged = idle["archive"];
+  EXPECT_GE(unchanged["stats"]["seconds"].get<double>(), 0.0);
+  unchanged["stats"]["seconds"] = before["stats"]["seconds"];
+  EXPECT_EQ(unchanged, before);
+
+  const Json searched = Json::parse(discover_search(spec, archive, 7, 30, state.key));
+  const Json& entries = searched["archive"]["entries"];
+  std::vector<std::string> added;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    added.push_back(entries[i]["id"].get<std::string>());
+    EXPECT_EQ(entries[i]["proposer"], "mutate");
+    expect_sealed_by(entries[i], state);
+  }
+  EXPECT_EQ(searched["kept"], Json(added));
+  EXPECT_EQ(searched["archive"]["stats"]["evaluations"], 31);
+
+  EXPECT_EQ(discover_search(spec, archive, 7, 1'000'001, state.key),
+            error_json("a search makes at most 1000000 evaluations, and this one asks for 1000001"));
+}
+
+// The five rows run their bodies: a specification that does not read is
+// answered with its own failure by each, none with the least form.
+TEST(DiscoverCommands, EveryDiscoveryRowRunsItsBody) {
+  const Velmora state = discover_state();
+  const std::string failure = error_json(evaluator("{}").error().message);
+  const struct {
+    const char* command;
+    const char* arguments;
+  } cases[] = {
+      {"discover_start", R"({"spec":"{}"})"},
+      {"discover_evaluate", R"({"spec":"{}","source":""})"},
+      {"discover_novelty", R"({"spec":"{}","archive":"{}","id":"e0"})"},
+      {"discover_submit", R"({"spec":"{}","archive":"{}","source":"","parent":null,"proposer":"me"})"},
+      {"discover_search", R"({"spec":"{}","archive":"{}","seed":1,"evaluations":1})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call_through_shell(command_table(), state, c.command, c.arguments).answer, failure) << c.command;
+  }
+}
+
+// The search runs as a background body with its own copy of the key, and
+// stops between two candidates once `cancel` reaches it.
+TEST(DiscoverCommands, TheSearchRowSealsWithThePersonsKeyAndCanBeCancelled) {
+  const Velmora state = discover_state();
+  Json arguments = {{"spec", spec_of(kIdleBell)}, {"archive", started_archive(kIdleBell, state)}, {"seed", 3}, {"evaluations", 5}};
+  const auto through_shell = call_through_shell(command_table(), state, "discover_search", arguments.dump());
+  ASSERT_TRUE(through_shell.answer);
+  const Json view = Json::parse(*through_shell.answer);
+  ASSERT_TRUE(view.contains("kept")) << view.dump();
+  for (std::size_t i = 1; i < view["archive"]["entries"].size(); ++i) expect_sealed_by(view["archive"]["entries"][i], state);
+
+  arguments["evaluations"] = 1'000'000;
+  BlockingPool pool;
+  AwaitedCall call;
+  call_command(command_table(), state, "discover_search", arguments.dump(), call.reply(),
+               [&](std::function<void()> task) { pool.submit(std::move(task)); });
+  while (!call.answered()) {
+    cancel(state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

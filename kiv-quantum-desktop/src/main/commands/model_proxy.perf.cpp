@@ -1,0 +1,79 @@
+// What the proxy adds on the way to a model server: one chat call through it
+// against the same request written straight to the same loopback server,
+// each timed to its first answer byte and to its last. The server answers at
+// once, so the difference is the proxy's own share (loading libcurl's handle,
+// the address check, the request line and the copy of the answer).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "main/commands/model_proxy.hpp"
+#include "main/commands/model_server.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kManyConnections = 1u << 20;
+const std::string kRequest = R"({"model":"m","messages":[{"role":"user","content":"Explain this circuit."}]})";
+
+std::string answer_of_size(std::int64_t bytes) {
+  std::string answer = R"({"choices":[{"message":{"content":")";
+  answer.append(static_cast<std::size_t>(bytes), 'a');
+  return answer + R"("}}]})";
+}
+
+void BM_ChatThroughTheProxy(benchmark::State& state) {
+  testing::FakeModelServer server(200, answer_of_size(state.range(0)), std::chrono::milliseconds(0), kManyConnections);
+  const std::string base = server.base();
+  for (auto _ : state) {
+    std::string answer = chat(base, kRequest);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_ChatThroughTheProxy)->Arg(64)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same request on a plain socket: the floor any client pays. Reports the
+// time to the first answer byte beside the whole exchange.
+void BM_ChatStraightToTheServer(benchmark::State& state) {
+  testing::FakeModelServer server(200, answer_of_size(state.range(0)), std::chrono::milliseconds(0), kManyConnections);
+  const std::string head = "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-type: application/json\r\n"
+                           "Content-Length: " +
+                           std::to_string(kRequest.size()) + "\r\n\r\n" + kRequest;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(server.port());
+  double first_byte_seconds = 0;
+  char buffer[65536];
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      state.SkipWithError("connect failed");
+      ::close(socket);
+      break;
+    }
+    ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+      if (total == 0) first_byte_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+      total += static_cast<std::size_t>(n);
+    }
+    ::close(socket);
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["first_byte_us"] =
+      benchmark::Counter(first_byte_seconds * 1e6 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ChatStraightToTheServer)->Arg(64)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,89 @@
+// What `provider_jobs` costs against the ledger it lists, on both sides of
+// the bound it lists at once on the window's thread (kProviderJobsAtOnce):
+// at the bound the answer must come well within a second. Records of done
+// jobs whose sealed results list their shots' outcomes, many small ones or one
+// large one; the ledger is a temporary folder named by
+// KIV_ZUVERUR_PROVIDER_JOBS.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "job/ledger.hpp"
+#include "main/commands/provider_commands.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+namespace ledger = kiv_zuverur_qpu::ledger;
+
+// A ledger folder of its own for one benchmark, removed after it.
+class PlantedLedger {
+ public:
+  PlantedLedger() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kiv-jobs-perf-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    setenv("KIV_ZUVERUR_PROVIDER_JOBS", folder_.c_str(), 1);
+  }
+  PlantedLedger(const PlantedLedger&) = delete;
+  PlantedLedger& operator=(const PlantedLedger&) = delete;
+  ~PlantedLedger() {
+    unsetenv("KIV_ZUVERUR_PROVIDER_JOBS");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // A done job whose record holds about `bytes` bytes, its sealed result a
+  // list of the shots' outcomes.
+  void done_job(std::size_t index, std::size_t bytes) const {
+    char handle[24];
+    std::snprintf(handle, sizeof handle, "pj-%016zx", index);
+    nlohmann::ordered_json memory = nlohmann::ordered_json::array();
+    for (std::size_t k = 0; memory.size() * 16 < bytes; ++k) memory.push_back(k % 2 == 0 ? "0x0101" : "0x1010");
+    ledger::Ticket ticket{{{"format", ledger::kRecordFormat},
+                           {"handle", handle},
+                           {"provider", "lab"},
+                           {"state", "done"},
+                           {"submitted_ms", 1000 + index},
+                           {"shots", 1000},
+                           {"sealed", {{"status", "done"}, {"memory", std::move(memory)}}}}};
+    if (!ledger::Ledger(folder_).put(ticket).ok()) std::abort();
+  }
+
+  std::uintmax_t bytes() const { return ledger::Ledger(folder_).extent(SIZE_MAX).bytes; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+void run_listing(benchmark::State& state, const PlantedLedger& planted, std::size_t records) {
+  std::size_t answer = 0;
+  for (auto _ : state) {
+    answer = provider_jobs().size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["ledger_bytes"] = static_cast<double>(planted.bytes());
+}
+
+void BM_ProviderJobsOfManySmallRecords(benchmark::State& state) {
+  const PlantedLedger planted;
+  const auto records = static_cast<std::size_t>(state.range(0));
+  for (std::size_t i = 0; i < records; ++i) planted.done_job(i, 2'000);
+  run_listing(state, planted, records);
+}
+BENCHMARK(BM_ProviderJobsOfManySmallRecords)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_ProviderJobsOfOneLargeRecord(benchmark::State& state) {
+  const PlantedLedger planted;
+  planted.done_job(0, static_cast<std::size_t>(state.range(0)));
+  run_listing(state, planted, 1);
+}
+BENCHMARK(BM_ProviderJobsOfOneLargeRecord)
+    ->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20)->Arg(60 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

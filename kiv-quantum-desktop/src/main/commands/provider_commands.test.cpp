@@ -1,0 +1,563 @@
+#include "main/commands/provider_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "backends/fake_provider.test.hpp"
+#include "engine/job/job.hpp"
+#include "job/ledger.hpp"
+#include "main/commands/call.test.hpp"
+#include "main/commands/commands.hpp"
+#include "main/commands/provider_target.hpp"
+#include "main/frame/dispatch.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using kiv_zuverur_qpu::testing::FakeProvider;
+using kiv_zuverur_qpu::testing::ScopedEnv;
+using kiv_zuverur_qpu::testing::TempFolder;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kProviderBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+constexpr const char* kDescribe =
+    R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all","provenance":"simulator","simulator":"sim"})";
+constexpr const char* kPriced = R"({"ok":true,"free":false,"amount":"1.50","currency":"USD"})";
+constexpr const char* kQueued = R"({"ok":true,"status":"queued"})";
+
+// A person's configuration in a temporary folder: the provider list, the
+// ledger and the credential files under it, a search path of its own, and
+// the provider "fake", a program answering the open protocol from a table.
+struct Desk {
+  Desk() {
+    std::filesystem::create_directories(config() / "kiv");
+    std::filesystem::create_directories(bin());
+    list({R"({"name":"fake","kind":"process","command":[")" + fake.program.string() + R"(","table"]})"});
+    fake.answers("describe", {kDescribe});
+    fake.answers("estimate", {R"({"ok":true,"free":true})"});
+    fake.answers("submit", {R"({"ok":true,"job":"job-1"})"});
+    fake.answers("result", {R"({"ok":true,"counts":{"00":50,"11":50}})"});
+  }
+
+  std::filesystem::path config() const { return home / "config"; }
+  std::filesystem::path bin() const { return home / "bin"; }
+  std::filesystem::path jobs() const { return config() / "kiv" / "provider-jobs"; }
+  void list(const std::vector<std::string>& entries) const {
+    std::string text = R"({"version":1,"providers":[)";
+    for (std::size_t i = 0; i < entries.size(); ++i) text += (i ? "," : "") + entries[i];
+    home.write("config/kiv/zuverur-providers.json", text + "]}");
+  }
+  // The requests the provider program was sent, by operation.
+  std::vector<std::string> ops() const {
+    std::vector<std::string> out;
+    for (const Json& request : fake.requests()) out.push_back(request["op"].get<std::string>());
+    return out;
+  }
+  std::size_t recorded() const {
+    if (!std::filesystem::exists(jobs())) return 0;
+    std::size_t n = 0;
+    for (const auto& file : std::filesystem::directory_iterator(jobs())) n += file.path().extension() == ".json";
+    return n;
+  }
+
+  TempFolder home;
+  FakeProvider fake;
+  // The system's folders stay on the path for the provider program's own tools.
+  ScopedEnv path{"PATH", (bin().string() + ":/usr/bin:/bin").c_str()};
+  ScopedEnv xdg{"XDG_CONFIG_HOME", config().c_str()};
+  ScopedEnv providers{"KIV_ZUVERUR_PROVIDERS", nullptr};
+  ScopedEnv ledger{"KIV_ZUVERUR_PROVIDER_JOBS", nullptr};
+  ScopedEnv credentials{"KIV_ZUVERUR_CREDENTIALS", nullptr};
+};
+
+// A credential kept in an owner-only file, as a new user keeps one.
+constexpr const char* kFileCredential = "fk-PROVSECRET-0123456789abcdef";
+// Its first 20 characters, a head long enough to be a trace of it.
+const std::string kCredentialHead = std::string(kFileCredential).substr(0, 20);
+
+// The provider entries `names` keep their credential in files of mode 0600,
+// and the stores are files only.
+struct FileCredentials {
+  explicit FileCredentials(const Desk& desk, std::vector<std::string> names = {"fake"}) {
+    const std::filesystem::path folder = desk.config() / "kiv" / "zuverur-provider-credentials";
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+      desk.home.write("config/kiv/zuverur-provider-credentials/" + name, kFileCredential);
+      ::chmod((folder / name).c_str(), 0600);
+    }
+  }
+  ScopedEnv files{"KIV_ZUVERUR_CREDENTIALS", "file"};
+};
+
+std::string fake_entry(const Desk& desk, const char* credential = R"("file")") {
+  return R"({"name":"fake","kind":"process","credential":)" + std::string(credential) + R"(,"command":[")" +
+         desk.fake.program.string() + R"(","table"]})";
+}
+
+// Every record file of the ledger, as its text.
+std::string ledger_files(const Desk& desk) {
+  std::string text;
+  if (!std::filesystem::exists(desk.jobs())) return text;
+  for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
+    std::ifstream in(file.path(), std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  return text;
+}
+
+Json request(const char* members = "{}") {
+  Json request = Json{{"qasm", kProviderBell}, {"shots", 100}, {"seed", 7}};
+  request.update(Json::parse(members));
+  return request;
+}
+
+std::string target_message(std::string_view name) {
+  auto target = provider_target(name);
+  return target.ok() ? "opened " + target->name : target.error().message;
+}
+
+// Pauses counted, none taken.
+struct Pauses {
+  int taken = 0;
+  Pause pause() {
+    return [this](std::chrono::milliseconds length) {
+      EXPECT_EQ(length, std::chrono::milliseconds(2000));
+      ++taken;
+    };
+  }
+};
+
+TEST(ProviderTarget, TheChoiceOfStoresAndTheNameDecideInTheirOrder) {
+  Desk desk;
+  const std::string keychain = "KIV_ZUVERUR_CREDENTIALS=keychain, and this system has no keychain this build reaches";
+  struct Case {
+    const char* credentials;
+    const char* name;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "fake", "opened fake"},
+      {"", "fake", "opened fake"},
+      {"auto", "fake", "opened fake"},
+      {"file", "fake", "opened fake"},
+      {"Auto", "fake", "KIV_ZUVERUR_CREDENTIALS=Auto: it is file, keychain or auto"},
+      {"file ", "fake", "KIV_ZUVERUR_CREDENTIALS=file : it is file, keychain or auto"},
+      // The provider needs no credential, and is still not opened.
+      {"keychain", "fake", keychain},
+      {"Auto", "x", "KIV_ZUVERUR_CREDENTIALS=Auto: it is file, keychain or auto"},
+      {nullptr, "x", "no provider \"x\"; `kiv-quantum providers list` lists yours"},
+      {nullptr, "a\"b\\", "no provider \"a\\\"b\\\\\"; `kiv-quantum providers list` lists yours"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv credentials("KIV_ZUVERUR_CREDENTIALS", c.credentials);
+    EXPECT_EQ(target_message(c.name), c.message) << (c.credentials ? c.credentials : "unset") << " " << c.name;
+  }
+
+  // Only an executable file in an absolute entry of the path is the secret
+  // service: not a folder of its name, not a file that cannot run, not one
+  // reached through a relative entry or the working folder.
+  ScopedEnv credentials("KIV_ZUVERUR_CREDENTIALS", "keychain");
+  TempFolder elsewhere;
+  std::filesystem::create_directories(elsewhere / "folder" / "secret-tool");
+  std::filesystem::create_directories(elsewhere / "plain");
+  elsewhere.write("plain/secret-tool", "#!/bin/sh\n");
+  std::filesystem::create_directories(elsewhere / "relative");
+  elsewhere.script("relative/secret-tool", "exit 0\n");
+  const std::string relative =
+      std::filesystem::relative(elsewhere / "relative", std::filesystem::current_path()).string();
+  ScopedEnv path("PATH", (":" + relative + ":" + (elsewhere / "folder").string() + ":" +
+                          (elsewhere / "plain").string())
+                             .c_str());
+  EXPECT_EQ(target_message("fake"), keychain);
+}
+
+TEST(ProviderTarget, ABrokenListOrNoConfigurationFolderComesFirst) {
+  Desk desk;
+  ScopedEnv credentials("KIV_ZUVERUR_CREDENTIALS", "Auto");
+  desk.home.write("config/kiv/zuverur-providers.json", "{");
+  const std::string broken = target_message("x");
+  EXPECT_NE(broken.find("zuverur-providers.json"), std::string::npos) << broken;
+
+  desk.list({});
+  ScopedEnv providers("KIV_ZUVERUR_PROVIDERS", (desk.config() / "kiv" / "zuverur-providers.json").c_str());
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  ScopedEnv appdata("APPDATA", nullptr);
+  EXPECT_EQ(target_message("x"), "no configuration directory for credential files: set XDG_CONFIG_HOME or HOME");
+}
+
+TEST(ProviderTarget, AKeychainCredentialComesFromTheSecretServiceAndNeverShows) {
+  Desk desk;
+  const std::string credential = "tok-live-0123456789";
+  desk.home.script("bin/secret-tool", "echo \"$@\" >> '" + (desk.home / "asked").string() + "'\nprintf '" +
+                                          credential + "\\n'\n");
+  desk.list({R"({"name":"fake","kind":"process","credential":"keychain","command":[")" +
+             desk.fake.program.string() + R"(","table"]})"});
+  auto target = provider_target("fake");
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  EXPECT_EQ(desk.home.read("asked"), "lookup service kiv-quantum-provider account fake\n");
+  EXPECT_EQ(target->redact("refused " + credential), "refused …");
+  EXPECT_EQ(target->description.find(credential), std::string::npos);
+
+  ScopedEnv files("KIV_ZUVERUR_CREDENTIALS", "file");
+  EXPECT_EQ(target_message("fake"), "fake's credential is in the keychain, which this system's build does not reach");
+}
+
+TEST(ProvidersList, ListsEachEntryWithWhereItsCredentialIsKept) {
+  Desk desk;
+  desk.list({});
+  const std::string path = (desk.config() / "kiv" / "zuverur-providers.json").string();
+  EXPECT_EQ(providers_list(), Json({{"registry", path}, {"providers", Json::array()}}).dump());
+
+  desk.list({R"({"name":"lab","kind":"http","endpoint":"https://lab.example/q","settings":{"region":"eu"},)"
+             R"("credential":{"env":"LAB_TOKEN"}})",
+             R"({"name":"bare","kind":"process","command":["/opt/p"]})",
+             R"({"name":"ibm","kind":"sampler-v2","credential":"file"})"});
+  const Json listed = Json::parse(providers_list());
+  EXPECT_EQ(listed["providers"], Json::parse(R"j([
+    {"name":"lab","kind":"http","endpoint":"https://lab.example/q","settings":{"region":"eu"},
+     "credential":"environment ($LAB_TOKEN)","protocol":"kiv.zuverur.provider/1"},
+    {"name":"bare","kind":"process","command":["/opt/p"],"credential":"none","protocol":"kiv.zuverur.provider/1"},
+    {"name":"ibm","kind":"sampler-v2","credential":"file (readable by you only; there is no keychain here)",
+     "protocol":"sampler-v2"}])j"));
+}
+
+TEST(ProviderRuns, AContractForbiddingProvidersIsRefusedBeforePlanning) {
+  Desk desk;
+  const std::string forbidden = request(R"({"contract":{"providers":"never"}})").dump();
+  const std::string j070 =
+      R"({"error":"the job names a provider, and its contract does not allow one: under a contract a provider is )"
+      R"(used only with providers: allowed [J070]"})";
+  EXPECT_EQ(provider_estimate("fake", forbidden), j070);
+  Pauses pauses;
+  EXPECT_EQ(run_on_provider("fake", forbidden, true, nullptr, testing::test_state().key, pauses.pause()), j070);
+  EXPECT_TRUE(desk.ops().empty());
+  EXPECT_EQ(desk.recorded(), 0u);
+}
+
+TEST(ProviderRuns, APricedRunGoesOnlyWithTheConfirmationOfThePriceShown) {
+  Desk desk;
+  desk.fake.answers("estimate", {kPriced, kPriced, kPriced, R"({"ok":true,"free":false,"amount":"2.50","currency":"USD"})"});
+  desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+  const auto key = testing::test_state().key;
+  const std::string bell = request().dump();
+  Pauses pauses;
+
+  const Json shown = Json::parse(provider_estimate("fake", bell));
+  ASSERT_TRUE(shown.contains("estimate")) << shown.dump();
+  const Json unconfirmed = Json::parse(run_on_provider("fake", bell, false, nullptr, key, pauses.pause()));
+  EXPECT_EQ(unconfirmed["error"], "this run is on fake: " + shown["confirm"].get<std::string>());
+  EXPECT_EQ(unconfirmed["needs_confirmation"], true);
+  EXPECT_EQ(unconfirmed["plan"], shown);
+  EXPECT_EQ(desk.recorded(), 0u);
+
+  // Confirmed at the price shown: recorded, sent, and done at the first ask.
+  const std::string shown_text = shown.dump();
+  const Json done = Json::parse(run_on_provider("fake", bell, true, &shown_text, key, pauses.pause()));
+  EXPECT_EQ(done["status"], "done") << done.dump();
+  EXPECT_TRUE(done["result"].contains("receipt")) << done.dump();
+  EXPECT_EQ(pauses.taken, 0);
+  EXPECT_EQ(desk.recorded(), 1u);
+
+  // The price has moved since it was shown: the person is asked again.
+  const Json moved = Json::parse(run_on_provider("fake", bell, true, &shown_text, key, pauses.pause()));
+  EXPECT_EQ(moved["needs_confirmation"], true);
+  EXPECT_EQ(desk.recorded(), 1u);
+}
+
+TEST(ProviderRuns, AJobStillRunningAfterSixAsksIsAnsweredRunningAndRecorded) {
+  struct Case {
+    std::vector<std::string> statuses;
+    bool last_failed;
+  };
+  const std::string failed = R"({"ok":false,"error":{"code":"busy","message":"try later"}})";
+  const std::vector<Case> cases = {
+      {{kQueued}, false},
+      {{kQueued, kQueued, kQueued, kQueued, kQueued, failed}, true},
+      {{failed, kQueued}, false},
+  };
+  for (const Case& c : cases) {
+    Desk desk;
+    desk.fake.answers("status", c.statuses);
+    Pauses pauses;
+    const Json view =
+        Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key, pauses.pause()));
+    EXPECT_EQ(pauses.taken, 5);
+    EXPECT_EQ(view["status"], "running") << view.dump();
+    const std::string why = view["why"].get<std::string>();
+    EXPECT_TRUE(why.starts_with("at fake, queued or running")) << why;
+    const std::string tail = " The last check failed: ";
+    EXPECT_EQ(why.find(tail) != std::string::npos, c.last_failed) << why;
+    if (c.last_failed) {
+      EXPECT_NE(why.find("try later"), std::string::npos) << why;
+    }
+    const std::vector<std::string> ops = desk.ops();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "status"), 6);
+
+    const Json jobs = Json::parse(provider_jobs());
+    ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
+    EXPECT_EQ(jobs["jobs"][0]["id"], view["id"]);
+    EXPECT_EQ(jobs["jobs"][0]["status"], "running");
+    EXPECT_FALSE(jobs["jobs"][0].contains("finished_ms"));
+  }
+}
+
+TEST(ProviderJob, AnEndedJobIsAnsweredFromItsRecordAlone) {
+  Desk desk;
+  desk.fake.answers("status", {kQueued, kQueued, kQueued, kQueued, kQueued, kQueued, R"({"ok":true,"status":"done"})"});
+  const auto key = testing::test_state().key;
+  Pauses pauses;
+  const Json running = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, key, pauses.pause()));
+  const std::string id = running["id"].get<std::string>();
+
+  const Json done = Json::parse(provider_job(id, false, key));
+  EXPECT_EQ(done["status"], "done") << done.dump();
+  EXPECT_TRUE(done["result"].contains("receipt")) << done.dump();
+  const std::size_t asked = desk.ops().size();
+  for (bool cancel : {false, true}) {
+    EXPECT_EQ(Json::parse(provider_job(id, cancel, key)), done);
+  }
+  EXPECT_EQ(desk.ops().size(), asked);
+
+  EXPECT_EQ(Json::parse(provider_job("pj-0123", false, key))["error"],
+            "\"pj-0123\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`kiv-quantum providers "
+            "jobs` lists them)");
+}
+
+TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStillVerifies) {
+  const std::string c = kFileCredential;
+  const std::string h = kCredentialHead;
+  const std::string done = R"({"ok":true,"status":"done"})";
+  const std::string counted = R"("counts":{"00":50,"11":50})";
+  struct Case {
+    std::string text;  // the provider's text carrying the credential
+    std::vector<std::pair<std::string, std::vector<std::string>>> answers;
+    std::string shown;  // what of it is shown, the credential cut out
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"describe",
+       {{"describe",
+         {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all","provenance":"simulator",)"
+          R"("simulator":"sim-)" + c + R"(","provider":"prov-)" + c + R"(","device":"dev-)" + c +
+          R"(","calibration":{"id":"cal-)" + h + R"("},"contact":")" + c + R"("})"}},
+        {"status", {done}}},
+       "prov-…:dev-…",
+       "done"},
+      {"describe's billing",
+       {{"describe", {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                      R"("provenance":"silicon","billing":{"free":false,"unit":"shot )" + c +
+                      R"(","price":"0.01","currency":"USD"}})"}},
+        {"estimate", {R"({"ok":false,"error":{"code":"unsupported","message":"no"}})"}},
+        {"status", {done}}},
+       "it bills 0.01 USD a shot …",
+       "done"},
+      {"estimate",
+       {{"estimate", {R"({"ok":true,"free":false,"amount":"1.50","currency":"USD","unit":"shot-)" + c +
+                      R"(","note":"priced for )" + c + R"("})"}},
+        {"status", {done}}},
+       "priced for …",
+       "done"},
+      {"status", {{"status", {R"({"ok":true,"status":"failed","reason":"the key )" + c + R"( was revoked"})"}}},
+       "failed at fake: the key … was revoked",
+       "failed"},
+      {"result",
+       {{"status", {done}},
+        {"result", {R"({"ok":true,)" + counted + R"(,"calibration":"run-cal-)" + c +
+                    R"(","charged":{"amount":"1.00","currency":"EUR-)" + h + R"("}})"}}},
+       "run-cal-…",
+       "done"},
+      {"execution record",
+       {{"status", {done}},
+        {"result", {R"({"ok":true,)" + counted + R"(,"execution":{"mitigation":"off","twirling":"off",)"
+                    R"("decoupling":"off","remapping":"off","optimisation":"off","verbatim":true,)"
+                    R"("note":"as )" + c + R"( asked"}})"}}},
+       "as … asked",
+       "done"},
+      {"error",
+       {{"submit", {R"({"ok":false,"error":{"code":"denied","message":")" + c + R"( may not run jobs"}})"}}},
+       "… may not run jobs",
+       "failed"},
+  };
+  const auto key = testing::test_state().key;
+  for (const Case& k : cases) {
+    Desk desk;
+    desk.list({fake_entry(desk)});
+    const FileCredentials credentials(desk);
+    for (const auto& [op, lines] : k.answers) desk.fake.answers(op, lines);
+    Pauses pauses;
+    const std::string bell = request().dump();
+    std::vector<std::string> answers = {providers_list(), provider_estimate("fake", bell),
+                                        run_on_provider("fake", bell, true, nullptr, key, pauses.pause())};
+    answers.push_back(provider_jobs());
+    const Json listed = Json::parse(answers.back());
+    ASSERT_EQ(listed["jobs"].size(), 1u) << k.text << " " << answers[2];
+    answers.push_back(provider_job(listed["jobs"][0]["id"].get<std::string>(), false, key));
+    answers.push_back(ledger_files(desk));
+
+    std::string all;
+    for (const std::string& answer : answers) all += answer + "\n";
+    EXPECT_EQ(all.find(kCredentialHead), std::string::npos) << k.text << ": " << all;
+    EXPECT_NE(all.find(k.shown), std::string::npos) << k.text << ": " << all;
+    const Json ran = Json::parse(answers[2]);
+    const std::string status = ran.contains("error") ? "failed" : ran["status"].get<std::string>();
+    EXPECT_EQ(status, k.status) << k.text << ": " << answers[2];
+    if (status == "done") {
+      EXPECT_TRUE(kiv_zuverur::engine::job::check(ran).valid()) << k.text;
+      EXPECT_EQ(Json::parse(answers[4]), ran) << k.text;
+    }
+  }
+}
+
+TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
+  Desk desk;
+  desk.list({fake_entry(desk),
+             R"({"name":"inline","kind":"http","endpoint":"http://user:PWSECRET@127.0.0.1:1/prov3","credential":"file"})",
+             R"({"name":"remote","kind":"http","endpoint":"http://example.test/p","credential":"file"})",
+             R"({"name":"userinfo","kind":"http","endpoint":"https://me:PWSECRET@example.test/p"})",
+             R"({"name":"withurl","kind":"http","endpoint":"https://ok.test/","settings":{"url":"ftp://a:PWSECRET@x"}})"});
+  const FileCredentials credentials(desk, {"fake", "inline", "remote"});
+  desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+  const auto key = testing::test_state().key;
+  Pauses pauses;
+  const std::string bell = request().dump();
+  const std::string rule = ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)";
+
+  const Json listed = Json::parse(providers_list());
+  std::vector<std::string> names, endpoints;
+  for (const Json& entry : listed["providers"]) {
+    names.push_back(entry["name"]);
+    if (entry.contains("endpoint")) endpoints.push_back(entry["endpoint"]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"fake", "inline", "remote", "userinfo", "withurl"}));
+  EXPECT_EQ(endpoints, (std::vector<std::string>{"http://127.0.0.1:1/prov3", "http://example.test/p",
+                                                 "https://example.test/p", "https://ok.test/"}));
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"inline", "inline: configuration: http://127.0.0.1:1/prov3 (with a user part, not shown)" + rule},
+      {"remote", "remote: configuration: http://example.test/p" + rule},
+  };
+  std::vector<std::string> answers = {listed.dump()};
+  for (const auto& [name, message] : refused) {
+    answers.push_back(provider_estimate(name, bell));
+    answers.push_back(run_on_provider(name, bell, true, nullptr, key, pauses.pause()));
+    EXPECT_EQ(Json::parse(answers[answers.size() - 2]), Json({{"error", message}})) << name;
+    EXPECT_EQ(Json::parse(answers.back()), Json({{"error", message}})) << name;
+  }
+  answers.push_back(provider_estimate("fake", bell));
+  answers.push_back(run_on_provider("fake", bell, true, nullptr, key, pauses.pause()));
+  EXPECT_EQ(Json::parse(answers.back())["status"], "done") << answers.back();
+  answers.push_back(provider_jobs());
+  answers.push_back(provider_job(Json::parse(answers.back())["jobs"][0]["id"].get<std::string>(), false, key));
+  EXPECT_EQ(desk.recorded(), 1u);
+
+  // No answer of the provider commands holds an address's user part or a
+  // credential read from a file.
+  const std::regex userinfo(R"([a-zA-Z][a-zA-Z0-9+.-]*://[^/?#"\s]*@)");
+  for (const std::string& answer : answers) {
+    EXPECT_FALSE(std::regex_search(answer, userinfo)) << answer;
+    EXPECT_EQ(answer.find("PWSECRET"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(kCredentialHead), std::string::npos) << answer;
+  }
+}
+
+TEST(ProviderRuns, ASubmitAnsweredWithoutAJobIdIsRecordedAsMaybeSent) {
+  Desk desk;
+  desk.fake.answers("submit", {R"({"ok":true,"job":""})"});
+  Pauses pauses;
+  const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
+                                               pauses.pause()));
+  const std::string answered = R"(unexpected answer: submit: the answer names the `job`: {"ok":true,"job":""})";
+  EXPECT_EQ(ran, Json({{"error", answered}}));
+  const Json jobs = Json::parse(provider_jobs());
+  ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
+  EXPECT_EQ(jobs["jobs"][0]["status"], "failed");
+  EXPECT_EQ(jobs["jobs"][0]["error"], answered +
+                                          ". It may have reached fake, and it was not sent again: look in the "
+                                          "provider's own list");
+  const auto ticket = kiv_zuverur_qpu::ledger::Ledger(desk.jobs()).get(jobs["jobs"][0]["id"].get<std::string>());
+  ASSERT_TRUE(ticket.ok());
+  EXPECT_EQ(ticket->record["state"], "unknown");
+}
+
+TEST(ProviderJobs, APlantedHugeRecordIsRefusedByItsSizeAndTheOthersListed) {
+  Desk desk;
+  desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+  Pauses pauses;
+  const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
+                                               pauses.pause()));
+  ASSERT_EQ(ran["status"], "done") << ran.dump();
+  const std::filesystem::path planted = desk.jobs() / "pj-00000000000000ff.json";
+  std::ofstream(planted).put('{');
+  std::filesystem::resize_file(planted, 200'000'000);
+
+  const Json jobs = Json::parse(provider_jobs());
+  ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
+  EXPECT_EQ(jobs["jobs"][0]["status"], "done");
+  EXPECT_EQ(jobs["unread"], Json::array({planted.string() + ": larger than 67108864 bytes, the most a job's record "
+                                                            "holds"}));
+}
+
+// A ledger whose listing reads more than the bound, or whose folder holds
+// more entries than it, is listed as a blocking task, its answer the same;
+// the measure opens no record. A record refused by its size is not read,
+// so it weighs nothing.
+TEST(ProviderJobs, ALedgerAboveTheBoundIsListedAsABlockingTask) {
+  Desk desk;
+  const auto handed_over = [] {
+    bool handed = false;
+    std::optional<std::string> answer;
+    call_command(command_table(), testing::test_state(), "provider_jobs", "{}",
+                 Reply{[&](std::string text) { answer = std::move(text); },
+                       [&](std::string message) { ADD_FAILURE() << message; }},
+                 [&](std::function<void()> task) {
+                   handed = true;
+                   task();
+                 });
+    EXPECT_EQ(answer, provider_jobs());
+    return handed;
+  };
+  EXPECT_TRUE(std::holds_alternative<AtOnce>(provider_jobs_route()));
+  EXPECT_FALSE(handed_over());
+
+  std::filesystem::create_directories(desk.jobs());
+  const auto sized = [&](const std::string& handle, std::uintmax_t bytes) {
+    const std::filesystem::path file = desk.jobs() / (handle + ".json");
+    std::ofstream(file).put('{');
+    std::filesystem::resize_file(file, bytes);
+  };
+  sized("pj-00000000000000ff", 200'000'000);
+  EXPECT_FALSE(handed_over());
+  sized("pj-00000000000000fe", kProviderJobsAtOnce.bytes);
+  EXPECT_FALSE(handed_over());
+  sized("pj-00000000000000fd", 1);
+  EXPECT_TRUE(handed_over());
+
+  std::filesystem::remove_all(desk.jobs());
+  std::filesystem::create_directories(desk.jobs());
+  for (std::size_t i = 0; i <= kProviderJobsAtOnce.entries; ++i) {
+    std::ofstream(desk.jobs() / ("note-" + std::to_string(i))).put('x');
+  }
+  EXPECT_TRUE(handed_over());
+  std::filesystem::remove(desk.jobs() / "note-0");
+  EXPECT_FALSE(handed_over());
+}
+
+TEST(ProviderJobs, NoLedgerYetListsNothing) {
+  Desk desk;
+  EXPECT_EQ(provider_jobs(),
+            Json({{"ledger", desk.jobs().string()}, {"jobs", Json::array()}, {"unread", Json::array()}}).dump());
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

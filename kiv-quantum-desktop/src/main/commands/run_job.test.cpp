@@ -1,0 +1,209 @@
+#include "main/commands/run_job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/sets/sealed.test.hpp"
+#include "json.hpp"
+#include "main/bodies/verify.hpp"
+#include "main/commands/commands.hpp"
+#include "main/commands/signer.hpp"
+#include "main/frame/blocking_pool.hpp"
+#include "main/frame/calls.test.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/job_scripts.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop_testing::AwaitedCall;
+using desktop_testing::CallOutcome;
+using kiv_zuverur::engine::testing::doc;
+using kiv_zuverur::json::dump;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+constexpr const char* kScriptPlan =
+    R"({"method":"stabilizer","why":"tableau","memory_bytes":1024,"work":12,"qubits":2})";
+
+// The command table with run_job's job processes started from `executable`,
+// each start of the lookup counted.
+class RunJobCalls : public ::testing::Test {
+ protected:
+  void use(const fs::path& executable) {
+    table_.assign(command_table().begin(), command_table().end());
+    for (Command& row : table_) {
+      if (row.name != "run_job") continue;
+      row.prepare = [this, executable](const Arguments& arguments) {
+        return run_job(arguments.text(0), [this, executable]() -> kiv_zuverur::Result<fs::path> {
+          ++lookups_;
+          return executable;
+        });
+      };
+    }
+  }
+
+  // Starts run_job with these arguments; the call answers later, from the
+  // pool, where each body handed over is counted.
+  AwaitedCall call_run_job(std::string_view arguments) {
+    AwaitedCall call;
+    call_command(table_, state_, "run_job", arguments, call.reply(), [this](std::function<void()> task) {
+      ++bodies_;
+      pool_.submit(std::move(task));
+    });
+    return call;
+  }
+  AwaitedCall start_run_job(const std::string& request_text) {
+    return call_run_job(dump(Json::object({{"request", request_text}})));
+  }
+
+  CallOutcome quick(std::string_view name) { return desktop_testing::call_through_shell(table_, state_, name, "{}"); }
+
+  std::size_t processes() {
+    std::lock_guard lock(state_.worker->mutex);
+    return state_.worker->processes.size();
+  }
+
+  desktop_testing::JobScripts scripts_;
+  std::vector<Command> table_;
+  std::atomic<int> lookups_ = 0;
+  std::atomic<int> bodies_ = 0;
+  Velmora state_ = Velmora::make(kiv_zuverur::engine::testing::key_of(23), 1ull << 30);
+  BlockingPool pool_;
+};
+
+TEST_F(RunJobCalls, ARequestThatIsNoJsonStartsNothing) {
+  const fs::path started = scripts_.dir() / "started";
+  use(scripts_.script("echo started >> '" + started.string() + "'\ncat > /dev/null"));
+  const CallOutcome outcome = start_run_job("{").wait();
+  ASSERT_TRUE(outcome.answer);
+  const Json answer = doc(*outcome.answer);
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("the job is not JSON: ")) << *outcome.answer;
+
+  // Nor does a call without its request, which fails as a call.
+  EXPECT_EQ(call_run_job("{}").wait().rejected, "command run_job: missing argument \"request\"");
+
+  EXPECT_EQ(bodies_, 0);
+  EXPECT_EQ(lookups_, 0);
+  EXPECT_FALSE(fs::exists(started));
+}
+
+TEST_F(RunJobCalls, NoExecutableFailsTheCall) {
+  table_.assign(command_table().begin(), command_table().end());
+  for (Command& row : table_) {
+    if (row.name == "run_job") {
+      row.prepare = [](const Arguments& arguments) {
+        return run_job(arguments.text(0), []() -> kiv_zuverur::Result<fs::path> {
+          return kiv_zuverur::Error{"No such file or directory (os error 2)"};
+        });
+      };
+    }
+  }
+  const CallOutcome outcome = start_run_job(R"({"qasm":""})").wait();
+  EXPECT_EQ(outcome.rejected, "No such file or directory (os error 2)");
+  EXPECT_EQ(bodies_, 0);
+}
+
+TEST_F(RunJobCalls, ABellPairComesBackSealedAndVerifies) {
+  use(KIV_QUANTUM_DESKTOP_EXECUTABLE);
+  const Json request = Json::object({{"qasm", kBell}, {"shots", 100}});
+  const CallOutcome outcome = start_run_job(dump(request)).wait();
+  ASSERT_TRUE(outcome.answer) << outcome.rejected.value_or("");
+  const Json answer = doc(*outcome.answer);
+  EXPECT_EQ(answer["status"], "done");
+  EXPECT_EQ(answer["method"], "stabilizer");
+  EXPECT_EQ(answer["request"], request);
+
+  const Json& result = answer["result"];
+  ASSERT_GE(result.size(), 2u);
+  auto last = result.end();
+  --last;
+  EXPECT_EQ(last.key(), "receipt");
+  --last;
+  EXPECT_EQ(last.key(), "energy");
+  EXPECT_EQ(dump(*last), R"({"unmetered":"the desktop app does not meter a run's energy"})");
+
+  const Json job = Json::object({{"request", answer["request"]}, {"result", result}});
+  const Json verified = doc(verify(dump(job)));
+  EXPECT_EQ(verified["valid"], true) << dump(verified);
+  const std::string did = doc(signer(state_))["did"];
+  EXPECT_TRUE(did.starts_with("did:key:z6Mk")) << did;
+  EXPECT_EQ(verified["signer"], did);
+}
+
+// Each job meets the other before it answers, so both must run at once; each
+// echoes what it was sent, so each answer shows it is its own.
+TEST_F(RunJobCalls, TwoJobsAtOnceEachAnswerTheirOwnAndLeaveNoProcess) {
+  const fs::path dir = scripts_.dir();
+  use(scripts_.script("input=$(cat)\n"
+                      "echo $$ > '" + (dir / "pid-").string() + "'$$\n"
+                      "touch '" + (dir / "here-").string() + "'$$\n"
+                      "together=false\n"
+                      "for i in $(seq 1 3000); do\n"
+                      "  set -- '" + dir.string() + "'/here-*\n"
+                      "  if [ $# -ge 2 ]; then together=true; break; fi\n"
+                      "  sleep 0.01\n"
+                      "done\n"
+                      "printf '{\"plan\":%s,\"result\":{\"together\":%s,\"seen\":%s}}\\n' '" +
+                      std::string(kScriptPlan) + "' $together \"$input\""));
+  const Json one = Json::object({{"qasm", "one"}, {"shots", 1}});
+  const Json two = Json::object({{"qasm", "two"}, {"shots", 2}});
+  const AwaitedCall first = start_run_job(dump(one));
+  const AwaitedCall second = start_run_job(dump(two));
+  for (const auto& [call, request] : {std::pair{&first, &one}, std::pair{&second, &two}}) {
+    const CallOutcome outcome = call->wait();
+    ASSERT_TRUE(outcome.answer) << outcome.rejected.value_or("");
+    const Json answer = doc(*outcome.answer);
+    ASSERT_EQ(answer["status"], "done") << *outcome.answer;
+    EXPECT_EQ(answer["request"], *request);
+    EXPECT_EQ(answer["result"]["seen"]["request"], *request);
+    EXPECT_EQ(answer["result"]["together"], true);
+  }
+
+  int pids = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.path().filename().string().starts_with("pid-")) continue;
+    pid_t pid = 0;
+    std::ifstream(entry.path()) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(desktop_testing::gone(pid)) << "process " << pid << " was left unwaited";
+    ++pids;
+  }
+  EXPECT_EQ(pids, 2);
+  EXPECT_EQ(processes(), 0u);
+}
+
+TEST_F(RunJobCalls, ACancelEndsEveryRunningJob) {
+  use(scripts_.script("cat > /dev/null\nexec sleep 300"));
+  const AwaitedCall first = start_run_job(R"({"shots":1})");
+  const AwaitedCall second = start_run_job(R"({"shots":2})");
+  ASSERT_TRUE(desktop_testing::eventually([&] { return processes() == 2; }));
+  EXPECT_EQ(quick("cancel").answer, R"({"ok":true})");
+  EXPECT_EQ(first.wait().answer, R"({"error":"cancelled"})");
+  EXPECT_EQ(second.wait().answer, R"({"error":"cancelled"})");
+  EXPECT_EQ(processes(), 0u);
+}
+
+TEST_F(RunJobCalls, AQuickCallAnswersWhileAJobRuns) {
+  use(scripts_.script("cat > /dev/null\nexec sleep 5"));
+  const AwaitedCall job = start_run_job(R"({"shots":1})");
+  ASSERT_TRUE(desktop_testing::eventually([&] { return processes() == 1; }));
+  const CallOutcome said = quick("signer");
+  ASSERT_TRUE(said.answer);
+  EXPECT_EQ(*said.answer, signer(state_));
+  EXPECT_FALSE(job.answered());
+  // Ended here rather than waited out.
+  EXPECT_EQ(quick("cancel").answer, R"({"ok":true})");
+  EXPECT_EQ(job.wait().answer, R"({"error":"cancelled"})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,93 @@
+#include "main/commands/target_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/targets/importer.hpp"
+#include "engine/targets/job.hpp"
+#include "engine/targets/library.hpp"
+#include "json.hpp"
+#include "main/frame/dispatch.hpp"
+#include "os.hpp"
+#include "target_store.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace targets_engine = kiv_zuverur::engine::targets;
+namespace store = kiv_zuverur_cli::target_store;
+using kiv_zuverur::Result;
+using targets_engine::Target;
+
+Json kept_entry(const store::Entry& entry) {
+  if (!entry.target.ok()) return {{"kept_as", entry.name}, {"unreadable", entry.target.error().message}};
+  Json summary = entry.target->summary();
+  summary["kept_as"] = entry.name;
+  return summary;
+}
+
+// A target given as JSON text; a member given twice is refused rather than
+// read as its last value.
+Result<Json> read_target_json(std::string_view text) {
+  auto value = kiv_zuverur::json::read(text);
+  if (!value.ok()) return kiv_zuverur::Error{"the target is not JSON: " + value.error().message};
+  if (auto once = targets_engine::members_once(text); !once.ok()) {
+    return kiv_zuverur::Error{"the target: " + once.error().message};
+  }
+  return value;
+}
+
+Result<Target> target_of_spec(std::string_view spec) {
+  const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(spec);
+  if (!trimmed.starts_with('{')) return store::target(trimmed);
+  KIV_CHECK(targets_engine::importer::description_within_limits(spec));
+  auto value = read_target_json(spec);
+  if (!value.ok()) return std::move(value).error();
+  return targets_engine::importer::import(std::move(value).value());
+}
+
+}  // namespace
+
+std::string targets() {
+  Json builtins = Json::array();
+  for (const std::string_view name : targets_engine::library::kNames) {
+    if (const auto target = targets_engine::library::get(name)) builtins.push_back(target->summary());
+  }
+  Json yours = Json::array();
+  for (const store::Entry& entry : store::listing()) yours.push_back(kept_entry(entry));
+  const auto folder = store::store_dir();
+  Json answer = Json::object();
+  answer["targets"] = std::move(builtins);
+  answer["yours"] = std::move(yours);
+  answer["kept_in"] = folder ? Json(kiv_zuverur_cli::os::path_text(*folder)) : Json(nullptr);
+  return kiv_zuverur::json::dump(answer);
+}
+
+std::string target(std::string_view spec) {
+  const auto resolved = target_of_spec(spec);
+  if (!resolved.ok()) return error_json(resolved.error().message);
+  Json answer = Json::object();
+  answer["summary"] = resolved->summary();
+  answer["view"] = resolved->view();
+  answer["document"] = resolved->to_json();
+  return kiv_zuverur::json::dump(answer);
+}
+
+std::string target_place(std::string_view qasm, std::string_view target_json) {
+  auto value = read_target_json(target_json);
+  if (!value.ok()) return error_json(value.error().message);
+  Json request = Json::object();
+  request["qasm"] = std::string(qasm);
+  request["target"] = std::move(value).value();
+  if (const auto resolved = store::resolve_in(request); !resolved.ok()) return error_json(resolved.error().message);
+  const auto prepared = targets_engine::job::prepare(request);
+  if (!prepared.ok()) return error_json(prepared.error().message);
+  return kiv_zuverur::json::dump(targets_engine::job::target_json(*prepared));
+}
+
+Routing target_place_route(std::string_view qasm, std::string_view target_json) {
+  return blocking_if(target_json.size() > kPlaceAtOnce.bytes || program_over(qasm, {}, kPlaceAtOnce));
+}
+
+}  // namespace kiv_zuverur_desktop

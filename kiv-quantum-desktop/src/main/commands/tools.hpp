@@ -1,0 +1,88 @@
+// The commands that give the interface one of the engine's tools with
+// several operations: the argument "name" (or "op") chooses the operation and
+// "args" carries its arguments as JSON text. Nothing is kept between calls;
+// the documents the tools work on travel in the arguments and the answers.
+// All answer at once but the debugger, which runs as a background command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/frame/at_once.hpp"
+#include "main/frame/json_argument.hpp"
+#include "main/frame/state.hpp"
+
+namespace kiv_zuverur_desktop {
+
+// The "args" text of the named tools, read before any operation runs: the
+// failure answer "{name}: the arguments are not JSON: {cause} [J001]" (a long
+// name quoted as an excerpt) when it does not read.
+ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, std::string_view args);
+
+// Each answers the operation's JSON value, or the failure answer: the tool's
+// "{name}: no such call on ..." for a name it does not offer, and the
+// operation's own messages. `history` and `study` seal with the state's key.
+// Each form that takes the "args" text answers as a call with that text
+// does, its reading's refusal included.
+std::string history(const Velmora& state, std::string_view name, JsonDocument args);
+std::string history(const Velmora& state, std::string_view name, std::string_view args);
+// The largest "args" text `history` answers at once (the history document
+// and the texts its operation compares); above it the call runs as a
+// blocking task, the key copied into it as a background command's is.
+inline constexpr std::size_t kHistoryAtOnceBytes = 65'536;
+// Within those bytes, every program in the arguments (each version's source
+// among them) is read within this bound, at the arguments' "inputs": a blame
+// answers a line for every operation the program unrolls into.
+inline constexpr ProgramBound kHistoryAtOnce{kHistoryAtOnceBytes, kEveryQubit, 20'000, 200'000};
+Routing history_route(std::string_view args);
+std::string locks(std::string_view name, JsonDocument args);
+std::string locks(std::string_view name, std::string_view args);
+std::string rewrite(std::string_view name, JsonDocument args);
+std::string rewrite(std::string_view name, std::string_view args);
+std::string taste(std::string_view name, JsonDocument args);
+std::string taste(std::string_view name, std::string_view args);
+// The largest "args" text `locks`, `rewrite`, `taste`, `study` and `novelty`
+// answer at once, every program in it within the bound (`arguments_over`):
+// their operations compare, rewrite or score the programs they are given,
+// some state by state, so the cost grows with the steps and doubles with
+// each qubit. Above it the call runs as a blocking task (`study` sealing with
+// its own copy of the key).
+inline constexpr ProgramBound kToolAtOnce{65'536, 12, 2'000, 20'000};
+Routing tool_route(std::string_view args);
+// `rewrite` the same, with fewer steps: each of a program's rewrite options
+// is checked against the whole program, so its cost grows as the square of
+// the steps.
+inline constexpr ProgramBound kRewriteAtOnce{65'536, 12, 1'000, 20'000};
+Routing rewrite_route(std::string_view args);
+std::string converge(std::string_view name, JsonDocument args);
+std::string converge(std::string_view name, std::string_view args);
+// The largest "args" text `converge` answers at once: a cohort's distances
+// grow as the square and its eigenvalue sweeps as the cube of its designs
+// (a few hundred small programs fill this); above it the call runs as a
+// blocking task.
+inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
+// Within those bytes, every design read within this bound (each is measured).
+inline constexpr ProgramBound kConvergeAtOnce{kConvergeAtOnceBytes, kEveryQubit, 20'000, 200'000};
+Routing converge_route(std::string_view args);
+std::string study(const Velmora& state, std::string_view name, JsonDocument args);
+std::string study(const Velmora& state, std::string_view name, std::string_view args);
+// The step debugger's "step" and "branches"; its answers are never sealed.
+// Run as a background body, a walk ends early when `cancel` reaches it and
+// answers {"error":"cancelled"}. Its row hands it the "args" text, read here
+// as `tool_arguments` reads it: the background frame runs the row's body on
+// texts handed to it directly.
+std::string debug(std::string_view name, std::string_view args);
+
+// The "args" text of `telemetry`: "not JSON: {cause} [J001]" when it does
+// not read, whatever the operation.
+ArgumentReading<kiv_zuverur::json::Json> telemetry_arguments(std::string_view args);
+
+// The correctness record's "record" and "corpus".
+std::string telemetry(std::string_view op, JsonDocument args);
+std::string telemetry(std::string_view op, std::string_view args);
+// The largest "args" text `telemetry` answers at once (the correctness
+// record a corpus is made of); above it the call runs as a blocking task.
+inline constexpr std::size_t kTelemetryAtOnceBytes = 65'536;
+Routing telemetry_route(std::string_view args);
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,209 @@
+#include "main/commands/tools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "json.hpp"
+#include "main/commands/call.test.hpp"
+#include "main/commands/circuit_views.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using kiv_zuverur::json::Json;
+
+std::string arguments(std::string_view name, std::string_view args) {
+  Json object = Json::object();
+  object["name"] = name;
+  object["args"] = args;
+  return kiv_zuverur::json::dump(object);
+}
+
+std::string reader_message(std::string_view text) { return kiv_zuverur::json::read(text).error().message; }
+
+TEST(NamedOperations, ArgumentsThatAreNotJsonAreRefusedBeforeAnyOperation) {
+  const Velmora state = testing::test_state();
+  // The name need not be one the tool offers: the arguments are read first.
+  for (const char* command : {"history", "locks", "rewrite", "taste", "converge", "study", "debug"}) {
+    for (const char* name : {"commit", "no-such"}) {
+      for (const char* args : {"{", "[1", "", "{} x"}) {
+        EXPECT_EQ(testing::answer_of(state, command, arguments(name, args)),
+                  error_json(std::string(name) + ": the arguments are not JSON: " + reader_message(args) + " [J001]"))
+            << command << " " << args;
+      }
+    }
+  }
+}
+
+TEST(NamedOperations, ANameOutsideTheToolsListIsRefusedWithTheToolsMessage) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string command;
+    std::string name;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"history", "Commit", "Commit: no such call on a history"},
+           {"history", "", ": no such call on a history"},
+           {"locks", "list", "list: no such call on the rules"},
+           {"rewrite", "apply ", "apply : no such call on the rewrites"},
+           {"taste", "Rank", "Rank: no such call on the taste model"},
+           {"converge", "hist", "hist: no such call on the convergence monitor"},
+           {"study", "seal", "seal: no such call on the study"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, "{}")), error_json(c.message)) << c.name;
+  }
+}
+
+TEST(NamedOperations, RewriteAsksForTheMembersItReads) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string name;
+    std::string args;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"apply", R"({"id":"r1"})", R"(apply: give "qasm")"},
+           {"apply", R"({"qasm":"h q;"})", R"(apply: give "id")"},
+           {"apply", R"(["id","qasm"])", R"(apply: give "id")"},
+           {"prove", R"({"a":"qubit q;","b":1})", R"(prove: give "b")"},
+           {"options", "null", R"(options: give "qasm")"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, "rewrite", arguments(c.name, c.args)), error_json(c.message)) << c.args;
+  }
+}
+
+TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
+  const Velmora state = testing::test_state();
+  Json args = Json::object();
+  args["id"] = "cancel:3,4";
+  args["qasm"] = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
+            R"({"result":"OPENQASM 3.0;\nqubit[1] q;\n","why":"h q[0] and h q[0] cancel"})");
+  args["id"] = "X";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
+            error_json("X: no such rewrite of this program"));
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("Options", "{}")),
+            error_json("Options: no such call on the rewrites"));
+  Json two = Json::object();
+  two["a"] = "OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n";
+  two["b"] = "OPENQASM 3.0;\nqubit[1] q;\nz q[0];\n";
+  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("prove", kiv_zuverur::json::dump(two))),
+            R"({"verdict":"unproved","how":"rewrites","why":"the first followed by the second's inverse does not )"
+            R"(rewrite to nothing; that concludes nothing"})");
+}
+
+TEST(NamedOperations, LocksTasteAndHistoryAnswerTheirCalls) {
+  const Velmora state = testing::test_state();
+  struct Case {
+    std::string command;
+    std::string name;
+    std::string args;
+    std::string answer;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"locks", "check", R"(["base"])", error_json(R"(check: give "base")")},
+           {"history", "log", "[]", error_json(R"(log: give "history")")},
+           {"history", "changes", R"({"base":"a\nb","proposed":"a\nc"})",
+            R"({"changes":[{"line":2,"removed":["b"],"added":["c"]}]})"},
+           {"locks", "brief", R"({"base":"","locks":{"gates":[]}})",
+            R"({"rules":["Use only these gates in what you add: ."],"none":false})"},
+           {"locks", "check", R"({"base":"a\nb","proposed":"a\nb\n"})",
+            R"({"ok":true,"changes":[{"index":0,"line":3,"breaches":[]}],"allowed":[0],"held":[],"unread":null})"},
+           {"taste", "summary", "{}",
+            R"({"name":"mine","choices":0,"parts":{},"leanings":[],"as_made":{"right":0,"of":0},)"
+            R"("held_out":{"right":0,"of":0},"unmeasured":0})"},
+           {"taste", "summary", R"({"profile":{"taste":2,"name":"mine","choices":[]}})",
+            error_json("a taste profile of form 2; this engine reads form 1")},
+           {"taste", "next", R"({"candidates":[]})",
+            R"({"a":null,"why":"no two of them differ in anything the engine measures"})"},
+       }) {
+    EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, c.args)), c.answer) << c.args;
+  }
+}
+
+// A blame names each gate's hand only for a program the window can draw; the lines' hands
+// and the shares come whatever the program's length.
+TEST(NamedOperations, ABlameOfAProgramTooLongToDrawLeavesTheGatesHandsOut) {
+  const Velmora state = testing::test_state();
+  for (const std::uint64_t gates : {kPictureAtOnce.steps, kPictureAtOnce.steps + 1}) {
+    const std::string source = "OPENQASM 3.0;\nqubit[1] q;\nfor uint i in [1:" + std::to_string(gates) + "] { x q[0]; }\n";
+    const Json start = {{"source", source}, {"by", {{"kind", "person"}, {"name", "me"}}}, {"at", 0}};
+    const auto started = testing::answer_of(state, "history", arguments("start", kiv_zuverur::json::dump(start)));
+    ASSERT_TRUE(started);
+    const Json history = kiv_zuverur::json::parse(*started).value()["history"];
+    const Json ask = {{"history", history}, {"version", "v0"}, {"inputs", Json::object()}};
+    const auto blamed = testing::answer_of(state, "history", arguments("blame", kiv_zuverur::json::dump(ask)));
+    ASSERT_TRUE(blamed);
+    const Json blame = kiv_zuverur::json::parse(*blamed).value();
+    // Three lines and the empty one after the last line break.
+    EXPECT_EQ(blame["lines"].size(), 4U) << gates;
+    EXPECT_EQ(blame["authorship"]["of"]["gates"], gates) << *blamed;
+    if (gates <= kPictureAtOnce.steps) {
+      EXPECT_EQ(blame["gates"].size(), gates);
+    } else {
+      EXPECT_TRUE(blame["gates"].is_null()) << gates;
+    }
+  }
+}
+
+TEST(NamedOperations, TheDebuggerAnswersUnsealed) {
+  const Velmora state = testing::test_state();
+  EXPECT_EQ(testing::answer_of(state, "debug", arguments("steps", "{}")),
+            error_json("no debugger call steps; the calls are step and branches"));
+  Json args = {{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"},
+               {"probe", Json::object()}};
+  const auto answer = testing::answer_of(state, "debug", arguments("branches", kiv_zuverur::json::dump(args)));
+  ASSERT_TRUE(answer);
+  const Json branches = kiv_zuverur::json::parse(*answer).value();
+  EXPECT_FALSE(branches.contains("error")) << *answer;
+  EXPECT_FALSE(branches.contains("receipt"));
+}
+
+TEST(Telemetry, ReadsItsArgumentsFirstAndAnswersTheOperation) {
+  const Velmora state = testing::test_state();
+  auto call = [&](std::string_view op, std::string_view args) {
+    Json object = {{"op", op}, {"args", args}};
+    return testing::answer_of(state, "telemetry", kiv_zuverur::json::dump(object));
+  };
+  for (const char* op : {"record", "unknown"}) {
+    EXPECT_EQ(call(op, "{"), error_json("not JSON: " + reader_message("{") + " [J001]")) << op;
+  }
+  EXPECT_EQ(call("record", R"({"fields":{}})"),
+            R"({"format":"kiv.zuverur.telemetry/1","codes":[],"repairs":[],"decision":"pending"})");
+  EXPECT_EQ(call("record", R"({"fields":{"codes":["J999"]}})"),
+            error_json(R"(codes: "J999" is not a code of the reader or of the job layer)"));
+  EXPECT_EQ(call("plan", "{}"), error_json("no telemetry call plan: record or corpus"));
+}
+
+TEST(NamedOperations, StudyAnswersItsCallsAsCompactJsonOrTheirMessage) {
+  const Velmora state = testing::test_state();
+  const auto flags = testing::answer_of(state, "study", arguments("flags", "{}"));
+  ASSERT_TRUE(flags);
+  EXPECT_TRUE(flags->starts_with(R"([{"flag":"critique","what":"the engine's critique on the live diagram"},)"))
+      << *flags;
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("ownership_items", "null")),
+            R"(["This program is mine.","I decided how it is built.","I could explain every part of it.",)"
+            R"("I would put my name to it.","I made it more than any tool did."])");
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("score_probe", R"({"probe":1})")),
+            error_json("probe: an id"));
+  EXPECT_EQ(testing::answer_of(state, "study", arguments("Flags", "{}")),
+            error_json("Flags: no such call on the study"));
+}
+
+TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {
+  const Velmora state = testing::test_state();
+  const std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q;";
+  const Json args{{"programs", {{{"name", "a"}, {"qasm", qasm}}, {{"name", "b"}, {"qasm", qasm}}}}};
+  const auto answer = testing::answer_of(state, "converge", arguments("cohort", args.dump()));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer,
+            R"({"programs":2,"vendi":1.0,"share":0.5,"mean_distance":0.0,)"
+            R"("centroid":[{"name":"a","distance":0.0},{"name":"b","distance":0.0}],"medoid":"a","outlier":"a"})");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,225 @@
+#include "main/frame/dispatch.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "ijson.hpp"
+#include "json.hpp"
+#include "main/frame/background.hpp"
+
+namespace kiv_zuverur_desktop {
+
+namespace {
+
+constexpr std::uint64_t kCount32Max = 0xFFFFFFFFull;
+constexpr std::uint64_t kCount64Max = ~0ull;
+
+std::string_view kind_wanted(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text:
+      return "a string";
+    case ArgKind::OptionalText:
+      return "a string or null";
+    case ArgKind::Flag:
+      return "a boolean";
+    case ArgKind::Count32:
+      return "a whole number from 0 to 4294967295";
+    case ArgKind::Count64:
+      return "a whole number from 0 to 18446744073709551615";
+  }
+  return "";
+}
+
+std::string wrong_argument(std::string_view command, std::string_view key, ArgKind kind) {
+  return "command " + std::string(command) + ": argument \"" + std::string(key) + "\" must be " +
+         std::string(kind_wanted(kind));
+}
+
+// One argument of `kind` from its value, or none when the value is not of that kind.
+std::optional<ArgValue> argument_of_kind(const kiv_zuverur::ijson::Json& value, ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text:
+      if (value.is_string()) return ArgValue(value.text);
+      return std::nullopt;
+    case ArgKind::OptionalText:
+      if (value.is_string()) return ArgValue(value.text);
+      if (value.is_null()) return ArgValue(std::monostate{});
+      return std::nullopt;
+    case ArgKind::Flag:
+      if (value.is_boolean()) return ArgValue(value.boolean);
+      return std::nullopt;
+    case ArgKind::Count32:
+    case ArgKind::Count64: {
+      if (!value.is_number()) return std::nullopt;
+      auto count = whole_count(value.text, kind == ArgKind::Count32 ? kCount32Max : kCount64Max);
+      if (!count) return std::nullopt;
+      return ArgValue(*count);
+    }
+  }
+  return std::nullopt;
+}
+
+// What `command` answers to a call whose arguments are read: each text its
+// row gives a reader is read first, in order, the first that does not read
+// answering with its refusal; else the body's answer to the values read.
+std::string answer_call(const Command& command, const Velmora& state, Arguments arguments) {
+  for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+    const ArgReader& read = command.arguments[i].read;
+    if (!read) continue;
+    auto value = read(arguments, i);
+    if (!value.ok()) return std::move(value).error().answer;
+    arguments.values.at(i) = std::move(value).value();
+  }
+  return command.body(state, arguments);
+}
+
+// The row as a task on the pool runs it: its documents read in the task,
+// where the body runs, so that a long text is never read on the calling
+// thread.
+Command reading_in_its_task(const Command& command) {
+  Command row = command;
+  row.body = [command](const Velmora& state, const Arguments& arguments) {
+    return answer_call(command, state, arguments);
+  };
+  return row;
+}
+
+}  // namespace
+
+std::string error_json(std::string_view message) {
+  kiv_zuverur::json::Json answer = kiv_zuverur::json::Json::object();
+  answer["error"] = std::string(message);
+  return kiv_zuverur::json::dump(answer);
+}
+
+std::optional<std::uint64_t> whole_count(std::string_view literal, std::uint64_t max) {
+  std::size_t i = 0;
+  const bool negative = i < literal.size() && literal[i] == '-';
+  if (negative) ++i;
+  std::string digits;
+  std::int64_t exponent = 0;
+  bool any_digit = false;
+  for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
+    digits += literal[i];
+    any_digit = true;
+  }
+  if (i < literal.size() && literal[i] == '.') {
+    for (++i; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
+      digits += literal[i];
+      --exponent;
+      any_digit = true;
+    }
+  }
+  if (!any_digit) return std::nullopt;
+  if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exponent_negative = literal[i++] == '-';
+    std::int64_t written = 0;
+    bool exponent_digit = false;
+    for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
+      // Beyond a few thousand the value is zero or far past any count either way.
+      if (written < 100000) written = written * 10 + (literal[i] - '0');
+      exponent_digit = true;
+    }
+    if (!exponent_digit) return std::nullopt;
+    exponent += exponent_negative ? -written : written;
+  }
+  if (i != literal.size()) return std::nullopt;
+
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;  // zero, whatever its sign or form
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (negative || exponent < 0) return std::nullopt;
+  if (static_cast<std::int64_t>(digits.size()) + exponent > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  for (std::int64_t k = 0; k < exponent; ++k) {
+    if (value > max / 10) return std::nullopt;
+    value *= 10;
+  }
+  return value;
+}
+
+kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_zuverur::ijson::Json& object) {
+  Arguments read;
+  read.values.reserve(command.arguments.size());
+  for (const ArgSpec& spec : command.arguments) {
+    const kiv_zuverur::ijson::Json* value = object.member(spec.key);
+    if (!value || (value->is_null() && spec.kind != ArgKind::OptionalText)) {
+      if (spec.kind == ArgKind::OptionalText) {
+        read.values.emplace_back(std::monostate{});
+        continue;
+      }
+      return kiv_zuverur::Error{"command " + std::string(command.name) + ": missing argument \"" +
+                                std::string(spec.key) + "\""};
+    }
+    auto argument = argument_of_kind(*value, spec.kind);
+    if (!argument) return kiv_zuverur::Error{wrong_argument(command.name, spec.key, spec.kind)};
+    read.values.push_back(std::move(*argument));
+  }
+  return read;
+}
+
+bool dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
+              const kiv_zuverur::ijson::Json& arguments, Reply reply, const StartBackground& start) {
+  const Command* command = find_command(table, name);
+  if (!command) return false;
+  auto read = read_arguments(*command, arguments);
+  if (!read.ok()) {
+    reply.reject(read.error().message);
+    return true;
+  }
+  if (command->runs == Runs::Background) {
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
+    return true;
+  }
+  // A quick call answers on this thread unless its measure finds it above
+  // what the command answers at once; then it is refused, or its body goes
+  // to the pool as a background command's does.
+  std::optional<std::string> answer;
+  try {
+    const Routing routing = command->route ? command->route(read.value()) : Routing(AtOnce{});
+    if (const auto* refused = std::get_if<Refused>(&routing)) {
+      answer = refused->answer;
+    } else if (std::holds_alternative<AtOnce>(routing)) {
+      answer = answer_call(*command, state, std::move(read).value());
+    }
+  } catch (...) {
+    // A fault of a quick body must not unwind into the window's event loop.
+    reply.reject(stopped_on_fault(command->name));
+    return true;
+  }
+  if (!answer) {
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
+    return true;
+  }
+  reply.resolve(std::move(*answer));
+  return true;
+}
+
+void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
+                  std::string_view arguments_json, Reply reply, const StartBackground& start) {
+  if (name.starts_with("plugin:")) {
+    reply.reject("command " + std::string(name) + " not allowed");
+    return;
+  }
+  auto arguments = kiv_zuverur::ijson::read(arguments_json, false);
+  if (!arguments.ok() || !arguments->is_object()) {
+    reply.reject("command " + std::string(name) + ": the arguments are not one JSON object");
+    return;
+  }
+  const std::string not_found = "command " + std::string(name) + " not found";
+  auto reject = reply.reject;
+  if (!dispatch(table, state, name, arguments.value(), std::move(reply), start)) reject(not_found);
+}
+
+}  // namespace kiv_zuverur_desktop

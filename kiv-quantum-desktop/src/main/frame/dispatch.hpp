@@ -1,0 +1,68 @@
+// The command dispatcher: a call from the page names a command and carries one
+// object of named arguments; the dispatcher finds the command by its exact
+// name, reads the arguments the command's row lists, and runs its body at once
+// (quick) or off the calling thread (background). Every command answers one
+// JSON text; a call whose name is unknown or whose arguments are missing or of
+// the wrong kind fails as a call, and its body never runs. A text that carries
+// a document is read by its row's reader just before the body would run, on
+// the body's thread: one that does not read answers the call with the
+// command's refusal in the body's place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "main/frame/command_row.hpp"
+#include "main/frame/state.hpp"
+#include "result.hpp"
+
+namespace kiv_zuverur::ijson {
+struct Json;
+}
+
+namespace kiv_zuverur_desktop {
+
+// The failure answer {"error": message}, written compactly.
+std::string error_json(std::string_view message);
+
+// How one call is answered: exactly one of the two, exactly once. `resolve`
+// carries the command's answer text (a command's own failure included);
+// `reject` fails the call with the shell's message and no JSON answer.
+struct Reply {
+  std::function<void(std::string answer)> resolve;
+  std::function<void(std::string message)> reject;
+};
+
+// Starts a background task off the calling thread; the task answers its call
+// through its Reply when its body ends.
+using StartBackground = std::function<void(std::function<void()> task)>;
+
+// The whole number a JSON number literal writes when it lies in 0..max:
+// fractions and negatives give none, however they are written ("1.5", "-1",
+// "1e-1"); "1.0", "1e2" and "-0" are whole.
+std::optional<std::uint64_t> whole_count(std::string_view literal, std::uint64_t max);
+
+// Reads the arguments `command` lists, in its order, from an argument object;
+// keys it does not list are ignored. The message of the first one missing or
+// of the wrong kind.
+kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_zuverur::ijson::Json& object);
+
+// Dispatches one call by exact name over `table`: false when no row bears the
+// name (nothing is answered then); else the call is answered through `reply`,
+// a quick one before this returns, a background one from the task handed to
+// `start`.
+bool dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
+              const kiv_zuverur::ijson::Json& arguments, Reply reply, const StartBackground& start);
+
+// What the shell does with a call from its own page: the arguments arrive as
+// one JSON text, read strictly. Shell commands ("plugin:" names) are refused as
+// not allowed, a name no row bears as not found, arguments that are not an
+// object as such; everything else goes to `dispatch`.
+void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
+                  std::string_view arguments_json, Reply reply, const StartBackground& start);
+
+}  // namespace kiv_zuverur_desktop

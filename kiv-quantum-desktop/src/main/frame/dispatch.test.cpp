@@ -1,0 +1,142 @@
+#include "main/frame/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ijson.hpp"
+#include "json.hpp"
+#include "main/frame/calls.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using desktop_testing::call_through_shell;
+using desktop_testing::CallOutcome;
+
+Velmora dispatch_test_state() {
+  return Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{7}), 1ull << 30);
+}
+
+TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
+  int runs = 0;
+  Arguments seen;
+  std::vector<Command> table;
+  table.push_back({"probe",
+                   {{"a", ArgKind::Text}, {"b", ArgKind::OptionalText}, {"c", ArgKind::Count64}, {"d", ArgKind::Flag}},
+                   false,
+                   Runs::Quick,
+                   [&](const Velmora&, const Arguments& arguments) {
+                     ++runs;
+                     seen = arguments;
+                     return std::string("{}");
+                   }});
+  const Velmora state = dispatch_test_state();
+  const CallOutcome missing_d = call_through_shell(table, state, "probe", R"({"a":"x","c":1})");
+  EXPECT_EQ(missing_d.rejected, "command probe: missing argument \"d\"");
+  const CallOutcome bad_a = call_through_shell(table, state, "probe", R"({"a":1,"c":-1})");
+  EXPECT_EQ(bad_a.rejected, "command probe: argument \"a\" must be a string");
+  EXPECT_EQ(runs, 0);
+
+  const CallOutcome read = call_through_shell(table, state, "probe", R"({"d":true,"c":1e3,"a":"x","z":{}})");
+  EXPECT_EQ(read.answer, "{}");
+  ASSERT_EQ(runs, 1);
+  EXPECT_EQ(seen.text(0), "x");
+  EXPECT_EQ(seen.optional_text(1), nullptr);
+  EXPECT_EQ(seen.count(2), 1000u);
+  EXPECT_TRUE(seen.flag(3));
+}
+
+
+// A quick call whose measure finds it above its bound is refused without its
+// body, or handed to the pool as a background call is (with its own copy of
+// the state); within it, or without a measure, it answers on this thread.
+TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
+  const Velmora state = dispatch_test_state();
+  int runs = 0;
+  const Velmora* seen_state = nullptr;
+  std::vector<Command> table;
+  table.push_back({"probe", {{"size", ArgKind::Text}}, true, Runs::Quick,
+                   [&](const Velmora& given, const Arguments& arguments) {
+                     ++runs;
+                     seen_state = &given;
+                     return "{\"ran\":\"" + arguments.text(0) + "\"}";
+                   },
+                   Unfinished::FailsCall, nullptr, [](const Arguments& arguments) -> Routing {
+                     const std::string& size = arguments.text(0);
+                     if (size == "large") return AsBlockingTask{};
+                     if (size == "refused") return Refused{error_json("at most small")};
+                     if (size == "fault") throw std::runtime_error("no measure");
+                     return AtOnce{};
+                   }});
+  struct Case {
+    std::string size;
+    bool handed_over;
+    CallOutcome outcome;
+    int runs;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"small", false, {R"({"ran":"small"})", std::nullopt}, 1},
+           {"large", true, {R"({"ran":"large"})", std::nullopt}, 1},
+           {"refused", false, {error_json("at most small"), std::nullopt}, 0},
+           {"fault", false, {std::nullopt, "internal: the probe command stopped: no measure"}, 0},
+       }) {
+    runs = 0;
+    seen_state = nullptr;
+    CallOutcome outcome;
+    int started = 0;
+    Reply reply{[&](std::string text) { outcome.answer = std::move(text); },
+                [&](std::string message) { outcome.rejected = std::move(message); }};
+    call_command(table, state, "probe", R"({"size":")" + c.size + "\"}", reply, [&](std::function<void()> task) {
+      ++started;
+      EXPECT_EQ(runs, 0) << "a call handed over runs only in its task";
+      EXPECT_FALSE(outcome.answer) << "a call handed over answers only from its task";
+      task();
+    });
+    EXPECT_EQ(started, c.handed_over ? 1 : 0) << c.size;
+    EXPECT_EQ(outcome.answer, c.outcome.answer) << c.size;
+    EXPECT_EQ(outcome.rejected, c.outcome.rejected) << c.size;
+    EXPECT_EQ(runs, c.runs) << c.size;
+    if (c.runs > 0) {
+      EXPECT_EQ(seen_state == &state, !c.handed_over) << c.size;
+    }
+  }
+}
+
+
+TEST(WholeCount, AcceptsWholeNumbersInRangeHoweverWritten) {
+  constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
+  struct Case {
+    std::string literal;
+    std::optional<std::uint64_t> count;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"0", 0},
+           {"-0", 0},
+           {"0.000", 0},
+           {"7", 7},
+           {"1.0", 1},
+           {"1e2", 100},
+           {"2.5E1", 25},
+           {"4294967295", kMax32},
+           {"4294967296", std::nullopt},
+           {"42949672950e-1", kMax32},
+           {"-1", std::nullopt},
+           {"1.5", std::nullopt},
+           {"1e-1", std::nullopt},
+           {"1e400", std::nullopt},
+       }) {
+    EXPECT_EQ(whole_count(c.literal, kMax32), c.count) << c.literal;
+  }
+  EXPECT_EQ(whole_count("18446744073709551615", ~0ull), ~0ull);
+  EXPECT_EQ(whole_count("18446744073709551616", ~0ull), std::nullopt);
+  EXPECT_EQ(whole_count("9007199254740993", ~0ull), 9007199254740993ull);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,99 @@
+#include "main/frame/inputs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Inputs inputs_read_ok(std::string_view text) {
+  auto read = inputs_of(text);
+  EXPECT_TRUE(read.ok()) << text << ": " << (read.ok() ? "" : read.error().message);
+  return read.ok() ? *read : Inputs{};
+}
+
+std::string inputs_fault_of(std::string_view text) {
+  auto read = inputs_of(text);
+  EXPECT_FALSE(read.ok()) << text;
+  return read.ok() ? std::string() : read.error().message;
+}
+
+TEST(InputsOf, NoTextAndTheEmptyObjectGiveNoInputs) {
+  EXPECT_TRUE(inputs_of(std::nullopt)->empty());
+  EXPECT_TRUE(inputs_read_ok("{}").empty());
+  EXPECT_TRUE(inputs_read_ok(" \t\r\n{ }\n").empty());
+}
+
+TEST(InputsOf, IntegersReadAcrossTheWholeSignedRange) {
+  struct Case {
+    const char* text;
+    std::int64_t n;
+  };
+  for (const Case& c : {Case{R"({"n":3})", 3}, Case{R"({"n": -2})", -2}, Case{R"({"n":0})", 0}, Case{R"({"n":-0})", 0},
+                        Case{R"({"n":9223372036854775807})", INT64_MAX},
+                        Case{R"({"n":-9223372036854775808})", INT64_MIN}}) {
+    EXPECT_EQ(inputs_read_ok(c.text), (Inputs{{"n", c.n}})) << c.text;
+  }
+}
+
+TEST(InputsOf, TheLastOfARepeatedNameWinsAndNamesAreCaseSensitive) {
+  EXPECT_EQ(inputs_read_ok(R"({"n":1,"n":2})"), (Inputs{{"n", 2}}));
+  EXPECT_EQ(inputs_read_ok(R"({"n":1,"N":1})"), (Inputs{{"N", 1}, {"n", 1}}));
+  EXPECT_EQ(inputs_read_ok(R"({"a\u0062":5})"), (Inputs{{"ab", 5}}));
+}
+
+TEST(InputsOf, TrailingWhiteSpaceIsAllowedAndAnythingElseIsNot) {
+  EXPECT_EQ(inputs_read_ok("{\"n\": 1}  \n\r\n  "), (Inputs{{"n", 1}}));
+  EXPECT_NE(inputs_fault_of(R"({"n": 1} x)").find("trailing characters"), std::string::npos);
+  EXPECT_NE(inputs_fault_of(R"({"n": 1}{})").find("trailing characters"), std::string::npos);
+}
+
+// Every fault begins "inputs: " and names the place where the reading stopped.
+TEST(InputsOf, FaultsBeginWithInputsAndEndWithTheirPlace) {
+  for (const char* text : {R"({"n":3.0})", R"({"n":1e3})", R"({"n":"3"})", R"({"n":true})", R"({"n":null})",
+                           R"({"n":[1]})", R"({"n":{}})", "[]", R"("x")", "3", "", "   ", R"({"n":9223372036854775808})",
+                           R"({"n":-9223372036854775809})", R"({"n" 1})", R"({"n":1 "m":2})", R"({n:1})",
+                           R"({"n":01})", R"({"n":-})", R"({"n)", R"({"n":1,})", "{", R"({"\ud800":1})"}) {
+    const std::string message = inputs_fault_of(text);
+    EXPECT_EQ(message.rfind("inputs: ", 0), 0u) << text << " -> " << message;
+    EXPECT_NE(message.find(" at line "), std::string::npos) << text << " -> " << message;
+    EXPECT_NE(message.find(" column "), std::string::npos) << text << " -> " << message;
+  }
+}
+
+TEST(InputsOf, FaultsSayWhatWasWrong) {
+  EXPECT_EQ(inputs_fault_of(""), "inputs: the text ended where a value was expected at line 1 column 0");
+  EXPECT_EQ(inputs_fault_of("  \n "), "inputs: the text ended where a value was expected at line 2 column 1");
+  EXPECT_EQ(inputs_fault_of("[]"), "inputs: expected an object of input names to integers, found an array at line 1 column 1");
+  EXPECT_EQ(inputs_fault_of(R"("x")"), "inputs: expected an object of input names to integers, found a string at line 1 column 1");
+  EXPECT_EQ(inputs_fault_of("{\n  \"n\": 3.0}"),
+            "inputs: \"n\": expected a signed 64-bit integer, found the number 3.0 at line 2 column 8");
+  EXPECT_EQ(inputs_fault_of(R"({"n":"3"})"), "inputs: \"n\": expected a signed 64-bit integer, found a string at line 1 column 6");
+  EXPECT_EQ(inputs_fault_of(R"({"n":9223372036854775808})"),
+            "inputs: \"n\": 9223372036854775808 is not a signed 64-bit integer at line 1 column 6");
+}
+
+// A deeply nested value is refused at its first bracket, without descending.
+TEST(InputsOf, DeepNestingIsRefusedWithoutDescending) {
+  const std::string deep = "{\"n\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_NE(inputs_fault_of(deep).find("found an array"), std::string::npos);
+  EXPECT_NE(inputs_fault_of(std::string(100000, '[')).find("found an array"), std::string::npos);
+}
+
+TEST(InputsFrom, ReadsAJsonObjectAsTheTextIsRead) {
+  EXPECT_TRUE(inputs_from(Json(nullptr))->empty());
+  EXPECT_EQ(*inputs_from(Json::parse(R"({"b":-2,"a":9223372036854775807})")),
+            (Inputs{{"a", INT64_MAX}, {"b", -2}}));
+  for (const char* text : {R"({"n":3.0})", R"({"n":"3"})", R"({"n":true})", R"({"n":9223372036854775808})", "[]", "\"x\""}) {
+    auto read = inputs_from(Json::parse(text));
+    ASSERT_FALSE(read.ok()) << text;
+    EXPECT_EQ(read.error().message.rfind("inputs: ", 0), 0u) << read.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,26 @@
+#include "main/frame/json_argument.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "engine/refusal.hpp"
+#include "main/frame/dispatch.hpp"
+
+namespace kiv_zuverur_desktop {
+
+kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text) {
+  return kiv_zuverur::json::read(text, kArgumentNesting);
+}
+
+std::string not_json_answer(std::string_view what, std::string_view cause) {
+  return error_json(kiv_zuverur::engine::refusal::tag(std::string(what) + std::string(cause), "J001"));
+}
+
+ArgumentReading<kiv_zuverur::json::Json> document_or_not_json(std::string_view what, std::string_view text,
+                                                              std::size_t most) {
+  auto read = kiv_zuverur::json::read(text, most);
+  if (!read.ok()) return Refused{not_json_answer(what, read.error().message)};
+  return std::move(read).value();
+}
+
+}  // namespace kiv_zuverur_desktop

@@ -1,0 +1,60 @@
+#include "main/shell/page_scripts.hpp"
+
+#include "main/shell/command_call.hpp"
+#include "main/shell/own_origin.hpp"
+#include "main/shell/shell_names.hpp"
+
+namespace kiv_zuverur_desktop::page_scripts {
+
+std::string shell_script() {
+  // A call is a request on the own origin, answered by its response: bytes
+  // cross, never script values. What is captured here is out of reach of the
+  // page's later changes to fetch, JSON or Response, and `core` can be neither
+  // replaced nor removed.
+  const std::string global(shell_names::kGlobalObject);
+  const std::string calls = std::string(own_origin::kOrigin) + std::string(command_call::kPath);
+  return std::string("(() => {\n") +
+         "  const send = window.fetch.bind(window);\n"
+         "  const apply = Reflect.apply;\n"
+         "  const textOf = Response.prototype.text;\n"
+         "  const okOf = Object.getOwnPropertyDescriptor(Response.prototype, 'ok').get;\n"
+         "  const stringify = JSON.stringify;\n"
+         "  const encode = encodeURIComponent;\n"
+         "  const Failure = Error;\n"
+         "  const settle = async (response) => {\n"
+         "    const text = await apply(textOf, response, []);\n"
+         "    if (apply(okOf, response, [])) return text;\n"
+         "    throw new Failure(text);\n"
+         "  };\n"
+         "  const invoke = (name, args) => {\n"
+         "    try {\n"
+         "      const body = stringify(args === undefined ? {} : args) ?? 'null';\n"
+         "      return send('" + calls + "' + encode(String(name)), { method: 'POST', body, cache: 'no-store' }).then(settle);\n"
+         "    } catch (fault) {\n"
+         "      return Promise.reject(fault);\n"
+         "    }\n"
+         "  };\n"
+         "  const shell = {};\n"
+         "  Object.defineProperty(shell, 'core', { value: Object.freeze({ invoke }), enumerable: true });\n"
+         "  Object.defineProperty(window, '" +
+         global + "', { value: shell, enumerable: true });\n})();\n";
+}
+
+std::string updater_script() {
+  const std::string global(shell_names::kGlobalObject);
+  return "(() => {\n  const shell = window." + global +
+         ";\n"
+         "  if (!shell || !shell.core) return;\n"
+         "  const invoke = shell.core.invoke;\n"
+         "  const call = (command) => (options) => invoke('plugin:updater|' + command, options ?? {});\n"
+         "  const updater = Object.freeze({\n"
+         "    check: call('check'),\n"
+         "    download: call('download'),\n"
+         "    install: call('install'),\n"
+         "    downloadAndInstall: call('download_and_install'),\n"
+         "  });\n"
+         "  Object.defineProperty(shell, 'updater', { value: updater, enumerable: true });\n"
+         "  Object.freeze(shell);\n})();\n";
+}
+
+}  // namespace kiv_zuverur_desktop::page_scripts

@@ -1,6 +1,7 @@
 #include "engine/format_names.hpp"
 
 #include <cstddef>
+#include <string>
 
 namespace kiv_zuverur::engine::formats {
 

@@ -75,17 +75,6 @@ std::optional<std::vector<std::string_view>> accepted_settings(Kind kind) {
   return std::nullopt;
 }
 
-bool looks_like_credential(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  for (const std::string_view word : {"key", "token", "secret", "password", "credential", "auth"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 Result<Credential> credential_of(const Json& value, const std::string& name) {
   if (value.is_null()) return Credential{Credential::None{}};
   if (value == "keychain") return Credential{Credential::Keychain{}};
@@ -142,7 +131,7 @@ kiv_zuverur::Status check_endpoint(const Entry& entry) {
 
 kiv_zuverur::Status check_settings(const Entry& entry) {
   for (const auto& [name, value] : entry.settings.items()) {
-    if (looks_like_credential(name)) {
+    if (names_a_credential(name)) {
       return Error{"setting " + kiv_zuverur::text::quoted(name) +
                    " looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
                    "environment variable (--credential-env), never in the list"};

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kiv_zuverur_qpu::registry {
 
@@ -53,7 +55,29 @@ bool is_loopback_v6(std::string_view host) {
   return std::memcmp(&address, &in6addr_loopback, sizeof address) == 0;
 }
 
+// Where the query of an address lies: from after its "?" to its "#" or
+// its end.
+std::optional<std::pair<std::size_t, std::size_t>> query_range(std::string_view address) {
+  const std::size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  const std::size_t mark = address.find_first_of("?#", scheme_end + 3);
+  if (mark == std::string_view::npos || address[mark] != '?') return std::nullopt;
+  const std::size_t end = std::min(address.find('#', mark), address.size());
+  return std::pair{mark + 1, end};
+}
+
 }  // namespace
+
+bool names_a_credential(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const std::string_view word : {"key", "token", "secret", "password", "credential", "auth"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool http_leads_here(std::string_view url) {
   if (!url.starts_with(kHttp)) return false;
@@ -70,10 +94,16 @@ bool http_leads_here(std::string_view url) {
 
 std::optional<QpuError> refuse_credential_endpoint(std::string_view endpoint) {
   if (endpoint.starts_with(kHttps) || http_leads_here(endpoint)) return std::nullopt;
-  // The user part is not shown, and yet it is why a local address is refused.
-  const std::string unshown = userinfo_of(endpoint) ? " (with a user part, not shown)" : "";
+  // A user part is refused over http wherever the address leads, so the
+  // message says so rather than naming a host that may well be this machine.
+  if (endpoint.starts_with(kHttp) && userinfo_of(endpoint)) {
+    return QpuError{QpuError::Configuration{
+        shown_endpoint(endpoint) +
+        ": an http address holds no user part (user:password@, not shown); keep the credential in the keychain "
+        "(--credential-stdin) or an environment variable (--credential-env)"}};
+  }
   return QpuError{QpuError::Configuration{
-      shown_endpoint(endpoint) + unshown +
+      shown_endpoint(endpoint) +
       ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)"}};
 }
 
@@ -87,13 +117,43 @@ std::optional<std::string_view> userinfo_of(std::string_view address) {
   return authority.substr(0, at);
 }
 
+std::vector<QueryParameter> query_of(std::string_view address) {
+  std::vector<QueryParameter> parameters;
+  const auto range = query_range(address);
+  if (!range) return parameters;
+  const std::string_view query = address.substr(range->first, range->second - range->first);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(query.find('&', start), query.size());
+    const std::string_view part = query.substr(start, end - start);
+    const std::size_t equals = part.find('=');
+    parameters.push_back(QueryParameter{part.substr(0, equals), equals == std::string_view::npos
+                                                                    ? std::nullopt
+                                                                    : std::optional(part.substr(equals + 1))});
+    if (end == query.size()) break;
+    start = end + 1;
+  }
+  return parameters;
+}
+
 std::string shown_endpoint(std::string_view address) {
-  const auto userinfo = userinfo_of(address);
-  if (!userinfo) return std::string(address);
-  const auto start = static_cast<std::size_t>(userinfo->data() - address.data());
   std::string shown(address);
-  shown.erase(start, userinfo->size() + 1);
-  return shown;
+  if (const auto userinfo = userinfo_of(address)) {
+    const auto start = static_cast<std::size_t>(userinfo->data() - address.data());
+    shown.erase(start, userinfo->size() + 1);
+  }
+  // A query may carry a token: its parameters are shown by name, a value
+  // that is there as "…".
+  const auto range = query_range(shown);
+  if (!range) return shown;
+  std::string query;
+  bool first = true;
+  for (const QueryParameter& parameter : query_of(shown)) {
+    if (!first) query += '&';
+    first = false;
+    query += parameter.name;
+    if (parameter.value) query += "=" + std::string(kRedacted);
+  }
+  return shown.substr(0, range->first) + query + shown.substr(range->second);
 }
 
 Json shown_value(const Json& value) {

@@ -8,10 +8,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qpu.hpp"
 
 namespace kiv_zuverur_qpu::registry {
+
+// True when a name (a setting's, a query parameter's) reads as holding a
+// credential: it contains, in any letter case, key, token, secret,
+// password, credential or auth.
+bool names_a_credential(std::string_view name);
 
 // True when the host of an "http://" URL is this machine: "localhost" in
 // any letter case, an IPv4 address 127.x.y.z written plainly (no leading
@@ -28,8 +34,19 @@ std::optional<QpuError> refuse_credential_endpoint(std::string_view endpoint);
 // and the last "@" before the path; none when it has no "@" there.
 std::optional<std::string_view> userinfo_of(std::string_view address);
 
+// One parameter of an address's query: "name=value", or a bare "name".
+struct QueryParameter {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+// The parameters of an address's query (after "?", before any "#"), in
+// order; none when it has no query.
+std::vector<QueryParameter> query_of(std::string_view address);
+
 // The address as lists and messages show it: its user information and the
-// "@" after it taken out ("http://user:pw@host/p" shows as "http://host/p").
+// "@" after it taken out, and each value of its query shown as "…"
+// ("http://user:pw@host/p?token=t&v" shows as "http://host/p?token=…&v").
 std::string shown_endpoint(std::string_view address);
 
 // A value of the provider list (a setting, a command) as it is shown: every

@@ -48,11 +48,16 @@ TEST(CredentialEndpoint, HttpsAnywherePlainHttpOnlyToThisMachine) {
       EXPECT_EQ(refused->message(), "configuration: " + endpoint + rule);
     }
   }
-  // A user part is the reason, and is still not shown.
-  EXPECT_EQ(refuse_credential_endpoint("http://user@127.0.0.1")->message(),
-            "configuration: http://127.0.0.1 (with a user part, not shown)" + rule);
+  // A user part is the reason, said as such even where the host is this
+  // machine, and is still not shown.
+  const std::string user_part =
+      ": an http address holds no user part (user:password@, not shown); keep the credential in the keychain "
+      "(--credential-stdin) or an environment variable (--credential-env)";
+  EXPECT_EQ(refuse_credential_endpoint("http://user:PWSECRET@127.0.0.1:1/prov3")->message(),
+            "configuration: http://127.0.0.1:1/prov3" + user_part);
+  EXPECT_EQ(refuse_credential_endpoint("http://user@localhost")->message(), "configuration: http://localhost" + user_part);
   EXPECT_EQ(refuse_credential_endpoint("http://127.0.0.1@example.com")->message(),
-            "configuration: http://example.com (with a user part, not shown)" + rule);
+            "configuration: http://example.com" + user_part);
   EXPECT_EQ(refuse_credential_endpoint("https://user:pw@example.com"), std::nullopt);
 }
 
@@ -63,7 +68,13 @@ TEST(CredentialEndpoint, AnAddressIsShownWithoutItsUserPart) {
   };
   const std::vector<Case> cases = {
       {"http://user:PWSECRET@127.0.0.1:1/prov3", "http://127.0.0.1:1/prov3", "user:PWSECRET"},
-      {"https://a@b:c@example.com/v1?x=@y#@z", "https://example.com/v1?x=@y#@z", "a@b:c"},
+      {"https://a@b:c@example.com/v1?x=@y#@z", "https://example.com/v1?x=…#@z", "a@b:c"},
+      // A query's values, a token among them, are not shown; its names are.
+      {"http://127.0.0.1:18431/p?token=TOKSECRET-abc123XYZ", "http://127.0.0.1:18431/p?token=…", std::nullopt},
+      {"https://h/p?a=1&flag&key=k%3D&=v#t=x", "https://h/p?a=…&flag&key=…&=…#t=x", std::nullopt},
+      {"https://h/p?#f", "https://h/p?#f", std::nullopt},
+      {"https://h/p#f?token=x", "https://h/p#f?token=x", std::nullopt},
+      {"plain?token=x", "plain?token=x", std::nullopt},
       {"https://@example.com", "https://example.com", ""},
       {"ftp://me@host", "ftp://host", "me"},
       {"https://example.com/@me", "https://example.com/@me", std::nullopt},
@@ -80,6 +91,7 @@ TEST(CredentialEndpoint, AnAddressIsShownWithoutItsUserPart) {
   EXPECT_EQ(shown_value(Json::parse(R"({"iam": "https://u:PWSECRET@iam.test/t", "n": 2,
                                         "args": ["--to=http://a:PWSECRET@h/p", "plain", {"k": "ftp://b@x"}]})")),
             Json::parse(R"({"iam": "https://iam.test/t", "n": 2, "args": ["--to=http://h/p", "plain", {"k": "ftp://x"}]})"));
+  EXPECT_EQ(shown_value(Json::array({"--url=https://h/p?token=TOKSECRET"})), Json::array({"--url=https://h/p?token=…"}));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace kiv_zuverur_qpu {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::string_view kEllipsis = kRedacted;
 
 // Credentials this short would match too much of any message.
 constexpr std::size_t kLeastRedactedBytes = 4;
@@ -42,67 +42,82 @@ std::size_t utf8_length_at(std::string_view text, std::size_t at) {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Every whole occurrence, left to right without overlap, becomes "…".
-std::string replace_whole(std::string_view credential, std::string_view message) {
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t found; (found = message.find(credential, pos)) != std::string_view::npos;) {
-    out.append(message.substr(pos, found - pos));
-    out.append(kEllipsis);
-    pos = found + credential.size();
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte that the text at `at` spells, and how many of its bytes spell
+// it: a percent escape ("%2D", "%2d") stands for the byte it encodes, any
+// other byte for itself.
+std::pair<char, std::size_t> spelled_byte(std::string_view text, std::size_t at) {
+  if (text[at] == '%' && at + 2 < text.size()) {
+    const int high = hex_value(text[at + 1]);
+    const int low = hex_value(text[at + 2]);
+    if (high >= 0 && low >= 0) return {static_cast<char>(high * 16 + low), 3};
   }
-  out.append(message.substr(pos));
-  return out;
+  return {text[at], 1};
 }
 
-// Every head of the credential (its first 16 bytes, extended for as long as
-// the text goes on agreeing with it, character by character) becomes "…".
-std::string replace_heads(std::string_view credential, std::string_view text) {
-  const std::string_view head = credential.substr(0, kRedactedHeadBytes);
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t found; (found = text.find(head, pos)) != std::string_view::npos;) {
-    out.append(text.substr(pos, found - pos));
-    out.append(kEllipsis);
-    std::size_t end = found + head.size();
-    while (end < text.size()) {
-      const std::size_t n = utf8_length_at(text, end);
-      const std::size_t offset = end - found;
-      if (offset + n > credential.size() || text.substr(end, n) != credential.substr(offset, n)) break;
-      end += n;
-    }
-    pos = end;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
+struct Spelled {
+  std::size_t credential_bytes;  // how much of the credential, from its start
+  std::size_t text_bytes;        // in how much of the text
+};
 
-std::string redact_form(std::string_view credential, std::string message) {
-  std::string text = replace_whole(credential, message);
-  const bool head_ends_on_boundary =
-      credential.size() == kRedactedHeadBytes ||
-      (credential.size() > kRedactedHeadBytes && !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
-  if (credential.size() >= kRedactedHeadBytes && head_ends_on_boundary) return replace_heads(credential, text);
-  return text;
-}
-
-bool is_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percent_encoded(std::string_view text, const char* digits) {
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_unreserved(c)) {
-      out.push_back(ch);
+// How far the text from `at` spells the credential, byte by byte, each byte
+// as itself or percent-encoded, ASCII letters in either case: a credential
+// comes back from a service URL-encoded, lower-cased or both, and is the
+// same credential.
+Spelled spelled_at(std::string_view credential, std::string_view text, std::size_t at) {
+  std::size_t i = 0;
+  std::size_t t = at;
+  while (i < credential.size() && t < text.size()) {
+    const auto [escaped, length] = spelled_byte(text, t);
+    if (length == 3 && folded(escaped) == folded(credential[i])) {
+      t += 3;
+    } else if (folded(text[t]) == folded(credential[i])) {
+      t += 1;
     } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 0xF]);
+      break;
     }
+    ++i;
   }
+  return {i, t - at};
+}
+
+// Every spelling of the whole credential, and, when `heads` holds, of a
+// cut-off head of 16 bytes or more (as far as the text agrees with the
+// credential, in whole characters), becomes "…", left to right without
+// overlap.
+std::string redact_form(std::string_view credential, std::string_view message, bool heads) {
+  std::string out;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < message.size();) {
+    const char first = message[at];
+    if (first != '%' && folded(first) != folded(credential.front())) {
+      ++at;
+      continue;
+    }
+    Spelled found = spelled_at(credential, message, at);
+    if (found.credential_bytes < credential.size()) {
+      std::size_t whole = found.credential_bytes;
+      while (whole > 0 && is_continuation(static_cast<unsigned char>(credential[whole]))) --whole;
+      if (!heads || whole < kRedactedHeadBytes) {
+        ++at;
+        continue;
+      }
+      found = spelled_at(credential.substr(0, whole), message, at);
+    }
+    out.append(message.substr(kept, at - kept));
+    out.append(kEllipsis);
+    at += found.text_bytes;
+    kept = at;
+  }
+  out.append(message.substr(kept));
   return out;
 }
 
@@ -112,12 +127,12 @@ std::string json_escaped(std::string_view text, bool ensure_ascii) {
   return dumped.substr(1, dumped.size() - 2);
 }
 
-// The forms in which a credential may travel inside a message: as it is, in
-// a URL, and inside a JSON string.
+// The forms in which a credential may travel inside a message: as it is and
+// inside a JSON string; each is also found URL-encoded or in another letter
+// case (`spelled_at`).
 std::vector<std::string> forms_of(std::string_view credential) {
   std::vector<std::string> forms = {std::string(credential)};
-  for (std::string form : {percent_encoded(credential, "0123456789ABCDEF"), percent_encoded(credential, "0123456789abcdef"),
-                           json_escaped(credential, false), json_escaped(credential, true)}) {
+  for (std::string form : {json_escaped(credential, false), json_escaped(credential, true)}) {
     if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
   }
   return forms;
@@ -235,8 +250,12 @@ QpuResult<Secret> Secret::from_env(std::string_view name) {
 
 std::string Secret::redact(std::string_view credential, std::string_view message) {
   if (credential.size() < kLeastRedactedBytes) return std::string(message);
+  // A head is a trace only when its 16 bytes end between two characters.
+  const bool heads = credential.size() >= kRedactedHeadBytes &&
+                     (credential.size() == kRedactedHeadBytes ||
+                      !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
   std::string text(message);
-  for (const std::string& form : forms_of(credential)) text = redact_form(form, std::move(text));
+  for (const std::string& form : forms_of(credential)) text = redact_form(form, text, heads);
   return text;
 }
 

@@ -242,6 +242,9 @@ class Provider {
   virtual QpuResult<Json> open_call(std::string_view message, Json body);
 };
 
+// What stands in a text where a credential was removed: "…" (U+2026).
+inline constexpr std::string_view kRedacted = "\xE2\x80\xA6";
+
 // One credential. A provider target keeps the credentials it was opened with
 // to remove them from every message it shows.
 struct Secret {
@@ -252,8 +255,9 @@ struct Secret {
   static QpuResult<Secret> from_env(std::string_view name);
 
   // `message` with every trace of `credential` replaced by "…": the whole
-  // credential, its head of 16 bytes or more, and its percent-encoded and
-  // JSON-escaped forms. A credential under 4 bytes is left alone.
+  // credential, its head of 16 bytes or more, and its JSON-escaped form,
+  // each also percent-encoded (any of its bytes, in either hex case) and in
+  // any ASCII letter case. A credential under 4 bytes is left alone.
   static std::string redact(std::string_view credential, std::string_view message);
 };
 

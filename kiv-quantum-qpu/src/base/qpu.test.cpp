@@ -48,6 +48,14 @@ TEST(Redact, CredentialsAndTheirTracesInMessages) {
       {"p@ss/word+key=1", "token=p%40ss%2fword%2bkey%3d1", "token=" + kEllipsis},
       {"ab\"cd\\ef", R"({"k":"ab\"cd\\ef"})", R"({"k":")" + kEllipsis + R"("})"},
       {"tok\xC3\xA9n-1", "{\"k\":\"tok\\u00e9n-1\"}", "{\"k\":\"" + kEllipsis + "\"}"},
+      // A service may encode bytes that need no encoding, fold the letters,
+      // or both; it is still the credential, and so is its head.
+      {"TOKSECRET-abc123XYZ", "key=TOKSECRET%2Dabc123XYZ;", "key=" + kEllipsis + ";"},
+      {"TOKSECRET-abc123XYZ", "key=%54%4f%4bSECRET-abc123XYZ", "key=" + kEllipsis},
+      {"TOKSECRET-abc123XYZ", "user toksecret-abc123xyz.", "user " + kEllipsis + "."},
+      {"TOKSECRET-abc123XYZ", "TOKSECRET%2dABC123x!", kEllipsis + "!"},
+      {"TOKSECRET-abc123XYZ", "toksecret-abc12 only", "toksecret-abc12 only"},
+      {"p@ss/word+key=1", "P%40SS%2FWORD%2BKEY%3D1", kEllipsis},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Secret::redact(c.credential, c.message), c.expected) << c.credential << " in " << c.message;

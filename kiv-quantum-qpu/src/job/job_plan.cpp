@@ -91,7 +91,10 @@ QpuResult<Compiled> compile_on_description(const Device& device, const Details& 
 // that ends planning.
 kiv_zuverur::Result<Json, JobError> weigh(const Target& target, const Plan& plan, const Json& request) {
   planner::PlanningHost host;
-  host.quotes.push_back(plan.quote(target.name));
+  planner::Quote quote = plan.quote(target.name);
+  // The quote joins the provider's texts into its own sentences.
+  quote.money = redact_json(quote.money, target.secrets);
+  host.quotes.push_back(std::move(quote));
   host.job_bytes = target.memory_bytes;
   auto choice = planner::decide(kiv_zuverur::engine::registry::builtins(), request, host);
   if (!choice.ok()) return target.fail(choice.error().message);
@@ -275,7 +278,10 @@ kiv_zuverur::Result<Plan, JobError> plan_with(const Target& target, const QpuSam
   plan.estimate = Estimated::of(target, provider.estimate(plan.compiled, plan.request.shots));
   Price price = priced(plan.estimate, plan.details.billing);
   plan.free = price.free;
-  plan.cost = std::move(price.cost);
+  // Sentences joined from the provider's texts may spell a credential that
+  // no text of theirs held alone.
+  plan.cost = target.redact(price.cost);
+  price.confirmation = target.redact(price.confirmation);
 
   Json object = Json::object();
   object["dry_run"] = true;

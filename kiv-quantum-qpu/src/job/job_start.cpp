@@ -55,8 +55,10 @@ Json sealing_block(const Target& target, const Plan& plan, bool confirmed) {
   sealing["free"] = plan.free;
   sealing["estimate"] = estimate_json(plan.estimate);
   sealing["confirmed"] = confirmed && !plan.free;
-  sealing["why"] = "on " + target.name + ", " + plan.device.name + " (" + protocol + "): compiled exactly to " + basis +
-                   " on its qubits and checked by simulation here before it was sent";
+  // Joined from the provider's texts, so cleared of credentials once joined.
+  sealing["why"] = target.redact("on " + target.name + ", " + plan.device.name + " (" + protocol +
+                                 "): compiled exactly to " + basis +
+                                 " on its qubits and checked by simulation here before it was sent");
   if (plan.planner && !plan.planner->is_null()) sealing["planner"] = *plan.planner;
   return sealing;
 }

@@ -1,8 +1,11 @@
 #include "redacted_provider.hpp"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "base/overloaded.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_qpu {
 
@@ -26,12 +29,19 @@ void scrub(std::optional<Json>& value, const Secrets& secrets) {
 
 void scrub(Device& device, const Secrets& secrets) {
   scrub(device.name, secrets);
-  std::visit(Overloaded{
-                 [](kiv_zuverur::zuverur_fabric::Silicon&) {},
-                 [&](kiv_zuverur::zuverur_fabric::Emulator& e) { scrub(e.name, secrets); },
-                 [&](kiv_zuverur::zuverur_fabric::Simulator& s) { scrub(s.name, secrets); },
-             },
-             device.provenance);
+  std::string* named = std::visit(Overloaded{
+                                      [](kiv_zuverur::zuverur_fabric::Silicon&) -> std::string* { return nullptr; },
+                                      [](kiv_zuverur::zuverur_fabric::Emulator& e) { return &e.name; },
+                                      [](kiv_zuverur::zuverur_fabric::Simulator& s) { return &s.name; },
+                                  },
+                                  device.provenance);
+  if (named == nullptr) return;
+  scrub(*named, secrets);
+  // The provenance is shown joined to its word ("simulator:" and the name).
+  // A credential that only the joined text spells takes the whole name with
+  // it; the word stays, for it says whether the counts were measured.
+  const std::string joined = provenance_text(device.provenance);
+  if (redact_all(joined, secrets) != joined) *named = std::string(kRedacted);
 }
 
 void scrub(Details& details, const Secrets& secrets) {
@@ -94,12 +104,29 @@ QpuResult<T> scrubbed(QpuResult<T> answer, const Secrets& secrets) {
   return value;
 }
 
+// Whether an id can name the job in later asks: not blank, and no control
+// character in it.
+bool names_a_job(std::string_view id) {
+  const bool blank = std::all_of(id.begin(), id.end(), [](char c) { return c == ' ' || c == '\t'; });
+  const bool control = std::any_of(id.begin(), id.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  return !blank && !control;
+}
+
 // A job's id is what later asks name the job by, so it cannot be cut: one
-// that holds a credential is refused as an answer that does not read.
+// that holds a credential, or that names no job, is refused as an answer
+// that does not read (the job may have reached the provider all the same).
 QpuResult<std::string> kept_id(QpuResult<std::string> answer, const Secrets& secrets) {
   if (!answer.ok()) return redact_error(std::move(answer).error(), secrets);
   if (redact_all(answer.value(), secrets) != answer.value()) {
     return QpuError{QpuError::Unexpected{"submit: the provider's id of the job holds a credential, so it is not kept"}};
+  }
+  if (!names_a_job(answer.value())) {
+    return QpuError{QpuError::Unexpected{"submit: the provider's id of the job, " +
+                                         kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(answer.value())) +
+                                         ", is blank or holds a control character, so it names no job"}};
   }
   return answer;
 }

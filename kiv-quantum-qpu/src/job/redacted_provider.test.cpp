@@ -146,12 +146,16 @@ TEST(RedactedProvider, EveryErrorComesWithoutTheCredentials) {
   }
 }
 
-TEST(RedactedProvider, AJobIdHoldingACredentialIsNotKept) {
+TEST(RedactedProvider, AJobIdHoldingACredentialOrNamingNoJobIsNotKept) {
   struct Case {
     std::string id;
     std::string answer;
   };
   const std::string refused = "unexpected answer: submit: the provider's id of the job holds a credential, so it is not kept";
+  const auto names_none = [](const std::string& quoted) {
+    return "unexpected answer: submit: the provider's id of the job, " + quoted +
+           ", is blank or holds a control character, so it names no job";
+  };
   const std::vector<Case> cases = {
       {"job-1", "job-1"},
       {"job-" + kCredential, refused},
@@ -159,6 +163,9 @@ TEST(RedactedProvider, AJobIdHoldingACredentialIsNotKept) {
       {kUserPassword, refused},
       // A cut-off part shorter than the 16 bytes of a head is no trace.
       {"job-PWSECRE", "job-PWSECRE"},
+      {"", names_none(R"("")")},
+      {"  \t", names_none(R"("  \t")")},
+      {"job\n1", names_none(R"("job\n1")")},
   };
   for (const Case& c : cases) {
     Bench bench;
@@ -167,6 +174,29 @@ TEST(RedactedProvider, AJobIdHoldingACredentialIsNotKept) {
     const auto seeded = bench.redacted->submit_seeded(program(), 1, std::nullopt);
     EXPECT_EQ(plain.ok() ? plain.value() : plain.error().message(), c.answer) << c.id;
     EXPECT_EQ(seeded.ok() ? seeded.value() : seeded.error().message(), c.answer) << c.id;
+  }
+}
+
+// "simulator:" joined to a name that alone is no credential may spell one.
+TEST(RedactedProvider, AProvenanceThatSpellsACredentialOnceJoinedKeepsOnlyItsWord) {
+  struct Case {
+    Provenance provenance;
+    std::string shown;
+  };
+  const std::string name = "sim-0123456789";
+  const std::vector<Case> cases = {
+      {kiv_zuverur::zuverur_fabric::Simulator{"sim-1"}, "simulator:sim-1"},
+      {kiv_zuverur::zuverur_fabric::Simulator{name}, "simulator:…"},
+      {kiv_zuverur::zuverur_fabric::Emulator{name}, "emulator:" + name},
+      {kiv_zuverur::zuverur_fabric::Silicon{}, "silicon"},
+  };
+  for (const Case& c : cases) {
+    auto made = std::make_unique<Speaking>();
+    made->devices.push(Device{c.provenance, "dev", testing::line_of(2), 0});
+    RedactedProvider seen(std::move(made), {Secret{"simulator:" + name}});
+    const auto device = seen.device();
+    ASSERT_TRUE(device.ok());
+    EXPECT_EQ(provenance_text(device->provenance), c.shown);
   }
 }
 

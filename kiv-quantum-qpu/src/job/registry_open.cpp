@@ -262,6 +262,10 @@ kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores) 
       opened.secrets.push_back(Secret{std::string(userinfo->substr(colon + 1))});
     }
   }
+  // So is a query parameter named like a credential (?token=…).
+  for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
+    if (parameter.value && names_a_credential(parameter.name)) opened.secrets.push_back(Secret{std::string(*parameter.value)});
+  }
   return job::Target::opened(entry.name, entry.kind, std::move(opened.provider), std::move(opened.secrets),
                              description_of(entry));
 }

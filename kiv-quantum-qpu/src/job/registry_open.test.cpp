@@ -292,7 +292,9 @@ TEST_F(Opening, HttpEndpointRules) {
       {"http://127.0.0.1", "(opened)"},
       {"http://[::1]", "(opened)"},
       {"https://example.com", "(opened)"},
-      {"http://user@127.0.0.1", "lab: configuration: http://127.0.0.1 (with a user part, not shown)" + rule},
+      {"http://user@127.0.0.1",
+       "lab: configuration: http://127.0.0.1: an http address holds no user part (user:password@, not shown); keep "
+       "the credential in the keychain (--credential-stdin) or an environment variable (--credential-env)"},
       {"http://127.0.0.01", "lab: configuration: http://127.0.0.01" + rule},
       {"HTTP://127.0.0.1", "configuration: HTTP://127.0.0.1: a provider's endpoint starts with https:// or http://"},
   };
@@ -325,6 +327,17 @@ TEST_F(Opening, HttpEndpointRules) {
             R"j("credential":"environment ($KIV_QPU_TEST_CREDENTIAL)"})j");
   EXPECT_EQ(refusal(entry_of(Kind::Value::Http, {Credential::None{}}, Json::object(), "ftp://me:PWSECRET@example.com/p")),
             "configuration: ftp://example.com/p: a provider's endpoint starts with https:// or http://");
+
+  // A query parameter named like a credential is one too; others are not.
+  const std::string tokened = "http://127.0.0.1:9/p?v=1234&token=TOKSECRET-abc123XYZ&api_key=k-5678";
+  EXPECT_EQ(secrets(entry_of(Kind::Value::Http, kEnvCredential, Json::object(), tokened)),
+            (std::vector<std::string>{"bearer-credential", "TOKSECRET-abc123XYZ", "k-5678"}));
+  auto with_token = open_entry(entry_of(Kind::Value::Http, kEnvCredential, Json::object(), tokened));
+  ASSERT_TRUE(with_token.ok()) << with_token.error().message;
+  EXPECT_EQ(with_token->redact("GET /p?token=TOKSECRET%2Dabc123XYZ"), "GET /p?token=…");
+  EXPECT_EQ(with_token->description,
+            R"({"kind":"http","endpoint":"http://127.0.0.1:9/p?v=…&token=…&api_key=…","command":[],"settings":{},)"
+            R"j("credential":"environment ($KIV_QPU_TEST_CREDENTIAL)"})j");
 }
 
 TEST_F(Opening, ProcessNamesItsProgram) {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <set>
+#include <map>
 #include <thread>
 
 #include "backends/cloud_tasks.hpp"
@@ -75,17 +75,6 @@ std::optional<std::vector<std::string_view>> accepted_settings(Kind kind) {
   return std::nullopt;
 }
 
-bool looks_like_credential(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  for (const std::string_view word : {"key", "token", "secret", "password", "credential", "auth"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 Result<Credential> credential_of(const Json& value, const std::string& name) {
   if (value.is_null()) return Credential{Credential::None{}};
   if (value == "keychain") return Credential{Credential::Keychain{}};
@@ -142,7 +131,7 @@ kiv_zuverur::Status check_endpoint(const Entry& entry) {
 
 kiv_zuverur::Status check_settings(const Entry& entry) {
   for (const auto& [name, value] : entry.settings.items()) {
-    if (looks_like_credential(name)) {
+    if (names_a_credential(name)) {
       return Error{"setting " + kiv_zuverur::text::quoted(name) +
                    " looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
                    "environment variable (--credential-env), never in the list"};
@@ -252,8 +241,11 @@ Result<Entry> Entry::from_json(const Json& value) {
   if (const Json& settings = member_or_null(value, "settings"); settings.is_object()) entry.settings = settings;
 
   if (auto refused = check_provider_name(entry.name)) return Error{*refused};
-  KIV_CHECK(check_endpoint(entry));
-  KIV_CHECK(check_settings(entry));
+  // These refusals say what is wrong with a setting or an address; the
+  // entry's name in front says which entry it is.
+  const auto named = [&](const Error& refused) { return Error{entry.name + ": " + refused.message}; };
+  if (auto checked = check_endpoint(entry); !checked.ok()) return named(checked.error());
+  if (auto checked = check_settings(entry); !checked.ok()) return named(checked.error());
   return entry;
 }
 
@@ -285,12 +277,24 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
   const Json& providers = kiv_zuverur::json::member_or_null(list, "providers");
   if (!providers.is_array()) return registry;
 
-  std::set<std::string> names;
+  // A name listed twice cannot say which entry it opens, so neither is used.
+  std::map<std::string, std::size_t> listed;
   for (const Json& element : providers) {
     const Json& name = kiv_zuverur::json::member_or_null(element, "name");
-    if (!name.is_string()) return Error{shown + ": an entry has a name"};
+    if (name.is_string()) ++listed[name.get<std::string>()];
+  }
+  std::size_t number = 0;
+  for (const Json& element : providers) {
+    ++number;
+    const auto refuse = [&](std::string name, std::string problem) {
+      registry.unusable.push_back(Unusable{std::move(name), std::move(problem), registry.entries.size()});
+    };
+    const Json& name = kiv_zuverur::json::member_or_null(element, "name");
+    if (!name.is_string()) {
+      refuse("", "entry " + std::to_string(number) + " has no name: each entry is an object with a text \"name\"");
+      continue;
+    }
     const std::string& entry_name = name.get_ref<const std::string&>();
-    if (!names.insert(entry_name).second) return Error{shown + ": " + entry_name + " is listed twice"};
     const Json& kind = kiv_zuverur::json::member_or_null(element, "kind");
     if (kind.is_string() && !Kind::parse(kind.get_ref<const std::string&>())) {
       registry.unknown.push_back(element);
@@ -298,12 +302,27 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
                                   " is not one this build knows; it is left as it is, and not used here");
       continue;
     }
+    if (listed[entry_name] > 1) {
+      refuse(entry_name, entry_name + " is listed twice");
+      continue;
+    }
     auto entry = Entry::from_json(element);
-    if (!entry.ok()) return Error{shown + ": " + entry.error().message};
+    if (!entry.ok()) {
+      refuse(entry_name, entry.error().message);
+      continue;
+    }
     registry.entries.push_back(std::move(entry).value());
   }
   return registry;
 }
+
+const Unusable* Registry::unusable_named(std::string_view name) const {
+  const auto found = std::find_if(unusable.begin(), unusable.end(),
+                                  [&](const Unusable& entry) { return !entry.name.empty() && entry.name == name; });
+  return found == unusable.end() ? nullptr : &*found;
+}
+
+std::string Registry::refusal(const Unusable& entry) const { return os::path_text(path) + ": " + entry.problem; }
 
 kiv_zuverur::Status write_private(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.parent_path();

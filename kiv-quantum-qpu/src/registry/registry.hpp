@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,17 +77,34 @@ struct Entry {
   static kiv_zuverur::Result<Entry> from_json(const Json& value);
 };
 
+// A listed entry that cannot be used: it stays in the list, named, with
+// why, and is refused only when it is opened.
+struct Unusable {
+  std::string name;            // as written; empty when the entry has no text name
+  std::string problem;         // names the entry; without the list's path
+  std::size_t usable_before;   // how many usable entries precede it in the file
+};
+
 struct Registry {
   std::filesystem::path path;  // where the list was read from, or would be
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;         // the usable entries, in file order
+  std::vector<Unusable> unusable;     // the refused entries, in file order
   std::vector<Json> unknown;          // entries of kinds this build does not know, as they are
   std::vector<std::string> problems;  // one sentence per unknown entry
 
   // KIV_ZUVERUR_PROVIDERS when set and not empty, else kiv/zuverur-providers.json
-  // in the configuration directory. No file gives an empty registry.
+  // in the configuration directory. No file gives an empty registry. Only
+  // a list that does not read as a whole (the file, its JSON, its version)
+  // is refused; each entry is read on its own, so one bad entry spoils no
+  // other.
   static kiv_zuverur::Result<Registry> load_default();
   // The list at `path`.
   static kiv_zuverur::Result<Registry> load(const std::filesystem::path& path);
+
+  // The refused entry listed under `name`, if there is one.
+  const Unusable* unusable_named(std::string_view name) const;
+  // An unusable entry's refusal as the person sees it: the list's path first.
+  std::string refusal(const Unusable& entry) const;
 };
 
 // Writes `bytes` as the whole of the file at `path`, readable by its owner

@@ -26,60 +26,15 @@ kiv_zuverur::Result<Registry> load_list(const TempFolder& folder, const std::str
 
 std::string list_of(const std::string& entries) { return R"({"version": 1, "providers": [)" + entries + "]}"; }
 
-TEST(Registry, RefusalsNameTheListAndTheEntry) {
+TEST(Registry, AListThatDoesNotReadAsAWholeIsRefusedNamingItsPath) {
   TempFolder folder;
   const std::string list = (folder / "providers.json").string();
-  const std::string kinds = "sampler-v2, prx-circuits, native-turns, cloud-tasks, http, process";
-  const std::string long_name(64, 'a');
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"version": 2, "providers": []})", "a providers list of version 1"},
       {R"({"version": 1.0, "providers": []})", "a providers list of version 1"},
       {R"({"providers": []})", "a providers list of version 1"},
       {R"([1])", "a providers list of version 1"},
       {"{", "not JSON: "},
-      {list_of(R"({"kind": "http"})"), "an entry has a name"},
-      {list_of(R"({"name": "dup", "kind": "quantum-annealer"}, {"name": "dup", "kind": "http", "endpoint": "https://x"})"),
-       "dup is listed twice"},
-      {list_of(R"({"name": "a"})"), "a: its kind is one of " + kinds},
-      {list_of(R"({"name": "a", "kind": 3})"), "a: its kind is one of " + kinds},
-      {list_of(R"({"name": "a", "kind": "http", "credential": "vault"})"),
-       R"(a: its credential is null, "keychain", "file" or {"env": NAME})"},
-      {list_of(R"({"name": ")" + long_name + R"(", "kind": "process", "command": ["p"]})"),
-       "\"" + long_name + "\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
-      {list_of(R"({"name": "Lab", "kind": "process", "command": ["p"]})"),
-       "\"Lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
-      {list_of(R"({"name": "-lab", "kind": "process", "command": ["p"]})"),
-       "\"-lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
-      {list_of(R"({"name": "a", "kind": "cloud-tasks", "endpoint": "https://x"})"),
-       "cloud-tasks takes no --endpoint: it reaches the service's own hosts for the region and the bucket"},
-      {list_of(R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": 1}})"), "the setting region is a name"},
-      {list_of(R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": "US"}})"),
-       "the setting region: \"US\" is not a region: it reads like us-east-1, in lower-case letters, digits and hyphens"},
-      {list_of(R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": "us-east-1", "bucket": "a..b"}})"),
-       "the setting bucket: \"a..b\" is not a bucket's name: 3 to 63 of lower-case letters, digits, dots and hyphens, "
-       "starting and ending with a letter or a digit, with no two dots together, and not an address"},
-      {list_of(R"({"name": "a", "kind": "process", "command": []})"),
-       "a process provider has a command: the program and its arguments"},
-      {list_of(R"({"name": "a", "kind": "process", "command": [""]})"),
-       "a process provider has a command: the program and its arguments"},
-      {list_of(R"({"name": "a", "kind": "http"})"), "an http provider has an --endpoint"},
-      {list_of(R"({"name": "a", "kind": "sampler-v2", "endpoint": "ftp://x"})"),
-       "ftp://x: an endpoint starts with https:// or http://"},
-      {list_of(R"({"name": "a", "kind": "sampler-v2", "endpoint": "HTTPS://x"})"),
-       "HTTPS://x: an endpoint starts with https:// or http://"},
-      {list_of(R"({"name": "a", "kind": "http", "endpoint": "ftp://me:PWSECRET@example.test/p"})"),
-       "ftp://example.test/p: an endpoint starts with https:// or http://"},
-      {list_of(R"({"name": "a", "kind": "sampler-v2", "settings": {"apiKey": "x"}})"),
-       "setting \"apiKey\" looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
-       "environment variable (--credential-env), never in the list"},
-      {list_of(R"({"name": "a", "kind": "http", "endpoint": "https://x", "settings": {"AUTH_HEADER": "x"}})"),
-       "setting \"AUTH_HEADER\" looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
-       "environment variable (--credential-env), never in the list"},
-      {list_of(R"({"name": "a", "kind": "sampler-v2", "settings": {"region": "x", "pass_token": "y"}})"),
-       "setting \"pass_token\" looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
-       "environment variable (--credential-env), never in the list"},
-      {list_of(R"({"name": "a", "kind": "sampler-v2", "settings": {"region": "x"}})"),
-       "sampler-v2 takes the settings crn, backend, iam, not \"region\""},
   };
   for (const auto& [text, message] : cases) {
     auto registry = load_list(folder, text);
@@ -90,6 +45,101 @@ TEST(Registry, RefusalsNameTheListAndTheEntry) {
       EXPECT_EQ(registry.error().message, expected);
     }
   }
+}
+
+// Each bad entry stands beside a good one: the good one is read, the bad
+// one is kept aside, named, with what is wrong with it.
+TEST(Registry, EachBadEntryIsSetAsideNamedAndSpoilsNoOther) {
+  TempFolder folder;
+  const std::string kinds = "sampler-v2, prx-circuits, native-turns, cloud-tasks, http, process";
+  const std::string long_name(64, 'a');
+  const std::string good = R"({"name": "good", "kind": "process", "command": ["/opt/good"]})";
+  struct Case {
+    std::string entry;
+    std::string name;  // as listed
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind": "http"})", "", R"(entry 1 has no name: each entry is an object with a text "name")"},
+      {R"("lab")", "", R"(entry 1 has no name: each entry is an object with a text "name")"},
+      {R"({"name": "a"})", "a", "a: its kind is one of " + kinds},
+      {R"({"name": "a", "kind": 3})", "a", "a: its kind is one of " + kinds},
+      {R"({"name": "a", "kind": "http", "credential": "vault"})", "a",
+       R"(a: its credential is null, "keychain", "file" or {"env": NAME})"},
+      {R"({"name": ")" + long_name + R"(", "kind": "process", "command": ["p"]})", long_name,
+       "\"" + long_name + "\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
+      {R"({"name": "Lab", "kind": "process", "command": ["p"]})", "Lab",
+       "\"Lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
+      {R"({"name": "-lab", "kind": "process", "command": ["p"]})", "-lab",
+       "\"-lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
+      {R"({"name": "a", "kind": "cloud-tasks", "endpoint": "https://x"})", "a",
+       "a: cloud-tasks takes no --endpoint: it reaches the service's own hosts for the region and the bucket"},
+      {R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": 1}})", "a", "a: the setting region is a name"},
+      {R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": "US"}})", "a",
+       "a: the setting region: \"US\" is not a region: it reads like us-east-1, in lower-case letters, digits and hyphens"},
+      {R"({"name": "a", "kind": "cloud-tasks", "settings": {"region": "us-east-1", "bucket": "a..b"}})", "a",
+       "a: the setting bucket: \"a..b\" is not a bucket's name: 3 to 63 of lower-case letters, digits, dots and "
+       "hyphens, starting and ending with a letter or a digit, with no two dots together, and not an address"},
+      {R"({"name": "a", "kind": "process", "command": []})", "a",
+       "a: a process provider has a command: the program and its arguments"},
+      {R"({"name": "a", "kind": "process", "command": [""]})", "a",
+       "a: a process provider has a command: the program and its arguments"},
+      {R"({"name": "a", "kind": "http"})", "a", "a: an http provider has an --endpoint"},
+      {R"({"name": "a", "kind": "sampler-v2", "endpoint": "ftp://x"})", "a",
+       "a: ftp://x: an endpoint starts with https:// or http://"},
+      {R"({"name": "a", "kind": "sampler-v2", "endpoint": "HTTPS://x"})", "a",
+       "a: HTTPS://x: an endpoint starts with https:// or http://"},
+      {R"({"name": "a", "kind": "http", "endpoint": "HTTP://127.0.0.1:9/p?token=TOKSECRET"})", "a",
+       "a: HTTP://127.0.0.1:9/p?token=…: an endpoint starts with https:// or http://"},
+      {R"({"name": "a", "kind": "http", "endpoint": "ftp://me:PWSECRET@example.test/p"})", "a",
+       "a: ftp://example.test/p: an endpoint starts with https:// or http://"},
+      {R"({"name": "a", "kind": "sampler-v2", "settings": {"apiKey": "x"}})", "a",
+       "a: setting \"apiKey\" looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
+       "environment variable (--credential-env), never in the list"},
+      {R"({"name": "a", "kind": "http", "endpoint": "https://x", "settings": {"AUTH_HEADER": "x"}})", "a",
+       "a: setting \"AUTH_HEADER\" looks like a credential; a credential goes in the keychain (--credential-stdin) or "
+       "an environment variable (--credential-env), never in the list"},
+      {R"({"name": "a", "kind": "sampler-v2", "settings": {"region": "x", "pass_token": "y"}})", "a",
+       "a: setting \"pass_token\" looks like a credential; a credential goes in the keychain (--credential-stdin) or "
+       "an environment variable (--credential-env), never in the list"},
+      {R"({"name": "a", "kind": "sampler-v2", "settings": {"region": "x"}})", "a",
+       "a: sampler-v2 takes the settings crn, backend, iam, not \"region\""},
+  };
+  for (const Case& c : cases) {
+    auto registry = load_list(folder, list_of(c.entry + ", " + good));
+    ASSERT_TRUE(registry.ok()) << c.entry << ": " << registry.error().message;
+    ASSERT_EQ(registry->entries.size(), 1u) << c.entry;
+    EXPECT_EQ(registry->entries[0].name, "good");
+    ASSERT_EQ(registry->unusable.size(), 1u) << c.entry;
+    const Unusable& bad = registry->unusable[0];
+    EXPECT_EQ(bad.name, c.name) << c.entry;
+    EXPECT_EQ(bad.problem, c.problem) << c.entry;
+    EXPECT_EQ(bad.usable_before, 0u) << c.entry;
+    EXPECT_EQ(registry->refusal(bad), (folder / "providers.json").string() + ": " + c.problem);
+    EXPECT_EQ(registry->unusable_named(c.name), c.name.empty() ? nullptr : &bad) << c.entry;
+  }
+}
+
+TEST(Registry, ANameListedTwiceOpensNeitherEntryAndCountsUnknownKinds) {
+  TempFolder folder;
+  auto registry = load_list(folder, list_of(R"(
+    {"name": "dup", "kind": "quantum-annealer"},
+    {"name": "lab", "kind": "process", "command": ["/opt/lab"]},
+    {"name": "twice", "kind": "process", "command": ["/opt/a"]},
+    {"name": "dup", "kind": "http", "endpoint": "https://x"},
+    {"name": "twice", "kind": "http", "endpoint": "https://y"}
+  )"));
+  ASSERT_TRUE(registry.ok()) << registry.error().message;
+  ASSERT_EQ(registry->entries.size(), 1u);
+  EXPECT_EQ(registry->entries[0].name, "lab");
+  ASSERT_EQ(registry->unusable.size(), 3u);
+  const std::vector<std::pair<std::string, std::size_t>> expected = {{"twice", 1}, {"dup", 1}, {"twice", 1}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(registry->unusable[i].name, expected[i].first);
+    EXPECT_EQ(registry->unusable[i].problem, expected[i].first + " is listed twice");
+    EXPECT_EQ(registry->unusable[i].usable_before, expected[i].second);
+  }
+  EXPECT_EQ(registry->unknown.size(), 1u);
 }
 
 TEST(Registry, ReadsEntriesAndKeepsUnknownKindsAside) {

@@ -33,6 +33,13 @@ export const providerRequest = (request, provider) => ({
 // True unless the estimate says the run is known to be free.
 export const needsConfirmation = (estimate) => estimate?.free !== true;
 
+// One entry of the provider list as the picker offers it: "name (kind)", or, for an entry the
+// desktop cannot use, its problem (which names it), not to be chosen.
+export const providerOption = (entry) =>
+  typeof entry?.problem === 'string'
+    ? { value: entry.name ?? '', text: entry.problem, disabled: true }
+    : { value: entry.name, text: `${entry.name} (${entry.kind})`, disabled: false };
+
 // The cost of an estimate in words.
 export function costText(estimate, text = pageText) {
   const cost = estimate?.estimate ?? {};
@@ -444,10 +451,12 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
         say(text('hardware.no_providers', { registry: client.registry?.() ?? DEFAULT_REGISTRY, form: LIST_FORM }), '');
         return;
       }
-      select.replaceChildren(...listed.map((p) => element('option', { value: p.name, text: `${p.name} (${p.kind})` })));
+      select.replaceChildren(...listed.map((p) => element('option', providerOption(p))));
       // A sentence of an earlier try (no providers, a list that did not read) no longer holds.
       say('', '');
       picker.hidden = false;
+      // With every entry unusable the picker shows why, and nothing is chosen.
+      if (!listed.some((p) => !providerOption(p).disabled)) return;
       client.select(select.value);
       onPick();
     } catch (failure) {

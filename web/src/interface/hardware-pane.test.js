@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { confirmLines, costText, hardwareClient, jobLine, needsConfirmation, providerRequest } from './hardware-pane.js';
+import { confirmLines, costText, hardwareClient, jobLine, needsConfirmation, providerOption, providerRequest } from './hardware-pane.js';
 import { makeLookup } from './texts/lookup.js';
 import en from './texts/en/hardware.js';
 
@@ -270,4 +270,22 @@ test('a job line names its state in words, or the raw word for a state without o
   const entry = { id: 'pj-1', provider: 'lab', shots: 100, submitted_ms: Date.UTC(2026, 0, 2, 3, 4), status: 'running' };
   assert.match(jobLine(entry, text, 'en-GB'), /^pj-1 · lab · 100 shots · queued or running · sent \d{2}\/01\/2026, \d{2}:\d{2}:00$/);
   assert.match(jobLine({ ...entry, status: 'held' }, text, 'en-GB'), / · held · /);
+});
+
+test('a usable provider is offered as "name (kind)"; an unusable one shows its problem and cannot be chosen', () => {
+  assert.deepEqual(providerOption({ name: 'lab', kind: 'process', credential: 'none', protocol: 'kiv.zuverur.provider/1' }), {
+    value: 'lab',
+    text: 'lab (process)',
+    disabled: false,
+  });
+  assert.deepEqual(providerOption({ name: 'lab', problem: 'lab: an http provider has an --endpoint' }), {
+    value: 'lab',
+    text: 'lab: an http provider has an --endpoint',
+    disabled: true,
+  });
+  assert.deepEqual(providerOption({ name: '', problem: 'entry 2 has no name: each entry is an object with a text "name"' }), {
+    value: '',
+    text: 'entry 2 has no name: each entry is an object with a text "name"',
+    disabled: true,
+  });
 });

@@ -53,10 +53,12 @@ test('a free estimate runs with no dialog and confirmCost false; the provider ge
   await chooseHardware(page);
   await page.fill('#vl-seed', '7');
   await page.fill('#vl-shots', '300');
+  // An entry the desktop cannot use is shown with its problem and cannot be chosen.
   assert.deepEqual(
-    await page.evaluate(() => [...document.querySelectorAll('#vl-provider option')].map((o) => [o.value, o.textContent])),
-    PROVIDERS.providers.map((p) => [p.name, `${p.name} (${p.kind})`]),
+    await page.evaluate(() => [...document.querySelectorAll('#vl-provider option')].map((o) => [o.value, o.textContent, o.disabled])),
+    PROVIDERS.providers.map((p) => (p.problem ? [p.name, p.problem, true] : [p.name, `${p.name} (${p.kind})`, false])),
   );
+  assert.deepEqual(PROVIDERS.providers.at(-1), { name: 'broken', problem: 'broken: an http provider has an --endpoint' });
   assert.equal(await page.isVisible('#vl-provider'), true);
   await page.waitForFunction(() => document.querySelectorAll('#vl-method option').length === 1);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#vl-method option')].map((o) => o.value)), ['auto']);

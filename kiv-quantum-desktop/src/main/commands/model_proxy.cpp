@@ -109,6 +109,11 @@ kiv_zuverur::Result<std::string> exchange(const std::string& url, const JsonBody
   if (!kiv_zuverur::ijson::valid_utf8(body.bytes)) {
     return kiv_zuverur::Error{address_failure(url, "the response body is not UTF-8 text")};
   }
+  // An empty answer (a 204, an empty 200) is nothing the page can read.
+  if (body.bytes.empty()) {
+    return kiv_zuverur::Error{address_failure(url, "the server answered HTTP status " + std::to_string(status) +
+                                                       " with an empty body")};
+  }
   return std::move(body.bytes);
 }
 

@@ -33,10 +33,11 @@ struct ModelProxyOptions {
 kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix);
 
 // POSTs `body` byte for byte as application/json to {endpoint}/chat/completions
-// and answers the server's body when its status is 200..299, else
-// {"error": "{url}: the server answered HTTP status {n}"} ("the server
-// refused the key (HTTP status {n})" for 401 and 403), or {"error": …} for a
-// failed exchange.
+// and answers the server's body when its status is 200..299 and the body is
+// not empty, else {"error": "{url}: the server answered HTTP status {n}"}
+// ("… {n} with an empty body" for an empty success, "the server refused the
+// key (HTTP status {n})" for 401 and 403), or {"error": …} for a failed
+// exchange.
 std::string chat(std::string_view endpoint, std::string_view body, const ModelProxyOptions& options = {});
 
 // GETs {endpoint}/models and answers as chat does.

@@ -79,6 +79,9 @@ TEST(ModelProxy, OnlyASuccessStatusPassesTheBodyOn) {
   const std::vector<Case> cases = {
       {200, R"({"object":"list","data":[{"id":"m1"}]})", "", ""},
       {201, "not JSON, still the server's success", "", ""},
+      // Nothing to pass on is no answer the page can read.
+      {200, "", "", "the server answered HTTP status 200 with an empty body"},
+      {204, "", "", "the server answered HTTP status 204 with an empty body"},
       {301, "", location, "the server answered HTTP status 301, a redirect, which is not followed"},
       {302, "", location, "the server answered HTTP status 302, a redirect, which is not followed"},
       {307, refusal, location, "the server answered HTTP status 307, a redirect, which is not followed"},

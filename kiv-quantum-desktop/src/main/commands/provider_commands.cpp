@@ -153,8 +153,20 @@ void sleep_for(std::chrono::milliseconds length) {
 std::string providers_list() {
   auto list = registry::Registry::load_default();
   if (!list.ok()) return error_json(list.error().message);
+  // Every entry in the list's order; one that cannot be used is listed with
+  // why, so that the person sees what to mend.
   Json providers = Json::array();
-  for (const registry::Entry& entry : list->entries) providers.push_back(entry_json(entry));
+  auto refused = list->unusable.begin();
+  const auto refused_until = [&](std::size_t usable) {
+    for (; refused != list->unusable.end() && refused->usable_before <= usable; ++refused) {
+      providers.push_back(Json{{"name", refused->name}, {"problem", refused->problem}});
+    }
+  };
+  for (std::size_t i = 0; i < list->entries.size(); ++i) {
+    refused_until(i);
+    providers.push_back(entry_json(list->entries[i]));
+  }
+  refused_until(list->entries.size());
   return dump(Json{{"registry", kiv_zuverur_cli::os::path_text(list->path)}, {"providers", std::move(providers)}});
 }
 

@@ -21,7 +21,8 @@ class SigningKey;
 namespace kiv_zuverur_desktop {
 
 // {"registry", "providers"}: each entry of the provider list with where its
-// credential is kept, never the credential itself.
+// credential is kept, never the credential itself; an entry that cannot be
+// used as {"name", "problem"} in its place.
 std::string providers_list();
 
 // {"ledger", "jobs", "unread"}: every recorded job as its record stands.

@@ -89,11 +89,12 @@ const std::string kCredentialHead = std::string(kFileCredential).substr(0, 20);
 // The provider entries `names` keep their credential in files of mode 0600,
 // and the stores are files only.
 struct FileCredentials {
-  explicit FileCredentials(const Desk& desk, std::vector<std::string> names = {"fake"}) {
+  explicit FileCredentials(const Desk& desk, std::vector<std::string> names = {"fake"},
+                           const std::string& credential = kFileCredential) {
     const std::filesystem::path folder = desk.config() / "kiv" / "zuverur-provider-credentials";
     std::filesystem::create_directories(folder);
     for (const std::string& name : names) {
-      desk.home.write("config/kiv/zuverur-provider-credentials/" + name, kFileCredential);
+      desk.home.write("config/kiv/zuverur-provider-credentials/" + name, credential);
       ::chmod((folder / name).c_str(), 0600);
     }
   }
@@ -233,6 +234,65 @@ TEST(ProvidersList, ListsEachEntryWithWhereItsCredentialIsKept) {
      "protocol":"sampler-v2"}])j"));
 }
 
+// One bad entry beside the good provider "fake", as a new user writes one:
+// the list still reads, the bad entry is listed by its name with what is
+// wrong, opening it is refused with that, and "fake" opens and runs.
+TEST(ProvidersList, EachBadEntryIsListedNamedAndRefusedAndTheGoodOneRuns) {
+  struct Case {
+    std::vector<std::string> bad;  // the entries beside "fake"
+    std::string name;              // the name they are listed and opened by
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {{R"({"name":"lab","kind":"http","credential":"file"})"}, "lab", "lab: an http provider has an --endpoint"},
+      {{R"({"name":"lab","kind":"process","command":["/opt/a"]})", R"({"name":"lab","kind":"process","command":["/opt/b"]})"},
+       "lab",
+       "lab is listed twice"},
+      {{R"({"name":"lab","kind":"http","endpoint":"HTTP://127.0.0.1:18431/p"})"}, "lab",
+       "lab: HTTP://127.0.0.1:18431/p: an endpoint starts with https:// or http://"},
+      {{R"({"name":"My Lab","kind":"process","command":["/opt/a"]})"}, "My Lab",
+       "\"My Lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
+      {{R"(["lab","process"])"}, "", "entry 1 has no name: each entry is an object with a text \"name\""},
+      {{R"({"name":"lab","kind":"process"})"}, "lab", "lab: a process provider has a command: the program and its arguments"},
+      {{R"({"name":"lab","kind":"process","command":["/opt/a"],"credential":"vault"})"}, "lab",
+       R"(lab: its credential is null, "keychain", "file" or {"env": NAME})"},
+  };
+  const auto key = testing::test_state().key;
+  const std::string bell = request().dump();
+  for (const Case& c : cases) {
+    Desk desk;
+    std::vector<std::string> entries = c.bad;
+    entries.push_back(R"({"name":"fake","kind":"process","command":[")" + desk.fake.program.string() + R"(","table"]})");
+    desk.list(entries);
+    desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+    const std::string path = (desk.config() / "kiv" / "zuverur-providers.json").string();
+
+    const Json listed = Json::parse(providers_list());
+    if (!listed.contains("providers") || listed["providers"].size() != c.bad.size() + 1) {
+      ADD_FAILURE() << c.problem << ": " << listed.dump();
+      continue;
+    }
+    for (std::size_t i = 0; i < c.bad.size(); ++i) {
+      EXPECT_EQ(listed["providers"][i], Json({{"name", c.name}, {"problem", c.problem}})) << c.problem;
+    }
+    EXPECT_EQ(listed["providers"].back()["name"], "fake") << c.problem;
+    EXPECT_EQ(listed["providers"].back()["protocol"], "kiv.zuverur.provider/1") << c.problem;
+
+    if (!c.name.empty()) {
+      const Json refused = Json({{"error", path + ": " + c.problem}});
+      Pauses pauses;
+      EXPECT_EQ(target_message(c.name), path + ": " + c.problem);
+      EXPECT_EQ(Json::parse(provider_estimate(c.name, bell)), refused);
+      EXPECT_EQ(Json::parse(run_on_provider(c.name, bell, true, nullptr, key, pauses.pause())), refused);
+      EXPECT_EQ(desk.recorded(), 0u) << c.problem;
+    }
+    Pauses pauses;
+    const Json ran = Json::parse(run_on_provider("fake", bell, true, nullptr, key, pauses.pause()));
+    EXPECT_EQ(ran["status"], "done") << c.problem << " " << ran.dump();
+    EXPECT_EQ(desk.recorded(), 1u) << c.problem;
+  }
+}
+
 TEST(ProviderRuns, AContractForbiddingProvidersIsRefusedBeforePlanning) {
   Desk desk;
   const std::string forbidden = request(R"({"contract":{"providers":"never"}})").dump();
@@ -345,6 +405,16 @@ TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStill
     std::vector<std::pair<std::string, std::vector<std::string>>> answers;
     std::string shown;  // what of it is shown, the credential cut out
     std::string status;
+    std::string credential = kFileCredential;  // as kept in the file
+    std::string trace = kCredentialHead;        // what of it must show nowhere
+  };
+  // A credential that only "simulator:" and the simulator's name spell together.
+  const std::string joined = "simulator:sim-PROVSECRET-0123456789";
+  // The credential as a service may send it back: URL-encoded, lower-cased.
+  const std::string encoded = "fk%2DPROVSECRET%2D0123456789abcdef";
+  const std::string lowered = "fk-provsecret-0123456789abcdef";
+  const auto described = [](const std::string& members) {
+    return R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)" + members + "}";
   };
   const std::vector<Case> cases = {
       {"describe",
@@ -389,12 +459,33 @@ TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStill
        {{"submit", {R"({"ok":false,"error":{"code":"denied","message":")" + c + R"( may not run jobs"}})"}}},
        "… may not run jobs",
        "failed"},
+      {"joined provenance",
+       {{"describe", {described(R"("provenance":"simulator","simulator":"sim-PROVSECRET-0123456789")")}},
+        {"status", {done}}},
+       R"("provenance":"simulator:…")",
+       "done",
+       joined,
+       joined},
+      {"URL-encoded",
+       {{"describe", {described(R"("provenance":"simulator","simulator":"sim","device":"dev-)" + encoded + R"(")")}},
+        {"status", {done}}},
+       "provider:dev-…",
+       "done",
+       kFileCredential,
+       encoded},
+      {"lower-cased",
+       {{"describe", {described(R"("provenance":"simulator","simulator":"sim","device":"dev-)" + lowered + R"(")")}},
+        {"status", {done}}},
+       "provider:dev-…",
+       "done",
+       kFileCredential,
+       lowered.substr(0, 20)},
   };
   const auto key = testing::test_state().key;
   for (const Case& k : cases) {
     Desk desk;
     desk.list({fake_entry(desk)});
-    const FileCredentials credentials(desk);
+    const FileCredentials credentials(desk, {"fake"}, k.credential);
     for (const auto& [op, lines] : k.answers) desk.fake.answers(op, lines);
     Pauses pauses;
     const std::string bell = request().dump();
@@ -408,7 +499,8 @@ TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStill
 
     std::string all;
     for (const std::string& answer : answers) all += answer + "\n";
-    EXPECT_EQ(all.find(kCredentialHead), std::string::npos) << k.text << ": " << all;
+    EXPECT_EQ(all.find(k.trace), std::string::npos) << k.text << ": " << all;
+    EXPECT_EQ(all.find(k.credential.substr(0, 20)), std::string::npos) << k.text << ": " << all;
     EXPECT_NE(all.find(k.shown), std::string::npos) << k.text << ": " << all;
     const Json ran = Json::parse(answers[2]);
     const std::string status = ran.contains("error") ? "failed" : ran["status"].get<std::string>();
@@ -426,7 +518,8 @@ TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
              R"({"name":"inline","kind":"http","endpoint":"http://user:PWSECRET@127.0.0.1:1/prov3","credential":"file"})",
              R"({"name":"remote","kind":"http","endpoint":"http://example.test/p","credential":"file"})",
              R"({"name":"userinfo","kind":"http","endpoint":"https://me:PWSECRET@example.test/p"})",
-             R"({"name":"withurl","kind":"http","endpoint":"https://ok.test/","settings":{"url":"ftp://a:PWSECRET@x"}})"});
+             R"({"name":"withurl","kind":"http","endpoint":"https://ok.test/","settings":{"url":"ftp://a:PWSECRET@x"}})",
+             R"({"name":"tokened","kind":"http","endpoint":"http://127.0.0.1:18431/p?token=PWSECRET-abc123XYZ"})"});
   const FileCredentials credentials(desk, {"fake", "inline", "remote"});
   desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
   const auto key = testing::test_state().key;
@@ -440,11 +533,15 @@ TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
     names.push_back(entry["name"]);
     if (entry.contains("endpoint")) endpoints.push_back(entry["endpoint"]);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"fake", "inline", "remote", "userinfo", "withurl"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"fake", "inline", "remote", "userinfo", "withurl", "tokened"}));
   EXPECT_EQ(endpoints, (std::vector<std::string>{"http://127.0.0.1:1/prov3", "http://example.test/p",
-                                                 "https://example.test/p", "https://ok.test/"}));
+                                                 "https://example.test/p", "https://ok.test/",
+                                                 "http://127.0.0.1:18431/p?token=…"}));
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"inline", "inline: configuration: http://127.0.0.1:1/prov3 (with a user part, not shown)" + rule},
+      {"inline",
+       "inline: configuration: http://127.0.0.1:1/prov3: an http address holds no user part (user:password@, not "
+       "shown); keep the credential in the keychain (--credential-stdin) or an environment variable "
+       "(--credential-env)"},
       {"remote", "remote: configuration: http://example.test/p" + rule},
   };
   std::vector<std::string> answers = {listed.dump()};
@@ -454,6 +551,9 @@ TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
     EXPECT_EQ(Json::parse(answers[answers.size() - 2]), Json({{"error", message}})) << name;
     EXPECT_EQ(Json::parse(answers.back()), Json({{"error", message}})) << name;
   }
+  // Nothing listens there: the failure names the address, not its token.
+  answers.push_back(provider_estimate("tokened", bell));
+  EXPECT_TRUE(Json::parse(answers.back()).contains("error")) << answers.back();
   answers.push_back(provider_estimate("fake", bell));
   answers.push_back(run_on_provider("fake", bell, true, nullptr, key, pauses.pause()));
   EXPECT_EQ(Json::parse(answers.back())["status"], "done") << answers.back();
@@ -471,23 +571,33 @@ TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {
   }
 }
 
-TEST(ProviderRuns, ASubmitAnsweredWithoutAJobIdIsRecordedAsMaybeSent) {
-  Desk desk;
-  desk.fake.answers("submit", {R"({"ok":true,"job":""})"});
-  Pauses pauses;
-  const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
-                                               pauses.pause()));
-  const std::string answered = R"(unexpected answer: submit: the answer names the `job`: {"ok":true,"job":""})";
-  EXPECT_EQ(ran, Json({{"error", answered}}));
-  const Json jobs = Json::parse(provider_jobs());
-  ASSERT_EQ(jobs["jobs"].size(), 1u) << jobs.dump();
-  EXPECT_EQ(jobs["jobs"][0]["status"], "failed");
-  EXPECT_EQ(jobs["jobs"][0]["error"], answered +
-                                          ". It may have reached fake, and it was not sent again: look in the "
-                                          "provider's own list");
-  const auto ticket = kiv_zuverur_qpu::ledger::Ledger(desk.jobs()).get(jobs["jobs"][0]["id"].get<std::string>());
-  ASSERT_TRUE(ticket.ok());
-  EXPECT_EQ(ticket->record["state"], "unknown");
+// A submit answered with no id that can name the job may still have reached
+// the provider, which may run and bill it: its fate is unknown.
+TEST(ProviderRuns, ASubmitAnsweredWithoutAUsableJobIdIsRecordedAsMaybeSent) {
+  const std::vector<std::string> answers = {
+      R"({"ok":true,"job":""})", R"({"ok":true,"job":"   "})", R"({"ok":true,"job":"a\tb"})",
+      R"({"ok":true})",          R"({"ok":true,"job":7})",      "not JSON",
+  };
+  for (const std::string& answer : answers) {
+    Desk desk;
+    desk.fake.answers("submit", {answer});
+    Pauses pauses;
+    const Json ran = Json::parse(run_on_provider("fake", request().dump(), false, nullptr, testing::test_state().key,
+                                                 pauses.pause()));
+    ASSERT_TRUE(ran.contains("error") && ran["error"].is_string()) << answer << " " << ran.dump();
+    const std::string error = ran["error"];
+    EXPECT_TRUE(error.starts_with("unexpected answer: ")) << answer << " " << error;
+    const Json jobs = Json::parse(provider_jobs());
+    ASSERT_EQ(jobs["jobs"].size(), 1u) << answer << " " << jobs.dump();
+    EXPECT_EQ(jobs["jobs"][0]["status"], "failed") << answer;
+    EXPECT_EQ(jobs["jobs"][0]["error"],
+              error + ". It may have reached fake, and it was not sent again: look in the provider's own list")
+        << answer;
+    const auto ticket = kiv_zuverur_qpu::ledger::Ledger(desk.jobs()).get(jobs["jobs"][0]["id"].get<std::string>());
+    ASSERT_TRUE(ticket.ok()) << answer;
+    EXPECT_EQ(ticket->record["state"], "unknown") << answer;
+    EXPECT_FALSE(ticket->record.contains("id")) << answer;
+  }
 }
 
 TEST(ProviderJobs, APlantedHugeRecordIsRefusedByItsSizeAndTheOthersListed) {

@@ -64,6 +64,7 @@ Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name) {
   for (const registry::Entry& entry : list.entries) {
     if (entry.name == name) return registry::open(entry, stores);
   }
+  if (const registry::Unusable* refused = list.unusable_named(name)) return Error{list.refusal(*refused)};
   return Error{"no provider " + kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(name)) +
                "; `kiv-quantum providers list` lists yours"};
 }

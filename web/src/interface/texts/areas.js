@@ -29,7 +29,7 @@ export const AREAS = [
   ['taste', 51],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 62],
+  ['versions', 64],
   ['visual_edit', 11],
   ['workbench', 94],
 ];

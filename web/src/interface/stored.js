@@ -37,6 +37,7 @@ const KEYS = {
   },
   'kiv.velmora.course-open': { kind: 'flag', fallback: () => false },
   'kiv.velmora.found': { kind: 'object', fallback: () => ({ items: [], flagged: 0, saved: 0 }) },
+  'kiv.velmora.study-set-aside': { kind: 'text', fallback: () => null },
   'kiv.velmora.study': {
     kind: 'object',
     fallback: () => ({

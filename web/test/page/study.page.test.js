@@ -195,13 +195,12 @@ test('an enrolled study fixes the features as the page starts, once the engine h
 });
 
 test('a made-up study record is set aside under a key of its own and said; nothing of it is shown, fixed or exported', async () => {
-  const other = Object.keys(engineAnswer('study_assign').flags).find((name) => name !== 'workbench');
   for (const [record, why] of [
     [
       { keeping: true, sealed: { forged: true }, digest: 'ab'.repeat(32), study: 'Made up', condition: 'treatment', flags: { workbench: false } },
       `its protocol does not open: ${engineAnswer('study_open_forged').error}`,
     ],
-    [{ ...joinedRecord(), condition: 'treatment', flags: { workbench: false, [other]: false } }, 'your key is not assigned the condition it holds'],
+    [{ ...joinedRecord(), condition: 'treatment' }, 'your key is not assigned the condition it holds'],
   ]) {
     const text = JSON.stringify(record);
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);

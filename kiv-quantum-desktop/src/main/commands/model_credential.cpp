@@ -18,9 +18,9 @@ using kiv_zuverur::json::Json;
 
 // The one entry of its own credential folder: the assistant talks to one
 // server at a time.
-constexpr std::string_view kEntry = "model-server";
+constexpr std::string_view kCredentialEntry = "model-server";
 
-std::optional<registry::FileStore> credential_store() {
+std::optional<registry::FileStore> model_credential_store() {
   const std::optional<std::filesystem::path> config = registry::config_dir();
   if (!config) return std::nullopt;
   return registry::FileStore(*config / "kiv" / "velmora-model-server-credential");
@@ -28,7 +28,7 @@ std::optional<registry::FileStore> credential_store() {
 
 // The user part as an address carries it: nothing in it may end the part or
 // the address early, and it is not empty.
-bool is_user_part(std::string_view text) {
+bool is_address_user_part(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -45,21 +45,21 @@ std::string model_credential(std::string_view endpoint, std::string_view credent
   if (user_part_of(address.value()).second != 0) {
     return error_json("give the model server's address without its user part; the credential goes apart");
   }
-  const std::optional<registry::FileStore> store = credential_store();
+  const std::optional<registry::FileStore> store = model_credential_store();
   if (!store) return error_json("no configuration directory for credential files: set XDG_CONFIG_HOME or HOME");
   Json answer = Json::object();
   if (credential.empty()) {
-    if (auto removed = store->remove(kEntry); !removed.ok()) return error_json(removed.error().message);
+    if (auto removed = store->remove(kCredentialEntry); !removed.ok()) return error_json(removed.error().message);
     answer["kept"] = false;
     return kiv_zuverur::json::dump(answer);
   }
-  if (!is_user_part(credential)) {
+  if (!is_address_user_part(credential)) {
     return error_json("a model server's credential is the user part of its address: user:password, percent-encoded");
   }
   Json record = Json::object();
   record["endpoint"] = address.value();
   record["credential"] = std::string(credential);
-  if (auto kept = store->set(kEntry, kiv_zuverur::json::dump(record)); !kept.ok()) {
+  if (auto kept = store->set(kCredentialEntry, kiv_zuverur::json::dump(record)); !kept.ok()) {
     return error_json(kept.error().message);
   }
   answer["kept"] = true;
@@ -69,15 +69,15 @@ std::string model_credential(std::string_view endpoint, std::string_view credent
 std::string with_kept_credential(std::string_view endpoint) {
   auto address = model_url(endpoint, "");
   if (!address.ok() || user_part_of(address.value()).second != 0) return std::string(endpoint);
-  const std::optional<registry::FileStore> store = credential_store();
+  const std::optional<registry::FileStore> store = model_credential_store();
   if (!store) return std::string(endpoint);
-  auto text = store->get(kEntry);
+  auto text = store->get(kCredentialEntry);
   if (!text.ok() || !text.value()) return std::string(endpoint);
   auto record = kiv_zuverur::json::parse(*text.value());
   if (!record.ok()) return std::string(endpoint);
   const auto kept_for = kiv_zuverur::json::string_member(record.value(), "endpoint");
   const auto credential = kiv_zuverur::json::string_member(record.value(), "credential");
-  if (!kept_for || *kept_for != address.value() || !credential || !is_user_part(*credential)) {
+  if (!kept_for || *kept_for != address.value() || !credential || !is_address_user_part(*credential)) {
     return std::string(endpoint);
   }
   std::string with = address.value();

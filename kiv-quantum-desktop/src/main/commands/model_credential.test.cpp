@@ -19,11 +19,11 @@ namespace {
 using kiv_zuverur::json::Json;
 using testing::FakeModelServer;
 
-const std::string kList = R"({"object":"list","data":[{"id":"m1","object":"model"}]})";
+const std::string kModelList = R"({"object":"list","data":[{"id":"m1","object":"model"}]})";
 // "me:hunter2" as HTTP's basic scheme carries it.
-const std::string kBasic = "Authorization: Basic bWU6aHVudGVyMg==\r\n";
+const std::string kBasicMeHunter2 = "Authorization: Basic bWU6aHVudGVyMg==\r\n";
 
-struct Desk {
+struct CredentialDesk {
   kiv_zuverur_qpu::testing::TempFolder home;
   kiv_zuverur_qpu::testing::ScopedEnv xdg{"XDG_CONFIG_HOME", home.path().c_str()};
   Velmora state = testing::test_state();
@@ -35,14 +35,14 @@ struct Desk {
   }
   // What the server at `server` was sent when its models were asked for at `endpoint`.
   std::string asked(FakeModelServer& server, const std::string& endpoint) const {
-    EXPECT_EQ(testing::answer_of(state, "models", Json{{"endpoint", endpoint}}.dump()), kList);
+    EXPECT_EQ(testing::answer_of(state, "models", Json{{"endpoint", endpoint}}.dump()), kModelList);
     return server.received();
   }
 };
 
 TEST(ModelCredential, KeptInAnOwnerOnlyFileAndSentOnlyToItsOwnServer) {
-  const Desk desk;
-  FakeModelServer server(200, kList);
+  const CredentialDesk desk;
+  FakeModelServer server(200, kModelList);
   EXPECT_EQ(desk.keep(" " + server.base() + "/ ", "me:hunter2"), R"({"kept":true})");
   const auto file = desk.home / "kiv" / "velmora-model-server-credential" / "model-server";
   struct stat info {};
@@ -51,20 +51,20 @@ TEST(ModelCredential, KeptInAnOwnerOnlyFileAndSentOnlyToItsOwnServer) {
 
   // The address as the page keeps it, without its user part, reaches the
   // server with the credential; the page never sees it again.
-  EXPECT_NE(desk.asked(server, server.base()).find(kBasic), std::string::npos);
+  EXPECT_NE(desk.asked(server, server.base()).find(kBasicMeHunter2), std::string::npos);
 
   // Another server, even on the same host, is never handed it.
-  FakeModelServer other(200, kList);
+  FakeModelServer other(200, kModelList);
   EXPECT_EQ(desk.asked(other, other.base()).find("uthorization"), std::string::npos);
 
   // An empty credential forgets it.
   EXPECT_EQ(desk.keep(server.base(), ""), R"({"kept":false})");
-  FakeModelServer again(200, kList);
+  FakeModelServer again(200, kModelList);
   EXPECT_EQ(desk.asked(again, again.base()).find("uthorization"), std::string::npos);
 }
 
 TEST(ModelCredential, WhatIsNoUserPartOrNoAddressIsRefusedWithoutRepeatingIt) {
-  const Desk desk;
+  const CredentialDesk desk;
   struct Case {
     std::string endpoint, credential, error;
   };

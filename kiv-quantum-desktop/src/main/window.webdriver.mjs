@@ -371,7 +371,9 @@ async function connectFromTheAssistantPane(base, at) {
     await click('#vl-ai-gear');
     const field = await click('#vl-ai-endpoint');
     await command(base, 'POST', `${at}/element/${field}/clear`, {});
-    await command(base, 'POST', `${at}/element/${field}/value`, { text: server.address });
+    // Typed with a user name and password: the field and the page's storage keep the address
+    // alone, the application's credential store keeps the rest, and the server is sent it.
+    await command(base, 'POST', `${at}/element/${field}/value`, { text: server.address.replace('://', '://me:hunter2@') });
     await click('#vl-ai-connect');
     const badge = await awaitInPage(
       base,
@@ -381,8 +383,15 @@ async function connectFromTheAssistantPane(base, at) {
       'Connect was answered',
     );
     assert.deepEqual(badge, ['connected · stand-in.Q4', 'vl-badge ok', '/models/stand-in.Q4.gguf']);
-    assert.deepEqual(server.requests.map((r) => [r.method, r.path]), [['GET', '/v1/models']]);
+    assert.deepEqual(server.requests.map((r) => [r.method, r.path, r.authorization]), [['GET', '/v1/models', 'Basic bWU6aHVudGVyMg==']]);
     assert.equal(JSON.parse(await inPage(base, at, "return localStorage.getItem('kiv.velmora.assistant');")).endpoint, server.address);
+    assert.deepEqual(
+      await inPage(base, at, `return [document.querySelector('#vl-ai-endpoint').value, document.querySelector('#vl-ai-credential').textContent,
+        Object.keys(localStorage).some((k) => localStorage.getItem(k).includes('hunter2'))];`),
+      [server.address, 'The user name and password in the address are kept apart, in this computer’s credential store, and sent only to this server.', false],
+    );
+    const kept = join(home, 'config', 'kiv', 'velmora-model-server-credential', 'model-server');
+    assert.equal(JSON.parse(readFileSync(kept, 'utf8')).credential, 'me:hunter2');
   } finally {
     await server.close();
   }
@@ -415,6 +424,15 @@ async function drawAndSaveAnAnswer(base, at) {
     ['seal', 'drawn', 'Receipt', false],
   ], JSON.stringify(drawn));
   assert.equal(drawn.status, '5 statements; 0 errors.');
+  // The seal is computed unsigned: its card says so, and names no signer.
+  const seal = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('.vl-av-card[data-name=\"seal\"] [data-receipt]').dataset.receipt !== 'checking'",
+    "[document.querySelector('.vl-av-card[data-name=\"seal\"] [data-receipt]').dataset.receipt, document.querySelector('.vl-av-card[data-name=\"seal\"] .vl-av-body').textContent]",
+    'the seal was checked',
+  );
+  assert.deepEqual(seal, ['unsigned', 'not signed yet signed with your key when you save it with its receipt']);
   await inPage(base, at, "document.querySelectorAll('#vl-av-after .vl-btn')[2].click(); return true;");
   const file = join(home, 'Documents', 'Velmora', 'answer.kqa');
   let saved = null;
@@ -926,7 +944,13 @@ async function firstStart(base) {
   assert.equal(await command(base, 'GET', `${at}/url`), 'velmora://app/index.html');
   assert.equal(await inPage(base, at, "return window.open('velmora://app/other') === null;"), true);
 
-  // Stored state to find again after a restart.
+  // Stored state to find again after a restart, and two stored values that do not check: a
+  // made-up study record and a version history with one byte changed (after the last edit is
+  // recorded, so that no later record writes the history again).
+  await inPage(base, at, `await window.velmora.versions.record();
+    localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(madeUpStudy))});
+    localStorage.setItem('kiv.velmora.versions', localStorage.getItem('kiv.velmora.versions').replace('OPENQASM 3.0', 'OPENQASM 3.1'));
+    return true;`);
   await inPage(
     base,
     at,
@@ -958,10 +982,43 @@ async function firstStart(base) {
   await command(base, 'DELETE', at);
 }
 
+const madeUpStudy = { keeping: true, sealed: { forged: true }, digest: 'ab'.repeat(32), study: 'Made up', condition: 'treatment', flags: { workbench: false } };
+
+// The second start meets what the first left that does not check: the made-up study record is
+// set aside by the engine's check (nothing fixed, the study pane saying why) and the damaged
+// history too (a new one begun, the Versions pane saying so and offering the damaged one).
+async function setAsideOnTheEngine(base, at) {
+  await inPage(base, at, 'await window.velmora.ready; return true;');
+  const study = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-study-aside') !== null && !document.querySelector('#vl-study-aside').hidden",
+    `{ aside: document.querySelector('#vl-study-aside').textContent, enrolled: window.velmora.studyLog.enrolled(),
+       locked: window.velmora.features.locked(), off: document.getElementById('velmora').classList.contains('vl-off-workbench'),
+       kept: localStorage.getItem('kiv.velmora.study-set-aside') }`,
+    'the study record was checked',
+  );
+  assert.match(study.aside, /^The study record kept in this browser did not hold when the engine checked it \(its protocol does not open: .+\), so nothing of it is shown or used and no switch is fixed\./, JSON.stringify(study));
+  assert.deepEqual([study.enrolled, study.locked, study.off, JSON.parse(study.kept)], [false, false, false, madeUpStudy], JSON.stringify(study));
+  const versions = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-vs-damaged') !== null && !document.querySelector('#vl-vs-damaged').hidden",
+    `{ said: document.querySelector('#vl-vs-damaged .vl-note').textContent, button: document.querySelector('#vl-vs-damaged-download').textContent,
+       kept: localStorage.getItem('kiv.velmora.versions-set-aside'), current: window.velmora.versions.current() }`,
+    'the damaged history was set aside',
+  );
+  assert.match(versions.said, /^The version history kept here did not verify, so a new one begins with the program in the editor\./, JSON.stringify(versions));
+  assert.equal(versions.button, 'Download the damaged history');
+  assert.match(versions.kept, /OPENQASM 3\.1/);
+  assert.equal(versions.current, 'v0', JSON.stringify(versions));
+}
+
 async function secondStart(base) {
   const began = Date.now();
   const at = await openSession(base);
   console.log(shownLine('second', await editorShown(base, at, began)));
+  await setAsideOnTheEngine(base, at);
   const kept = await inPage(
     base,
     at,
@@ -1388,7 +1445,7 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record and a damaged version history it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.

@@ -132,6 +132,8 @@ export const OPERATIONS = [
   // neither (its model client asks the server itself). Their callers read "error" themselves.
   row('chat', 'chat', [arg('endpoint'), arg('body', TEXT)], { op: null, asIs: true }),
   row('models', 'models', [arg('endpoint')], { op: null, asIs: true }),
+  // The user part of the model server's address, kept in the desktop's credential store.
+  row('modelCredential', 'model_credential', [arg('endpoint'), arg('credential')], { op: null }),
   row('updateCheck', 'update_check', [], { op: null, asIs: true }),
   row('updateInstall', 'update_install', [], { op: null, asIs: true }),
   // The person's own quantum providers, reached only from the desktop, which holds their

@@ -22,6 +22,7 @@ const JSON_SHOWN = 400;
 const FENCE = '```';
 const PROGRAM_OPENS = /^```(?:qasm|openqasm)\s+([A-Za-z_][A-Za-z0-9_]*)$/;
 
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const lineBreaks = (s) => (s.match(/\n/g) ?? []).length;
 
 // The program block still open in a text that is still arriving: the last fence line (among
@@ -145,13 +146,24 @@ function body(view, value, { engine, text }) {
   return box;
 }
 
+// A Seal's value is computed unsigned (only the person's save signs it, with their key), so
+// the engine's "no_receipt" is a receipt still to come, not one that fails; "invalid" is kept
+// for a receipt that is there and does not verify.
 function receiptBody(sealed, { engine, text }) {
   const badge = element('span', { class: 'vl-badge', 'data-receipt': 'checking', text: text('answer_views.checking') });
   const words = element('span', { class: 'vl-why', text: text('answer_views.checking_here') });
+  const receipt = sealed?.result?.receipt;
+  const signedBy = isObject(receipt) ? note(text('answer_views.signed_by', { key: String(receipt.key ?? '').slice(0, 16) })) : null;
   Promise.resolve()
     .then(() => engine.verify(sealed))
     .then(
       (answer) => {
+        if (!isObject(receipt) && Array.isArray(answer?.reasons) && answer.reasons.includes('no_receipt')) {
+          badge.dataset.receipt = 'unsigned';
+          setBadge(badge, text('answer_views.unsigned'), '');
+          words.textContent = text('answer_views.signed_on_save');
+          return;
+        }
         const valid = answer?.valid === true;
         badge.dataset.receipt = valid ? 'valid' : 'invalid';
         setBadge(badge, text(valid ? 'answer_views.valid' : 'answer_views.invalid'), valid ? 'ok' : 'bad');
@@ -163,8 +175,7 @@ function receiptBody(sealed, { engine, text }) {
         words.textContent = text('answer_views.not_checked', { message: messageOf(failure) });
       },
     );
-  const key = String(sealed?.result?.receipt?.key ?? '').slice(0, 16);
-  return [element('p', {}, badge, ' ', words), note(text('answer_views.signed_by', { key }))];
+  return [element('p', {}, badge, ' ', words), signedBy].filter(Boolean);
 }
 
 // The answer view. engine: a client with `answer`, `layout` and `verify`; ended ({answer,

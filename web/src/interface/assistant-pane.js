@@ -7,7 +7,7 @@ import { createAssistant } from './assistant.js';
 import { STANCES, questionFor } from './assistant-prompts.js';
 import { correctnessRecord, proposalFields, recordSection } from './correctness-record.js';
 import { element, setBadge } from './dom.js';
-import { modelClient } from './model-client.js';
+import { modelClient, withoutUserPart } from './model-client.js';
 import { methodName } from './job-request.js';
 import { shortBits } from './result-format.js';
 import { readStored, writeStored } from './stored.js';
@@ -151,11 +151,14 @@ export function assistantPane(options) {
   const endpoint = field('vl-ai-endpoint', settings.endpoint);
   const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
   const connectButton = button('vl-ai-connect', text('ai.connect'));
+  // Said once a user name and password typed in the address were taken out of it.
+  const credentialNote = element('p', { class: 'vl-note', id: 'vl-ai-credential', hidden: true });
   const panel = element(
     'div',
     { id: 'vl-ai-settings', class: 'vl-ai-settings', hidden: true },
     labelled(text('ai.server'), endpoint),
     labelled(text('ai.model'), modelField),
+    credentialNote,
     element('div', { class: 'vl-actions' }, connectButton),
     element('p', { class: 'vl-note', text: text('ai.settings_note') }),
   );
@@ -189,7 +192,32 @@ export function assistantPane(options) {
     state.title = title;
   };
 
+  // The user part of the server's address never stays in the field or in the page's storage:
+  // the desktop keeps it in its credential store and adds it to the address of each call to
+  // that server; the browser keeps it for the page's life. Calls wait until it is handed over.
+  let credential = null;
+  let handedOver = Promise.resolve();
+  function takeCredential() {
+    const typed = withoutUserPart(endpoint.value);
+    if (typed.credential === null) return;
+    endpoint.value = typed.address;
+    if (desktop) {
+      handedOver = engine.modelCredential(endpoint.value, typed.credential).then(
+        () => setNote(text('ai.credential_kept_desktop')),
+        (failure) => say(messageOf(failure), 'bad'),
+      );
+    } else {
+      credential = typed.credential;
+      setNote(text('ai.credential_kept_browser'));
+    }
+  }
+  function setNote(words) {
+    credentialNote.textContent = words;
+    credentialNote.hidden = false;
+  }
+
   function store() {
+    takeCredential();
     Object.assign(settings, {
       endpoint: endpoint.value.trim(),
       model: modelField.value.trim(),
@@ -201,7 +229,12 @@ export function assistantPane(options) {
 
   function client() {
     store();
-    return modelClient({ endpoint: settings.endpoint, name: settings.model, desktop, engine, fetch, text });
+    const model = modelClient({ endpoint: settings.endpoint, name: settings.model, desktop, engine, fetch, text, credential });
+    const afterHandOver = (call) => async (...args) => {
+      await handedOver;
+      return call(...args);
+    };
+    return { ...model, chat: afterHandOver(model.chat), models: afterHandOver(model.models), stream: afterHandOver(model.stream) };
   }
 
   // The assistant object, kept while the server and model stay the same (and with it the
@@ -359,6 +392,8 @@ export function assistantPane(options) {
   });
   connectButton.addEventListener('click', connect);
   for (const control of [endpoint, modelField, stanceList]) control.addEventListener('change', store);
+  // An address stored with its user part before it was kept apart is taken apart once.
+  if (withoutUserPart(endpoint.value).credential !== null) store();
   initiativeList.addEventListener('change', () => {
     store();
     if (initiativeList.value === 'asked') stuckButton.hidden = true;

@@ -11,7 +11,6 @@ import zh from './texts/zh-CN/flags.js';
 addArea('flags', { en, 'zh-CN': zh });
 
 const FLAGS_KEY = 'kiv.velmora.flags';
-const STUDY_KEY = 'kiv.velmora.study';
 const PREDICT_KEY = 'kiv.velmora.predict-first';
 
 // The features in the order of the list.
@@ -74,13 +73,12 @@ export function featureFlags(root, { store } = {}) {
   };
 }
 
-// The switches as the frame starts: the store applied once, and, while the person takes part
-// in a study, fixed to the study's settings before anything reads them.
+// The switches as the frame starts: the person's own settings applied, nothing fixed. A lock
+// is never taken from storage, which anything may write: the frame fixes the switches once the
+// engine has checked the study record that asks for it.
 export function startFlags(root, { store } = {}) {
   const flags = featureFlags(root, { store });
-  const study = readStored(STUDY_KEY, store);
-  if (study.digest) flags.lock(study.flags ?? {});
-  else flags.apply();
+  flags.unlock();
   return flags;
 }
 

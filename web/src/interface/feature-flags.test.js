@@ -54,11 +54,16 @@ test('a study fixes its features: the person’s choice is ignored while fixed a
   assert.deepEqual(offClasses(root), []);
 });
 
-test('at start a person enrolled in a study has the study’s settings fixed, kept across restarts', () => {
-  const store = memoryStore({ 'kiv.velmora.study': JSON.stringify({ digest: 'abc', flags: { taste: false } }) });
+test('at start nothing stored fixes a switch: neither a study record nor a stored lock, until the engine has checked the study', () => {
+  const store = memoryStore({
+    'kiv.velmora.study': JSON.stringify({ digest: 'abc', flags: { taste: false } }),
+    'kiv.velmora.flags': JSON.stringify({ set: { rules: false }, locked: { taste: false } }),
+  });
   const first = fakeRoot();
-  assert.equal(startFlags(first, { store }).held('taste'), true);
-  assert.deepEqual(offClasses(first), ['vl-off-taste']);
-  const again = featureFlags(fakeRoot(), { store });
-  assert.equal(again.held('taste'), true);
+  const flags = startFlags(first, { store });
+  assert.deepEqual([flags.held('taste'), flags.locked(), flags.on('taste')], [false, false, true]);
+  assert.deepEqual(offClasses(first), ['vl-off-rules']);
+  // A lock the frame sets once the check holds is kept for the page's life.
+  flags.lock({ taste: false });
+  assert.equal(featureFlags(fakeRoot(), { store }).held('taste'), true);
 });

@@ -93,8 +93,14 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     () => {},
   );
   const featureOn = (name) => features?.on(name) ?? true;
-  // The study record, built at start; a study joined fixes the switches as they start.
-  const studyIn = import('./study-store.js').then((m) => (studyLog = m.studyStore()));
+  // The study record, built at start; a study joined fixes the switches once the engine has
+  // checked the stored record (a record that does not hold is set aside).
+  const studyIn = Promise.all([import('./study-store.js'), featuresIn]).then(([m]) => {
+    studyLog = m.studyStore();
+    return studyLog.check({ study: (name, args) => base.study(name, args), signer: () => base.signer() }).then((settings) => {
+      if (settings) features?.lock(settings);
+    });
+  });
   const setProgram = (source) => editor.replaceText(source);
 
   // The generator inputs bar, under the editor, and with it the frame engine: the base engine

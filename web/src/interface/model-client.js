@@ -7,6 +7,35 @@ import { text as pageText } from './texts/index.js';
 // The address as typed, without its trailing "/" characters.
 export const endpointOf = (address) => String(address ?? '').trim().replace(/\/+$/, '');
 
+// An address split into the address shown and kept (without its user part) and its user part
+// ("user:password" as the address writes it, or null): the part after "://" and before the
+// last "@" that comes ahead of any "/", "?" or "#", as the desktop reads it.
+export function withoutUserPart(address) {
+  const typed = String(address ?? '').trim();
+  const scheme = typed.indexOf('://');
+  if (scheme < 0) return { address: typed, credential: null };
+  const start = scheme + 3;
+  const rest = typed.slice(start);
+  const end = rest.search(/[/?#]/);
+  const at = (end < 0 ? rest : rest.slice(0, end)).lastIndexOf('@');
+  if (at < 0) return { address: typed, credential: null };
+  return { address: typed.slice(0, start) + rest.slice(at + 1), credential: rest.slice(0, at) };
+}
+
+// HTTP's basic authorization for a user part: its name and password decoded, then base64.
+export function basicAuthorization(credential) {
+  const [user, ...rest] = String(credential).split(':');
+  const decode = (part) => {
+    try {
+      return decodeURIComponent(part);
+    } catch {
+      return part;
+    }
+  };
+  const bytes = new TextEncoder().encode(`${decode(user)}:${decode(rest.join(':'))}`);
+  return `Basic ${btoa(String.fromCharCode(...bytes))}`;
+}
+
 // The message of a failed answer's "error": its "message" when it is an object, else itself.
 function errorMessage(error) {
   if (error !== null && typeof error === 'object') return typeof error.message === 'string' ? error.message : JSON.stringify(error);
@@ -56,11 +85,14 @@ export async function readEvents(reader, onText) {
   }
 }
 
-// The client that speaks to the server from the page. fetch: the page's.
-export function directModelClient({ endpoint, name = '', fetch = globalThis.fetch.bind(globalThis), text = pageText }) {
+// The client that speaks to the server from the page. fetch: the page's; credential: the user
+// part of the server's address, sent as basic authorization (a browser refuses an address
+// that carries it).
+export function directModelClient({ endpoint, name = '', fetch = globalThis.fetch.bind(globalThis), text = pageText, credential = null }) {
   const base = endpointOf(endpoint);
+  const authorization = credential ? { Authorization: basicAuthorization(credential) } : {};
   const post = (body) =>
-    fetch(`${base}/chat/completions`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    fetch(`${base}/chat/completions`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...authorization }, body: JSON.stringify(body) });
   const failed = async (response, fallback) => {
     const answer = await readJson(response);
     if (answer?.error?.message !== undefined) return new Error(errorMessage(answer.error.message));
@@ -76,7 +108,7 @@ export function directModelClient({ endpoint, name = '', fetch = globalThis.fetc
       return readJson(response);
     },
     async models() {
-      const response = await fetch(`${base}/models`, { method: 'GET' });
+      const response = await fetch(`${base}/models`, { method: 'GET', headers: authorization });
       if (!response.ok) throw new Error(text('assistant.server_answered', { status: response.status }));
       return modelNames(await readJson(response));
     },
@@ -116,7 +148,8 @@ export function desktopModelClient({ endpoint, name = '', engine }) {
   };
 }
 
-// The model client of this host.
-export function modelClient({ endpoint, name, desktop, engine, fetch, text }) {
-  return desktop ? desktopModelClient({ endpoint, name, engine }) : directModelClient({ endpoint, name, fetch, text });
+// The model client of this host. credential: the browser's user part for the server (the
+// desktop keeps its own and adds it to the address itself).
+export function modelClient({ endpoint, name, desktop, engine, fetch, text, credential = null }) {
+  return desktop ? desktopModelClient({ endpoint, name, engine }) : directModelClient({ endpoint, name, fetch, text, credential });
 }

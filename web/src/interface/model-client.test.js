@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 import { finalAnswer, startChatServer } from '../../test/harness/chat-server.js';
-import { desktopModelClient, directModelClient, endpointOf } from './model-client.js';
+import { basicAuthorization, desktopModelClient, directModelClient, endpointOf, withoutUserPart } from './model-client.js';
 
 const servers = [];
 after(() => Promise.all(servers.map((s) => s.close())));
@@ -56,4 +56,27 @@ test('the desktop client goes through the chat and models commands and fails onl
     ['http://127.0.0.1:9/v1', false],
   ]);
   await assert.rejects(client.models(), { message: 'http://x: a model server\'s address starts with http:// or https://' });
+});
+
+test('the user part of an address is taken out as the desktop reads it; the rest of the address stays as typed', () => {
+  for (const [typed, address, credential] of [
+    ['http://me:hunter2@127.0.0.1:8080/v1', 'http://127.0.0.1:8080/v1', 'me:hunter2'],
+    ['  https://me@host/v1  ', 'https://host/v1', 'me'],
+    ['http://a@b:p%40ss@host/v1?x=y@z', 'http://host/v1?x=y@z', 'a@b:p%40ss'],
+    ['http://host/v1?user=me@x', 'http://host/v1?user=me@x', null],
+    ['http://127.0.0.1:8080/v1', 'http://127.0.0.1:8080/v1', null],
+    ['me:hunter2@host', 'me:hunter2@host', null],
+  ]) {
+    assert.deepEqual(withoutUserPart(typed), { address, credential }, typed);
+  }
+  assert.equal(basicAuthorization('me:hunter2'), 'Basic bWU6aHVudGVyMg==');
+  assert.equal(basicAuthorization('m%C3%A9:p%3Aw'), `Basic ${Buffer.from('mé:p:w').toString('base64')}`);
+});
+
+test('the direct client carries a credential it was given as basic authorization, and none otherwise', async () => {
+  const s = await server({ script: [finalAnswer('hi')] });
+  await directModelClient({ endpoint: s.address, credential: 'me:hunter2' }).models();
+  await directModelClient({ endpoint: s.address, credential: 'me:hunter2' }).chat({ messages: [] });
+  await directModelClient({ endpoint: s.address }).models();
+  assert.deepEqual(s.requests.map((r) => r.authorization ?? null), ['Basic bWU6aHVudGVyMg==', 'Basic bWU6aHVudGVyMg==', null]);
 });

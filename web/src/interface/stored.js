@@ -37,6 +37,7 @@ const KEYS = {
   },
   'kiv.velmora.course-open': { kind: 'flag', fallback: () => false },
   'kiv.velmora.found': { kind: 'object', fallback: () => ({ items: [], flagged: 0, saved: 0 }) },
+  'kiv.velmora.study-set-aside': { kind: 'text', fallback: () => null },
   'kiv.velmora.study': {
     kind: 'object',
     fallback: () => ({
@@ -54,6 +55,8 @@ const KEYS = {
   },
   'kiv.velmora.flags': { kind: 'object', fallback: () => ({ set: {}, locked: null }) },
   'kiv.velmora.versions': { kind: 'object', fallback: () => null },
+  // A stored history or study record that did not check is kept here as it was, never dropped.
+  'kiv.velmora.versions-set-aside': { kind: 'text', fallback: () => null },
   'kiv.velmora.rules': {
     kind: 'object',
     fallback: () => ({ gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null }),
@@ -130,6 +133,13 @@ export function readStored(key, store = pageStore()) {
     if (decoded.ok) return decoded.value;
   }
   return entry.fallback();
+}
+
+// The text stored under a key as it is, read or not; null when there is none or the store
+// refuses. For keeping a value that did not read or check, byte for byte.
+export function storedText(key, store = pageStore()) {
+  entryOf(key);
+  return readText(key, store);
 }
 
 // A fresh copy of a key's default.

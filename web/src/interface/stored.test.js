@@ -48,6 +48,8 @@ const SAMPLE = {
   'kiv.velmora.study': { keeping: true, choices: [] },
   'kiv.velmora.flags': { set: { rules: false }, locked: null },
   'kiv.velmora.versions': { history: { versions: [] }, current: 'v1' },
+  'kiv.velmora.versions-set-aside': '{"history":{"versions":[]},"current":"v1"',
+  'kiv.velmora.study-set-aside': '{"keeping":true,"digest":"0"}',
   'kiv.velmora.rules': { gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: '', region: [1, 2] },
   'kiv.velmora.taste': { current: 'mine', profiles: { mine: { taste: 1 } } },
   'kiv.velmora.workbench': { spec: {}, archive: {} },

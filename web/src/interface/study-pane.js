@@ -72,6 +72,12 @@ export function measureRow(key, measures, text = pageText) {
   return [measureLabel(key, text), shown, note];
 }
 
+// The sentence for a stored record set aside: why it did not hold, in words.
+export function asideSentence(why, text = pageText) {
+  const reason = why.why === 'protocol' ? text('study.aside_protocol', { error: why.error ?? '' }) : text(why.why === 'digest' ? 'study.aside_digest' : 'study.aside_assignment');
+  return text('study.set_aside', { why: reason });
+}
+
 const counted = (n, one, many, text) => text(n === 1 ? one : many, { n });
 
 const PROBE_PLACEHOLDER = 'OPENQASM 3.0;\nqubit[2] q;\n…';
@@ -86,6 +92,8 @@ export function studyPane({ engine, log, flags, history, inputs, signer, save, o
   // pane as it was.
   const listOf = (name) => call(name, {}).then((list) => (Array.isArray(list) ? list : []), () => null);
   const status = element('p', { class: 'vl-note', id: 'vl-study-status' });
+  // Said when the stored record did not hold when the engine checked it.
+  const aside = element('p', { class: 'vl-note bad', id: 'vl-study-aside', hidden: true });
   const chooser = element('input', { type: 'file', accept: '.json,application/json', hidden: true, id: 'vl-study-file' });
   const loadButton = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-load', text: text('study.load') });
   const keepBox = element('input', { type: 'checkbox', id: 'vl-study-keep' });
@@ -105,6 +113,7 @@ export function studyPane({ engine, log, flags, history, inputs, signer, save, o
     element(
       'div',
       { class: 'vl-study-body' },
+      aside,
       status,
       element('div', { class: 'vl-actions' }, loadButton, chooser, keepLabel),
       offer,
@@ -129,6 +138,9 @@ export function studyPane({ engine, log, flags, history, inputs, signer, save, o
     keepBox.checked = log.keeping();
     keepLabel.hidden = enrolled;
     status.textContent = enrolled ? text('study.enrolled', { condition: record.condition, study: record.study }) : text('study.intro');
+    const setAside = log.aside?.() ?? null;
+    aside.hidden = setAside === null;
+    aside.textContent = setAside === null ? '' : asideSentence(setAside, text);
     tools.hidden = !log.keeping();
     if (!log.keeping()) return;
     kept.textContent = text('study.kept', {

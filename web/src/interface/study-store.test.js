@@ -95,3 +95,41 @@ test('the record sent holds the study, the history, the inputs and the stored pr
     ownership: [],
   });
 });
+
+test('a stored enrolment counts only once the engine holds it; one that does not is set aside as it was and the fresh record takes its place', async () => {
+  const sealed = { protocol: { study: 'S' }, seal: { key: 'k' } };
+  const held = { keeping: true, sealed, digest: 'ab'.repeat(32), study: 'S', condition: 'asks', flags: { workbench: false }, choices: [{ at: 1 }] };
+  const engine = (opened, assigned) => async (name) => {
+    if (name === 'open_protocol') return opened instanceof Error ? Promise.reject(opened) : opened;
+    return assigned;
+  };
+  const answers = { digest: held.digest, protocol: { study: 'S' } };
+  const assignment = { condition: 'asks', flags: { workbench: false } };
+  for (const [what, study, why] of [
+    ['a seal that does not open', engine(new Error('the protocol’s seal does not verify'), assignment), { why: 'protocol', error: 'the protocol’s seal does not verify' }],
+    ['another digest', engine({ ...answers, digest: 'cd'.repeat(32) }, assignment), { why: 'digest' }],
+    ['another condition', engine(answers, { ...assignment, condition: 'proposes' }), { why: 'assignment' }],
+    ['other settings', engine(answers, { ...assignment, flags: { workbench: true } }), { why: 'assignment' }],
+  ]) {
+    const text = JSON.stringify(held);
+    const store = memoryStore({ 'kiv.velmora.study': text });
+    const log = studyStore({ store });
+    assert.equal(log.enrolled(), false, what);
+    assert.equal(await log.check({ study, signer: async () => 'did:key:z6Mk' }), null, what);
+    assert.deepEqual(log.aside(), why, what);
+    assert.equal(log.enrolled(), false, what);
+    assert.equal(store.map.get('kiv.velmora.study-set-aside'), text, what);
+    assert.deepEqual([storedRecord(store).digest, storedRecord(store).keeping, storedRecord(store).choices], [null, false, []], what);
+  }
+
+  const asked = [];
+  const store = memoryStore({ 'kiv.velmora.study': JSON.stringify(held) });
+  const log = studyStore({ store });
+  const study = async (name, args) => {
+    asked.push([name, args]);
+    return name === 'open_protocol' ? answers : assignment;
+  };
+  assert.deepEqual(await log.check({ study, signer: async () => 'did:key:z6Mk' }), { workbench: false });
+  assert.deepEqual(asked, [['open_protocol', { sealed }], ['assign', { sealed, participant: 'did:key:z6Mk' }]]);
+  assert.deepEqual([log.enrolled(), log.aside(), store.map.has('kiv.velmora.study-set-aside')], [true, null, false]);
+});

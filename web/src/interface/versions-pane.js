@@ -5,12 +5,14 @@
 // much of the version in the editor; an older version can be opened, another line brought in.
 import { bringIntoView, element, svgElement } from './dom.js';
 import { reviewBox } from './review.js';
-import { readStored, writeStored } from './stored.js';
+import { readStored, storedText, writeStored } from './stored.js';
 import { LANE, ROW, counted, handPhrase, handWord, lanes, versionPhrase } from './versions.js';
 import { text as pageText } from './texts/index.js';
 import { messageOf } from '../engine/operations.js';
 
 const VERSIONS_KEY = 'kiv.velmora.versions';
+const SET_ASIDE_KEY = 'kiv.velmora.versions-set-aside';
+export const DAMAGED_FILE = 'program.history.damaged.json';
 // The quiet time after typing before the person's edit is recorded.
 export const QUIET_MS = 4000;
 const PERSON = Object.freeze({ kind: 'person' });
@@ -77,6 +79,8 @@ export function versionsPane({
   const graph = element('div', { class: 'vl-vs-graph' });
   const list = element('ol', { class: 'vl-vs-list', id: 'vl-vs-list' });
   const detail = element('div', { class: 'vl-vs-detail', id: 'vl-vs-detail' });
+  // Said when a stored history did not verify and was set aside for a new one.
+  const damaged = element('div', { class: 'vl-vs-damaged', id: 'vl-vs-damaged', hidden: true });
   const node = element(
     'section',
     { id: 'vl-vs', class: 'vl-pane vl-vs' },
@@ -89,6 +93,7 @@ export function versionsPane({
       download,
     ),
     element('p', { class: 'vl-vs-intro vl-note', text: text('versions.intro') }),
+    damaged,
     share,
     element('div', { class: 'vl-vs-lines' }, graph, list),
     detail,
@@ -115,8 +120,30 @@ export function versionsPane({
     if (program() !== currentSource()) timer = setTimeout(() => record().catch(failed), QUIET_MS);
   }
 
-  // Takes up the stored history, or starts one from the editor text with the starting hand.
+  // A stored history that did not verify: kept as it was under a key of its own (one damaged
+  // byte must not cost every version), and the person told, with the damaged text to download.
+  function setAside(kept) {
+    writeStored(SET_ASIDE_KEY, kept, store);
+    const download = element('button', {
+      type: 'button',
+      class: 'vl-btn vl-small',
+      id: 'vl-vs-damaged-download',
+      text: text('versions.download_damaged'),
+      onclick: () =>
+        save(DAMAGED_FILE, kept, 'application/json').then(
+          (where) => status(text('frame.saved', { path: where }), 'ok'),
+          failed,
+        ),
+    });
+    damaged.replaceChildren(element('p', { class: 'vl-note bad', text: text('versions.set_aside') }), element('div', { class: 'vl-actions' }, download));
+    damaged.hidden = false;
+    status(text('versions.set_aside'), 'bad');
+  }
+
+  // Takes up the stored history, or starts one from the editor text with the starting hand; a
+  // stored history that does not verify is set aside first.
   function begin(hand, startHand = null) {
+    const kept = storedText(VERSIONS_KEY, store);
     const stored = readStored(VERSIONS_KEY, store);
     return onQueue(async () => {
       const storedHistory = stored?.history;
@@ -127,6 +154,7 @@ export function versionsPane({
           current = stored.current;
         }
       }
+      if (!history && kept !== null) setAside(kept);
       const source = program();
       if (history && source !== currentSource()) {
         const same = [...history.versions].reverse().find((v) => v.source === source);

@@ -38,8 +38,10 @@ export async function startChatServer({ script = [], models = ['stand-in-model']
     let raw = '';
     request.on('data', (chunk) => (raw += chunk));
     request.on('end', () => {
+      // The credential a request carried, when it carried one.
+      const sent = request.headers.authorization ? { authorization: request.headers.authorization } : {};
       if (request.method === 'GET' && request.url.endsWith('/models')) {
-        requests.push({ path: request.url, method: 'GET' });
+        requests.push({ path: request.url, method: 'GET', ...sent });
         response.writeHead(200, { 'Content-Type': 'application/json' });
         response.end(JSON.stringify({ object: 'list', data: models.map((id) => ({ id, object: 'model' })) }));
         return;
@@ -50,7 +52,7 @@ export async function startChatServer({ script = [], models = ['stand-in-model']
       } catch {
         body = raw;
       }
-      requests.push({ path: request.url, method: request.method, body });
+      requests.push({ path: request.url, method: request.method, body, ...sent });
       const answer = script[Math.min(next, script.length - 1)];
       next += 1;
       if (answer?.status) {

@@ -4,7 +4,7 @@
 // break, a statement that never arrives).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, engineBridge, engineCall, relay } from '../harness/index.js';
+import { bridgeCalls, engineAnswer, engineBridge, engineCall, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -111,7 +111,12 @@ test('Save with its receipt writes answer.kqa: the answer, one line break, the m
     ['counts', 'drawn', 'Histogram'],
     ['seal', 'drawn', 'Receipt'],
   ]);
-  await page.waitForSelector('.vl-av-card[data-name="seal"] [data-receipt="invalid"]');
+  // The seal is computed unsigned: the engine finds no receipt on it, and the card says what
+  // is true of it, with no signer to name.
+  assert.deepEqual(engineAnswer('verify_answer_seal').reasons, ['no_receipt']);
+  await page.waitForSelector('.vl-av-card[data-name="seal"] [data-receipt="unsigned"]');
+  assert.equal(await page.textContent('.vl-av-card[data-name="seal"] .vl-av-body'), 'not signed yet signed with your key when you save it with its receipt');
+  assert.equal(await page.getAttribute('.vl-av-card[data-name="seal"] [data-receipt]', 'class'), 'vl-badge');
   assert.match(await page.textContent('.vl-av-card[data-name="counts"]'), /Stabilizer tableau: Clifford circuit/);
   await page.click('#vl-av-after .vl-btn:nth-child(3)');
   await page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'save_program'));
@@ -120,6 +125,32 @@ test('Save with its receipt writes answer.kqa: the answer, one line break, the m
   assert.equal(saved.name, 'answer.kqa');
   assert.equal(saved.text, `${sealed}${marker}\n`);
   assert.match(saved.text, /\n\]\]>kiv:receipt \{[^\n]+\}\n$/);
+  assert.deepEqual(errors, []);
+});
+
+test('a receipt that is there and does not verify is invalid, and names the key that signed it', async () => {
+  const { page, errors } = await openPane();
+  const card = await page.evaluate(async () => {
+    const seal = { name: 'seal', view: 'Receipt', status: 'ready', deps: [] };
+    const sealed = { request: { sealed: ['bell'] }, result: { statements: {}, receipt: { key: 'ab'.repeat(32), digest: 'cd'.repeat(32) } } };
+    const engine = {
+      answer: async (op) => (op === 'value' ? { ok: true, value: sealed } : { root: 'seal', order: ['seal'], statements: [seal], diagnostics: [], errors: 0, warnings: 0 }),
+      layout: async () => ({ error: 'not here' }),
+      verify: async () => ({ valid: false, reasons: ['signature'], key: 'ab'.repeat(32) }),
+    };
+    const view = window.probe.answerViews.answerView({ engine });
+    document.body.append(view.node);
+    await view.feed('seal = Receipt(@Seal([bell]))\n');
+    await view.end();
+    const badge = document.querySelector('.vl-av-card[data-name="seal"] [data-receipt]');
+    for (let i = 0; i < 50 && badge.dataset.receipt === 'checking'; i += 1) await new Promise((r) => setTimeout(r, 10));
+    return [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+  });
+  assert.deepEqual(card, [
+    'invalid',
+    'vl-badge bad',
+    `invalid ✗ does not verifysigned by ${'ab'.repeat(8)}…; the receipt shows that this key sealed these values for this answer, not who holds the key.`,
+  ]);
   assert.deepEqual(errors, []);
 });
 

@@ -138,6 +138,31 @@ test('Connect names the first model without its path and .gguf; the log shows to
   assert.deepEqual(errors, []);
 });
 
+test('a user name and password in the server’s address are never shown or stored: the desktop keeps them and is called without them', async () => {
+  const chat = await chatServer({ models: ['m'] });
+  const withUser = chat.address.replace('://', '://me:hunter2@');
+  // Typed into the field, and stored so by an earlier version of the page.
+  for (const stored of [{}, { assistant: { endpoint: withUser } }]) {
+    const { page, errors } = await openWith(chat, { stored, bridge: { model_credential: { kept: true } } });
+    await page.evaluate(mount, { qasm: BELL });
+    await page.click('#vl-ai-gear');
+    if (!stored.assistant) await page.fill('#vl-ai-endpoint', withUser);
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
+    assert.equal(await page.inputValue('#vl-ai-endpoint'), chat.address);
+    const calls = await bridgeCalls(page);
+    assert.deepEqual(calls.filter((c) => c.command === 'model_credential').map((c) => c.args), [{ endpoint: chat.address, credential: 'me:hunter2' }]);
+    assert.deepEqual(calls.filter((c) => c.command === 'models').map((c) => c.args.endpoint), [chat.address]);
+    assert.equal(await page.evaluate(() => Object.keys(localStorage).some((k) => localStorage.getItem(k).includes('hunter2'))), false);
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'))).endpoint, chat.address);
+    assert.equal(
+      await page.textContent('#vl-ai-credential'),
+      'The user name and password in the address are kept apart, in this computer’s credential store, and sent only to this server.',
+    );
+    assert.deepEqual(errors, []);
+  }
+});
+
 test('while exploring on one’s own the stance sent is "questions" and a proposal has no Apply', async () => {
   const chat = await chatServer({ script: [toolCalls([['lint_qasm', {}]]), finalAnswer(`Try this:\n\`\`\`qasm\n${BELL}\`\`\``)] });
   const { page, errors } = await openWith(chat, { stored: { organic: true } });

@@ -2,7 +2,7 @@
 // draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, rejection, setAnswer } from '../harness/index.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
@@ -164,6 +164,20 @@ test('Open converts QIR in capitals, takes .txt as text; Save calls save_program
   assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/program.qasm.');
   const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
   assert.deepEqual(save.args, { name: 'program.qasm', text: 'OPENQASM 3.0;\nqubit[7] t;\n' });
+  assert.deepEqual(errors, []);
+});
+
+test('a file name that shows as nothing or breaks a line is refused by the save, the rule in words, and nothing is written', async () => {
+  const { page, errors } = await openFrame({ bridge: { ...DESKTOP, ...engineCases('save_program_blank', 'save_program_line_break') } });
+  for (const [call, rule] of [
+    ['save_program_blank', /: file name is only white space; a file name needs a visible character$/],
+    ['save_program_line_break', /: file name contained a line break; a file name stays on one line$/],
+  ]) {
+    const { args, answer } = engineCall(call);
+    assert.match(String(answer.error), rule, call);
+    const failure = await page.evaluate(({ name, text }) => window.velmora.saveFile(name, text, 'text/plain').then((path) => `saved ${path}`, (f) => f.message), args);
+    assert.equal(failure, answer.error, call);
+  }
   assert.deepEqual(errors, []);
 });
 

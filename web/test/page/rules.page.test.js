@@ -182,11 +182,11 @@ test('with nothing stored every feature is on; turning one off and on sets and t
 });
 
 test('a feature a study fixes off stays off: its box is disabled and ticking it changes nothing', async () => {
-  const study = { digest: 'abc', study: 'A study', condition: 'B', flags: { workbench: false, predict_first: true } };
   const { page, errors } = await openFrame([
-    `localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(study))});
-     localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(JSON.stringify({ set: { workbench: true } }))});`,
+    `localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(JSON.stringify({ set: { workbench: true } }))});`,
   ]);
+  // The lock the frame sets once the engine has checked a study record.
+  await page.evaluate(() => window.velmora.features.lock({ workbench: false, predict_first: true }));
   assert.deepEqual(await offClasses(page), ['vl-off-workbench']);
   await page.evaluate(() => {
     document.querySelector('#vl-features').open = true;

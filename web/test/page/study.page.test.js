@@ -20,6 +20,7 @@ const STUDY = [
   'study_open_protocol',
   'study_assign',
   'study_open_changed',
+  'study_open_forged',
   'study_ownership_items',
   'study_probes',
   'study_score_probe',
@@ -178,12 +179,45 @@ test('a sealed protocol is offered with its hypotheses; taking part fixes the fe
   assert.deepEqual(errors, []);
 });
 
-test('an enrolled study fixes the features as the page starts', async () => {
+// The record joining leaves: the sealed protocol, its digest and study, the condition assigned.
+function joinedRecord() {
   const assignment = engineAnswer('study_assign');
-  const record = { keeping: true, digest: engineAnswer('study_open_protocol').digest, study: 'Asked first', condition: assignment.condition, flags: assignment.flags };
-  const { page } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(record))});`]);
+  return { keeping: true, sealed: sealedProtocol(), digest: engineAnswer('study_open_protocol').digest, study: 'Asked first', condition: assignment.condition, flags: assignment.flags };
+}
+
+test('an enrolled study fixes the features as the page starts, once the engine has opened its protocol and assigned this key its condition', async () => {
+  const { page } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(joinedRecord()))});`]);
   assert.equal(await page.evaluate(() => window.velmora.features.held('workbench') && !window.velmora.features.on('workbench')), true);
   assert.equal(await page.evaluate(() => window.velmora.studyLog.enrolled()), true);
+  assert.deepEqual(await calls(page, 'study', 'open_protocol'), [{ sealed: sealedProtocol() }]);
+  assert.deepEqual(await calls(page, 'study', 'assign'), [{ sealed: sealedProtocol(), participant: engineAnswer('signer').did }]);
+  assert.equal(await page.isVisible('#vl-study-aside'), false);
+});
+
+test('a made-up study record is set aside under a key of its own and said; nothing of it is shown, fixed or exported', async () => {
+  for (const [record, why] of [
+    [
+      { keeping: true, sealed: { forged: true }, digest: 'ab'.repeat(32), study: 'Made up', condition: 'treatment', flags: { workbench: false } },
+      `its protocol does not open: ${engineAnswer('study_open_forged').error}`,
+    ],
+    [{ ...joinedRecord(), condition: 'treatment' }, 'your key is not assigned the condition it holds'],
+  ]) {
+    const text = JSON.stringify(record);
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
+    assert.equal(
+      await page.textContent('#vl-study-aside'),
+      `The study record kept in this browser did not hold when the engine checked it (${why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this browser, not deleted.`,
+    );
+    assert.match(await page.textContent('#vl-study-status'), /^Take part in a study of how people design with the engine/);
+    assert.equal(await page.evaluate(() => window.velmora.studyLog.enrolled()), false);
+    assert.deepEqual(await page.evaluate(() => [window.velmora.features.locked(), window.velmora.features.on('workbench')]), [false, true]);
+    assert.equal(await page.$$eval('#vl-features input[data-flag]:disabled', (els) => els.length), 0);
+    assert.equal(await page.isVisible('#vl-study-export'), false);
+    const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.study-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.study'))]);
+    assert.equal(kept[0], text);
+    assert.deepEqual([kept[1].digest, kept[1].study, kept[1].condition, kept[1].keeping], [null, null, null, false]);
+    assert.deepEqual(errors, []);
+  }
 });
 
 test('a protocol changed after sealing, or a file that is not JSON, is refused in the offer’s place', async () => {
@@ -264,8 +298,7 @@ test('a probe pauses the assistant while open, is scored by the engine and kept;
 });
 
 test('my record shows the engine’s measures in their order; the export saves the sealed record under the participant’s name', async () => {
-  const assignment = engineAnswer('study_assign');
-  const record = { keeping: true, digest: engineAnswer('study_open_protocol').digest, study: 'Asked first', condition: assignment.condition, flags: assignment.flags };
+  const record = joinedRecord();
   const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(record))});`]);
   await page.click('#vl-study-record');
   await page.waitForSelector('.vl-study-measures');

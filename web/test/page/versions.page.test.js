@@ -25,12 +25,13 @@ const HISTORY = [
   'history_propose_held',
   'history_log_two_lines',
   'history_changes_none_new',
+  'history_log_damaged',
 ];
 const BRIDGE = { ...desktopBridge(), ...engineCases('locks_check_held'), history: relay('historyStandIn') };
 
-async function openFrame(before = []) {
+async function openFrame(before = [], bridge = {}) {
   const server = await session.server();
-  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before: [argsStandIn('historyStandIn', HISTORY), ...before] });
+  const opened = await session.open(server, { frame: true, bridge: { ...BRIDGE, ...bridge }, before: [argsStandIn('historyStandIn', HISTORY), ...before] });
   await opened.page.waitForFunction(() => window.velmora !== undefined);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
@@ -113,12 +114,36 @@ test('bringing in a head that holds nothing the program does not says so and rec
   // The stored history passed the engine's check and the draft is its current version.
   assert.equal(await page.evaluate(() => window.velmora.versions.current()), two.version);
   assert.deepEqual(await historyCalls(page, 'start'), []);
+  assert.equal(await page.isVisible('#vl-vs-damaged'), false);
   const other = engineAnswer('history_commit_line_a').version;
   const heads = engineAnswer('history_log_two_lines').versions.filter((v) => v.head).map((v) => v.id);
   assert.deepEqual(heads.sort(), [other, two.version].sort());
   assert.equal(await page.evaluate((id) => window.velmora.versions.bringIn(id), other), null);
   assert.equal(await status(page), `${other} holds nothing the program does not.`);
   assert.deepEqual([...(await historyCalls(page, 'merge')), ...(await historyCalls(page, 'apply'))], []);
+  assert.deepEqual(errors, []);
+});
+
+test('a stored history that does not verify is set aside as it was and said; a new one begins; the damaged one downloads', async () => {
+  // The Bell pair's history with one byte of a version's program changed: the engine's check fails.
+  assert.equal(engineAnswer('history_log_damaged').check.ok, false);
+  const damaged = JSON.parse(engineCall('history_log_damaged').args.args).history;
+  const stored = JSON.stringify({ history: damaged, current: damaged.versions.at(-1).id });
+  const saved = '/home/p/Documents/Velmora/program.history.damaged.json';
+  const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`], { save_program: { path: saved } });
+  const said =
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.';
+  assert.equal(await page.textContent('#vl-vs-damaged .vl-note'), said);
+  assert.equal(await status(page), said);
+  assert.equal((await historyCalls(page, 'start')).length, 1);
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored);
+
+  await page.click('#vl-vs-damaged-download');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('Saved'));
+  assert.equal(await status(page), `Saved ${saved}.`);
+  const download = (await bridgeCalls(page)).filter((c) => c.command === 'save_program');
+  assert.deepEqual(download.map((c) => c.args), [{ name: 'program.history.damaged.json', text: stored }]);
   assert.deepEqual(errors, []);
 });
 

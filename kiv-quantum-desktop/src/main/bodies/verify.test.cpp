@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/answer/answer_fixture.test.hpp"
+#include "engine/answer/eval.hpp"
 #include "engine/job/job.hpp"
 #include "engine/landscape/command.hpp"
 #include "engine/landscape/landscape.test.hpp"
@@ -54,6 +56,24 @@ TEST(VerifyCommand, TextThatIsNoSealedJob) {
                            R"({"request":{"qasm":"h q;","qasm":"x q;"},"result":{}})", R"(["\ud800"])", "1e400"}) {
     EXPECT_EQ(verify(text), kUnreadable) << text;
   }
+}
+
+// A Seal's value as the answer views compute it is unsigned (only the person's
+// save signs), and the page tells it from a receipt that fails by this answer:
+// "no_receipt" alone, with no key and no signer.
+TEST(VerifyCommand, AnUnsignedSealSaysItHasNoReceipt) {
+  namespace eval = kiv_zuverur::engine::answer::eval;
+  const std::string text = "root = Answer([counts, seal])\n" + kiv_zuverur::engine::answer::testing::kBellFence +
+                           "counts = Histogram(@Sample(bell, 100))\nseal = Receipt(@Seal([bell, counts]))\n";
+  const auto value = eval::call("value", Json{{"text", text}, {"name", "seal"}, {"complete", true}},
+                                eval::Context{1u << 30, engine_testing::key_of(33)});
+  ASSERT_TRUE(value.ok()) << value.error().message;
+  ASSERT_EQ((*value)["ok"], true) << value->dump();
+  const Json answer = answer_to(dump((*value)["value"]));
+  EXPECT_EQ(answer["valid"], false);
+  EXPECT_EQ(answer["reasons"], Json::array({"no_receipt"}));
+  EXPECT_TRUE(answer["key"].is_null());
+  EXPECT_TRUE(answer["signer"].is_null());
 }
 
 TEST(VerifyCommand, AGoodJobNamesItsSigner) {

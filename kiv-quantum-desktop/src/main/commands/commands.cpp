@@ -22,6 +22,7 @@
 #include "main/commands/course.hpp"
 #include "main/commands/discover.hpp"
 #include "main/commands/methods.hpp"
+#include "main/commands/model_credential.hpp"
 #include "main/commands/model_proxy.hpp"
 #include "main/commands/provider_commands.hpp"
 #include "main/commands/pulse_command.hpp"
@@ -173,8 +174,9 @@ std::vector<Command> build_command_table() {
       {"discover_submit", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_submit(s, document(a, 0), a.text(1), a.text(2), optional_view(a.optional_text(3)), a.text(4), optional_view(a.optional_text(5))); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), a.text(1), a.text(2)); }},
       {"discover_search", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"seed", ArgKind::Count64}, {"evaluations", ArgKind::Count64}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return discover_search(document(a, 0), a.text(1), a.count(2), a.count(3), s.key); }, Unfinished::AnswersError},
-      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(a.text(0), a.text(1)); }},
-      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(a.text(0)); }},
+      {"chat", {{"endpoint", ArgKind::Text}, {"body", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return chat(with_kept_credential(a.text(0)), a.text(1)); }},
+      {"models", {{"endpoint", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return models(with_kept_credential(a.text(0))); }},
+      {"model_credential", {{"endpoint", ArgKind::Text}, {"credential", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return model_credential(a.text(0), a.text(1)); }},
       {"update_check", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_check(pending_update(), this_build()); }},
       {"update_install", {}, false, Runs::Background, [](const Velmora&, const Arguments&) { return update_install(pending_update(), restart_application); }},
   };

@@ -26,7 +26,7 @@ Velmora rows_test_state() {
   return Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{7}), 1ull << 30);
 }
 
-TEST(CommandTable, HoldsTheFiftyEightCommandsOnceEach) {
+TEST(CommandTable, HoldsTheFiftyNineCommandsOnceEach) {
   std::set<std::string_view> names;
   int quick = 0;
   for (const Command& command : command_table()) {
@@ -34,9 +34,9 @@ TEST(CommandTable, HoldsTheFiftyEightCommandsOnceEach) {
     if (command.runs == Runs::Quick) ++quick;
     EXPECT_TRUE(command.body || (command.runs == Runs::Background && command.prepare)) << command.name;
   }
-  EXPECT_EQ(names.size(), 58u);
-  EXPECT_EQ(command_table().size(), 58u);
-  EXPECT_EQ(quick, 37);
+  EXPECT_EQ(names.size(), 59u);
+  EXPECT_EQ(command_table().size(), 59u);
+  EXPECT_EQ(quick, 38);
 }
 
 

@@ -16,23 +16,11 @@ namespace {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Where the user information of an address lies ("user:password" before the
-// host), or an empty range at 0 when it has none.
-std::pair<std::size_t, std::size_t> userinfo_range(std::string_view address) {
-  const std::size_t scheme_end = address.find("://");
-  if (scheme_end == std::string_view::npos) return {0, 0};
-  const std::size_t start = scheme_end + 3;
-  const std::size_t authority_end = std::min(address.find_first_of("/?#", start), address.size());
-  const std::size_t at = address.substr(0, authority_end).rfind('@');
-  if (at == std::string_view::npos || at < start) return {0, 0};
-  return {start, at + 1 - start};
-}
-
 // A message about `address` with `cause`: the address as it is shown, never
 // with the user name or password it may carry, and bounded like any text
 // from outside.
 std::string address_failure(std::string_view address, std::string_view cause) {
-  const auto [start, length] = userinfo_range(address);
+  const auto [start, length] = user_part_of(address);
   std::string shown(address);
   shown.erase(start, length);
   return kiv_zuverur::text::excerpt(shown) + ": " + std::string(cause);
@@ -127,6 +115,16 @@ std::string proxy(std::string_view endpoint, std::string_view suffix, const Json
 }
 
 }  // namespace
+
+std::pair<std::size_t, std::size_t> user_part_of(std::string_view address) {
+  const std::size_t scheme_end = address.find("://");
+  if (scheme_end == std::string_view::npos) return {0, 0};
+  const std::size_t start = scheme_end + 3;
+  const std::size_t authority_end = std::min(address.find_first_of("/?#", start), address.size());
+  const std::size_t at = address.substr(0, authority_end).rfind('@');
+  if (at == std::string_view::npos || at < start) return {0, 0};
+  return {start, at + 1 - start};
+}
 
 kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix) {
   while (!endpoint.empty() && is_white(endpoint.front())) endpoint.remove_prefix(1);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "result.hpp"
 
@@ -26,6 +27,10 @@ struct ModelProxyOptions {
   // The most bytes the answer's body may hold.
   std::size_t most_bytes = 10485760;
 };
+
+// Where the user part of an address lies ("user:password@" before the host,
+// its "@" included), or an empty range at 0 when it has none.
+std::pair<std::size_t, std::size_t> user_part_of(std::string_view address);
 
 // The endpoint trimmed of white space and of every trailing "/", followed by
 // the suffix; refused unless it starts with "http://" or "https://" (lower

@@ -75,6 +75,16 @@ kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view r
     return kiv_zuverur::Error{os::path_text(folder / shown_name(leaf)) +
                               ": file name contained an unexpected NUL byte"};
   }
+  // A name that shows as nothing, or that breaks a listing's line, is a file
+  // the person cannot find or name again.
+  if (leaf.find_first_of("\n\r") != std::string::npos) {
+    return kiv_zuverur::Error{os::path_text(folder / shown_name(leaf)) +
+                              ": file name contained a line break; a file name stays on one line"};
+  }
+  if (leaf.find_first_not_of(" \t\f\v") == std::string::npos) {
+    return kiv_zuverur::Error{os::path_text(folder / shown_name(leaf)) +
+                              ": file name is only white space; a file name needs a visible character"};
+  }
   os::Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return kiv_zuverur::Error{failure(folder, os::Error::from_errno(errno))};
 

@@ -29,7 +29,8 @@ kiv_zuverur::Result<std::filesystem::path> save_dir();
 // the leaf of `requested`; when that name is taken by any entry (a dangling
 // link included), "{stem}-{N}{extension}" for N = 2, 3, ... The file is
 // created exclusively, readable by its owner alone, and no link is followed.
-// The path written, or "{path}: {os error}".
+// The path written, or "{path}: {os error}"; a leaf holding a NUL byte or a
+// line break, or made of white space alone, is refused with the rule.
 kiv_zuverur::Result<std::filesystem::path> save_as(const std::filesystem::path& folder, std::string_view requested,
                                                    std::string_view bytes);
 

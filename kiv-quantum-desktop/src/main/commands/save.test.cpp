@@ -155,6 +155,32 @@ TEST_F(SaveFolder, FailuresNameTheirPath) {
   EXPECT_TRUE(entries(folder_).empty());
 }
 
+TEST_F(SaveFolder, NamesThatShowAsNothingOrBreakALineAreRefusedWithTheRule) {
+  const std::string blank = ": file name is only white space; a file name needs a visible character";
+  const std::string broken = ": file name contained a line break; a file name stays on one line";
+  struct Case {
+    std::string requested;
+    std::string ending;
+  };
+  for (const Case& c : std::vector<Case>{
+           {" ", blank},
+           {"   ", blank},
+           {"\t", blank},
+           {"notes/ ", blank},
+           {"bell\n.qasm", broken},
+           {"bell.qasm\n", broken},
+           {"a\rb", broken},
+           {"\n", broken},
+       }) {
+    const auto refused = save_as(folder_, c.requested, "x");
+    ASSERT_FALSE(refused.ok()) << c.requested;
+    EXPECT_TRUE(refused.error().message.ends_with(c.ending)) << refused.error().message;
+  }
+  EXPECT_TRUE(entries(folder_).empty());
+  // Spaces inside or around a visible name are the person's own.
+  EXPECT_EQ(saved(" my bell .qasm", "x"), folder_ / " my bell .qasm");
+}
+
 TEST_F(SaveFolder, TheFolderLiesUnderTheHomeFolderAndIsMadeWhenNeeded) {
   const std::string home = (root_ / "home").string(), profile = (root_ / "profile").string();
   EXPECT_EQ(save_dir_under(home.c_str(), profile.c_str()).value(), root_ / "home" / "Documents" / "Velmora");

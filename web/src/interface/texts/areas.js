@@ -1,7 +1,7 @@
 // The areas of the text tables in the order they are merged (a later area's `_meta`
 // replaces an earlier one's), with the number of keys each area holds in every language.
 export const AREAS = [
-  ['answer_views', 42],
+  ['answer_views', 44],
   ['assistant', 7],
   ['circuit_svg', 3],
   ['compile_view', 47],
@@ -14,7 +14,7 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 231],
+  ['frame', 233],
   ['gallery', 45],
   ['generators', 4],
   ['hardware', 38],
@@ -25,11 +25,11 @@ export const AREAS = [
   ['rules', 14],
   ['shortcuts_view', 35],
   ['state_views', 18],
-  ['study', 53],
+  ['study', 57],
   ['taste', 51],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 62],
+  ['versions', 64],
   ['visual_edit', 11],
   ['workbench', 94],
 ];

@@ -39,6 +39,8 @@ export default {
   'answer_views.seals': '✓ seals {names}, checked here',
   'answer_views.invalid': 'invalid',
   'answer_views.does_not_verify': '✗ does not verify',
+  'answer_views.unsigned': 'not signed yet',
+  'answer_views.signed_on_save': 'signed with your key when you save it with its receipt',
   'answer_views.unchecked': 'unchecked',
   'answer_views.not_checked': 'not checked: {message}',
   'answer_views.signed_by':

@@ -137,6 +137,10 @@ export default {
   'ai.when_stuck': 'Offer a hint when I seem stuck',
   'ai.how': 'How it helps',
   'ai.when': 'When it speaks',
+  'ai.credential_kept_desktop':
+    'The user name and password in the address are kept apart, in this computer’s credential store, and sent only to this server.',
+  'ai.credential_kept_browser':
+    'The user name and password in the address are kept apart, only while this page is open, and sent only to this server.',
   'ai.settings_note':
     'A model on this machine by default: any server with the chat-completions interface and tool calls. Nothing leaves this machine unless the address points elsewhere.',
   'ai.intro':

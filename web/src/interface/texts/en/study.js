@@ -43,6 +43,11 @@ export default {
   'study.join': 'Take part',
   'study.not_now': 'Not now',
   'study.not_protocol': 'That is not a protocol the engine opens: {error}',
+  'study.set_aside':
+    'The study record kept in this browser did not hold when the engine checked it ({why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this browser, not deleted.',
+  'study.aside_protocol': 'its protocol does not open: {error}',
+  'study.aside_digest': 'its protocol is not the one it names',
+  'study.aside_assignment': 'your key is not assigned the condition it holds',
   'study.left': 'You left the study. What was kept stays in this browser until you forget it.',
 
   // Ownership answers.

@@ -78,5 +78,8 @@ export default {
   'versions.a_head': 'a head',
   'versions.item_review': '{n} of {of} taken{blocked} · ',
   'versions.item_blocked': ', {n} blocked',
+  'versions.set_aside':
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.',
+  'versions.download_damaged': 'Download the damaged history',
   'versions.saved': 'Saved program.qasm and program.history.json; kiv-quantum history verify program.qasm checks every version.',
 };

@@ -43,6 +43,8 @@ export default {
   'answer_views.seals': '✓ 封存了 {names}，已在此处检查',
   'answer_views.invalid': '无效',
   'answer_views.does_not_verify': '✗ 验证未通过',
+  'answer_views.unsigned': '尚未签名',
+  'answer_views.signed_on_save': '连同回执保存时用你的密钥签名',
   'answer_views.unchecked': '未检查',
   'answer_views.not_checked': '未检查：{message}',
   'answer_views.signed_by': '由 {key}… 签名；回执表明此密钥为此答案封存了这些值，而不表明谁持有该密钥。',

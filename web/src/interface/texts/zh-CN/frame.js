@@ -217,6 +217,8 @@ export default {
   'ai.when_stuck': '我似乎卡住时给出提示',
   'ai.how': '帮助方式',
   'ai.when': '何时发言',
+  'ai.credential_kept_desktop': '地址中的用户名和密码已单独保存在本机的凭据存储中，只发送给这台服务器。',
+  'ai.credential_kept_browser': '地址中的用户名和密码已单独保存，仅在此页面打开期间保留，只发送给这台服务器。',
   'ai.settings_note':
     '默认使用本机上的模型：任何支持聊天补全接口和工具调用的服务器均可。除非地址指向别处，否则不会有任何内容离开本机。',
   'ai.intro':

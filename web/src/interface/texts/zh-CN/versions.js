@@ -65,5 +65,7 @@ export default {
   'versions.a_head': '一个分支端点',
   'versions.item_review': '采纳 {n} / {of}{blocked} · ',
   'versions.item_blocked': '，{n} 处被阻止',
+  'versions.set_aside': '此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在此浏览器中另行保存，没有删除；可以下载保留它。',
+  'versions.download_damaged': '下载损坏的历史',
   'versions.saved': '已保存 program.qasm 和 program.history.json；kiv-quantum history verify program.qasm 会检查每个版本。',
 };

@@ -328,7 +328,8 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
 
 // Whole numbers past 64 bits once read as doubles, which the exact-number
 // check passes and the request form ignores: the job ran on 1024 shots or
-// seed 1 and was sealed.
+// seed 1 and was sealed. An observable's coefficient past the largest
+// double once made a result of null values that was sealed as done.
 TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
   constexpr const char* kBell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
   const auto beyond = [](const std::string& number) {
@@ -336,6 +337,7 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
            "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
            "it alike and the receipt binds it [J005]";
   };
+  const std::string huge_z0 = "1e308 Z0: its coefficient is not a finite number [J003]";
   struct Case {
     std::string members;  // beside the program
     std::string refusal;  // empty: the job runs
@@ -354,6 +356,11 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
       // Written with a fraction it is a double, which the request form reads
       // as no seed.
       {R"("shots":4,"seed":18446744073709551616.0)", "", false},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}])", huge_z0, false},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}],"method":"pauli")", huge_z0, false},
+      {R"("observables":["Z1",{"pauli":"-1e200 Z0 Z1","coeff":1e200}])",
+       "-1e200 Z0 Z1: its coefficient is not a finite number [J003]", false},
+      {R"("observables":[{"pauli":"1e154 Z0","coeff":1e154}])", "", false},
   };
   for (const Case& c : cases) {
     const std::string request = "{" + std::string(kBell) + "," + c.members + "}";

@@ -235,10 +235,39 @@ Status text_nesting_within(std::string_view text, std::size_t most) {
   return success();
 }
 
-Result<Json> read(std::string_view text, std::size_t most) {
+namespace {
+
+// The document reader of `Json::parse`, which also sees each number's text
+// where the lexer hands a number on as a double: a whole number too wide for
+// 64 bits arrives there, its digits intact.
+class WideIntegerNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  WideIntegerNoting(Json& root, std::optional<std::string>& wide)
+      : nlohmann::detail::json_sax_dom_parser<Json>(root, true), wide_(wide) {}
+
+  bool number_float(double value, const std::string& text) {
+    if (!wide_ && written_whole(text)) wide_ = text;
+    return nlohmann::detail::json_sax_dom_parser<Json>::number_float(value, text);
+  }
+
+ private:
+  static bool written_whole(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+
+  std::optional<std::string>& wide_;
+};
+
+}  // namespace
+
+Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most) {
   KIV_CHECK(text_nesting_within(text, most));
   try {
-    return Json::parse(text.begin(), text.end());
+    Reading reading;
+    WideIntegerNoting reader(reading.value, reading.wide_integer);
+    Json::sax_parse(text.begin(), text.end(), &reader);
+    return reading;
   } catch (const Json::exception& e) {
     // The reader's description without its "[json.exception.…] " prefix.
     std::string_view what = e.what();
@@ -247,6 +276,11 @@ Result<Json> read(std::string_view text, std::size_t most) {
     }
     return Error{bounded_description(what)};
   }
+}
+
+Result<Json> read(std::string_view text, std::size_t most) {
+  KIV_TRY(Reading reading, read_noting_wide_integers(text, most));
+  return std::move(reading.value);
 }
 
 Result<Json> parse(std::string_view text, std::size_t most) {

@@ -4,7 +4,7 @@
 // strict reader of untrusted documents live in their own modules.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,19 @@ Result<Json> read(std::string_view text, std::size_t most = kMostNesting);
 
 // The same, the error introduced by "the JSON text does not read: ".
 Result<Json> parse(std::string_view text, std::size_t most = kMostNesting);
+
+// A text read by the general reader, and the first number in it written as
+// a whole number (digits, perhaps after "-") that no 64-bit integer holds.
+// The reader keeps such a number only as its nearest double, which then
+// looks like any number written with a fraction: its digits, as written,
+// are all that still say it was whole.
+struct Reading {
+  Json value;
+  std::optional<std::string> wide_integer;
+};
+
+// Reads as `read` does (which is this reading without the note).
+Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most = kMostNesting);
 
 // Refuses a value nested more than `most` arrays and objects deep, with the
 // reader's description; counted without recursion.

@@ -19,6 +19,27 @@ TEST(Json, ObjectsKeepInsertionOrderAndIntegersStayIntegers) {
   EXPECT_TRUE((*doc)["a"].is_number_float());
 }
 
+// A whole number past 64 bits reads as a double like one written with a
+// fraction or an exponent; only the noting reader still tells them apart.
+TEST(Json, TheFirstWholeNumberTooWideFor64BitsIsNotedAsWritten) {
+  struct Case {
+    const char* text;
+    const char* wide;  // null: nothing noted
+  };
+  for (const Case& c : {
+           Case{R"({"a":18446744073709551615,"b":-9223372036854775808})", nullptr},
+           Case{R"({"a":18446744073709551616.0,"b":1.8446744073709552e19,"c":"18446744073709551616"})", nullptr},
+           Case{R"({"a":[1,18446744073709551616],"b":1180591620717411303424})", "18446744073709551616"},
+           Case{R"([-9223372036854775809])", "-9223372036854775809"},
+           Case{"123456789012345678901234567890", "123456789012345678901234567890"},
+       }) {
+    const auto read = read_noting_wide_integers(c.text);
+    ASSERT_TRUE(read.ok()) << c.text;
+    EXPECT_EQ(read->wide_integer, c.wide ? std::optional<std::string>(c.wide) : std::nullopt) << c.text;
+    EXPECT_EQ(dump(read->value), dump(Json::parse(c.text))) << c.text;
+  }
+}
+
 TEST(Json, ParseFailureIsAValueNotAnException) {
   for (const char* bad : {"", "{", "[1,]", "{} x", "nul"}) {
     auto r = parse(bad);

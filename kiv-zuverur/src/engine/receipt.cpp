@@ -646,22 +646,31 @@ std::optional<std::string> first_beyond_bound(const Json& value) {
   return std::nullopt;
 }
 
+// The refusal quotes the number as the request wrote it, which a person
+// finds in their text more readily than a path through the document.
+std::string beyond_bound(std::string_view number) {
+  return "`" + std::string(number) +
+         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+         "alike and the receipt binds it";
+}
+
 }  // namespace
 
 std::optional<std::string> inexact_request(const Json& request) {
-  // The refusal quotes the number as the request wrote it, which a person
-  // finds in their text more readily than a path through the document.
   const std::optional<std::string> number = first_beyond_bound(request);
   if (!number) return std::nullopt;
-  return "`" + *number +
-         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
-         "alike and the receipt binds it";
+  return beyond_bound(*number);
 }
 
 Status exact_request(const Json& request) {
   std::optional<std::string> message = inexact_request(request);
   if (!message) return success();
   return Error{refusal::tag(std::move(*message), "J005")};
+}
+
+Status exact_wide_integer(const std::optional<std::string>& written) {
+  if (!written) return success();
+  return Error{refusal::tag(beyond_bound(*written), "J005")};
 }
 
 }  // namespace kiv_zuverur::engine::receipt

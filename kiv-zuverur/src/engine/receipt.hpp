@@ -127,5 +127,10 @@ Status exact_request(const Json& request);
 // The same refusal's message without its code, which a provider job's
 // reader gives as it stands; none when every integer is within bounds.
 std::optional<std::string> inexact_request(const Json& request);
+// The same refusal (J005) of a whole number written too wide for 64 bits,
+// as the reader of a request's text noted it (`json::Reading`); nothing when
+// none was. Read, such a number is a double, which `exact_request` never
+// names, so only its digits can refuse it.
+Status exact_wide_integer(const std::optional<std::string>& written);
 
 }  // namespace kiv_zuverur::engine::receipt

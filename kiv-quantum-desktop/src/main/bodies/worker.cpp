@@ -233,9 +233,10 @@ Result<std::filesystem::path> running_executable() {
 }
 
 Result<Json> read_request(std::string_view text) {
-  auto value = kiv_zuverur::json::read(text);
-  if (!value.ok()) return not_a_job("the job is not JSON: " + value.error().message);
-  return resolved_request(std::move(value).value());
+  auto read = kiv_zuverur::json::read_noting_wide_integers(text);
+  if (!read.ok()) return not_a_job("the job is not JSON: " + read.error().message);
+  KIV_CHECK(kiv_zuverur::engine::job::exact_wide_integer(read->wide_integer));
+  return resolved_request(std::move(read).value().value);
 }
 
 Result<Json> resolved_request(Json request) {
@@ -344,7 +345,8 @@ std::uint64_t job_bytes_in(std::string_view text) {
   return bytes;
 }
 
-Result<Json> read_message(std::string text) {
+Result<kiv_zuverur::json::Reading> read_message(std::string text) {
+  using kiv_zuverur::json::read_noting_wide_integers;
   // Where the program's literal lies: "request"'s "qasm", each the last of
   // its name as the reader takes it.
   std::optional<std::pair<std::size_t, std::size_t>> literal;
@@ -354,21 +356,21 @@ Result<Json> read_message(std::string text) {
       literal = std::pair{begin, begin + qasm->size()};
     }
   }
-  if (!literal) return kiv_zuverur::json::read(text, kMessageNesting);
+  if (!literal) return read_noting_wide_integers(text, kMessageNesting);
   // The rest of the message is read with the program left out, and the
   // program decoded over the text it came in, which then becomes the
   // member's value: a long program is held once while it is read.
   std::string rest = text.substr(0, literal->first);
   rest += "\"\"";
   rest.append(text, literal->second);
-  auto message = kiv_zuverur::json::read(rest, kMessageNesting);
+  auto message = read_noting_wide_integers(rest, kMessageNesting);
   rest = std::string();
   // A message that does not read is read whole again, so that the reader's
   // words place the fault in the text as it came.
   if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
-    return kiv_zuverur::json::read(text, kMessageNesting);
+    return read_noting_wide_integers(text, kMessageNesting);
   }
-  Json* request = &message.value()["request"];
+  Json* request = &message.value().value["request"];
   (*request)["qasm"] = std::move(text);
   return message;
 }
@@ -392,9 +394,14 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
   }
   auto message = read_message(std::move(input));
   if (!message.ok()) return out(error_json(not_a_job("the job did not arrive: " + message.error().message).message));
-  const Json* request = kiv_zuverur::json::member(message.value(), "request");
+  // The parent writes "job_bytes" as a 64-bit integer, so a whole number
+  // too wide for one can only have come in the request.
+  if (auto wide = kiv_zuverur::engine::job::exact_wide_integer(message->wide_integer); !wide.ok()) {
+    return out(error_json(wide.error().message));
+  }
+  const Json* request = kiv_zuverur::json::member(message->value, "request");
   const Json no_request;
-  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message.value()));
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message->value));
   if (!ran.ok()) return out(error_json(ran.error().message));
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();

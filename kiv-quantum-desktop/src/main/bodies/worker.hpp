@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "json.hpp"
 #include "main/frame/at_once.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/state.hpp"
@@ -57,8 +58,9 @@ std::uint64_t job_bytes_of(const Json& message);
 std::uint64_t job_bytes_in(std::string_view text);
 
 // The job message read from its text, the program text held once while it
-// is read: the text it arrived in becomes the request's "qasm".
-kiv_zuverur::Result<Json> read_message(std::string text);
+// is read: the text it arrived in becomes the request's "qasm". The reading
+// notes a whole number too wide for 64 bits, which the job refuses.
+kiv_zuverur::Result<kiv_zuverur::json::Reading> read_message(std::string text);
 
 // The job process's answer line (without its newline) to the text that
 // arrived on its standard input, taken over so that it is let go of once

@@ -313,7 +313,7 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
        }) {
     const auto read = read_message(text);
     ASSERT_TRUE(read.ok()) << text << ": " << read.error().message;
-    EXPECT_EQ(dump(*read), dump(doc(text))) << text;
+    EXPECT_EQ(dump(read->value), dump(doc(text))) << text;
   }
   // A literal the reader refuses is refused with the reader's words.
   for (const char* text : {R"({"request":{"qasm":"lone \udc00 half"}})", R"({"request":{"qasm":"bad \q escape"}})",
@@ -323,6 +323,58 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
     ASSERT_FALSE(read.ok()) << text;
     ASSERT_FALSE(reader.ok()) << text;
     EXPECT_EQ(read.error().message, reader.error().message) << text;
+  }
+}
+
+// Whole numbers past 64 bits once read as doubles, which the exact-number
+// check passes and the request form ignores: the job ran on 1024 shots or
+// seed 1 and was sealed. An observable's coefficient past the largest
+// double once made a result of null values that was sealed as done.
+TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
+  constexpr const char* kBell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
+  const auto beyond = [](const std::string& number) {
+    return "`" + number +
+           "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+           "it alike and the receipt binds it [J005]";
+  };
+  const std::string huge_z0 = "1e308 Z0: its coefficient is not a finite number [J003]";
+  struct Case {
+    std::string members;  // beside the program
+    std::string refusal;  // empty: the job runs
+    bool on_reading;      // refused already where the window reads the request
+  };
+  const Case cases[] = {
+      {R"("shots":18446744073709551615)", beyond("18446744073709551615"), false},
+      {R"("shots":18446744073709551616)", beyond("18446744073709551616"), true},
+      {R"("shots":1180591620717411303424)", beyond("1180591620717411303424"), true},
+      {R"("shots":123456789012345678901234567890)", beyond("123456789012345678901234567890"), true},
+      {R"("shots":4,"seed":18446744073709551615)", beyond("18446744073709551615"), false},
+      {R"("shots":4,"seed":18446744073709551616)", beyond("18446744073709551616"), true},
+      {R"("shots":4,"seed":1180591620717411303424)", beyond("1180591620717411303424"), true},
+      {R"("shots":4,"seed":123456789012345678901234567890)", beyond("123456789012345678901234567890"), true},
+      {R"("shots":4,"seed":-9223372036854775809)", beyond("-9223372036854775809"), true},
+      // Written with a fraction it is a double, which the request form reads
+      // as no seed.
+      {R"("shots":4,"seed":18446744073709551616.0)", "", false},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}])", huge_z0, false},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}],"method":"pauli")", huge_z0, false},
+      {R"("observables":["Z1",{"pauli":"-1e200 Z0 Z1","coeff":1e200}])",
+       "-1e200 Z0 Z1: its coefficient is not a finite number [J003]", false},
+      {R"("observables":[{"pauli":"1e154 Z0","coeff":1e154}])", "", false},
+  };
+  for (const Case& c : cases) {
+    const std::string request = "{" + std::string(kBell) + "," + c.members + "}";
+    const Json answer = doc(answer_job(R"({"request":)" + request + R"(,"job_bytes":1073741824})"));
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(answer.contains("result")) << c.members << ": " << dump(answer);
+    } else {
+      EXPECT_EQ(answer, Json({{"error", c.refusal}})) << c.members;
+    }
+    const auto read = read_request(request);
+    EXPECT_EQ(read.ok(), !c.on_reading) << c.members;
+    if (!read.ok()) {
+      EXPECT_EQ(read.error().message, c.refusal) << c.members;
+    }
   }
 }
 

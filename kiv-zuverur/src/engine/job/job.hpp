@@ -40,6 +40,7 @@ using receipt::same;
 using receipt::whole_and_exact;
 // So is the exact-number check of a request, which the receipt binds.
 using receipt::exact_request;
+using receipt::exact_wide_integer;
 using receipt::inexact_request;
 
 // Refuses (J012) a job whose text is longer than the job's memory: reading

@@ -355,6 +355,9 @@ Result<Observable> observable(const Json& value, std::uint32_t qubits) {
       first = 1;
     }
   }
+  // Two finite factors can still multiply past the largest double; such a
+  // coefficient would make every value of the observable infinite, or NaN.
+  if (!std::isfinite(o.coefficient)) return Error{o.label + ": its coefficient is not a finite number"};
   for (std::size_t t = first; t < tokens.size(); ++t) {
     const std::string token(tokens[t]);
     char letter = token[0];

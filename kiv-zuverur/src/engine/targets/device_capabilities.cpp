@@ -169,18 +169,24 @@ Result<Target> device_capabilities(const Json& document) {
 
   std::vector<std::string> one_qubit_names;
   std::vector<std::string> two_qubit_names;
-  // Named without their qubits, a Toffoli would otherwise be listed as a
-  // one-qubit gate on every qubit and costed and simulated as one.
+  // Named without their qubits, a Toffoli (or a gate never heard of) would
+  // otherwise be listed as a one-qubit gate on every qubit and costed and
+  // simulated as one.
   std::vector<std::string> left_out;
+  std::vector<std::string> unknown;
   if (const Json& set = json::member_or_null(*paradigm, "nativeGateSet"); set.is_array()) {
     for (const Json& e : set) {
       if (!e.is_string()) continue;
       std::string name = lower_ascii(e.get_ref<const std::string&>());
       if (three_or_more_qubit_name(name)) {
         add_once(left_out, name);
-        continue;
+      } else if (two_qubit_name(name)) {
+        two_qubit_names.push_back(std::move(name));
+      } else if (one_qubit_name(name)) {
+        one_qubit_names.push_back(std::move(name));
+      } else {
+        add_once(unknown, name);
       }
-      (two_qubit_name(name) ? two_qubit_names : one_qubit_names).push_back(std::move(name));
     }
   }
 
@@ -307,9 +313,11 @@ Result<Target> device_capabilities(const Json& document) {
     note += "; " + std::to_string(unstated) + " native two-qubit gates on pairs with no stated fidelity, listed with no error";
   }
   if (simultaneous) note += "; one-qubit errors from simultaneous randomized benchmarking where no other is given";
-  for (std::size_t i = 0; i < left_out.size(); ++i) {
-    note += (i == 0 ? "; gates of three or more qubits left out: " : ", ") + left_out[i];
-  }
+  // A name a fidelity entry placed on a pair is known to be a two-qubit gate.
+  std::erase_if(unknown, [&](const std::string& name) {
+    return std::any_of(gates.begin(), gates.end(), [&](const GateAt& g) { return g.gate == name; });
+  });
+  note += left_out_remarks(left_out, unknown);
   if (states_no_error_figure(qubits, gates)) {
     note += "; the document states no per-qubit error figures: runs on this target are noise-free";
   }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/targets/importer.hpp"
-#include "engine/targets/layout.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
@@ -193,25 +192,41 @@ Result<GateReading> gates_of_properties(const Json& list, std::size_t n, std::ve
   return out;
 }
 
+struct ConfigurationGates {
+  std::vector<GateAt> gates;
+  // Names of three or more qubits, and names never heard of, each once.
+  std::vector<std::string> wide;
+  std::vector<std::string> unknown;
+};
+
 // Without calibrated gates, the configuration's basis gates on every qubit
-// and every coupled pair.
-std::vector<GateAt> gates_of_configuration(const Json& basis, std::size_t n, std::vector<Pair>& coupling) {
+// and every coupled pair. The basis names no qubits, so a name that is not
+// known to act on one qubit or on two is left out rather than put on every
+// qubit.
+ConfigurationGates gates_of_configuration(const Json& basis, std::size_t n, std::vector<Pair>& coupling) {
   std::sort(coupling.begin(), coupling.end());
   coupling.erase(std::unique(coupling.begin(), coupling.end()), coupling.end());
-  std::vector<GateAt> gates;
+  ConfigurationGates out;
+  const auto leave_out = [](std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  };
   for (const Json& e : basis) {
     if (!e.is_string()) continue;
     const std::string name = lower_ascii(e.get_ref<const std::string&>());
     if (skipped(name) || name == "reset" || name == "id") continue;
-    if (layout::is_two_qubit(name)) {
-      for (const auto& [a, b] : coupling) gates.push_back({name, {a, b}, std::nullopt, std::nullopt});
-    } else {
+    if (three_or_more_qubit_name(name)) {
+      leave_out(out.wide, name);
+    } else if (two_qubit_name(name)) {
+      for (const auto& [a, b] : coupling) out.gates.push_back({name, {a, b}, std::nullopt, std::nullopt});
+    } else if (one_qubit_name(name)) {
       for (std::size_t q = 0; q < n; ++q) {
-        gates.push_back({name, {static_cast<std::uint16_t>(q)}, std::nullopt, std::nullopt});
+        out.gates.push_back({name, {static_cast<std::uint16_t>(q)}, std::nullopt, std::nullopt});
       }
+    } else {
+      leave_out(out.unknown, name);
     }
   }
-  return gates;
+  return out;
 }
 
 }  // namespace
@@ -240,10 +255,13 @@ Result<Target> device_properties(const Json& document) {
   KIV_TRY(GateReading reading, gates_of_properties(gate_list, n, coupling));
 
   std::vector<std::string> remarks;
+  std::string left_out;
   if (reading.gates.empty() && parts.configuration) {
     const Json& basis = json::member_or_null(*parts.configuration, "basis_gates");
     if (basis.is_array()) {
-      reading.gates = gates_of_configuration(basis, n, coupling);
+      ConfigurationGates configured = gates_of_configuration(basis, n, coupling);
+      reading.gates = std::move(configured.gates);
+      left_out = left_out_remarks(configured.wide, configured.unknown);
       remarks.emplace_back("the device's configuration alone: its gates and pairs, and no errors");
     }
   }
@@ -254,6 +272,7 @@ Result<Target> device_properties(const Json& document) {
 
   std::string note = "the per-qubit and per-gate calibration properties of a superconducting-device service";
   for (const std::string& remark : remarks) note += "; " + remark;
+  note += left_out;
   Source source{"device-properties", std::move(note)};
   Calibration calibration{content_id(document), std::nullopt};
   if (parts.properties) {

@@ -147,6 +147,25 @@ bool three_or_more_qubit_name(std::string_view gate) {
   return std::find(kWide.begin(), kWide.end(), gate) != kWide.end();
 }
 
+bool one_qubit_name(std::string_view gate) {
+  static constexpr std::array<std::string_view, 31> kOne = {
+      "i",  "id", "x",  "y", "z", "h", "s",  "sdg", "si", "t",   "tdg", "ti",   "sx",    "sxdg",       "v",    "vi",
+      "rx", "ry", "rz", "r", "p", "u", "u1", "u2",  "u3", "prx", "gpi", "gpi2", "phase", "phaseshift", "reset"};
+  return std::find(kOne.begin(), kOne.end(), gate) != kOne.end();
+}
+
+std::string left_out_remarks(std::span<const std::string> wide, std::span<const std::string> unknown) {
+  std::string remarks;
+  const auto remark = [&](std::string_view what, std::span<const std::string> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      remarks += (i == 0 ? "; gates of " + std::string(what) + " left out: " : ", ") + names[i];
+    }
+  };
+  remark("three or more qubits", wide);
+  remark("an unknown number of qubits", unknown);
+  return remarks;
+}
+
 void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates) {
   std::set<std::uint16_t> driven;
   for (const GateAt& g : gates) {

@@ -53,6 +53,18 @@ bool two_qubit_name(std::string_view gate);
 // without its qubits leaves it out rather than list it on one qubit.
 bool three_or_more_qubit_name(std::string_view gate);
 
+// Whether a lower-cased gate name is one of the published one-qubit gate
+// names. A reader that meets a name without its qubits lists it on every
+// qubit only when this, or `two_qubit_name` for every coupled pair, knows
+// it; any other name could act on any number of qubits and is left out.
+bool one_qubit_name(std::string_view gate);
+
+// The remarks a target's source note makes on the gate names a reader left
+// out for the number of qubits they act on: "; gates of three or more
+// qubits left out: {}" and "; gates of an unknown number of qubits left out:
+// {}", the names joined by ", ", each remark only when it names any.
+std::string left_out_remarks(std::span<const std::string> wide, std::span<const std::string> unknown);
+
 // Marks as a resonator each place of a two-qubit move that carries no
 // one-qubit gate entry.
 void mark_resonators(std::vector<Qubit>& qubits, std::span<const GateAt> gates);

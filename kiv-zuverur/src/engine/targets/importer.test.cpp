@@ -115,6 +115,31 @@ TEST(Importer, GateNamesFiguresAndProbabilities) {
   EXPECT_EQ(*prob("p", 1.0), 1.0);
 }
 
+// A public device's native gate set, named without qubits. c2x, cccx and
+// ccphase act on three or more qubits; they were once listed as one-qubit
+// gates on every qubit, and costed and simulated as such.
+TEST(Importer, AGateNamedWithoutQubitsWhoseArityIsNotKnownIsLeftOut) {
+  const std::string gates = R"(["c2x", "cccx", "ccphase", "cz", "rz", "sx"])";
+  const std::string pairs = "[[0, 1], [1, 2]]";
+  const std::string documents[] = {
+      R"({"paradigm": {"qubitCount": 3, "nativeGateSet": )" + gates +
+          R"(, "connectivity": {"fullyConnected": false, "connectivityGraph": {"0": ["1"], "1": ["2"]}}}})",
+      R"({"protocol": "kiv.zuverur.provider/1", "qubits": 3, "native_gates": )" + gates + R"(, "connectivity": )" +
+          pairs + "}",
+      R"({"backend_name": "conf", "n_qubits": 3, "basis_gates": )" + gates + R"(, "coupling_map": )" + pairs + "}",
+  };
+  for (const std::string& document : documents) {
+    const auto target = import(Json::parse(document));
+    ASSERT_TRUE(target.ok()) << target.error().message << "\n" << document;
+    EXPECT_EQ(Target::gate_names(target->gates), (std::vector<std::string_view>{"cz", "rz", "sx"})) << document;
+    EXPECT_EQ(target->gates.size(), 2u + 2u * 3u) << document;
+    for (const GateAt& g : target->gates) EXPECT_EQ(g.qubits.size(), g.gate == "cz" ? 2u : 1u) << document;
+    EXPECT_NE(target->source.note->find("; gates of an unknown number of qubits left out: c2x, cccx, ccphase"),
+              std::string::npos)
+        << *target->source.note;
+  }
+}
+
 TEST(Importer, ResonatorsAreMovePlacesWithoutOneQubitGates) {
   const auto marked = [](bool x_on_1) {
     std::vector<Qubit> qubits(6);

@@ -1,5 +1,6 @@
 #include "engine/targets/provider_describe.hpp"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "engine/targets/importer.hpp"
-#include "engine/targets/layout.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::targets::importer {
@@ -196,6 +196,14 @@ Result<Target> provider_describe(const Json& document) {
   KIV_TRY(const Errors errors, read_calibration(json::member_or_null(document, "calibration"), qubits));
 
   std::vector<GateAt> gates;
+  // The answer names its gates without their qubits: a name of three or
+  // more qubits, or one never heard of, is left out rather than listed as a
+  // one-qubit gate on every place.
+  std::vector<std::string> wide;
+  std::vector<std::string> unknown;
+  const auto leave_out = [](std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  };
   for (const std::string& name : names) {
     if (skipped(name)) continue;
     const std::optional<double> duration = durations.of(name);
@@ -204,17 +212,21 @@ Result<Target> provider_describe(const Json& document) {
         coupling.push_back(ordered(q, r));
         gates.push_back({name, {q, r}, found(errors.edges, ordered(q, r)), duration});
       }
-    } else if (!layout::is_two_qubit(name)) {
+    } else if (three_or_more_qubit_name(name)) {
+      leave_out(wide, name);
+    } else if (two_qubit_name(name)) {
+      // The coupling as gathered so far: a move read before this name has
+      // added its pairs.
+      const std::vector<Pair> pairs = coupling;
+      for (const auto& [a, b] : pairs) gates.push_back({name, {a, b}, found(errors.edges, Pair{a, b}), duration});
+    } else if (one_qubit_name(name)) {
       for (std::uint16_t place = 0; place < places; ++place) {
         if (resonators.contains(place)) continue;
         const auto error = name == "rz" ? std::nullopt : found(errors.one_qubit, place);
         gates.push_back({name, {place}, error, duration});
       }
     } else {
-      // The coupling as gathered so far: a move read before this name has
-      // added its pairs.
-      const std::vector<Pair> pairs = coupling;
-      for (const auto& [a, b] : pairs) gates.push_back({name, {a, b}, found(errors.edges, Pair{a, b}), duration});
+      leave_out(unknown, name);
     }
   }
   for (const std::uint16_t r : resonators) qubits[r].resonator = true;
@@ -232,6 +244,7 @@ Result<Target> provider_describe(const Json& document) {
     }
     *source.note += ", provenance " + std::string(*provenance);
   }
+  *source.note += left_out_remarks(wide, unknown);
   Calibration calibration;
   const Json& stated = json::member_or_null(document, "calibration");
   if (const auto id = json::string_member(stated, "id")) {

@@ -125,7 +125,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return instantiate_route(a.text(0), a.text(1)); }},
       {"repair", {{"qasm", ArgKind::Text}, {"options", ArgKind::Text, repair_options}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return repair(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return repair_route(a.text(0), a.text(1)); }},
-      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return rewrite(a.text(0), document(a, 1)); }, Unfinished::FailsCall, nullptr,
+      {"rewrite", {{"name", ArgKind::Text}, {"args", ArgKind::Text, tool_args}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return rewrite(a.text(0), document(a, 1), s.job_bytes); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return rewrite_route(a.text(1)); }},
       {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return equivalent(a.text(0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return equivalent_route(a.text(0), a.text(1)); }},

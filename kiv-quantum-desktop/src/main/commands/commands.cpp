@@ -119,7 +119,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return lint_route(a.text(0), optional_view(a.optional_text(1))); }},
       {"critique", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::OptionalText, check_inputs}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return critique(a.text(0), a.inputs(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return critique_route(a.text(0), optional_view(a.optional_text(1))); }},
-      {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return variants(a.text(0)); }, Unfinished::FailsCall, nullptr,
+      {"variants", {{"qasm", ArgKind::Text}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return variants(a.text(0), s.job_bytes); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return variants_route(a.text(0)); }},
       {"instantiate", {{"qasm", ArgKind::Text}, {"inputs", ArgKind::Text, instantiate_inputs_arg}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return instantiate(a.text(0), a.inputs(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return instantiate_route(a.text(0), a.text(1)); }},

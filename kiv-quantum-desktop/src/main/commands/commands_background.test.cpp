@@ -231,6 +231,7 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       {"estimate", {kiv_zuverur::json::dump(Json{{"qasm", many_angles}, {"budget", 1e-6}})}},
       {"rewrite", {std::string("simplify"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
       {"rewrite", {std::string("options"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 4000)}})}},
+      {"variants", {long_walk}},
   };
   BlockingPool pool;
   for (const auto& c : cases) {

@@ -195,7 +195,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"equivalent", {{"a", sized::across_the_register(17, 2)}, {"b", bell}}, kBlocking},
       {"equivalent", {{"a", bell}, {"b", bell}}, equivalent(bell, bell)},
       {"variants", {{"qasm", sized::written_out(500)}}, kBlocking},
-      {"variants", {{"qasm", bell}}, variants(bell)},
+      {"variants", {{"qasm", bell}}, variants(bell, budget_from(nullptr))},
 
       {"draw",
        {{"qasm", million_unrolled}, {"width", 80}},

@@ -46,6 +46,16 @@ std::optional<std::size_t> find(const Terms<N>& table, const Key<N>& key) {
   }
 }
 
+// Room for `entries` entries in all, taken as exactly that when the lists
+// must move: a vector left to double could come to hold twice the entries a
+// rotation needs, which `held_bytes` does not count.
+template <std::size_t N>
+void make_room(Terms<N>& table, std::size_t entries) {
+  if (entries <= table.keys.capacity() && entries <= table.coeffs.capacity()) return;
+  table.keys.reserve(entries);
+  table.coeffs.reserve(entries);
+}
+
 template <std::size_t N>
 void rotate_serial(Terms<N>& table, const Key<N>& axis, double s, double c, pool::Pool pool) {
   std::vector<Split<N>> pending;
@@ -53,6 +63,7 @@ void rotate_serial(Terms<N>& table, const Key<N>& axis, double s, double c, pool
     if (table.coeffs[i] == 0.0 || !anticommutes(table.keys[i], axis)) continue;
     pending.push_back(split_term(table.keys[i], table.coeffs[i], axis, s, c));
   }
+  make_room(table, table.size() + pending.size());
   for (const Split<N>& p : pending) table.add(p.key, p.coeff, pool);
 }
 
@@ -109,6 +120,7 @@ void rotate_parallel(Terms<N>& table, const Key<N>& axis, double s, double c, po
   if (first_new + m >= kEmptySlot) internal_fault("a table of at most 4294967294 entries");
   if (2 * (first_new + m) > table.index.size()) table.reindex_for(m, pool);
 
+  make_room(table, first_new + m);
   // One share per list, so share l's missing positions index list l.
   for (std::size_t l = 0; l < lists.size(); ++l) {
     for (const std::size_t j : merged[l].missing) {
@@ -140,6 +152,25 @@ std::size_t key_width(std::uint32_t qubits) {
   if (words <= 4) return 4;
   if (words <= 8) return 8;
   return 16;
+}
+
+std::uint64_t held_bytes(std::uint32_t qubits, std::uint64_t max_terms, std::size_t threads) {
+  const std::uint64_t entry = 16 * key_width(qubits) + sizeof(double);
+  // Three entries per live term, twice over while moving; twelve index
+  // slots; two split terms and two positions in the threads' lists.
+  const std::uint64_t per_term = 6 * entry + 12 * sizeof(std::uint32_t) + 2 * entry + 2 * sizeof(std::size_t);
+  // A thread's stack and the first blocks of its lists.
+  constexpr std::uint64_t kPerThread = std::uint64_t{8} << 20;
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t for_threads = threads > most / kPerThread ? most : threads * kPerThread;
+  if (max_terms > (most - for_threads) / per_term) return most;
+  return for_threads + max_terms * per_term;
+}
+
+std::uint64_t terms_within(std::uint32_t qubits, std::uint64_t bytes, std::size_t threads) {
+  const std::uint64_t fixed = held_bytes(qubits, 0, threads);
+  if (fixed >= bytes) return 0;
+  return (bytes - fixed) / (held_bytes(qubits, 1, threads) - fixed);
 }
 
 template <std::size_t N>

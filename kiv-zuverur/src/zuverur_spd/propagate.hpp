@@ -49,6 +49,20 @@ struct SpdResult {
 // qubits (1 to 1024).
 std::size_t key_width(std::uint32_t qubits);
 
+// The most bytes a propagation over `qubits` qubits on `threads` threads
+// holds when at most `max_terms` terms live after each rotation, at the
+// height of a rotation: up to three entries (key and coefficient) per live
+// term (the live one, as many dead, the one its split adds) and each held
+// twice while the lists move to a larger block; the index at up to twelve
+// slots per term; the split terms and the positions of the new ones in the
+// threads' own lists, which may hold twice what they are given; and a part
+// for each thread.
+std::uint64_t held_bytes(std::uint32_t qubits, std::uint64_t max_terms, std::size_t threads);
+
+// The most live terms whose propagation `held_bytes` keeps within `bytes`;
+// 0 when not even the threads' parts fit.
+std::uint64_t terms_within(std::uint32_t qubits, std::uint64_t bytes, std::size_t threads);
+
 // One rotation exp(−iθ/2·P), with s = sin θ and c = cos θ, on a table that
 // is not stale: an anticommuting term Q with coefficient a becomes c·a·Q and
 // adds ±s·a to the term of Q ⊕ P. Terms with coefficient 0 are untouched.

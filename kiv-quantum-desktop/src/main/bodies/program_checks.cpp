@@ -10,6 +10,7 @@
 #include "engine/job/lint.hpp"
 #include "engine/repair/repair.hpp"
 #include "json.hpp"
+#include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
@@ -94,7 +95,10 @@ std::string critique(std::string_view qasm, std::optional<std::string_view> inpu
 
 std::string equivalent(std::string_view a, std::string_view b) { return dump(engine::equiv::equivalent(a, b)); }
 
-std::string variants(std::string_view qasm) { return dump(engine::critique::variants(qasm)); }
+std::string variants(std::string_view qasm, std::uint64_t job_bytes) {
+  std::string answer = dump(engine::critique::variants(qasm, job_bytes, body_stop()));
+  return body_cancelled() ? cancelled_answer() : answer;
+}
 
 ArgumentReading<Inputs> instantiate_inputs(std::string_view inputs) {
   auto read = inputs_of(inputs);

@@ -56,8 +56,10 @@ std::string equivalent(std::string_view a, std::string_view b);
 inline constexpr ProgramBound kEquivalentAtOnce{65'536, 16, 2'000, 20'000};
 Routing equivalent_route(std::string_view a, std::string_view b);
 
-// The variants record of a program.
-std::string variants(std::string_view qasm);
+// The variants record of a program, priced against the job's memory budget
+// before any variant is made. Run as a blocking task, `cancel` ends it with
+// the cancelled answer.
+std::string variants(std::string_view qasm, std::uint64_t job_bytes);
 
 // The largest program `variants` answers at once: every variant it makes is
 // measured and compared with the program. Above it, a blocking task.

@@ -10,6 +10,7 @@
 
 #include "main/bodies/program_checks.hpp"
 #include "main/frame/sized_inputs.test.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -107,7 +108,7 @@ void BM_Variants(benchmark::State& state) {
   const std::string qasm = sized::rotations(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = variants(qasm).size();
+    bytes = variants(qasm, budget_from(nullptr)).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["within"] = variants_route(qasm).index() == 0 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "main/commands/signer.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/calls.test.hpp"
+#include "main/frame/sized_inputs.test.hpp"
 #include "main/frame/task_state.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -206,9 +208,9 @@ TEST(BackgroundFrame, CancelReachesARunningBodyThroughItsStopFlag) {
   EXPECT_TRUE(state.cancelled->bodies.empty());
 }
 
-// The long background commands check their stop flag between their units of
-// work: each of these would run for minutes, and answers "cancelled" once
-// `cancel` reaches it.
+// The long background commands, and the quick ones run as blocking tasks,
+// check their stop flag between their units of work: each of these would
+// run for minutes, and answers "cancelled" once `cancel` reaches it.
 TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   const Velmora state = frame_test_state();
   std::string long_walk = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[16] q;";
@@ -227,6 +229,9 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
        {std::string("threshold"), std::string(R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})")}},
       {"debug", {std::string("step"), kiv_zuverur::json::dump(Json{{"qasm", long_walk}, {"to", "end"}})}},
       {"estimate", {kiv_zuverur::json::dump(Json{{"qasm", many_angles}, {"budget", 1e-6}})}},
+      {"rewrite", {std::string("simplify"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
+      {"rewrite", {std::string("options"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 4000)}})}},
+      {"variants", {long_walk}},
   };
   BlockingPool pool;
   for (const auto& c : cases) {

@@ -195,7 +195,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"equivalent", {{"a", sized::across_the_register(17, 2)}, {"b", bell}}, kBlocking},
       {"equivalent", {{"a", bell}, {"b", bell}}, equivalent(bell, bell)},
       {"variants", {{"qasm", sized::written_out(500)}}, kBlocking},
-      {"variants", {{"qasm", bell}}, variants(bell)},
+      {"variants", {{"qasm", bell}}, variants(bell, budget_from(nullptr))},
 
       {"draw",
        {{"qasm", million_unrolled}, {"width", 80}},
@@ -222,7 +222,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"locks", {{"name", "held"}, {"args", tool_args({{"source", million_unrolled}, {"inputs", Json::object()}})}}, kBlocking},
       {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", sized::across_the_register(17, 2)}})}}, kBlocking},
-      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", bell}})}}, rewrite("options", tool_args({{"qasm", bell}}))},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", bell}})}}, rewrite("options", tool_args({{"qasm", bell}}), budget_from(nullptr))},
       {"taste", {{"name", "summary"}, {"args", std::string(kToolAtOnce.bytes + 1, ' ')}}, kBlocking},
       {"novelty", {{"args", tool_args({{"qasm", template_text}, {"inputs", {{"n", 1'000'000}}}})}}, kBlocking},
       {"study", {{"name", "score_probe"}, {"args", tool_args({{"probe", "bell_cz"}, {"qasm", million_unrolled}})}}, kBlocking},

@@ -73,12 +73,14 @@ std::string locks(std::string_view name, JsonDocument args) {
   return named_operation(name, args, engine::locks::call);
 }
 
-std::string rewrite(std::string_view name, std::string_view args) {
-  return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return rewrite(name, a); });
+std::string rewrite(std::string_view name, std::string_view args, std::uint64_t job_bytes) {
+  return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return rewrite(name, a, job_bytes); });
 }
 
-std::string rewrite(std::string_view name, JsonDocument args) {
-  return named_operation(name, args, engine::rewrite::call);
+std::string rewrite(std::string_view name, JsonDocument args, std::uint64_t job_bytes) {
+  const engine::rewrite::Limits limits{job_bytes, body_stop()};
+  return named_operation(name, args,
+                         [&](std::string_view n, const Json& a) { return engine::rewrite::call(n, a, limits); });
 }
 
 std::string taste(std::string_view name, std::string_view args) {

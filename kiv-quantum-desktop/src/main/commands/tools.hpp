@@ -37,8 +37,11 @@ inline constexpr ProgramBound kHistoryAtOnce{kHistoryAtOnceBytes, kEveryQubit, 2
 Routing history_route(std::string_view args);
 std::string locks(std::string_view name, JsonDocument args);
 std::string locks(std::string_view name, std::string_view args);
-std::string rewrite(std::string_view name, JsonDocument args);
-std::string rewrite(std::string_view name, std::string_view args);
+// `rewrite` held to the job's memory budget: a rewriting priced past it is
+// refused before it starts. Run as a blocking task, `cancel` ends it with
+// the cancelled answer.
+std::string rewrite(std::string_view name, JsonDocument args, std::uint64_t job_bytes);
+std::string rewrite(std::string_view name, std::string_view args, std::uint64_t job_bytes);
 std::string taste(std::string_view name, JsonDocument args);
 std::string taste(std::string_view name, std::string_view args);
 // The largest "args" text `locks`, `rewrite`, `taste`, `study` and `novelty`

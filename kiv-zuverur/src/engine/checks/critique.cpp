@@ -8,6 +8,7 @@
 #include <span>
 
 #include "engine/checks/equiv.hpp"
+#include "engine/rewrite/budget.hpp"
 
 #include "lower/clifford.hpp"
 #include "qasm/program.hpp"
@@ -60,12 +61,19 @@ constexpr int kMostSimplifyingPasses = 8;
 // The smells offered each as a variant of its own fix alone.
 constexpr std::size_t kMostSingleFixes = 6;
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+// The variants made and answered at once hold their texts this many times:
+// made, as a candidate's member, and in the answer written out.
+constexpr std::uint64_t kTextCopies = 3;
+
 // Every fix taken, pass after pass: each pass finds the smells of the text
 // as it stands and takes every fix whose lines no fix of the pass has named
 // yet. None when no fix was taken.
-std::optional<Variant> every_simplification(std::string_view text) {
+std::optional<Variant> every_simplification(std::string_view text, const std::atomic<bool>* stop) {
   Variant variant{"every simplification", std::string(text), {}};
   for (int pass = 0; pass < kMostSimplifyingPasses; ++pass) {
+    if (stopped(stop)) break;
     auto read = qasm::parse_lines_with(variant.text, qasm::Inputs{});
     if (!read) break;
     auto found = smells(variant.text, read->first, read->second);
@@ -166,14 +174,28 @@ Json critique(std::string_view text) {
   return document;
 }
 
-Json variants(std::string_view text) {
+Json variants(std::string_view text) { return variants(text, equiv::kUnbounded, nullptr); }
+
+Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+  const Json cancelled{{"ok", false}, {"error", "cancelled"}};
   auto read = qasm::parse_lines_with(text, qasm::Inputs{});
   if (!read) return Json{{"ok", false}, {"error", read.error().message}};
   const auto& [program, lines] = *read;
+  using rewrite::add_bytes;
+  using rewrite::times_bytes;
+  const std::uint64_t held =
+      add_bytes(add_bytes(smells_bound(program), times_bytes(2, rewrite::ops_bytes(program.ops))),
+                times_bytes((kMostSingleFixes + 1) * kTextCopies, text.size()));
+  if (held > memory_bytes) {
+    return Json{{"ok", false},
+                {"error", rewrite::over_memory("variants", "making the variants of this program", held, memory_bytes)
+                              .message}};
+  }
   auto found = smells(text, program, lines);
   if (!found) return Json{{"ok", false}, {"error", found.error().message}};
   std::vector<Variant> made;
-  if (auto every = every_simplification(text)) made.push_back(std::move(*every));
+  if (auto every = every_simplification(text, stop)) made.push_back(std::move(*every));
+  if (stopped(stop)) return cancelled;
   std::size_t singles = 0;
   for (const Smell& smell : *found) {
     if (!smell.fix || singles == kMostSingleFixes) continue;
@@ -183,12 +205,14 @@ Json variants(std::string_view text) {
   Json candidates = Json::array();
   std::vector<std::string_view> texts;
   for (const Variant& variant : made) {
+    if (stopped(stop)) return cancelled;
     // The earlier of two variants with one text stands; none is read twice.
     if (std::find(texts.begin(), texts.end(), variant.text) != texts.end()) continue;
     texts.push_back(variant.text);
     auto variant_read = qasm::parse_lines_with(variant.text, qasm::Inputs{});
     if (!variant_read) continue;
-    Json verdict = equiv::equivalent_programs(program, variant_read->first);
+    Json verdict = equiv::equivalent_programs(program, variant_read->first, memory_bytes - held, stop);
+    if (stopped(stop)) return cancelled;
     if (json::string_member(verdict, "verdict") == "different") continue;
     Json candidate = Json::object();
     candidate["label"] = variant.label;

@@ -3,6 +3,8 @@
 // variants its fixes make.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,6 +83,16 @@ json::Json critique(std::string_view text);
 // that read and that the equivalence ladder does not find different, each
 // with its changes, measures and verdict. Never fails.
 json::Json variants(std::string_view text);
+
+// The variants document within a job. Priced before any fix is taken (the
+// smells' bound, the program read twice over, and each variant's text three
+// times: made, answered and written out): past `memory_bytes` it is {"ok":
+// false, "error": "variants: making the variants of this program holds about
+// {need}, more than this job was admitted with ({budget})"}, both in MiB.
+// Each candidate's equivalence ladder is held to the memory that remains. A
+// `stop` seen set (between two passes, two variants, or within a ladder)
+// ends it as {"ok": false, "error": "cancelled"}.
+json::Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atomic<bool>* stop);
 
 // The line a reader's message names: the unsigned decimal number (an optional
 // "+", then digits, within 64 bits) between a leading "line " and the first

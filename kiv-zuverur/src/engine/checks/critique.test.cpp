@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -211,6 +213,23 @@ TEST(CritiqueEdits, LinesAreRemovedOrReplacedByNumber) {
       {"an empty text", "", {{1, "x"}}, "x"},
   };
   for (const auto& c : cases) EXPECT_EQ(critique::apply(c.source, c.edits), c.expected) << c.name;
+}
+
+// Priced before any fix is taken: past the job's memory the variants are
+// refused, naming the price and the budget, before even a set stop flag is
+// looked at; within it, a set flag ends them as cancelled.
+TEST(CritiqueVariants, PricedBeforeTheyStartAndEndedByTheStop) {
+  const std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nx q;\nh q;\nh q;\n";
+  const std::atomic<bool> stop{true};
+  const Json over = variants(text, 1, &stop);
+  EXPECT_EQ(over["ok"], false);
+  const std::string message = over.value("error", "");
+  EXPECT_EQ(message.rfind("variants: making the variants of this program holds about ", 0), 0u) << message;
+  EXPECT_TRUE(message.ends_with(" MiB, more than this job was admitted with (1 MiB)")) << message;
+
+  EXPECT_EQ(variants(text, std::uint64_t{1} << 30, &stop).dump(), R"({"ok":false,"error":"cancelled"})");
+  const std::atomic<bool> going{false};
+  EXPECT_EQ(variants(text, std::uint64_t{1} << 30, &going), variants(text));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ Json other_shape(std::uint32_t first, std::uint32_t second) {
 
 }  // namespace
 
-Json equivalent_programs(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes) {
+Json equivalent_programs(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes,
+                         const std::atomic<bool>* stop) {
   if (first.steps || second.steps) return with_steps("gates");
   const std::uint32_t n = first.qubit_count;
   if (n != second.qubit_count) return other_shape(n, second.qubit_count);
@@ -65,10 +66,16 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
     dense = dense_pair(first, second);
     if (dense->failure.empty() && exact_rung_holds(n, dense->first.size(), dense->second.size())) {
       if (auto over = over_memory(n, memory_bytes)) return std::move(*over);
-      return every_basis_input(n, dense->first, dense->second).answer;
+      return every_basis_input(n, dense->first, dense->second, stop).answer;
     }
   }
-  if (auto proof = rewrite::prove(first, second)) return std::move(*proof);
+  // The memory bound here is the state vectors'; a proof by rewriting is
+  // held by its gate count.
+  rewrite::Limits proving;
+  proving.stop = stop;
+  auto proof = rewrite::prove_within(first, second, proving);
+  if (!proof) return unchecked(proof.error().message);
+  if (*proof) return std::move(**proof);
   if (n > kWidestDense) {
     return unchecked(std::to_string(n) + " qubits and not both Clifford: wider than this check runs (" +
                      std::to_string(kWidestDense) + " qubits)");
@@ -81,7 +88,8 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
                  [](std::size_t k) { return "random product state " + std::to_string(k + 1); },
                  std::to_string(inputs.size()) +
                      " random product states give the same output up to one global phase: a check, not a proof; two "
-                     "different circuits pass it with probability zero");
+                     "different circuits pass it with probability zero",
+                 stop);
 }
 
 Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes) {

@@ -8,6 +8,7 @@
 // an answer too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -25,8 +26,11 @@ namespace kiv_zuverur::engine::equiv {
 // Clifford tableaus, every basis input, the rewriting proof, three seeded
 // random product states). A rung on state vectors that would take more than
 // `memory_bytes` is not run: the answer is "unchecked", naming both sizes.
+// A `stop` seen set (between two rewriting steps or two gates on a state)
+// ends the ladder early with an answer the caller that gave the flag does
+// not read.
 json::Json equivalent_programs(const qasm::Program& first, const qasm::Program& second,
-                               std::uint64_t memory_bytes = kUnbounded);
+                               std::uint64_t memory_bytes = kUnbounded, const std::atomic<bool>* stop = nullptr);
 
 // Whether the two prepare the same state from |0…0⟩ up to a global phase;
 // measurements are not compared. "how" is "state", "shape" or "none"; state

@@ -54,7 +54,8 @@ std::string basis_label(std::uint32_t n, std::size_t index) { return "|" + bits(
 
 Compared compared_on(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
                      std::span<const gates::Gate> second, std::string_view how,
-                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing);
+                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing,
+                     const std::atomic<bool>* stop);
 
 // Bit `place` of an index; an index has no bits at 64 and above.
 bool bit_of(std::uint64_t index, std::uint32_t place) { return place < 64 && ((index >> place) & 1U) != 0; }
@@ -133,11 +134,12 @@ bool exact_rung_holds(std::uint32_t n, std::size_t first_gates, std::size_t seco
 }
 
 Compared every_basis_input(std::uint32_t n, std::span<const gates::Gate> first,
-                           std::span<const gates::Gate> second) {
+                           std::span<const gates::Gate> second, const std::atomic<bool>* stop) {
   const std::vector<Preparation> inputs = basis_inputs(n);
   return compared_on(n, inputs, first, second, "exact", [n](std::size_t i) { return basis_label(n, i); },
                      "every one of the " + std::to_string(inputs.size()) +
-                         " basis states gives the same output up to one global phase");
+                         " basis states gives the same output up to one global phase",
+                     stop);
 }
 
 Preparation basis(std::uint32_t n, std::uint64_t index) {
@@ -181,12 +183,13 @@ std::vector<Preparation> random_products(std::uint32_t n) {
 }
 
 std::optional<zuverur_sv::StateVector> state(std::uint32_t n, std::span<const gates::Gate> input,
-                                             std::span<const gates::Gate> program) {
+                                             std::span<const gates::Gate> program, const std::atomic<bool>* stop) {
   auto made = zuverur_sv::StateVector::zero(n);
   if (!made) return std::nullopt;
   zuverur_sv::StateVector s = std::move(*made);
   for (const std::span<const gates::Gate> list : {input, program}) {
     for (std::size_t i = 0; i < list.size(); ++i) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::nullopt;
       if (!zuverur_sv::StateVector::check(n, list[i], i)) return std::nullopt;
       s.apply_unchecked(list[i]);
     }
@@ -198,13 +201,15 @@ namespace {
 
 Compared compared_on(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
                      std::span<const gates::Gate> second, std::string_view how,
-                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing) {
+                     const std::function<std::string(std::size_t)>& label, std::string_view agreeing,
+                     const std::atomic<bool>* stop) {
   double first_phase = 0.0;
   C first_unit{1.0, 0.0};
   bool to_rounding = true;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
-    const auto a = state(n, inputs[k], first);
-    const auto b = a ? state(n, inputs[k], second) : std::nullopt;
+    const auto a = state(n, inputs[k], first, stop);
+    const auto b = a ? state(n, inputs[k], second, stop) : std::nullopt;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return {unchecked("stopped before it was settled")};
     if (!a || !b) return {unchecked("a gate does not apply to the state vector")};
     const C o = overlap(*a, *b);
     const double magnitude = std::hypot(o.re, o.im);
@@ -248,8 +253,9 @@ Compared compared_on(std::uint32_t n, std::span<const Preparation> inputs, std::
 
 Json compare(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
              std::span<const gates::Gate> second, std::string_view how,
-             const std::function<std::string(std::size_t)>& label, std::string_view agreeing) {
-  return compared_on(n, inputs, first, second, how, label, agreeing).answer;
+             const std::function<std::string(std::size_t)>& label, std::string_view agreeing,
+             const std::atomic<bool>* stop) {
+  return compared_on(n, inputs, first, second, how, label, agreeing, stop).answer;
 }
 
 std::uint64_t dense_bytes(std::uint32_t n) {

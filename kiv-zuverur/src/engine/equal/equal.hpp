@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,15 +60,19 @@ using Preparation = std::vector<gates::Gate>;
 // outputs differ (overlap below 0.99999999) or agree only up to another
 // phase than the first input's ends it with "different" by `how`; when all
 // agree, "equivalent" by `how` with `agreeing` and the first input's phase.
+// A `stop` seen set between two gates ends it "unchecked": the caller that
+// gave the flag reads nothing into that answer.
 json::Json compare(std::uint32_t n, std::span<const Preparation> inputs, std::span<const gates::Gate> first,
                    std::span<const gates::Gate> second, std::string_view how,
-                   const std::function<std::string(std::size_t)>& label, std::string_view agreeing);
+                   const std::function<std::string(std::size_t)>& label, std::string_view agreeing,
+                   const std::atomic<bool>* stop = nullptr);
 
 // |0…0⟩ of n qubits after the input's gates and then the program's, each checked
-// against the state before it is applied; nothing when n exceeds 32 or a gate
-// does not apply.
+// against the state before it is applied; nothing when n exceeds 32, a gate
+// does not apply, or `stop` is seen set between two gates.
 std::optional<zuverur_sv::StateVector> state(std::uint32_t n, std::span<const gates::Gate> input,
-                                             std::span<const gates::Gate> program);
+                                             std::span<const gates::Gate> program,
+                                             const std::atomic<bool>* stop = nullptr);
 
 // Basis input `index`: an X on each qubit q whose bit n−1−q of `index` is 1,
 // in increasing q.
@@ -110,6 +115,6 @@ struct Compared {
 
 // Both gate lists on every basis input of n qubits, "exact".
 Compared every_basis_input(std::uint32_t n, std::span<const gates::Gate> first,
-                           std::span<const gates::Gate> second);
+                           std::span<const gates::Gate> second, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::equiv

@@ -1,7 +1,6 @@
 #include "engine/methods/pauli.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <thread>
 #include <utility>
 
@@ -47,15 +46,9 @@ std::size_t available_threads() {
 
 }  // namespace
 
-std::uint64_t term_bytes(std::uint32_t qubits) {
-  if (qubits <= 64) return 64;
-  const std::uint64_t words = (std::uint64_t{qubits} + 63) / 64;
-  return 32 * std::bit_ceil(words) + 32;
-}
-
-std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes) {
+std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes, std::size_t threads) {
   const std::uint64_t available = memory_bytes > kSetAside ? memory_bytes - kSetAside : 0;
-  return std::max(kLeastTermCap, available / term_bytes(qubits));
+  return std::max(kLeastTermCap, zuverur_spd::terms_within(qubits, available, threads));
 }
 
 std::vector<double> threshold_ladder(double threshold, bool ladder) {
@@ -69,12 +62,13 @@ std::vector<double> threshold_ladder(double threshold, bool ladder) {
   return rungs;
 }
 
-LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes) {
+LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes,
+                               std::size_t threads) {
   const catalog::PauliOptions& asked = options.pauli;
   LadderSettings settings;
   settings.threshold = asked.threshold;
   settings.max_weight = asked.max_weight;
-  const std::uint64_t cap = memory_term_cap(qubits, memory_bytes);
+  const std::uint64_t cap = memory_term_cap(qubits, memory_bytes, threads);
   settings.max_terms = cap;
   if (asked.max_terms) settings.max_terms = *asked.max_terms == 0 ? 1 : std::min(*asked.max_terms, cap);
   settings.rungs = threshold_ladder(settings.threshold, asked.ladder);
@@ -114,8 +108,8 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
 
 Status pauli(const catalog::Request& form, const Json& request, const catalog::Plan& plan, Json& document) {
   KIV_TRY(const zuverur_spd::RotCircuit circuit, form.program.rotations());
-  const LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes);
   const std::size_t threads = available_threads();
+  const LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes, threads);
   Json accuracy = Json::object();
   accuracy["class"] = "bounded";
   accuracy["threshold"] = settings.threshold;

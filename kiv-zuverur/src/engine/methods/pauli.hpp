@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,14 +26,11 @@ struct Request;
 
 namespace kiv_zuverur::engine::run {
 
-// The bytes one held term of an n-qubit sum takes: 64 up to 64 qubits, else
-// 32 per word of its two halves, the words rounded up to a power of two,
-// plus 32.
-std::uint64_t term_bytes(std::uint32_t qubits);
-
-// The most terms the job's memory holds after 256 MiB is set aside, never
-// below 65536.
-std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes);
+// The most terms the job's memory holds after 256 MiB is set aside, as the
+// propagation on `threads` threads holds them at its height
+// (`zuverur_spd::held_bytes`: entries, coefficients, index and the threads'
+// buffers), never below 65536.
+std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes, std::size_t threads);
 
 // The thresholds one observable runs at, coarsest first: 1000·t, 100·t and
 // 10·t while below 1, then t; t alone when the ladder is off or t is 0.
@@ -47,8 +45,9 @@ struct LadderSettings {
 };
 
 // The settings from the request's options for an n-qubit program under a
-// memory bound.
-LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes);
+// memory bound, propagated on `threads` threads.
+LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes,
+                               std::size_t threads);
 
 // One expectation entry per observable, each propagated once per rung; the
 // first failed propagation's message stops the whole ladder.

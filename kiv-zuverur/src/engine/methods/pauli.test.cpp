@@ -13,6 +13,8 @@
 #include "engine/catalog/cutrank.test.hpp"
 #include "engine/methods/runner.hpp"
 #include "splitmix.hpp"
+#include "pool.hpp"
+#include "zuverur_spd/propagate.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 #include "engine/planner/plan.hpp"
 
@@ -32,12 +34,62 @@ std::vector<std::string> member_names(const Json& object) {
   return keys;
 }
 
-TEST(PauliTermBytes, OneWordUpTo64QubitsThenPowersOfTwoWords) {
-  const std::vector<std::pair<std::uint32_t, std::uint64_t>> cases = {
-      {1, 64},    {64, 64},   {65, 96},   {128, 96},  {129, 160}, {256, 160},
-      {257, 288}, {512, 288}, {513, 544}, {1024, 544},
+// The cap is the most terms whose propagation, at its height, fits the
+// memory left after the set-aside: one term more would not.
+TEST(PauliMemory, TheTermCapIsTheMostTermsWhoseHoldingsFit) {
+  constexpr std::uint64_t kSetAside = std::uint64_t{256} << 20;
+  const struct {
+    std::uint32_t qubits;
+    std::uint64_t memory;
+    std::size_t threads;
+  } cases[] = {
+      {20, std::uint64_t{512} << 20, 1}, {20, k1GiB, 8}, {20, std::uint64_t{2560} << 20, 64},
+      {100, k16GiB, 4},                  {1024, k16GiB, 2},
   };
-  for (const auto& [n, bytes] : cases) EXPECT_EQ(term_bytes(n), bytes) << n;
+  for (const auto& c : cases) {
+    const std::uint64_t cap = memory_term_cap(c.qubits, c.memory, c.threads);
+    EXPECT_LE(zuverur_spd::held_bytes(c.qubits, cap, c.threads), c.memory - kSetAside) << c.qubits << " " << c.memory;
+    EXPECT_GT(zuverur_spd::held_bytes(c.qubits, cap + 1, c.threads), c.memory - kSetAside)
+        << c.qubits << " " << c.memory;
+  }
+}
+
+// The bytes a table really holds once a rotation has split every live term
+// of a table that holds as many dead ones: the most entries a rotation
+// leaves, which the accounting must cover.
+template <std::size_t N>
+std::uint64_t table_after_full_split(std::uint32_t qubits, std::size_t live, std::size_t threads) {
+  zuverur_spd::Terms<N> table;
+  const auto key_of = [&](std::size_t k) {
+    std::vector<zuverur_spd::Factor> factors;
+    for (std::uint32_t q = 0; q < 32 && q + 1 < qubits; ++q) {
+      if ((k >> q) & 1U) factors.push_back({q, zuverur_spd::kLetterZ});
+    }
+    factors.push_back({qubits - 1, zuverur_spd::kLetterZ});
+    return zuverur_spd::Key<N>::of(factors);
+  };
+  return pool::scoped(threads, [&](pool::Pool pool) {
+    for (std::size_t k = 0; k < 2 * live; ++k) table.add(key_of(k), k % 2 == 0 ? 1.0 : 1e-9, pool);
+    table.truncate(1e-6, std::nullopt, pool);
+    // X on the last qubit anticommutes with every term: each splits in two.
+    const std::vector<zuverur_spd::Factor> x = {{qubits - 1, zuverur_spd::kLetterX}};
+    zuverur_spd::rotate(table, zuverur_spd::Key<N>::of(x), 0.5, std::sqrt(0.75), pool);
+    return std::uint64_t{table.keys.capacity() * sizeof(zuverur_spd::Key<N>) + table.coeffs.capacity() * sizeof(double) +
+                         table.index.capacity() * sizeof(std::uint32_t)};
+  });
+}
+
+// The terms' own part of the accounting, the threads' parts left out.
+std::uint64_t terms_part(std::uint32_t qubits, std::uint64_t terms, std::size_t threads) {
+  return zuverur_spd::held_bytes(qubits, terms, threads) - zuverur_spd::held_bytes(qubits, 0, threads);
+}
+
+TEST(PauliMemory, TheAccountingCoversWhatARotationLeavesHeld) {
+  constexpr std::size_t kLive = 20000;
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
+    EXPECT_LE(table_after_full_split<1>(20, kLive, threads), terms_part(20, kLive, threads)) << threads;
+    EXPECT_LE(table_after_full_split<2>(100, kLive, threads), terms_part(100, kLive, threads)) << threads;
+  }
 }
 
 TEST(PauliLadderSettings, OptionsCapAndRungs) {
@@ -51,12 +103,12 @@ TEST(PauliLadderSettings, OptionsCapAndRungs) {
     std::vector<double> rungs;
   };
   const std::vector<double> plain = {0.01, 0.001, 0.0001, 1e-5};
-  const std::uint64_t d100 = 176160768;  // (16 GiB − 256 MiB) / 96
+  const std::uint64_t d100 = memory_term_cap(100, k16GiB, 1);
   const std::vector<Case> cases = {
       {"{}", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
       {"{}", 100, std::uint64_t{200} << 20, 1e-5, std::nullopt, 65536, plain},
       {"{}", 100, std::uint64_t{256} << 20, 1e-5, std::nullopt, 65536, plain},
-      {"{}", 10, k1GiB, 1e-5, std::nullopt, (k1GiB - (std::uint64_t{256} << 20)) / 64, plain},
+      {"{}", 10, k1GiB, 1e-5, std::nullopt, memory_term_cap(10, k1GiB, 1), plain},
       {R"({"max_terms":0})", 100, k16GiB, 1e-5, std::nullopt, 1, plain},
       {R"({"max_terms":1000})", 100, k16GiB, 1e-5, std::nullopt, 1000, plain},
       {R"({"max_terms":1000000000000})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
@@ -77,7 +129,7 @@ TEST(PauliLadderSettings, OptionsCapAndRungs) {
       {R"([{"threshold":0.5}])", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
   };
   for (const Case& c : cases) {
-    const LadderSettings s = ladder_settings(Json::parse(c.options), c.n, c.memory);
+    const LadderSettings s = ladder_settings(Json::parse(c.options), c.n, c.memory, 1);
     EXPECT_EQ(s.threshold, c.threshold) << c.options;
     EXPECT_EQ(s.max_weight, c.max_weight) << c.options;
     EXPECT_EQ(s.max_terms, c.max_terms) << c.options << " n " << c.n << " memory " << c.memory;
@@ -118,7 +170,7 @@ struct Scripted {
 };
 
 TEST(PauliLadder, EntriesRungsAndRaisedThresholds) {
-  LadderSettings settings = ladder_settings(Json::parse(R"({"threshold":0.002,"max_weight":4})"), 5, k1GiB);
+  LadderSettings settings = ladder_settings(Json::parse(R"({"threshold":0.002,"max_weight":4})"), 5, k1GiB, 1);
   settings.max_terms = 777;
   Scripted scripted;
   scripted.raised = {0.02, 0.002};
@@ -164,7 +216,7 @@ TEST(PauliLadder, EntriesRungsAndRaisedThresholds) {
 }
 
 TEST(PauliLadder, OneRungHasNoLadderAndAFailureStopsEverything) {
-  const LadderSettings settings = ladder_settings(Json::parse(R"({"ladder":false})"), 3, k1GiB);
+  const LadderSettings settings = ladder_settings(Json::parse(R"({"ladder":false})"), 3, k1GiB, 1);
   const std::vector<catalog::Observable> observables = {observable("Z0", 1.0, {{0, 'Z'}}),
                                                         observable("Z1", 1.0, {{1, 'Z'}})};
   Scripted one;

@@ -151,8 +151,21 @@ bool Checker::same(Refs before, Refs after) {
   append_window_key(key_, after, touched);
   if (const auto found = answers_.find(key_); found != answers_.end()) return found->second;
   const bool proved = equiv::proved_equal(window_program(before, touched), window_program(after, touched));
-  answers_.emplace(key_, proved);
+  remember(proved);
   return proved;
+}
+
+void Checker::remember(bool proved) {
+  // A map node (the key's own record, the answer, the link and the hash),
+  // its bucket, and the key's characters once they outgrow the record.
+  constexpr std::uint64_t kNodeBytes = 96;
+  const std::uint64_t entry = kNodeBytes + (key_.size() > 15 ? key_.size() + 17 : 0);
+  if (bytes_ + entry > most_bytes_) {
+    answers_ = {};
+    bytes_ = 0;
+  }
+  answers_.emplace(key_, proved);
+  bytes_ += entry;
 }
 
 bool Checker::commute(const qasm::Op& a, const qasm::Op& b) {

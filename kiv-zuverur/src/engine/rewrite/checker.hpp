@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -22,6 +24,10 @@ inline constexpr std::size_t kWidestWindow = 8;
 // pattern met again anywhere in a circuit costs one lookup.
 class Checker {
  public:
+  // A cache that forgets every answer when the next would take its answers
+  // past `most_bytes`; what it forgets is proved again when asked again, so
+  // only the time spent grows, never the answers.
+  explicit Checker(std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max()) : most_bytes_(most_bytes) {}
   // Whether the two sequences are proved the same unitary up to a global
   // phase on the qubits they touch. No when they touch no qubit or more than
   // kWidestWindow, or when the proof fails.
@@ -34,8 +40,14 @@ class Checker {
   bool commute(const qasm::Op& a, const qasm::Op& b);
   // The number of distinct windows proved or refused so far.
   std::size_t size() const { return answers_.size(); }
+  // The bytes its answers hold now, their keys and the map's own room.
+  std::uint64_t bytes() const { return bytes_; }
 
  private:
+  void remember(bool proved);
+
+  std::uint64_t most_bytes_;
+  std::uint64_t bytes_ = 0;
   std::unordered_map<std::string, bool> answers_;
   // The key of the window asked about last, kept to reuse its room.
   std::string key_;

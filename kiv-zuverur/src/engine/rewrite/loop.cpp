@@ -88,18 +88,28 @@ void shift_positions(Step& step, std::size_t by) {
 
 }  // namespace
 
-Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit& admit) {
+Result<Rewritten> simplify_within(std::vector<qasm::Op> ops, Checker& checker, const Limits& limits,
+                                  std::string_view name, std::uint64_t held, const Admit& admit) {
   GapList list(std::move(ops));
   std::vector<Step> steps;
+  std::uint64_t steps_held = 0;
   std::size_t start = 0;
   while (steps.size() < kMostSteps) {
     bool taken = false;
     for (std::size_t p = start; p < list.size(); ++p) {
+      if (limits.stopped()) return cancelled();
       list.seek(p);
       std::optional<Step> step = first_step_at(list.rest(), 0, checker, admit);
       if (!step) continue;
       list.apply(*step);
       shift_positions(*step, p);
+      // The list of steps grows by doubling, so its room is counted at twice
+      // the steps it holds.
+      steps_held += 2 * step_bytes(*step);
+      const std::uint64_t need = add_bytes(add_bytes(held, checker.bytes()), steps_held);
+      if (need > limits.memory_bytes) {
+        return over_memory(name, "keeping the steps of this rewriting", need, limits.memory_bytes);
+      }
       steps.push_back(std::move(*step));
       start = p < kRescanBack ? 0 : p - kRescanBack;
       taken = true;
@@ -111,7 +121,14 @@ Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit&
     if (start == 0) break;
     start = 0;
   }
-  return {std::move(list).take(), std::move(steps)};
+  return Rewritten{std::move(list).take(), std::move(steps)};
+}
+
+Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit& admit) {
+  auto rewritten = simplify_within(std::move(ops), checker, Limits{}, "simplify", 0, admit);
+  // Without a stop flag or a memory bound nothing ends the loop early.
+  if (!rewritten) internal_fault("an unbounded rewriting that failed");
+  return std::move(rewritten).value();
 }
 
 Rewritten simplify(std::vector<qasm::Op> ops, const Admit& admit) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/rewrite/budget.hpp"
 #include "engine/rewrite/checker.hpp"
 #include "engine/rewrite/step.hpp"
 #include "qasm/program.hpp"
@@ -26,6 +27,13 @@ using Rewritten = std::pair<std::vector<qasm::Op>, std::vector<Step>>;
 // no position has one or kMostSteps were taken. The caller owns the checker
 // and may keep it across calls. With `admit`, only the steps it takes count.
 Rewritten simplify_ops(std::vector<qasm::Op> ops, Checker& checker, const Admit& admit = {});
+
+// simplify_ops within `limits`: "cancelled" once the stop flag is seen set
+// (it is looked at before every position the scan tries), and the refusal of
+// `over_memory` under `name` once the steps taken, beside the `held` bytes
+// the caller keeps, would pass the memory the limits allow.
+Result<Rewritten> simplify_within(std::vector<qasm::Op> ops, Checker& checker, const Limits& limits,
+                                  std::string_view name, std::uint64_t held, const Admit& admit = {});
 
 // simplify_ops with a checker of its own.
 Rewritten simplify(std::vector<qasm::Op> ops, const Admit& admit = {});

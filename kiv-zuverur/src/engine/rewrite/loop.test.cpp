@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,58 @@ TEST(Simplify, StopsAtTheStepCapWithWhatItHas) {
   const auto [left, steps] = simplify(ops);
   EXPECT_EQ(steps.size(), kMostSteps);
   EXPECT_EQ(left.size(), 2u);
+}
+
+// The stop flag is looked at before every position the scan tries: set
+// before the loop starts, or by the loop's own filter once some steps were
+// found, the loop answers "cancelled" and takes no further step.
+TEST(SimplifyWithin, EndsCancelledOnceTheStopIsSet) {
+  const std::vector<Op> ops = gates_of("h q[0]; h q[0]; t q[1]; t q[1]; x q[2]; x q[2]; s q[3]; s q[3];");
+  for (const std::size_t after : {std::size_t{0}, std::size_t{2}}) {
+    std::atomic<bool> stop{after == 0};
+    std::size_t found = 0;
+    const Admit stop_after = [&](const Step&) {
+      if (++found == after) stop = true;
+      return true;
+    };
+    Limits limits;
+    limits.stop = &stop;
+    Checker checker;
+    const auto rewritten = simplify_within(ops, checker, limits, "simplify", 0, stop_after);
+    ASSERT_FALSE(rewritten.ok()) << after;
+    EXPECT_EQ(rewritten.error().message, "cancelled");
+    EXPECT_EQ(found, after);
+  }
+}
+
+// The steps are held to the memory allowed beside what the caller keeps.
+TEST(SimplifyWithin, RefusesStepsThatPassTheMemoryAllowed) {
+  Limits limits;
+  limits.memory_bytes = std::uint64_t{1} << 20;
+  Checker checker;
+  const auto rewritten = simplify_within(gates_of("h q[0]; h q[0];"), checker, limits, "simplify", limits.memory_bytes);
+  ASSERT_FALSE(rewritten.ok());
+  EXPECT_EQ(rewritten.error().message,
+            "simplify: keeping the steps of this rewriting holds about 2 MiB, more than this job was admitted with "
+            "(1 MiB)");
+}
+
+// A full proof cache forgets its answers rather than grow past its bound,
+// and proves a forgotten window again when asked.
+TEST(Checker, ForgetsItsAnswersRatherThanPassItsBound) {
+  // Room for one answer and not two.
+  Checker bounded(200);
+  const std::vector<Op> hh = gates_of("h q[0]; h q[0];");
+  const std::vector<Op> tt = gates_of("t q[1]; t q[1];");
+  const std::vector<Op> s = gates_of("s q[1];");
+  const std::span<const Op> nothing;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(bounded.same(hh, nothing));
+    EXPECT_TRUE(bounded.same(tt, s));
+    EXPECT_FALSE(bounded.same(tt, nothing));
+    EXPECT_EQ(bounded.size(), 1u);
+    EXPECT_LE(bounded.bytes(), 200u);
+  }
 }
 
 }  // namespace

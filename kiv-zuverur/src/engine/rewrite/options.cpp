@@ -81,9 +81,23 @@ std::optional<Json> option_of(const OptionSource& source, const Step& step) {
   return row;
 }
 
+// What one listed rewrite holds: its row with the whole rewritten program,
+// and that text once more in the answer written out.
+std::uint64_t row_bytes(std::size_t text_bytes) {
+  constexpr std::uint64_t kRowRest = 512;
+  return add_bytes(times_bytes(2, text_bytes), kRowRest);
+}
+
 }  // namespace
 
 Json options(std::string_view source) {
+  auto listing = options_within(source, Limits{}, "options");
+  // Without a stop flag or a memory bound nothing ends the listing early.
+  if (!listing) internal_fault("an unbounded listing of rewrites that failed");
+  return std::move(listing).value();
+}
+
+Result<Json> options_within(std::string_view source, const Limits& limits, std::string_view name) {
   const auto names = qasm::binding::inputs(source);
   if (names && !names->empty()) return options_with_note(kGeneratorNote);
   auto read = qasm::parse_lines_with(source, qasm::Inputs{});
@@ -97,15 +111,37 @@ Json options(std::string_view source) {
   if (program.steps) return options_with_note(kMidwayNote);
 
   const std::vector<std::string_view> source_lines = editor::lines_of(source);
+  // The text, the program read from it, where each gate and line sits, and
+  // the proof cache: held whatever the listing finds.
+  const std::uint64_t held = add_bytes(
+      add_bytes(source.size(), ops_bytes(program.ops)),
+      add_bytes(op_lines.size() * sizeof(std::size_t) + source_lines.size() * sizeof(std::string_view),
+                kMostCheckerBytes));
+  const std::uint64_t priced = add_bytes(held, times_bytes(program.ops.size(), row_bytes(source.size())));
+  if (priced > limits.memory_bytes) {
+    return over_memory(name,
+                       "a listing of the rewrites of these " + std::to_string(program.ops.size()) +
+                           " gates, each rewrite written as the whole program of " + std::to_string(source.size()) +
+                           " bytes,",
+                       priced, limits.memory_bytes);
+  }
   const OptionSource from{source, program, op_lines, source_lines};
-  Checker checker;
+  Checker checker(kMostCheckerBytes);
   std::set<std::string, std::less<>> listed;
+  std::uint64_t rows_held = 0;
   Json rows = Json::array();
   for (std::size_t r = 0; r < program.ops.size(); ++r) {
+    if (limits.stopped()) return cancelled();
     for (const Step& step : steps_at(program.ops, r, checker, true)) {
+      if (limits.stopped()) return cancelled();
       std::optional<Json> row = option_of(from, step);
       if (!row) continue;
       if (!listed.insert((*row)["id"].get<std::string>()).second) continue;
+      rows_held = add_bytes(rows_held, row_bytes((*row)["result"].get_ref<const std::string&>().size()));
+      if (add_bytes(held, rows_held) > limits.memory_bytes) {
+        return over_memory(name, "listing the rewrites found so far", add_bytes(held, rows_held),
+                           limits.memory_bytes);
+      }
       rows.push_back(std::move(*row));
     }
   }

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "engine/rewrite/budget.hpp"
 #include "json.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
@@ -21,5 +22,14 @@ namespace kiv_zuverur::engine::rewrite {
 //   ("cancel:3,4"), listed once, in the order of the position its step was
 //   found at.
 json::Json options(std::string_view source);
+
+// The same listing within `limits`. Every listed rewrite holds the whole
+// rewritten program, so the listing is priced before any rewrite is looked
+// for at one such row per gate beside the program as read and the proof
+// cache; past the memory allowed it is refused as `over_memory` under the
+// call's `name`, and so is a listing whose rows pass it while they are
+// found. "cancelled" once the stop flag is seen set, between two gates or two
+// rewrites.
+Result<json::Json> options_within(std::string_view source, const Limits& limits, std::string_view name);
 
 }  // namespace kiv_zuverur::engine::rewrite

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qasm/elab/read.hpp"
@@ -137,6 +140,27 @@ TEST(RewriteOptions, ProgramsTheRewritesDoNotTakeAreAnsweredByTheirShape) {
   ASSERT_EQ(answer.size(), 2u);
   EXPECT_EQ(answer.at("ok"), false);
   EXPECT_EQ(answer.at("unread"), qasm::parse(unread).error().message);
+}
+
+// A listing of thousands of rewrites, each checked against the whole text,
+// ends with "cancelled" once another thread sets its stop flag.
+TEST(RewriteOptionsWithin, EndsCancelledWhenAnotherThreadSetsTheStop) {
+  std::string text = "OPENQASM 3.0;\nqubit[12] q;\n";
+  for (int k = 0; k < 4000; ++k) {
+    text += k % 2 == 0 ? "rz(" + std::to_string(0.1 + 0.001 * k) + ") q[" + std::to_string(k / 2 % 12) + "];\n"
+                       : "cx q[" + std::to_string(k / 2 % 11) + "], q[" + std::to_string(k / 2 % 11 + 1) + "];\n";
+  }
+  std::atomic<bool> stop{false};
+  Limits limits;
+  limits.stop = &stop;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  const auto listing = options_within(text, limits, "options");
+  canceller.join();
+  ASSERT_FALSE(listing.ok());
+  EXPECT_EQ(listing.error().message, "cancelled");
 }
 
 }  // namespace

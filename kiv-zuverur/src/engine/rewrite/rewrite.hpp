@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/rewrite/budget.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -24,8 +25,13 @@ namespace kiv_zuverur::engine::rewrite {
 // - "explain" {"a", "b", "inputs"}: the answer of explain.
 // Failures: "{name}: no such call on the rewrites", "{name}: give
 // \"{key}\"", "inputs: {cause}", "{key} does not read: {reader's message}"
-// and "{id}: no such rewrite of this program".
-Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
+// and "{id}: no such rewrite of this program". Within `limits`: each
+// rewriting is priced from the programs read before it starts (the programs
+// twice, the proof cache, the text it answers), and refused as `over_memory`
+// when that passes the memory allowed, as is one whose steps pass it while
+// it runs; "cancelled" once the stop flag is seen set.
+Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
+                                    const Limits& limits = {});
 
 // How two programs relate once both are simplified with one checker:
 // {"ok": true, "found", "reordered", "a_steps", "b_steps", "gates": [a's op
@@ -41,5 +47,9 @@ nlohmann::ordered_json explain(const qasm::Program& a, const qasm::Program& b);
 // answer, without rewriting, when either program measures midway, their
 // qubit counts or readouts differ, or they hold more than 8192 gates together.
 std::optional<nlohmann::ordered_json> prove(const qasm::Program& a, const qasm::Program& b);
+
+// prove within `limits`, its failures those of `call` under "prove".
+Result<std::optional<nlohmann::ordered_json>> prove_within(const qasm::Program& a, const qasm::Program& b,
+                                                           const Limits& limits);
 
 }  // namespace kiv_zuverur::engine::rewrite

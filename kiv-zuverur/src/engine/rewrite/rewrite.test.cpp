@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -191,6 +193,60 @@ TEST(RewriteCall, ExplainTellsWhetherTheSimplifiedFormsMeet) {
             R"({"ok":true,"found":false,"reordered":false,"a_steps":[{"rule":"cancel","why":"h q[0] and h q[0] )"
             R"(cancel"}],"b_steps":[{"rule":"merge","why":"t q[0] and t q[0] merge into s q[0]"}],"gates":[3,2],)"
             R"("form":1})");
+}
+
+// Every call is priced from the programs it reads before any rewriting: a
+// budget below the price refuses it at once, naming both, even with the stop
+// flag already set, which the first unit of work would have seen.
+TEST(RewriteCallWithin, IsRefusedBeforeAnyRewritingPastTheMemoryAllowed) {
+  const std::string twice = kCallHead + "h q[0];\nh q[0];\n";
+  const std::atomic<bool> stop{true};
+  Limits limits;
+  limits.memory_bytes = std::uint64_t{1} << 20;
+  limits.stop = &stop;
+  const std::string over = " holds about 65 MiB, more than this job was admitted with (1 MiB)";
+  const std::string listing = "a listing of the rewrites of these 2 gates, each rewrite written as the whole program of " +
+                              std::to_string(twice.size()) + " bytes,";
+  const struct {
+    std::string name;
+    CallJson args;
+    std::string expected;
+  } cases[] = {
+      {"options", {{"qasm", twice}}, "options: " + listing + over},
+      {"apply", {{"id", "cancel:3,4"}, {"qasm", twice}}, "apply: " + listing + over},
+      {"simplify", {{"qasm", twice}}, "simplify: rewriting this program" + over},
+      {"prove", {{"a", twice}, {"b", twice}}, "prove: rewriting this program" + over},
+      {"explain", {{"a", twice}, {"b", twice}}, "explain: rewriting this program" + over},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call(c.name, c.args, limits);
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error().message, c.expected);
+  }
+}
+
+// Within its memory, a call whose stop flag is set answers "cancelled" and
+// nothing else.
+TEST(RewriteCallWithin, AnswersCancelledOnceTheStopIsSet) {
+  const std::string twice = kCallHead + "h q[0];\nh q[0];\n";
+  const std::atomic<bool> stop{true};
+  Limits limits;
+  limits.stop = &stop;
+  const struct {
+    std::string name;
+    CallJson args;
+  } cases[] = {
+      {"options", {{"qasm", twice}}},
+      {"apply", {{"id", "cancel:3,4"}, {"qasm", twice}}},
+      {"simplify", {{"qasm", twice}}},
+      {"prove", {{"a", twice}, {"b", twice}}},
+      {"explain", {{"a", twice}, {"b", twice}}},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call(c.name, c.args, limits);
+    ASSERT_FALSE(answer.ok()) << c.name;
+    EXPECT_EQ(answer.error().message, "cancelled") << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "main/commands/discover.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/discover/novelty.hpp"
@@ -96,6 +98,30 @@ Routing discover_route(std::string_view spec, std::string_view archive, std::str
     if (!source.empty() && program_over(source, size, kDiscoverAtOnce)) return AsBlockingTask{};
   }
   return AtOnce{};
+}
+
+Routing discover_novelty_route(std::string_view spec, std::string_view archive) {
+  const Routing judged = discover_route(spec, archive, {});
+  if (!std::holds_alternative<AtOnce>(judged)) return judged;
+  const Result<Json> document = json_argument(spec);
+  if (!document.ok()) return AtOnce{};
+  const Result<discover::Spec> read = discover::Spec::from_json(*document);
+  if (!read.ok()) return AtOnce{};
+  // The entry is weighed at every input's largest value.
+  discover::Instance largest;
+  for (const auto& [name, values] : read->inputs) {
+    if (!values.empty()) largest[name] = *std::max_element(values.begin(), values.end());
+  }
+  const Result<Json> kept = json_argument(archive);
+  if (!kept.ok()) return AtOnce{};
+  std::vector<std::string_view> sources;
+  if (const Json* entries = kiv_zuverur::json::member(*kept, "entries"); entries && entries->is_array()) {
+    for (const Json& entry : *entries) {
+      const Json* source = kiv_zuverur::json::member(entry, "source");
+      if (source && source->is_string()) sources.emplace_back(source->get_ref<const std::string&>());
+    }
+  }
+  return blocking_if(!programs_work(sources, largest, true, kNoveltyWorkAtOnce));
 }
 
 std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key) {

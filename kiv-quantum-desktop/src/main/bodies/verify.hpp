@@ -20,7 +20,9 @@ std::string verify(std::string_view job);
 
 // The largest "job" text `verify` checks at once: the text is read twice and
 // hashed, and a sealed job of tens of megabytes takes seconds. Above it the
-// check runs as a blocking task.
+// check runs as a blocking task; within it, the text is also held to what
+// any document argument may cost to read (`kReadingWorkAtOnce`), which a
+// job's counts of many outcomes soon pass.
 inline constexpr std::size_t kVerifyAtOnceBytes = 1'048'576;
 Routing verify_route(std::string_view job);
 

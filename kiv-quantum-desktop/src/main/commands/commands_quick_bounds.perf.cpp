@@ -17,6 +17,7 @@
 #include "main/commands/commands.hpp"
 #include "main/commands/discover.hpp"
 #include "main/commands/tools.hpp"
+#include "main/frame/at_once.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 
@@ -71,7 +72,7 @@ struct Call {
   std::function<std::string()> arguments;
 };
 
-const std::array<Call, 7> kCalls{{
+const std::array<Call, 8> kCalls{{
     // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
     {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
     // 10 × (1,380 × 50 + 100).
@@ -89,6 +90,12 @@ const std::array<Call, 7> kCalls{{
      [] {
        const std::string job = R"({"result":{"padding":")" + std::string(kVerifyAtOnceBytes - 40, 'x') + "\"}}";
        return kiv_zuverur::json::dump(Json{{"job", job}});
+     }},
+    {"novelty, 24,990 values beside a Bell pair", "novelty",
+     [] {
+       const Json args{{"qasm", "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];"},
+                       {"against", Json::parse(sized::zeros(kReadingWorkAtOnce - 10))}};
+       return kiv_zuverur::json::dump(Json{{"args", kiv_zuverur::json::dump(args)}});
      }},
 }};
 

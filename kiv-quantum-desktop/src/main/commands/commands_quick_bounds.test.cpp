@@ -18,8 +18,10 @@
 #include "main/commands/call.test.hpp"
 #include "main/commands/circuit_views.hpp"
 #include "main/commands/discover.hpp"
+#include "main/commands/signer.hpp"
 #include "main/commands/target_commands.hpp"
 #include "main/commands/tools.hpp"
+#include "main/frame/at_once.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/sized_inputs.test.hpp"
 #include "qasm/elab/read.hpp"
@@ -169,6 +171,9 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
     return error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; the drawing has " +
                       std::to_string(drawing_cells(kiv_zuverur::qasm::parse(qasm).value())) + " cells");
   };
+  Json counts = Json::object();
+  for (int k = 0; k < 1'000; ++k) counts["o" + std::to_string(k)] = 1;
+  const std::string job_of_many_outcomes = tool_args({{"result", {{"counts", counts}}}});
 
   struct Case {
     const char* command;
@@ -308,7 +313,12 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"verify", {{"job", "{}"}}, verify("{}")},
       {"verify", {{"job", std::string(kVerifyAtOnceBytes + 1, ' ')}}, kBlocking},
+      {"verify", {{"job", job_of_many_outcomes}}, kBlocking},
 
+      // Arguments of many values: read on the pool, whichever command.
+      {"signer", {{"ignored", Json::parse(sized::zeros(1'000'000))}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", bell}, {"against", Json::parse(sized::zeros(kReadingWorkAtOnce))}})}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", bell}})}}, novelty(tool_args({{"qasm", bell}}))},
 
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},
@@ -333,6 +343,9 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
   const Json start_args{
       {"source", "OPENQASM 3.0;\nqubit q;\nh q;\n"}, {"by", {{"kind", "person"}}}, {"at", 7}, {"padding", padding}};
   const Json record_args{{"fields", {{"at", "now"}, {"program", "h q;"}}}, {"padding", padding}};
+  std::string weighed_100000 = R"({"name":"t","task":"prepares","reference":"OPENQASM 3.0;","inputs":{},"cost":{)";
+  for (int k = 0; k < 100'000; ++k) weighed_100000 += (k == 0 ? "\"m" : ",\"m") + std::to_string(k) + "\":1";
+  weighed_100000 += "}}";
   struct Case {
     const char* command;
     Json arguments;
@@ -348,6 +361,14 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
       {"repair",
        {{"qasm", "OPENQASM 3.0;\nqubit q;\nh q\n"}, {"options", std::string(kRepairAtOnce.bytes, ' ')}},
        repair("OPENQASM 3.0;\nqubit q;\nh q\n", "")},
+      // Its list counted before any member of it is read: read, the cost's
+      // hundred thousand members would take most of a minute.
+      {"discover_start",
+       {{"spec", weighed_100000}},
+       error_json("the specification's cost has 100000 entries; it weighs at most the 9 measures")},
+      // Arguments too dear to read on the calling thread are read in the
+      // task, and the call made there.
+      {"signer", {{"ignored", Json::parse(sized::zeros(1'000'000))}}, signer(state)},
   };
   for (const Case& c : cases) {
     std::optional<std::string> answer;

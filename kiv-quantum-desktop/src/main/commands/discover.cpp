@@ -12,6 +12,7 @@
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
+#include "main/frame/json_shape.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -39,8 +40,16 @@ Result<Opened> open(JsonDocument spec, std::string_view archive_text) {
   return Opened{std::move(judge), std::move(archive)};
 }
 
-// The fault of a specification text that does not read.
+// The fault of a specification text that does not read. A cost weighs each
+// measure at most once, so one of more members than there are measures is
+// refused by its count before any member of it is read: a reader that keeps
+// members in order spends the square of their number on them.
 Result<Json> specification_document(std::string_view spec) {
+  const std::optional<std::uint64_t> weights = member_size(spec, "cost");
+  if (weights && *weights > discover::kMeasures.size()) {
+    return Error{"the specification's cost has " + std::to_string(*weights) + " entries; it weighs at most the " +
+                 std::to_string(discover::kMeasures.size()) + " measures"};
+  }
   Result<Json> document = json_argument(spec);
   if (!document.ok()) return Error{"the specification is not JSON: " + document.error().message};
   return document;

@@ -7,6 +7,7 @@
 #include "json.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
+#include "main/frame/json_shape.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -62,6 +63,11 @@ std::string program_bound_words(const ProgramBound& bound) {
 Routing blocking_if(bool above) {
   if (above) return AsBlockingTask{};
   return AtOnce{};
+}
+
+bool document_over(std::string_view text) {
+  if (text.size() > kDocumentBytesAtOnce) return true;
+  return json_shape(text).reading_work() > kReadingWorkAtOnce;
 }
 
 namespace {

@@ -68,6 +68,18 @@ std::string program_bound_words(const ProgramBound& bound);
 // A call above the bound runs as a blocking task, any other at once.
 Routing blocking_if(bool above);
 
+// What reading a document argument may cost on the window's thread, in
+// units of `JsonShape::reading_work` (a value each, a comparison of an
+// object's keys each), and the bytes past which a document text is not
+// walked at all. Every quick call's document arguments, and the object of
+// its arguments itself, are held to it before anything parses them.
+inline constexpr std::uint64_t kReadingWorkAtOnce = 25'000;
+inline constexpr std::size_t kDocumentBytesAtOnce = 4'194'304;
+
+// Whether reading a document text costs more than those: its bytes first,
+// then its shape, walked without reading it.
+bool document_over(std::string_view text);
+
 // The steps a program writes and the qubits it declares.
 struct ProgramSize {
   std::uint64_t steps = 0;

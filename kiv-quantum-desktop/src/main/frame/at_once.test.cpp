@@ -99,5 +99,20 @@ TEST(ProgramsWork, PricesProgramsJudgedTogether) {
   for (const Case& c : cases) EXPECT_EQ(programs_work(c.texts, {}, c.states, c.most), c.work) << c.name;
 }
 
+// A document is priced by its bytes and its shape before anything reads it.
+TEST(DocumentOver, HoldsADocumentToItsBytesAndItsReadingWork) {
+  // An array of kReadingWorkAtOnce - 1 zeros: as many values as the bound.
+  std::string many_values = "[0";
+  for (std::uint64_t k = 2; k < kReadingWorkAtOnce; ++k) many_values += ",0";
+  EXPECT_FALSE(document_over(many_values + "]")) << "the array and its values";
+  EXPECT_TRUE(document_over(many_values + ",0]"));
+  // An object of n members costs n(n-1)/2 comparisons of its keys besides.
+  std::string members = "{";
+  for (int k = 0; k < 300; ++k) members += (k == 0 ? "\"k" : ",\"k") + std::to_string(k) + "\":0";
+  EXPECT_TRUE(document_over(members + "}"));
+  EXPECT_FALSE(document_over("\"" + std::string(kDocumentBytesAtOnce - 2, 'x') + "\""));
+  EXPECT_TRUE(document_over("\"" + std::string(kDocumentBytesAtOnce - 1, 'x') + "\""));
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

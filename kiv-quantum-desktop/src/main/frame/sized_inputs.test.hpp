@@ -2,8 +2,8 @@
 // commands answer at once: programs written out a gate a line, unrolled
 // from a short loop, crossing a wide register or rotating every qubit, a
 // program missing every semicolon, a correctness record of empty entries, two texts that differ
-// on every other line and a looped design of two
-// lines.
+// on every other line, a looped design of two lines and an array
+// of zeros.
 #pragma once
 
 #include <cstddef>
@@ -107,6 +107,13 @@ inline std::string changes_every_other_line(std::size_t lines) {
 inline std::string two_line_loop(std::size_t turns) {
   return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor uint i in [0:" + std::to_string(turns - 1) +
          "] { h q[0]; cx q[0], q[1]; }\n";
+}
+
+// A JSON array of `count` zeros.
+inline std::string zeros(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t k = 0; k < count; ++k) text += k == 0 ? "0" : ",0";
+  return text + "]";
 }
 
 }  // namespace kiv_zuverur_desktop::sized

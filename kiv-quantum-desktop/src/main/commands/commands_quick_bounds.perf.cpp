@@ -37,7 +37,8 @@ std::string cohort_of(std::size_t designs, std::size_t turns) {
   for (std::size_t i = 0; i < designs; ++i) {
     programs.push_back({{"name", "p" + std::to_string(i)}, {"qasm", sized::two_line_loop(turns)}});
   }
-  return kiv_zuverur::json::dump(Json{{"name", "cohort"}, {"args", kiv_zuverur::json::dump(Json{{"programs", programs}})}});
+  return kiv_zuverur::json::dump(
+      Json{{"name", "cohort"}, {"args", kiv_zuverur::json::dump(Json{{"programs", programs}})}});
 }
 
 // `columns` rotations by an angle written long, one after another on the
@@ -83,9 +84,13 @@ const std::array<Call, 8> kCalls{{
     {"discover_novelty, a kept loop of 17,200 gates", "discover_novelty", [] { return novelty_call(8'600); }},
     // 2,048 × 24 columns: one a gate and one more.
     {"draw, 2,048 qubits crossed 23 times", "draw",
-     [] { return kiv_zuverur::json::dump(Json{{"qasm", sized::across_the_register(2'048, 23)}, {"width", 120}}); }},
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", sized::across_the_register(2'048, 23)}, {"width", 120}});
+     }},
     {"draw, 200 qubits by 250 columns of long labels", "draw",
-     [] { return kiv_zuverur::json::dump(Json{{"qasm", long_labels(200, 249)}, {"width", 120}}); }},
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", long_labels(200, 249)}, {"width", 120}});
+     }},
     {"verify, a job text of 1 MiB", "verify",
      [] {
        const std::string job = R"({"result":{"padding":")" + std::string(kVerifyAtOnceBytes - 40, 'x') + "\"}}";

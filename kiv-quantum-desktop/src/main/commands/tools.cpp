@@ -163,10 +163,12 @@ std::uint64_t size_or_zero(const Json* value) { return value != nullptr && value
 // record once; none above `most`.
 std::optional<std::uint64_t> cohort_work(const Json& args, std::uint64_t most) {
   const Json* protocol = nullptr;
-  if (const Json* sealed = kiv_zuverur::json::member(args, "sealed")) protocol = kiv_zuverur::json::member(*sealed, "protocol");
+  if (const Json* sealed = kiv_zuverur::json::member(args, "sealed"))
+    protocol = kiv_zuverur::json::member(*sealed, "protocol");
   const Json* analysis = protocol ? kiv_zuverur::json::member(*protocol, "analysis") : nullptr;
   const std::uint64_t resamples = whole_or_zero(analysis ? kiv_zuverur::json::member(*analysis, "resamples") : nullptr);
-  const std::uint64_t conditions = size_or_zero(protocol ? kiv_zuverur::json::member(*protocol, "conditions") : nullptr);
+  const std::uint64_t conditions =
+      size_or_zero(protocol ? kiv_zuverur::json::member(*protocol, "conditions") : nullptr);
   const Json* records = kiv_zuverur::json::member(args, "records");
   const std::uint64_t count = size_or_zero(records);
   // Both counts are bounded by the bytes that carry them, far below 2^32.
@@ -174,8 +176,8 @@ std::optional<std::uint64_t> cohort_work(const Json& args, std::uint64_t most) {
   std::uint64_t work = resamples * (conditions + count);
   if (count == 0) return work;
   for (const Json& sealed : *records) {
-    const auto measured = measure_work(sealed.is_object() ? kiv_zuverur::json::member(sealed, "record") : nullptr,
-                                       most - work);
+    const auto measured =
+        measure_work(sealed.is_object() ? kiv_zuverur::json::member(sealed, "record") : nullptr, most - work);
     if (!measured) return std::nullopt;
     work += *measured;
   }
@@ -189,7 +191,8 @@ Routing study_route(std::string_view name, std::string_view args) {
   if (args.size() > kToolAtOnce.bytes) return AsBlockingTask{};
   const auto read = json_argument(args);
   if (!read.ok()) return AtOnce{};
-  if (name == "measure") return blocking_if(!measure_work(kiv_zuverur::json::member(*read, "record"), kStudyWorkAtOnce));
+  if (name == "measure")
+    return blocking_if(!measure_work(kiv_zuverur::json::member(*read, "record"), kStudyWorkAtOnce));
   return blocking_if(!cohort_work(*read, kStudyWorkAtOnce));
 }
 

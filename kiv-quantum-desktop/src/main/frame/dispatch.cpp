@@ -274,8 +274,7 @@ void call_command(std::span<const Command> table, const Velmora& state, std::str
   // from the task it starts.
   auto pending = std::make_shared<PendingReply>(std::string(name), std::move(reply));
   start([table, &state, name = std::string(name), text = std::string(arguments_json), pending] {
-    read_and_dispatch(table, state, name, text, pending->take(),
-                      [](std::function<void()> task) { task(); });
+    read_and_dispatch(table, state, name, text, pending->take(), [](std::function<void()> task) { task(); });
   });
 }
 

@@ -22,17 +22,12 @@ class Tokens {
     if (at_ >= text_.size()) return Token::End;
     const char c = text_[at_++];
     switch (c) {
-      case '{':
-        return Token::OpenObject;
-      case '[':
-        return Token::OpenArray;
+      case '{': return Token::OpenObject;
+      case '[': return Token::OpenArray;
       case '}':
-      case ']':
-        return Token::Close;
-      case ':':
-        return Token::Colon;
-      case ',':
-        return Token::Comma;
+      case ']': return Token::Close;
+      case ':': return Token::Colon;
+      case ',': return Token::Comma;
       case '"': {
         const std::size_t begin = at_;
         while (at_ < text_.size() && text_[at_] != '"') at_ += text_[at_] == '\\' ? 2 : 1;
@@ -41,8 +36,8 @@ class Tokens {
         return Token::String;
       }
       default:
-        while (at_ < text_.size() && !is_space(text_[at_]) && std::string_view("{}[]:,\"").find(text_[at_]) ==
-                                                                  std::string_view::npos) {
+        while (at_ < text_.size() && !is_space(text_[at_]) &&
+               std::string_view("{}[]:,\"").find(text_[at_]) == std::string_view::npos) {
           ++at_;
         }
         return Token::Scalar;
@@ -76,8 +71,7 @@ void walk(std::string_view text, Seen&& seen) {
       case Token::Comma:
         if (!open.empty() && open.back().object) open.back().expects_key = true;
         break;
-      case Token::Colon:
-        break;
+      case Token::Colon: break;
       case Token::Close:
         if (open.empty()) break;
         seen(open, token, tokens.string());
@@ -111,7 +105,8 @@ JsonShape json_shape(std::string_view text) {
       return;
     }
     ++shape.elements;
-    if (token == Token::OpenObject || token == Token::OpenArray) shape.depth = std::max<std::uint64_t>(shape.depth, open.size() + 1);
+    if (token == Token::OpenObject || token == Token::OpenArray)
+      shape.depth = std::max<std::uint64_t>(shape.depth, open.size() + 1);
   });
   return shape;
 }

@@ -42,7 +42,8 @@ TEST(JsonShape, CountsValuesDepthAndKeyComparisons) {
 }
 
 TEST(JsonShape, ToldTheSizeOfATopLevelMemberOnly) {
-  const std::string spec = R"({"name": "t", "inputs": {"cost": [1, 2, 3]}, "cost": {"gates": 1, "depth": 2}, "axes": ["a", "b"]})";
+  const std::string spec =
+      R"({"name": "t", "inputs": {"cost": [1, 2, 3]}, "cost": {"gates": 1, "depth": 2}, "axes": ["a", "b"]})";
   EXPECT_EQ(member_size(spec, "cost"), 2u);
   EXPECT_EQ(member_size(spec, "axes"), 2u);
   EXPECT_EQ(member_size(spec, "name"), 1u);

@@ -1302,6 +1302,49 @@ async function aLargePictureLeavesTheWindowAnswering(base) {
   );
 }
 
+// Quick calls whose inputs are small but whose work is not (a cohort of forty looped
+// designs compared pair by pair; the novelty of a kept loop of a million gates) are priced
+// before they run and handed to the pool: a signer call fired 50 ms after each answers
+// within a second.
+async function dearQuickCallsLeaveTheWindowAnswering(base) {
+  const at = await openSession(base);
+  const outcome = await inPage(
+    base,
+    at,
+    `const design = 'OPENQASM 3.0;\\ninclude "stdgates.inc";\\nqubit[2] q;\\n' +
+       'for uint i in [0:9998] { h q[0]; cx q[0], q[1]; }\\n';
+     const programs = Array.from({ length: 40 }, (_, i) => ({ name: 'p' + i, qasm: design }));
+     const pair = 'OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];';
+     const spec = JSON.stringify({ name: 't', task: 'prepares', reference: pair, inputs: {}, cost: { gates: 1 },
+                                   axes: ['two_qubit', 'depth'] });
+     const { archive } = JSON.parse(await kivShell.core.invoke('discover_start', { spec }));
+     const kept = { ...archive.entries[0], id: 'e1', source: pair + '\\nfor uint i in [0:499999] { h q[0]; cx q[0], q[1]; }\\n' };
+     delete kept.sealed;
+     archive.entries.push(kept);
+     const beside = async (name, args) => {
+       let answered = false;
+       kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
+       await new Promise((r) => setTimeout(r, 50));
+       const asked = performance.now();
+       const signer = await kivShell.core.invoke('signer', {});
+       return { took: performance.now() - asked, did: JSON.parse(signer).did, answered };
+     };
+     return {
+       cohort: await beside('converge', { name: 'cohort', args: JSON.stringify({ programs }) }),
+       novelty: await beside('discover_novelty', { spec, archive: JSON.stringify(archive), id: 'e1' }),
+     };`,
+  );
+  for (const [call, { took, did }] of Object.entries(outcome)) {
+    assert.ok(took < 1000, `the signer beside ${call} answered ${JSON.stringify(outcome)}`);
+    assert.match(did ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
+  }
+  await command(base, 'DELETE', at);
+  console.log(
+    `window: answers a quick call in ${Math.round(outcome.cohort.took)} ms beside a cohort of 40 looped designs ` +
+      `and in ${Math.round(outcome.novelty.took)} ms beside the novelty of a kept loop of a million gates`,
+  );
+}
+
 // ---- Many calls, large answers, an idle, a reload ----
 
 // One window through what used to end the process: hundreds of calls one after
@@ -1447,6 +1490,7 @@ try {
     await secondStart(base);
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record and a damaged version history it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
+    await dearQuickCallsLeaveTheWindowAnswering(base);
   }
   // A report written as the last application ends arrives a moment later.
   await new Promise((r) => setTimeout(r, 1000));

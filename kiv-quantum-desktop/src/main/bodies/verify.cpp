@@ -117,4 +117,6 @@ std::string verify(std::string_view text) {
   return job_answer(record);
 }
 
+Routing verify_route(std::string_view job) { return blocking_if(job.size() > kVerifyAtOnceBytes); }
+
 }  // namespace kiv_zuverur_desktop

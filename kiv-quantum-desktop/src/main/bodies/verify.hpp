@@ -2,8 +2,11 @@
 // as text, with who signed it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "main/frame/at_once.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -14,5 +17,13 @@ namespace kiv_zuverur_desktop {
 // "key", "reasons", "form", "signer"}. "reasons" are the problem codes sorted
 // by bytes. Text that does not read strictly is "unreadable"; nothing fails.
 std::string verify(std::string_view job);
+
+// The largest "job" text `verify` checks at once: the text is read twice and
+// hashed, and a sealed job of tens of megabytes takes seconds. Above it the
+// check runs as a blocking task; within it, the text is also held to what
+// any document argument may cost to read (`kReadingWorkAtOnce`), which a
+// job's counts of many outcomes soon pass.
+inline constexpr std::size_t kVerifyAtOnceBytes = 1'048'576;
+Routing verify_route(std::string_view job);
 
 }  // namespace kiv_zuverur_desktop

@@ -78,11 +78,28 @@ Routing picture_route(std::string_view qasm, std::string_view format) {
   return blocking_if(over.has_value());
 }
 
+std::string drawing_bound_words() {
+  return program_bound_words(kPictureAtOnce) + " and " + std::to_string(kDrawingCellsAtOnce) +
+         " cells (qubits × columns)";
+}
+
+std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program) {
+  return std::uint64_t{program.qubit_count} * engine::draw::columns(program).columns.size();
+}
+
 Routing drawing_route(std::string_view qasm) {
-  const auto over = program_over(qasm, {}, kPictureAtOnce);
-  if (!over) return AtOnce{};
-  return Refused{error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) + "; " +
-                            *over)};
+  auto refused = [](const std::string& over) {
+    return Refused{error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; " + over)};
+  };
+  if (const auto over = program_over(qasm, {}, kPictureAtOnce)) return refused(*over);
+  // Within the reading's bound the text is read as the drawing reads it, to
+  // count the cells of that drawing; a text that does not read answers its
+  // fault at once.
+  const auto program = kiv_zuverur::qasm::parse(qasm);
+  if (!program.ok()) return AtOnce{};
+  const std::uint64_t cells = drawing_cells(*program);
+  if (cells > kDrawingCellsAtOnce) return refused("the drawing has " + std::to_string(cells) + " cells");
+  return AtOnce{};
 }
 
 Routing visual_edit_route(std::string_view qasm, std::string_view edit) {

@@ -49,10 +49,20 @@ std::string visual_edit(std::string_view qasm, std::string_view edit);
 inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
 Routing picture_route(std::string_view qasm, std::string_view format);
 
-// `draw` and `layout` within the picture's bound answer at once; above it they
-// are refused naming the bound, for the description's reason: the circuit
-// pane asks for both on every refresh.
+// `draw` and `layout` answer at once within the picture's bound and a
+// drawing of at most this many cells (qubits × columns, each gate packed
+// into the leftmost column where its wires are free): the text drawn, and
+// so the answer's bytes and the time to make it, grow with the cells, and a
+// wide register crossed by a few thousand gates makes millions of them.
+// Above either they are refused naming the bound, for the description's
+// reason: the circuit pane asks for both on every refresh.
+inline constexpr std::uint64_t kDrawingCellsAtOnce = 50'000;
 Routing drawing_route(std::string_view qasm);
+// The bound's words: the picture's program bound "and 50000 cells (qubits ×
+// columns)".
+std::string drawing_bound_words();
+// The cells of the program's drawing.
+std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program);
 
 // The largest program `visual_edit` edits at once; above it the edit runs
 // as a blocking task.

@@ -13,14 +13,18 @@
 #include "json.hpp"
 #include "main/bodies/convert.hpp"
 #include "main/bodies/program_checks.hpp"
+#include "main/bodies/verify.hpp"
 #include "main/bodies/worker.hpp"
 #include "main/commands/call.test.hpp"
 #include "main/commands/circuit_views.hpp"
 #include "main/commands/discover.hpp"
+#include "main/commands/signer.hpp"
 #include "main/commands/target_commands.hpp"
 #include "main/commands/tools.hpp"
+#include "main/frame/at_once.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/sized_inputs.test.hpp"
+#include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -119,6 +123,58 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string archive_over(kDiscoverAtOnce.bytes, ' ');
   const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
 
+  // The work the commands do, priced before they do it. A history of one
+  // source: the study measures its versions state by state (4 versions of
+  // a 12-qubit program of 44 steps within, 5 above), the monitor compares
+  // them with each other.
+  const auto history_of = [](std::size_t versions, const std::string& source) {
+    Json list = Json::array();
+    for (std::size_t k = 0; k < versions; ++k) list.push_back({{"id", "v" + std::to_string(k)}, {"source", source}});
+    return Json{{"versions", list}};
+  };
+  const std::string twelve_qubits = sized::rotations(12, 32);
+  const auto measure_args = [&](std::size_t versions, const std::string& source) {
+    return tool_args({{"record", {{"participant", "p"}, {"history", history_of(versions, source)}}}});
+  };
+  const std::string measure_within = measure_args(4, twelve_qubits);
+  const auto cohort_args = [&](std::uint64_t resamples) {
+    Json conditions = Json::array();
+    for (int k = 0; k < 20; ++k) conditions.push_back({{"name", "c" + std::to_string(k)}});
+    return tool_args({{"sealed", {{"protocol", {{"analysis", {{"resamples", resamples}}}, {"conditions", conditions}}}}},
+                      {"records", Json::array()}});
+  };
+  const std::string resampled_within = cohort_args(40'000);
+  const auto designs = [&](std::size_t count, std::size_t turns) {
+    Json programs = Json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      programs.push_back({{"name", "p" + std::to_string(i)}, {"qasm", sized::two_line_loop(turns)}});
+    }
+    return tool_args({{"programs", programs}});
+  };
+  const std::string designs_within = designs(2, 4'000);
+  const std::string versions_within = tool_args({{"history", history_of(2, sized::two_line_loop(4'000))}});
+  // An archive as discover_start opens it, and the same with a loop of a
+  // million gates kept beside its reference.
+  const std::string pair = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
+  const std::string bell_spec = spec_of(pair, Json::object());
+  const Json opened = kiv_zuverur::json::read(discover_start(bell_spec, testing::test_state().key)).value();
+  const std::string archive_within = kiv_zuverur::json::dump(opened.at("archive"));
+  Json looped = opened.at("archive");
+  Json kept = looped.at("entries").at(0);
+  kept["id"] = "e1";
+  kept.erase("sealed");
+  kept["source"] = pair + "\nfor uint i in [0:499999] { h q[0]; cx q[0], q[1]; }\n";
+  looped["entries"].push_back(kept);
+  const std::string archive_looped = kiv_zuverur::json::dump(looped);
+  // A drawing's cells: its qubits times the columns its layout packs.
+  const auto drawing_over = [](const std::string& qasm) {
+    return error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; the drawing has " +
+                      std::to_string(drawing_cells(kiv_zuverur::qasm::parse(qasm).value())) + " cells");
+  };
+  Json counts = Json::object();
+  for (int k = 0; k < 1'000; ++k) counts["o" + std::to_string(k)] = 1;
+  const std::string job_of_many_outcomes = tool_args({{"result", {{"counts", counts}}}});
+
   struct Case {
     const char* command;
     Json arguments;
@@ -199,11 +255,11 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"draw",
        {{"qasm", million_unrolled}, {"width", 80}},
-       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) + "; " +
+       error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; " +
                   steps_over)},
       {"layout",
        {{"qasm", too_long_bytes}},
-       error_json("a drawing is made at once for a program of " + program_bound_words(kPictureAtOnce) +
+       error_json("a drawing is made at once for a program of " + drawing_bound_words() +
                   "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
       {"draw", {{"qasm", bell}, {"width", 80}}, draw(bell, 80)},
       {"layout", {{"qasm", bell}}, layout(bell)},
@@ -235,6 +291,35 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "cohort"}, {"args", tool_args({{"programs", {{{"name", "p"}, {"qasm", million_unrolled}}}}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
+      {"study", {{"name", "measure"}, {"args", measure_within}}, study(testing::test_state(), "measure", measure_within)},
+      {"study", {{"name", "measure"}, {"args", measure_args(5, twelve_qubits)}}, kBlocking},
+      {"study", {{"name", "measure"}, {"args", measure_args(111, twelve_qubits)}}, kBlocking},
+      {"study", {{"name", "measure"}, {"args", measure_args(100, sized::unrolled(10'000))}}, kBlocking},
+      {"study", {{"name", "cohort"}, {"args", resampled_within}}, study(testing::test_state(), "cohort", resampled_within)},
+      {"study", {{"name", "cohort"}, {"args", cohort_args(1'000'000)}}, kBlocking},
+
+      {"converge", {{"name", "cohort"}, {"args", designs_within}}, converge("cohort", designs_within)},
+      {"converge", {{"name", "cohort"}, {"args", designs(2, 4'500)}}, kBlocking},
+      {"converge", {{"name", "cohort"}, {"args", designs(40, 9'999)}}, kBlocking},
+      {"converge", {{"name", "history"}, {"args", versions_within}}, converge("history", versions_within)},
+      {"converge", {{"name", "history"}, {"args", tool_args({{"history", history_of(21, sized::two_line_loop(9'999))}})}}, kBlocking},
+
+      {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_within}, {"id", "e0"}}, discover_novelty(bell_spec, archive_within, "e0")},
+      {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_looped}, {"id", "e1"}}, kBlocking},
+
+      {"draw", {{"qasm", sized::across_the_register(2'048, 20)}, {"width", 80}}, draw(sized::across_the_register(2'048, 20), 80)},
+      {"draw", {{"qasm", sized::across_the_register(2'048, 25)}, {"width", 80}}, drawing_over(sized::across_the_register(2'048, 25))},
+      {"layout", {{"qasm", sized::across_the_register(2'048, 4'000)}}, drawing_over(sized::across_the_register(2'048, 4'000))},
+
+      {"verify", {{"job", "{}"}}, verify("{}")},
+      {"verify", {{"job", std::string(kVerifyAtOnceBytes + 1, ' ')}}, kBlocking},
+      {"verify", {{"job", job_of_many_outcomes}}, kBlocking},
+
+      // Arguments of many values: read on the pool, whichever command.
+      {"signer", {{"ignored", Json::parse(sized::zeros(1'000'000))}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", bell}, {"against", Json::parse(sized::zeros(kReadingWorkAtOnce))}})}}, kBlocking},
+      {"novelty", {{"args", tool_args({{"qasm", bell}})}}, novelty(tool_args({{"qasm", bell}}))},
+
       {"history", {{"name", "changes"}, {"args", changes_over}}, kBlocking},
       {"history", {{"name", "changes"}, {"args", changes_within}}, history(testing::test_state(), "changes", changes_within)},
   };
@@ -258,6 +343,9 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
   const Json start_args{
       {"source", "OPENQASM 3.0;\nqubit q;\nh q;\n"}, {"by", {{"kind", "person"}}}, {"at", 7}, {"padding", padding}};
   const Json record_args{{"fields", {{"at", "now"}, {"program", "h q;"}}}, {"padding", padding}};
+  std::string weighed_100000 = R"({"name":"t","task":"prepares","reference":"OPENQASM 3.0;","inputs":{},"cost":{)";
+  for (int k = 0; k < 100'000; ++k) weighed_100000 += (k == 0 ? "\"m" : ",\"m") + std::to_string(k) + "\":1";
+  weighed_100000 += "}}";
   struct Case {
     const char* command;
     Json arguments;
@@ -273,6 +361,14 @@ TEST(QuickBounds, ACallAboveTheBoundAnswersFromItsTaskWhatItsBodyAnswers) {
       {"repair",
        {{"qasm", "OPENQASM 3.0;\nqubit q;\nh q\n"}, {"options", std::string(kRepairAtOnce.bytes, ' ')}},
        repair("OPENQASM 3.0;\nqubit q;\nh q\n", "")},
+      // Its list counted before any member of it is read: read, the cost's
+      // hundred thousand members would take most of a minute.
+      {"discover_start",
+       {{"spec", weighed_100000}},
+       error_json("the specification's cost has 100000 entries; it weighs at most the 9 measures")},
+      // Arguments too dear to read on the calling thread are read in the
+      // task, and the call made there.
+      {"signer", {{"ignored", Json::parse(sized::zeros(1'000'000))}}, signer(state)},
   };
   for (const Case& c : cases) {
     std::optional<std::string> answer;

@@ -1,6 +1,8 @@
 #include "main/commands/discover.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/discover/novelty.hpp"
@@ -10,6 +12,7 @@
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
+#include "main/frame/json_shape.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -37,8 +40,16 @@ Result<Opened> open(JsonDocument spec, std::string_view archive_text) {
   return Opened{std::move(judge), std::move(archive)};
 }
 
-// The fault of a specification text that does not read.
+// The fault of a specification text that does not read. A cost weighs each
+// measure at most once, so one of more members than there are measures is
+// refused by its count before any member of it is read: a reader that keeps
+// members in order spends the square of their number on them.
 Result<Json> specification_document(std::string_view spec) {
+  const std::optional<std::uint64_t> weights = member_size(spec, "cost");
+  if (weights && *weights > discover::kMeasures.size()) {
+    return Error{"the specification's cost has " + std::to_string(*weights) + " entries; it weighs at most the " +
+                 std::to_string(discover::kMeasures.size()) + " measures"};
+  }
   Result<Json> document = json_argument(spec);
   if (!document.ok()) return Error{"the specification is not JSON: " + document.error().message};
   return document;
@@ -96,6 +107,30 @@ Routing discover_route(std::string_view spec, std::string_view archive, std::str
     if (!source.empty() && program_over(source, size, kDiscoverAtOnce)) return AsBlockingTask{};
   }
   return AtOnce{};
+}
+
+Routing discover_novelty_route(std::string_view spec, std::string_view archive) {
+  const Routing judged = discover_route(spec, archive, {});
+  if (!std::holds_alternative<AtOnce>(judged)) return judged;
+  const Result<Json> document = json_argument(spec);
+  if (!document.ok()) return AtOnce{};
+  const Result<discover::Spec> read = discover::Spec::from_json(*document);
+  if (!read.ok()) return AtOnce{};
+  // The entry is weighed at every input's largest value.
+  discover::Instance largest;
+  for (const auto& [name, values] : read->inputs) {
+    if (!values.empty()) largest[name] = *std::max_element(values.begin(), values.end());
+  }
+  const Result<Json> kept = json_argument(archive);
+  if (!kept.ok()) return AtOnce{};
+  std::vector<std::string_view> sources;
+  if (const Json* entries = kiv_zuverur::json::member(*kept, "entries"); entries && entries->is_array()) {
+    for (const Json& entry : *entries) {
+      const Json* source = kiv_zuverur::json::member(entry, "source");
+      if (source && source->is_string()) sources.emplace_back(source->get_ref<const std::string&>());
+    }
+  }
+  return blocking_if(!programs_work(sources, largest, true, kNoveltyWorkAtOnce));
 }
 
 std::string discover_start(std::string_view spec, const kiv_zuverur::sig::SigningKey& key) {

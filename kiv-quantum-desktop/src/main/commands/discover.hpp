@@ -95,4 +95,11 @@ inline constexpr ProgramBound kDiscoverAtOnce{65'536, 10, 1'000, 100'000};
 inline constexpr std::size_t kDiscoverSizesAtOnce = 8;
 Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source);
 
+// `discover_novelty` also weighs its entry against every other one kept, at
+// every input's largest value: within `discover_route`, the archive's
+// entries together cost at most this work (`programs_work`, their states
+// weighed); above it the call runs as a blocking task.
+inline constexpr std::uint64_t kNoveltyWorkAtOnce = 800'000;
+Routing discover_novelty_route(std::string_view spec, std::string_view archive);
+
 }  // namespace kiv_zuverur_desktop

@@ -1,6 +1,9 @@
 #include "main/commands/tools.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "engine/debug/call.hpp"
 #include "engine/rewrite/rewrite.hpp"
@@ -14,6 +17,7 @@
 #include "main/commands/circuit_views.hpp"
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
 #include "text.hpp"
 
@@ -30,6 +34,33 @@ template <class Operation>
 std::string named_operation(std::string_view name, JsonDocument args, Operation operation) {
   kiv_zuverur::Result<Json> answer = operation(name, args.value);
   return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
+}
+
+// The "inputs" of a call's arguments or of a record: none when they do not
+// read, the call then answering its failure at once.
+std::optional<Inputs> inputs_in(const Json& document) {
+  const Json* given = kiv_zuverur::json::member(document, "inputs");
+  if (given == nullptr) return Inputs{};
+  auto read = inputs_from(*given);
+  if (!read.ok()) return std::nullopt;
+  return std::move(read).value();
+}
+
+// The string `member` of each object in `list`.
+std::vector<std::string_view> texts_of(const Json* list, std::string_view member) {
+  std::vector<std::string_view> texts;
+  if (list == nullptr || !list->is_array()) return texts;
+  for (const Json& element : *list) {
+    const Json* text = element.is_object() ? kiv_zuverur::json::member(element, member) : nullptr;
+    if (text != nullptr && text->is_string()) texts.emplace_back(text->get_ref<const std::string&>());
+  }
+  return texts;
+}
+
+// Each version's source in a history document.
+std::vector<std::string_view> version_sources(const Json* history) {
+  if (history == nullptr || !history->is_object()) return {};
+  return texts_of(kiv_zuverur::json::member(*history, "versions"), "source");
 }
 
 }  // namespace
@@ -99,7 +130,73 @@ std::string converge(std::string_view name, JsonDocument args) {
   return named_operation(name, args, engine::converge::call);
 }
 
-Routing converge_route(std::string_view args) { return blocking_if(arguments_over(args, kConvergeAtOnce).has_value()); }
+Routing converge_route(std::string_view name, std::string_view args) {
+  if (args.size() > kConvergeAtOnceBytes) return AsBlockingTask{};
+  const auto read = json_argument(args);
+  if (!read.ok()) return AtOnce{};
+  const auto inputs = inputs_in(*read);
+  if (!inputs) return AtOnce{};
+  std::vector<std::string_view> texts;
+  if (name == "cohort") texts = texts_of(kiv_zuverur::json::member(*read, "programs"), "qasm");
+  if (name == "history") texts = version_sources(kiv_zuverur::json::member(*read, "history"));
+  return blocking_if(!programs_work(texts, *inputs, false, kConvergeWorkAtOnce));
+}
+
+namespace {
+
+// The work of measuring one participant's record (`study::measure`): its
+// history's versions judged together, their states weighed; none above `most`.
+std::optional<std::uint64_t> measure_work(const Json* record, std::uint64_t most) {
+  if (record == nullptr) return 0;
+  const auto inputs = inputs_in(*record);
+  if (!inputs) return 0;
+  return programs_work(version_sources(kiv_zuverur::json::member(*record, "history")), *inputs, true, most);
+}
+
+// A count given as a whole number, or 0.
+std::uint64_t whole_or_zero(const Json* value) {
+  return value != nullptr && value->is_number_unsigned() ? value->get<std::uint64_t>() : 0;
+}
+
+std::uint64_t size_or_zero(const Json* value) { return value != nullptr && value->is_array() ? value->size() : 0; }
+
+// The work of a cohort: every record measured, then a bootstrap of the
+// protocol's resamples for each condition, each resample drawing every
+// record once; none above `most`.
+std::optional<std::uint64_t> cohort_work(const Json& args, std::uint64_t most) {
+  const Json* protocol = nullptr;
+  if (const Json* sealed = kiv_zuverur::json::member(args, "sealed"))
+    protocol = kiv_zuverur::json::member(*sealed, "protocol");
+  const Json* analysis = protocol ? kiv_zuverur::json::member(*protocol, "analysis") : nullptr;
+  const std::uint64_t resamples = whole_or_zero(analysis ? kiv_zuverur::json::member(*analysis, "resamples") : nullptr);
+  const std::uint64_t conditions =
+      size_or_zero(protocol ? kiv_zuverur::json::member(*protocol, "conditions") : nullptr);
+  const Json* records = kiv_zuverur::json::member(args, "records");
+  const std::uint64_t count = size_or_zero(records);
+  // Both counts are bounded by the bytes that carry them, far below 2^32.
+  if (resamples > most || conditions + count > most / std::max<std::uint64_t>(resamples, 1)) return std::nullopt;
+  std::uint64_t work = resamples * (conditions + count);
+  if (count == 0) return work;
+  for (const Json& sealed : *records) {
+    const auto measured =
+        measure_work(sealed.is_object() ? kiv_zuverur::json::member(sealed, "record") : nullptr, most - work);
+    if (!measured) return std::nullopt;
+    work += *measured;
+  }
+  return work;
+}
+
+}  // namespace
+
+Routing study_route(std::string_view name, std::string_view args) {
+  if (name != "measure" && name != "cohort") return tool_route(args);
+  if (args.size() > kToolAtOnce.bytes) return AsBlockingTask{};
+  const auto read = json_argument(args);
+  if (!read.ok()) return AtOnce{};
+  if (name == "measure")
+    return blocking_if(!measure_work(kiv_zuverur::json::member(*read, "record"), kStudyWorkAtOnce));
+  return blocking_if(!cohort_work(*read, kStudyWorkAtOnce));
+}
 
 std::string study(const Velmora& state, std::string_view name, std::string_view args) {
   return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return study(state, name, a); });

@@ -5,6 +5,7 @@
 // All answer at once but the debugger, which runs as a background command.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -59,16 +60,26 @@ inline constexpr ProgramBound kRewriteAtOnce{65'536, 12, 1'000, 20'000};
 Routing rewrite_route(std::string_view args);
 std::string converge(std::string_view name, JsonDocument args);
 std::string converge(std::string_view name, std::string_view args);
-// The largest "args" text `converge` answers at once: a cohort's distances
-// grow as the square and its eigenvalue sweeps as the cube of its designs
-// (a few hundred small programs fill this); above it the call runs as a
-// blocking task.
+// The largest "args" text `converge` answers at once, and the most work
+// (`programs_work` over its n programs) it does there: a
+// cohort compares every design with every other one, gate by gate, and a
+// history each version with the proposals before it, so the work grows as
+// the square of the programs times their unrolled steps. Above either the
+// call runs as a blocking task.
 inline constexpr std::size_t kConvergeAtOnceBytes = 16'384;
-// Within those bytes, every design read within this bound (each is measured).
-inline constexpr ProgramBound kConvergeAtOnce{kConvergeAtOnceBytes, kEveryQubit, 20'000, 200'000};
-Routing converge_route(std::string_view args);
+inline constexpr std::uint64_t kConvergeWorkAtOnce = 700'000;
+Routing converge_route(std::string_view name, std::string_view args);
 std::string study(const Velmora& state, std::string_view name, JsonDocument args);
 std::string study(const Velmora& state, std::string_view name, std::string_view args);
+// The most work `study` does at once for "measure" and "cohort", in units of
+// `programs_work` with the states weighed (a record's history is compared
+// version with version and each version's edits are checked state by
+// state): a record's versions measured, and for a cohort each of its
+// records measured and resamples × (conditions + records) more for the
+// bootstrap. The other operations are held to `kToolAtOnce`. Above either
+// the call runs as a blocking task, sealing with its own copy of the key.
+inline constexpr std::uint64_t kStudyWorkAtOnce = 800'000;
+Routing study_route(std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.
 // Run as a background body, a walk ends early when `cancel` reaches it and
 // answers {"error":"cancelled"}. Its row hands it the "args" text, read here

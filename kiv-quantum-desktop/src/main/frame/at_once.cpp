@@ -1,10 +1,13 @@
 #include "main/frame/at_once.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "json.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
+#include "main/frame/json_shape.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -60,6 +63,57 @@ std::string program_bound_words(const ProgramBound& bound) {
 Routing blocking_if(bool above) {
   if (above) return AsBlockingTask{};
   return AtOnce{};
+}
+
+bool document_over(std::string_view text) {
+  if (text.size() > kDocumentBytesAtOnce) return true;
+  return json_shape(text).reading_work() > kReadingWorkAtOnce;
+}
+
+namespace {
+
+constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > kNoEnd / a) return kNoEnd;
+  return a * b;
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return b > kNoEnd - a ? kNoEnd : a + b; }
+
+}  // namespace
+
+std::optional<ProgramSize> program_size(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                                        std::uint64_t most_steps) {
+  // Classical work that writes no step (a loop of additions) is held too,
+  // so that a text cannot cost its measure more than its steps would.
+  const kiv_zuverur::qasm::ReadLimits limits{most_steps, plus(times(most_steps, 10), 10'000)};
+  auto reading = kiv_zuverur::qasm::read_limited_with(qasm, inputs, limits);
+  if (reading.ok()) {
+    const kiv_zuverur::qasm::Program& program = reading->program;
+    // As the reader counts them: its operations and its measurements.
+    return ProgramSize{program.ops.size() + program.pairs.size(), program.qubit_count};
+  }
+  if (reading.error().code() == "Q323") return std::nullopt;
+  return ProgramSize{};
+}
+
+std::optional<std::uint64_t> programs_work(const std::vector<std::string_view>& texts,
+                                           const kiv_zuverur::qasm::Inputs& inputs, bool states, std::uint64_t most) {
+  const std::uint64_t n = texts.size();
+  std::uint64_t work = 0;
+  for (std::string_view text : texts) {
+    // Every step costs at least n + kStepReadWork: no more steps than that
+    // share of what is left can fit.
+    const std::uint64_t left = most - work;
+    auto size = program_size(text, inputs, left / (n + kStepReadWork));
+    if (!size) return std::nullopt;
+    std::uint64_t weight = n + kStepReadWork;
+    if (states) weight = plus(weight, size->qubits >= 63 ? kNoEnd : std::uint64_t{1} << size->qubits);
+    work = plus(work, plus(times(size->steps, weight), times(n, n)));
+    if (work > most) return std::nullopt;
+  }
+  return work;
 }
 
 }  // namespace kiv_zuverur_desktop

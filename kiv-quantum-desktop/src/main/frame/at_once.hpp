@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "qasm/elab/read.hpp"
 
@@ -66,5 +67,44 @@ std::string program_bound_words(const ProgramBound& bound);
 
 // A call above the bound runs as a blocking task, any other at once.
 Routing blocking_if(bool above);
+
+// What reading a document argument may cost on the window's thread, in
+// units of `JsonShape::reading_work` (a value each, a comparison of an
+// object's keys each), and the bytes past which a document text is not
+// walked at all. Every quick call's document arguments, and the object of
+// its arguments itself, are held to it before anything parses them.
+inline constexpr std::uint64_t kReadingWorkAtOnce = 25'000;
+inline constexpr std::size_t kDocumentBytesAtOnce = 4'194'304;
+
+// Whether reading a document text costs more than those: its bytes first,
+// then its shape, walked without reading it.
+bool document_over(std::string_view text);
+
+// The steps a program writes and the qubits it declares.
+struct ProgramSize {
+  std::uint64_t steps = 0;
+  std::uint32_t qubits = 0;
+};
+
+// The program read held to `most_steps` steps (and ten units of reading work
+// a step); none when it takes more. A text that does not read writes no
+// step: its failure is answered at once.
+std::optional<ProgramSize> program_size(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                                        std::uint64_t most_steps);
+
+// What reading a step costs, in the units of `programs_work`: a step is
+// read, unrolled and tokenised once whatever it is compared with, which
+// costs about as much as comparing it with forty other programs.
+inline constexpr std::uint64_t kStepReadWork = 40;
+
+// What programs judged together cost, in units of work: each of n programs
+// is compared with every other one, step by step, so each step costs n and
+// its reading kStepReadWork, and each program n more: Σ (steps × (n + 40) +
+// n²). Where `states` is set, each step is also applied to every amplitude
+// of its program's state, 2^qubits more a step. Each program is read held to
+// what is left of `most`, so the measure never costs more than the bound;
+// none when the programs cost more than `most`.
+std::optional<std::uint64_t> programs_work(const std::vector<std::string_view>& texts,
+                                           const kiv_zuverur::qasm::Inputs& inputs, bool states, std::uint64_t most);
 
 }  // namespace kiv_zuverur_desktop

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json.hpp"
 #include "main/frame/sized_inputs.test.hpp"
@@ -68,6 +71,47 @@ TEST(ArgumentsOver, MeasuresEveryProgramInATextOfArguments) {
       {"one byte too many", std::string(4'001, ' '), "the arguments have 4001 bytes"},
   };
   for (const Case& c : cases) EXPECT_EQ(arguments_over(c.args, bound), c.over) << c.name;
+}
+
+// Programs judged together: Σ (steps × (n + 40) + n²), and with the states
+// weighed 2^qubits more a step; every program read no further than what is
+// left.
+TEST(ProgramsWork, PricesProgramsJudgedTogether) {
+  // 84 gates and 16 measurements: 100 steps on 16 qubits.
+  const std::string hundred = sized::written_out(84);
+  const std::string million = sized::unrolled(1'000'000);
+  const std::string broken = "OPENQASM 3.0; qubit q; h q";
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> texts;
+    bool states;
+    std::uint64_t most;
+    std::optional<std::uint64_t> work;
+  };
+  const Case cases[] = {
+      {"none", {}, false, 0, 0},
+      {"two of 100 steps at the bound", {hundred, hundred}, false, 8'408, 8'408},
+      {"two of 100 steps one unit over", {hundred, hundred}, false, 8'407, std::nullopt},
+      {"their states weighed", {hundred, hundred}, true, 20'000'000, 2 * (100 * (2 + 40 + 65'536) + 4)},
+      {"a text that does not read writes no step", {broken, broken, broken}, false, 1'000, 27},
+      {"a loop of a million gates", {hundred, million}, false, 10'000, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(programs_work(c.texts, {}, c.states, c.most), c.work) << c.name;
+}
+
+// A document is priced by its bytes and its shape before anything reads it.
+TEST(DocumentOver, HoldsADocumentToItsBytesAndItsReadingWork) {
+  // An array of kReadingWorkAtOnce - 1 zeros: as many values as the bound.
+  std::string many_values = "[0";
+  for (std::uint64_t k = 2; k < kReadingWorkAtOnce; ++k) many_values += ",0";
+  EXPECT_FALSE(document_over(many_values + "]")) << "the array and its values";
+  EXPECT_TRUE(document_over(many_values + ",0]"));
+  // An object of n members costs n(n-1)/2 comparisons of its keys besides.
+  std::string members = "{";
+  for (int k = 0; k < 300; ++k) members += (k == 0 ? "\"k" : ",\"k") + std::to_string(k) + "\":0";
+  EXPECT_TRUE(document_over(members + "}"));
+  EXPECT_FALSE(document_over("\"" + std::string(kDocumentBytesAtOnce - 2, 'x') + "\""));
+  EXPECT_TRUE(document_over("\"" + std::string(kDocumentBytesAtOnce - 1, 'x') + "\""));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ijson.hpp"
 #include "json.hpp"
 #include "main/frame/background.hpp"
+#include "main/frame/json_shape.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -71,6 +72,18 @@ std::string answer_call(const Command& command, const Velmora& state, Arguments 
     arguments.values.at(i) = std::move(value).value();
   }
   return command.body(state, arguments);
+}
+
+// Whether a quick call's arguments hold a document too dear to read on the
+// calling thread: every text that opens as a JSON object or array is
+// measured, whichever row reads it, since a route and a body alike would
+// read it there.
+bool document_argument_over(const Arguments& arguments) {
+  for (const ArgValue& value : arguments.values) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (text && looks_like_document(*text) && document_over(*text)) return true;
+  }
+  return false;
 }
 
 // The row as a task on the pool runs it: its documents read in the task,
@@ -187,7 +200,9 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
   // to the pool as a background command's does.
   std::optional<std::string> answer;
   try {
-    const Routing routing = command->route ? command->route(read.value()) : Routing(AtOnce{});
+    const Routing routing = document_argument_over(read.value()) ? Routing(AsBlockingTask{})
+                            : command->route                     ? command->route(read.value())
+                                                                 : Routing(AtOnce{});
     if (const auto* refused = std::get_if<Refused>(&routing)) {
       answer = refused->answer;
     } else if (std::holds_alternative<AtOnce>(routing)) {
@@ -206,12 +221,32 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
   return true;
 }
 
-void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
-                  std::string_view arguments_json, Reply reply, const StartBackground& start) {
-  if (name.starts_with("plugin:")) {
-    reply.reject("command " + std::string(name) + " not allowed");
-    return;
+namespace {
+
+// The reply of a call handed to the pool before its arguments were read:
+// answered once by whatever the call comes to, or, should its task be
+// dropped unrun, failed all the same.
+class PendingReply {
+ public:
+  PendingReply(std::string name, Reply reply) : name_(std::move(name)), reply_(std::move(reply)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    if (!taken_) reply_.reject("internal: the " + name_ + " command's call was dropped before it ran");
   }
+  Reply take() {
+    taken_ = true;
+    return std::move(reply_);
+  }
+
+ private:
+  std::string name_;
+  Reply reply_;
+  bool taken_ = false;
+};
+
+void read_and_dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
+                       std::string_view arguments_json, Reply reply, const StartBackground& start) {
   auto arguments = kiv_zuverur::ijson::read(arguments_json, false);
   if (!arguments.ok() || !arguments->is_object()) {
     reply.reject("command " + std::string(name) + ": the arguments are not one JSON object");
@@ -220,6 +255,27 @@ void call_command(std::span<const Command> table, const Velmora& state, std::str
   const std::string not_found = "command " + std::string(name) + " not found";
   auto reject = reply.reject;
   if (!dispatch(table, state, name, arguments.value(), std::move(reply), start)) reject(not_found);
+}
+
+}  // namespace
+
+void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
+                  std::string_view arguments_json, Reply reply, const StartBackground& start) {
+  if (name.starts_with("plugin:")) {
+    reply.reject("command " + std::string(name) + " not allowed");
+    return;
+  }
+  if (!document_over(arguments_json)) {
+    read_and_dispatch(table, state, name, arguments_json, std::move(reply), start);
+    return;
+  }
+  // Arguments too dear to read here are read on the pool, and the call is
+  // made there: a quick body answers from that thread, a background one
+  // from the task it starts.
+  auto pending = std::make_shared<PendingReply>(std::string(name), std::move(reply));
+  start([table, &state, name = std::string(name), text = std::string(arguments_json), pending] {
+    read_and_dispatch(table, state, name, text, pending->take(), [](std::function<void()> task) { task(); });
+  });
 }
 
 }  // namespace kiv_zuverur_desktop

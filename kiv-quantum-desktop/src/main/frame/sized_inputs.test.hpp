@@ -1,8 +1,9 @@
 // Inputs of a chosen size for the tests and benchmarks of what the quick
 // commands answer at once: programs written out a gate a line, unrolled
 // from a short loop, crossing a wide register or rotating every qubit, a
-// program missing every semicolon, a correctness record of empty entries and two texts that differ
-// on every other line.
+// program missing every semicolon, a correctness record of empty entries, two texts that differ
+// on every other line, a looped design of two lines and an array
+// of zeros.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +101,19 @@ inline std::string changes_every_other_line(std::size_t lines) {
     proposed += k % 2 == 1 ? "rz(" + std::to_string(k) + ") q[0];\\n" : recurring;
   }
   return "{\"base\":\"" + base + "\",\"proposed\":\"" + proposed + "\"}";
+}
+
+// A design of two lines looped `turns` times: 2 × turns gates on two qubits.
+inline std::string two_line_loop(std::size_t turns) {
+  return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor uint i in [0:" + std::to_string(turns - 1) +
+         "] { h q[0]; cx q[0], q[1]; }\n";
+}
+
+// A JSON array of `count` zeros.
+inline std::string zeros(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t k = 0; k < count; ++k) text += k == 0 ? "0" : ",0";
+  return text + "]";
 }
 
 }  // namespace kiv_zuverur_desktop::sized

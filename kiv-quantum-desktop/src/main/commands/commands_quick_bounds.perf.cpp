@@ -1,0 +1,124 @@
+// What the calling thread spends on a quick call priced at the edge of its
+// bound, called through the table as the window calls it: the route's price
+// and, within the bound, the body. Each input is the dearest shape found for
+// its bound (the most designs, or the longest ones; the widest register, or
+// the longest labels); within its bound every call must answer within 0.1 s
+// in the release build. "at_once" is 1 for a call answered on the calling
+// thread, 0 for one handed to the pool (its task is not run).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "json.hpp"
+#include "main/bodies/verify.hpp"
+#include "main/commands/circuit_views.hpp"
+#include "main/commands/commands.hpp"
+#include "main/commands/discover.hpp"
+#include "main/commands/tools.hpp"
+#include "main/frame/at_once.hpp"
+#include "main/frame/dispatch.hpp"
+#include "main/frame/sized_inputs.test.hpp"
+
+namespace kiv_zuverur_desktop {
+namespace {
+
+using kiv_zuverur::json::Json;
+
+const Velmora& bench_state() {
+  static const Velmora state =
+      Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{1}), 1ull << 30);
+  return state;
+}
+
+std::string cohort_of(std::size_t designs, std::size_t turns) {
+  Json programs = Json::array();
+  for (std::size_t i = 0; i < designs; ++i) {
+    programs.push_back({{"name", "p" + std::to_string(i)}, {"qasm", sized::two_line_loop(turns)}});
+  }
+  return kiv_zuverur::json::dump(
+      Json{{"name", "cohort"}, {"args", kiv_zuverur::json::dump(Json{{"programs", programs}})}});
+}
+
+// `columns` rotations by an angle written long, one after another on the
+// first of `qubits` qubits: a column each, as wide as its label, drawn
+// across every wire.
+std::string long_labels(std::size_t qubits, std::size_t columns) {
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+  for (std::size_t c = 0; c < columns; ++c) text += "rz(0.123456789) q[0];\n";
+  return text;
+}
+
+std::string novelty_call(std::size_t turns) {
+  const std::string pair = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
+  const std::string spec = kiv_zuverur::json::dump(Json{{"name", "t"},
+                                                        {"task", "prepares"},
+                                                        {"reference", pair},
+                                                        {"inputs", Json::object()},
+                                                        {"cost", {{"gates", 1}}},
+                                                        {"axes", {"two_qubit", "depth"}}});
+  Json archive = kiv_zuverur::json::read(discover_start(spec, bench_state().key)).value().at("archive");
+  Json kept = archive.at("entries").at(0);
+  kept["id"] = "e1";
+  kept.erase("sealed");
+  kept["source"] = pair + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; cx q[0], q[1]; }\n";
+  archive["entries"].push_back(kept);
+  return kiv_zuverur::json::dump(Json{{"spec", spec}, {"archive", kiv_zuverur::json::dump(archive)}, {"id", "e1"}});
+}
+
+struct Call {
+  const char* label;
+  const char* command;
+  std::function<std::string()> arguments;
+};
+
+const std::array<Call, 8> kCalls{{
+    // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
+    {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
+    // 10 × (1,380 × 50 + 100).
+    {"converge cohort, 10 designs of 1,380 gates", "converge", [] { return cohort_of(10, 690); }},
+    // 80 × (2 × 120 + 6,400): many designs, each compared with every other.
+    {"converge cohort, 80 designs of 2 gates", "converge", [] { return cohort_of(80, 1); }},
+    // 17,200 × (2 + 40 + 4) + 4 for the loop, 2 × 46 + 4 for the reference.
+    {"discover_novelty, a kept loop of 17,200 gates", "discover_novelty", [] { return novelty_call(8'600); }},
+    // 2,048 × 24 columns: one a gate and one more.
+    {"draw, 2,048 qubits crossed 23 times", "draw",
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", sized::across_the_register(2'048, 23)}, {"width", 120}});
+     }},
+    {"draw, 200 qubits by 250 columns of long labels", "draw",
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", long_labels(200, 249)}, {"width", 120}});
+     }},
+    {"verify, a job text of 1 MiB", "verify",
+     [] {
+       const std::string job = R"({"result":{"padding":")" + std::string(kVerifyAtOnceBytes - 40, 'x') + "\"}}";
+       return kiv_zuverur::json::dump(Json{{"job", job}});
+     }},
+    {"novelty, 24,990 values beside a Bell pair", "novelty",
+     [] {
+       const Json args{{"qasm", "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];"},
+                       {"against", Json::parse(sized::zeros(kReadingWorkAtOnce - 10))}};
+       return kiv_zuverur::json::dump(Json{{"args", kiv_zuverur::json::dump(args)}});
+     }},
+}};
+
+void BM_QuickCallAtItsBound(benchmark::State& state) {
+  const Call& call = kCalls.at(static_cast<std::size_t>(state.range(0)));
+  const std::string arguments = call.arguments();
+  bool handed_over = false;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    call_command(command_table(), bench_state(), call.command, arguments,
+                 Reply{[&](std::string text) { bytes = text.size(); }, [](std::string) {}},
+                 [&](std::function<void()>) { handed_over = true; });
+  }
+  state.SetLabel(call.label);
+  state.counters["at_once"] = handed_over ? 0 : 1;
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_QuickCallAtItsBound)->DenseRange(0, kCalls.size() - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kiv_zuverur_desktop

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
+#include "processors.hpp"
 #include "zuverur_spd/propagate.hpp"
 
 namespace spd = kiv_zuverur::zuverur_spd;
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   const std::uint64_t plan = std::strtoull(argv[1], nullptr, 10) << 20;
   constexpr std::uint32_t kQubits = 20;
-  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t threads = kiv_zuverur::available_processors();
   const std::uint64_t set_aside = std::uint64_t{256} << 20;
   const std::uint64_t cap =
       std::max<std::uint64_t>(65536, spd::terms_within(kQubits, plan > set_aside ? plan - set_aside : 0, threads));

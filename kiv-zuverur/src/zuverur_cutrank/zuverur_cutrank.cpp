@@ -1,6 +1,7 @@
 #include "zuverur_cutrank/zuverur_cutrank.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "numeric/repro.hpp"
+#include "processors.hpp"
 #include "splitmix.hpp"
 #include "zuverur_cutrank/boundary.hpp"
 
@@ -300,17 +302,23 @@ Result<ProductMeasured> search_order(const ProductMeasured& identity, bool wide)
   const std::uint64_t wide_steps = std::min(kWideSearchSteps, kWideSearchWork / std::max<std::uint64_t>(work, 1));
   std::vector<std::vector<std::uint32_t>> found(kWideSearchSeeds);
   std::vector<char> faulted(kWideSearchSeeds, 0);
+  // Each seed's search is its own, so the seeds share out over the
+  // processors this process may use; with one, they run here in turn.
+  std::atomic<std::uint64_t> next{0};
+  const auto search_seeds = [&] {
+    for (std::uint64_t s = next.fetch_add(1); s < kWideSearchSeeds; s = next.fetch_add(1)) {
+      try {
+        found[s] = identity.anneal_order(wide_steps, s + 1);
+      } catch (...) {
+        faulted[s] = 1;
+      }
+    }
+  };
+  const std::uint64_t helpers = std::min<std::uint64_t>(kWideSearchSeeds, available_processors()) - 1;
   {
     std::vector<std::jthread> searches;
-    for (std::uint64_t s = 0; s < kWideSearchSeeds; ++s) {
-      searches.emplace_back([&, s] {
-        try {
-          found[s] = identity.anneal_order(wide_steps, s + 1);
-        } catch (...) {
-          faulted[s] = 1;
-        }
-      });
-    }
+    for (std::uint64_t h = 0; h < helpers; ++h) searches.emplace_back(search_seeds);
+    search_seeds();
   }
   if (std::find(faulted.begin(), faulted.end(), 1) != faulted.end()) internal_fault("a search");
 

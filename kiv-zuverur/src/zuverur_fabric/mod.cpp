@@ -94,6 +94,8 @@ LocalMember detect_local() {
   for (const char* kernel : {"kiv.zuverur.circuit/apply", "kiv.zuverur.circuit2/apply"}) {
     local.kernels.push_back(KernelEntry{kernel, "reference", Certificate::reference(kernel, local.id)});
   }
+  // The machine's thread count, not the processors this process may use: it
+  // names the machine, the same under any affinity, and starts no thread.
   const unsigned threads = std::thread::hardware_concurrency();
   local.description = arch + "; vector units (asked of the CPU): " + vector_units() +
                       "; threads: " + std::to_string(threads == 0 ? 1 : threads);

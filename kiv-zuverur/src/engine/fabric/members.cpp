@@ -50,6 +50,8 @@ std::string listed_text(const nlohmann::ordered_json& entry, const char* name) {
 
 const std::string& host() {
   static const std::string identity = [] {
+    // The machine's thread count, not the processors this process may use: it
+    // names the machine, the same under any affinity, and starts no thread.
     const unsigned threads = std::thread::hardware_concurrency();
     return imp::host_of(zuverur_fabric::architecture(), imp::model_name(cpuinfo_text()), threads == 0 ? 1 : threads);
   }();

@@ -1,11 +1,11 @@
 #include "engine/methods/pauli.hpp"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/run/run.hpp"
+#include "processors.hpp"
 #include "qasm/program.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 
@@ -39,10 +39,7 @@ void write_bound(Json& entry, const zuverur_spd::SpdResult& result) {
   entry["peak_terms"] = static_cast<std::uint64_t>(result.peak_terms);
 }
 
-std::size_t available_threads() {
-  const unsigned available = std::thread::hardware_concurrency();
-  return available == 0 ? 1 : available;
-}
+std::size_t available_threads() { return available_processors(); }
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "engine/qec/code.hpp"
@@ -13,6 +12,7 @@
 #include "engine/targets/importer.hpp"
 #include "json.hpp"
 #include "pool.hpp"
+#include "processors.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
@@ -450,8 +450,8 @@ Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, co
                                        ShotRoom room) {
   // Every decoder is read-only once built and keeps a shot's state to the
   // shot (the window decoder a stream of its own over the shared windows,
-  // which are priced once), so its shots go to every core.
-  const std::size_t threads = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  // which are priced once), so its shots go to every core the process may use.
+  const std::size_t threads = available_processors();
   return sampled_failures_on(circuit, decoder, shots, seed, threads, stop, room);
 }
 

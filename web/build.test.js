@@ -36,7 +36,7 @@ const holds = (modules, module) => modules.some((m) => m === module || m.endsWit
 
 test('the entry script holds the editor and the program pane; every other pane and view opens from a chunk', async () => {
   const entry = heldBy(ENTRY_SCRIPT);
-  for (const module of ['src/editor/setup.js', 'src/interface/frame.js', 'src/interface/program-pane.js', 'src/interface/job-settings.js', 'node_modules/@codemirror/view/dist/index.js']) {
+  for (const module of ['src/editor/setup.js', 'src/interface/frame/frame.js', 'src/interface/panes/program/program-pane.js', 'src/interface/panes/program/job-settings.js', 'node_modules/@codemirror/view/dist/index.js']) {
     assert.ok(holds(entry, module), `the entry script lacks ${module}`);
   }
   // Each module opened later: absent from the entry, held by a chunk that the entry's code
@@ -51,16 +51,16 @@ test('the entry script holds the editor and the program pane; every other pane a
   };
   visit(ENTRY_SCRIPT);
   for (const module of [
-    'src/interface/circuit-pane.js',
-    'src/interface/run-view.js',
-    'src/interface/history-pane.js',
-    'src/interface/shortcuts-view.js',
-    'src/interface/rewrite-view.js',
-    'src/interface/compile-view.js',
+    'src/interface/panes/circuit/circuit-pane.js',
+    'src/interface/panes/run/run-view.js',
+    'src/interface/panes/history/history-pane.js',
+    'src/interface/views/shortcuts-view.js',
+    'src/interface/views/rewrite-view.js',
+    'src/interface/views/compile-view.js',
     'src/editor/tools.js',
     'src/interface/texts/zh-CN/frame.js',
     'src/interface/texts/en/frame-panes.js',
-    'src/interface/course-pane.js',
+    'src/interface/panes/course/course-pane.js',
     'src/interface/texts/en/course.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {

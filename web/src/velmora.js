@@ -3,6 +3,6 @@
 // program pane, are chunks of their own that the frame loads when they open.
 import './editor/setup.js';
 import './interface/index.js';
-import { startPage } from './interface/frame.js';
+import { startPage } from './interface/frame/frame.js';
 
 startPage();

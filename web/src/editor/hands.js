@@ -84,6 +84,6 @@ export async function markDiagramHands(diagram, hands, editorText) {
   const gates = current && Array.isArray(hands.gates) ? hands.gates : [];
   const byKind = handOperations(gates);
   diagram.classList.toggle('vl-by-hand', gates.some((hand) => Boolean(handKind(hand))));
-  const { mark } = await import('../interface/circuit-svg.js');
+  const { mark } = await import('../interface/views/circuit-svg.js');
   for (const [kind, ops] of byKind) mark(diagram, `qc-by-${kind}`, ops);
 }

@@ -1,6 +1,6 @@
 // The browser engine worker: the engine built for the browser runs in a module web worker
 // ("this browser"); each operation is one message to it, answered by the call's id.
-import { SEED_KEY, readStored, writeStored } from '../interface/stored.js';
+import { SEED_KEY, readStored, writeStored } from '../interface/stores/stored.js';
 import { CANCELLED, OPERATIONS, callValues, messageOf, picked } from './operations.js';
 import { hexOf, randomBytes } from './random.js';
 

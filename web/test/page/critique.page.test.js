@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations } from '../harness/index.js';
-import { noveltyPhrase, twoDecimals } from '../../src/interface/novelty.js';
+import { noveltyPhrase, twoDecimals } from '../../src/interface/views/novelty.js';
 import { pageSession } from './session.js';
 
 let session;

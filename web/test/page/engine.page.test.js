@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, engineAnswer, rejection } from '../harness/index.js';
-import { SEED_KEY } from '../../src/interface/stored.js';
+import { SEED_KEY } from '../../src/interface/stores/stored.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;

@@ -8,9 +8,9 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
-import { lineChanges } from '../../src/interface/atlas.js';
-import { summarySentence } from '../../src/interface/taste.js';
-import { equivalenceBadge } from '../../src/interface/verdict-view.js';
+import { lineChanges } from '../../src/interface/views/atlas.js';
+import { summarySentence } from '../../src/interface/stores/taste.js';
+import { equivalenceBadge } from '../../src/interface/views/verdict-view.js';
 import { pageSession } from './session.js';
 
 let session;

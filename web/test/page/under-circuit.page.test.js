@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, policyViolations, setAnswer } from '../harness/index.js';
-import { smallNumber } from '../../src/interface/compile-view.js';
+import { smallNumber } from '../../src/interface/views/compile-view.js';
 import { pageSession } from './session.js';
 
 let session;

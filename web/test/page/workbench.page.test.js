@@ -9,8 +9,8 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
-import { noveltyPhrase } from '../../src/interface/novelty.js';
-import { costWords, statsLine } from '../../src/interface/workbench.js';
+import { noveltyPhrase } from '../../src/interface/views/novelty.js';
+import { costWords, statsLine } from '../../src/interface/panes/workbench/workbench.js';
 import { pageSession } from './session.js';
 
 let session;

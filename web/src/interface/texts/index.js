@@ -6,7 +6,7 @@ import { LANGUAGE_NAMES, mergeAreas } from './areas.js';
 import { chooseLocale } from './locale.js';
 import { isMachineAssisted, makeLookup } from './lookup.js';
 import startAreas from './en/index.js';
-import { readStored, writeStored } from '../stored.js';
+import { readStored, writeStored } from '../stores/stored.js';
 
 // Each language's table as far as its areas are in: the lookup reads these same objects.
 const TABLES = Object.fromEntries(Object.keys(LANGUAGE_NAMES).map((locale) => [locale, {}]));

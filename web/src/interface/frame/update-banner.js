@@ -1,0 +1,76 @@
+// The desktop's update banner: asked once after start whether a newer version is waiting,
+// the page offers it at its top; installing downloads it, checks its signature against the
+// key the application carries and restarts into it.
+import { element } from '../views/dom.js';
+import { addArea, text as pageText } from '../texts/index.js';
+import en from '../texts/en/update.js';
+import zh from '../texts/zh-CN/update.js';
+import { messageOf } from '../../engine/operations.js';
+
+addArea('update', { en, 'zh-CN': zh });
+
+// engine: a client with `updateCheck` and `updateInstall` (the desktop bridge).
+export function updateClient(engine, text = pageText) {
+  let waiting = null;
+  return {
+    async check() {
+      let answer;
+      try {
+        answer = await engine.updateCheck();
+      } catch (failure) {
+        answer = { error: messageOf(failure) };
+      }
+      waiting = answer?.state === 'available' ? answer : null;
+      return answer;
+    },
+    async install() {
+      if (!waiting) throw new Error(text('update.none_waiting'));
+      const answer = await engine.updateInstall();
+      if (answer?.error !== undefined && answer?.error !== null) throw new Error(typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error));
+      return answer;
+    },
+  };
+}
+
+// say (sentence, class): the status line. Answers {node, check}.
+export function updateBanner({ engine, say = () => {}, text = pageText }) {
+  const client = updateClient(engine, text);
+  const words = element('span', { id: 'vl-update-text', class: 'vl-update-text' });
+  const install = element('button', { type: 'button', id: 'vl-update-install', class: 'vl-btn vl-primary', text: text('update.install') });
+  const later = element('button', { type: 'button', id: 'vl-update-later', class: 'vl-btn', text: text('update.later') });
+  const node = element(
+    'div',
+    { id: 'vl-update', class: 'vl-update', role: 'region', 'aria-label': text('update.label'), hidden: true },
+    words,
+    install,
+    later,
+  );
+  let dismissed = false;
+
+  async function check() {
+    const answer = await client.check();
+    if (answer?.state !== 'available' || dismissed) return;
+    words.textContent = text('update.available', { version: answer.version, current: answer.current });
+    install.disabled = false;
+    later.disabled = false;
+    node.hidden = false;
+  }
+
+  later.addEventListener('click', () => {
+    dismissed = true;
+    node.hidden = true;
+  });
+  install.addEventListener('click', async () => {
+    install.disabled = true;
+    later.disabled = true;
+    words.textContent = text('update.installing');
+    try {
+      await client.install();
+    } catch (failure) {
+      node.hidden = true;
+      say(messageOf(failure), 'bad');
+    }
+  });
+
+  return { node, check };
+}

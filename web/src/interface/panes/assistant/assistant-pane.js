@@ -1,0 +1,431 @@
+// The assistant pane: the model server and model the person chose (kept on this device),
+// Connect, how the assistant helps and when it speaks, the correctness record's section, the
+// quick questions, the hint offered when the person seems stuck, and the log in which tool
+// calls, retries, answers and the checked proposals appear. Every text of the model and the
+// engine is set as text, never as markup.
+import { createAssistant } from './assistant.js';
+import { STANCES, questionFor } from './assistant-prompts.js';
+import { correctnessRecord, proposalFields, recordSection } from '../../stores/correctness-record.js';
+import { element, setBadge } from '../../views/dom.js';
+import { modelClient, withoutUserPart } from './model-client.js';
+import { methodName } from '../program/job-request.js';
+import { shortBits } from '../../views/result-format.js';
+import { readStored, writeStored } from '../../stores/stored.js';
+import { currentLocale, text as pageText } from '../../texts/index.js';
+import { verdictBadge } from '../../views/verdict-view.js';
+import { messageOf } from '../../../engine/operations.js';
+
+const SETTINGS_KEY = 'kiv.velmora.assistant';
+const ORGANIC_KEY = 'kiv.velmora.organic';
+export const STUCK_MS = 45000;
+export const TOOL_SHOWN = 2000;
+const OUTCOMES_SHOWN = 4;
+const INITIATIVES = [
+  ['asked', 'ai.when_asked'],
+  ['hint', 'ai.when_stuck'],
+];
+
+// The quick questions: the label's key and the question sent, the same in every language.
+export const QUICK = [
+  ['ai.q.question', 'Ask me one question about this program that would help me see what it does or how to make it better. Use the tools first if they help, and do not give the answer.'],
+  ['ai.q.hint', 'Give me one hint toward what is wrong or could be better in this program: point at where to look, not at the fix. Use the tools to find it first.'],
+  ['ai.q.explain', 'Explain what this program does, step by step, and what its result shows.'],
+  ['ai.q.method', 'Why does the engine pick this method for this job, and what would make it pick another?'],
+  ['ai.q.fix', 'The program has a problem. Find it with the tools and give the corrected whole program.'],
+];
+const HINT = QUICK[1];
+
+// The stored settings laid over the defaults; a stance or initiative not offered reads as the first.
+export function readSettings(stored = readStored(SETTINGS_KEY)) {
+  const settings = { ...readStored(SETTINGS_KEY, null), ...stored };
+  if (!STANCES.some((s) => s.key === settings.stance)) settings.stance = 'questions';
+  if (settings.initiative !== 'hint') settings.initiative = 'asked';
+  return settings;
+}
+
+// The name shown for a model identifier: its last path segment without a final ".gguf".
+export function shownModelName(id) {
+  const last = String(id ?? '').split(/[/\\]/).pop();
+  return last.replace(/\.gguf$/i, '');
+}
+
+// A tool's result as the log shows it: its JSON text, the first 2000 characters and "…".
+export function shownToolResult(result, limit = TOOL_SHOWN) {
+  const json = JSON.stringify(result, null, 2) ?? 'null';
+  return json.length <= limit ? json : `${json.slice(0, limit)}…`;
+}
+
+// The stance sent with a question: "questions" while exploring on one's own; with the
+// feature "assistant_asks" on, "questions" when a study holds it, else the chosen one; with
+// it off, "suggest".
+export function stanceSent(chosen, { organic = false, on = true, held = false } = {}) {
+  if (organic) return 'questions';
+  if (!on) return 'suggest';
+  return held ? 'questions' : chosen;
+}
+
+// One line of the model's prose: **bold** and `code` kept as such, each $…$ pair dropped
+// around its text.
+function proseLine(line) {
+  const nodes = [];
+  let at = 0;
+  for (const match of line.matchAll(/\*\*(.+?)\*\*|`([^`]+)`/g)) {
+    if (match.index > at) nodes.push(line.slice(at, match.index).replace(/\$([^$]+)\$/g, '$1'));
+    nodes.push(match[1] !== undefined ? element('strong', { text: match[1] }) : element('code', { text: match[2] }));
+    at = match.index + match[0].length;
+  }
+  if (at < line.length) nodes.push(line.slice(at).replace(/\$([^$]+)\$/g, '$1'));
+  return nodes;
+}
+
+// The model's text as nodes: the pieces between fence lines are program text, the others,
+// when not blank, paragraphs of prose whose lines are kept apart.
+const FENCE_LINE = /^```[A-Za-z0-9_+-]*[ \t]*$/;
+export function modelText(answer) {
+  const nodes = [];
+  let code = false;
+  let lines = [];
+  const flush = () => {
+    if (code) nodes.push(element('pre', { class: 'vl-ai-code', text: lines.join('\n') }));
+    else if (lines.join('').trim() !== '') {
+      const paragraph = element('p', { class: 'vl-ai-text' });
+      lines.forEach((line, i) => {
+        if (i > 0) paragraph.append(element('br'));
+        paragraph.append(...proseLine(line));
+      });
+      nodes.push(paragraph);
+    }
+    lines = [];
+  };
+  for (const line of String(answer).split(/\r?\n/)) {
+    if (FENCE_LINE.test(line)) {
+      flush();
+      code = !code;
+    } else lines.push(line);
+  }
+  flush();
+  return nodes;
+}
+
+// engine: the frame engine; desktop: the window's commands carry the model's requests;
+// context () → {qasm, job, last}; rules () → the person's rules; saveFile, say, propose: the
+// frame's; organic () and features {on (name), held (name)}: exploring on one's own and the
+// feature flags; failedRuns (): the run view's count; root: the page's root element.
+export function assistantPane(options) {
+  const {
+    engine,
+    desktop = false,
+    context = () => ({}),
+    rules = async () => [],
+    saveFile = async () => null,
+    say = () => {},
+    propose = async () => null,
+    organic = () => readStored(ORGANIC_KEY) === true,
+    features = { on: () => true, held: () => false },
+    failedRuns = () => 0,
+    root = null,
+    fetch,
+    locale = currentLocale(),
+    text = pageText,
+  } = options;
+  const settings = readSettings();
+  const record = correctnessRecord({ engine });
+  let connected = false;
+  let current = null;
+  let stuckSince = null;
+  let stuckTimer = null;
+
+  const field = (id, value, extra = {}) =>
+    element('input', { id, class: 'vl-input', value, spellcheck: 'false', autocomplete: 'off', autocapitalize: 'off', ...extra });
+  const labelled = (words, control) => element('label', { class: 'vl-field' }, element('span', { text: words }), control);
+  const button = (id, words, extra = {}) => element('button', { type: 'button', class: 'vl-btn', id, text: words, ...extra });
+  const list = (id, choices, value) => {
+    const select = element('select', { id, class: 'vl-select' });
+    for (const [key, words] of choices) select.append(element('option', { value: key, text: words }));
+    select.value = value;
+    return select;
+  };
+
+  const state = element('span', { id: 'vl-ai-state', class: 'vl-badge', text: text('ai.not_connected') });
+  const gear = button('vl-ai-gear', text('ai.gear'), { 'aria-expanded': 'false', 'aria-controls': 'vl-ai-settings' });
+  const endpoint = field('vl-ai-endpoint', settings.endpoint);
+  const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
+  const connectButton = button('vl-ai-connect', text('ai.connect'));
+  // Said once a user name and password typed in the address were taken out of it.
+  const credentialNote = element('p', { class: 'vl-note', id: 'vl-ai-credential', hidden: true });
+  const panel = element(
+    'div',
+    { id: 'vl-ai-settings', class: 'vl-ai-settings', hidden: true },
+    labelled(text('ai.server'), endpoint),
+    labelled(text('ai.model'), modelField),
+    credentialNote,
+    element('div', { class: 'vl-actions' }, connectButton),
+    element('p', { class: 'vl-note', text: text('ai.settings_note') }),
+  );
+  const stanceList = list('vl-ai-stance', STANCES.map((s) => [s.key, text(s.label)]), settings.stance);
+  const initiativeList = list('vl-ai-initiative', INITIATIVES.map(([key, words]) => [key, text(words)]), settings.initiative);
+  const stuckButton = button('vl-ai-stuck', text('ai.stuck'), { hidden: true });
+  const quick = element(
+    'div',
+    { id: 'vl-ai-quick', class: 'vl-ai-quick' },
+    QUICK.map(([label, question]) => button(null, text(label), { onclick: () => ask(question, text(label)) })),
+    stuckButton,
+  );
+  const log = element('ol', { id: 'vl-ai-log', class: 'vl-ai-log', 'aria-live': 'polite' }, element('li', { class: 'vl-note', text: text('ai.intro') }));
+  const input = element('textarea', { id: 'vl-ai-input', class: 'vl-input vl-ai-input', rows: 2, placeholder: text('ai.placeholder'), 'aria-label': text('ai.ask_label') });
+  const send = element('button', { type: 'button', id: 'vl-ai-send', class: 'vl-btn vl-primary', text: text('ai.ask') });
+  const section = recordSection({ record, saveFile, say, text });
+  const node = element(
+    'section',
+    { id: 'vl-ai', class: 'vl-pane vl-ai' },
+    element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, gear),
+    panel,
+    element('div', { class: 'vl-ai-modes' }, labelled(text('ai.how'), stanceList), labelled(text('ai.when'), initiativeList)),
+    section.node,
+    quick,
+    log,
+    element('div', { class: 'vl-ai-ask' }, input, send),
+  );
+
+  const badge = (words, cls, title = '') => {
+    setBadge(state, words, cls);
+    state.title = title;
+  };
+
+  // The user part of the server's address never stays in the field or in the page's storage:
+  // the desktop keeps it in its credential store and adds it to the address of each call to
+  // that server; the browser keeps it for the page's life. Calls wait until it is handed over.
+  let credential = null;
+  let handedOver = Promise.resolve();
+  function takeCredential() {
+    const typed = withoutUserPart(endpoint.value);
+    if (typed.credential === null) return;
+    endpoint.value = typed.address;
+    if (desktop) {
+      handedOver = engine.modelCredential(endpoint.value, typed.credential).then(
+        () => setNote(text('ai.credential_kept_desktop')),
+        (failure) => say(messageOf(failure), 'bad'),
+      );
+    } else {
+      credential = typed.credential;
+      setNote(text('ai.credential_kept_browser'));
+    }
+  }
+  function setNote(words) {
+    credentialNote.textContent = words;
+    credentialNote.hidden = false;
+  }
+
+  function store() {
+    takeCredential();
+    Object.assign(settings, {
+      endpoint: endpoint.value.trim(),
+      model: modelField.value.trim(),
+      stance: stanceList.value,
+      initiative: initiativeList.value,
+    });
+    writeStored(SETTINGS_KEY, settings);
+  }
+
+  function client() {
+    store();
+    const model = modelClient({ endpoint: settings.endpoint, name: settings.model, desktop, engine, fetch, text, credential });
+    const afterHandOver = (call) => async (...args) => {
+      await handedOver;
+      return call(...args);
+    };
+    return { ...model, chat: afterHandOver(model.chat), models: afterHandOver(model.models), stream: afterHandOver(model.stream) };
+  }
+
+  // The assistant object, kept while the server and model stay the same (and with it the
+  // history of the exchange).
+  function assistant() {
+    const model = client();
+    if (current && current.model.endpoint === model.endpoint && current.model.name === model.name) return current;
+    current = createAssistant({
+      engine,
+      model,
+      context,
+      stance: () => stanceSent(stanceList.value, { organic: organic(), on: features.on('assistant_asks'), held: features.held('assistant_asks') }),
+      rules,
+      text,
+    });
+    return current;
+  }
+
+  async function connect() {
+    badge(text('ai.connecting'), 'run');
+    try {
+      const ids = await client().models();
+      const name = ids.length > 0 ? shownModelName(ids[0]) : '';
+      badge(name ? `${text('ai.connected')} · ${name}` : text('ai.connected'), 'ok', ids[0] ?? '');
+      connected = true;
+      if (modelField.value.trim() === '' && ids.length > 0) {
+        modelField.value = ids[0];
+        store();
+      }
+    } catch (failure) {
+      badge(text('ai.not_connected'), 'bad', messageOf(failure));
+      connected = false;
+    }
+  }
+
+  const line = (cls, ...children) => element('li', { class: cls }, ...children);
+
+  function proposalBlock(proposal, task, modelName) {
+    const block = element('div', { class: 'vl-ai-proposal' });
+    let entry = null;
+    const recorded = record.record(proposalFields(proposal, { model: modelName || null, task })).then((index) => (entry = index));
+    if (proposal.verdict) block.append(verdictBadge(proposal.verdict), ' ');
+    if (proposal.lint?.ok !== true) {
+      block.append(element('span', { class: 'vl-badge bad', text: text('ai.does_not_parse') }), element('span', { class: 'vl-why', text: proposal.lint?.error ?? '' }));
+    } else {
+      const lint = proposal.lint;
+      let ran;
+      if (proposal.job) {
+        ran = text('ai.ran_here', { method: methodName(proposal.job.method, text) });
+        const counts = proposal.job.result?.counts;
+        if (counts && typeof counts === 'object' && Object.keys(counts).length > 0) {
+          const top = Object.entries(counts)
+            .sort(([, a], [, b]) => b - a)
+            .slice(0, OUTCOMES_SHOWN)
+            .map(([bits, count]) => `${shortBits(bits, text)}: ${count}`);
+          ran += `; ${top.join(', ')}`;
+        }
+      } else ran = text('ai.did_not_run', { error: proposal.error ?? '' });
+      block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.qubits, gates: lint.gates }) }), element('span', { class: 'vl-why', text: ran }));
+      if (organic()) block.append(element('span', { class: 'vl-ai-held', text: text('ai.organic') }));
+      else {
+        const apply = button(null, text('ai.apply'), { class: 'vl-btn vl-ai-apply' });
+        apply.addEventListener('click', async () => {
+          await recorded;
+          record.decide(entry, 'accepted');
+          const hand = modelName ? { kind: 'assistant', name: modelName } : { kind: 'assistant' };
+          await propose(proposal.qasm, hand, text('ai.offered'));
+        });
+        block.append(apply);
+      }
+    }
+    const reject = button(null, text('ai.not_this'), { class: 'vl-btn vl-ai-reject' });
+    reject.addEventListener('click', async () => {
+      reject.disabled = true;
+      block.classList.add('vl-set-aside');
+      await recorded;
+      record.decide(entry, 'rejected');
+    });
+    block.append(reject);
+    return block;
+  }
+
+  function answerLine(event, task, modelName) {
+    const li = line('vl-ai-answer', modelText(event.text));
+    for (const proposal of event.proposals ?? []) li.append(proposalBlock(proposal, task, modelName));
+    if (event.unsourced?.length > 0) li.append(element('p', { class: 'vl-ai-unsourced', text: text('ai.unsourced', { list: event.unsourced.join(', ') }) }));
+    const usage = event.usage;
+    if (usage && usage.total_tokens !== undefined && usage.total_tokens !== null) {
+      li.append(element('p', { class: 'vl-note', text: text('ai.tokens', { into: usage.prompt_tokens ?? '?', out: usage.completion_tokens ?? '?' }) }));
+    }
+    return li;
+  }
+
+  // A question from the box, a quick question or the stuck button; label: what the log shows.
+  async function ask(question, label = question) {
+    if (send.disabled) return;
+    send.disabled = true;
+    log.append(line('vl-ai-user', label));
+    const thinking = line('vl-ai-tool', text('ai.thinking'));
+    log.append(thinking);
+    const before = (li) => thinking.before(li);
+    try {
+      const helper = assistant();
+      await helper.ask(questionFor(question, locale), (event) => {
+        if (event.type === 'tool') {
+          before(
+            line(
+              'vl-ai-tool',
+              element('details', {}, element('summary', { text: text('ai.used', { name: event.name }) }), element('pre', { class: 'vl-ai-code', text: shownToolResult(event.result) })),
+            ),
+          );
+        } else if (event.type === 'retry') {
+          before(line('vl-ai-tool', text('ai.retry', { error: event.error })));
+        } else if (event.type === 'answer') {
+          thinking.remove();
+          connected = true;
+          log.append(answerLine(event, question, helper.model.name));
+        }
+      });
+    } catch (failure) {
+      thinking.remove();
+      log.append(line('vl-ai-error', text('ai.error', { error: messageOf(failure) })));
+      badge(text('ai.not_connected'), 'bad', messageOf(failure));
+      connected = false;
+    } finally {
+      thinking.remove();
+      send.disabled = false;
+    }
+  }
+
+  function offerHint() {
+    if (initiativeList.value === 'hint') stuckButton.hidden = false;
+  }
+
+  // The lint's word on the program: a problem starts the stuck clock, a reading stops it.
+  function linted(ok) {
+    if (!ok) {
+      if (stuckSince !== null) return;
+      stuckSince = Date.now();
+      const ms = root?.dataset?.stuckMs;
+      const delay = ms !== undefined && ms !== '' && Number.isFinite(Number(ms)) ? Number(ms) : STUCK_MS;
+      stuckTimer = setTimeout(() => {
+        if (stuckSince !== null) offerHint();
+      }, delay);
+      return;
+    }
+    stuckSince = null;
+    clearTimeout(stuckTimer);
+    if (failedRuns() === 0) stuckButton.hidden = true;
+  }
+
+  gear.addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    gear.setAttribute('aria-expanded', String(!panel.hidden));
+  });
+  connectButton.addEventListener('click', connect);
+  for (const control of [endpoint, modelField, stanceList]) control.addEventListener('change', store);
+  // An address stored with its user part before it was kept apart is taken apart once.
+  if (withoutUserPart(endpoint.value).credential !== null) store();
+  initiativeList.addEventListener('change', () => {
+    store();
+    if (initiativeList.value === 'asked') stuckButton.hidden = true;
+  });
+  stuckButton.addEventListener('click', () => {
+    stuckButton.hidden = true;
+    ask(HINT[1], text(HINT[0]));
+  });
+  const askTyped = () => {
+    const question = input.value.trim();
+    if (question === '' || send.disabled) return;
+    input.value = '';
+    ask(question);
+  };
+  send.addEventListener('click', askTyped);
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      askTyped();
+    }
+  });
+
+  return {
+    node,
+    ask,
+    connect,
+    offerHint,
+    linted,
+    record,
+    client,
+    connected: () => connected,
+    assistant: () => (connected ? assistant() : null),
+    setStanceEnabled: (enabled) => (stanceList.disabled = !enabled),
+  };
+}

@@ -1,0 +1,201 @@
+// The circuit pane: the engine's drawing of the program as a diagram and as text, its legend
+// and description, the Text toggle, the SVG and LaTeX export; and the debounced refresh that
+// asks the engine for all of them at once after an edit.
+import { annotate, draw, mark } from '../../views/circuit-svg.js';
+import { element, note } from '../../views/dom.js';
+import { text as pageText } from '../../texts/index.js';
+import { messageOf } from '../../../engine/operations.js';
+
+export const REFRESH_DELAY_MS = 250;
+const CHAR_PX = 7.8;
+const EXPORTS = {
+  svg: { name: 'circuit.svg', type: 'image/svg+xml' },
+  latex: { name: 'circuit.tex', type: 'text/x-tex' },
+};
+
+// The text drawing's width in characters from the width of its box in pixels.
+export function drawWidth(pixels) {
+  const chars = Math.floor(pixels / CHAR_PX);
+  return Math.max(chars === 0 ? 80 : chars, 40);
+}
+
+// The legend line: the layout's entries numbered from 1, then the note on a cut drawing.
+export function legendText(entries, drawn, total, text = pageText) {
+  const parts = (entries ?? []).map((entry, i) => `${i + 1}: ${entry}`);
+  if (drawn < total) parts.push(text('frame.columns_cut', { drawn, total }));
+  return parts.join(' · ');
+}
+
+// Operations and qubits of the critique's smells: every operation they name, and the qubits
+// of the smells that name qubits and no operation.
+export function smellMarks(critique) {
+  const operations = [];
+  const qubits = [];
+  for (const smell of critique?.smells ?? []) {
+    const ops = smell.ops ?? [];
+    if (ops.length > 0) operations.push(...ops);
+    else qubits.push(...(smell.qubits ?? []));
+  }
+  return { operations, qubits };
+}
+
+// engine: the frame engine; program (); saveFile (name, text, type); desktop; say;
+// onDrawn (text) after each refresh (draft, stale views); critique (answer) the critique view's;
+// critiqueOn () the feature "critique"; planRefresh () the plan line's; views: the nodes of the
+// views that stand under the drawing, in order; palette: the node above the diagram;
+// onDiagram (drawing) after each new diagram.
+export function circuitPane({
+  engine,
+  program,
+  saveFile,
+  desktop = false,
+  say = () => {},
+  onDrawn = () => {},
+  critique = () => {},
+  critiqueOn = () => true,
+  planRefresh = () => {},
+  plan = null,
+  views = [],
+  palette = null,
+  onDiagram = () => {},
+  text = pageText,
+}) {
+  const toggle = element('button', {
+    type: 'button',
+    class: 'vl-btn',
+    id: 'vl-text-toggle',
+    'aria-pressed': 'false',
+    title: text('frame.text_title'),
+    text: text('frame.text'),
+  });
+  const svgButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-svg', title: text('frame.svg_title'), text: 'SVG' });
+  const latexButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-latex', title: text('frame.latex_title'), text: 'LaTeX' });
+  const describe = element('p', { id: 'vl-describe', class: 'vl-sr' });
+  // The diagram takes the focus, so it carries a name: the drawing's own once there is one,
+  // the pane's heading until then and when the engine could not draw.
+  const diagram = element('div', {
+    id: 'vl-diagram',
+    class: 'vl-diagram',
+    tabindex: 0,
+    role: 'figure',
+    'aria-label': text('frame.circuit'),
+    'aria-describedby': 'vl-describe',
+  });
+  const circuitText = element('pre', {
+    id: 'vl-circuit',
+    class: 'vl-circuit',
+    tabindex: 0,
+    'aria-label': text('frame.circuit_text_label'),
+    hidden: true,
+  });
+  const legend = element('p', { id: 'vl-legend', class: 'vl-legend' });
+  const node = element(
+    'section',
+    { id: 'vl-circ', class: 'vl-pane vl-circ' },
+    element('div', { class: 'vl-head' }, element('h2', { text: text('frame.circuit') }), element('span', { class: 'vl-grow' }), plan, toggle, svgButton, latexButton),
+    palette,
+    diagram,
+    describe,
+    circuitText,
+    legend,
+    views,
+  );
+  let timer = null;
+  let lastDrawing = null;
+  let generation = 0;
+
+  function fail(message) {
+    circuitText.textContent = message;
+    circuitText.classList.add('stale');
+    diagram.replaceChildren(note(message));
+    diagram.setAttribute('aria-label', text('frame.circuit'));
+    diagram.classList.add('stale');
+    // The words a screen reader hears for the drawing are those of the program as it is now,
+    // never the last one that read.
+    describe.textContent = message;
+    legend.textContent = '';
+    critique({ ok: false, error: message });
+  }
+
+  // Draws the text as it is now; a newer refresh makes an older one's answers moot.
+  async function refreshNow() {
+    const source = program();
+    const mine = (generation += 1);
+    onDrawn(source);
+    const box = circuitText.hidden ? diagram : circuitText;
+    const width = drawWidth(box.clientWidth);
+    try {
+      const [drawing, layout, smells, description] = await Promise.all([
+        engine.draw(source, width),
+        engine.layout(source),
+        engine.critique(source),
+        engine.picture(source, 'description').then(
+          (answer) => answer?.description ?? '',
+          () => '',
+        ),
+      ]);
+      if (mine !== generation) return;
+      circuitText.textContent = typeof drawing === 'string' ? drawing : drawing?.text ?? '';
+      circuitText.classList.remove('stale');
+      lastDrawing = draw(layout);
+      diagram.replaceChildren(lastDrawing.svg);
+      diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
+      diagram.classList.remove('stale');
+      describe.textContent = description;
+      legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
+      critique(smells);
+      const on = critiqueOn();
+      const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
+      mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
+      // Each operation a smell names carries its message in its title.
+      for (const smell of on ? smells?.smells ?? [] : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
+      onDiagram(lastDrawing);
+    } catch (failure) {
+      if (mine !== generation) return;
+      fail(messageOf(failure));
+    }
+    planRefresh();
+  }
+
+  function schedule() {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      timer = null;
+      refreshNow();
+    }, REFRESH_DELAY_MS);
+  }
+
+  function showText(on) {
+    circuitText.hidden = !on;
+    diagram.hidden = on;
+    toggle.setAttribute('aria-pressed', String(on));
+    toggle.textContent = on ? text('frame.diagram') : text('frame.text');
+  }
+
+  async function exportAs(format) {
+    const { name, type } = EXPORTS[format];
+    try {
+      const answer = await engine.picture(program(), format);
+      const saved = await saveFile(name, answer[format], type);
+      say(desktop ? text('frame.saved', { path: saved }) : text('frame.saved_drawing', { name }), 'ok');
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+    }
+  }
+
+  toggle.addEventListener('click', () => showText(circuitText.hidden));
+  svgButton.addEventListener('click', () => exportAs('svg'));
+  latexButton.addEventListener('click', () => exportAs('latex'));
+
+  return {
+    node,
+    diagram,
+    legend,
+    circuitText,
+    refreshNow,
+    schedule,
+    showText,
+    exportAs,
+    drawing: () => lastDrawing,
+  };
+}

@@ -1,0 +1,336 @@
+// Editing the program by drawing: a palette of gates above the circuit diagram, dragged onto
+// a wire or chosen and then placed with a click, and the diagram's gates selected, moved by
+// keys or by dragging, and deleted. The page never edits the text itself: each edit goes to
+// the engine's visual editor with the current text, and the text change it answers is handed
+// to the frame, which applies it as the person's own edit.
+import { element } from '../../views/dom.js';
+import { capitalised } from '../../views/panel.js';
+import { addArea, text as pageText } from '../../texts/index.js';
+import en from '../../texts/en/visual_edit.js';
+import zh from '../../texts/zh-CN/visual_edit.js';
+import { messageOf } from '../../../engine/operations.js';
+
+addArea('visual_edit', { en, 'zh-CN': zh });
+
+export const PALETTE = [
+  { name: 'h', label: 'H' },
+  { name: 'x', label: 'X' },
+  { name: 'y', label: 'Y' },
+  { name: 'z', label: 'Z' },
+  { name: 's', label: 'S' },
+  { name: 't', label: 'T' },
+  { name: 'rz', label: 'Rz(π/4)', params: ['pi/4'] },
+  { name: 'cx', label: 'CX', arity: 2 },
+  { name: 'cz', label: 'CZ', arity: 2 },
+  { name: 'swap', label: 'SWAP', arity: 2 },
+];
+export const GATE_TYPE = 'application/x-kiv-quantum-gate';
+// A press that moves less than this (in drawing units) before it is let go selects.
+export const DRAG_FROM = 5;
+
+// The wire under a drawing's y, clamped to the wires there are.
+export function wireAt(geometry, y) {
+  const w = Math.round((y - geometry.top) / geometry.row);
+  return Math.min(Math.max(w, 0), Math.max(geometry.n - 1, 0));
+}
+
+// The column under a drawing's x: the first whose right edge lies right of it, or the
+// number of columns right of the drawing.
+export function columnAt(geometry, x) {
+  const index = geometry.cols.findIndex((c) => c.x1 > x);
+  return index === -1 ? geometry.cols.length : index;
+}
+
+// The qubits a gate of `arity` wires takes when placed on wire w of n: w alone, or w and the
+// wire below it, or the wire above it on the last wire.
+export function placedQubits(arity, w, n) {
+  if (arity < 2) return [w];
+  return w === n - 1 ? [w - 1, w] : [w, w + 1];
+}
+
+const opsIn = (cols) => cols.flatMap((c) => c.ops);
+
+// Where an inserted gate goes: before the first operation drawn in its column or right of
+// it, else after the last operation, else nowhere in particular.
+export function insertAnchor(geometry, column) {
+  const right = opsIn(geometry.cols.slice(column));
+  if (right.length > 0) return { before: Math.min(...right) };
+  const all = opsIn(geometry.cols);
+  return all.length > 0 ? { after: Math.max(...all) } : {};
+}
+
+// The insert edit of a palette gate placed at wire w and a column; null with the refusal's
+// words when the program has too few wires.
+export function insertEdit(gate, geometry, w, column) {
+  const arity = gate.arity ?? 1;
+  if (geometry.n < arity) return { refused: { gate: gate.label, arity, wires: geometry.n } };
+  const edit = { op: 'insert', name: gate.name, qubits: placedQubits(arity, w, geometry.n) };
+  if (gate.params) edit.params = [...gate.params];
+  return { edit: { ...edit, ...insertAnchor(geometry, column) } };
+}
+
+// The move edit of a dragged gate: its qubits shifted by the wires moved, and its place
+// among the others by the column it was let go in. null: nothing to send; {outside}: a
+// qubit would leave the wires.
+export function dragEdit(geometry, { gate, qubits, column }, shift, releaseColumn) {
+  const edit = { op: 'move', gate };
+  if (shift !== 0) {
+    const moved = qubits.map((q) => q + shift);
+    if (moved.some((q) => q < 0 || q >= geometry.n)) return { outside: true };
+    edit.qubits = moved;
+  }
+  const others = (cols) => opsIn(cols).filter((op) => op !== gate);
+  if (releaseColumn < column) {
+    const ops = others(geometry.cols.slice(releaseColumn));
+    if (ops.length > 0) edit.before = Math.min(...ops);
+  } else if (releaseColumn > column) {
+    const ops = others(geometry.cols.slice(0, releaseColumn + 1));
+    if (ops.length > 0) edit.after = Math.max(...ops);
+  }
+  const sends = edit.qubits !== undefined || edit.before !== undefined || edit.after !== undefined;
+  return sends ? { edit } : null;
+}
+
+// The edit a key asks of a focused gate: {edit}, {outside} or null (a key it does not
+// take, or a move past the first or last gate).
+export function keyEdit(key, geometry, { gate, qubits }) {
+  const shifted = (by) => {
+    const moved = qubits.map((q) => q + by);
+    return moved.some((q) => q < 0 || q >= geometry.n) ? { outside: true } : { edit: { op: 'move', gate, qubits: moved } };
+  };
+  switch (key) {
+    case 'Delete':
+    case 'Backspace':
+      return { edit: { op: 'delete', gate } };
+    case 'ArrowUp':
+      return shifted(-1);
+    case 'ArrowDown':
+      return shifted(1);
+    case 'ArrowLeft':
+      return gate > 0 ? { edit: { op: 'move', gate, before: gate - 1 } } : { handled: true };
+    case 'ArrowRight': {
+      const largest = Math.max(-1, ...opsIn(geometry.cols));
+      return gate < largest ? { edit: { op: 'move', gate, after: gate + 1 } } : { handled: true };
+    }
+    default:
+      return null;
+  }
+}
+
+// The palette entry a drop carries, by its name; anything else is no gate.
+export function droppedGate(data) {
+  try {
+    const name = JSON.parse(data)?.name;
+    return PALETTE.find((gate) => gate.name === name) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+const itemOf = (target) => (target instanceof Element ? target.closest('.qc-item[data-op]') : null);
+const itemGate = (item) => ({
+  gate: Number(item.getAttribute('data-op')),
+  column: Number(item.getAttribute('data-col')),
+  qubits: String(item.getAttribute('data-qubits') ?? '')
+    .split(' ')
+    .filter((q) => q !== '')
+    .map(Number),
+});
+
+// engine; program () the current text; apply (answer) hands the engine's text change to the
+// frame, answering false when it refused; status (message, kind).
+export function visualEditor({ engine, program, apply, status = () => {}, text = pageText }) {
+  const chips = PALETTE.map((gate) => {
+    const chip = element('button', {
+      type: 'button',
+      class: 'vl-btn vl-gate-chip',
+      draggable: 'true',
+      'aria-pressed': 'false',
+      'data-gate': gate.name,
+      title: text('visual_edit.chip_title', { gate: gate.label }),
+      text: gate.label,
+    });
+    chip.addEventListener('dragstart', (event) => {
+      event.dataTransfer.setData(GATE_TYPE, JSON.stringify(gate));
+      event.dataTransfer.effectAllowed = 'copy';
+    });
+    chip.addEventListener('click', () => arm(armed === gate ? null : gate));
+    return chip;
+  });
+  const deleteButton = element('button', {
+    type: 'button',
+    id: 'vl-gate-delete',
+    class: 'vl-btn',
+    title: text('visual_edit.delete_title'),
+    disabled: true,
+    text: text('visual_edit.delete'),
+  });
+  const node = element(
+    'div',
+    { id: 'vl-palette', class: 'vl-palette', role: 'toolbar', 'aria-label': text('visual_edit.palette_label') },
+    element('span', { class: 'vl-k', text: text('visual_edit.edit_by_drawing') }),
+    chips,
+    deleteButton,
+  );
+
+  let drawing = null;
+  let geometry = null;
+  let armed = null;
+  let selected = null;
+  let selectAfter = null;
+  let press = null;
+
+  function arm(gate) {
+    armed = gate;
+    chips.forEach((chip, i) => chip.setAttribute('aria-pressed', String(PALETTE[i] === gate)));
+    if (gate) status(text('visual_edit.armed', { gate: gate.label }));
+  }
+
+  async function send(edit) {
+    const sent = program();
+    try {
+      const answer = await engine.visualEdit(sent, edit);
+      // An edit worked out for a text that has changed since would land in the wrong place.
+      if (program() !== sent) return;
+      if (!(await apply(answer))) return;
+      selectAfter = answer.gate ?? null;
+      status(text('visual_edit.edited', { summary: capitalised(answer.summary) }), 'ok');
+    } catch (failure) {
+      status(messageOf(failure), 'bad');
+    }
+  }
+
+  const noWire = () => status(text('visual_edit.no_wire'), 'bad');
+
+  // A screen point in the drawing's own units.
+  function drawingPoint(event) {
+    const matrix = drawing.getScreenCTM();
+    if (!matrix) return { x: 0, y: 0 };
+    const point = new DOMPoint(event.clientX, event.clientY).matrixTransform(matrix.inverse());
+    return { x: point.x, y: point.y };
+  }
+
+  function place(gate, event) {
+    const { x, y } = drawingPoint(event);
+    const outcome = insertEdit(gate, geometry, wireAt(geometry, y), columnAt(geometry, x));
+    if (outcome.refused) {
+      status(text('visual_edit.too_few_wires', outcome.refused), 'bad');
+      return;
+    }
+    send(outcome.edit);
+  }
+
+  function select(item) {
+    for (const other of drawing?.querySelectorAll('.qc-selected') ?? []) other.classList.remove('qc-selected');
+    selected = item;
+    item.classList.add('qc-selected');
+    deleteButton.disabled = false;
+    item.focus();
+  }
+
+  function attach(svg, shape) {
+    drawing = svg;
+    geometry = shape;
+    selected = null;
+    press = null;
+    deleteButton.disabled = true;
+    const items = [...svg.querySelectorAll('.qc-item[data-op]')];
+    for (const item of items) {
+      const gate = item.querySelector(':scope > title')?.textContent || text('visual_edit.a_gate');
+      item.setAttribute('tabindex', '0');
+      item.setAttribute('role', 'button');
+      item.setAttribute('aria-label', text('visual_edit.gate_label', { gate }));
+    }
+    if (items.length > 0) svg.setAttribute('role', 'group');
+    svg.addEventListener('keydown', onKey);
+    svg.addEventListener('pointerdown', onPress);
+    svg.addEventListener('pointermove', onMove);
+    svg.addEventListener('pointerup', onRelease);
+    svg.addEventListener('pointercancel', onCancel);
+    if (selectAfter !== null) {
+      const item = svg.querySelector(`.qc-item[data-op="${Number(selectAfter)}"]`);
+      selectAfter = null;
+      if (item) select(item);
+    }
+  }
+
+  function onKey(event) {
+    const item = itemOf(event.target);
+    if (!item || !geometry) return;
+    const selecting = event.key === 'Enter' || event.key === ' ';
+    const outcome = selecting ? { handled: true } : keyEdit(event.key, geometry, itemGate(item));
+    if (!outcome) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (selecting) select(item);
+    if (outcome.outside) noWire();
+    else if (outcome.edit) send(outcome.edit);
+  }
+
+  function onPress(event) {
+    const item = itemOf(event.target);
+    if (!item || event.button !== 0) return;
+    const at = drawingPoint(event);
+    press = { item, at, moved: false, pointer: event.pointerId };
+    item.setPointerCapture?.(event.pointerId);
+    event.preventDefault();
+  }
+
+  function onMove(event) {
+    if (!press || event.pointerId !== press.pointer) return;
+    const at = drawingPoint(event);
+    const dx = at.x - press.at.x;
+    const dy = at.y - press.at.y;
+    if (!press.moved && Math.hypot(dx, dy) < DRAG_FROM) return;
+    press.moved = true;
+    press.item.classList.add('qc-dragging');
+    press.item.setAttribute('transform', `translate(${dx.toFixed(1)} ${dy.toFixed(1)})`);
+  }
+
+  function onCancel() {
+    if (!press) return;
+    press.item.classList.remove('qc-dragging');
+    press.item.removeAttribute('transform');
+    press = null;
+  }
+
+  function onRelease(event) {
+    if (!press || event.pointerId !== press.pointer) return;
+    const { item, at, moved } = press;
+    onCancel();
+    if (!moved) {
+      select(item);
+      return;
+    }
+    const end = drawingPoint(event);
+    const shift = wireAt(geometry, end.y) - wireAt(geometry, at.y);
+    const outcome = dragEdit(geometry, itemGate(item), shift, columnAt(geometry, end.x));
+    if (outcome?.outside) noWire();
+    else if (outcome) send(outcome.edit);
+  }
+
+  function bind(container) {
+    container.addEventListener('dragover', (event) => {
+      if (!drawing || !Array.from(event.dataTransfer?.types ?? []).includes(GATE_TYPE)) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    });
+    container.addEventListener('drop', (event) => {
+      const gate = droppedGate(event.dataTransfer?.getData(GATE_TYPE) ?? '');
+      if (!drawing || !gate) return;
+      event.preventDefault();
+      place(gate, event);
+    });
+    container.addEventListener('click', (event) => {
+      if (!armed || !drawing || itemOf(event.target)) return;
+      const gate = armed;
+      arm(null);
+      place(gate, event);
+    });
+    deleteButton.addEventListener('click', () => {
+      if (selected) send({ op: 'delete', gate: Number(selected.getAttribute('data-op')) });
+    });
+  }
+
+  return { node, attach, bind };
+}

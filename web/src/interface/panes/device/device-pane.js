@@ -1,0 +1,564 @@
+// The folding section "Device" of the job settings: a device target to run as on (one of the
+// engine's built-in synthetic targets, one kept on this computer, or one imported into the
+// page), its coupling map coloured by calibration in five bins, a legend, the calibration as
+// tables, where a plan or a run placed the program; and the block of a run result that ran as
+// on a target. The section loads with its own words when the frame builds it.
+import { element, svgElement } from '../../views/dom.js';
+import { readStored, writeStored } from '../../stores/stored.js';
+import { addArea, text as pageText } from '../../texts/index.js';
+import en from '../../texts/en/device.js';
+import zh from '../../texts/zh-CN/device.js';
+import { messageOf } from '../../../engine/operations.js';
+
+addArea('device', { en, 'zh-CN': zh });
+
+const TARGETS_KEY = 'kiv.velmora.targets';
+const YOURS = 'yours:';
+const IMPORTED = 'imported:';
+const BINS = [0, 1, 2, 3, 4];
+const PAD = 22;
+// A map label's reach, in the map's units (mono at 10: about 6.2 a Latin character, a full
+// em for a wide one), and its height above its baseline.
+const LABEL_HIGH = 10;
+const labelWidth = (label) => [...String(label)].reduce((sum, c) => sum + (c.codePointAt(0) > 0x2e7f ? 10 : 6.2), 0);
+
+// The colour measures, the default first: the value of a qubit for each. T1 is negated so
+// that a shorter T1 falls in a worse (higher) bin.
+export const MEASURES = [
+  ['readout', 'device.by_readout', (q) => q.readout_error],
+  ['one', 'device.by_one', (q) => q.error_1q],
+  ['t1', 'device.by_t1', (q) => (typeof q.t1_us === 'number' ? -q.t1_us : null)],
+];
+const measureOf = (by) => MEASURES.find(([value]) => value === by) ?? MEASURES[0];
+
+const finite = (value) => typeof value === 'number' && Number.isFinite(value);
+
+// A calibration number as the views write it: "—" for none, exponents for the very small and
+// the very large, else at most four decimals.
+export function calibrationText(value) {
+  if (value === null || value === undefined || !finite(Number(value))) return '—';
+  const v = Number(value);
+  if (v === 0) return '0';
+  if (Math.abs(v) < 0.001 || Math.abs(v) >= 100000) return v.toExponential(2);
+  return String(Number(v.toFixed(4)));
+}
+
+const fixed4 = (value) => (finite(value) ? value.toFixed(4) : '—');
+
+// The four edges of five bins by quantile of the finite values, or none.
+export function quantileEdges(values) {
+  const sorted = values.filter(finite).sort((a, b) => a - b);
+  if (sorted.length === 0) return [];
+  return [1, 2, 3, 4].map((i) => sorted[Math.min(sorted.length - 1, Math.floor((i * sorted.length) / 5))]);
+}
+
+// The bin (0 to 4) of a value against the edges, or null for no value.
+export function binOf(value, edges) {
+  if (!finite(value)) return null;
+  let bin = 0;
+  while (bin < edges.length && value > edges[bin]) bin += 1;
+  return bin;
+}
+
+const binClass = (bin) => (bin === null ? 'vl-dev-none' : `vl-dev-b${bin}`);
+const sameLayout = (a, b) => Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((q, i) => q === b[i]);
+
+// The coupling map of a target view: pairs coloured by their two-qubit error, qubits by the
+// measure `by`, and the logical qubits of a placement ringed where they start and, when they
+// move, where they end. Answers {svg, pairEdges, qubitEdges, by}.
+export function deviceMap(view, { by = 'readout', placement = null, width = 340 } = {}, text = pageText) {
+  const [measure, labelKey, valueOf] = measureOf(by);
+  const qubits = Array.isArray(view?.qubits) ? view.qubits : [];
+  const pairs = Array.isArray(view?.pairs) ? view.pairs : [];
+  const xs = qubits.map((q) => Number(q.x) || 0);
+  const ys = qubits.map((q) => Number(q.y) || 0);
+  const minX = Math.min(0, ...xs);
+  const minY = Math.min(0, ...ys);
+  const spanX = Math.max(0, ...xs) - minX;
+  const spanY = Math.max(0, ...ys) - minY;
+  const scale = Math.min(48, (width - 2 * PAD) / Math.max(spanX, spanY, 1));
+  const at = (i) => [PAD + (xs[i] - minX) * scale, PAD + (ys[i] - minY) * scale];
+  const dot = Math.min(11, Math.max(5, 0.32 * scale));
+  // The drawing's bounds grow to take in every label, so that none is cut at its edge.
+  const bounds = { left: 0, top: 0, right: Math.max(60, 2 * PAD + spanX * scale), bottom: Math.max(60, 2 * PAD + spanY * scale) };
+  const reach = (x1, y1, x2, y2) => {
+    bounds.left = Math.min(bounds.left, x1);
+    bounds.top = Math.min(bounds.top, y1);
+    bounds.right = Math.max(bounds.right, x2);
+    bounds.bottom = Math.max(bounds.bottom, y2);
+  };
+
+  const qubitEdges = quantileEdges(qubits.map(valueOf));
+  const pairEdges = quantileEdges(pairs.map((p) => p.error));
+
+  const lines = pairs.map((pair) => {
+    const [a, b] = Array.isArray(pair.qubits) ? pair.qubits : [];
+    if (!qubits[a] || !qubits[b]) return null;
+    const bin = binOf(pair.error, pairEdges);
+    const [x1, y1] = at(a);
+    const [x2, y2] = at(b);
+    const tip = text('device.pair_tip', { a, b, gate: pair.gate ?? text('device.two_qubit_gate'), error: calibrationText(pair.error) });
+    return svgElement(
+      'line',
+      { class: `vl-dev-pair ${binClass(bin)}`, x1, y1, x2, y2, 'data-bin': bin ?? 'n', 'data-pair': `${a}-${b}` },
+      svgElement('title', {}, tip),
+    );
+  });
+
+  const dots = qubits.map((q, i) => {
+    const bin = binOf(valueOf(q), qubitEdges);
+    const [x, y] = at(i);
+    const label = q.label ? text('device.qubit_label', { label: q.label }) : '';
+    const tip = text('device.qubit_tip', {
+      qubit: q.qubit ?? i,
+      label,
+      readout: calibrationText(q.readout_error),
+      single: calibrationText(q.error_1q),
+      t_one: calibrationText(q.t1_us),
+      t_two: calibrationText(q.t2_us),
+    });
+    return svgElement(
+      'g',
+      { class: 'vl-dev-q', 'data-qubit': q.qubit ?? i, 'data-bin': bin ?? 'n' },
+      svgElement('title', {}, tip),
+      svgElement('circle', { class: `vl-dev-dot ${binClass(bin)}`, cx: x, cy: y, r: dot }),
+      svgElement(
+        'text',
+        { class: `vl-dev-n vl-dev-ink${bin ?? 'n'}`, x, y, 'text-anchor': 'middle', 'dominant-baseline': 'central' },
+        String(q.qubit ?? i),
+      ),
+    );
+  });
+
+  const marks = [];
+  const layout = Array.isArray(placement?.layout) ? placement.layout : null;
+  if (layout) {
+    layout.forEach((physical, logical) => {
+      if (!qubits[physical]) return;
+      const [x, y] = at(physical);
+      const label = `q${logical}`;
+      reach(x + dot + 4, y - dot - 3 - LABEL_HIGH, x + dot + 4 + labelWidth(label), y - dot);
+      marks.push(
+        svgElement('circle', { class: 'vl-dev-ring', cx: x, cy: y, r: dot + 4, 'data-logical': logical }),
+        svgElement('text', { class: 'vl-dev-l', x: x + dot + 4, y: y - dot - 3 }, label),
+      );
+    });
+    const final = placement.final_layout;
+    if (Array.isArray(final) && !sameLayout(layout, final)) {
+      qubits.forEach((_, physical) => {
+        const ends = final.indexOf(physical);
+        if (ends < 0 || ends === layout.indexOf(physical)) return;
+        const [x, y] = at(physical);
+        const label = text('device.ends', { logical: ends });
+        reach(x - dot - 4 - labelWidth(label), y + dot + 10 - LABEL_HIGH, x - dot - 4, y + dot + 13);
+        marks.push(
+          svgElement('circle', { class: 'vl-dev-ring2', cx: x, cy: y, r: dot + 7, 'data-logical': ends }),
+          svgElement('text', { class: 'vl-dev-l vl-dev-ended', x: x - dot - 4, y: y + dot + 10, 'text-anchor': 'end' }, label),
+        );
+      });
+    }
+  }
+
+  const placed = layout ? text('device.map_placed', { layout: layout.join(', ') }) : '';
+  const w = Math.ceil(bounds.right - bounds.left + 2);
+  const h = Math.ceil(bounds.bottom - bounds.top + 2);
+  const svg = svgElement(
+    'svg',
+    {
+      class: 'vl-dev-svg',
+      role: 'img',
+      viewBox: `${Math.floor(bounds.left - 1)} ${Math.floor(bounds.top - 1)} ${w} ${h}`,
+      width: w,
+      height: h,
+      'aria-label': text('device.map_label', {
+        name: view?.name ?? '',
+        qubits: qubits.length,
+        pairs: pairs.length,
+        by: text(labelKey),
+        placed,
+      }),
+    },
+    lines,
+    dots,
+    marks,
+  );
+  return { svg, pairEdges, qubitEdges, by: measure };
+}
+
+// One key of the legend, a row: its label, then the five bins, each a swatch with the edge
+// it ends at beside it.
+function legendKey(label, edges, t1) {
+  const shown = (edge) => (t1 ? `${calibrationText(-edge)} µs` : calibrationText(edge));
+  const [within, beyond] = t1 ? ['≥', '<'] : ['≤', '>'];
+  return element(
+    'div',
+    { class: 'vl-dev-key' },
+    element('span', { class: 'vl-dev-keyname', text: label }),
+    BINS.map((bin) => {
+      let words = '';
+      if (edges.length > 0) words = bin < 4 ? `${within} ${shown(edges[bin])}` : `${beyond} ${shown(edges[3])}`;
+      return element('span', { class: 'vl-dev-bin', 'data-bin': bin }, element('span', { class: `vl-dev-sw vl-dev-b${bin}` }), words);
+    }),
+  );
+}
+
+export function deviceLegend(pairEdges, qubitEdges, by = 'readout', text = pageText) {
+  const [measure, labelKey] = measureOf(by);
+  return element(
+    'div',
+    { class: 'vl-dev-legend' },
+    element(
+      'div',
+      { class: 'vl-dev-keys' },
+      legendKey(text('device.legend_pairs'), pairEdges, false),
+      legendKey(text('device.legend_qubits', { by: text(labelKey) }), qubitEdges, measure === 't1'),
+    ),
+    element('p', { class: 'vl-note', text: text('device.legend_note') }),
+  );
+}
+
+function table(heads, rows) {
+  return element(
+    'table',
+    { class: 'vl-table' },
+    element('thead', {}, element('tr', {}, heads.map((h) => element('th', { text: h })))),
+    element('tbody', {}, rows.map((cells) => element('tr', {}, cells.map((c) => element('td', { text: c }))))),
+  );
+}
+
+// The calibration as tables, under "As a table".
+export function deviceTables(view, text = pageText) {
+  const qubits = Array.isArray(view?.qubits) ? view.qubits : [];
+  const pairs = Array.isArray(view?.pairs) ? view.pairs : [];
+  return element(
+    'details',
+    { class: 'vl-dev-table' },
+    element('summary', { text: text('device.as_table') }),
+    table(
+      [text('device.th_qubit'), 'T1 µs', 'T2 µs', text('device.th_readout'), text('device.th_error_1q')],
+      qubits.map((q, i) => [
+        String(q.qubit ?? i),
+        calibrationText(q.t1_us),
+        calibrationText(q.t2_us),
+        calibrationText(q.readout_error),
+        calibrationText(q.error_1q),
+      ]),
+    ),
+    table(
+      [text('device.th_pair'), text('device.th_error'), text('device.th_gate')],
+      pairs.map((p) => [(p.qubits ?? []).join('–'), calibrationText(p.error), p.gate ?? '—']),
+    ),
+  );
+}
+
+// The block of a run result that ran as on a target: the target, its hash, the placement,
+// the expected success, the noise and, when computed, the distance from the ideal run.
+export function deviceResult(target, ideal = null, text = pageText) {
+  const placement = target?.placement ?? {};
+  const noise = target?.noise ?? {};
+  const ns = (value) => Math.round(Number(value) || 0);
+  const row = (key, value, attributes = {}) =>
+    element('tr', {}, element('th', { text: text(key) }), element('td', { ...attributes, text: value }));
+  const rows = [
+    row('device.row_target', text('device.name_calibration', { name: target?.name ?? '', calibration: target?.calibration?.id ?? text('device.unnamed') }), {
+      id: 'vl-dev-name',
+    }),
+    row('device.row_hash', target?.hash ?? '', { id: 'vl-dev-hash', class: 'vl-mono', title: target?.hash_is ?? null }),
+    row(
+      'device.row_placed',
+      text('device.placed_row', {
+        layout: (placement.layout ?? []).join(', '),
+        final: (placement.final_layout ?? []).join(', '),
+        swaps: placement.swaps ?? 0,
+        gates: placement.native_gates ?? 0,
+        basis: placement.basis ?? '—',
+      }),
+      { id: 'vl-dev-placed' },
+    ),
+    row(
+      'device.row_success',
+      text('device.success_row', { success: fixed4(placement.expected_success), fewest: fixed4(placement.fewest_swaps?.expected_success) }),
+      { title: placement.expected_success_is ?? null },
+    ),
+    row('device.row_noise', text('device.noise_row', { channels: noise.channels ?? 0, ns: ns(noise.duration_ns), idle: ns(noise.idle_ns) })),
+    ideal?.computed
+      ? row(
+          'device.row_ideal',
+          text('device.ideal_row', { tvd: fixed4(ideal.total_variation_distance), fidelity: fixed4(ideal.hellinger_fidelity) }),
+          { id: 'vl-dev-ideal' },
+        )
+      : null,
+  ];
+  const notes = [...(placement.notes ?? []), ...(noise.notes ?? [])];
+  return element(
+    'div',
+    { id: 'vl-device-result', class: 'vl-block vl-device' },
+    element('div', { class: 'vl-k', text: text('device.title') }),
+    element('table', { class: 'vl-table' }, element('tbody', {}, rows)),
+    element('p', { class: 'vl-note', text: text('device.model_note', { model: noise.model ?? '' }) }),
+    notes.map((words) => element('p', { class: 'vl-note', text: String(words) })),
+  );
+}
+
+// The targets imported into this page, by name: an unreadable store counts as none.
+function readImported() {
+  const kept = readStored(TARGETS_KEY);
+  return kept !== null && typeof kept === 'object' && !Array.isArray(kept) ? { ...kept } : {};
+}
+
+// engine: offers `targets` and `target`; changed (value): the job request's target value
+// after every change of the choice; say (text, kind); desktop: where an import is kept.
+export function devicePane({ engine, changed = () => {}, say = () => {}, desktop = false, text = pageText } = {}) {
+  const answers = new Map();
+  let imported = readImported();
+  let placement = null;
+  let noise = null;
+
+  const none = () => element('option', { value: '', text: text('device.none') });
+  const choice = element('select', { id: 'vl-target', class: 'vl-select', title: text('device.run_as_on') }, none());
+  const colour = element(
+    'select',
+    { id: 'vl-dev-colour', class: 'vl-select' },
+    MEASURES.map(([value, key]) => element('option', { value, text: text(key) })),
+  );
+  const file = element('input', { id: 'vl-target-file', type: 'file', accept: '.json,application/json', hidden: true });
+  const importButton = element('button', {
+    type: 'button',
+    id: 'vl-target-import',
+    class: 'vl-btn',
+    title: text('device.import_title'),
+    text: text('device.import'),
+  });
+  const about = element('p', { id: 'vl-dev-about', class: 'vl-note' });
+  const placedLine = element('p', { id: 'vl-dev-placed', class: 'vl-note vl-dev-placed' });
+  const map = element('div', { id: 'vl-device-map', class: 'vl-dev-map' });
+  const legend = element('div');
+  const tables = element('div');
+  const field = (label, control) => element('label', { class: 'vl-field' }, element('span', { text: label }), control);
+  const node = element(
+    'details',
+    { id: 'vl-device', class: 'vl-device vl-dev' },
+    element('summary', { text: text('device.title') }),
+    element(
+      'div',
+      { class: 'vl-row vl-dev-ctl' },
+      field(text('device.target_label'), choice),
+      field(text('device.colour_by'), colour),
+      importButton,
+      file,
+    ),
+    about,
+    placedLine,
+    map,
+    legend,
+    tables,
+  );
+
+  // The job request's value for the choice: a built-in's name, a kept target's name, an
+  // imported target's document, or none.
+  function target() {
+    const value = choice.value;
+    if (value === '') return null;
+    if (value.startsWith(YOURS)) return value.slice(YOURS.length);
+    if (value.startsWith(IMPORTED)) return imported[value.slice(IMPORTED.length)] ?? null;
+    return value;
+  }
+
+  // The service cannot read this computer's target folder: a kept target goes as its document.
+  function forService() {
+    if (choice.value.startsWith(YOURS)) return answers.get(choice.value)?.document ?? target();
+    return target();
+  }
+
+  function specOf(value) {
+    if (value.startsWith(IMPORTED)) return JSON.stringify(imported[value.slice(IMPORTED.length)] ?? {});
+    if (value.startsWith(YOURS)) return value.slice(YOURS.length);
+    return value;
+  }
+
+  function placedText() {
+    if (!placement) return '';
+    const layout = placement.layout ?? [];
+    const final = placement.final_layout;
+    const moved = Array.isArray(final) && !sameLayout(layout, final);
+    return text('device.placed', {
+      layout: layout.join(', '),
+      ending: moved ? text('device.ending_on', { layout: final.join(', ') }) : '',
+      swaps: placement.swaps ?? 0,
+      success: fixed4(placement.expected_success),
+      fewest: fixed4(placement.fewest_swaps?.expected_success),
+      noise: noise ? text('device.placed_noise', { channels: noise.channels ?? 0, ns: Math.round(Number(noise.duration_ns) || 0) }) : '',
+    });
+  }
+
+  function redraw() {
+    const answer = answers.get(choice.value);
+    placedLine.textContent = placedText();
+    if (!answer) {
+      map.replaceChildren();
+      legend.replaceChildren();
+      tables.replaceChildren();
+      about.textContent = '';
+      return;
+    }
+    // Drawn to the width of its box (the section may be folded: then the width it usually has).
+    const drawn = deviceMap(answer.view, { by: colour.value, placement, width: map.clientWidth || undefined }, text);
+    map.replaceChildren(drawn.svg);
+    legend.replaceChildren(deviceLegend(drawn.pairEdges, drawn.qubitEdges, drawn.by, text));
+    tables.replaceChildren(deviceTables(answer.view, text));
+    const summary = answer.summary ?? {};
+    const source = summary.source ?? {};
+    about.textContent = text('device.about', {
+      qubits: summary.qubits ?? '?',
+      pairs: summary.pairs ?? '?',
+      basis: summary.native?.basis ?? '—',
+      costed: summary.native?.exact === false ? text('device.costed_own') : '',
+      calibration: summary.calibration?.id ?? text('device.unnamed'),
+      when: summary.calibration?.timestamp ? text('device.when', { timestamp: summary.calibration.timestamp }) : '',
+      source: source.note || source.format || '',
+      hash: String(summary.hash ?? '').slice(0, 16),
+    });
+  }
+
+  async function choose(value) {
+    choice.value = value;
+    if (choice.value !== value) choice.value = '';
+    placement = null;
+    noise = null;
+    const chosen = choice.value;
+    if (chosen !== '' && !answers.has(chosen)) {
+      try {
+        answers.set(chosen, await engine.target(specOf(chosen)));
+      } catch (failure) {
+        say(messageOf(failure), 'bad');
+      }
+    }
+    if (choice.value !== chosen) return;
+    redraw();
+    changed(target());
+  }
+
+  const group = (label, options) => (options.length ? element('optgroup', { label }, options) : null);
+
+  async function fill() {
+    const listed = await engine.targets();
+    const before = choice.value;
+    const builtIn = (listed?.targets ?? []).map((t) =>
+      element('option', { value: t.name, text: text('device.option', { name: t.name, qubits: t.qubits }) }),
+    );
+    const yours = (listed?.yours ?? [])
+      .filter((t) => !t.unreadable)
+      .map((t) => element('option', { value: `${YOURS}${t.kept_as}`, text: text('device.option', { name: t.kept_as, qubits: t.qubits }) }));
+    const here = Object.entries(imported).map(([name, document]) =>
+      element('option', {
+        value: `${IMPORTED}${name}`,
+        text: text('device.option', { name, qubits: Array.isArray(document?.qubits) ? document.qubits.length : '?' }),
+      }),
+    );
+    const groups = [
+      group(text('device.built_in'), builtIn),
+      group(text('device.yours'), yours),
+      group(text('device.imported_here'), here),
+    ];
+    choice.replaceChildren(none(), ...groups.filter(Boolean));
+    choice.value = before;
+    if (choice.value !== before) choice.value = '';
+  }
+
+  const filled = () => choice.options.length > 1;
+
+  // A document kept under its own name (a second one of that name replaces the first) and its
+  // answer cached; storage that cannot be written keeps it for this page only.
+  function keep(answer) {
+    const name = answer.document.name;
+    imported[name] = answer.document;
+    writeStored(TARGETS_KEY, imported);
+    answers.set(`${IMPORTED}${name}`, answer);
+    return `${IMPORTED}${name}`;
+  }
+
+  async function importText(textOfFile) {
+    try {
+      const answer = await engine.target(textOfFile);
+      if (typeof answer?.document?.name !== 'string') throw new Error('the answer holds no target document');
+      const value = keep(answer);
+      await fill();
+      await choose(value);
+      const summary = answer.summary ?? {};
+      say(
+        text(desktop ? 'device.imported_app' : 'device.imported_browser', {
+          name: answer.document.name,
+          format: summary.source?.format ?? '',
+          qubits: summary.qubits ?? '?',
+        }),
+        'ok',
+      );
+      return true;
+    } catch (failure) {
+      say(text('device.import_failed', { error: messageOf(failure) }), 'bad');
+      return false;
+    }
+  }
+
+  async function set(value) {
+    if (value === null || value === undefined) {
+      await choose('');
+      return;
+    }
+    if (typeof value === 'object') {
+      if (typeof value.name !== 'string') return;
+      imported[value.name] = value;
+      writeStored(TARGETS_KEY, imported);
+      answers.delete(`${IMPORTED}${value.name}`);
+      await fill();
+      await choose(`${IMPORTED}${value.name}`);
+      return;
+    }
+    await fill();
+    const name = String(value);
+    const options = Array.from(choice.options, (option) => option.value);
+    if (options.includes(name)) await choose(name);
+    else if (options.includes(`${YOURS}${name}`)) await choose(`${YOURS}${name}`);
+    else await choose('');
+  }
+
+  function showPlacement(shown = null, shownNoise = null) {
+    placement = shown ?? null;
+    noise = placement ? (shownNoise ?? null) : null;
+    redraw();
+  }
+
+  node.addEventListener('toggle', () => {
+    if (!node.open || filled()) return;
+    fill().catch((failure) => say(messageOf(failure), 'bad'));
+  });
+  choice.addEventListener('change', () => choose(choice.value));
+  colour.addEventListener('change', redraw);
+  importButton.addEventListener('click', () => file.click());
+  file.addEventListener('change', async () => {
+    const chosen = file.files?.[0];
+    file.value = '';
+    if (!chosen) return;
+    let contents;
+    try {
+      contents = await chosen.text();
+    } catch (failure) {
+      say(text('device.import_failed', { error: messageOf(failure) }), 'bad');
+      return;
+    }
+    await importText(contents);
+  });
+
+  return {
+    node,
+    choice,
+    target,
+    forService,
+    refresh: fill,
+    set,
+    choose,
+    importText,
+    showPlacement,
+    answer: () => answers.get(choice.value) ?? null,
+  };
+}

@@ -1,0 +1,123 @@
+// The Found pane: what the engine finds worth a second look (a known construction reached by a
+// different route, a Workbench candidate that breaks only one rule, a verified entry far from
+// everything known), kept on the device until the person saves or dismisses it.
+import { element } from '../../views/dom.js';
+import { kindWord } from '../../views/novelty.js';
+import { readStored, writeStored } from '../../stores/stored.js';
+import { text as pageText } from '../../texts/index.js';
+
+const FOUND_KEY = 'kiv.velmora.found';
+// Unsaved items beyond this many, the oldest first, are let go; saved ones are all kept.
+export const UNSAVED_KEPT = 40;
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const count = (v) => (Number.isInteger(v) && v >= 0 ? v : 0);
+
+// One find per kind and program: the kind, ":", and the trimmed source (or title).
+export function foundKey(item) {
+  const source = typeof item.source === 'string' ? item.source.trim() : '';
+  return `${item.kind}:${source || String(item.title ?? '').trim()}`;
+}
+
+// The stored record laid over the empty one.
+export function foundRecord(stored) {
+  const record = isObject(stored) ? stored : {};
+  return {
+    items: Array.isArray(record.items) ? record.items.filter(isObject) : [],
+    flagged: count(record.flagged),
+    saved: count(record.saved),
+  };
+}
+
+// The record with the item added first, unsaved, unless one of its key is there; the unsaved
+// items past the first 40 dropped. Answers {record, added}.
+export function flagInto(record, item) {
+  const key = foundKey(item);
+  if (record.items.some((kept) => kept.key === key)) return { record, added: false };
+  let unsaved = 0;
+  const items = [{ ...item, key, saved: false }, ...record.items].filter((kept) => kept.saved || (unsaved += 1) <= UNSAVED_KEPT);
+  return { record: { ...record, items, flagged: record.flagged + 1 }, added: true };
+}
+
+// open (item): puts the item's program up for review.
+export function foundPane({ open = () => {}, text = pageText, store } = {}) {
+  let record = foundRecord(readStored(FOUND_KEY, store));
+  const badge = element('span', { class: 'vl-badge', id: 'vl-found-count' });
+  const empty = element('p', { class: 'vl-empty', text: text('novelty.found_empty') });
+  const list = element('ul', { class: 'vl-found-list' });
+  const node = element(
+    'section',
+    { id: 'vl-found', class: 'vl-pane vl-found' },
+    element('div', { class: 'vl-head' }, element('h2', { text: text('novelty.found_title') }), badge),
+    empty,
+    list,
+  );
+
+  function change(next) {
+    record = next;
+    writeStored(FOUND_KEY, record, store);
+    draw();
+  }
+
+  const replaced = (item, changes) => ({ ...record, items: record.items.map((kept) => (kept === item ? { ...kept, ...changes } : kept)) });
+
+  function entry(item) {
+    const actions = [];
+    if (typeof item.source === 'string' && item.source !== '') {
+      actions.push(element('button', { type: 'button', class: 'vl-btn vl-small', text: text('novelty.open'), onclick: () => open(item) }));
+    }
+    actions.push(
+      element('button', {
+        type: 'button',
+        class: 'vl-btn vl-small',
+        'aria-pressed': String(Boolean(item.saved)),
+        text: text(item.saved ? 'novelty.saved' : 'novelty.save'),
+        onclick: () => change({ ...replaced(item, { saved: !item.saved }), saved: Math.max(0, record.saved + (item.saved ? -1 : 1)) }),
+      }),
+      element('button', {
+        type: 'button',
+        class: 'vl-btn vl-small',
+        text: text('novelty.dismiss'),
+        onclick: () =>
+          change({ ...record, items: record.items.filter((kept) => kept !== item), saved: Math.max(0, record.saved - (item.saved ? 1 : 0)) }),
+      }),
+    );
+    const noteField = element('input', {
+      type: 'text',
+      class: 'vl-input',
+      placeholder: text('novelty.note_placeholder'),
+      'aria-label': text('novelty.note_label', { title: item.title }),
+    });
+    noteField.value = typeof item.note === 'string' ? item.note : '';
+    noteField.addEventListener('change', () => change(replaced(item, { note: noteField.value })));
+    return element(
+      'li',
+      { class: ['vl-found-item', item.saved && 'saved'], 'data-kind': item.kind },
+      element('span', { class: 'vl-badge find', text: kindWord(item.kind, text) }),
+      ' ',
+      element('b', { text: String(item.title ?? '') }),
+      ' ',
+      element('span', { class: 'vl-n', text: String(item.where ?? '') }),
+      element('p', { class: 'vl-why', text: String(item.why ?? '') }),
+      element('div', { class: 'vl-actions' }, actions, noteField),
+    );
+  }
+
+  function draw() {
+    badge.textContent = text('novelty.found_count', { flagged: record.flagged, saved: record.saved });
+    empty.hidden = record.items.length > 0;
+    list.replaceChildren(...record.items.map(entry));
+  }
+
+  draw();
+  return {
+    node,
+    // Adds a find unless the same one is kept; answers whether it was added.
+    flag(item) {
+      const { record: next, added } = flagInto(record, item);
+      if (added) change(next);
+      return added;
+    },
+    items: () => record.items.map((item) => ({ ...item })),
+  };
+}

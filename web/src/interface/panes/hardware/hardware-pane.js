@@ -1,0 +1,498 @@
+// The "Your hardware" road, desktop only: the hardware client that runs the page's job on
+// one of the person's own providers through the provider commands (the price confirmed first
+// when the run is not known to be free), follows the job with growing pauses, leaves it to a
+// background watch on "Wait in the background"; the cost dialog, the list of the jobs sent,
+// and the where-to-run segment with its provider picker.
+import { element } from '../../views/dom.js';
+import { addArea, text as pageText } from '../../texts/index.js';
+import en from '../../texts/en/hardware.js';
+import zh from '../../texts/zh-CN/hardware.js';
+import { desktopClient } from '../../../engine/desktop.js';
+import { CANCELLED, answerError, messageOf } from '../../../engine/operations.js';
+
+addArea('hardware', { en, 'zh-CN': zh });
+
+export const FIRST_PAUSE_MS = 2000;
+export const LONGEST_PAUSE_MS = 60000;
+const GROWTH = 1.5;
+// Where the desktop reads the provider list when the listing does not say (the configuration
+// folder's kiv/zuverur-providers.json; KIV_ZUVERUR_PROVIDERS names another).
+const DEFAULT_REGISTRY = '~/.config/kiv/zuverur-providers.json';
+// The least list of one provider, shown when there is none.
+const LIST_FORM = '{"version": 1, "providers": [{"name": "lab", "kind": "process", "command": ["/path/to/program"]}]}';
+
+// The one request a provider gets: every other member of the page's request (method,
+// observables, noise, target, intent, verdict, history) stays on this computer.
+export const providerRequest = (request, provider) => ({
+  qasm: request.qasm,
+  shots: request.shots,
+  seed: request.seed,
+  provider,
+});
+
+// True unless the estimate says the run is known to be free.
+export const needsConfirmation = (estimate) => estimate?.free !== true;
+
+// One entry of the provider list as the picker offers it: "name (kind)", or, for an entry the
+// desktop cannot use, its problem (which names it), not to be chosen.
+export const providerOption = (entry) =>
+  typeof entry?.problem === 'string'
+    ? { value: entry.name ?? '', text: entry.problem, disabled: true }
+    : { value: entry.name, text: `${entry.name} (${entry.kind})`, disabled: false };
+
+// The cost of an estimate in words.
+export function costText(estimate, text = pageText) {
+  const cost = estimate?.estimate ?? {};
+  if (cost.unknown !== undefined && cost.unknown !== null) return text('hardware.cost_unknown', { why: cost.unknown });
+  if (cost.free === true) return text('hardware.free');
+  const amount = `${cost.amount ?? ''} ${cost.currency ?? ''}`;
+  let words = cost.at_least === true ? text('hardware.at_least', { amount }) : amount;
+  if (cost.unit) words += text('hardware.billed_by', { unit: cost.unit });
+  if (cost.seconds !== undefined && cost.seconds !== null) words += text('hardware.about_seconds', { seconds: cost.seconds });
+  return words;
+}
+
+// The four paragraphs of the cost dialog.
+export function confirmLines(estimate, text = pageText) {
+  const provider = estimate?.provider ?? {};
+  const compile = estimate?.plan?.compile ?? {};
+  return [
+    text('hardware.confirm_run', { name: provider.name, device: provider.device, provenance: provider.provenance }),
+    text('hardware.confirm_cost', { cost: costText(estimate, text) }),
+    text('hardware.confirm_compiled', {
+      gates: compile.native_gates,
+      basis: compile.basis,
+      swaps: compile.swaps,
+      shots: estimate?.plan?.shots,
+    }),
+    text('hardware.confirm_spend'),
+  ];
+}
+
+// A modal dialog appended to the root while it is open; `build (close)` answers its parts
+// and the control focused first. Escape closes it with `onEscape`.
+function modal(root, { id, titleId, title, build, onEscape }) {
+  const dialog = element('dialog', { id, class: 'vl-dialog vl-hw', 'aria-labelledby': titleId });
+  const close = () => {
+    if (dialog.open) dialog.close();
+    dialog.remove();
+  };
+  const { parts, focus } = build(close);
+  dialog.append(element('h2', { id: titleId, text: title }), ...parts);
+  dialog.addEventListener('cancel', (event) => {
+    event.preventDefault();
+    onEscape();
+    close();
+  });
+  root.append(dialog);
+  if (typeof dialog.showModal === 'function') dialog.showModal();
+  else dialog.setAttribute('open', '');
+  focus?.focus();
+  return { dialog, close };
+}
+
+// The `ask` of the hardware client: the cost dialog, answering true for "Run it" and false
+// for Cancel or Escape.
+export function confirmDialog(root, text = pageText) {
+  return (estimate) =>
+    new Promise((resolve) => {
+      modal(root, {
+        id: 'vl-hw-confirm',
+        titleId: 'vl-hw-confirm-title',
+        title: text('hardware.not_free_title'),
+        onEscape: () => resolve(false),
+        build: (close) => {
+          const answer = (yes) => () => {
+            close();
+            resolve(yes);
+          };
+          const no = element('button', { type: 'button', id: 'vl-hw-no', class: 'vl-btn', text: text('hardware.cancel'), onclick: answer(false) });
+          const yes = element('button', {
+            type: 'button',
+            id: 'vl-hw-yes',
+            class: 'vl-btn vl-primary',
+            text: text('hardware.run_it'),
+            onclick: answer(true),
+          });
+          return {
+            parts: [...confirmLines(estimate, text).map((line) => element('p', { text: line })), element('div', { class: 'vl-row vl-actions' }, no, yes)],
+            focus: no,
+          };
+        },
+      });
+    });
+}
+
+const stateWord = (status, text) => {
+  const key = `hardware.state_${status}`;
+  const word = text(key);
+  return word === key ? String(status) : word;
+};
+
+export function jobLine(entry, text = pageText, locale = undefined) {
+  const when = Number.isFinite(entry?.submitted_ms) ? new Date(entry.submitted_ms).toLocaleString(locale) : '';
+  return text('hardware.job_line', {
+    id: entry?.id,
+    provider: entry?.provider,
+    shots: entry?.shots,
+    state: stateWord(entry?.status, text),
+    when,
+  });
+}
+
+function laterFailure(message) {
+  const failure = new Error(message);
+  failure.later = true;
+  return failure;
+}
+
+// invoke: the desktop bridge's command call; ask (estimate): the confirmation; first, most:
+// the first and the longest pause between two asks of a running job, in milliseconds;
+// setTimer / clearTimer: the page's timers (a test's fake ones).
+export function hardwareClient({
+  invoke,
+  ask,
+  first = FIRST_PAUSE_MS,
+  most = LONGEST_PAUSE_MS,
+  setTimer = (f, ms) => setTimeout(f, ms),
+  clearTimer = (t) => clearTimeout(t),
+  text = pageText,
+} = {}) {
+  const commands = desktopClient(invoke);
+  const client = {
+    invoke,
+    ask,
+    first,
+    most,
+    provider: null,
+    where: 'your hardware',
+    current: null,
+    stop: null,
+    wake: () => {},
+    watched: new Set(),
+    onFinished: () => {},
+    onEnded: () => {},
+  };
+
+  // A command's answer; one that reports an error about nothing else fails with it.
+  async function call(operation, ...values) {
+    const answer = await commands[operation](...values);
+    const error = answerError(answer);
+    if (error !== null && !('plan' in answer) && !('status' in answer)) throw new Error(error);
+    return answer;
+  }
+
+  const grow = (pause) => Math.min(client.most, pause * GROWTH);
+
+  function nap(ms) {
+    return new Promise((resolve) => {
+      const timer = setTimer(() => resolve(), ms);
+      client.wake = () => {
+        clearTimer(timer);
+        resolve();
+      };
+    });
+  }
+
+  function select(name) {
+    client.provider = name ?? null;
+    client.where = client.provider ? `your provider ${client.provider}` : 'your hardware';
+  }
+
+  async function estimate(request) {
+    return call('providerEstimate', client.provider, { ...request, provider: client.provider });
+  }
+
+  async function follow(job, progress = () => {}) {
+    client.current = job?.id ?? null;
+    let pause = client.first;
+    let asks = 0;
+    let lastFailure = null;
+    try {
+      while (job?.status === 'running') {
+        progress(job, asks, lastFailure);
+        if (client.stop === null) await nap(pause);
+        if (client.stop === 'later') {
+          watch(job.id);
+          throw laterFailure(text('hardware.left_waiting', { id: job.id, provider: job.request?.provider }));
+        }
+        const cancelling = client.stop === 'cancel';
+        try {
+          job = await askAfter(job.id, cancelling);
+          lastFailure = null;
+        } catch (failure) {
+          if (cancelling) {
+            watch(job.id);
+            throw failure;
+          }
+          lastFailure = messageOf(failure);
+        }
+        asks += 1;
+        pause = grow(pause);
+      }
+    } finally {
+      client.current = null;
+      client.stop = null;
+    }
+    if (job?.status === 'done') return job;
+    if (job?.status === 'cancelled') throw new Error(CANCELLED);
+    throw new Error(job?.error ?? `the job ${job?.status}`);
+  }
+
+  // The run of the page's request on the chosen provider: priced, confirmed when not free
+  // (again whenever the provider's price moved from the one shown), started, followed.
+  async function run(request, progress = () => {}) {
+    if (!client.provider) throw new Error(text('hardware.choose_provider'));
+    const sent = providerRequest(request, client.provider);
+    let shown = await estimate(sent);
+    let confirmed = false;
+    for (;;) {
+      if (needsConfirmation(shown)) {
+        if (!(await client.ask(shown))) throw new Error(CANCELLED);
+        confirmed = true;
+      }
+      client.stop = null;
+      const started = await call('runOnProvider', client.provider, sent, confirmed, confirmed ? shown : null);
+      if (started?.needs_confirmation === true && started.plan) {
+        shown = started.plan;
+        continue;
+      }
+      const error = answerError(started);
+      if (error !== null) throw new Error(error);
+      return follow(started, (job, asks, failure) => progress({ job, asks, failure, status: job?.status }));
+    }
+  }
+
+  function progressText(report) {
+    const job = report?.job ?? report;
+    let words = text('hardware.waiting', { id: job?.id, provider: job?.request?.provider, asked: report?.asks ?? 0 });
+    if (report?.failure) words += ` ${text('hardware.ask_failed', { why: report.failure })}`;
+    return words;
+  }
+
+  function cancel() {
+    client.stop = 'cancel';
+    client.wake();
+  }
+
+  function later() {
+    client.stop = 'later';
+    client.wake();
+  }
+
+  async function jobs() {
+    const answer = await call('providerJobs');
+    return Array.isArray(answer?.jobs) ? answer.jobs : [];
+  }
+
+  // Where the provider list is read from, as the last listing named it.
+  let registry = null;
+  async function providers() {
+    const answer = await call('providersList');
+    if (typeof answer?.registry === 'string' && answer.registry !== '') registry = answer.registry;
+    return Array.isArray(answer?.providers) ? answer.providers : [];
+  }
+
+  const askAfter = (id, cancelIt = false) => call('providerJob', id, cancelIt === true);
+
+  // Follows one job in the background until it ends; a failed ask is passed over.
+  async function watch(id) {
+    if (client.watched.has(id)) return;
+    client.watched.add(id);
+    let pause = client.first;
+    for (;;) {
+      await new Promise((resolve) => setTimer(resolve, pause));
+      pause = grow(pause);
+      let job;
+      try {
+        job = await askAfter(id, false);
+      } catch {
+        continue;
+      }
+      if (job?.status === 'running') continue;
+      client.watched.delete(id);
+      if (job?.status === 'done') client.onFinished(job);
+      else client.onEnded(job);
+      return;
+    }
+  }
+
+  async function resume() {
+    let listed = [];
+    try {
+      listed = await jobs();
+    } catch {
+      listed = [];
+    }
+    for (const entry of listed) if (entry?.status === 'running') watch(entry.id);
+  }
+
+  return Object.assign(client, {
+    call,
+    providers,
+    registry: () => registry,
+    select,
+    estimate,
+    run,
+    follow,
+    nap,
+    progressText,
+    cancel,
+    later,
+    jobs,
+    askAfter,
+    resume,
+    watch,
+    methods: async () => ({ methods: [] }),
+  });
+}
+
+// The list of the jobs sent from this computer; show (job): the frame shows a finished one.
+export function jobsDialog(root, client, { show = () => {}, say = () => {}, text = pageText, locale } = {}) {
+  const list = element('ul', { id: 'vl-hw-jobs-list', class: 'vl-hw-jobs' });
+  let close = () => {};
+  const failed = (failure) => say(messageOf(failure), 'bad');
+
+  async function fill() {
+    let entries = [];
+    try {
+      entries = await client.jobs();
+    } catch (failure) {
+      failed(failure);
+    }
+    if (entries.length === 0) {
+      list.replaceChildren(element('li', { class: 'vl-note', text: text('hardware.jobs_empty') }));
+      return;
+    }
+    list.replaceChildren(...entries.map(item));
+  }
+
+  function item(entry) {
+    const showIt = (job) => {
+      show(job);
+      close();
+    };
+    let action = null;
+    if (entry.status === 'done') {
+      action = element('button', {
+        type: 'button',
+        class: 'vl-btn',
+        text: text('hardware.show'),
+        onclick: () => client.askAfter(entry.id).then(showIt, failed),
+      });
+    } else if (entry.status === 'running') {
+      action = element('button', {
+        type: 'button',
+        class: 'vl-btn',
+        text: text('hardware.cancel_job'),
+        onclick: () =>
+          client.askAfter(entry.id, true).then((job) => {
+            if (job?.status === 'done') {
+              showIt(job);
+              return;
+            }
+            say(text('hardware.ended', { id: job?.id ?? entry.id, provider: job?.request?.provider ?? entry.provider, why: job?.error ?? job?.status }), '');
+            fill();
+          }, failed),
+      });
+    }
+    return element(
+      'li',
+      { 'data-id': entry.id, 'data-status': entry.status },
+      element('span', { text: jobLine(entry, text, locale) }),
+      entry.error ? element('span', { class: 'vl-note', text: ` ${entry.error}` }) : null,
+      action,
+    );
+  }
+
+  const opened = modal(root, {
+    id: 'vl-hw-jobs',
+    titleId: 'vl-hw-jobs-title',
+    title: text('hardware.jobs'),
+    onEscape: () => {},
+    build: (closeIt) => {
+      close = closeIt;
+      const closeButton = element('button', { type: 'button', class: 'vl-btn', text: text('hardware.close'), onclick: closeIt });
+      return { parts: [list, element('div', { class: 'vl-row vl-actions' }, closeButton)], focus: closeButton };
+    },
+  });
+  return { dialog: opened.dialog, close: opened.close, filled: fill() };
+}
+
+// The where-to-run segment "Your hardware" and its picker (the provider list and Your jobs).
+export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say = () => {}, jobs = () => {}, text = pageText } = {}) {
+  const seg = element('button', {
+    type: 'button',
+    id: 'vl-where-hardware',
+    class: 'vl-seg',
+    'data-where': 'hardware',
+    'aria-pressed': 'false',
+    title: desktop ? text('hardware.segment_title') : text('hardware.note'),
+    text: text('hardware.segment'),
+  });
+  const select = element('select', { id: 'vl-provider', class: 'vl-select', 'aria-label': text('hardware.provider_label') });
+  const jobsButton = element('button', {
+    type: 'button',
+    id: 'vl-hw-jobs-open',
+    class: 'vl-btn',
+    title: text('hardware.jobs_title'),
+    text: text('hardware.jobs'),
+  });
+  const picker = element('span', { class: 'vl-hw', hidden: true }, select, jobsButton);
+
+  async function pick() {
+    if (!desktop || !client) {
+      say(text('hardware.note'), '');
+      return;
+    }
+    try {
+      const listed = await client.providers();
+      if (listed.length === 0) {
+        say(text('hardware.no_providers', { registry: client.registry?.() ?? DEFAULT_REGISTRY, form: LIST_FORM }), '');
+        return;
+      }
+      select.replaceChildren(...listed.map((p) => element('option', providerOption(p))));
+      // A sentence of an earlier try (no providers, a list that did not read) no longer holds.
+      say('', '');
+      picker.hidden = false;
+      // With every entry unusable the picker shows why, and nothing is chosen.
+      if (!listed.some((p) => !providerOption(p).disabled)) return;
+      client.select(select.value);
+      onPick();
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+    }
+  }
+
+  seg.addEventListener('click', () => pick());
+  select.addEventListener('change', () => client?.select(select.value));
+  jobsButton.addEventListener('click', () => jobs());
+  return { seg, picker, select, pick };
+}
+
+// The provider road as the frame builds it in the desktop window: the client (`wrap` makes it
+// write a generator out first, its `where` still the client's own), the segment and picker
+// (`place` puts them in the where-to-run group), a finished background job kept in the
+// history, an ended one said, and the jobs left running at the last close watched again.
+// road (): a promise of the run view. Answers the wrapped client, the run view's hardware engine.
+export function hardwareRoad({ invoke, root, wrap = (c) => c, place, choose, road, say, locale, text = pageText }) {
+  const client = hardwareClient({ invoke, ask: confirmDialog(root, text), text });
+  const engine = Object.defineProperty(wrap(client), 'where', { get: () => client.where, enumerable: true });
+  const picker = hardwareSwitch({
+    desktop: true,
+    client,
+    onPick: () => choose('hardware'),
+    say,
+    jobs: () => jobsDialog(root, client, { show: (job) => road().then((view) => view.showCollected(job)), say, text, locale }),
+    text,
+  });
+  place(picker.seg, picker.picker);
+  client.onFinished = (job) =>
+    road()
+      .then((view) => view.keepProviderJob(job))
+      .then(() => say(text('hardware.finished', { id: job.id, provider: job.request?.provider }), 'ok'))
+      .catch(() => {});
+  client.onEnded = (job) => say(text('hardware.ended', { id: job?.id, provider: job?.request?.provider, why: job?.error ?? job?.status }), 'bad');
+  client.resume();
+  return engine;
+}

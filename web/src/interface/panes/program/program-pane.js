@@ -1,0 +1,222 @@
+// The program pane: the lint badge, Open (with the QIR and jeff conversions), Save and Copy
+// link around the editor, and the line above the editor that says where the program came from.
+import { element, setBadge } from '../../views/dom.js';
+import { countText, text as pageText } from '../../texts/index.js';
+import { lineDiagnostic } from '../../../editor/setup.js';
+import { messageOf } from '../../../engine/operations.js';
+
+export const PROGRAM_FILE = 'program.qasm';
+export const OPEN_ACCEPTS = '.qasm,.ll,.qir,.jeff,.txt,text/plain';
+// base64 is built in slices, so a large file never meets the limit on a call's arguments.
+const BASE64_SLICE = 32768;
+
+// "qir", "jeff" or "text", from the file's name in any case.
+export function fileFormat(name) {
+  const lower = String(name).toLowerCase();
+  if (lower.endsWith('.ll') || lower.endsWith('.qir')) return 'qir';
+  if (lower.endsWith('.jeff')) return 'jeff';
+  return 'text';
+}
+
+export const FORMAT_NAMES = { qir: 'QIR', jeff: 'jeff' };
+
+export function base64Of(bytes) {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += BASE64_SLICE) {
+    binary += String.fromCharCode(...bytes.subarray(at, at + BASE64_SLICE));
+  }
+  return btoa(binary);
+}
+
+// The request of the `convert` command for one file's contents.
+export function convertRequest(format, { bytes, source }) {
+  return format === 'jeff'
+    ? { from: 'jeff', to: 'qasm', program_base64: base64Of(bytes) }
+    : { from: 'qir', to: 'qasm', program: source };
+}
+
+// The shows line of a converted file, or the status line's refusal: {ok, sentence}.
+export function conversionSentence(name, format, answer, text = pageText) {
+  const formatName = FORMAT_NAMES[format];
+  if (answer?.error !== undefined && answer?.error !== null) {
+    return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: answer.error }) };
+  }
+  const version = answer?.read?.version;
+  const notes = Array.isArray(answer?.notes) && answer.notes.length > 0
+    ? answer.notes.map((n) => `${n.message} [${n.code}]`).join('; ')
+    : text('frame.no_notes');
+  return {
+    ok: true,
+    sentence: text('frame.opened_from', {
+      name,
+      format: version ? `${formatName} ${version}` : formatName,
+      check: answer?.check?.verdict?.verdict ?? 'unchecked',
+      notes,
+    }),
+  };
+}
+
+// The badge's words for a lint answer that reads: qubits and gates, the inputs, mid-way measures.
+// The engine always sends "dynamic_steps", null when the program has no list of steps: only a
+// count says that the program measures in the middle, resets or acts on what it measured.
+export function lintWords(answer, inputs = {}, text = pageText) {
+  let words = text('frame.lint', { qubits: countText('frame.qubits', answer.qubits, {}, text), gates: countText('frame.gates', answer.gates, {}, text) });
+  const names = Object.keys(inputs);
+  if (names.length > 0) {
+    words += text('frame.lint_at', { values: names.map((n) => `${n} = ${inputs[n]}`).join(', ') });
+  }
+  if (typeof answer.dynamic_steps === 'number') words += text('frame.lint_dynamic');
+  return words;
+}
+
+// The page's address with the program in its fragment and no query.
+export function programLink(href, program) {
+  const address = new URL(href);
+  address.search = '';
+  address.hash = `qasm=${encodeURIComponent(program)}`;
+  return address.href;
+}
+
+// engine: the frame engine; program () / replaceWithOrigin (origin, change, name) / setProgram;
+// saveFile (name, text, type); say; inputs () the generator inputs; onLint (ok) for the stuck clock.
+export function programPane({
+  engine,
+  program,
+  setProgram,
+  replaceWithOrigin,
+  saveFile,
+  desktop = false,
+  say = () => {},
+  inputs = () => ({}),
+  onLint = () => {},
+  clipboard = () => globalThis.navigator?.clipboard,
+  href = () => globalThis.location.href,
+  text = pageText,
+}) {
+  const badge = element('span', { id: 'vl-lint', class: 'vl-badge', text: '…' });
+  const chooser = element('input', { type: 'file', accept: OPEN_ACCEPTS, hidden: true, id: 'vl-file' });
+  const openButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-open', text: text('frame.open') });
+  const saveButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-save', text: text('frame.save') });
+  const linkButton = element('button', {
+    type: 'button',
+    class: 'vl-btn',
+    id: 'vl-link',
+    title: text('frame.copy_link_title'),
+    text: text('frame.copy_link'),
+  });
+  const shows = element('p', { id: 'vl-shows', class: 'vl-shows' });
+  const review = element('div', { id: 'vl-review', hidden: true, role: 'region', tabindex: -1, 'aria-label': text('frame.review_label') });
+  const editorHost = element('div', { class: 'vl-editor' });
+  const node = element(
+    'section',
+    { id: 'vl-program', class: 'vl-pane vl-program' },
+    element(
+      'div',
+      { class: 'vl-head' },
+      element('h2', { text: text('frame.program') }),
+      badge,
+      element('span', { class: 'vl-grow' }),
+      openButton,
+      saveButton,
+      linkButton,
+      chooser,
+    ),
+    shows,
+    review,
+    editorHost,
+  );
+
+  // The editor's lint source: the badge and at most one error mark.
+  async function lint(view) {
+    let answer;
+    const values = inputs();
+    try {
+      answer = Object.keys(values).length > 0
+        ? await engine.lintWith(view.state.doc.toString(), values)
+        : await engine.lint(view.state.doc.toString());
+    } catch {
+      setBadge(badge, text('frame.engine_not_loaded'), 'bad');
+      return [];
+    }
+    if (answer?.ok === true) {
+      setBadge(badge, lintWords(answer, values, text), 'ok');
+      onLint(true, answer);
+      return [];
+    }
+    setBadge(badge, text('frame.problem'), 'bad');
+    onLint(false, answer);
+    return [lineDiagnostic(view.state.doc, answer?.line, answer?.error ?? '')];
+  }
+
+  async function openFile(file) {
+    const name = file.name;
+    const format = fileFormat(name);
+    if (format === 'text') {
+      const source = await file.text();
+      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source), name)) {
+        shows.textContent = text('frame.opened', { name });
+      }
+      return;
+    }
+    let answer;
+    try {
+      const contents = format === 'jeff'
+        ? { bytes: new Uint8Array(await file.arrayBuffer()) }
+        : { source: await file.text() };
+      answer = await engine.convert(convertRequest(format, contents));
+    } catch (failure) {
+      answer = { error: messageOf(failure) };
+    }
+    const told = conversionSentence(name, format, answer, text);
+    if (!told.ok) {
+      say(told.sentence, 'bad');
+      return;
+    }
+    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program), name)) {
+      shows.textContent = told.sentence;
+    }
+  }
+
+  async function save() {
+    try {
+      const path = await saveFile(PROGRAM_FILE, program(), 'text/plain');
+      if (desktop) say(text('frame.saved', { path }), 'ok');
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+    }
+  }
+
+  async function copyLink() {
+    const link = programLink(href(), program());
+    try {
+      const board = clipboard();
+      if (!board) throw new Error('no clipboard');
+      await board.writeText(link);
+      say(text('frame.copied'), 'ok');
+    } catch {
+      say(link, '');
+    }
+  }
+
+  openButton.addEventListener('click', () => chooser.click());
+  chooser.addEventListener('change', () => {
+    const file = chooser.files?.[0];
+    chooser.value = '';
+    if (file) openFile(file);
+  });
+  saveButton.addEventListener('click', () => save());
+  linkButton.addEventListener('click', () => copyLink());
+
+  return {
+    node,
+    editorHost,
+    review,
+    badge,
+    lint,
+    openFile,
+    save,
+    copyLink,
+    shows: (sentence) => (shows.textContent = sentence ?? ''),
+    showsText: () => shows.textContent,
+  };
+}

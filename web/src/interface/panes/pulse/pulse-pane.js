@@ -1,0 +1,383 @@
+// The pulse pane: a program's OpenPulse schedule, as the engine's pulse reader reads it
+// (`pulse` "schedule"), drawn as a lane per frame with its plays, captures, barriers and
+// frame changes and the gate calls above; and the program run on the pulse-level simulator
+// as an ordinary job with the method "pulse": its captures, counts, error bound, integrator
+// and the digests its receipt binds, with the verdict's badge. Every seal is checked here
+// with `verify`. The pane's words are English.
+import { element, svgElement } from '../../views/dom.js';
+import { countBars } from '../../views/result-format.js';
+import { verdictBadge } from '../../views/verdict-view.js';
+import { answerError, messageOf } from '../../../engine/operations.js';
+
+// The example's lines, each ending with a line break (written as a list, so that the
+// minified script keeps no indentation of its own).
+export const EXAMPLE = [
+  'OPENQASM 3.0;',
+  'defcalgrammar "openpulse";',
+  'cal {',
+  '  extern port d0;',
+  '  extern port m0;',
+  '  extern port a0;',
+  '  frame q0 = newframe(d0, 5.0e9, 0);',
+  '  frame r0 = newframe(m0, 7.1e9, 0);',
+  '  frame c0 = newframe(a0, 7.1e9, 0);',
+  '}',
+  'defcal x $0 { play(q0, drag(0.4, 64dt, 16dt, 0.2)); }',
+  'defcal sx $0 { play(q0, drag(0.2, 64dt, 16dt, 0.2)); }',
+  'defcal measure $0 -> bit {',
+  '  play(r0, gaussian_square(0.1, 200dt, 160dt, 10dt));',
+  '  return capture_v2(c0, 200dt);',
+  '}',
+  'bit c;',
+  'sx $0;',
+  'x $0;',
+  'c = measure $0;',
+].map((line) => `${line}\n`).join('');
+
+export const DEFAULT_SHOTS = 1000;
+const START = 'Draw the schedule of a pulse program: OpenPulse calibrations (cal, defcal) on physical qubits.';
+const INVITE = ' Load the pulse example to see one.';
+const list = (value) => (Array.isArray(value) ? value : []);
+const given = (value) => value !== undefined && value !== null;
+const words = (n, one, other = `${one}s`) => `${n} ${n === 1 ? one : other}`;
+const upToSix = (value) => String(Number(Number(value).toFixed(6)));
+
+// A number for a label: exponent form with digits − 1 decimals when it is very large or very
+// small, else rounded to `digits` decimals without trailing zeros.
+export function shortNumber(x, digits = 3) {
+  const value = Number(x);
+  const size = Math.abs(value);
+  if (size >= 10000 || (size > 0 && size < 0.001)) return value.toExponential(digits - 1);
+  return String(Number(value.toFixed(digits)));
+}
+
+// The drawing's frame: 760 wide, lanes of 44 from y 30, time from x 132 to x 748.
+const WIDTH = 760;
+const LANES_TOP = 30;
+const LANE = 44;
+const LEFT = 132;
+const RIGHT = 748;
+const ENVELOPE = 17;
+const two = (v) => Number(v.toFixed(2));
+const titled = (shape, tip) => {
+  shape.append(svgElement('title', {}, tip));
+  return shape;
+};
+
+function callLabel(call) {
+  const params = list(call?.params).map((p) => shortNumber(p)).join(', ');
+  const qubits = list(call?.qubits).map((q) => `$${q}`).join(', ');
+  return `${call?.name}${params !== '' ? `(${params})` : ''} ${qubits}`;
+}
+
+// The accessible label of a schedule's drawing.
+export function scheduleLabel(schedule) {
+  const frames = list(schedule?.frames).length;
+  const calls = list(schedule?.calls).length;
+  return `Pulse schedule: ${schedule?.duration} samples (${shortNumber(schedule?.duration_ns)} ns) on ${words(frames, 'frame')}, ${words(calls, 'gate call')}`;
+}
+
+// The schedule as an SVG drawing: a lane per frame, each instruction placed by its samples,
+// the gate calls as brackets above the lanes, a time axis below.
+export function scheduleDrawing(schedule) {
+  const frames = list(schedule?.frames);
+  const waveforms = list(schedule?.waveforms);
+  const lanes = Math.max(frames.length, 1);
+  const height = LANES_TOP + LANE * lanes + 26;
+  const span = Math.max(Number(schedule?.duration) || 0, 1);
+  const x = (sample) => LEFT + (Number(sample) / span) * (RIGHT - LEFT);
+  const magnitude = ([re, im] = []) => Math.hypot(Number(re) || 0, Number(im) || 0);
+  const scale = Math.max(1e-12, ...waveforms.flatMap((w) => list(w?.samples).map(magnitude)));
+
+  const calls = list(schedule?.calls).map((call, k) => {
+    const x0 = x(call.start);
+    const x1 = Math.max(x(call.end), x0 + 2);
+    const top = k % 2 === 0 ? 6 : 16;
+    const label = callLabel(call);
+    return titled(
+      svgElement(
+        'g',
+        { class: 'vl-pulse-call' },
+        svgElement('path', { class: 'vl-pulse-bracket', d: `M${two(x0)} ${top + 8}V${top}H${two(x1)}V${top + 8}` }),
+        svgElement('text', { class: 'vl-pulse-call-label', x: two((x0 + x1) / 2), y: top - 2, 'text-anchor': 'middle' }, label),
+      ),
+      `${label}: samples ${call.start}–${call.end}, line ${call.line}`,
+    );
+  });
+
+  const instructionsOf = (index) => list(schedule?.instructions).filter((ins) => Number(ins?.frame) === index);
+  const laneOf = (frame, index) => {
+    const top = LANES_TOP + LANE * index;
+    const base = top + 22;
+    const shapes = instructionsOf(index).map((ins) => {
+      const start = Number(ins.start);
+      const end = start + Number(ins.length);
+      const [x0, x1] = [x(start), x(end)];
+      const box = (cls) => svgElement('rect', { class: cls, x: two(x0), y: top + 3, width: two(Math.max(x1 - x0, 1)), height: 38 });
+      if (ins.op === 'play') {
+        const waveform = waveforms[ins.waveform] ?? {};
+        const every = Number(waveform.samples_every ?? 1);
+        const stored = list(waveform.samples);
+        const points = [
+          [x0, base],
+          ...stored.map((s, i) => [x(start + i * every), base - (magnitude(s) / scale) * ENVELOPE]),
+          [x1, base],
+        ];
+        const ghz = upToSix(Number(ins.frequency_hz) / 1e9);
+        return titled(
+          svgElement(
+            'g',
+            { class: 'vl-pulse-play' },
+            box('vl-pulse-box'),
+            svgElement('polyline', { class: 'vl-pulse-env', points: points.map(([px, py]) => `${two(px)},${two(py)}`).join(' ') }),
+          ),
+          `play ${waveform.name} on ${frame.name}: samples ${start}–${end} (${stored.length * every} samples), phase ${shortNumber(ins.phase)} rad at ${ghz} GHz, line ${ins.line}`,
+        );
+      }
+      if (ins.op === 'capture') {
+        const into = given(ins.bit) ? ` into ${ins.bit}` : '';
+        return titled(svgElement('g', { class: 'vl-pulse-capture' }, box('vl-pulse-cap')), `capture on ${frame.name}: samples ${start}–${end}${into}, line ${ins.line}`);
+      }
+      if (ins.op === 'barrier') {
+        return titled(svgElement('line', { class: 'vl-pulse-barrier', x1: two(x0), y1: top + 2, x2: two(x0), y2: top + 42 }), `barrier at sample ${start}`);
+      }
+      if (ins.op === 'delay') return null;
+      return titled(
+        svgElement('circle', { class: 'vl-pulse-tick', cx: two(x0), cy: top + 6, r: 3 }),
+        `${ins.op}(${upToSix(ins.value)}) at sample ${start}, line ${ins.line}`,
+      );
+    });
+    return svgElement(
+      'g',
+      { class: `vl-pulse-lane ${frame.kind ?? ''}`.trim(), 'data-frame': frame.name },
+      svgElement('line', { class: 'vl-pulse-base', x1: LEFT, y1: base, x2: RIGHT, y2: base }),
+      svgElement('text', { class: 'vl-pulse-frame', x: 4, y: base - 4 }, String(frame.name)),
+      svgElement('text', { class: 'vl-pulse-port', x: 4, y: base + 10 }, `${frame.port} · ${frame.kind} $${frame.qubit}`),
+      shapes,
+    );
+  };
+
+  const axisY = LANES_TOP + LANE * lanes + 4;
+  return svgElement(
+    'svg',
+    { class: 'vl-pulse-svg', viewBox: `0 0 ${WIDTH} ${height}`, role: 'img', 'aria-label': scheduleLabel(schedule) },
+    svgElement('g', { class: 'vl-pulse-calls' }, calls),
+    frames.map(laneOf),
+    svgElement(
+      'g',
+      { class: 'vl-pulse-axis' },
+      svgElement('line', { class: 'vl-pulse-axis', x1: LEFT, y1: axisY, x2: RIGHT, y2: axisY }),
+      svgElement('text', { x: LEFT, y: axisY + 16 }, '0'),
+      svgElement(
+        'text',
+        { x: RIGHT, y: axisY + 16, 'text-anchor': 'end' },
+        `${schedule?.duration} samples · ${shortNumber(schedule?.duration_ns)} ns at dt = ${schedule?.dt_ns} ns`,
+      ),
+    ),
+  );
+}
+
+// The summary after a draw.
+export function scheduleSummary(schedule, sealHolds) {
+  const instructions = list(schedule?.instructions);
+  const plays = instructions.filter((i) => i?.op === 'play').length;
+  const captures = instructions.filter((i) => i?.op === 'capture').length;
+  const seal = sealHolds ? 'verifies here' : 'DOES NOT VERIFY here';
+  return (
+    `${schedule?.duration} samples (${shortNumber(schedule?.duration_ns)} ns) at dt = ${schedule?.dt_ns} ns on ${words(list(schedule?.frames).length, 'frame')}: ` +
+    `${words(plays, 'play')}, ${words(captures, 'capture')}, ${words(list(schedule?.calls).length, 'gate call')}; the schedule is sealed and its seal ${seal}.`
+  );
+}
+
+// The shots of a run: the field read as a whole decimal number; anything that is not one,
+// or is negative, runs the default.
+export function shotsOf(typed) {
+  const shots = Number.parseInt(String(typed ?? '').trim(), 10);
+  return Number.isFinite(shots) && shots >= 0 ? shots : DEFAULT_SHOTS;
+}
+
+// The result line of a run.
+export function runText(result, sealHolds) {
+  const pulse = result?.pulse ?? {};
+  const captures = list(pulse.captures).map(
+    (c) => `$${c.qubit}${given(c.bit) ? ` → ${c.bit}` : ''}: P(1) = ${Number(c.p1).toFixed(6)}`,
+  );
+  const counts = given(result?.counts)
+    ? Object.entries(result.counts)
+        .map(([outcome, n]) => `${outcome}: ${n}`)
+        .join(', ')
+    : 'none (the captures start at different samples)';
+  const accuracy = result?.accuracy ?? {};
+  const integrator = pulse.integrator ?? {};
+  const steps = words(Number(integrator.substeps), 'step');
+  return (
+    `${captures.length > 0 ? captures.join('; ') : 'no capture: the final state read'}. Counts ${counts}. ` +
+    `Accuracy ${accuracy.class}: every probability within ${Number(accuracy.bound).toExponential(2)} of the model’s exact solution ` +
+    `(truncation proved ${Number(accuracy.truncation_bound).toExponential(1)}, rounding estimated ${Number(accuracy.rounding_estimate).toExponential(1)}); ` +
+    `${steps} of ${shortNumber(integrator.step_ns)} ns a sample, order ${integrator.order}. ` +
+    `The result is sealed and its seal ${sealHolds ? 'verifies here' : 'DOES NOT VERIFY here'}.`
+  );
+}
+
+// The line of the digests a run's receipt binds.
+export function bindsText(pulse) {
+  const twelve = (digest) => `${String(digest ?? '').slice(0, 12)}…`;
+  const c = pulse?.calibration ?? {};
+  return (
+    `The receipt binds the program ${twelve(c.program)}, its calibrations ${twelve(c.calibrations)}, the schedule ${twelve(c.schedule)}, ` +
+    `the device ${twelve(c.device)} and the final state ${twelve(pulse?.density_hash)}, the same bits on every platform.`
+  );
+}
+
+// The counts as bars, largest first.
+function countsDrawing(counts) {
+  return countBars(counts).bars.map((bar) =>
+    element(
+      'div',
+      { class: 'vl-bar', 'data-outcome': bar.outcome, 'data-count': bar.count },
+      element('span', { class: 'mono', text: bar.outcome }),
+      element('span', { class: 'vl-track' }, element('span', { class: 'vl-fill', style: { width: `${bar.width}%` } })),
+      element('span', { class: 'vl-n', text: `${bar.count} · ${bar.share}%` }),
+    ),
+  );
+}
+
+// engine: its `pulse` (op, args), `run` (job) and `verify` (answer); source (): the program
+// in the editor; load (text): puts a program in the editor (false when it was refused).
+// Answers {node, show}: the pane and its draw.
+export function pulsePane({ engine, source, load }) {
+  const button = (id, label, title) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: label, title });
+  const drawButton = button('vl-pulse-draw', 'Draw schedule', 'The program’s schedule on frames, read by the pulse reader');
+  const runButton = button(
+    'vl-pulse-run',
+    'Run on the pulse simulator',
+    'Integrate the schedule under the master equation: its readings, the error bound, the receipt',
+  );
+  const exampleButton = button(
+    'vl-pulse-example',
+    'Load a pulse example',
+    'A DRAG pulse for x and sx, and a measurement as a readout tone and a capture',
+  );
+  const shotsField = element('input', {
+    type: 'text',
+    id: 'vl-pulse-shots',
+    class: 'vl-input vl-small-input',
+    value: String(DEFAULT_SHOTS),
+    inputmode: 'numeric',
+    spellcheck: 'false',
+    'aria-label': 'shots',
+  });
+  const summary = element('p', { id: 'vl-pulse-summary', class: 'vl-why', 'aria-live': 'polite', text: START });
+  const timeline = element('div', { id: 'vl-pulse-timeline', class: 'vl-pulse-timeline' });
+  const verdict = element('p', { id: 'vl-pulse-verdict', class: 'vl-verdict' });
+  const resultLine = element('p', { id: 'vl-pulse-result', class: 'vl-why', 'aria-live': 'polite' });
+  const counts = element('div', { id: 'vl-pulse-counts', class: 'vl-bars' });
+  const binds = element('p', { id: 'vl-pulse-binds', class: 'vl-note vl-pulse-binds' });
+  const node = element(
+    'div',
+    { id: 'vl-pulse', class: 'vl-pulse', lang: 'en' },
+    element(
+      'div',
+      { class: 'vl-shortcuts' },
+      element(
+        'div',
+        { class: 'vl-shortcuts-head' },
+        drawButton,
+        element('label', { class: 'vl-inline' }, 'shots', shotsField),
+        runButton,
+        exampleButton,
+      ),
+      summary,
+      timeline,
+      verdict,
+      resultLine,
+      counts,
+      binds,
+    ),
+  );
+
+  let busy = false;
+  const sealHolds = (answer) =>
+    Promise.resolve()
+      .then(() => engine.verify(answer))
+      .then((check) => check?.valid === true, () => false);
+  const failed = (answer) => {
+    const error = answerError(answer);
+    if (error !== null) throw new Error(error);
+    return answer;
+  };
+  const begin = (pressed) => {
+    busy = true;
+    pressed.disabled = true;
+    node.setAttribute('aria-busy', 'true');
+  };
+  const end = (pressed) => {
+    busy = false;
+    pressed.disabled = false;
+    node.removeAttribute('aria-busy');
+  };
+
+  async function show() {
+    if (busy) return;
+    begin(drawButton);
+    summary.classList.remove('bad');
+    summary.textContent = 'Reading the program’s calibrations…';
+    try {
+      const answer = failed(await engine.pulse('schedule', { qasm: source() }));
+      const schedule = answer?.result ?? {};
+      timeline.replaceChildren(scheduleDrawing(schedule));
+      const holds = await sealHolds(answer);
+      summary.textContent = scheduleSummary(schedule, holds);
+      summary.classList.toggle('bad', !holds);
+    } catch (failure) {
+      timeline.replaceChildren();
+      summary.textContent = `${messageOf(failure)}${INVITE}`;
+    } finally {
+      end(drawButton);
+    }
+  }
+
+  async function run() {
+    if (busy) return;
+    begin(runButton);
+    let ran = false;
+    resultLine.classList.remove('bad');
+    resultLine.textContent = 'Integrating the schedule…';
+    binds.textContent = '';
+    verdict.replaceChildren();
+    counts.replaceChildren();
+    try {
+      const answer = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
+      const result = answer?.result ?? {};
+      const holds = await sealHolds(answer);
+      if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
+      resultLine.textContent = runText(result, holds);
+      resultLine.classList.toggle('bad', !holds);
+      if (given(result.counts)) counts.replaceChildren(...countsDrawing(result.counts));
+      binds.textContent = bindsText(result.pulse);
+      ran = true;
+    } catch (failure) {
+      resultLine.textContent = messageOf(failure);
+      resultLine.classList.add('bad');
+    } finally {
+      end(runButton);
+    }
+    if (ran && timeline.childElementCount === 0) await show();
+  }
+
+  async function loadExample() {
+    if (busy) return;
+    if ((await load(EXAMPLE)) === false) return;
+    timeline.replaceChildren();
+    resultLine.textContent = '';
+    binds.textContent = '';
+    verdict.replaceChildren();
+    counts.replaceChildren();
+    await show();
+  }
+
+  drawButton.addEventListener('click', () => show());
+  runButton.addEventListener('click', () => run());
+  exampleButton.addEventListener('click', () => loadExample());
+  return { node, show, run, loadExample };
+}

@@ -1,0 +1,180 @@
+// The rules for proposals: which gates a proposal may add, which gates and text it must not
+// bring in, whether the qubit declarations are held, and which lines the next proposal must
+// keep to; the block in the program pane that states them, kept on the device, and the one
+// locks object they travel to the engine as. Held lines are read from the program text itself.
+import { element } from '../../views/dom.js';
+import { readStored, writeStored } from '../../stores/stored.js';
+import { addArea, text as pageText } from '../../texts/index.js';
+import en from '../../texts/en/rules.js';
+import zh from '../../texts/zh-CN/rules.js';
+import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
+
+addArea('rules', { en, 'zh-CN': zh });
+
+const RULES_KEY = 'kiv.velmora.rules';
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
+export const gateNames = (field) =>
+  String(field ?? '')
+    .split(/[\s,]+/)
+    .map((name) => name.toLowerCase())
+    .filter(Boolean);
+
+// Texts as typed: split at commas only, each trimmed with its case and inner blanks kept.
+export const textItems = (field) =>
+  String(field ?? '')
+    .split(',')
+    .map((item) => item.trim())
+    .filter(Boolean);
+
+// A region as stored: two whole line numbers from 1, the first no later than the last.
+const isRegion = (r) => Array.isArray(r) && r.length === 2 && r.every((n) => Number.isInteger(n) && n >= 1) && r[0] <= r[1];
+
+// The form's state laid over the defaults; a member of the wrong type keeps its default.
+export function rulesState(stored) {
+  const state = { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null };
+  if (!isObject(stored)) return state;
+  for (const key of ['gates', 'avoid_gates', 'avoid_text']) if (typeof stored[key] === 'string') state[key] = stored[key];
+  if (typeof stored.qubits === 'boolean') state.qubits = stored.qubits;
+  if (isRegion(stored.region)) state.region = [...stored.region];
+  return state;
+}
+
+// The locks object the engine judges changes by: only the members that say something.
+export function locksOf(state) {
+  const locks = {};
+  const gates = gateNames(state.gates);
+  if (gates.length > 0) locks.gates = gates;
+  if (state.qubits) locks.qubits = true;
+  const avoidGates = gateNames(state.avoid_gates);
+  if (avoidGates.length > 0) locks.avoid_gates = avoidGates;
+  const avoidText = textItems(state.avoid_text);
+  if (avoidText.length > 0) locks.avoid_text = avoidText;
+  if (state.region) locks.region = [...state.region];
+  return locks;
+}
+
+// The rules' count on the badge: one for each member of the locks object, and one more for
+// the held lines when any are held.
+export function ruleCount(locks, held = 0) {
+  const count = Object.keys(locks).length;
+  return count + (held > 0 ? 1 : 0);
+}
+
+// selection () → [first, last] of the editor's main selection; hold (first, last) marks those
+// lines held; changed () after any rule changes.
+export function rulesPane({ selection, hold, changed = () => {}, text = pageText, store } = {}) {
+  const state = rulesState(readStored(RULES_KEY, store));
+  const save = () => writeStored(RULES_KEY, state, store);
+
+  const badge = element('span', { class: 'vl-badge', id: 'vl-rules-count' });
+  const field = (key, id, label, placeholder) => {
+    const input = element('input', { type: 'text', id, class: 'vl-input', placeholder, spellcheck: 'false' });
+    input.value = state[key];
+    input.addEventListener('change', () => change(key, input.value));
+    return element('label', { class: 'vl-field' }, element('span', { text: label }), input);
+  };
+  const qubits = element('input', { type: 'checkbox', id: 'vl-rules-qubits' });
+  qubits.checked = state.qubits;
+  qubits.addEventListener('change', () => change('qubits', qubits.checked));
+  const holdButton = element('button', {
+    type: 'button',
+    class: 'vl-btn vl-small',
+    id: 'vl-rules-hold',
+    title: text('rules.hold_title', { lock: LOCK, unlock: UNLOCK }),
+    text: text('rules.hold'),
+  });
+  holdButton.addEventListener('click', () => hold(...selection()));
+  const regionButton = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-rules-keep', text: text('rules.region') });
+  regionButton.addEventListener('click', () => setRegion(selection()));
+  const regionLine = element('div', { class: 'vl-chips', id: 'vl-rules-region' });
+
+  const node = element(
+    'details',
+    { id: 'vl-rules', class: 'vl-rules' },
+    element('summary', {}, element('span', { text: text('rules.title') }), badge),
+    element(
+      'div',
+      { class: 'vl-rules-body' },
+      element('p', { class: 'vl-note', text: text('rules.note', { lock: LOCK, unlock: UNLOCK }) }),
+      field('gates', 'vl-rules-gates', text('rules.gates'), text('rules.gates_any')),
+      field('avoid_gates', 'vl-rules-avoid-gates', text('rules.avoid_gates'), text('rules.none')),
+      field('avoid_text', 'vl-rules-avoid-text', text('rules.avoid_text'), text('rules.avoid_text_placeholder')),
+      element('label', { class: 'vl-check' }, qubits, element('span', { text: text('rules.qubits') })),
+      element('div', { class: 'vl-actions' }, holdButton, regionButton),
+      regionLine,
+    ),
+  );
+
+  const locks = () => locksOf(state);
+
+  // The held regions last counted stand until the engine counts them again: a change of
+  // another rule leaves them as they were.
+  let heldCount = 0;
+  function show(held = heldCount) {
+    heldCount = held;
+    const count = ruleCount(locks(), held);
+    badge.textContent = count > 0 ? String(count) : '';
+    badge.classList.toggle('ok', count > 0);
+    if (!state.region) {
+      regionLine.replaceChildren();
+      return;
+    }
+    const [first, last] = state.region;
+    const clear = element('button', { type: 'button', class: 'vl-chip-x', 'aria-label': text('rules.clear_region'), text: '✕' });
+    clear.addEventListener('click', () => setRegion(null));
+    regionLine.replaceChildren(element('span', { class: 'vl-chip' }, text('rules.only_lines', { first, last }), clear));
+  }
+
+  function change(key, value) {
+    state[key] = value;
+    save();
+    show();
+    changed();
+  }
+
+  function setRegion(region) {
+    change('region', isRegion(region) ? [...region] : null);
+  }
+
+  show();
+  return { node, locks, setRegion, show, region: () => (state.region ? [...state.region] : null) };
+}
+
+// The held lines of the program as the engine reads them: `locks` "held" on the text with
+// the generator inputs; when the text is still the same, its held operations are marked and
+// the number of held regions shown. A failed call marks nothing and reports none held.
+export async function markHeld({ engine, source, inputs = {}, current, mark, show }) {
+  let answer = null;
+  try {
+    answer = await engine.locks('held', { source, inputs });
+  } catch {
+    answer = null;
+  }
+  if (current() !== source) return;
+  mark(Array.isArray(answer?.ops) ? answer.ops : []);
+  show(Array.isArray(answer?.held) ? answer.held.length : 0);
+}
+
+// The rules pane as the frame places it, bound to the editor: the held lines marked in the
+// editor (through the slot the editor keeps for them) and, after each drawing and each change
+// of the rules, on the diagram. view: the editor's view; engine; inputs () the generator
+// inputs; mark (operations) marks them held on the diagram; say: the status line.
+export function editorRules({ view, slot, engine, inputs, mark, say, text = pageText, store }) {
+  view.dispatch({ effects: slot.reconfigure(heldLineMarks) });
+  const current = () => view.state.doc.toString();
+  const refresh = () => markHeld({ engine, source: current(), inputs: inputs(), current, mark, show: (n) => pane.show(n) });
+  const pane = rulesPane({
+    selection: () => selectedLines(view.state),
+    hold(first, last) {
+      view.dispatch({ changes: holdChanges(view.state.doc, first, last), userEvent: 'input' });
+      say(text('frame.held', { a: first, z: last }), 'ok');
+    },
+    changed: refresh,
+    text,
+    store,
+  });
+  refresh();
+  return { ...pane, markHeld: refresh };
+}

@@ -1,0 +1,153 @@
+// The correctness record: when the person turns it on, every answer of the model becomes one
+// entry, checked and completed by the engine (`telemetry` "record"), that says how far the
+// engine checked it and whether the person took it. Kept on this device only; it leaves it
+// only as a file the person saves.
+import { element } from '../views/dom.js';
+import { readStored, writeStored } from './stored.js';
+import { addArea, text as pageText } from '../texts/index.js';
+import en from '../texts/en/record.js';
+import zh from '../texts/zh-CN/record.js';
+import { messageOf } from '../../engine/operations.js';
+
+addArea('record', { en, 'zh-CN': zh });
+
+const TELEMETRY_KEY = 'kiv.velmora.telemetry';
+export const RECORD_FORMAT = 'kiv.zuverur.telemetry/1';
+export const RECORD_FILE = 'correctness-record.json';
+export const CORPUS_FILE = 'correctness-failures.json';
+
+// A JSON document as a saved file: indented by two spaces, with a final line break.
+export const fileText = (document) => `${JSON.stringify(document, null, 2)}\n`;
+
+// The exported record.
+export const recordDocument = (records) => ({ format: RECORD_FORMAT, records });
+
+// The count line: "{n} answer(s) recorded", and "; recording is off" while it is off.
+export function countLine(n, on, text = pageText) {
+  return `${text(n === 1 ? 'record.count_one' : 'record.count', { n })}${on ? '' : text('record.off')}`;
+}
+
+const codeList = (codes) => [...new Set(codes.filter((code) => typeof code === 'string' && code !== ''))];
+
+// The fields of an assistant proposal's entry (the engine completes the rest). proposal:
+// {qasm, lint, job, verdict}; model: the model's name; task: the question asked.
+export function proposalFields(proposal, { model = null, task = '' } = {}) {
+  const verdict = proposal?.verdict ?? null;
+  const request = proposal?.job?.request ?? null;
+  const fields = {
+    model: model || null,
+    task,
+    program: proposal?.qasm ?? '',
+    codes: codeList([
+      proposal?.lint?.code,
+      ...(verdict?.refusal?.codes ?? []),
+      ...(verdict?.parsed?.diagnostics ?? []).map((d) => d?.code),
+    ]),
+    repairs: (verdict?.repairs ?? []).map((r) => r?.code).filter((code) => typeof code === 'string'),
+    decision: 'pending',
+  };
+  if (request?.intent !== undefined) fields.intent = request.intent;
+  if (proposal?.job) fields.run = { shots: request?.shots };
+  if (verdict) fields.verdict = { level: verdict.level, holds: verdict.holds };
+  const digest = proposal?.job?.result?.receipt?.digest;
+  if (digest !== undefined) fields.receipt = digest;
+  return fields;
+}
+
+// engine: a client with `telemetry`. now (): the time in ms.
+export function correctnessRecord({ engine, now = () => Date.now() }) {
+  const stored = readStored(TELEMETRY_KEY);
+  const state = {
+    on: stored?.on === true,
+    records: Array.isArray(stored?.records) ? stored.records : [],
+  };
+  const listeners = [];
+  const changed = () => {
+    writeStored(TELEMETRY_KEY, state);
+    for (const listener of listeners) listener();
+  };
+
+  return {
+    on: () => state.on,
+    set(on) {
+      state.on = on === true;
+      changed();
+    },
+    records: () => state.records.map((entry) => structuredClone(entry)),
+    // The entry's index, or null when the record is off or the engine gave no entry.
+    async record(fields) {
+      if (!state.on) return null;
+      let answer;
+      try {
+        answer = await engine.telemetry('record', { fields: { at: now(), surface: 'velmora', ...fields } });
+      } catch {
+        // A refused call drops the entry without a word.
+        return null;
+      }
+      if (answer === null || answer === undefined || typeof answer !== 'object' || answer.error !== undefined) return null;
+      // An answer that arrives after the record was turned off is dropped.
+      if (!state.on) return null;
+      state.records.push(answer);
+      changed();
+      return state.records.length - 1;
+    },
+    decide(index, decision) {
+      if (!state.on || index === null || index === undefined || !state.records[index]) return;
+      state.records[index].decision = decision;
+      changed();
+    },
+    clear() {
+      state.records = [];
+      changed();
+    },
+    corpus: () => engine.telemetry('corpus', { records: state.records }),
+    onChange: (listener) => listeners.push(listener),
+  };
+}
+
+// The section of the assistant pane: the switch, what it keeps, the count, and export,
+// export of the failures as an eval corpus, and delete. saveFile (name, text, type): the
+// frame's; say (sentence, class): the status line.
+export function recordSection({ record, saveFile, say = () => {}, text = pageText }) {
+  const on = element('input', { type: 'checkbox', id: 'vl-tel-on' });
+  const count = element('p', { id: 'vl-tel-count', class: 'vl-note' });
+  const button = (id, words) => element('button', { type: 'button', class: 'vl-btn', id, text: words });
+  const exportButton = button('vl-tel-export', text('record.export'));
+  const corpusButton = button('vl-tel-corpus', text('record.corpus'));
+  const deleteButton = button('vl-tel-delete', text('record.delete'));
+  const node = element(
+    'details',
+    { id: 'vl-tel', class: 'vl-tel' },
+    element('summary', { text: text('record.title') }),
+    element('label', { class: 'vl-check' }, on, element('span', { text: text('record.keep') })),
+    element('p', {
+      class: 'vl-note',
+      text: text('record.note'),
+    }),
+    count,
+    element('div', { class: 'vl-actions' }, exportButton, corpusButton, deleteButton),
+  );
+
+  function draw() {
+    const n = record.records().length;
+    on.checked = record.on();
+    count.textContent = countLine(n, record.on(), text);
+    for (const b of [exportButton, corpusButton, deleteButton]) b.disabled = n === 0;
+  }
+  const saved = (name, body) =>
+    saveFile(name, body, 'application/json').catch((failure) => say(messageOf(failure), 'bad'));
+
+  on.addEventListener('change', () => record.set(on.checked));
+  exportButton.addEventListener('click', () => saved(RECORD_FILE, fileText(recordDocument(record.records()))));
+  corpusButton.addEventListener('click', async () => {
+    try {
+      await saved(CORPUS_FILE, fileText(await record.corpus()));
+    } catch (failure) {
+      say(messageOf(failure), 'bad');
+    }
+  });
+  deleteButton.addEventListener('click', () => record.clear());
+  record.onChange(draw);
+  draw();
+  return { node, draw };
+}

@@ -1,0 +1,127 @@
+// The feature switches: eleven features of the interface the person can turn off one by one,
+// some of which a study the person joined may fix so that each condition can be compared with
+// a control. The store keeps the switches, marks the root element `vl-off-{name}` for every
+// feature that is off (the style sheet hides its parts) and answers whether a feature is on.
+import { element } from '../views/dom.js';
+import { readStored, writeStored } from './stored.js';
+import { addArea, text as pageText } from '../texts/index.js';
+import en from '../texts/en/flags.js';
+import zh from '../texts/zh-CN/flags.js';
+
+addArea('flags', { en, 'zh-CN': zh });
+
+const FLAGS_KEY = 'kiv.velmora.flags';
+const PREDICT_KEY = 'kiv.velmora.predict-first';
+
+// The features in the order of the list.
+export const FEATURES = [
+  'critique',
+  'assistant_asks',
+  'alternatives',
+  'predict_first',
+  'workbench',
+  'rules',
+  'shortcuts',
+  'novelty',
+  'taste',
+  'rewrites',
+  'convergence',
+];
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const has = (object, key) => isObject(object) && Object.prototype.hasOwnProperty.call(object, key);
+
+// root: the page's root element; store: the local storage (the page's unless given).
+export function featureFlags(root, { store } = {}) {
+  const stored = readStored(FLAGS_KEY, store);
+  let set = isObject(stored.set) ? { ...stored.set } : {};
+  let locked = isObject(stored.locked) ? { ...stored.locked } : null;
+  const listeners = [];
+  const save = () => writeStored(FLAGS_KEY, { set, locked }, store);
+
+  const held = (name) => has(locked, name);
+  // Anything but false counts as on: a feature nobody set is on.
+  const on = (name) => (held(name) ? locked[name] : set[name]) !== false;
+
+  function apply() {
+    for (const name of FEATURES) root.classList.toggle(`vl-off-${name}`, !on(name));
+    for (const listener of listeners) listener();
+  }
+
+  return {
+    on,
+    held,
+    locked: () => locked !== null && Object.keys(locked).length > 0,
+    set(name, value) {
+      if (held(name)) return;
+      set = { ...set, [name]: Boolean(value) };
+      save();
+      apply();
+    },
+    lock(settings) {
+      locked = isObject(settings) ? { ...settings } : {};
+      save();
+      apply();
+    },
+    unlock() {
+      locked = null;
+      save();
+      apply();
+    },
+    onChange: (listener) => listeners.push(listener),
+    apply,
+  };
+}
+
+// The switches as the frame starts: the person's own settings applied, nothing fixed. A lock
+// is never taken from storage, which anything may write: the frame fixes the switches once the
+// engine has checked the study record that asks for it.
+export function startFlags(root, { store } = {}) {
+  const flags = featureFlags(root, { store });
+  flags.unlock();
+  return flags;
+}
+
+// The folding list "Features": its note, then one tick box per feature, ticked when on and
+// disabled when a study fixes it; built again on every change of the store.
+export function featuresView(flags, { text = pageText } = {}) {
+  const node = element('details', { class: 'vl-study-flags', id: 'vl-features' });
+  function draw() {
+    const boxes = FEATURES.map((name) => {
+      const box = element('input', { type: 'checkbox', 'data-flag': name, disabled: flags.held(name) });
+      box.checked = flags.on(name);
+      box.addEventListener('change', () => flags.set(name, box.checked));
+      return element('li', {}, element('label', { class: 'vl-check' }, box, element('span', { text: text(`flags.${name}`) })));
+    });
+    node.replaceChildren(
+      element('summary', { text: text('flags.title') }),
+      element('p', { class: 'vl-note', text: text(flags.locked() ? 'flags.note_locked' : 'flags.note') }),
+      element('ul', { class: 'vl-flags' }, boxes),
+    );
+  }
+  flags.onChange(draw);
+  draw();
+  return { node };
+}
+
+// The switches as the frame keeps them: started as above; the predict-first box, fixed by a
+// study (ticked as the study says and disabled) or ticked when the feature is on and the
+// person chose it; the assistant's stance list, usable only while its feature is on and not
+// fixed; and the drawing made again, so that its smell marks follow "critique". All follow
+// every change; `follow` tells the controls again once they are built.
+export function frameFlags(root, { predictBox, stanceEnabled, redraw, store }) {
+  const flags = startFlags(root, { store });
+  const follow = () => {
+    const box = predictBox();
+    if (box) {
+      const held = flags.held('predict_first');
+      box.disabled = held;
+      box.checked = flags.on('predict_first') && (held || readStored(PREDICT_KEY, store) === true);
+    }
+    stanceEnabled(flags.on('assistant_asks') && !flags.held('assistant_asks'));
+  };
+  flags.onChange(follow);
+  flags.onChange(redraw);
+  follow();
+  return { ...flags, follow };
+}

@@ -1,0 +1,170 @@
+// The study record: whether the person keeps a record of how they work, the study they
+// joined (its sealed protocol, digest, name, their condition and its feature settings), and
+// their choices among candidates, probe answers and ownership answers. It stays in the
+// page's local storage; only the person's export takes it out, sealed by the engine. A stored
+// enrolment counts only once the engine has checked it (`check`): anything can write the
+// page's storage, and the study fixes the person's switches and is exported under their key.
+import { readStored, storedDefault, storedText, writeStored } from './stored.js';
+import { messageOf } from '../../engine/operations.js';
+
+const STUDY_KEY = 'kiv.velmora.study';
+const SET_ASIDE_KEY = 'kiv.velmora.study-set-aside';
+const PREDICTIONS_KEY = 'kiv.velmora.predictions';
+// Each list keeps its newest entries only.
+export const KEPT_ENTRIES = 500;
+
+const LISTS = ['choices', 'probes', 'ownership'];
+
+// The stored record laid over the fresh one; a list that is not a list reads as empty.
+function startingRecord(store) {
+  const record = { ...storedDefault(STUDY_KEY), ...readStored(STUDY_KEY, store) };
+  for (const name of LISTS) if (!Array.isArray(record[name])) record[name] = [];
+  record.keeping = record.keeping === true;
+  return record;
+}
+
+// The index of the engine's best of the candidates shown: the smallest (T count, two-qubit
+// gates, depth, gates) of their measures, a missing measure counting as 0; the earliest on a
+// tie. Answers -1 when nothing was shown.
+export function bestShown(candidates) {
+  const tuple = (c) => ['t_count', 'two_qubit', 'depth', 'gates'].map((k) => Number(c?.measures?.[k]) || 0);
+  const before = (a, b) => {
+    const at = a.findIndex((v, i) => v !== b[i]);
+    return at >= 0 && a[at] < b[at];
+  };
+  let best = -1;
+  let bestTuple = null;
+  (candidates ?? []).forEach((candidate, index) => {
+    const t = tuple(candidate);
+    if (bestTuple === null || before(t, bestTuple)) {
+      best = index;
+      bestTuple = t;
+    }
+  });
+  return best;
+}
+
+const sameValue = (a, b) => JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+const sameSettings = (a, b) => {
+  const keys = (v) => (v !== null && typeof v === 'object' ? Object.keys(v).sort() : []);
+  return sameValue(keys(a), keys(b)) && keys(a).every((k) => a[k] === b[k]);
+};
+
+// What the engine says of a stored enrolment: its sealed protocol must open to the stored
+// digest and study, and the person's key must be assigned the stored condition and settings.
+// study (name, args): the engine's study call; participant: the person's did:key. Answers
+// {flags: the engine's settings} when it holds, else {why: "protocol" (with the engine's
+// message), "digest" or "assignment"}.
+export async function checkEnrolment(record, { study, participant }) {
+  let opened;
+  let assignment;
+  try {
+    opened = await study('open_protocol', { sealed: record.sealed });
+  } catch (failure) {
+    return { why: 'protocol', error: messageOf(failure) };
+  }
+  if (opened?.digest !== record.digest || opened?.protocol?.study !== record.study) return { why: 'digest' };
+  try {
+    assignment = await study('assign', { sealed: record.sealed, participant });
+  } catch (failure) {
+    return { why: 'protocol', error: messageOf(failure) };
+  }
+  if (assignment?.condition !== record.condition || !sameSettings(assignment?.flags ?? {}, record.flags ?? {})) return { why: 'assignment' };
+  return { flags: assignment?.flags ?? {} };
+}
+
+// store: the local storage (the page's unless given); now (): the time in ms.
+// Answers the record's calls, and onChange (listener), told after every change.
+export function studyStore({ store, now = () => Date.now() } = {}) {
+  let record = startingRecord(store);
+  // A stored enrolment waits for the engine's check; one joined in this page is the engine's.
+  let checked = false;
+  let aside = null;
+  const listeners = [];
+  const changed = () => {
+    writeStored(STUDY_KEY, record, store);
+    for (const listener of listeners) listener();
+  };
+  // An entry is added only while a record is kept, stamped, the list cut to its newest.
+  const add = (list) => (entry) => {
+    if (!record.keeping) return;
+    const kept = [...record[list], { ...entry, at: now() }];
+    record = { ...record, [list]: kept.slice(Math.max(0, kept.length - KEPT_ENTRIES)) };
+    changed();
+  };
+
+  return {
+    state: () => record,
+    keeping: () => record.keeping,
+    enrolled: () => checked && typeof record.digest === 'string' && record.digest !== '',
+    // Why the stored record was set aside in this page's life, or null.
+    aside: () => aside,
+    // Checks a stored enrolment with the engine (see checkEnrolment; signer (): the person's
+    // did:key). Answers the settings to fix when it holds, else null; a record that does not
+    // hold is kept as it was under a key of its own and the fresh record takes its place.
+    async check({ study, signer }) {
+      if (typeof record.digest !== 'string' || record.digest === '') return null;
+      const held = await Promise.resolve()
+        .then(signer)
+        .then((participant) => checkEnrolment(record, { study, participant }))
+        .catch((failure) => ({ why: 'protocol', error: messageOf(failure) }));
+      if (held.flags) {
+        checked = true;
+        for (const listener of listeners) listener();
+        return held.flags;
+      }
+      writeStored(SET_ASIDE_KEY, storedText(STUDY_KEY, store) ?? JSON.stringify(record), store);
+      record = startingRecord(null);
+      aside = held;
+      changed();
+      return null;
+    },
+    setKeeping(on) {
+      record = { ...record, keeping: Boolean(on) };
+      changed();
+    },
+    choice: add('choices'),
+    probe: add('probes'),
+    ownership: add('ownership'),
+    join(sealed, digest, study, assignment) {
+      record = {
+        ...record,
+        sealed,
+        digest,
+        study,
+        condition: assignment?.condition ?? null,
+        flags: assignment?.flags ?? {},
+        joined: now(),
+        keeping: true,
+      };
+      checked = true;
+      aside = null;
+      changed();
+    },
+    leave() {
+      record = { ...record, sealed: null, digest: null, study: null, condition: null, flags: null, joined: null };
+      changed();
+    },
+    forget() {
+      record = { ...record, choices: [], probes: [], ownership: [] };
+      changed();
+    },
+    onChange: (listener) => listeners.push(listener),
+  };
+}
+
+// The record sent to the engine, built on demand: the study's part of the stored record, the
+// Versions history, the generator inputs in force and the stored predictions.
+export function studyRecord(record, { history = null, inputs = {}, store } = {}) {
+  return {
+    protocol: record.digest,
+    condition: record.condition,
+    flags: record.flags,
+    history,
+    inputs,
+    predictions: readStored(PREDICTIONS_KEY, store),
+    choices: record.choices,
+    probes: record.probes,
+    ownership: record.ownership,
+  };
+}

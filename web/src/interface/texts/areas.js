@@ -15,7 +15,7 @@ export const AREAS = [
   ['examples', 14],
   ['flags', 14],
   ['frame', 233],
-  ['gallery', 45],
+  ['gallery', 46],
   ['generators', 4],
   ['hardware', 38],
   ['novelty', 22],

@@ -43,8 +43,6 @@ const SILENT_CATCHES = [
 const LONG_FUNCTIONS = [
   { file: 'interface/frame/frame.js', name: 'buildFrame' },
   { file: 'interface/frame/side-panes.js', name: 'sidePanes' },
-  { file: 'interface/panes/assistant/assistant-pane.js', name: 'assistantPane' },
-  { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
   { file: 'interface/panes/circuit/circuit-pane.js', name: 'circuitPane' },
   { file: 'interface/panes/circuit/visual-editor.js', name: 'visualEditor' },
   { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },

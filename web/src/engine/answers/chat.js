@@ -1,7 +1,9 @@
-// A model server's chat answer through the desktop, checked once where it arrives: {ok: true,
-// message ({content, tool_calls}: the first choice's, content a text, tool_calls a list),
-// usage (or null)}, or {ok: false, error}: the server's error, or that it gave no message.
+// A model server's chat answer, checked once where it arrives: {ok: true, message, usage}:
+// the first choice's message ({content, tool_calls}, content a text, tool_calls a list) or
+// null when the answer holds none, and the usage or null; {ok: false, error} when the server
+// answered with an error and no choices.
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const present = (value) => value !== undefined && value !== null;
 
 // A server's error as a text: its message when it is an object that has one, else the
 // object's JSON text.
@@ -11,19 +13,15 @@ export function errorText(error) {
 }
 
 export function readChat(answer) {
-  const choice = Array.isArray(answer?.choices) ? answer.choices[0] : undefined;
-  if (!isObject(answer) || answer.choices === undefined) {
-    return { ok: false, error: isObject(answer) && answer.error !== undefined && answer.error !== null ? errorText(answer.error) : 'the model gave no answer' };
-  }
-  if (!isObject(choice?.message)) return { ok: false, error: 'the model gave no answer' };
-  const { message } = choice;
+  if (isObject(answer) && present(answer.error) && answer.choices === undefined) return { ok: false, error: errorText(answer.error) };
+  const message = Array.isArray(answer?.choices) && isObject(answer.choices[0]?.message) ? answer.choices[0].message : null;
   return {
     ok: true,
-    message: {
+    message: message && {
       ...message,
       content: typeof message.content === 'string' ? message.content : '',
       tool_calls: (Array.isArray(message.tool_calls) ? message.tool_calls : []).filter(isObject),
     },
-    usage: isObject(answer.usage) ? answer.usage : null,
+    usage: isObject(answer?.usage) ? answer.usage : null,
   };
 }

@@ -10,8 +10,9 @@ test('a verdict keeps every member the engine gives', () => {
   }
 });
 
-test('a verdict without a level or statement is a failure; missing lists read empty', () => {
-  assert.equal(readVerdict({ level: 'refused' }).ok, false);
+test('a verdict without a level is a failure; a missing statement reads empty and missing lists empty', () => {
+  assert.equal(readVerdict({ statement: 'Refused.' }).ok, false);
+  assert.equal(readVerdict({ level: 'refused' }).verdict.statement, '');
   assert.equal(readVerdict(null).ok, false);
   const { verdict } = readVerdict({ level: 'executed', statement: 'Ran.', holds: 'yes' });
   assert.deepEqual([verdict.holds, verdict.intent, verdict.repairs], [null, [], []]);

@@ -2,13 +2,12 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
 import { readLint } from './lint.js';
-import { readLintWith } from './lintWith.js';
 
 test('a lint that reads keeps its counts; one that does not keeps where it failed', () => {
   const bell = readLint(engineAnswer('lint_bell'));
   assert.deepEqual([bell.ok, bell.qubits, bell.gates, bell.dynamic_steps], [true, 2, 2, null]);
   assert.equal(readLint(engineAnswer('lint_dynamic')).dynamic_steps, 5);
-  const bad = readLintWith(engineAnswer('lint_bad'));
+  const bad = readLint(engineAnswer('lint_bad'));
   assert.deepEqual([bad.ok, bad.error, bad.line, bad.column, bad.length, bad.code], [false, 'line 2: unknown gate hx [Q103]', 2, 1, 2, 'Q103']);
 });
 

@@ -209,7 +209,8 @@ async function judgedProposal(engine, [qasm, lint], settingsFor, J) {
   return proposal;
 }
 
-// The arguments of a tool call: its JSON object, or none when it is not one.
+// The arguments of a tool call: its JSON object, or none when it is not one (the tool then
+// works on the editor's program, and its answer shows the model what it was given).
 function callArguments(call) {
   try {
     const args = JSON.parse(call?.function?.arguments ?? '');

@@ -16,8 +16,6 @@ const LONGEST_FUNCTION = 150;
 
 // Swallowing catches with no comment beside them, counted per file and enclosing function.
 const SILENT_CATCHES = [
-  { file: 'engine/service.js', within: 'remove', count: 1 },
-  { file: 'engine/worker-host.js', within: 'receive', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'end', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'feed', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'queue', count: 1 },

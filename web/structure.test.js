@@ -16,13 +16,6 @@ const LONGEST_FUNCTION = 150;
 
 // Swallowing catches with no comment beside them, counted per file and enclosing function.
 const SILENT_CATCHES = [
-  { file: 'engine/service.js', within: 'remove', count: 1 },
-  { file: 'engine/worker-host.js', within: 'receive', count: 1 },
-  { file: 'interface/frame/folded-panes.js', within: 'foldedPane', count: 1 },
-  { file: 'interface/frame/frame.js', within: 'buildFrame', count: 13 },
-  { file: 'interface/frame/frame.js', within: 'load', count: 1 },
-  { file: 'interface/frame/side-panes.js', within: 'load', count: 4 },
-  { file: 'interface/frame/side-panes.js', within: 'sidePanes', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'end', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'feed', count: 1 },
   { file: 'interface/panes/answers/answer-views.js', within: 'queue', count: 1 },
@@ -41,8 +34,6 @@ const SILENT_CATCHES = [
 
 // Functions longer than the bound, by file and name.
 const LONG_FUNCTIONS = [
-  { file: 'interface/frame/frame.js', name: 'buildFrame' },
-  { file: 'interface/frame/side-panes.js', name: 'sidePanes' },
   { file: 'interface/panes/circuit/circuit-pane.js', name: 'circuitPane' },
   { file: 'interface/panes/circuit/visual-editor.js', name: 'visualEditor' },
   { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },

@@ -100,6 +100,9 @@ export function serviceClient(base, { fetch = globalThis.fetch.bind(globalThis),
   }
 
   function remove(id) {
+    // The run has already ended here as cancelled, and that is what the person is told; a
+    // service that cannot be reached to end the job ends it on its own, and nothing on this
+    // page waits for it.
     fetch(`${root}/v1/jobs/${segment(id)}`, { method: 'DELETE' }).catch(() => {});
   }
 

@@ -146,3 +146,22 @@ test('a run cancelled while its submission is on the way deletes the job it made
   await new Promise((resolve) => setTimeout(resolve, 50));
   assert.deepEqual(s.requests.map((r) => `${r.method} ${r.path}`), ['GET /v1', 'POST /v1/jobs', 'DELETE /v1/jobs/job-1']);
 });
+
+test('a cancelled run whose job the service cannot be reached to delete still ends as cancelled', async () => {
+  const s = await service({ states: ['queued'] });
+  const deletes = [];
+  const engine = serviceClient(s.url, {
+    fetch: async (url, init) => {
+      if (init.method === 'POST') await engine.cancel();
+      if (init.method === 'DELETE') {
+        deletes.push(url);
+        throw new TypeError('Failed to fetch');
+      }
+      return fetch(url, init);
+    },
+    wait: async () => {},
+  });
+  await assert.rejects(engine.run(request), { message: 'cancelled' });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.equal(deletes.length, 1);
+});

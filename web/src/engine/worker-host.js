@@ -118,6 +118,8 @@ export function workerHost({ importPackage, post }) {
   return {
     receive(data) {
       const message = data ?? {};
+      // reply answers every call, its own failures included; what still escapes it is a
+      // page that can no longer be posted to, which no reply can reach. The queue goes on.
       queue = queue.then(() => reply(message)).catch(() => {});
       return queue;
     },

@@ -151,3 +151,17 @@ test('an answer that cannot be posted still answers its call, and later calls go
   await worker.receive({ id: 2, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
   assert.deepEqual(replies.map((r) => [r.id, r.ok, r.error]), [[1, false, 'the value could not be cloned'], [2, true, undefined]]);
 });
+
+test('a page that cannot be posted to at all holds up no later call', async () => {
+  const replies = [];
+  const worker = workerHost({
+    importPackage: freshPackage,
+    post: (reply) => {
+      if (reply.id === 1) throw new Error('the page is gone');
+      replies.push(reply);
+    },
+  });
+  await worker.receive({ id: 1, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
+  await worker.receive({ id: 2, op: 'layout', pkg: 'p', seed: SEED, memoryMb: 512, qasm: 'q' });
+  assert.deepEqual(replies.map((r) => [r.id, r.ok]), [[2, true]]);
+});

@@ -297,8 +297,14 @@ test('hiding the page keeps the draft at once, without waiting for the quiet tim
 });
 
 test('a smell without a rewrite of its own says so; a refused variants call says why', async () => {
-  // Neither candidate fixes the smell "a" alone.
-  const variants = { candidates: [{ label: 'two', qasm: 'x', changes: ['a', 'b'] }, { label: 'other', qasm: 'y', changes: ['other smell'] }] };
+  // Neither candidate fixes the smell "a" alone, though both are the same circuit.
+  const same = { verdict: 'equivalent', how: 'tableau', why: '' };
+  const variants = {
+    candidates: [
+      { label: 'two', qasm: 'x', changes: ['a', 'b'], equivalence: same },
+      { label: 'other', qasm: 'y', changes: ['other smell'], equivalence: same },
+    ],
+  };
   const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
   await page.evaluate(() => window.velmora.fixSmell({ message: 'a' }));
   assert.equal(await page.textContent('#vl-status'), 'The engine has no rewrite for that one now; the program may have changed.');

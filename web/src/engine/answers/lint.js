@@ -2,6 +2,7 @@
 // {ok: true, qubits, gates, bits, measured, dynamic_steps} (dynamic_steps a count, or null when
 // the program has no list of steps); one that does not, {ok: false, error, line, column,
 // length, code}, the place null when the engine names none. Any other answer is a failure.
+// A generator's lint at its inputs (`lintWith`) is the same command's answer, read the same.
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const count = (value) => (Number.isFinite(value) ? value : 0);
 const numberOr = (value, fallback) => (Number.isFinite(value) ? value : fallback);
@@ -29,3 +30,5 @@ export function readLint(answer) {
     code: typeof answer.code === 'string' ? answer.code : null,
   };
 }
+
+export const readLintWith = (answer) => readLint(answer);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
-import { readLint } from './lint.js';
+import { readLint, readLintWith } from './lint.js';
 
 test('a lint that reads keeps its counts; one that does not keeps where it failed', () => {
   const bell = readLint(engineAnswer('lint_bell'));
@@ -15,4 +15,8 @@ test('a lint answer that is not an object, or lacks its members, reads as a fail
   for (const answer of [null, 'ok', [1]]) assert.equal(readLint(answer).ok, false, JSON.stringify(answer));
   assert.deepEqual(readLint({ ok: true, qubits: '2' }).qubits, 0);
   assert.deepEqual(readLint({ ok: false }), { ok: false, error: '', line: null, column: null, length: null, code: null });
+});
+
+test('a generator’s lint at its inputs reads as a lint', () => {
+  for (const name of ['lint_ghz_n3', 'lint_bad']) assert.deepEqual(readLintWith(engineAnswer(name)), readLint(engineAnswer(name)), name);
 });

@@ -36,6 +36,7 @@ function foldedPane({ id, cls, headingId, heading, note }, place, text) {
   fold.addEventListener('toggle', () => {
     if (!fold.open || fold.childElementCount > 1) return;
     fold.append(place.node);
+    // A pane that cannot be loaded says so in its place, now in the open fold.
     place.open().catch(() => {});
   });
   return fold;

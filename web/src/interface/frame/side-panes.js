@@ -3,32 +3,67 @@
 // history and the study pane, and the course pane under the header. The frame loads this
 // module as it starts, so their places and the wiring between them stay out of the page's
 // first script; each pane's own module still loads when it first opens.
+//
+// Each group of panes is built by a function below on `built`, which holds each pane once its
+// module has built it, so that the panes reach each other when they need to.
 import { element } from '../views/dom.js';
 import { methodName } from '../panes/program/job-request.js';
 import { onOpen } from './on-open.js';
+import { signerOf } from './frame-engine.js';
 import { currentLocale } from '../texts/index.js';
+
+// A pane one pane waits for has said, in its own place, that its module could not be loaded;
+// the pane that waited goes on without it (the gallery without Found, the Workbench without
+// the gallery's taste store, the answer views without the assistant's model, the study
+// without the version history).
+const withoutIt = () => null;
 
 // frame: what the panes take from the frame (its engines, the editor and program, the job
 // settings, the run pane, its operations and the switches). Answers the places by group, for
 // the frame to put where they go, and the built panes as getters once their modules are in.
 export function sidePanes(frame) {
-  const { engine, base, desktop, root, program, setProgram, inputs, programView, settings, text } = frame;
-  const { replaceWithOrigin, saveFile, say, propose, checkRules, rulesBrief, locks, featureOn, organicOn } = frame;
-  const road = () => frame.road();
-  const features = () => frame.features();
+  const built = {};
+  const found = foundAndGallery(frame, built);
+  const assistant = assistantPanes(frame, built);
+  const historyPlace = historyPane(frame, built);
+  const versions = versionsAndStudy(frame, built);
+  const getters = Object.fromEntries(
+    ['workbench', 'found', 'gallery', 'taste', 'assistant', 'course', 'historyView', 'versions', 'organic', 'study'].map((name) => [
+      name,
+      { get: () => built[name] ?? null, enumerable: true },
+    ]),
+  );
+  return Object.defineProperties(
+    {
+      places: {
+        // Before the run pane, after the run pane's folds, and under the header.
+        first: [found.galleryPlace.node, found.foundPlace.node, found.workbenchFold],
+        later: [versions.versionsPlace.node, assistant.assistantPlace.node, assistant.answersPlace.node, historyPlace.node, versions.studyPlace.node],
+        course: [assistant.coursePlace.node],
+      },
+      ...found,
+      ...assistant,
+      historyPlace,
+      ...versions,
+    },
+    getters,
+  );
+}
 
+// Found, the Alternatives pane with its taste store, and the Workbench in its fold.
+function foundAndGallery(frame, built) {
+  const { engine, base, program, propose, featureOn, organicOn, saveFile, text } = frame;
   // The Found pane: what the engine finds worth a second look, each opened through the review.
-  let found = null;
   const foundPlace = onOpen({
     load: () => import('../panes/found/found-pane.js'),
-    build: (m) => (found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
+    build: (m) => (built.found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
     text,
   });
   // What the Alternatives pane and the Workbench share: the draft, the model, the review,
   // exploring on one's own, the feature switches and the study record's choice log.
   const proposing = () => ({
     draft: program,
-    model: () => assistant?.assistant() ?? null,
+    model: () => built.assistant?.assistant() ?? null,
     apply: (source, note, hand) => propose(source, hand, note),
     paused: () => organicOn(),
     features: { on: featureOn },
@@ -37,51 +72,56 @@ export function sidePanes(frame) {
   });
   // The Alternatives pane, with the taste store it teaches (on the base engine); its choices go
   // to the study record's log, and exploring on one's own keeps the model out of it.
-  let taste = null;
-  let gallery = null;
   const galleryPlace = onOpen({
-    load: () => Promise.all([import('../panes/gallery/gallery-pane.js'), import('../stores/taste.js'), foundPlace.open().catch(() => null)]),
+    load: () => Promise.all([import('../panes/gallery/gallery-pane.js'), import('../stores/taste.js'), foundPlace.open().catch(withoutIt)]),
     build: ([m, t, foundPane]) => {
-      taste = t.tasteStore({ engine: base });
-      return (gallery = m.galleryPane({ ...proposing(), engine, check: checkRules, found: foundPane, taste }));
+      built.taste = t.tasteStore({ engine: base });
+      return (built.gallery = m.galleryPane({ ...proposing(), engine, check: frame.checkRules, found: foundPane, taste: built.taste }));
     },
     text,
   });
   // The Workbench, folded, closed at first: its module loads when it is first opened (its
   // words come first, for the fold's heading). It proposes through the review, takes the
   // model from the assistant, the taste store from the gallery, and logs its choices.
-  let workbench = null;
   const workbenchPlace = onOpen({
-    load: () => Promise.all([import('../panes/workbench/workbench-pane.js'), galleryPlace.open().catch(() => null)]),
+    load: () => Promise.all([import('../panes/workbench/workbench-pane.js'), galleryPlace.open().catch(withoutIt)]),
     build: ([m]) =>
-      (workbench = m.workbenchPane({ ...proposing(), engine: base, save: saveFile, found, taste })),
+      (built.workbench = m.workbenchPane({ ...proposing(), engine: base, save: saveFile, found: built.found, taste: built.taste })),
     text,
   });
   const workbenchHeading = element('h2', { id: 'vl-wb-h' });
   const workbenchFold = element('details', { id: 'vl-wb', class: 'vl-pane vl-wb' }, element('summary', { class: 'vl-head' }, workbenchHeading));
+  // Without its words the fold stays unheaded until opened, and its place then says why.
   import('../panes/workbench/workbench.js').then(() => (workbenchHeading.textContent = text('workbench.title')), () => {});
   workbenchFold.addEventListener('toggle', () => {
     if (!workbenchFold.open || workbenchFold.childElementCount > 1) return;
     workbenchFold.append(workbenchPlace.node);
+    // A Workbench that cannot be loaded says so in its place, now in the open fold.
     workbenchPlace.open().catch(() => {});
   });
+  return { foundPlace, galleryPlace, workbenchPlace, workbenchFold };
+}
+
+// The assistant pane, the answer views sharing its model client, and the course pane whose
+// hint is the assistant's first answer.
+function assistantPanes(frame, built) {
+  const { engine, base, desktop, root, program, programView, settings, saveFile, say, propose, featureOn, organicOn, text } = frame;
   // The assistant pane: its model client on this host, its context the program, the job
   // settings' request and the run shown; its engine the frame engine, never a provider.
-  let assistant = null;
   const assistantPlace = onOpen({
     load: () => import('../panes/assistant/assistant-pane.js'),
     build: (m) =>
-      (assistant = m.assistantPane({
+      (built.assistant = m.assistantPane({
         engine,
         desktop,
-        context: () => ({ qasm: program(), job: settings.request(), last: road()?.shown()?.job ?? null }),
+        context: () => ({ qasm: program(), job: settings.request(), last: frame.road()?.shown()?.job ?? null }),
         saveFile,
         say,
         propose: (source, hand, note) => propose(source, hand, note),
-        failedRuns: () => road()?.failedRuns() ?? 0,
-        features: { on: featureOn, held: (name) => features()?.held(name) ?? false },
+        failedRuns: () => frame.road()?.failedRuns() ?? 0,
+        features: { on: featureOn, held: (name) => frame.features()?.held(name) ?? false },
         organic: organicOn,
-        rules: rulesBrief,
+        rules: frame.rulesBrief,
         root,
         text,
       })),
@@ -90,10 +130,9 @@ export function sidePanes(frame) {
   // The course pane, across the page under the header, hidden until its button in the header
   // opens it; it works on whole programs, so it takes the base engine. The assistant's hint is
   // the first answer of one question to the assistant pane's assistant.
-  let course = null;
   const firstAnswer = async (prompt) => {
     let first = null;
-    await assistant.assistant().ask(prompt, (event) => {
+    await built.assistant.assistant().ask(prompt, (event) => {
       if (event.type === 'answer') first ??= { text: event.text, proposals: event.proposals ?? [] };
     });
     return first ?? { text: '', proposals: [] };
@@ -101,30 +140,36 @@ export function sidePanes(frame) {
   const coursePlace = onOpen({
     load: () => import('../panes/course/course-pane.js'),
     build: (m) => {
-      course = m.coursePane({
+      built.course = m.coursePane({
         engine: base,
         program,
-        load: m.starterLoader({ replaceWithOrigin, setProgram, shows: programView.shows, text }),
-        ask: { available: () => assistant?.connected() ?? false, hint: firstAnswer },
+        load: m.starterLoader({ replaceWithOrigin: frame.replaceWithOrigin, setProgram: frame.setProgram, shows: programView.shows, text }),
+        ask: { available: () => built.assistant?.connected() ?? false, hint: firstAnswer },
         status: say,
         text,
       });
-      settings.examples.after(course.button);
-      return course;
+      settings.examples.after(built.course.button);
+      return built.course;
     },
     text,
   });
   // The answer views, sharing the assistant's model client and correctness record.
   const answersPlace = onOpen({
-    load: () => Promise.all([import('../panes/answers/answer-views.js'), assistantPlace.open().catch(() => null)]),
+    load: () => Promise.all([import('../panes/answers/answer-views.js'), assistantPlace.open().catch(withoutIt)]),
     build: ([m, pane]) => m.answersPane({ engine, model: () => pane?.client(), program, record: pane?.record, saveFile, text }),
     text,
   });
-  let historyView = null;
-  const historyPlace = onOpen({
+  return { assistantPlace, coursePlace, answersPlace };
+}
+
+// The run history pane, sharing the run pane's history; an entry chosen goes back to the
+// editor, the job settings and the run pane.
+function historyPane(frame, built) {
+  const { replaceWithOrigin, settings, say, text } = frame;
+  return onOpen({
     load: () => Promise.all([import('../panes/history/history-pane.js'), import('../views/result-format.js'), frame.runHistory()]),
     build: ([m, format, history]) =>
-      (historyView = m.historyPane({
+      (built.historyView = m.historyPane({
         history,
         text,
         locale: currentLocale(),
@@ -134,18 +179,19 @@ export function sidePanes(frame) {
       })),
     text,
   });
+}
 
-  // The Versions pane, with the switch for exploring on one's own and the "Your own way"
-  // block under the version list.
-  let versions = null;
-  let organic = null;
+// The Versions pane, with the switch for exploring on one's own and the "Your own way"
+// block under the version list; the study pane, with the feature list at its foot.
+function versionsAndStudy(frame, built) {
+  const { engine, base, program, setProgram, inputs, programView, saveFile, say, locks, organicOn, text } = frame;
   let convergence = null;
   const versionsPlace = onOpen({
     load: () => Promise.all([import('../panes/versions/versions-pane.js'), import('../panes/versions/converge.js')]),
     build: ([m, own]) => {
-      organic = own.organicSwitch();
+      built.organic = own.organicSwitch();
       const editor = frame.editor();
-      versions = m.versionsPane({
+      const versions = (built.versions = m.versionsPane({
         engine,
         program,
         setProgram,
@@ -165,80 +211,30 @@ export function sidePanes(frame) {
         editNote: () => (organicOn() ? own.ORGANIC_NOTE : null),
         onRender: () => convergence?.show(),
         text,
-      });
-      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs, organic, text });
+      }));
+      convergence = own.convergenceView({ engine: base, history: () => versions.history(), inputs, organic: built.organic, text });
       versions.node.append(convergence.node);
       return versions;
     },
     text,
   });
-  // The study pane, with the feature list at its foot.
-  let study = null;
   const studyPlace = onOpen({
     load: () =>
-      Promise.all([import('../panes/study/study-pane.js'), import('../stores/feature-flags.js'), frame.studyIn, frame.featuresIn, versionsPlace.open().catch(() => null)]),
+      Promise.all([import('../panes/study/study-pane.js'), import('../stores/feature-flags.js'), frame.studyIn, frame.featuresIn, versionsPlace.open().catch(withoutIt)]),
     build: ([m, flagsModule]) =>
-      (study = m.studyPane({
+      (built.study = m.studyPane({
         engine: base,
         log: frame.studyLog(),
-        flags: features(),
-        history: () => versions?.history() ?? null,
+        flags: frame.features(),
+        history: () => built.versions?.history() ?? null,
         inputs,
-        signer: () => engine.signer(),
+        signer: () => signerOf(engine),
         save: saveFile,
-        organic,
-        featuresView: flagsModule.featuresView(features(), { text }).node,
+        organic: built.organic,
+        featuresView: flagsModule.featuresView(frame.features(), { text }).node,
         text,
       })),
     text,
   });
-
-  return {
-    places: {
-      // Before the run pane, after the run pane's folds, and under the header.
-      first: [galleryPlace.node, foundPlace.node, workbenchFold],
-      later: [versionsPlace.node, assistantPlace.node, answersPlace.node, historyPlace.node, studyPlace.node],
-      course: [coursePlace.node],
-    },
-    foundPlace,
-    galleryPlace,
-    assistantPlace,
-    coursePlace,
-    answersPlace,
-    historyPlace,
-    versionsPlace,
-    studyPlace,
-    workbenchPlace,
-    workbenchFold,
-    get workbench() {
-      return workbench;
-    },
-    get found() {
-      return found;
-    },
-    get gallery() {
-      return gallery;
-    },
-    get taste() {
-      return taste;
-    },
-    get assistant() {
-      return assistant;
-    },
-    get course() {
-      return course;
-    },
-    get historyView() {
-      return historyView;
-    },
-    get versions() {
-      return versions;
-    },
-    get organic() {
-      return organic;
-    },
-    get study() {
-      return study;
-    },
-  };
+  return { versionsPlace, studyPlace };
 }

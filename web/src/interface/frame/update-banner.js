@@ -6,28 +6,32 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/update.js';
 import zh from '../texts/zh-CN/update.js';
 import { messageOf } from '../../engine/operations.js';
+import { readUpdateCheck } from '../../engine/answers/update-check.js';
+import { readUpdateInstall } from '../../engine/answers/update-install.js';
 
 addArea('update', { en, 'zh-CN': zh });
 
-// engine: a client with `updateCheck` and `updateInstall` (the desktop bridge).
+// engine: a client with `updateCheck` and `updateInstall` (the desktop bridge). check answers
+// the read answer of `update_check`, {ok, value} or {ok: false, error}: a call that fails is
+// read as a failed check.
 export function updateClient(engine, text = pageText) {
   let waiting = null;
   return {
     async check() {
-      let answer;
+      let read;
       try {
-        answer = await engine.updateCheck();
+        read = readUpdateCheck(await engine.updateCheck());
       } catch (failure) {
-        answer = { error: messageOf(failure) };
+        read = { ok: false, error: messageOf(failure) };
       }
-      waiting = answer?.state === 'available' ? answer : null;
-      return answer;
+      waiting = read.ok && read.value.state === 'available' ? read.value : null;
+      return read;
     },
     async install() {
       if (!waiting) throw new Error(text('update.none_waiting'));
-      const answer = await engine.updateInstall();
-      if (answer?.error !== undefined && answer?.error !== null) throw new Error(typeof answer.error === 'string' ? answer.error : JSON.stringify(answer.error));
-      return answer;
+      const read = readUpdateInstall(await engine.updateInstall());
+      if (!read.ok) throw new Error(read.error);
+      return read.value;
     },
   };
 }
@@ -47,10 +51,13 @@ export function updateBanner({ engine, say = () => {}, text = pageText }) {
   );
   let dismissed = false;
 
+  // Only an available update is offered; any other state, a failed check among them, is no
+  // news to the person and shows nothing.
   async function check() {
-    const answer = await client.check();
-    if (answer?.state !== 'available' || dismissed) return;
-    words.textContent = text('update.available', { version: answer.version, current: answer.current });
+    const read = await client.check();
+    if (!read.ok || read.value.state !== 'available' || dismissed) return;
+    const { version, current } = read.value;
+    words.textContent = text('update.available', { version, current });
     install.disabled = false;
     later.disabled = false;
     node.hidden = false;

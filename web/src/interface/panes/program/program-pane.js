@@ -5,8 +5,7 @@ import { countText, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readConvert } from '../../../engine/answers/convert.js';
-import { readLint } from '../../../engine/answers/lint.js';
-import { readLintWith } from '../../../engine/answers/lintWith.js';
+import { readLint, readLintWith } from '../../../engine/answers/lint.js';
 import { lintMarks } from './program-state.js';
 
 export const PROGRAM_FILE = 'program.qasm';

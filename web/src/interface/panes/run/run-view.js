@@ -12,7 +12,7 @@ import { verdictLine } from '../../views/verdict-view.js';
 import { CANCELLED, messageOf } from '../../../engine/operations.js';
 import { readCritique } from '../../../engine/answers/critique.js';
 import { readRun } from '../../../engine/answers/run.js';
-import { readSaveJob } from '../../../engine/answers/saveJob.js';
+import { readSaveJob } from '../../../engine/answers/save-job.js';
 import { readVerdict } from '../../../engine/answers/verdict.js';
 import { keptEntry, runState } from './run-state.js';
 

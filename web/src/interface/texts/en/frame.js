@@ -16,6 +16,8 @@ export default {
   'frame.signs_as': 'Signs as {did}… ({whose})',
   'frame.key_made_browser': 'a key made for this browser',
   'frame.service_silent': 'The service did not answer',
+  'frame.history_unread': 'The run history could not be read: {error}',
+  'frame.hardware_unloaded': 'Runs on your hardware could not be loaded: {error}',
   'frame.machine_assisted':
     "This interface's words are a machine-assisted translation, to be reviewed by a fluent reader.",
 

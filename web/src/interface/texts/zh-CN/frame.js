@@ -23,6 +23,8 @@ export default {
   'frame.signs_as': '签名身份 {did}…（{whose}）',
   'frame.key_made_browser': '为本浏览器生成的密钥',
   'frame.service_silent': '作业服务没有响应',
+  'frame.history_unread': '无法读取运行历史：{error}',
+  'frame.hardware_unloaded': '无法加载在你的硬件上运行的部分：{error}',
   'frame.versions_error': '版本：{error}',
   'frame.lesson_loaded': '“{title}”的起始程序。',
   'frame.machine_assisted': '本界面的文字为机器辅助翻译，尚待熟练的读者审校。',

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readModelCredential } from './modelCredential.js';
+import { readModelCredential } from './model-credential.js';
 
 test('a kept credential reads as kept; an answer with an error as a failure', () => {
   assert.deepEqual(readModelCredential({ kept: true }), { ok: true });

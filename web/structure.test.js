@@ -29,7 +29,6 @@ const SILENT_CATCHES = [
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'applyCandidate', count: 1 },
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'measureCandidate', count: 2 },
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'rulesBreach', count: 1 },
-  { file: 'interface/panes/landscape/landscape-pane.js', within: 'run', count: 1 },
   { file: 'interface/panes/program/job-settings.js', within: 'fill', count: 1 },
   { file: 'interface/panes/run/run-view.js', within: 'keep', count: 1 },
   { file: 'interface/panes/versions/converge.js', within: 'show', count: 1 },

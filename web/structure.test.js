@@ -48,8 +48,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/frame/side-panes.js', name: 'sidePanes' },
   { file: 'interface/panes/assistant/assistant-pane.js', name: 'assistantPane' },
   { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
-  { file: 'interface/panes/circuit/circuit-pane.js', name: 'circuitPane' },
-  { file: 'interface/panes/circuit/visual-editor.js', name: 'visualEditor' },
   { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
   { file: 'interface/panes/debugger/debugger-pane.js', name: 'debuggerPane' },
   { file: 'interface/panes/device/device-pane.js', name: 'devicePane' },

@@ -49,7 +49,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/assistant/assistant-pane.js', name: 'assistantPane' },
   { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
   { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
-  { file: 'interface/panes/device/device-pane.js', name: 'devicePane' },
   { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },
   { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
   { file: 'interface/panes/qec/qec-pane.js', name: 'qecPane' },

@@ -51,7 +51,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
   { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },
   { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
-  { file: 'interface/panes/qec/qec-pane.js', name: 'qecPane' },
   { file: 'interface/panes/run/run-view.js', name: 'runView' },
   { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
   { file: 'interface/panes/versions/versions-pane.js', name: 'versionsPane' },

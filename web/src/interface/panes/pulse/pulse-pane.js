@@ -8,6 +8,8 @@ import { element, svgElement } from '../../views/dom.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
+import { readPulseSchedule } from '../../../engine/answers/pulse.js';
+import { begin, drawn, end, pulseState } from './pulse-state.js';
 
 // The example's lines, each ending with a line break (written as a list, so that the
 // minified script keeps no indentation of its own).
@@ -296,50 +298,56 @@ export function pulsePane({ engine, source, load }) {
     ),
   );
 
-  let busy = false;
+  const state = pulseState();
+  // A seal that cannot be checked counts as one that does not verify: its line says so.
   const sealHolds = (answer) =>
     Promise.resolve()
       .then(() => engine.verify(answer))
       .then((check) => check?.valid === true, () => false);
+  // The run's answer is read as it is (its reader is the run view's): a refusal fails here.
   const failed = (answer) => {
     const error = answerError(answer);
     if (error !== null) throw new Error(error);
     return answer;
   };
-  const begin = (pressed) => {
-    busy = true;
+  const started = (pressed) => {
+    if (!begin(state)) return false;
     pressed.disabled = true;
     node.setAttribute('aria-busy', 'true');
+    return true;
   };
-  const end = (pressed) => {
-    busy = false;
+  const ended = (pressed) => {
+    end(state);
     pressed.disabled = false;
     node.removeAttribute('aria-busy');
   };
+  const clearTimeline = () => {
+    timeline.replaceChildren();
+    drawn(state, false);
+  };
 
   async function show() {
-    if (busy) return;
-    begin(drawButton);
+    if (!started(drawButton)) return;
     summary.classList.remove('bad');
     summary.textContent = 'Reading the program’s calibrations…';
     try {
-      const answer = failed(await engine.pulse('schedule', { qasm: source() }));
-      const schedule = answer?.result ?? {};
-      timeline.replaceChildren(scheduleDrawing(schedule));
-      const holds = await sealHolds(answer);
-      summary.textContent = scheduleSummary(schedule, holds);
+      const read = readPulseSchedule(await engine.pulse('schedule', { qasm: source() }));
+      if (!read.ok) throw new Error(read.error);
+      timeline.replaceChildren(scheduleDrawing(read.schedule));
+      drawn(state, true);
+      const holds = await sealHolds(read.answer);
+      summary.textContent = scheduleSummary(read.schedule, holds);
       summary.classList.toggle('bad', !holds);
     } catch (failure) {
-      timeline.replaceChildren();
+      clearTimeline();
       summary.textContent = `${messageOf(failure)}${INVITE}`;
     } finally {
-      end(drawButton);
+      ended(drawButton);
     }
   }
 
   async function run() {
-    if (busy) return;
-    begin(runButton);
+    if (!started(runButton)) return;
     let ran = false;
     resultLine.classList.remove('bad');
     resultLine.textContent = 'Integrating the schedule…';
@@ -360,15 +368,15 @@ export function pulsePane({ engine, source, load }) {
       resultLine.textContent = messageOf(failure);
       resultLine.classList.add('bad');
     } finally {
-      end(runButton);
+      ended(runButton);
     }
-    if (ran && timeline.childElementCount === 0) await show();
+    if (ran && !state.drawn) await show();
   }
 
   async function loadExample() {
-    if (busy) return;
+    if (state.busy) return;
     if ((await load(EXAMPLE)) === false) return;
-    timeline.replaceChildren();
+    clearTimeline();
     resultLine.textContent = '';
     binds.textContent = '';
     verdict.replaceChildren();

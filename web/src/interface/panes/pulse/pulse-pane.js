@@ -244,6 +244,20 @@ function countsDrawing(counts) {
   );
 }
 
+// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
+// could not be made gives (null when it was made). Such a seal does not verify here.
+async function sealCheck(engine, answer) {
+  try {
+    const check = await engine.verify(answer);
+    return { holds: check?.valid === true, failed: null };
+  } catch (failure) {
+    return { holds: false, failed: messageOf(failure) };
+  }
+}
+
+// Said after a seal that does not verify because the check could not be made.
+const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
+
 // engine: its `pulse` (op, args), `run` (job) and `verify` (answer); source (): the program
 // in the editor; load (text): puts a program in the editor (false when it was refused).
 // Answers {node, show}: the pane and its draw.
@@ -299,11 +313,6 @@ export function pulsePane({ engine, source, load }) {
   );
 
   const state = pulseState();
-  // A seal that cannot be checked counts as one that does not verify: its line says so.
-  const sealHolds = (answer) =>
-    Promise.resolve()
-      .then(() => engine.verify(answer))
-      .then((check) => check?.valid === true, () => false);
   // The run's answer is read as it is (its reader is the run view's): a refusal fails here.
   const failed = (answer) => {
     const error = answerError(answer);
@@ -335,9 +344,9 @@ export function pulsePane({ engine, source, load }) {
       if (!read.ok) throw new Error(read.error);
       timeline.replaceChildren(scheduleDrawing(read.schedule));
       drawn(state, true);
-      const holds = await sealHolds(read.answer);
-      summary.textContent = scheduleSummary(read.schedule, holds);
-      summary.classList.toggle('bad', !holds);
+      const seal = await sealCheck(engine, read.answer);
+      summary.textContent = `${scheduleSummary(read.schedule, seal.holds)}${checkNote(seal)}`;
+      summary.classList.toggle('bad', !seal.holds);
     } catch (failure) {
       clearTimeline();
       summary.textContent = `${messageOf(failure)}${INVITE}`;
@@ -357,10 +366,10 @@ export function pulsePane({ engine, source, load }) {
     try {
       const answer = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
       const result = answer?.result ?? {};
-      const holds = await sealHolds(answer);
+      const seal = await sealCheck(engine, answer);
       if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
-      resultLine.textContent = runText(result, holds);
-      resultLine.classList.toggle('bad', !holds);
+      resultLine.textContent = `${runText(result, seal.holds)}${checkNote(seal)}`;
+      resultLine.classList.toggle('bad', !seal.holds);
       if (given(result.counts)) counts.replaceChildren(...countsDrawing(result.counts));
       binds.textContent = bindsText(result.pulse);
       ran = true;

@@ -380,11 +380,19 @@ function redraw(qec) {
   qec.parts.lattice.replaceChildren(latticeDrawing(state.code, { error, syndrome, correction, residual, witness }, (qubit) => flip(qec, qubit)));
 }
 
-// A seal that cannot be checked counts as one that does not verify: its line says so.
-const sealHolds = (qec, answer) =>
-  Promise.resolve()
-    .then(() => qec.engine.verify(answer))
-    .then((check) => check?.valid === true, () => false);
+// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
+// could not be made gives (null when it was made). Such a seal does not verify here.
+async function sealCheck(qec, answer) {
+  try {
+    const check = await qec.engine.verify(answer);
+    return { holds: check?.valid === true, failed: null };
+  } catch (failure) {
+    return { holds: false, failed: messageOf(failure) };
+  }
+}
+
+// Said after a seal that does not verify because the check could not be made.
+const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
 
 // The lines of a code drawn clean: nothing flipped, the witness hidden.
 function showEmpty({ parts }) {
@@ -410,14 +418,14 @@ async function show(qec) {
   try {
     const read = readQecCode(await qec.engine.qec('code', { code: chosen }));
     if (!read.ok) throw new Error(read.error);
-    const holds = await sealHolds(qec, read.answer);
+    const seal = await sealCheck(qec, read.answer);
     loaded(state, read);
     showEmpty(qec);
     parts.decoderChoice.replaceChildren(...read.code.decoders.map((d) => element('option', { value: d, text: decoderName(d) })));
-    const texts = codeTexts(read.code, read.certificate, holds);
+    const texts = codeTexts(read.code, read.certificate, seal.holds);
     parts.summary.textContent = texts.summary;
-    parts.certLine.textContent = texts.cert;
-    parts.certLine.classList.toggle('bad', given(read.certificate) && !holds);
+    parts.certLine.textContent = `${texts.cert}${given(read.certificate) ? checkNote(seal) : ''}`;
+    parts.certLine.classList.toggle('bad', given(read.certificate) && !seal.holds);
     redraw(qec);
   } catch (failure) {
     parts.summary.textContent = messageOf(failure);
@@ -435,8 +443,8 @@ async function decode(qec) {
     const read = readQecDecode(await qec.engine.qec('decode', { code: state.code.name, decoder: parts.decoderChoice.value, error: [...state.error] }));
     if (!read.ok) throw new Error(read.error);
     decoded(state, read);
-    const holds = await sealHolds(qec, read.answer);
-    parts.resultLine.textContent = decodeText(read.result, holds);
+    const seal = await sealCheck(qec, read.answer);
+    parts.resultLine.textContent = `${decodeText(read.result, seal.holds)}${checkNote(seal)}`;
     parts.resultLine.dataset.logical = read.result.residual?.logical === true ? 'yes' : 'no';
     redraw(qec);
   } catch (failure) {
@@ -476,9 +484,9 @@ async function measure(qec) {
   try {
     const read = readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots)));
     if (!read.ok) throw new Error(read.error);
-    const holds = await sealHolds(qec, read.answer);
+    const seal = await sealCheck(qec, read.answer);
     parts.plot.replaceChildren(thresholdPlot(read.result.points));
-    parts.reading.textContent = readingText(read.result, holds);
+    parts.reading.textContent = `${readingText(read.result, seal.holds)}${checkNote(seal)}`;
   } catch (failure) {
     parts.reading.textContent = messageOf(failure);
   } finally {

@@ -48,18 +48,18 @@ export const providerRequest = (request, provider) => ({
 });
 
 // True unless the estimate says the run is known to be free.
-export const needsConfirmation = (estimate) => estimate?.free !== true;
+export const needsConfirmation = (estimate) => estimate.free !== true;
 
 // One entry of the provider list as the picker offers it: "name (kind)", or, for an entry the
 // desktop cannot use, its problem (which names it), not to be chosen.
 export const providerOption = (entry) =>
-  typeof entry?.problem === 'string'
+  entry.problem
     ? { value: entry.name ?? '', text: entry.problem, disabled: true }
     : { value: entry.name, text: `${entry.name} (${entry.kind})`, disabled: false };
 
 // The cost of an estimate in words.
 export function costText(estimate, text = pageText) {
-  const cost = estimate?.estimate ?? {};
+  const cost = estimate.estimate;
   if (cost.unknown !== undefined && cost.unknown !== null) return text('hardware.cost_unknown', { why: cost.unknown });
   if (cost.free === true) return text('hardware.free');
   const amount = `${cost.amount ?? ''} ${cost.currency ?? ''}`;
@@ -71,8 +71,8 @@ export function costText(estimate, text = pageText) {
 
 // The four paragraphs of the cost dialog.
 export function confirmLines(estimate, text = pageText) {
-  const provider = estimate?.provider ?? {};
-  const compile = estimate?.plan?.compile ?? {};
+  const { provider, plan } = estimate;
+  const { compile } = plan;
   return [
     text('hardware.confirm_run', { name: provider.name, device: provider.device, provenance: provider.provenance }),
     text('hardware.confirm_cost', { cost: costText(estimate, text) }),
@@ -80,7 +80,7 @@ export function confirmLines(estimate, text = pageText) {
       gates: compile.native_gates,
       basis: compile.basis,
       swaps: compile.swaps,
-      shots: estimate?.plan?.shots,
+      shots: plan.shots,
     }),
     text('hardware.confirm_spend'),
   ];
@@ -147,12 +147,12 @@ const stateWord = (status, text) => {
 };
 
 export function jobLine(entry, text = pageText, locale = undefined) {
-  const when = Number.isFinite(entry?.submitted_ms) ? new Date(entry.submitted_ms).toLocaleString(locale) : '';
+  const when = Number.isFinite(entry.submitted_ms) ? new Date(entry.submitted_ms).toLocaleString(locale) : '';
   return text('hardware.job_line', {
-    id: entry?.id,
-    provider: entry?.provider,
-    shots: entry?.shots,
-    state: stateWord(entry?.status, text),
+    id: entry.id,
+    provider: entry.provider,
+    shots: entry.shots,
+    state: stateWord(entry.status, text),
     when,
   });
 }
@@ -196,7 +196,7 @@ async function follow(client, job, progress = () => {}) {
       if (client.stop === null) await nap(client, pause);
       if (client.stop === 'later') {
         watch(client, job.id);
-        throw laterFailure(client.text('hardware.left_waiting', { id: job.id, provider: job.request?.provider }));
+        throw laterFailure(client.text('hardware.left_waiting', { id: job.id, provider: job.request.provider }));
       }
       const cancelling = client.stop === 'cancel';
       try {
@@ -387,7 +387,7 @@ export function jobsDialog(root, client, { show = () => {}, say = () => {}, text
               showIt(job);
               return;
             }
-            say(text('hardware.ended', { id: job.id ?? entry.id, provider: job.request?.provider ?? entry.provider, why: job.error ?? job.status }), '');
+            say(text('hardware.ended', { id: job.id ?? entry.id, provider: job.request.provider ?? entry.provider, why: job.error ?? job.status }), '');
             fill();
           }, failed),
       });
@@ -471,7 +471,7 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
 // its result is known to be at the provider still (Your jobs shows it).
 export function keepFinished({ road, say, text = pageText }) {
   return (job) => {
-    const named = { id: job.id, provider: job.request?.provider };
+    const named = { id: job.id, provider: job.request.provider };
     return road()
       .then((view) => view.keepProviderJob(job))
       .then(
@@ -499,7 +499,7 @@ export function hardwareRoad({ invoke, root, wrap = (c) => c, place, choose, roa
   });
   place(picker.seg, picker.picker);
   client.onFinished = keepFinished({ road, say, text });
-  client.onEnded = (job) => say(text('hardware.ended', { id: job.id, provider: job.request?.provider, why: job.error ?? job.status }), 'bad');
+  client.onEnded = (job) => say(text('hardware.ended', { id: job.id, provider: job.request.provider, why: job.error ?? job.status }), 'bad');
   client.resume();
   return engine;
 }

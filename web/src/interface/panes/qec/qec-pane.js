@@ -50,7 +50,6 @@ const SEAL_HOLDS = 'Sealed; the seal verifies here.';
 const SEAL_FAILS = 'The seal DOES NOT VERIFY here.';
 const given = (value) => value !== undefined && value !== null;
 const list = (value) => (Array.isArray(value) ? value : []);
-const count = (value) => (Array.isArray(value) ? value.length : Number(value ?? 0));
 const words = (n, one, other) => `${n} ${n === 1 ? one : other}`;
 
 export const decoderName = (decoder) => DECODERS[decoder] ?? String(decoder ?? '');
@@ -257,13 +256,12 @@ const flippedText = (error, syndrome) =>
 // The line after a decode: the correction, whether it explains the syndrome, the residual,
 // and the seal.
 export function decodeText(result, sealHolds) {
-  const correction = list(result?.correction);
+  const { correction, residual } = result;
   const on = correction.length > 0 ? `qubits ${correction.join(', ')}` : 'no qubits';
-  const explains = result?.explains === false ? 'DOES NOT explain' : 'explains';
-  const parts = [`${decoderName(result?.decoder)}: correction on ${on} (weight ${result?.weight}), which ${explains} the syndrome.`];
-  const residual = result?.residual;
+  const explains = result.explains === false ? 'DOES NOT explain' : 'explains';
+  const parts = [`${decoderName(result.decoder)}: correction on ${on} (weight ${result.weight}), which ${explains} the syndrome.`];
   if (given(residual)) {
-    const qubits = list(residual.qubits);
+    const { qubits } = residual;
     parts.push(
       residual.logical === true
         ? `The residual ${qubits.length > 0 ? `on qubits ${qubits.join(', ')} ` : ''}is a logical operator: a logical error.`
@@ -276,10 +274,10 @@ export function decodeText(result, sealHolds) {
 
 // The line after a threshold run.
 export function readingText(result, sealHolds) {
-  const below = list(result?.below_threshold).filter((b) => b?.distance_helps === true);
-  const fit = result?.fit;
+  const below = result.below_threshold.filter((b) => b.distance_helps === true);
+  const { fit } = result;
   return [
-    `${result?.noise ?? ''}; decoder ${decoderName(result?.decoder)}. `,
+    `${result.noise ?? ''}; decoder ${decoderName(result.decoder)}. `,
     below.length > 0
       ? `At p = ${below.map((b) => b.p).join(', ')} every larger distance fails less: below this decoder’s threshold.`
       : 'At no rate here does every larger distance fail less.',
@@ -292,7 +290,7 @@ export function readingText(result, sealHolds) {
 // The summary and the certificate line of a loaded code.
 export function codeTexts(code, certificate, sealHolds) {
   const distance = given(certificate) ? certificate.distance : '?';
-  const summary = `${code?.name}: [[${code?.n}, ${code?.k}, ${distance}]], ${count(code?.checks)} Z checks (shown) and ${count(code?.stabs)} X stabilizers.`;
+  const summary = `${code.name}: [[${code.n}, ${code.k}, ${distance}]], ${code.checks.length} Z checks (shown) and ${code.stabs.length} X stabilizers.`;
   if (!given(certificate)) return { summary, cert: 'Not certified.' };
   const nodes = Number(certificate.x?.nodes ?? 0) + Number(certificate.z?.nodes ?? 0);
   const seal = sealHolds ? 'its seal verifies here' : 'its seal DOES NOT VERIFY here';
@@ -445,7 +443,7 @@ async function decode(qec) {
     decoded(state, read);
     const seal = await sealCheck(qec, read.answer);
     parts.resultLine.textContent = `${decodeText(read.result, seal.holds)}${checkNote(seal)}`;
-    parts.resultLine.dataset.logical = read.result.residual?.logical === true ? 'yes' : 'no';
+    parts.resultLine.dataset.logical = given(read.result.residual) && read.result.residual.logical === true ? 'yes' : 'no';
     redraw(qec);
   } catch (failure) {
     parts.resultLine.textContent = messageOf(failure);

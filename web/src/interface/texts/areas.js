@@ -17,7 +17,7 @@ export const AREAS = [
   ['frame', 235],
   ['gallery', 45],
   ['generators', 4],
-  ['hardware', 38],
+  ['hardware', 39],
   ['novelty', 22],
   ['predict', 21],
   ['record', 9],

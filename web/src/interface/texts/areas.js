@@ -5,7 +5,7 @@ export const AREAS = [
   ['assistant', 7],
   ['circuit_svg', 3],
   ['compile_view', 47],
-  ['converge', 12],
+  ['converge', 13],
   ['course', 42],
   ['critique_view', 17],
   ['debugger', 39],
@@ -29,7 +29,7 @@ export const AREAS = [
   ['taste', 51],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 64],
+  ['versions', 65],
   ['visual_edit', 11],
   ['workbench', 94],
 ];

@@ -2,7 +2,7 @@
 // model's proposals and why, the series of distances, and the versions made on one's own and
 // with help. Answers {ok: true, converging, why, series, organic, assisted} with every member
 // given (a distance the engine could not measure is null), or {ok: false, error}.
-import { countOf, failureOf, isCount, isObject, isText, listOf, unreadable } from './read.js';
+import { countOf, failureOf, isCount, isObject, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'converge';
 const distanceOf = (v) => (isCount(v) ? v : null);

@@ -3,7 +3,7 @@
 // the text with changes applied, who wrote what (blame), and the attestation or job check
 // handed on whole. Answers {ok: true, …} in the shape the Versions pane uses, or
 // {ok: false, error}.
-import { countOf, failureOf, isObject, isText, listOf, unreadable } from './read.js';
+import { countOf, failureOf, isObject, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'history';
 

@@ -1,4 +1,4 @@
-// The small checks every reader of an answer shares: what kind of value a member holds, and
+// The small checks the readers share: what kind of value a member holds, and
 // the failure a reader answers when an answer is not what its command promises.
 
 export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);

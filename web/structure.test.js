@@ -33,9 +33,6 @@ const SILENT_CATCHES = [
   { file: 'interface/panes/landscape/landscape-pane.js', within: 'run', count: 1 },
   { file: 'interface/panes/program/job-settings.js', within: 'fill', count: 1 },
   { file: 'interface/panes/run/run-view.js', within: 'keep', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'noveltyOf', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'select', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'workbenchPane', count: 1 },
   { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
   { file: 'interface/stores/taste.js', within: 'show', count: 1 },
 ];
@@ -57,7 +54,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/qec/qec-pane.js', name: 'qecPane' },
   { file: 'interface/panes/run/run-view.js', name: 'runView' },
   { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
-  { file: 'interface/panes/workbench/workbench-pane.js', name: 'workbenchPane' },
   { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 

@@ -31,7 +31,7 @@ export const AREAS = [
   ['verdict_view', 10],
   ['versions', 65],
   ['visual_edit', 11],
-  ['workbench', 94],
+  ['workbench', 97],
 ];
 
 // Key prefixes an area holds besides its own name.

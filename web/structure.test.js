@@ -53,7 +53,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
   { file: 'interface/panes/qec/qec-pane.js', name: 'qecPane' },
   { file: 'interface/panes/run/run-view.js', name: 'runView' },
-  { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
   { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 

@@ -25,7 +25,7 @@ export const AREAS = [
   ['rules', 14],
   ['shortcuts_view', 35],
   ['state_views', 18],
-  ['study', 57],
+  ['study', 58],
   ['taste', 51],
   ['update', 6],
   ['verdict_view', 10],

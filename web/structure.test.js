@@ -45,7 +45,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
   { file: 'interface/panes/circuit/circuit-pane.js', name: 'circuitPane' },
   { file: 'interface/panes/circuit/visual-editor.js', name: 'visualEditor' },
-  { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
   { file: 'interface/panes/debugger/debugger-pane.js', name: 'debuggerPane' },
   { file: 'interface/panes/device/device-pane.js', name: 'devicePane' },
   { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },

@@ -6,7 +6,7 @@ export const AREAS = [
   ['circuit_svg', 3],
   ['compile_view', 47],
   ['converge', 13],
-  ['course', 42],
+  ['course', 43],
   ['critique_view', 17],
   ['debugger', 39],
   ['device', 53],

@@ -24,13 +24,6 @@ const SILENT_CATCHES = [
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'rulesBreach', count: 1 },
   { file: 'interface/panes/program/job-settings.js', within: 'fill', count: 1 },
   { file: 'interface/panes/run/run-view.js', within: 'keep', count: 1 },
-  { file: 'interface/panes/versions/converge.js', within: 'show', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'begin', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'onQueue', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'render', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'noveltyOf', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'select', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'workbenchPane', count: 1 },
   { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
   { file: 'interface/stores/taste.js', within: 'show', count: 1 },
 ];
@@ -39,13 +32,9 @@ const SILENT_CATCHES = [
 const LONG_FUNCTIONS = [
   { file: 'interface/panes/assistant/assistant-pane.js', name: 'assistantPane' },
   { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
-  { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
   { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },
   { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
   { file: 'interface/panes/run/run-view.js', name: 'runView' },
-  { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
-  { file: 'interface/panes/versions/versions-pane.js', name: 'versionsPane' },
-  { file: 'interface/panes/workbench/workbench-pane.js', name: 'workbenchPane' },
   { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 

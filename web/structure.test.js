@@ -41,7 +41,6 @@ const SILENT_CATCHES = [
   { file: 'interface/panes/workbench/workbench-pane.js', within: 'select', count: 1 },
   { file: 'interface/panes/workbench/workbench-pane.js', within: 'workbenchPane', count: 1 },
   { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
-  { file: 'interface/stores/taste.js', within: 'show', count: 1 },
 ];
 
 // Functions longer than the bound, by file and name.
@@ -63,7 +62,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
   { file: 'interface/panes/versions/versions-pane.js', name: 'versionsPane' },
   { file: 'interface/panes/workbench/workbench-pane.js', name: 'workbenchPane' },
-  { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 
 function folders(dir) {

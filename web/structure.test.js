@@ -40,7 +40,6 @@ const SILENT_CATCHES = [
   { file: 'interface/panes/workbench/workbench-pane.js', within: 'noveltyOf', count: 1 },
   { file: 'interface/panes/workbench/workbench-pane.js', within: 'select', count: 1 },
   { file: 'interface/panes/workbench/workbench-pane.js', within: 'workbenchPane', count: 1 },
-  { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
 ];
 
 // Functions longer than the bound, by file and name.

@@ -221,7 +221,7 @@ function addCards(reading, { els, cards, text }) {
 // its value.
 async function settleCards(reading, complete, view) {
   const { state, cards, text } = view;
-  for (const { name, statement, step, waiting } of view.state.steps(reading)) {
+  for (const { name, statement, step, waiting } of state.steps(reading)) {
     const card = cards.get(name);
     if (step === 'dropped') setCard(card, 'dropped', text('answer_views.left_out'));
     else if (step === 'pending') setCard(card, 'pending', text('answer_views.pending', { names: waiting.length > 0 ? waiting.join(', ') : text('answer_views.what_it_names') }));

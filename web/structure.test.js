@@ -16,16 +16,11 @@ const LONGEST_FUNCTION = 150;
 
 // Swallowing catches with no comment beside them, counted per file and enclosing function.
 const SILENT_CATCHES = [
-  { file: 'interface/panes/answers/answer-views.js', within: 'end', count: 1 },
-  { file: 'interface/panes/answers/answer-views.js', within: 'feed', count: 1 },
-  { file: 'interface/panes/answers/answer-views.js', within: 'queue', count: 1 },
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'applyCandidate', count: 1 },
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'measureCandidate', count: 2 },
   { file: 'interface/panes/gallery/gallery-pane.js', within: 'rulesBreach', count: 1 },
   { file: 'interface/panes/program/job-settings.js', within: 'fill', count: 1 },
   { file: 'interface/panes/run/run-view.js', within: 'keep', count: 1 },
-  { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
-  { file: 'interface/stores/taste.js', within: 'show', count: 1 },
 ];
 
 // Functions longer than the bound, by file and name.
@@ -35,7 +30,6 @@ const LONG_FUNCTIONS = [
   { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },
   { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
   { file: 'interface/panes/run/run-view.js', name: 'runView' },
-  { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 
 function folders(dir) {

@@ -1,7 +1,7 @@
 // The areas of the text tables in the order they are merged (a later area's `_meta`
 // replaces an earlier one's), with the number of keys each area holds in every language.
 export const AREAS = [
-  ['answer_views', 44],
+  ['answer_views', 46],
   ['assistant', 7],
   ['circuit_svg', 3],
   ['compile_view', 47],
@@ -26,7 +26,7 @@ export const AREAS = [
   ['shortcuts_view', 35],
   ['state_views', 18],
   ['study', 58],
-  ['taste', 51],
+  ['taste', 52],
   ['update', 6],
   ['verdict_view', 10],
   ['versions', 65],

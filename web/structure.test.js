@@ -16,35 +16,10 @@ const LONGEST_FUNCTION = 150;
 
 // Swallowing catches with no comment beside them, counted per file and enclosing function.
 const SILENT_CATCHES = [
-  { file: 'interface/panes/answers/answer-views.js', within: 'end', count: 1 },
-  { file: 'interface/panes/answers/answer-views.js', within: 'feed', count: 1 },
-  { file: 'interface/panes/answers/answer-views.js', within: 'queue', count: 1 },
-  { file: 'interface/panes/hardware/hardware-pane.js', within: 'onFinished', count: 1 },
-  { file: 'interface/panes/landscape/landscape-pane.js', within: 'run', count: 1 },
-  { file: 'interface/panes/versions/converge.js', within: 'show', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'begin', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'onQueue', count: 1 },
-  { file: 'interface/panes/versions/versions-pane.js', within: 'render', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'noveltyOf', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'select', count: 1 },
-  { file: 'interface/panes/workbench/workbench-pane.js', within: 'workbenchPane', count: 1 },
-  { file: 'interface/stores/run-history.js', within: 'transactionDone', count: 1 },
-  { file: 'interface/stores/taste.js', within: 'show', count: 1 },
 ];
 
 // Functions longer than the bound, by file and name.
 const LONG_FUNCTIONS = [
-  { file: 'interface/panes/circuit/circuit-pane.js', name: 'circuitPane' },
-  { file: 'interface/panes/circuit/visual-editor.js', name: 'visualEditor' },
-  { file: 'interface/panes/course/course-pane.js', name: 'coursePane' },
-  { file: 'interface/panes/debugger/debugger-pane.js', name: 'debuggerPane' },
-  { file: 'interface/panes/device/device-pane.js', name: 'devicePane' },
-  { file: 'interface/panes/hardware/hardware-pane.js', name: 'hardwareClient' },
-  { file: 'interface/panes/qec/qec-pane.js', name: 'qecPane' },
-  { file: 'interface/panes/study/study-pane.js', name: 'studyPane' },
-  { file: 'interface/panes/versions/versions-pane.js', name: 'versionsPane' },
-  { file: 'interface/panes/workbench/workbench-pane.js', name: 'workbenchPane' },
-  { file: 'interface/stores/taste.js', name: 'tasteView' },
 ];
 
 function folders(dir) {

@@ -4,7 +4,7 @@
 // break, a statement that never arrives).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, engineAnswer, engineBridge, engineCall, relay } from '../harness/index.js';
+import { bridgeCalls, engineAnswer, engineBridge, engineCall, rejection, relay, setAnswer } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -125,6 +125,25 @@ test('Save with its receipt writes answer.kqa: the answer, one line break, the m
   assert.equal(saved.name, 'answer.kqa');
   assert.equal(saved.text, `${sealed}${marker}\n`);
   assert.match(saved.text, /\n\]\]>kiv:receipt \{[^\n]+\}\n$/);
+  assert.deepEqual(errors, []);
+});
+
+test('a reading the engine cannot give, and a save whose marker it refuses, say why in the status line', async () => {
+  const refused = await openPane();
+  await setAnswer(refused.page, 'answer', rejection('the engine stopped'));
+  await refused.page.evaluate((t) => window.pane.draw(t), textOf('answer_parse_drawn'));
+  assert.equal(await refused.page.textContent('#vl-av-status'), 'The answer could not be read: the engine stopped');
+  assert.equal(await refused.page.textContent('.vl-av-diag.error'), 'The answer could not be read: the engine stopped');
+  assert.equal(await refused.page.getAttribute('#vl-av', 'data-done'), 'true');
+  assert.deepEqual(refused.errors, []);
+
+  const { page, errors } = await openPane();
+  await page.evaluate((t) => window.pane.draw(t), textOf('answer_parse_sealed'));
+  await setAnswer(page, 'answer', rejection('no marker here'));
+  await page.click('#vl-av-after .vl-btn:nth-child(3)');
+  await page.waitForFunction(() => document.querySelector('#vl-av-status').textContent.startsWith('The answer was not saved'));
+  assert.equal(await page.textContent('#vl-av-status'), 'The answer was not saved: no marker here');
+  assert.ok(!(await bridgeCalls(page)).some((c) => c.command === 'save_program'));
   assert.deepEqual(errors, []);
 });
 

@@ -367,6 +367,22 @@ test('the taste view: a fresh profile says no choices yet; one kept generator ca
   assert.deepEqual(errors, []);
 });
 
+test('the taste view: a summary the engine refuses says why in the summary line, with no count', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, { bridge: ENGINE_CASES });
+  await page.evaluate(() => {
+    const p = window.probe;
+    const refusing = { taste: async () => Promise.reject(new Error('the taste profile is unreadable')) };
+    const view = p.taste.tasteView({ store: p.taste.tasteStore({ engine: refusing }) });
+    document.body.append(view.node);
+  });
+  await page.waitForFunction(() => document.querySelector('#vl-taste-summary').textContent !== '');
+  assert.equal(await page.textContent('#vl-taste-summary'), 'The engine could not sum up this profile: the taste profile is unreadable');
+  assert.equal(await page.getAttribute('#vl-taste-summary', 'class'), 'vl-note bad');
+  assert.equal(await page.textContent('#vl-taste-count'), '');
+  assert.deepEqual(errors, []);
+});
+
 test('the taste view: Compare shows the engine’s pair; This one records the choice in whole seconds, says it and counts it', async () => {
   const { page, errors } = await openTaste();
   const { candidates } = JSON.parse(engineCall('taste_next_two').args.args);

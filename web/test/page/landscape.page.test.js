@@ -177,7 +177,7 @@ test('energy landscape: a refusal leaves the other lines empty; a receipt that d
     `Its receipt DOES NOT VERIFY here: ${mixed.reasons.join(', ')}${problems.length > 0 ? ` (${problems.join('; ')})` : ''}.`,
   );
   assert.notEqual(unverified.state, '');
-  // A verification that fails counts as none.
+  // A verification that fails as a call does not verify, and says the check failed and why.
   await setAnswer(page, 'verify', { $reject: 'verify failed' });
-  assert.equal((await ran(page, 'run')).receipt, 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal((await ran(page, 'run')).receipt, 'Its receipt DOES NOT VERIFY here: the check failed (verify failed).');
 });

@@ -4,7 +4,7 @@
 // and the schedule drawing's edge cases through the page's module.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -131,6 +131,10 @@ test('pulse: shots "abc" and "-5" run 1000, "0" runs 0; the result, its counts, 
   const none = await ran(page, '0');
   assert.deepEqual((await runRequests(page)).at(-1), { qasm: EXAMPLE, method: 'pulse', shots: 0 });
   assert.ok(none.line.endsWith('The result is sealed and its seal verifies here.'), none.line);
+  // A seal whose check cannot be made does not verify here, and the line says why.
+  await setAnswer(page, 'verify', { $reject: 'verify failed' });
+  const unchecked = await ran(page, '0');
+  assert.ok(unchecked.line.endsWith('its seal DOES NOT VERIFY here. The check could not be made: verify failed.'), unchecked.line);
   // The schedule stays through the runs.
   assert.notEqual(await page.$('#vl-pulse-timeline svg'), null);
   assert.deepEqual(errors, []);

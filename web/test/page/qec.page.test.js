@@ -131,6 +131,13 @@ test('error correction: shots are checked before a threshold run, whose points a
   const reading = await page.textContent('#vl-qec-reading');
   assert.ok(reading.startsWith(`${noise}; decoder `), reading);
   assert.ok(reading.endsWith('few shots make a crossing a guess. Sealed; the seal verifies here.'), reading);
+
+  // A seal whose check cannot be made does not verify here, and the reading says why.
+  await setAnswer(page, 'verify', { $reject: 'verify failed' });
+  await page.click('#vl-qec-measure');
+  await page.waitForFunction(() => document.querySelector('#vl-qec-reading').textContent.endsWith('verify failed.'));
+  const unchecked = await page.textContent('#vl-qec-reading');
+  assert.ok(unchecked.endsWith('The seal DOES NOT VERIFY here. The check could not be made: verify failed.'), unchecked);
 });
 
 test('drawings: a layout that is neither grid nor triangle draws squares; zero rates sit on the bottom line', async () => {

@@ -147,6 +147,23 @@ test('a stored history that does not verify is set aside as it was and said; a n
   assert.deepEqual(errors, []);
 });
 
+test('a version this browser refuses to keep is said in the pane, and the history goes on in the pane', async () => {
+  const refusing = `const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'kiv.velmora.versions') throw new DOMException('full', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };`;
+  const { page, errors } = await openFrame([refusing]);
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version);
+  assert.equal(await page.isVisible('#vl-vs-status'), true);
+  assert.equal(
+    await page.textContent('#vl-vs-status'),
+    'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
+  );
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions')), null);
+  assert.deepEqual(errors, []);
+});
+
 // Last in the file: a clock installed in one tab stays with the file's tabs that follow it.
 test('the history begins with the example; a pause of 4000 ms after typing records one person version, typing again puts it off', async () => {
   const { page, errors } = await openFrame();

@@ -92,6 +92,8 @@ async function openWorkbench({ program = REFERENCE, chat = null, keep = {} } = {
 
 const calls = async (page, command) => (await bridgeCalls(page)).filter((c) => c.command === command).map((c) => c.args);
 const logLines = (page) => page.$$eval('#vl-wb-log > li', (els) => els.map((e) => [e.firstChild.textContent, e.className]));
+// A log line saying a kept entry's novelty could not be had (the stand-in has no answer for it).
+const unreadNovelty = ([words, cls]) => cls === 'bad' && words.startsWith('Its novelty could not be read: the stand-in has no answer to discover_novelty ');
 const idle = (page) => page.waitForFunction(() => !document.querySelector('#vl-wb-start').disabled);
 async function start(page, gates = 'h, cx, x') {
   await page.evaluate(() => (document.querySelector('#vl-wb-spec').open = true));
@@ -174,7 +176,10 @@ test('Start draws the reference; an entry is shown with its novelty; a kept subm
   await press(page, '#vl-wb-submit');
   const kept = engineAnswer('discover_submit_workbench_kept');
   assert.equal(kept.outcome.kept, 'e1');
-  assert.deepEqual((await logLines(page))[0], [`Your program: kept as e1, cheaper than every generator before it (cost ${costWords(kept.outcome.evaluation.cost)})`, 'ok']);
+  // The stand-in holds the engine's novelty of e0 alone: that of e1 could not be had, and the log says so over the outcome.
+  const [unread, keptLine] = await logLines(page);
+  assert.deepEqual(unreadNovelty(unread), true, unread.join(' '));
+  assert.deepEqual(keptLine, [`Your program: kept as e1, cheaper than every generator before it (cost ${costWords(kept.outcome.evaluation.cost)})`, 'ok']);
   assert.deepEqual(await page.$$eval('#vl-wb-map .vl-pt', (els) => els.map((e) => e.dataset.id)), ['e0', 'e1'], 'the best drawn last');
   assert.equal(await page.getAttribute('#vl-wb-map .vl-pt[data-id="e1"]', 'class'), 'vl-pt vl-wb-best');
 
@@ -257,7 +262,9 @@ test('Ask the model ×3: an answer without a program, then one whose generator i
   assert.deepEqual((await logLines(page))[0], ['The model wrote no generator in a ```qasm block.', 'bad']);
   await press(page, '#vl-wb-ask');
   const model = engineAnswer('discover_submit_workbench_model');
-  assert.deepEqual((await logLines(page))[0], [`drop the idle pair: kept as e1, cheaper than every generator before it (cost ${costWords(model.outcome.evaluation.cost)})`, 'ok']);
+  const [unread, keptLine] = await logLines(page);
+  assert.deepEqual(unreadNovelty(unread), true, unread.join(' '));
+  assert.deepEqual(keptLine, [`drop the idle pair: kept as e1, cheaper than every generator before it (cost ${costWords(model.outcome.evaluation.cost)})`, 'ok']);
   const [, asked] = chat.chats();
   assert.match(asked.messages.at(-1).content, /^Write 3 generators that meet this specification/);
   assert.ok(asked.messages.at(-1).content.includes(REFERENCE.trim()), 'the cheapest kept entry is shown');

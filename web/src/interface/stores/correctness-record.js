@@ -8,6 +8,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/record.js';
 import zh from '../texts/zh-CN/record.js';
 import { messageOf } from '../../engine/operations.js';
+import { readTelemetry } from '../../engine/answers/telemetry.js';
 
 addArea('record', { en, 'zh-CN': zh });
 
@@ -77,17 +78,19 @@ export function correctnessRecord({ engine, now = () => Date.now() }) {
     // The entry's index, or null when the record is off or the engine gave no entry.
     async record(fields) {
       if (!state.on) return null;
-      let answer;
+      let entry;
       try {
-        answer = await engine.telemetry('record', { fields: { at: now(), surface: 'velmora', ...fields } });
+        entry = readTelemetry('record', await engine.telemetry('record', { fields: { at: now(), surface: 'velmora', ...fields } }));
       } catch {
-        // A refused call drops the entry without a word.
+        // A refused call drops the entry without a word: the record is kept on the side, and
+        // what the person was doing goes on whether or not it was logged.
         return null;
       }
-      if (answer === null || answer === undefined || typeof answer !== 'object' || answer.error !== undefined) return null;
+      // The engine's refusal of the fields drops the entry in the same way.
+      if (!entry.ok) return null;
       // An answer that arrives after the record was turned off is dropped.
       if (!state.on) return null;
-      state.records.push(answer);
+      state.records.push(entry.value);
       changed();
       return state.records.length - 1;
     },
@@ -100,7 +103,12 @@ export function correctnessRecord({ engine, now = () => Date.now() }) {
       state.records = [];
       changed();
     },
-    corpus: () => engine.telemetry('corpus', { records: state.records }),
+    // The failures as an eval corpus; the engine's refusal is a failure the section shows.
+    async corpus() {
+      const corpus = readTelemetry('corpus', await engine.telemetry('corpus', { records: state.records }));
+      if (!corpus.ok) throw new Error(corpus.error);
+      return corpus.value;
+    },
     onChange: (listener) => listeners.push(listener),
   };
 }

@@ -58,6 +58,14 @@ test('a refused record call, an answer with an error, or one that arrives after 
   });
 });
 
+test('the corpus is the engine’s answer; its refusal is a failure with the engine’s words', async () => {
+  await withStore(async () => {
+    const corpus = { format: 'kiv.zuverur.eval/1', cases: [] };
+    assert.deepEqual(await correctnessRecord({ engine: engineAnswering(corpus) }).corpus(), corpus);
+    await assert.rejects(correctnessRecord({ engine: engineAnswering({ error: 'records must be a list' }) }).corpus(), /^Error: records must be a list$/);
+  });
+});
+
 test('the export is the format and the records, indented by two, with a final line break', () => {
   assert.equal(
     fileText(recordDocument([{ at: 1 }])),

@@ -23,6 +23,8 @@ function transactionDone(transaction) {
     transaction.onerror = () => reject(transaction.error);
     transaction.onabort = () => reject(transaction.error ?? new Error('the history transaction was aborted'));
   });
+  // Silent on purpose: the one who awaits `done` hears its failure; this only keeps a way out
+  // that never awaits it (a failed read before the end) from leaving an unhandled rejection.
   done.catch(() => {});
   return done;
 }

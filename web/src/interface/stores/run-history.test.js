@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { IDBFactory } from 'fake-indexeddb';
+import { IDBFactory, IDBObjectStore } from 'fake-indexeddb';
 import { HISTORY_DATABASE, HISTORY_LIMIT, HISTORY_STORE, createRunHistory } from './run-history.js';
 
 const entry = (key, saved, title = `run ${key}`) => ({ key, saved, where: 'this computer', title, job: { method: 'exact' } });
@@ -95,3 +95,27 @@ for (const [how, factory] of Object.entries(unavailable)) {
     assert.deepEqual(await history.list(), []);
   });
 }
+
+test('a transaction that fails after the add gave up awaiting it leaves no unhandled failure; the memory list answers', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  const unhandled = [];
+  const heard = (reason) => unhandled.push(reason);
+  process.on('unhandledRejection', heard);
+  const { getAll } = IDBObjectStore.prototype;
+  // The read before the end fails: its transaction is aborted and the add leaves early.
+  IDBObjectStore.prototype.getAll = function abortFirst(...args) {
+    this.transaction.abort();
+    return getAll.apply(this, args);
+  };
+  try {
+    await history.add(entry('lost', 1));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  } finally {
+    IDBObjectStore.prototype.getAll = getAll;
+    process.off('unhandledRejection', heard);
+  }
+  assert.deepEqual(unhandled, []);
+  assert.deepEqual(await storedEntries(factory), []);
+  assert.deepEqual((await history.list()).map((e) => e.key), [], 'the database answers the list: it holds nothing');
+});

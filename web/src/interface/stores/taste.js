@@ -10,6 +10,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
 import { messageOf } from '../../engine/operations.js';
+import { readTaste } from '../../engine/answers/taste.js';
 
 addArea('taste', { en, 'zh-CN': zh });
 
@@ -41,7 +42,8 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
   };
   // The current profile, made in memory the first time its name is used.
   const profile = () => (profiles[current] ??= newProfile(current));
-  const ask = (name, args) => engine.taste(name, { profile: profile(), ...args });
+  // Every answer is read where it arrives, by the question asked.
+  const ask = async (name, args) => readTaste(name, await engine.taste(name, { profile: profile(), ...args }));
 
   return {
     name: () => current,
@@ -55,7 +57,6 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
     profile,
     async choose(chosen, other, { part = null, task = 'equivalent', inputs = {} } = {}) {
       const answer = await ask('choose', { chosen, other, part, task, inputs, at: Math.floor(now() / 1000) });
-      if (!isObject(answer?.profile)) throw new Error('taste: the answer carries no "profile"');
       profiles[current] = answer.profile;
       changed();
       return answer;
@@ -72,28 +73,26 @@ export function summarySentence(summary, text = pageText) {
   const choices = count(summary?.choices);
   if (choices === 0) return text('taste.no_choices');
   const counted = text(choices === 1 ? 'taste.choices_one' : 'taste.choices_many', { n: choices });
-  const parts = Object.entries(isObject(summary.parts) ? summary.parts : {})
+  const parts = Object.entries(summary.parts)
     .filter(([, n]) => count(n) > 0)
     .map(([part, n]) => `${partWord(part, text)} ${n}`);
   const pieces = [parts.length > 0 ? text('taste.choices_parts', { choices: counted, parts: parts.join(', ') }) : counted];
-  if (count(summary.as_made?.of) > 0) pieces.push(text('taste.predicts', { right: count(summary.as_made.right), of: summary.as_made.of }));
-  const leanings = Array.isArray(summary.leanings) ? summary.leanings.map((l) => l?.words).filter((w) => typeof w === 'string' && w !== '') : [];
-  if (leanings.length > 0) pieces.push(text('taste.leans', { list: leanings.join(', ') }));
+  if (summary.as_made.of > 0) pieces.push(text('taste.predicts', { right: summary.as_made.right, of: summary.as_made.of }));
+  if (summary.leanings.length > 0) pieces.push(text('taste.leans', { list: summary.leanings.join(', ') }));
   if (count(summary.unmeasured) > 0) pieces.push(text('taste.unmeasured', { n: summary.unmeasured }));
   return text('taste.summary', { parts: pieces.join(' · ') });
 }
 
 // The sentences around a ranking: before the list (or nothing), after it (a list, maybe empty).
 export function rankingWords(answer, text = pageText) {
-  const before = count(answer?.choices) === 0 ? text('taste.no_choices_dial') : null;
+  const before = answer.choices === 0 ? text('taste.no_choices_dial') : null;
   const after = [];
-  const disagree = Array.isArray(answer?.disagree) ? answer.disagree : [];
-  if (disagree.length > 0) {
-    const list = disagree.map((d) => text('taste.puts_first', { part: d.part === 'cost' ? text('taste.the_cost') : partWord(d.part, text), first: d.first }));
+  if (answer.disagree.length > 0) {
+    const list = answer.disagree.map((d) => text('taste.puts_first', { part: d.part === 'cost' ? text('taste.the_cost') : partWord(d.part, text), first: d.first }));
     after.push(text('taste.disagreeing', { list: list.join('; ') }));
   }
-  const n = answer?.narrowing;
-  if (typeof n?.ranked === 'number' && typeof n?.baseline === 'number') {
+  const n = answer.narrowing;
+  if (n !== null) {
     after.push(
       text('taste.narrow', {
         first: n.first,
@@ -107,162 +106,199 @@ export function rankingWords(answer, text = pageText) {
   return { before, after };
 }
 
+// The elements of the taste view.
+function tasteElements(text) {
+  const els = {
+    badge: element('span', { class: 'vl-badge', id: 'vl-taste-count' }),
+    summaryLine: element('p', { class: 'vl-note', id: 'vl-taste-summary' }),
+    nameField: element('input', { type: 'text', class: 'vl-input vl-taste-name', id: 'vl-taste-name', list: 'vl-taste-names', 'aria-label': text('taste.profile_label') }),
+    names: element('datalist', { id: 'vl-taste-names' }),
+    dial: element('input', { type: 'range', min: -1, max: 1, step: 0.25, value: 0, id: 'vl-taste-dial', 'aria-label': text('taste.dial_label') }),
+    pair: element('div', { class: 'vl-taste-pair', id: 'vl-taste-pair', 'aria-live': 'polite' }),
+    ranked: element('div', { class: 'vl-taste-ranked', id: 'vl-taste-ranked', 'aria-live': 'polite' }),
+    compareButton: element('button', { type: 'button', class: 'vl-btn', id: 'vl-taste-compare', title: text('taste.compare_title'), text: text('taste.compare') }),
+    rankButton: element('button', { type: 'button', class: 'vl-btn', id: 'vl-taste-rank', text: text('taste.rank') }),
+  };
+  els.node = element(
+    'details',
+    { class: 'vl-taste', id: 'vl-taste' },
+    element('summary', {}, text('taste.title'), els.badge),
+    element(
+      'div',
+      { class: 'vl-taste-body' },
+      element('label', { class: 'vl-field' }, element('span', { text: text('taste.profile') }), els.nameField, els.names),
+      element('div', { class: 'vl-actions' }, els.compareButton, els.rankButton),
+      element('label', { class: 'vl-taste-dial' }, element('span', { text: text('taste.typical') }), els.dial, element('span', { text: text('taste.novel') })),
+      els.summaryLine,
+      element('p', { class: 'vl-why', text: text('taste.note') }),
+      els.pair,
+      els.ranked,
+    ),
+  );
+  return els;
+}
+
+const says = (where, words, cls = '') => where.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
+const failed = (where) => (failure) => says(where, messageOf(failure), 'bad');
+
+// The profile's name, the names kept, and the summary of its choices; a summary the engine
+// could not give says so in the summary line, and the badge is then empty.
+async function showSummary(view) {
+  const { store, els, text } = view;
+  els.nameField.value = store.name();
+  els.names.replaceChildren(...store.names().map((name) => element('option', { value: name })));
+  try {
+    const summary = await store.summary();
+    els.badge.textContent = summary.choices > 0 ? String(summary.choices) : '';
+    els.summaryLine.textContent = summarySentence(summary, text);
+    els.summaryLine.classList.remove('bad');
+  } catch (failure) {
+    els.badge.textContent = '';
+    els.summaryLine.textContent = text('taste.summary_failed', { error: messageOf(failure) });
+    els.summaryLine.classList.add('bad');
+  }
+}
+
+function side(candidate, onChoose, text) {
+  const cost = candidate.cost !== undefined && candidate.cost !== null ? text('taste.cost_suffix', { cost: costText(candidate.cost) }) : '';
+  return element(
+    'div',
+    { class: 'vl-taste-side' },
+    element('p', {}, element('b', { text: String(candidate.name) }), cost, ' ', element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.this_one'), onclick: onChoose })),
+    element('pre', { class: 'vl-code', text: candidate.qasm }),
+  );
+}
+
+// Keeps one choice of the pair, says so, and ranks again when a ranking is shown.
+async function choosePair(view, chosen, other, part) {
+  const { store, els, text } = view;
+  try {
+    await store.choose(chosen.qasm, other.qasm, { part, task: view.task(), inputs: view.inputs() });
+    const partWords = part ? text('taste.for_its', { part: partWord(part, text) }) : '';
+    els.pair.replaceChildren(
+      element(
+        'p',
+        { class: 'vl-note ok' },
+        text('taste.kept', { chosen: chosen.name, other: other.name, part: partWords }),
+        element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.another'), onclick: () => comparePair(view) }),
+      ),
+    );
+    if (view.rankShown) await rankCandidates(view);
+  } catch (failure) {
+    failed(els.pair)(failure);
+  }
+}
+
+// The pair the profile is least sure of, each side with its program, and what the choice is about.
+async function comparePair(view) {
+  const { store, els, text } = view;
+  const given = view.list();
+  if (given.length < 2) return says(els.pair, text('taste.none'));
+  says(els.pair, text('taste.finding_pair'));
+  try {
+    const answer = await store.next(given, view.inputs(), view.task());
+    const a = given.find((c) => c.name === answer.a);
+    const b = given.find((c) => c.name === answer.b);
+    if (!a || !b) return says(els.pair, text('taste.nothing_to_compare', { why: answer.why }));
+    const about = element(
+      'select',
+      { class: 'vl-input', id: 'vl-taste-part', 'aria-label': text('taste.part_label') },
+      element('option', { value: '', text: text('taste.the_whole') }),
+      PARTS.map((part) => element('option', { value: part, title: text(`taste.part_${part}_what`), text: partWord(part, text) })),
+    );
+    const choose = (chosen, other) => () => choosePair(view, chosen, other, about.value || null);
+    els.pair.replaceChildren(
+      element('p', { class: 'vl-note', text: text('taste.which', { how: answer.how }) }),
+      element('div', { class: 'vl-taste-sides' }, side(a, choose(a, b), text), side(b, choose(b, a), text)),
+      element(
+        'div',
+        { class: 'vl-actions' },
+        element('label', {}, text('taste.about'), ' ', about),
+        element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.skip'), onclick: () => els.pair.replaceChildren() }),
+      ),
+    );
+  } catch (failure) {
+    failed(els.pair)(failure);
+  }
+}
+
+function rankedLine(entry, { onPick, text }) {
+  const { cost, typicality } = entry;
+  const bar = element('span', { class: 'vl-taste-bar', style: { '--t': typicality ?? 0 } });
+  const parts = Object.entries(entry.parts).map(([part, value]) => `${partWord(part, text)} ${value}`);
+  const noteWords = [
+    text('taste.score', { score: entry.score }),
+    cost !== undefined && cost !== null ? text('taste.cost_suffix', { cost: costText(cost) }) : '',
+    parts.length > 0 ? ` · ${parts.join(', ')}` : '',
+  ].join('');
+  return element(
+    'li',
+    {},
+    element('button', { type: 'button', class: 'vl-chip', text: String(entry.name), onclick: () => onPick(entry.name) }),
+    element(
+      'span',
+      { class: 'vl-taste-typ', title: text('taste.typicality_title') },
+      bar,
+      ' ',
+      typicality === null ? text('taste.typicality_none') : text('taste.typicality', { value: twoDecimals(typicality) }),
+    ),
+    element('span', { class: 'vl-n', text: noteWords }),
+  );
+}
+
+// The kept generators ranked by the profile and the dial, with the words around the ranking.
+async function rankCandidates(view) {
+  const { store, els, text } = view;
+  const given = view.list();
+  if (given.length === 0) return says(els.ranked, text('taste.none'));
+  try {
+    const answer = await store.rank(given, view.inputs(), Number(els.dial.value));
+    view.rankShown = true;
+    const { before, after } = rankingWords(answer, text);
+    // replaceChildren takes nodes only: a null or a list would be shown as its text.
+    els.ranked.replaceChildren(
+      ...(before ? [element('p', { class: 'vl-note', text: before })] : []),
+      element('ol', { class: 'vl-taste-list' }, answer.ranked.map((entry) => rankedLine(entry, view))),
+      ...after.map((words) => element('p', { class: 'vl-why', text: words })),
+    );
+  } catch (failure) {
+    failed(els.ranked)(failure);
+  }
+}
+
 // The taste view of the Workbench. store: the taste store; candidates (): the kept generators,
 // cheapest first, as {name, qasm, cost}, or nothing; inputs (): each input with its largest
 // size; task (): "prepares" or "equivalent"; onPick (name): shows an entry.
 export function tasteView({ store, candidates = () => null, inputs = () => ({}), task = () => 'equivalent', onPick = () => {}, text = pageText }) {
-  const badge = element('span', { class: 'vl-badge', id: 'vl-taste-count' });
-  const summaryLine = element('p', { class: 'vl-note', id: 'vl-taste-summary' });
-  const nameField = element('input', { type: 'text', class: 'vl-input vl-taste-name', id: 'vl-taste-name', list: 'vl-taste-names', 'aria-label': text('taste.profile_label') });
-  const names = element('datalist', { id: 'vl-taste-names' });
-  const dial = element('input', { type: 'range', min: -1, max: 1, step: 0.25, value: 0, id: 'vl-taste-dial', 'aria-label': text('taste.dial_label') });
-  const pair = element('div', { class: 'vl-taste-pair', id: 'vl-taste-pair', 'aria-live': 'polite' });
-  const ranked = element('div', { class: 'vl-taste-ranked', id: 'vl-taste-ranked', 'aria-live': 'polite' });
-  const compareButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-taste-compare', title: text('taste.compare_title'), text: text('taste.compare') });
-  const rankButton = element('button', { type: 'button', class: 'vl-btn', id: 'vl-taste-rank', text: text('taste.rank') });
-  const node = element(
-    'details',
-    { class: 'vl-taste', id: 'vl-taste' },
-    element('summary', {}, text('taste.title'), badge),
-    element(
-      'div',
-      { class: 'vl-taste-body' },
-      element('label', { class: 'vl-field' }, element('span', { text: text('taste.profile') }), nameField, names),
-      element('div', { class: 'vl-actions' }, compareButton, rankButton),
-      element('label', { class: 'vl-taste-dial' }, element('span', { text: text('taste.typical') }), dial, element('span', { text: text('taste.novel') })),
-      summaryLine,
-      element('p', { class: 'vl-why', text: text('taste.note') }),
-      pair,
-      ranked,
-    ),
-  );
-  let rankShown = false;
-  const list = () => (Array.isArray(candidates()) ? candidates() : []);
-  const says = (where, words, cls = '') => where.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
-  const failed = (where) => (failure) => says(where, messageOf(failure), 'bad');
+  const els = tasteElements(text);
+  // What the view's functions share: the store, the elements, the callers' answers, and
+  // whether a ranking is shown (a choice or the dial then ranks again).
+  const view = {
+    store,
+    els,
+    text,
+    inputs,
+    task,
+    onPick,
+    list: () => (Array.isArray(candidates()) ? candidates() : []),
+    rankShown: false,
+  };
+  const show = () => showSummary(view);
+  const compare = () => comparePair(view);
+  const rank = () => rankCandidates(view);
 
-  async function show() {
-    nameField.value = store.name();
-    names.replaceChildren(...store.names().map((name) => element('option', { value: name })));
-    const summary = await store.summary().catch(() => null);
-    badge.textContent = count(summary?.choices) > 0 ? String(summary.choices) : '';
-    summaryLine.textContent = summarySentence(summary, text);
-  }
-
-  function side(candidate, onChoose) {
-    const cost = candidate.cost !== undefined && candidate.cost !== null ? text('taste.cost_suffix', { cost: costText(candidate.cost) }) : '';
-    return element(
-      'div',
-      { class: 'vl-taste-side' },
-      element('p', {}, element('b', { text: String(candidate.name) }), cost, ' ', element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.this_one'), onclick: onChoose })),
-      element('pre', { class: 'vl-code', text: candidate.qasm }),
-    );
-  }
-
-  async function compare() {
-    const given = list();
-    if (given.length < 2) return says(pair, text('taste.none'));
-    says(pair, text('taste.finding_pair'));
-    try {
-      const answer = await store.next(given, inputs(), task());
-      const a = given.find((c) => c.name === answer?.a);
-      const b = given.find((c) => c.name === answer?.b);
-      if (!a || !b) return says(pair, text('taste.nothing_to_compare', { why: answer?.why ?? '' }));
-      const about = element(
-        'select',
-        { class: 'vl-input', id: 'vl-taste-part', 'aria-label': text('taste.part_label') },
-        element('option', { value: '', text: text('taste.the_whole') }),
-        PARTS.map((part) => element('option', { value: part, title: text(`taste.part_${part}_what`), text: partWord(part, text) })),
-      );
-      const choose = (chosen, other) => async () => {
-        const part = about.value || null;
-        try {
-          await store.choose(chosen.qasm, other.qasm, { part, task: task(), inputs: inputs() });
-          const partWords = part ? text('taste.for_its', { part: partWord(part, text) }) : '';
-          pair.replaceChildren(
-            element(
-              'p',
-              { class: 'vl-note ok' },
-              text('taste.kept', { chosen: chosen.name, other: other.name, part: partWords }),
-              element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.another'), onclick: () => compare() }),
-            ),
-          );
-          if (rankShown) await rank();
-        } catch (failure) {
-          failed(pair)(failure);
-        }
-      };
-      pair.replaceChildren(
-        element('p', { class: 'vl-note', text: text('taste.which', { how: answer.how ?? '' }) }),
-        element('div', { class: 'vl-taste-sides' }, side(a, choose(a, b)), side(b, choose(b, a))),
-        element(
-          'div',
-          { class: 'vl-actions' },
-          element('label', {}, text('taste.about'), ' ', about),
-          element('button', { type: 'button', class: 'vl-btn vl-small', text: text('taste.skip'), onclick: () => pair.replaceChildren() }),
-        ),
-      );
-    } catch (failure) {
-      failed(pair)(failure);
-    }
-  }
-
-  function rankedLine(entry) {
-    const { cost } = entry;
-    const typicality = typeof entry.typicality === 'number' ? entry.typicality : null;
-    const bar = element('span', { class: 'vl-taste-bar', style: { '--t': typicality ?? 0 } });
-    const parts = Object.entries(isObject(entry.parts) ? entry.parts : {}).map(([part, value]) => `${partWord(part, text)} ${value}`);
-    const noteWords = [
-      text('taste.score', { score: entry.score }),
-      cost !== undefined && cost !== null ? text('taste.cost_suffix', { cost: costText(cost) }) : '',
-      parts.length > 0 ? ` · ${parts.join(', ')}` : '',
-    ].join('');
-    return element(
-      'li',
-      {},
-      element('button', { type: 'button', class: 'vl-chip', text: String(entry.name), onclick: () => onPick(entry.name) }),
-      element(
-        'span',
-        { class: 'vl-taste-typ', title: text('taste.typicality_title') },
-        bar,
-        ' ',
-        typicality === null ? text('taste.typicality_none') : text('taste.typicality', { value: twoDecimals(typicality) }),
-      ),
-      element('span', { class: 'vl-n', text: noteWords }),
-    );
-  }
-
-  async function rank() {
-    const given = list();
-    if (given.length === 0) return says(ranked, text('taste.none'));
-    try {
-      const answer = await store.rank(given, inputs(), Number(dial.value));
-      rankShown = true;
-      const { before, after } = rankingWords(answer, text);
-      const entries = Array.isArray(answer?.ranked) ? answer.ranked : [];
-      // replaceChildren takes nodes only: a null or a list would be shown as its text.
-      ranked.replaceChildren(
-        ...(before ? [element('p', { class: 'vl-note', text: before })] : []),
-        element('ol', { class: 'vl-taste-list' }, entries.map(rankedLine)),
-        ...after.map((words) => element('p', { class: 'vl-why', text: words })),
-      );
-    } catch (failure) {
-      failed(ranked)(failure);
-    }
-  }
-
-  nameField.addEventListener('change', () => {
-    nameField.value = store.use(nameField.value);
-    pair.replaceChildren();
-    ranked.replaceChildren();
-    rankShown = false;
+  els.nameField.addEventListener('change', () => {
+    els.nameField.value = store.use(els.nameField.value);
+    els.pair.replaceChildren();
+    els.ranked.replaceChildren();
+    view.rankShown = false;
   });
-  dial.addEventListener('input', () => {
-    if (rankShown) rank();
+  els.dial.addEventListener('input', () => {
+    if (view.rankShown) rank();
   });
-  compareButton.addEventListener('click', () => compare());
-  rankButton.addEventListener('click', () => rank());
+  els.compareButton.addEventListener('click', () => compare());
+  els.rankButton.addEventListener('click', () => rank());
   store.onChange(() => show());
   show();
-  return { node, show, compare, rank };
+  return { node: els.node, show, compare, rank };
 }

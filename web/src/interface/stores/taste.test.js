@@ -1,6 +1,11 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readTaste } from '../../engine/answers/taste.js';
 import { rankingWords, summarySentence, tasteStore } from './taste.js';
+
+// The views read answers as the taste reader gives them.
+const summaryOf = (answer) => readTaste('summary', answer);
+const rankOf = (answer) => readTaste('rank', answer);
 
 // A local storage of its own, and an engine that records its taste calls and answers a choice
 // with the profile one choice longer.
@@ -71,31 +76,35 @@ test('rank and next carry the profile, the candidates, the inputs and the dial o
 test('the summary sentence: none without choices; counts, parts, predictions, leanings and the unmeasured joined by " · "', () => {
   const none = 'No choices yet. Compare two kept generators, or apply or refuse an alternative that is the same circuit as the draft, and your taste is learned from what you choose.';
   assert.equal(summarySentence(null), none);
-  assert.equal(summarySentence({ choices: 0 }), none);
-  assert.equal(summarySentence({ choices: 1, parts: {}, as_made: { right: 0, of: 0 }, leanings: [], unmeasured: 0 }), '1 choice.');
+  assert.equal(summarySentence(summaryOf({ choices: 0 })), none);
+  assert.equal(summarySentence(summaryOf({ choices: 1, parts: {}, as_made: { right: 0, of: 0 }, leanings: [], unmeasured: 0 })), '1 choice.');
   assert.equal(
-    summarySentence({
-      choices: 5,
-      parts: { clarity: 2, economy: 1, shape: 1 },
-      as_made: { right: 3, of: 4 },
-      leanings: [{ words: 'fewer gates' }, { words: 'less depth' }],
-      unmeasured: 1,
-    }),
+    summarySentence(
+      summaryOf({
+        choices: 5,
+        parts: { clarity: 2, economy: 1, shape: 1 },
+        as_made: { right: 3, of: 4 },
+        leanings: [{ words: 'fewer gates' }, { words: 'less depth' }],
+        unmeasured: 1,
+      }),
+    ),
     '5 choices (clarity 2, economy 1, shape 1) · it predicts 3 of the 4 you made after your first, each from the ones before · it leans toward fewer gates, less depth · 1 differ in nothing the engine measures.',
   );
 });
 
 test('around a ranking: the dial alone at no choices; disagreements, the cost among them; the narrowing to two decimals', () => {
-  assert.deepEqual(rankingWords({ choices: 0, ranked: [] }), { before: 'No choices yet: ordered by the dial alone.', after: [] });
-  const words = rankingWords({
-    choices: 2,
-    disagree: [{ part: 'cost', first: 'e3' }, { part: 'clarity', first: 'e1' }],
-    narrowing: { first: 3, ranked: 0.123, by: 'the cost', baseline: 0.5, narrows: true },
-  });
+  assert.deepEqual(rankingWords(rankOf({ choices: 0, ranked: [] })), { before: 'No choices yet: ordered by the dial alone.', after: [] });
+  const words = rankingWords(
+    rankOf({
+      choices: 2,
+      disagree: [{ part: 'cost', first: 'e3' }, { part: 'clarity', first: 'e1' }],
+      narrowing: { first: 3, ranked: 0.123, by: 'the cost', baseline: 0.5, narrows: true },
+    }),
+  );
   assert.equal(words.before, null);
   assert.deepEqual(words.after, [
     'Disagreeing: the cost puts e3 first; clarity puts e1 first.',
     'The first 3 are 0.12 apart in how they are built; by the cost, 0.50: this ranking narrows what comes first.',
   ]);
-  assert.deepEqual(rankingWords({ choices: 1, narrowing: { first: 3, ranked: 0.1, by: 'x' } }).after, [], 'no baseline, no narrowing sentence');
+  assert.deepEqual(rankingWords(rankOf({ choices: 1, narrowing: { first: 3, ranked: 0.1, by: 'x' } })).after, [], 'no baseline, no narrowing sentence');
 });

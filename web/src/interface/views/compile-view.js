@@ -10,6 +10,10 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/compile_view.js';
 import zh from '../texts/zh-CN/compile_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { readCompile } from '../../engine/answers/compile.js';
+import { readLayout } from '../../engine/answers/layout.js';
+import { readVerify } from '../../engine/answers/verify.js';
+import { compileState } from './compile-view-state.js';
 
 // The view's own words travel with it.
 addArea('compile_view', { en, 'zh-CN': zh });
@@ -44,13 +48,13 @@ export function countCell(before, after) {
 // The check's verdict in the interface's words (a verdict the tables do not know stands as the
 // engine wrote it), with its distance when there is one.
 export function checkCell(check, text = pageText) {
-  const verdict = check?.verdict === undefined || check?.verdict === null ? '' : ownWord(text, `compile_view.check_${check.verdict}`, check.verdict);
-  return given(check?.distance) ? `${verdict} · ${smallNumber(check.distance)}` : verdict;
+  const verdict = check.verdict === undefined || check.verdict === null ? '' : ownWord(text, `compile_view.check_${check.verdict}`, check.verdict);
+  return given(check.distance) ? `${verdict} · ${smallNumber(check.distance)}` : verdict;
 }
 
 export function checkTitle(check) {
-  const how = String(check?.how ?? '');
-  return given(check?.why) && check.why !== '' ? `${how}: ${check.why}` : how;
+  const how = String(check.how ?? '');
+  return given(check.why) && check.why !== '' ? `${how}: ${check.why}` : how;
 }
 
 export function basisName(basis, text = pageText) {
@@ -60,15 +64,15 @@ export function basisName(basis, text = pageText) {
 // The sentence above the passes: the verdict, the bound within its budget, what was spent on
 // rotations, the whole output's distance when measured, and whether the certificate verifies.
 export function summaryText(certificate, valid, text = pageText) {
-  const verdict = certificate?.verdict;
+  const verdict = certificate.verdict;
   const word = verdict === 'approximate' ? 'approximate' : verdict === 'exact' ? 'exact' : 'proved';
-  const eps = certificate?.epsilon ?? {};
+  const eps = certificate.epsilon ?? {};
   const rotations = Number(eps.rotations) || 0;
   const spent =
     rotations > 0
       ? text(rotations === 1 ? 'compile_view.spent_one' : 'compile_view.spent_other', { n: rotations, each: smallNumber(eps.each) })
       : text('compile_view.nothing_approximated');
-  const distance = certificate?.whole?.distance;
+  const distance = certificate.whole?.distance;
   return text('compile_view.summary', {
     verdict: text(`compile_view.verdict_${word}`),
     bound: smallNumber(eps.bound),
@@ -81,13 +85,13 @@ export function summaryText(certificate, valid, text = pageText) {
 
 // The note that goes with the compiled program when it is offered.
 export function offerNote(certificate, asked, text = pageText) {
-  const eps = certificate?.epsilon ?? {};
+  const eps = certificate.epsilon ?? {};
   return text('compile_view.offer_note', {
-    basis: basisName(certificate?.basis ?? asked.basis, text),
-    level: certificate?.level ?? asked.level,
+    basis: basisName(certificate.basis ?? asked.basis, text),
+    level: certificate.level ?? asked.level,
     bound: smallNumber(eps.bound),
     budget: smallNumber(eps.budget),
-    t: certificate?.output?.counts?.t_count ?? '',
+    t: certificate.output?.counts?.t_count ?? '',
   });
 }
 
@@ -99,9 +103,72 @@ function chooser(id, options, chosen) {
   );
 }
 
-// engine: its `compile` (request), `verify` (answer) and `layout` (qasm); program (): the editor
-// text; offer (text, note): opens the review of the compiled program.
-export function compileView({ engine, program, offer = () => {}, text = pageText }) {
+function passRow(pass, index, choose, text) {
+  const chooseButton = element('button', { type: 'button', class: 'vl-btn vl-small', title: text('compile_view.draw_title'), text: pass.pass });
+  chooseButton.addEventListener('click', () => choose(index));
+  return element(
+    'tr',
+    { class: OFF_CHECKS.has(pass.check.verdict) ? 'off' : '', title: checkTitle(pass.check), 'data-pass': index },
+    element('td', {}, chooseButton),
+    COUNTS.map((key) => element('td', { class: 'num', text: countCell(pass.before[key], pass.after[key]) })),
+    element('td', { text: checkCell(pass.check, text) }),
+  );
+}
+
+// The caption under the pass table: which pass, its counts after it, and how much is drawn.
+function captionText({ pass, after, of }, index, partial, text) {
+  return text('compile_view.caption', {
+    pass: pass?.pass ?? '',
+    number: index + 1,
+    of,
+    gates: countText('compile_view.gates', after.gates ?? '?', {}, text),
+    cnots: countText('compile_view.cnots', after.cnots ?? '?', {}, text),
+    t: after.t_count ?? '?',
+    rotations: countText('compile_view.rotations', after.rotations ?? '?', {}, text),
+    partial,
+  });
+}
+
+// Draws the circuit after one pass; only the latest choice draws.
+async function drawPass(index, { state, engine, rows, caption, diagram, text }) {
+  const ticket = state.choose(index);
+  rows.forEach((row, i) => row.classList.toggle('on', i === index));
+  const chosen = state.pass(index);
+  caption.textContent = captionText(chosen, index, '', text);
+  try {
+    const drawing = draw(readLayout(await engine.layout(chosen.qasm)));
+    if (!state.latest(ticket)) return;
+    diagram.replaceChildren(drawing.svg);
+    if (drawing.drawn < drawing.total) caption.textContent = captionText(chosen, index, text('compile_view.caption_partial', { drawn: drawing.drawn, total: drawing.total }), text);
+  } catch (failure) {
+    if (!state.latest(ticket)) return;
+    diagram.replaceChildren(note(messageOf(failure), { class: 'bad' }));
+  }
+}
+
+// The compile shown: the summary, the passes, the circuit after the chosen one and "Use".
+function showCompile(body, { state, engine, offer, text }) {
+  const { compiled, valid, asked } = state.shown();
+  const { certificate, passes } = compiled;
+  const caption = element('p', { class: 'vl-why', id: 'vl-compile-caption' });
+  const diagram = element('div', { class: 'vl-diagram vl-compile-diagram', id: 'vl-compile-diagram' });
+  const rows = [];
+  const choose = (index) => drawPass(index, { state, engine, rows, caption, diagram, text });
+  passes.forEach((pass, i) => rows.push(passRow(pass, i, choose, text)));
+  const heads = ['col_pass', 'col_gates', 'col_cnots', null, 'col_rotations', 'col_check'].map((key) => element('th', { text: key ? text(`compile_view.${key}`) : 'T' }));
+  const use = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-compile-use', title: text('compile_view.use_title'), text: text('compile_view.use') });
+  use.addEventListener('click', () => offer(compiled.qasm, offerNote(certificate, asked, text)));
+  body.replaceChildren(
+    element('p', { id: 'vl-compile-summary', class: ['vl-why', valid ? '' : 'bad'], text: summaryText(certificate, valid, text) }),
+    element('div', { class: 'vl-scroll' }, element('table', { class: 'vl-table vl-passes' }, element('thead', {}, element('tr', {}, heads)), element('tbody', {}, rows))),
+    caption,
+    diagram,
+    element('div', { class: 'vl-row' }, element('span', { class: 'vl-note vl-grow', text: text('compile_view.note') }), use),
+  );
+  if (passes.length > 0) choose(passes.length - 1);
+}
+
+function compileControls(text) {
   const basis = chooser('vl-compile-basis', [['clifford_t', CLIFFORD_T], ['standard', text('compile_view.standard')]], 'clifford_t');
   basis.title = text('compile_view.basis_title');
   const level = chooser('vl-compile-level', LEVELS.map((n) => [n, text('compile_view.level_option', { level: n })]), 1);
@@ -120,113 +187,51 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
     element('label', { class: 'vl-inline' }, 'ε', eps),
     button,
   ];
+  return { basis, level, eps, button, controls };
+}
+
+// engine: its `compile` (request), `verify` (answer) and `layout` (qasm); program (): the editor
+// text; offer (text, note): opens the review of the compiled program.
+export function compileView({ engine, program, offer = () => {}, text = pageText }) {
+  const { basis, level, eps, button, controls } = compileControls(text);
   const { node, body } = panelBox({ id: 'vl-compile-panel', class: 'vl-shortcuts vl-compile' }, text('compile_view.heading'), controls);
   body.id = 'vl-compile-body';
-  let running = false;
-  let compiledFor = null;
-  let choice = 0;
-
-  function passRow(pass, index, choose) {
-    const check = pass?.check ?? {};
-    const before = pass?.before ?? {};
-    const after = pass?.after ?? {};
-    const chooseButton = element('button', { type: 'button', class: 'vl-btn vl-small', title: text('compile_view.draw_title'), text: String(pass?.pass ?? '') });
-    chooseButton.addEventListener('click', () => choose(index));
-    return element(
-      'tr',
-      { class: OFF_CHECKS.has(check.verdict) ? 'off' : '', title: checkTitle(check), 'data-pass': index },
-      element('td', {}, chooseButton),
-      COUNTS.map((key) => element('td', { class: 'num', text: countCell(before[key], after[key]) })),
-      element('td', { text: checkCell(check, text) }),
-    );
-  }
-
-  function showResult(answer, valid, asked) {
-    const result = answer?.result ?? {};
-    const certificate = result.certificate ?? {};
-    const passes = Array.isArray(certificate.passes) ? certificate.passes : [];
-    const stages = Array.isArray(result.stages) ? result.stages : Array.isArray(answer?.stages) ? answer.stages : [];
-    const caption = element('p', { class: 'vl-why', id: 'vl-compile-caption' });
-    const diagram = element('div', { class: 'vl-diagram vl-compile-diagram', id: 'vl-compile-diagram' });
-    const rows = [];
-
-    // Draws the circuit after one pass; only the latest choice draws.
-    async function choose(index) {
-      const mine = (choice += 1);
-      rows.forEach((row, i) => row.classList.toggle('on', i === index));
-      const after = passes[index]?.after ?? {};
-      const words = (partial) =>
-        text('compile_view.caption', {
-          pass: passes[index]?.pass ?? '',
-          number: index + 1,
-          of: passes.length,
-          gates: countText('compile_view.gates', after.gates ?? '?', {}, text),
-          cnots: countText('compile_view.cnots', after.cnots ?? '?', {}, text),
-          t: after.t_count ?? '?',
-          rotations: countText('compile_view.rotations', after.rotations ?? '?', {}, text),
-          partial,
-        });
-      caption.textContent = words('');
-      try {
-        const drawing = draw(await engine.layout(stages[index]?.qasm ?? ''));
-        if (mine !== choice) return;
-        diagram.replaceChildren(drawing.svg);
-        if (drawing.drawn < drawing.total) caption.textContent = words(text('compile_view.caption_partial', { drawn: drawing.drawn, total: drawing.total }));
-      } catch (failure) {
-        if (mine !== choice) return;
-        diagram.replaceChildren(note(messageOf(failure), { class: 'bad' }));
-      }
-    }
-
-    passes.forEach((pass, i) => rows.push(passRow(pass, i, choose)));
-    const heads = ['col_pass', 'col_gates', 'col_cnots', null, 'col_rotations', 'col_check'].map((key) => element('th', { text: key ? text(`compile_view.${key}`) : 'T' }));
-    const use = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-compile-use', title: text('compile_view.use_title'), text: text('compile_view.use') });
-    use.addEventListener('click', () => offer(String(result.qasm ?? ''), offerNote(certificate, asked, text)));
-    body.replaceChildren(
-      element('p', { id: 'vl-compile-summary', class: ['vl-why', valid ? '' : 'bad'], text: summaryText(certificate, valid, text) }),
-      element('div', { class: 'vl-scroll' }, element('table', { class: 'vl-table vl-passes' }, element('thead', {}, element('tr', {}, heads)), element('tbody', {}, rows))),
-      caption,
-      diagram,
-      element('div', { class: 'vl-row' }, element('span', { class: 'vl-note vl-grow', text: text('compile_view.note') }), use),
-    );
-    if (passes.length > 0) choose(passes.length - 1);
-  }
+  const state = compileState();
 
   function stale(source) {
-    if (running || compiledFor === null) return;
-    markStale(node, body, source === compiledFor ? null : text('compile_view.stale'));
+    const staleness = state.staleness(source);
+    if (staleness !== 'none') markStale(node, body, staleness === 'fresh' ? null : text('compile_view.stale'));
   }
 
   async function compile() {
-    if (running) return;
     const epsilon = Number(eps.value);
+    if (state.running()) return;
     if (!(Number.isFinite(epsilon) && epsilon > 0)) {
       showMessage(body, text('compile_view.bad_eps'), 'bad');
-      compiledFor = null;
+      state.refuse();
       markStale(node, body, null);
       return;
     }
-    running = true;
+    state.begin();
     button.disabled = true;
-    compiledFor = null;
     markStale(node, body, null);
     showMessage(body, text('compile_view.compiling'));
     const source = program();
     const asked = { qasm: source, epsilon, level: Number(level.value), basis: basis.value, stages: true };
     try {
-      const answer = await engine.compile(asked);
-      const verified = await engine.verify(answer);
-      showResult(answer, verified?.valid === true, asked);
-      compiledFor = source;
+      const compiled = readCompile(await engine.compile(asked));
+      const verified = readVerify(await engine.verify(compiled.job));
+      state.finish(source, compiled, verified.valid, asked);
+      showCompile(body, { state, engine, offer, text });
     } catch (failure) {
       showMessage(body, messageOf(failure), 'bad');
     } finally {
-      running = false;
+      state.settle();
       button.disabled = false;
     }
     stale(program());
   }
 
   button.addEventListener('click', () => compile());
-  return { node, compile, stale };
+  return { node, compile, stale, state };
 }

@@ -9,6 +9,9 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/estimate_view.js';
 import zh from '../texts/zh-CN/estimate_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { readEstimate } from '../../engine/answers/estimate.js';
+import { readEstimateVerify } from '../../engine/answers/estimate-verify.js';
+import { estimateState } from './estimate-view-state.js';
 
 // The view's own words travel with it.
 addArea('estimate_view', { en, 'zh-CN': zh });
@@ -110,9 +113,8 @@ const powersIn = ({ low, high }) => {
 // The frontier as a chart of runtime against physical qubits on log scales; onPoint (index)
 // hears of the point that the pointer enters or that gets the focus.
 export function frontierChart(points, head, onPoint = () => {}, text = pageText) {
-  const list = Array.isArray(points) ? points : [];
-  const runtimes = list.map((p) => Math.log10(Number(p.runtime_s)));
-  const qubits = list.map((p) => Math.log10(Number(p.physical_qubits)));
+  const runtimes = points.map((p) => Math.log10(Number(p.runtime_s)));
+  const qubits = points.map((p) => Math.log10(Number(p.physical_qubits)));
   const xr = logRange(runtimes);
   const yr = logRange(qubits);
   const x = (v) => CHART.left + ((v - xr.low) / (xr.high - xr.low)) * (CHART.right - CHART.left);
@@ -140,10 +142,10 @@ export function frontierChart(points, head, onPoint = () => {}, text = pageText)
       text('estimate_view.physical_qubits'),
     ),
   ];
-  const at = list.map((_, i) => [x(runtimes[i]), y(qubits[i])]);
-  const line = list.length > 1 ? svgElement('polyline', { class: 'vl-frontier-line', points: at.map((xy) => xy.join(',')).join(' ') }) : null;
+  const at = points.map((_, i) => [x(runtimes[i]), y(qubits[i])]);
+  const line = points.length > 1 ? svgElement('polyline', { class: 'vl-frontier-line', points: at.map((xy) => xy.join(',')).join(' ') }) : null;
 
-  const dots = list.map((point, i) => {
+  const dots = points.map((point, i) => {
     const [px, py] = at[i];
     const isHead = i === head;
     const runtime = durationText(point.runtime_s, text);
@@ -172,7 +174,7 @@ export function frontierChart(points, head, onPoint = () => {}, text = pageText)
   });
 
   let label = null;
-  if (head >= 0 && head < list.length) {
+  if (head >= 0 && head < points.length) {
     const [hx, hy] = at[head];
     const right = hx > (CHART.left + CHART.right) / 2;
     label = svgElement(
@@ -189,7 +191,7 @@ export function frontierChart(points, head, onPoint = () => {}, text = pageText)
       class: 'vl-frontier',
       viewBox: `0 0 ${CHART.width} ${CHART.height}`,
       role: 'group',
-      'aria-label': plural(list.length, 'estimate_view.frontier_label_one', 'estimate_view.frontier_label_other', text),
+      'aria-label': plural(points.length, 'estimate_view.frontier_label_one', 'estimate_view.frontier_label_other', text),
     },
     grid,
     axes,
@@ -201,9 +203,9 @@ export function frontierChart(points, head, onPoint = () => {}, text = pageText)
 
 // The lines written above the chart, from the estimate answer's result.
 export function summaryText(result, text = pageText) {
-  const est = result?.estimate ?? {};
+  const est = result.estimate;
   return text('estimate_view.summary', {
-    qubit: result?.options?.qubit?.name ?? '',
+    qubit: result.options.qubit.name ?? '',
     qubits: grouped(est.physical_qubits),
     factories: plural(est.factories, 'estimate_view.t_factories_one', 'estimate_view.t_factories_other', text),
     share: (100 * Number(est.factory_fraction)).toFixed(1),
@@ -254,28 +256,28 @@ export function errorSplitText(epsilon, calibration, text = pageText) {
 }
 
 export function receiptText(check, text = pageText) {
-  if (check?.valid === true) {
-    const signer = typeof check.signer === 'string' && check.signer !== '' ? check.signer : text('estimate_view.this_key');
+  if (check.valid === true) {
+    const signer = check.signer || text('estimate_view.this_key');
     return plural(check.estimates, 'estimate_view.verified_one', 'estimate_view.verified_other', text, { signer });
   }
-  return text('estimate_view.not_verified', { signed: check?.signed, receipts: check?.receipts, reproduced: check?.reproduced });
+  return text('estimate_view.not_verified', { signed: check.signed, receipts: check.receipts, reproduced: check.reproduced });
 }
 
 export function readoutText(point, text = pageText) {
-  const which = point?.headline === true ? text('estimate_view.the_estimate_cap') : text('estimate_view.slowed', { slowdown: point?.slowdown });
+  const which = point.headline === true ? text('estimate_view.the_estimate_cap') : text('estimate_view.slowed', { slowdown: point.slowdown });
   return text('estimate_view.readout', {
     which,
-    qubits: compactNumber(point?.physical_qubits),
-    factories: plural(point?.factories, 'estimate_view.factories_one', 'estimate_view.factories_other', text),
-    runtime: durationText(point?.runtime_s, text),
-    distance: point?.distance,
+    qubits: compactNumber(point.physical_qubits),
+    factories: plural(point.factories, 'estimate_view.factories_one', 'estimate_view.factories_other', text),
+    runtime: durationText(point.runtime_s, text),
+    distance: point.distance,
   });
 }
 
 function frontierTable(points, text) {
   const heads = ['col_slowdown', 'col_d', 'col_factories', 'physical_qubits', 'runtime'].map((key) => element('th', { text: text(`estimate_view.${key}`) }));
   const rows = points.map((point, i) => {
-    const isHead = point?.headline === true;
+    const isHead = point.headline === true;
     return element(
       'tr',
       { class: isHead ? 'head' : '', 'data-index': i },
@@ -287,6 +289,32 @@ function frontierTable(points, text) {
     );
   });
   return element('table', { id: 'vl-frontier-table', class: 'vl-table' }, element('thead', {}, element('tr', {}, heads)), element('tbody', {}, rows));
+}
+
+// The estimate shown: the summary, counts and error split, the frontier as a chart and a table
+// with the point read out, and whether the seals verify.
+function showEstimate(body, state, text) {
+  const { estimate, check } = state.shown();
+  const { result } = estimate;
+  const points = state.points();
+  const readout = element('p', { id: 'vl-estimate-point', class: 'vl-why' });
+  const table = frontierTable(points, text);
+  const select = (index) => {
+    state.select(index);
+    readout.textContent = readoutText(points[index], text);
+    table.querySelectorAll('tbody tr').forEach((row, i) => row.classList.toggle('on', i === index));
+  };
+  body.replaceChildren(
+    element('p', { id: 'vl-estimate-summary', class: 'vl-why', text: summaryText(result, text) }),
+    element('p', { id: 'vl-estimate-counts', class: 'vl-note', text: countsText(result.counts, text) }),
+    element('p', { id: 'vl-estimate-eps', class: 'vl-note', text: errorSplitText(result.epsilon, result.calibration, text) }),
+    element('figure', { class: 'vl-frontier-figure' }, frontierChart(points, state.head(), select, text)),
+    readout,
+    element('div', { class: 'vl-scroll' }, table),
+    element('p', { id: 'vl-estimate-receipts', class: ['vl-why', check.valid ? 'ok' : 'bad'], text: receiptText(check, text) }),
+    element('p', { class: 'vl-note', text: text('estimate_view.model_note') }),
+  );
+  if (state.point() >= 0) select(state.point());
 }
 
 function chooser(id, options, attributes) {
@@ -330,69 +358,45 @@ export function estimateView({ engine, program, text = pageText }) {
   ];
   const { node, body } = panelBox({ id: 'vl-estimate-panel', class: 'vl-shortcuts vl-estimate' }, text('estimate_view.heading'), controls);
   body.id = 'vl-estimate-body';
-  let running = false;
-  // The program text of the estimate shown, or null while none is.
-  let estimatedFor = null;
-
-  function show(answer, check) {
-    const result = answer?.result ?? {};
-    const points = Array.isArray(result.frontier) ? result.frontier : [];
-    const head = points.findIndex((p) => p?.headline === true);
-    const readout = element('p', { id: 'vl-estimate-point', class: 'vl-why' });
-    const table = frontierTable(points, text);
-    const select = (index) => {
-      readout.textContent = readoutText(points[index], text);
-      table.querySelectorAll('tbody tr').forEach((row, i) => row.classList.toggle('on', i === index));
-    };
-    body.replaceChildren(
-      element('p', { id: 'vl-estimate-summary', class: 'vl-why', text: summaryText(result, text) }),
-      element('p', { id: 'vl-estimate-counts', class: 'vl-note', text: countsText(result.counts, text) }),
-      element('p', { id: 'vl-estimate-eps', class: 'vl-note', text: errorSplitText(result.epsilon, result.calibration, text) }),
-      element('figure', { class: 'vl-frontier-figure' }, frontierChart(points, head, select, text)),
-      readout,
-      element('div', { class: 'vl-scroll' }, table),
-      element('p', { id: 'vl-estimate-receipts', class: ['vl-why', check?.valid === true ? 'ok' : 'bad'], text: receiptText(check, text) }),
-      element('p', { class: 'vl-note', text: text('estimate_view.model_note') }),
-    );
-    if (head >= 0) select(head);
-  }
+  const state = estimateState();
 
   function stale(source) {
-    if (running || estimatedFor === null) return;
-    markStale(node, body, source === estimatedFor ? null : text('estimate_view.stale'));
+    const staleness = state.staleness(source);
+    if (staleness !== 'none') markStale(node, body, staleness === 'fresh' ? null : text('estimate_view.stale'));
   }
 
   async function estimate() {
-    if (running) return;
+    if (state.running()) return;
     const typed = budget.value.trim();
     const chance = typed === '' ? NaN : Number(typed);
     if (!(chance > 0 && chance < 1)) {
-      estimatedFor = null;
+      state.refuse();
       markStale(node, body, null);
       showMessage(body, text('estimate_view.bad_budget'), 'bad');
       return;
     }
-    running = true;
+    state.begin();
     button.disabled = true;
     const source = program();
     markStale(node, body, null);
     showMessage(body, text('estimate_view.estimating'));
     try {
       const qasm = typeof engine.instance === 'function' ? await engine.instance(source) : source;
-      const answer = await engine.estimate({ qasm, budget: chance, qubit: qubit.value, calibration: model.value, max_slowdown: MAX_SLOWDOWN });
-      const check = await engine.estimateVerify(answer);
-      estimatedFor = source;
-      show(answer, check);
+      const asked = { qasm, budget: chance, qubit: qubit.value, calibration: model.value, max_slowdown: MAX_SLOWDOWN };
+      const answer = readEstimate(await engine.estimate(asked));
+      const check = readEstimateVerify(await engine.estimateVerify(answer.job));
+      state.finish(source, answer, check);
+      showEstimate(body, state, text);
     } catch (failure) {
-      estimatedFor = null;
+      state.refuse();
       showMessage(body, messageOf(failure), 'bad');
     } finally {
-      running = false;
+      state.settle();
       button.disabled = false;
     }
     stale(program());
   }
 
   button.addEventListener('click', () => estimate());
-  return { node, estimate, stale };
+  return { node, estimate, stale, state };
 }

@@ -17,6 +17,7 @@ import {
 } from './result-format.js';
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
+import { readVerify } from '../../engine/answers/verify.js';
 
 const has = (value) => value !== undefined && value !== null;
 const fixed = (value, decimals) => (has(value) && Number.isFinite(Number(value)) ? Number(value).toFixed(decimals) : '—');
@@ -275,23 +276,26 @@ export function resultView(shown, ctx) {
           verdictLineNode.replaceChildren(verdict ? verdictLine(verdict, { sealed: false }) : note(text('frame.no_verdict')));
         });
 
-  const receiptCheck = engine.verify({ request, result }).then(
-    (answer) => {
-      const serviceKey = ctx.serviceKey?.() ?? null;
-      const ownSigner = ctx.ownSigner?.() ?? null;
-      const signer = typeof answer?.signer === 'string' ? answer.signer : '';
-      let label = text('frame.key_named');
-      if (serviceKey && answer?.key === serviceKey) label = text('frame.key_service');
-      else if (ownSigner && signer === ownSigner) label = text(ctx.desktop ? 'frame.key_computer' : 'frame.key_browser');
-      signedBy.textContent = `${label} ${signer ? `${signer.slice(0, 28)}…` : ''}`;
-      if (answer?.valid === true) {
-        setBadge(verified, text('frame.verifies', { where: text(ctx.desktop ? 'frame.here_computer' : 'frame.here_device') }), 'ok');
-      } else {
-        setBadge(verified, text('frame.does_not_verify'), 'bad');
-      }
-    },
-    (failure) => setBadge(verified, text('frame.not_checked', { error: messageOf(failure) }), 'bad'),
-  );
+  const receiptCheck = engine
+    .verify({ request, result })
+    .then(readVerify)
+    .then(
+      (answer) => {
+        const serviceKey = ctx.serviceKey?.() ?? null;
+        const ownSigner = ctx.ownSigner?.() ?? null;
+        const signer = answer.signer ?? '';
+        let label = text('frame.key_named');
+        if (serviceKey && answer.key === serviceKey) label = text('frame.key_service');
+        else if (ownSigner && signer === ownSigner) label = text(ctx.desktop ? 'frame.key_computer' : 'frame.key_browser');
+        signedBy.textContent = `${label} ${signer ? `${signer.slice(0, 28)}…` : ''}`;
+        if (answer.valid) {
+          setBadge(verified, text('frame.verifies', { where: text(ctx.desktop ? 'frame.here_computer' : 'frame.here_device') }), 'ok');
+        } else {
+          setBadge(verified, text('frame.does_not_verify'), 'bad');
+        }
+      },
+      (failure) => setBadge(verified, text('frame.not_checked', { error: messageOf(failure) }), 'bad'),
+    );
 
   const accountCheck = !history
     ? Promise.resolve()

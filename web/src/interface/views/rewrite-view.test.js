@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readRewriteOptions } from '../../engine/answers/rewrite.js';
 import { linesText, offerNoteFor, sortOptions } from './rewrite-view.js';
 
 test('options sort by rule, an unknown rule first, one rule’s options in the engine’s order', () => {
@@ -14,7 +15,8 @@ test('options sort by rule, an unknown rule first, one rule’s options in the e
     { id: 'j1', rule: 'conjugate' },
   ];
   assert.deepEqual(sortOptions(options).map((o) => o.id), ['x1', 'c1', 'c2', 'g1', 't1', 'j1', 'd1', 'm1']);
-  assert.deepEqual(sortOptions(undefined), []);
+  // An answer without options reads as none, and none sort to none.
+  assert.deepEqual(sortOptions(readRewriteOptions({ ok: true }).options), []);
 });
 
 test('the lines of an option: each distinct number once, in first order, one line read as such', () => {

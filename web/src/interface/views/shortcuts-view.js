@@ -7,6 +7,7 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/shortcuts_view.js';
 import zh from '../texts/zh-CN/shortcuts_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { readShortcuts } from '../../engine/answers/shortcuts.js';
 
 // The view's own words travel with it.
 addArea('shortcuts_view', { en, 'zh-CN': zh });
@@ -71,25 +72,25 @@ export function sizeText(size, text = pageText) {
 
 // One route's cells: route, size, memory, operations, time; and how its row is marked.
 export function routeRow(route, cheapest, text = pageText) {
-  const applies = route?.applies === true;
+  const applies = route.applies === true;
   const priced = applies && given(route.log2_work);
   return {
     cells: [
-      routeName(route?.route, text),
+      routeName(route.route, text),
       applies ? sizeText(route.size, text) : text('shortcuts_view.does_not_apply'),
       priced ? bytesText(route.memory_bytes) : '',
       priced ? operationsText(route.log2_work) : applies ? text('shortcuts_view.not_searched') : '',
       priced ? timeText(route.seconds_at_reference, text) : '',
     ],
     off: !applies,
-    best: given(cheapest) && route?.route === cheapest,
+    best: given(cheapest) && route.route === cheapest,
   };
 }
 
 // The closing note with the engine's own note as its last sentence; without one, the note ends
 // at the sentence before.
 export function closingNote(note, text = pageText) {
-  const phrase = typeof note === 'string' ? note.trim() : '';
+  const phrase = (note ?? '').trim();
   if (phrase !== '') return text('shortcuts_view.note', { note: capitalised(phrase) });
   const cut = '\u0000';
   const whole = text('shortcuts_view.note', { note: cut });
@@ -97,14 +98,13 @@ export function closingNote(note, text = pageText) {
 }
 
 function routesTable(answer, text) {
-  const cheapest = answer?.cheapest?.counts?.route;
+  const cheapest = answer.cheapestRoute;
   const heads = ['col_route', 'col_size', 'col_memory', 'col_operations', 'col_rate'].map((key) => element('th', { text: text(`shortcuts_view.${key}`) }));
-  const rows = (Array.isArray(answer?.routes) ? answer.routes : []).map((route) => {
+  const rows = answer.routes.map((route) => {
     const row = routeRow(route, cheapest, text);
-    const why = typeof route?.why === 'string' ? route.why : '';
     return element(
       'tr',
-      { class: [row.off ? 'off' : '', row.best ? 'best' : ''], title: why, 'data-route': route?.route },
+      { class: [row.off ? 'off' : '', row.best ? 'best' : ''], title: route.why, 'data-route': route.route },
       row.cells.map((cell, i) => element('td', { class: i >= 2 ? 'num' : '', text: cell })),
     );
   });
@@ -134,14 +134,14 @@ export function shortcutsView({ engine, program, text = pageText }) {
   let shownFor = null;
 
   function show(answer) {
-    if (answer?.ok === false) {
-      showMessage(body, text('shortcuts_view.unread', { error: answer.error ?? '' }), 'bad');
+    if (!answer.ok) {
+      showMessage(body, text('shortcuts_view.unread', { error: answer.error }), 'bad');
       return;
     }
     body.replaceChildren(
-      element('p', { id: 'vl-shortcuts-summary', class: 'vl-why', text: answer?.summary ?? '' }),
+      element('p', { id: 'vl-shortcuts-summary', class: 'vl-why', text: answer.summary }),
       element('div', { class: 'vl-scroll' }, routesTable(answer, text)),
-      element('p', { class: 'vl-note', text: closingNote(answer?.note, text) }),
+      element('p', { class: 'vl-note', text: closingNote(answer.note, text) }),
     );
   }
 
@@ -160,7 +160,7 @@ export function shortcutsView({ engine, program, text = pageText }) {
     showMessage(body, text(deep ? 'shortcuts_view.searching' : 'shortcuts_view.pricing'));
     const source = program();
     try {
-      const answer = await engine.shortcuts(source, Boolean(deep));
+      const answer = readShortcuts(await engine.shortcuts(source, Boolean(deep)));
       show(answer);
       shownFor = source;
     } catch (failure) {

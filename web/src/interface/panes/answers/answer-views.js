@@ -12,6 +12,10 @@ import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readAnswer } from '../../../engine/answers/answer.js';
+import { readLayout } from '../../../engine/answers/layout.js';
+import { readVerify } from '../../../engine/answers/verify.js';
+import { answerState } from './answer-views-state.js';
 
 addArea('answer_views', { en, 'zh-CN': zh });
 
@@ -23,7 +27,6 @@ const FENCE = '```';
 const PROGRAM_OPENS = /^```(?:qasm|openqasm)\s+([A-Za-z_][A-Za-z0-9_]*)$/;
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const lineBreaks = (s) => (s.match(/\n/g) ?? []).length;
 
 // The program block still open in a text that is still arriving: the last fence line (among
 // all lines but the last) that opens a named program and that no later line of three
@@ -44,7 +47,7 @@ export function endedNote(reading, text = pageText) {
   const e = Number(reading.errors ?? 0);
   const w = Number(reading.warnings ?? 0);
   return text('answer_views.ended', {
-    n: Array.isArray(reading.statements) ? reading.statements.length : 0,
+    n: reading.statements.length,
     errors: text(e === 1 ? 'answer_views.error' : 'answer_views.errors', { e }),
     notes: w > 0 ? text(w === 1 ? 'answer_views.warning' : 'answer_views.warnings', { w }) : '',
   });
@@ -55,9 +58,9 @@ export const savedAnswer = (answerText, marker) => `${answerText.replace(/\n*$/,
 
 // A correctness-record entry from a finished answer.
 export function answerFields(reading, values) {
-  const statements = reading.statements ?? [];
-  const codes = (reading.diagnostics ?? []).map((d) => d.code);
-  for (const value of Object.values(values)) for (const code of value?.codes ?? []) if (!codes.includes(code)) codes.push(code);
+  const { statements } = reading;
+  const codes = reading.diagnostics.map((d) => d.code);
+  for (const value of Object.values(values)) for (const code of value.codes ?? []) if (!codes.includes(code)) codes.push(code);
   const fields = { codes: codes.filter((c) => typeof c === 'string' && c !== '') };
   const program = statements.find((s) => s.kind === 'program' && s.reads);
   if (program) fields.program = program.qasm;
@@ -156,15 +159,16 @@ function receiptBody(sealed, { engine, text }) {
   const signedBy = isObject(receipt) ? note(text('answer_views.signed_by', { key: String(receipt.key ?? '').slice(0, 16) })) : null;
   Promise.resolve()
     .then(() => engine.verify(sealed))
+    .then(readVerify)
     .then(
       (answer) => {
-        if (!isObject(receipt) && Array.isArray(answer?.reasons) && answer.reasons.includes('no_receipt')) {
+        if (!isObject(receipt) && answer.reasons.includes('no_receipt')) {
           badge.dataset.receipt = 'unsigned';
           setBadge(badge, text('answer_views.unsigned'), '');
           words.textContent = text('answer_views.signed_on_save');
           return;
         }
-        const valid = answer?.valid === true;
+        const { valid } = answer;
         badge.dataset.receipt = valid ? 'valid' : 'invalid';
         setBadge(badge, text(valid ? 'answer_views.valid' : 'answer_views.invalid'), valid ? 'ok' : 'bad');
         words.textContent = valid ? text('answer_views.seals', { names: (sealed?.request?.sealed ?? []).join(', ') }) : text('answer_views.does_not_verify');
@@ -178,110 +182,132 @@ function receiptBody(sealed, { engine, text }) {
   return [element('p', {}, badge, ' ', words), signedBy].filter(Boolean);
 }
 
-// The answer view. engine: a client with `answer`, `layout` and `verify`; ended ({answer,
-// text, values}): called when an answer ends.
-export function answerView({ engine, ended = () => {}, text = pageText }) {
-  const shell = element('div', { class: 'vl-av-shell' });
-  const live = element('div', { class: 'vl-av-live' });
-  const diags = element('ul', { class: 'vl-av-diags' });
-  const node = element('div', { id: 'vl-av', class: 'vl-av' }, shell, live, diags);
-  let received = '';
-  let breaks = 0;
-  let cards = new Map();
-  let done = new Set();
-  let values = {};
-  let chain = Promise.resolve();
+const setCard = (card, state, words) => {
+  card.dataset.state = state;
+  card.querySelector('.vl-av-body').replaceWith(element('div', { class: 'vl-av-body' }, note(words)));
+};
 
-  const setCard = (card, state, words) => {
-    card.dataset.state = state;
-    card.querySelector('.vl-av-body')?.replaceWith(element('div', { class: 'vl-av-body' }, note(words)));
-  };
-
-  async function evaluate(statement, complete) {
-    if (statement.kind === 'program') {
-      try {
-        const layout = await engine.layout(statement.qasm);
-        return layout?.error ? { ok: false, error: layout.error } : { ok: true, value: { layout } };
-      } catch (failure) {
-        return { ok: false, error: messageOf(failure) };
-      }
+// A statement's value: a program's drawing, else the engine's value of the statement.
+async function evaluate(statement, complete, { engine, state }) {
+  if (statement.kind === 'program') {
+    try {
+      return { ok: true, value: { layout: readLayout(await engine.layout(statement.qasm)) } };
+    } catch (failure) {
+      return { ok: false, error: messageOf(failure) };
     }
-    return engine.answer('value', { text: received, name: statement.name, complete });
   }
+  return readAnswer('value', await engine.answer('value', { text: state.received(), name: statement.name, complete }));
+}
 
-  async function update(complete) {
-    const reading = await engine.answer(complete ? 'parse' : 'snapshot', { text: received });
-    if (reading?.error) {
-      diags.replaceChildren(element('li', { class: 'vl-av-diag error', text: String(reading.error) }));
-      return reading;
-    }
-    node.dataset.root = reading.root ?? '';
-    const byName = new Map((reading.statements ?? []).map((s) => [s.name, s]));
-    for (const name of reading.order ?? []) {
-      if (cards.has(name)) continue;
-      const s = byName.get(name);
-      const view = s?.kind === 'program' ? 'program' : s?.view;
-      const card = element(
-        'div',
-        { class: 'vl-av-card', 'data-name': name, 'data-state': 'waiting' },
-        element('div', { class: 'vl-av-what' }, element('strong', { text: name }), view ? ` · ${view}` : ''),
-        element('div', { class: 'vl-av-body' }, note(text('answer_views.waiting'))),
-      );
-      cards.set(name, card);
-      shell.append(card);
-    }
-    for (const name of reading.order ?? []) {
-      const s = byName.get(name);
-      if (!s || done.has(name)) continue;
-      const card = cards.get(name);
-      if (s.status === 'dropped') {
-        done.add(name);
-        setCard(card, 'dropped', text('answer_views.left_out'));
-      } else if (s.status !== 'ready') {
-        const waiting = (s.deps ?? []).filter((d) => byName.get(d)?.status !== 'ready');
-        setCard(card, 'pending', text('answer_views.pending', { names: waiting.length > 0 ? waiting.join(', ') : text('answer_views.what_it_names') }));
-      } else {
-        done.add(name);
-        setCard(card, 'running', text('answer_views.running'));
-        const view = s.kind === 'program' ? 'program' : s.view;
-        let value;
-        try {
-          value = await evaluate(s, complete);
-        } catch (failure) {
-          value = { ok: false, error: messageOf(failure) };
-        }
-        values[name] = value;
-        card.querySelector('.vl-av-body').replaceWith(body(view, value, { engine, text }));
-        card.dataset.state = value?.ok === false ? 'refused' : 'drawn';
-        card.dataset.view = view ?? '';
-      }
-    }
-    const open = complete ? null : openProgram(received);
-    if (open && open.text !== '') {
-      try {
-        const layout = await engine.layout(open.text);
-        if (!layout?.error) {
-          live.replaceChildren(element('p', { class: 'vl-note', text: text('answer_views.arriving', { name: open.name }) }), drawCircuit(layout).svg);
-        }
-      } catch {
-        // the arriving area keeps what it showed
-      }
-    } else if (!open) live.replaceChildren();
-    diags.replaceChildren(
-      ...(reading.diagnostics ?? []).map((d) =>
-        element(
-          'li',
-          { class: ['vl-av-diag', d.severity], 'data-code': d.code, 'data-severity': d.severity },
-          element('span', { class: ['vl-badge', d.severity === 'error' ? 'bad' : ''], text: d.code }),
-          text('answer_views.line', { line: d.line, message: d.message }),
-        ),
-      ),
+// A card for each statement the reading names that has none yet.
+function addCards(reading, { els, cards, text }) {
+  const byName = new Map(reading.statements.map((s) => [s.name, s]));
+  for (const name of reading.order) {
+    if (cards.has(name)) continue;
+    const s = byName.get(name);
+    const view = s?.kind === 'program' ? 'program' : s?.view;
+    const card = element(
+      'div',
+      { class: 'vl-av-card', 'data-name': name, 'data-state': 'waiting' },
+      element('div', { class: 'vl-av-what' }, element('strong', { text: name }), view ? ` · ${view}` : ''),
+      element('div', { class: 'vl-av-body' }, note(text('answer_views.waiting'))),
     );
+    cards.set(name, card);
+    els.shell.append(card);
+  }
+}
+
+// Each statement's card as the reading leaves it: left out, waiting on names, or drawn from
+// its value.
+async function settleCards(reading, complete, view) {
+  const { state, cards, text } = view;
+  for (const { name, statement, step, waiting } of state.steps(reading)) {
+    const card = cards.get(name);
+    if (step === 'dropped') setCard(card, 'dropped', text('answer_views.left_out'));
+    else if (step === 'pending') setCard(card, 'pending', text('answer_views.pending', { names: waiting.length > 0 ? waiting.join(', ') : text('answer_views.what_it_names') }));
+    else {
+      setCard(card, 'running', text('answer_views.running'));
+      const kind = statement.kind === 'program' ? 'program' : statement.view;
+      let value;
+      try {
+        value = await evaluate(statement, complete, view);
+      } catch (failure) {
+        value = { ok: false, error: messageOf(failure) };
+      }
+      state.keep(name, value);
+      card.querySelector('.vl-av-body').replaceWith(body(kind, value, view));
+      card.dataset.state = value.ok === false ? 'refused' : 'drawn';
+      card.dataset.view = kind ?? '';
+    }
+  }
+}
+
+// The program still arriving, drawn under its name; a drawing that fails leaves what was shown.
+async function drawArriving(complete, { engine, state, els, text }) {
+  const open = complete ? null : openProgram(state.received());
+  if (open && open.text !== '') {
+    try {
+      const layout = readLayout(await engine.layout(open.text));
+      els.live.replaceChildren(element('p', { class: 'vl-note', text: text('answer_views.arriving', { name: open.name }) }), drawCircuit(layout).svg);
+    } catch {
+      // the arriving area keeps what it showed: the program is still being written
+    }
+  } else if (!open) els.live.replaceChildren();
+}
+
+function showDiagnostics(reading, { els, text }) {
+  els.diags.replaceChildren(
+    ...reading.diagnostics.map((d) =>
+      element(
+        'li',
+        { class: ['vl-av-diag', d.severity], 'data-code': d.code, 'data-severity': d.severity },
+        element('span', { class: ['vl-badge', d.severity === 'error' ? 'bad' : ''], text: d.code }),
+        text('answer_views.line', { line: d.line, message: d.message }),
+      ),
+    ),
+  );
+}
+
+// Reads the answer received so far (the whole of it when complete) and shows what it holds.
+async function update(complete, view) {
+  const { engine, state, els, node } = view;
+  const reading = readAnswer(complete ? 'parse' : 'snapshot', await engine.answer(complete ? 'parse' : 'snapshot', { text: state.received() }));
+  if (reading.error !== null) {
+    els.diags.replaceChildren(element('li', { class: 'vl-av-diag error', text: reading.error }));
     return reading;
   }
+  node.dataset.root = reading.root;
+  addCards(reading, view);
+  await settleCards(reading, complete, view);
+  await drawArriving(complete, view);
+  showDiagnostics(reading, view);
+  return reading;
+}
 
+// A reading that failed as a whole (the engine could not be asked) says so in the problems list.
+function showFailure(failure, { els, text }) {
+  els.diags.replaceChildren(element('li', { class: 'vl-av-diag error', text: text('answer_views.failed', { message: messageOf(failure) }) }));
+}
+
+// The answer view. engine: a client with `answer`, `layout` and `verify`; ended ({answer,
+// failure, text, values}): called when an answer ends (answer null and the failure when its
+// last reading failed).
+export function answerView({ engine, ended = () => {}, text = pageText }) {
+  const els = {
+    shell: element('div', { class: 'vl-av-shell' }),
+    live: element('div', { class: 'vl-av-live' }),
+    diags: element('ul', { class: 'vl-av-diags' }),
+  };
+  const node = element('div', { id: 'vl-av', class: 'vl-av' }, els.shell, els.live, els.diags);
+  const state = answerState();
+  const view = { engine, text, state, els, node, cards: new Map() };
+  let chain = Promise.resolve();
+
+  // Readings run one after another.
   const queue = (complete) => {
-    const next = chain.then(() => update(complete));
+    const next = chain.then(() => update(complete, view));
+    // Each failure reaches whoever awaits that reading (feed and end show it); the chain only
+    // keeps the order, and goes on after a failure.
     chain = next.catch(() => undefined);
     return next;
   };
@@ -289,33 +315,30 @@ export function answerView({ engine, ended = () => {}, text = pageText }) {
   return {
     node,
     feed(piece) {
-      received += piece;
-      const now = lineBreaks(received);
-      if (now === breaks) return chain;
-      breaks = now;
-      return queue(false).catch(() => undefined);
+      if (!state.add(piece)) return chain;
+      return queue(false).catch((failure) => showFailure(failure, view));
     },
     async end() {
-      const final = await queue(true).catch(() => null);
-      for (const [name, card] of cards) {
-        if (!done.has(name)) setCard(card, 'dropped', text('answer_views.never'));
-      }
+      let failure = null;
+      const final = await queue(true).catch((failed) => {
+        failure = failed;
+        showFailure(failed, view);
+        return null;
+      });
+      for (const name of state.unsettled([...view.cards.keys()])) setCard(view.cards.get(name), 'dropped', text('answer_views.never'));
       node.dataset.done = 'true';
-      ended({ answer: final, text: received, values });
+      ended({ answer: final, failure, text: state.received(), values: state.values() });
     },
     reset() {
-      received = '';
-      breaks = 0;
-      cards = new Map();
-      done = new Set();
-      values = {};
-      shell.replaceChildren();
-      live.replaceChildren();
-      diags.replaceChildren();
+      state.reset();
+      view.cards = new Map();
+      els.shell.replaceChildren();
+      els.live.replaceChildren();
+      els.diags.replaceChildren();
       delete node.dataset.done;
       delete node.dataset.root;
     },
-    text: () => received,
+    text: () => state.received(),
   };
 }
 
@@ -334,8 +357,12 @@ export function answersPane({ engine, model = () => null, program = () => '', re
   const view = answerView({
     engine,
     text,
-    ended: async ({ answer, text: answerText, values }) => {
-      if (!answer || answer.error) return;
+    ended: async ({ answer, failure, text: answerText, values }) => {
+      if (!answer) {
+        status.textContent = text('answer_views.failed', { message: messageOf(failure) });
+        return;
+      }
+      if (answer.error !== null) return;
       status.textContent = endedNote(answer, text);
       const entry = record ? await record.record({ ...answerFields(answer, values), model: modelName, task: task ?? '' }) : null;
       const action = (words, onClick) => element('button', { type: 'button', class: 'vl-btn', text: words, onclick: onClick });
@@ -349,12 +376,16 @@ export function answersPane({ engine, model = () => null, program = () => '', re
           status.textContent = text('answer_views.set_aside');
         }),
       ];
-      const seal = (answer.statements ?? []).find((s) => s.view === 'Receipt' && values[s.name]?.ok === true);
+      const seal = answer.statements.find((s) => s.view === 'Receipt' && values[s.name]?.ok === true);
       if (seal) {
         buttons.push(
           action(text('answer_views.save'), async () => {
-            const marked = await engine.answer('marker', { text: answerText, statement: seal.name, sealed: values[seal.name].value });
-            await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
+            try {
+              const marked = readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal.name, sealed: values[seal.name].value }));
+              await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
+            } catch (failure) {
+              status.textContent = text('answer_views.not_saved', { message: messageOf(failure) });
+            }
           }),
         );
       }
@@ -385,7 +416,7 @@ export function answersPane({ engine, model = () => null, program = () => '', re
     task = asked;
     modelName = client?.name || null;
     try {
-      const { prompt } = await engine.answer('prompt', {});
+      const { prompt } = readAnswer('prompt', await engine.answer('prompt', {}));
       const body = {
         temperature: 0,
         messages: [

@@ -5,6 +5,8 @@ import { annotate, draw, mark } from '../../views/circuit-svg.js';
 import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
+import { pictureFailed, readPicture } from '../../../engine/answers/picture.js';
+import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
 const CHAR_PX = 7.8;
@@ -39,27 +41,9 @@ export function smellMarks(critique) {
   return { operations, qubits };
 }
 
-// engine: the frame engine; program (); saveFile (name, text, type); desktop; say;
-// onDrawn (text) after each refresh (draft, stale views); critique (answer) the critique view's;
-// critiqueOn () the feature "critique"; planRefresh () the plan line's; views: the nodes of the
-// views that stand under the drawing, in order; palette: the node above the diagram;
-// onDiagram (drawing) after each new diagram.
-export function circuitPane({
-  engine,
-  program,
-  saveFile,
-  desktop = false,
-  say = () => {},
-  onDrawn = () => {},
-  critique = () => {},
-  critiqueOn = () => true,
-  planRefresh = () => {},
-  plan = null,
-  views = [],
-  palette = null,
-  onDiagram = () => {},
-  text = pageText,
-}) {
+// The pane's nodes: the head with its buttons, the diagram, its description for a screen
+// reader, the text drawing and the legend, then the views that stand under the drawing.
+function circuitParts({ plan, palette, views, text }) {
   const toggle = element('button', {
     type: 'button',
     class: 'vl-btn',
@@ -100,67 +84,111 @@ export function circuitPane({
     legend,
     views,
   );
-  let timer = null;
-  let lastDrawing = null;
-  let generation = 0;
+  return { node, toggle, svgButton, latexButton, describe, diagram, circuitText, legend };
+}
 
-  function fail(message) {
-    circuitText.textContent = message;
-    circuitText.classList.add('stale');
-    diagram.replaceChildren(note(message));
-    diagram.setAttribute('aria-label', text('frame.circuit'));
-    diagram.classList.add('stale');
-    // The words a screen reader hears for the drawing are those of the program as it is now,
-    // never the last one that read.
-    describe.textContent = message;
-    legend.textContent = '';
-    critique({ ok: false, error: message });
-  }
+function showFailure(parts, message, { text, critique }) {
+  parts.circuitText.textContent = message;
+  parts.circuitText.classList.add('stale');
+  parts.diagram.replaceChildren(note(message));
+  parts.diagram.setAttribute('aria-label', text('frame.circuit'));
+  parts.diagram.classList.add('stale');
+  // The words a screen reader hears for the drawing are those of the program as it is now,
+  // never the last one that read.
+  parts.describe.textContent = message;
+  parts.legend.textContent = '';
+  critique({ ok: false, error: message });
+}
 
-  // Draws the text as it is now; a newer refresh makes an older one's answers moot.
-  async function refreshNow() {
-    const source = program();
-    const mine = (generation += 1);
-    onDrawn(source);
-    const box = circuitText.hidden ? diagram : circuitText;
-    const width = drawWidth(box.clientWidth);
-    try {
-      const [drawing, layout, smells, description] = await Promise.all([
-        engine.draw(source, width),
-        engine.layout(source),
-        engine.critique(source),
-        engine.picture(source, 'description').then(
-          (answer) => answer?.description ?? '',
-          () => '',
-        ),
-      ]);
-      if (mine !== generation) return;
-      circuitText.textContent = typeof drawing === 'string' ? drawing : drawing?.text ?? '';
-      circuitText.classList.remove('stale');
-      lastDrawing = draw(layout);
-      diagram.replaceChildren(lastDrawing.svg);
-      diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
-      diagram.classList.remove('stale');
-      describe.textContent = description;
-      legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
-      critique(smells);
-      const on = critiqueOn();
-      const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
-      mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
-      // Each operation a smell names carries its message in its title.
-      for (const smell of on ? smells?.smells ?? [] : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
-      onDiagram(lastDrawing);
-    } catch (failure) {
-      if (mine !== generation) return;
-      fail(messageOf(failure));
-    }
-    planRefresh();
+// The engine's answers shown: the text drawing, the diagram with the critique's marks, the
+// description and the legend. The draw, layout and critique answers are read as they come.
+function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }) {
+  parts.circuitText.textContent = typeof drawing === 'string' ? drawing : drawing?.text ?? '';
+  parts.circuitText.classList.remove('stale');
+  const lastDrawing = (state.lastDrawing = draw(layout));
+  parts.diagram.replaceChildren(lastDrawing.svg);
+  parts.diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
+  parts.diagram.classList.remove('stale');
+  parts.describe.textContent = descriptionOf(described);
+  parts.legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
+  critique(smells);
+  const on = critiqueOn();
+  const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
+  mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
+  // Each operation a smell names carries its message in its title.
+  for (const smell of on ? smells?.smells ?? [] : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
+  onDiagram(lastDrawing);
+}
+
+// Draws the text as it is now; a newer refresh makes an older one's answers moot.
+async function refresh(parts, state, options) {
+  const { engine, program, onDrawn, planRefresh } = options;
+  const source = program();
+  const mine = beginRefresh(state);
+  onDrawn(source);
+  const box = parts.circuitText.hidden ? parts.diagram : parts.circuitText;
+  const width = drawWidth(box.clientWidth);
+  try {
+    const [drawing, layout, smells, described] = await Promise.all([
+      engine.draw(source, width),
+      engine.layout(source),
+      engine.critique(source),
+      engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), pictureFailed),
+    ]);
+    if (!isNewest(state, mine)) return;
+    showDrawing(parts, state, { drawing, layout, smells, described }, options);
+  } catch (failure) {
+    if (!isNewest(state, mine)) return;
+    showFailure(parts, messageOf(failure), options);
   }
+  planRefresh();
+}
+
+// The drawing in one format saved as a file; a refusal or a failed save is said.
+async function exportPicture(format, { engine, program, saveFile, desktop, say, text }) {
+  const { name, type } = EXPORTS[format];
+  try {
+    const read = readPicture(await engine.picture(program(), format), format);
+    if (!read.ok) throw new Error(read.error);
+    const saved = await saveFile(name, read.value, type);
+    say(desktop ? text('frame.saved', { path: saved }) : text('frame.saved_drawing', { name }), 'ok');
+  } catch (failure) {
+    say(messageOf(failure), 'bad');
+  }
+}
+
+// engine: the frame engine; program (); saveFile (name, text, type); desktop; say;
+// onDrawn (text) after each refresh (draft, stale views); critique (answer) the critique view's;
+// critiqueOn () the feature "critique"; planRefresh () the plan line's; views: the nodes of the
+// views that stand under the drawing, in order; palette: the node above the diagram;
+// onDiagram (drawing) after each new diagram.
+export function circuitPane({
+  engine,
+  program,
+  saveFile,
+  desktop = false,
+  say = () => {},
+  onDrawn = () => {},
+  critique = () => {},
+  critiqueOn = () => true,
+  planRefresh = () => {},
+  plan = null,
+  views = [],
+  palette = null,
+  onDiagram = () => {},
+  text = pageText,
+}) {
+  const options = { engine, program, saveFile, desktop, say, onDrawn, critique, critiqueOn, planRefresh, onDiagram, text };
+  const parts = circuitParts({ plan, palette, views, text });
+  const { node, toggle, svgButton, latexButton, diagram, circuitText, legend } = parts;
+  const state = circuitState();
+  const refreshNow = () => refresh(parts, state, options);
+  const exportAs = (format) => exportPicture(format, options);
 
   function schedule() {
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-      timer = null;
+    clearTimeout(state.timer);
+    state.timer = setTimeout(() => {
+      state.timer = null;
       refreshNow();
     }, REFRESH_DELAY_MS);
   }
@@ -170,17 +198,6 @@ export function circuitPane({
     diagram.hidden = on;
     toggle.setAttribute('aria-pressed', String(on));
     toggle.textContent = on ? text('frame.diagram') : text('frame.text');
-  }
-
-  async function exportAs(format) {
-    const { name, type } = EXPORTS[format];
-    try {
-      const answer = await engine.picture(program(), format);
-      const saved = await saveFile(name, answer[format], type);
-      say(desktop ? text('frame.saved', { path: saved }) : text('frame.saved_drawing', { name }), 'ok');
-    } catch (failure) {
-      say(messageOf(failure), 'bad');
-    }
   }
 
   toggle.addEventListener('click', () => showText(circuitText.hidden));
@@ -196,6 +213,6 @@ export function circuitPane({
     schedule,
     showText,
     exportAs,
-    drawing: () => lastDrawing,
+    drawing: () => state.lastDrawing,
   };
 }

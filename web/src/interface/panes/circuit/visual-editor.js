@@ -9,6 +9,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/visual_edit.js';
 import zh from '../../texts/zh-CN/visual_edit.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readVisualEdit } from '../../../engine/answers/visual-edit.js';
+import { DRAG_FROM, attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 addArea('visual_edit', { en, 'zh-CN': zh });
 
@@ -25,8 +27,8 @@ export const PALETTE = [
   { name: 'swap', label: 'SWAP', arity: 2 },
 ];
 export const GATE_TYPE = 'application/x-kiv-quantum-gate';
-// A press that moves less than this (in drawing units) before it is let go selects.
-export const DRAG_FROM = 5;
+// A press that moves less than DRAG_FROM (in drawing units) before it is let go selects.
+export { DRAG_FROM };
 
 // The wire under a drawing's y, clamped to the wires there are.
 export function wireAt(geometry, y) {
@@ -137,9 +139,9 @@ const itemGate = (item) => ({
     .map(Number),
 });
 
-// engine; program () the current text; apply (answer) hands the engine's text change to the
-// frame, answering false when it refused; status (message, kind).
-export function visualEditor({ engine, program, apply, status = () => {}, text = pageText }) {
+// The palette's chips and the Delete button, in their toolbar; `arm (gate)` answers a
+// chip's click.
+function paletteParts(text, arm) {
   const chips = PALETTE.map((gate) => {
     const chip = element('button', {
       type: 'button',
@@ -154,7 +156,7 @@ export function visualEditor({ engine, program, apply, status = () => {}, text =
       event.dataTransfer.setData(GATE_TYPE, JSON.stringify(gate));
       event.dataTransfer.effectAllowed = 'copy';
     });
-    chip.addEventListener('click', () => arm(armed === gate ? null : gate));
+    chip.addEventListener('click', () => arm(gate));
     return chip;
   });
   const deleteButton = element('button', {
@@ -172,165 +174,170 @@ export function visualEditor({ engine, program, apply, status = () => {}, text =
     chips,
     deleteButton,
   );
+  return { node, chips, deleteButton };
+}
 
-  let drawing = null;
-  let geometry = null;
-  let armed = null;
-  let selected = null;
-  let selectAfter = null;
-  let press = null;
+// The palette gate chosen to be placed with a click (null: none), its chip pressed.
+function arm(ed, gate) {
+  ed.state.armed = gate;
+  ed.parts.chips.forEach((chip, i) => chip.setAttribute('aria-pressed', String(PALETTE[i] === gate)));
+  if (gate) ed.status(ed.text('visual_edit.armed', { gate: gate.label }));
+}
 
-  function arm(gate) {
-    armed = gate;
-    chips.forEach((chip, i) => chip.setAttribute('aria-pressed', String(PALETTE[i] === gate)));
-    if (gate) status(text('visual_edit.armed', { gate: gate.label }));
+// One edit asked of the engine and its text change handed to the frame; a refusal is said.
+async function send(ed, edit) {
+  const sent = ed.program();
+  try {
+    const read = readVisualEdit(await ed.engine.visualEdit(sent, edit));
+    if (!read.ok) throw new Error(read.error);
+    // An edit worked out for a text that has changed since would land in the wrong place.
+    if (ed.program() !== sent) return;
+    if (!(await ed.apply(read))) return;
+    edited(ed.state, read);
+    ed.status(ed.text('visual_edit.edited', { summary: capitalised(read.summary) }), 'ok');
+  } catch (failure) {
+    ed.status(messageOf(failure), 'bad');
   }
+}
 
-  async function send(edit) {
-    const sent = program();
-    try {
-      const answer = await engine.visualEdit(sent, edit);
-      // An edit worked out for a text that has changed since would land in the wrong place.
-      if (program() !== sent) return;
-      if (!(await apply(answer))) return;
-      selectAfter = answer.gate ?? null;
-      status(text('visual_edit.edited', { summary: capitalised(answer.summary) }), 'ok');
-    } catch (failure) {
-      status(messageOf(failure), 'bad');
-    }
+const noWire = (ed) => ed.status(ed.text('visual_edit.no_wire'), 'bad');
+
+// A screen point in the drawing's own units.
+function drawingPoint(ed, event) {
+  const matrix = ed.state.drawing.getScreenCTM();
+  if (!matrix) return { x: 0, y: 0 };
+  const point = new DOMPoint(event.clientX, event.clientY).matrixTransform(matrix.inverse());
+  return { x: point.x, y: point.y };
+}
+
+function place(ed, gate, event) {
+  const { geometry } = ed.state;
+  const { x, y } = drawingPoint(ed, event);
+  const outcome = insertEdit(gate, geometry, wireAt(geometry, y), columnAt(geometry, x));
+  if (outcome.refused) {
+    ed.status(ed.text('visual_edit.too_few_wires', outcome.refused), 'bad');
+    return;
   }
+  send(ed, outcome.edit);
+}
 
-  const noWire = () => status(text('visual_edit.no_wire'), 'bad');
+function select(ed, item) {
+  for (const other of ed.state.drawing?.querySelectorAll('.qc-selected') ?? []) other.classList.remove('qc-selected');
+  ed.state.selected = item;
+  item.classList.add('qc-selected');
+  ed.parts.deleteButton.disabled = false;
+  item.focus();
+}
 
-  // A screen point in the drawing's own units.
-  function drawingPoint(event) {
-    const matrix = drawing.getScreenCTM();
-    if (!matrix) return { x: 0, y: 0 };
-    const point = new DOMPoint(event.clientX, event.clientY).matrixTransform(matrix.inverse());
-    return { x: point.x, y: point.y };
+// A new diagram made editable: its gates named and reached by keys, pressed and dragged.
+function attach(ed, svg, shape) {
+  attached(ed.state, svg, shape);
+  ed.parts.deleteButton.disabled = true;
+  const items = [...svg.querySelectorAll('.qc-item[data-op]')];
+  for (const item of items) {
+    const gate = item.querySelector(':scope > title')?.textContent || ed.text('visual_edit.a_gate');
+    item.setAttribute('tabindex', '0');
+    item.setAttribute('role', 'button');
+    item.setAttribute('aria-label', ed.text('visual_edit.gate_label', { gate }));
   }
-
-  function place(gate, event) {
-    const { x, y } = drawingPoint(event);
-    const outcome = insertEdit(gate, geometry, wireAt(geometry, y), columnAt(geometry, x));
-    if (outcome.refused) {
-      status(text('visual_edit.too_few_wires', outcome.refused), 'bad');
-      return;
-    }
-    send(outcome.edit);
+  if (items.length > 0) svg.setAttribute('role', 'group');
+  svg.addEventListener('keydown', (event) => onKey(ed, event));
+  svg.addEventListener('pointerdown', (event) => onPress(ed, event));
+  svg.addEventListener('pointermove', (event) => onMove(ed, event));
+  svg.addEventListener('pointerup', (event) => onRelease(ed, event));
+  svg.addEventListener('pointercancel', () => onCancel(ed));
+  const after = takeSelectAfter(ed.state);
+  if (after !== null) {
+    const item = svg.querySelector(`.qc-item[data-op="${Number(after)}"]`);
+    if (item) select(ed, item);
   }
+}
 
-  function select(item) {
-    for (const other of drawing?.querySelectorAll('.qc-selected') ?? []) other.classList.remove('qc-selected');
-    selected = item;
-    item.classList.add('qc-selected');
-    deleteButton.disabled = false;
-    item.focus();
+function onKey(ed, event) {
+  const item = itemOf(event.target);
+  if (!item || !ed.state.geometry) return;
+  const selecting = event.key === 'Enter' || event.key === ' ';
+  const outcome = selecting ? { handled: true } : keyEdit(event.key, ed.state.geometry, itemGate(item));
+  if (!outcome) return;
+  event.preventDefault();
+  event.stopPropagation();
+  if (selecting) select(ed, item);
+  if (outcome.outside) noWire(ed);
+  else if (outcome.edit) send(ed, outcome.edit);
+}
+
+function onPress(ed, event) {
+  const item = itemOf(event.target);
+  if (!item || event.button !== 0) return;
+  pressed(ed.state, item, drawingPoint(ed, event), event.pointerId);
+  item.setPointerCapture?.(event.pointerId);
+  event.preventDefault();
+}
+
+function onMove(ed, event) {
+  const { press } = ed.state;
+  if (!press || event.pointerId !== press.pointer) return;
+  const at = drawingPoint(ed, event);
+  const dx = at.x - press.at.x;
+  const dy = at.y - press.at.y;
+  if (!dragging(ed.state, dx, dy)) return;
+  press.item.classList.add('qc-dragging');
+  press.item.setAttribute('transform', `translate(${dx.toFixed(1)} ${dy.toFixed(1)})`);
+}
+
+function onCancel(ed) {
+  const { press } = ed.state;
+  if (!press) return;
+  press.item.classList.remove('qc-dragging');
+  press.item.removeAttribute('transform');
+  ed.state.press = null;
+}
+
+function onRelease(ed, event) {
+  const { press, geometry } = ed.state;
+  if (!press || event.pointerId !== press.pointer) return;
+  const { item, at, moved } = press;
+  onCancel(ed);
+  if (!moved) {
+    select(ed, item);
+    return;
   }
+  const end = drawingPoint(ed, event);
+  const shift = wireAt(geometry, end.y) - wireAt(geometry, at.y);
+  const outcome = dragEdit(geometry, itemGate(item), shift, columnAt(geometry, end.x));
+  if (outcome?.outside) noWire(ed);
+  else if (outcome) send(ed, outcome.edit);
+}
 
-  function attach(svg, shape) {
-    drawing = svg;
-    geometry = shape;
-    selected = null;
-    press = null;
-    deleteButton.disabled = true;
-    const items = [...svg.querySelectorAll('.qc-item[data-op]')];
-    for (const item of items) {
-      const gate = item.querySelector(':scope > title')?.textContent || text('visual_edit.a_gate');
-      item.setAttribute('tabindex', '0');
-      item.setAttribute('role', 'button');
-      item.setAttribute('aria-label', text('visual_edit.gate_label', { gate }));
-    }
-    if (items.length > 0) svg.setAttribute('role', 'group');
-    svg.addEventListener('keydown', onKey);
-    svg.addEventListener('pointerdown', onPress);
-    svg.addEventListener('pointermove', onMove);
-    svg.addEventListener('pointerup', onRelease);
-    svg.addEventListener('pointercancel', onCancel);
-    if (selectAfter !== null) {
-      const item = svg.querySelector(`.qc-item[data-op="${Number(selectAfter)}"]`);
-      selectAfter = null;
-      if (item) select(item);
-    }
-  }
-
-  function onKey(event) {
-    const item = itemOf(event.target);
-    if (!item || !geometry) return;
-    const selecting = event.key === 'Enter' || event.key === ' ';
-    const outcome = selecting ? { handled: true } : keyEdit(event.key, geometry, itemGate(item));
-    if (!outcome) return;
+// The diagram's box takes palette gates dropped on it, or placed with a click once chosen.
+function bind(ed, container) {
+  container.addEventListener('dragover', (event) => {
+    if (!ed.state.drawing || !Array.from(event.dataTransfer?.types ?? []).includes(GATE_TYPE)) return;
     event.preventDefault();
-    event.stopPropagation();
-    if (selecting) select(item);
-    if (outcome.outside) noWire();
-    else if (outcome.edit) send(outcome.edit);
-  }
-
-  function onPress(event) {
-    const item = itemOf(event.target);
-    if (!item || event.button !== 0) return;
-    const at = drawingPoint(event);
-    press = { item, at, moved: false, pointer: event.pointerId };
-    item.setPointerCapture?.(event.pointerId);
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  container.addEventListener('drop', (event) => {
+    const gate = droppedGate(event.dataTransfer?.getData(GATE_TYPE) ?? '');
+    if (!ed.state.drawing || !gate) return;
     event.preventDefault();
-  }
+    place(ed, gate, event);
+  });
+  container.addEventListener('click', (event) => {
+    const gate = ed.state.armed;
+    if (!gate || !ed.state.drawing || itemOf(event.target)) return;
+    arm(ed, null);
+    place(ed, gate, event);
+  });
+  ed.parts.deleteButton.addEventListener('click', () => {
+    const { selected } = ed.state;
+    if (selected) send(ed, { op: 'delete', gate: Number(selected.getAttribute('data-op')) });
+  });
+}
 
-  function onMove(event) {
-    if (!press || event.pointerId !== press.pointer) return;
-    const at = drawingPoint(event);
-    const dx = at.x - press.at.x;
-    const dy = at.y - press.at.y;
-    if (!press.moved && Math.hypot(dx, dy) < DRAG_FROM) return;
-    press.moved = true;
-    press.item.classList.add('qc-dragging');
-    press.item.setAttribute('transform', `translate(${dx.toFixed(1)} ${dy.toFixed(1)})`);
-  }
-
-  function onCancel() {
-    if (!press) return;
-    press.item.classList.remove('qc-dragging');
-    press.item.removeAttribute('transform');
-    press = null;
-  }
-
-  function onRelease(event) {
-    if (!press || event.pointerId !== press.pointer) return;
-    const { item, at, moved } = press;
-    onCancel();
-    if (!moved) {
-      select(item);
-      return;
-    }
-    const end = drawingPoint(event);
-    const shift = wireAt(geometry, end.y) - wireAt(geometry, at.y);
-    const outcome = dragEdit(geometry, itemGate(item), shift, columnAt(geometry, end.x));
-    if (outcome?.outside) noWire();
-    else if (outcome) send(outcome.edit);
-  }
-
-  function bind(container) {
-    container.addEventListener('dragover', (event) => {
-      if (!drawing || !Array.from(event.dataTransfer?.types ?? []).includes(GATE_TYPE)) return;
-      event.preventDefault();
-      event.dataTransfer.dropEffect = 'copy';
-    });
-    container.addEventListener('drop', (event) => {
-      const gate = droppedGate(event.dataTransfer?.getData(GATE_TYPE) ?? '');
-      if (!drawing || !gate) return;
-      event.preventDefault();
-      place(gate, event);
-    });
-    container.addEventListener('click', (event) => {
-      if (!armed || !drawing || itemOf(event.target)) return;
-      const gate = armed;
-      arm(null);
-      place(gate, event);
-    });
-    deleteButton.addEventListener('click', () => {
-      if (selected) send({ op: 'delete', gate: Number(selected.getAttribute('data-op')) });
-    });
-  }
-
-  return { node, attach, bind };
+// engine; program () the current text; apply (read) hands the engine's text change (its
+// `edit`) to the frame, answering false when it refused; status (message, kind).
+export function visualEditor({ engine, program, apply, status = () => {}, text = pageText }) {
+  const ed = { engine, program, apply, status, text, state: visualState(), parts: null };
+  ed.parts = paletteParts(text, (gate) => arm(ed, ed.state.armed === gate ? null : gate));
+  return { node: ed.parts.node, attach: (svg, shape) => attach(ed, svg, shape), bind: (container) => bind(ed, container) };
 }

@@ -12,62 +12,26 @@ import en from '../../texts/en/course.js';
 import zh from '../../texts/zh-CN/course.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readCourse } from '../../../engine/answers/course.js';
+import { readCourseLesson } from '../../../engine/answers/course-lesson.js';
+import { readCourseCheck } from '../../../engine/answers/course-check.js';
+import { readCourseHint } from '../../../engine/answers/course-hint.js';
+import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
 
 addArea('course', { en, 'zh-CN': zh });
 
-const PROGRESS_KEY = 'kiv.velmora.course';
 const OPEN_KEY = 'kiv.velmora.course-open';
 // How long the first click on Reset waits for the second.
 export const RESET_ARMED_MS = 5000;
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // A region's new children, the absent ones left out.
 const fill = (node, ...children) => node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined));
 
-// The lesson ids of a listing, in unit order.
-export const lessonIds = (listing) => (listing?.units ?? []).flatMap((unit) => (unit.lessons ?? []).map((lesson) => lesson.id));
-
-// The lesson to show on opening: the one last shown when the listing holds it, else the first
-// not passed, else the first lesson of the first unit (null when there is none).
-export function startingLesson(listing, progress) {
-  const ids = lessonIds(listing);
-  if (ids.includes(progress?.current)) return progress.current;
-  return ids.find((id) => progress?.lessons?.[id]?.passed !== true) ?? listing?.units?.[0]?.lessons?.[0]?.id ?? null;
-}
-
-// The progress record and its accessors. A stored record counts only when its "lessons" is an
-// object (the store has already refused another schema); it is laid over a fresh record.
-// Every save replaces the whole record; a refused write leaves the progress in memory.
-export function progressStore({ read = () => readStored(PROGRESS_KEY), write = (v) => writeStored(PROGRESS_KEY, v), now = () => Date.now() } = {}) {
-  const fresh = () => readStored(PROGRESS_KEY, null);
-  let record = fresh();
-  const stored = read();
-  if (isObject(stored) && isObject(stored.lessons)) record = { ...record, ...stored };
-  const save = () => write(record);
-  return {
-    get: () => record,
-    // The lesson's record, made when it has none.
-    lesson(id) {
-      if (!isObject(record.lessons[id])) record.lessons[id] = { passed: false, checks: 0, hints: 0 };
-      return record.lessons[id];
-    },
-    passed: (id) => record.lessons[id]?.passed === true,
-    // Counts a check of the lesson; the first pass keeps its time.
-    checked(id, passed) {
-      const lesson = this.lesson(id);
-      lesson.checks = (Number(lesson.checks) || 0) + 1;
-      if (passed && lesson.passed !== true) {
-        lesson.passed = true;
-        lesson.passed_at = now();
-      }
-      save();
-    },
-    save,
-    reset() {
-      record = fresh();
-      save();
-    },
-  };
+// An engine answer read once as it arrives; a reader's failure is the call's.
+async function course(reader, answer) {
+  const read = reader(await answer);
+  if (!read.ok) throw new Error(read.error);
+  return read;
 }
 
 // The answer's text without its fenced blocks (from a fence to the next one, or to the end
@@ -122,6 +86,355 @@ export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pag
   };
 }
 
+// The pane's places: the opener, the head with the progress, the list, the lesson with its
+// exercise and the check's result, the companion line.
+function courseNodes(text, translated) {
+  const button = (id, words, title) => element('button', { type: 'button', class: 'vl-btn', id, text: words, title });
+  const n = {
+    opener: element('button', { type: 'button', id: 'vl-course-open', class: 'vl-btn', text: text('course.open'), title: text('course.open_title'), 'aria-expanded': 'false', 'aria-controls': 'vl-course' }),
+    progressLine: element('span', { id: 'vl-course-progress', class: 'vl-note' }),
+    resetButton: button('vl-course-reset', text('course.reset')),
+    list: element('nav', { id: 'vl-course-list', class: 'vl-course-list', 'aria-label': text('course.lessons') }),
+    where: element('p', { id: 'vl-course-where', class: 'vl-note' }),
+    title: element('h3', { id: 'vl-course-title', class: 'vl-course-title' }),
+    lessonText: element('div', { id: 'vl-course-text', class: 'vl-course-text' }),
+    task: element('p', { id: 'vl-course-task', class: 'vl-course-task' }),
+    must: element('ul', { id: 'vl-course-must', class: 'vl-course-must' }),
+    starterButton: button('vl-course-starter', text('course.starter'), text('course.starter_title')),
+    checkButton: button('vl-course-check', text('course.check'), text('course.check_title')),
+    hintButton: button('vl-course-hint', text('course.hint')),
+    whyButton: button('vl-course-why', text('course.why')),
+    askButton: button('vl-course-ask', text('course.ask'), text('course.ask_title')),
+    badge: element('span', { id: 'vl-course-badge', class: 'vl-badge' }),
+    statement: element('span', { id: 'vl-course-statement' }),
+    cases: element('ul', { id: 'vl-course-cases', class: 'vl-course-cases' }),
+    rules: element('ul', { id: 'vl-course-rules', class: 'vl-course-rules' }),
+    estimate: element('p', { id: 'vl-course-estimate', class: 'vl-note', hidden: true }),
+    hints: element('ol', { id: 'vl-course-hints', class: 'vl-course-hints' }),
+    pointer: element('p', { id: 'vl-course-pointer', class: 'vl-note', hidden: true }),
+    wrong: element('div', { id: 'vl-course-wrong', class: 'vl-course-wrong', hidden: true, 'aria-live': 'polite' }),
+    asked: element('div', { id: 'vl-course-asked', class: 'vl-course-asked', hidden: true, 'aria-live': 'polite' }),
+    previous: button('vl-course-prev', text('course.previous')),
+    next: button('vl-course-next', text('course.next')),
+    companion: element('p', { id: 'vl-course-companion', class: 'vl-note' }),
+  };
+  const lessonView = element(
+    'article',
+    { id: 'vl-course-lesson', class: 'vl-course-lesson' },
+    n.where,
+    n.title,
+    translated ? element('p', { class: 'vl-note', text: text('course.machine_assisted') }) : null,
+    n.lessonText,
+    element(
+      'div',
+      { class: 'vl-course-exercise' },
+      element('h4', { text: text('course.exercise') }),
+      n.task,
+      n.must,
+      element('div', { class: 'vl-actions' }, n.starterButton, n.checkButton, n.hintButton, n.whyButton, n.askButton),
+      element('p', { class: 'vl-course-result' }, n.badge, ' ', n.statement),
+      n.cases,
+      n.rules,
+      n.estimate,
+      n.hints,
+      n.pointer,
+      n.wrong,
+      n.asked,
+    ),
+    element('div', { class: 'vl-course-nav' }, n.previous, n.next),
+  );
+  n.node = element(
+    'section',
+    { id: 'vl-course', class: 'vl-pane vl-course', hidden: true },
+    element('div', { class: 'vl-head' }, element('h2', { text: text('course.title') }), n.progressLine, n.resetButton),
+    element('div', { class: 'vl-course-body' }, n.list, lessonView),
+    n.companion,
+  );
+  return n;
+}
+
+const hintItem = (heading, words) => element('li', {}, element('strong', { text: heading }), ' ', inlineNodes(words));
+const setHintWords = ({ nodes, text }, more) => (nodes.hintButton.textContent = more ? text('course.hint') : text('course.no_more_hints'));
+function showPointer({ nodes, text }, words) {
+  nodes.pointer.hidden = !words;
+  nodes.pointer.textContent = words ? `${text('course.where_to_look')} ${words}` : '';
+}
+
+function refreshProgress(ctx) {
+  const { nodes, store, text } = ctx;
+  const lesson = ctx.state.lesson();
+  nodes.progressLine.textContent = `${text('course.progress', { passed: store.passedCount(), of: ctx.state.listing()?.lessons ?? '?' })} · ${text('course.kept')}`;
+  for (const item of nodes.list.querySelectorAll('.vl-course-item')) {
+    const done = store.passed(item.dataset.lesson);
+    item.classList.toggle('done', done);
+    item.querySelector('.vl-course-mark').textContent = done ? '✓' : '·';
+    if (lesson && item.dataset.lesson === lesson.id) item.setAttribute('aria-current', 'true');
+    else item.removeAttribute('aria-current');
+  }
+}
+
+// The first companion, linked when its address is a web address.
+function companionParts(first, text) {
+  if (!first) return [];
+  const address = webAddress(first.url);
+  return [
+    `${text('course.companion')} `,
+    address ? element('a', { href: address, target: '_blank', rel: 'noopener noreferrer', text: first.title ?? address }) : (first.title ?? ''),
+    first.summary ? ` · ${first.summary}` : '',
+  ];
+}
+
+function drawListing(ctx) {
+  const { nodes, text } = ctx;
+  const listing = ctx.state.listing();
+  const item = (entry) =>
+    element(
+      'li',
+      {},
+      element(
+        'button',
+        { type: 'button', class: 'vl-course-item', 'data-lesson': entry.id, onclick: () => show(ctx, entry.id) },
+        element('span', { class: 'vl-course-mark', 'aria-hidden': 'true', text: '·' }),
+        element('span', { text: entry.title }),
+      ),
+    );
+  nodes.list.replaceChildren(
+    ...listing.units.map((unit) =>
+      element('div', { class: 'vl-course-unit' }, element('h3', { text: unit.title }), element('ol', { start: unit.lessons[0]?.number ?? 1 }, unit.lessons.map(item))),
+    ),
+  );
+  nodes.companion.replaceChildren(...companionParts(listing.companions[0], text));
+  refreshProgress(ctx);
+}
+
+function clearResult(ctx) {
+  const { nodes, text } = ctx;
+  ctx.state.forgetCheck();
+  setBadge(nodes.badge, text('course.not_checked'), '');
+  nodes.statement.textContent = '';
+  nodes.cases.replaceChildren();
+  nodes.rules.replaceChildren();
+  nodes.estimate.hidden = true;
+  nodes.estimate.textContent = '';
+  nodes.wrong.hidden = true;
+  nodes.wrong.replaceChildren();
+  showPointer(ctx, '');
+  nodes.asked.hidden = true;
+  nodes.asked.replaceChildren();
+}
+
+// A lesson shown: its place, text, exercise, the course's hints already received.
+async function show(ctx, id) {
+  const { nodes, state, store, text } = ctx;
+  const turn = state.ask();
+  let view;
+  try {
+    view = await course(readCourseLesson, ctx.engine.courseLesson(id, ctx.locale));
+  } catch (failure) {
+    if (state.latest(turn)) ctx.failed(failure);
+    return null;
+  }
+  if (!state.latest(turn)) return null;
+  state.show(view);
+  store.showing(view.id);
+  nodes.where.textContent = text('course.where', { number: view.number, of: view.of, unit: view.unit_title });
+  nodes.title.textContent = view.title;
+  nodes.lessonText.replaceChildren(...lessonMarkdown(view.text));
+  nodes.task.replaceChildren(...inlineNodes(view.task));
+  nodes.must.replaceChildren(...view.requirements.map((r) => element('li', {}, inlineNodes(r))));
+  nodes.starterButton.disabled = view.starter === null;
+  nodes.previous.disabled = !view.previous;
+  nodes.next.disabled = !view.next;
+  clearResult(ctx);
+  const shown = Math.min(store.hints(view.id), view.hints.length);
+  nodes.hints.replaceChildren(...view.hints.slice(0, shown).map((words, i) => hintItem(text('course.hint_of', { level: i + 1, of: view.hints.length }), words)));
+  setHintWords(ctx, shown < view.hints.length);
+  refreshProgress(ctx);
+  return view;
+}
+
+// The listing, loaded once; a failure lets the next opening ask again.
+async function loadListing(ctx, preferred) {
+  try {
+    ctx.state.listed(await course(readCourse, ctx.engine.course(ctx.locale)));
+  } catch (failure) {
+    ctx.listed = null;
+    ctx.failed(failure);
+    return;
+  }
+  drawListing(ctx);
+  const listing = ctx.state.listing();
+  const first = lessonIds(listing).includes(preferred) ? preferred : startingLesson(listing, ctx.store.get());
+  if (first !== null) await show(ctx, first);
+}
+
+// Shows or hides the pane (toggles when not told); the first opening loads the listing.
+async function open(ctx, wanted = ctx.nodes.node.hidden, preferred = null) {
+  ctx.nodes.node.hidden = !wanted;
+  ctx.nodes.opener.setAttribute('aria-expanded', String(wanted));
+  writeStored(OPEN_KEY, wanted);
+  if (wanted) ctx.listed ??= loadListing(ctx, preferred);
+  return wanted ? ctx.listed : undefined;
+}
+
+// One press at a time per button: a press while its work runs is dropped.
+const once = (control, work) => async () => {
+  if (control.dataset.busy === '1') return;
+  control.dataset.busy = '1';
+  try {
+    await work();
+  } finally {
+    delete control.dataset.busy;
+  }
+};
+
+function drawWrong({ nodes, text }, checked) {
+  const items = checked.what_went_wrong;
+  const item = (w) =>
+    element('li', { class: `vl-course-w-${w.kind}` }, inlineNodes(w.text), w.engine ? [' ', element('span', { class: 'vl-course-engine', text: `${text('course.engine_says')} ${w.engine}` })] : null);
+  fill(
+    nodes.wrong,
+    element('h4', { text: text('course.why') }),
+    items.length > 0 ? element('ul', {}, items.map(item)) : element('p', { text: text('course.nothing_wrong') }),
+    checked.pointer && !checked.passed ? element('p', {}, element('strong', { text: text('course.where_to_look') }), ` ${checked.pointer}`) : null,
+  );
+  nodes.wrong.hidden = false;
+}
+
+// A read check drawn: the badge and sentence, each case and rule, the estimate.
+function drawCheck(ctx, checked) {
+  const { nodes, text } = ctx;
+  setBadge(nodes.badge, checked.passed ? text('course.passed') : text('course.not_yet'), checked.passed ? 'ok' : 'bad');
+  nodes.statement.textContent = checkStatement(checked, text);
+  nodes.cases.replaceChildren(...checked.cases.map((c) => element('li', { class: c.passed ? 'ok' : 'bad' }, c.name ? `${c.name}: ` : '', verdictBadge(c.verdict), ` ${c.statement}`)));
+  nodes.rules.replaceChildren(...checked.constraints.map((c) => element('li', { class: c.holds ? 'ok' : 'bad', 'data-rule': c.rule }, c.holds ? '✓ ' : '✗ ', inlineNodes(c.text))));
+  nodes.estimate.hidden = checked.figures === null;
+  nodes.estimate.textContent = checked.figures ?? '';
+  if (!nodes.wrong.hidden) drawWrong(ctx, checked);
+  showPointer(ctx, '');
+}
+
+async function check(ctx) {
+  const { state, nodes, text } = ctx;
+  const shown = state.lesson();
+  if (!shown) return null;
+  const source = ctx.program();
+  nodes.checkButton.disabled = true;
+  try {
+    const checked = await course(readCourseCheck, ctx.engine.courseCheck(shown.id, source, ctx.locale));
+    ctx.store.checked(shown.id, checked.passed);
+    if (state.lesson() !== shown) return checked;
+    state.checked(shown.id, source, checked);
+    drawCheck(ctx, checked);
+    refreshProgress(ctx);
+    if (checked.passed) ctx.status(text('course.passed_status', { title: shown.title }), 'ok');
+    else ctx.status(text('course.not_yet_status'), 'bad');
+    return checked;
+  } catch (failure) {
+    ctx.failed(failure);
+    return null;
+  } finally {
+    nodes.checkButton.disabled = false;
+  }
+}
+
+// The last check while the editor still holds the program it checked, else a new one.
+const reusedCheck = (ctx) => ctx.state.reusable(ctx.program()) ?? check(ctx);
+
+async function whatWentWrong(ctx) {
+  const lesson = ctx.state.lesson();
+  if (!lesson) return;
+  const checked = await reusedCheck(ctx);
+  if (checked && ctx.state.lesson()?.id === ctx.state.checkedLesson()) drawWrong(ctx, checked);
+}
+
+async function courseHint(ctx) {
+  const { state, store } = ctx;
+  const shown = state.lesson();
+  if (!shown) return;
+  const level = Math.min(store.hints(shown.id) + 1, shown.hints.length);
+  try {
+    const answer = await course(readCourseHint, ctx.engine.courseHint(shown.id, ctx.program(), level, ctx.locale));
+    if (store.hinted(shown.id, answer.level) && state.lesson() === shown) ctx.nodes.hints.append(hintItem(answer.label, answer.hint));
+    if (state.lesson() !== shown) return;
+    showPointer(ctx, answer.passed ? '' : answer.pointer);
+    setHintWords(ctx, answer.more);
+  } catch (failure) {
+    ctx.failed(failure);
+  }
+}
+
+// Whether a program of the assistant's answer solves the exercise. One the engine cannot check
+// counts as not solving it: the note then only says code was held back, and no program of
+// the answer is ever shown either way.
+async function passes(ctx, id, qasm) {
+  try {
+    return (await course(readCourseCheck, ctx.engine.courseCheck(id, qasm, ctx.locale))).passed;
+  } catch {
+    return false;
+  }
+}
+
+async function askAssistant(ctx) {
+  const { state, nodes, text } = ctx;
+  const shown = state.lesson();
+  if (!shown) return;
+  const checked = await reusedCheck(ctx);
+  if (!checked || state.lesson() !== shown) return;
+  nodes.asked.hidden = false;
+  if (!ctx.ask.available()) {
+    nodes.asked.replaceChildren(element('p', { text: text('course.ask_needs_model') }));
+    return;
+  }
+  nodes.asked.replaceChildren(element('p', { class: 'vl-note', text: text('course.asking') }));
+  try {
+    const answer = await ctx.ask.hint(hintPrompt({ title: shown.title, task: shown.task, requirements: shown.requirements, check: checked, locale: ctx.locale }));
+    let held = false;
+    for (const proposal of answer?.proposals ?? []) {
+      if (await passes(ctx, shown.id, proposal?.qasm ?? '')) held = true;
+    }
+    const { text: words, removed } = withoutFences(answer?.text);
+    const note = held ? text('course.held_solution') : removed ? text('course.held_code') : null;
+    fill(
+      nodes.asked,
+      element('h4', { text: text('course.assistant_says') }),
+      words !== '' ? element('p', {}, inlineNodes(words)) : null,
+      note ? element('p', { id: 'vl-course-held', class: 'vl-note', text: note }) : null,
+    );
+  } catch (failure) {
+    nodes.asked.replaceChildren(element('p', { class: 'bad', text: text('course.ask_failed', { error: messageOf(failure) }) }));
+  }
+}
+
+async function loadStarter(ctx) {
+  const lesson = ctx.state.lesson();
+  if (!lesson || lesson.starter === null) return;
+  if ((await ctx.load(lesson.starter, lesson)) === true) {
+    clearResult(ctx);
+    ctx.status(ctx.text('course.starter_loaded', { title: lesson.title }), 'ok');
+  }
+}
+
+function disarm(ctx) {
+  clearTimeout(ctx.resetTimer);
+  ctx.resetTimer = null;
+  ctx.nodes.resetButton.textContent = ctx.text('course.reset');
+}
+
+async function reset(ctx) {
+  if (ctx.resetTimer === null) {
+    ctx.nodes.resetButton.textContent = ctx.text('course.reset_confirm');
+    ctx.resetTimer = setTimeout(() => disarm(ctx), RESET_ARMED_MS);
+    return;
+  }
+  disarm(ctx);
+  const shown = ctx.state.lesson();
+  ctx.store.reset();
+  refreshProgress(ctx);
+  if (shown) await show(ctx, shown.id);
+  ctx.status(ctx.text('course.reset_done'), 'ok');
+}
+
 // engine: the base engine client; program (): the editor's text; load (text, lesson) → true
 // when the starter is in the editor; ask {available (), hint (prompt)}: the assistant;
 // status (text, kind). hash: the page address's fragment, read once at start.
@@ -138,409 +451,37 @@ export function coursePane(options) {
     now = () => Date.now(),
     text = pageText,
   } = options;
-  const store = progressStore({ now });
-  let listing = null;
-  let listed = null;
-  let lesson = null;
-  let lastCheck = null;
-  let showing = 0;
-  let resetTimer = null;
+  // Progress this browser refuses to keep is said, once per refusal, in the status line.
+  const store = progressStore({ now, onRefused: () => status(text('course.not_kept'), 'bad') });
+  const nodes = courseNodes(text, translated);
+  const ctx = { engine, program, load, ask, status, locale, text, store, nodes, state: courseState(), listed: null, resetTimer: null };
+  ctx.failed = (failure) => status(messageOf(failure), 'bad');
 
-  const button = (id, words, title) => element('button', { type: 'button', class: 'vl-btn', id, text: words, title });
-  const opener = element('button', {
-    type: 'button',
-    id: 'vl-course-open',
-    class: 'vl-btn',
-    text: text('course.open'),
-    title: text('course.open_title'),
-    'aria-expanded': 'false',
-    'aria-controls': 'vl-course',
-  });
-  const progressLine = element('span', { id: 'vl-course-progress', class: 'vl-note' });
-  const resetButton = button('vl-course-reset', text('course.reset'));
-  const list = element('nav', { id: 'vl-course-list', class: 'vl-course-list', 'aria-label': text('course.lessons') });
-  const where = element('p', { id: 'vl-course-where', class: 'vl-note' });
-  const title = element('h3', { id: 'vl-course-title', class: 'vl-course-title' });
-  const lessonText = element('div', { id: 'vl-course-text', class: 'vl-course-text' });
-  const task = element('p', { id: 'vl-course-task', class: 'vl-course-task' });
-  const must = element('ul', { id: 'vl-course-must', class: 'vl-course-must' });
-  const starterButton = button('vl-course-starter', text('course.starter'), text('course.starter_title'));
-  const checkButton = button('vl-course-check', text('course.check'), text('course.check_title'));
-  const hintButton = button('vl-course-hint', text('course.hint'));
-  const whyButton = button('vl-course-why', text('course.why'));
-  const askButton = button('vl-course-ask', text('course.ask'), text('course.ask_title'));
-  const badge = element('span', { id: 'vl-course-badge', class: 'vl-badge' });
-  const statement = element('span', { id: 'vl-course-statement' });
-  const cases = element('ul', { id: 'vl-course-cases', class: 'vl-course-cases' });
-  const rules = element('ul', { id: 'vl-course-rules', class: 'vl-course-rules' });
-  const estimate = element('p', { id: 'vl-course-estimate', class: 'vl-note', hidden: true });
-  const hints = element('ol', { id: 'vl-course-hints', class: 'vl-course-hints' });
-  const pointer = element('p', { id: 'vl-course-pointer', class: 'vl-note', hidden: true });
-  const wrong = element('div', { id: 'vl-course-wrong', class: 'vl-course-wrong', hidden: true, 'aria-live': 'polite' });
-  const asked = element('div', { id: 'vl-course-asked', class: 'vl-course-asked', hidden: true, 'aria-live': 'polite' });
-  const previous = button('vl-course-prev', text('course.previous'));
-  const next = button('vl-course-next', text('course.next'));
-  const companion = element('p', { id: 'vl-course-companion', class: 'vl-note' });
-  const lessonView = element(
-    'article',
-    { id: 'vl-course-lesson', class: 'vl-course-lesson' },
-    where,
-    title,
-    translated ? element('p', { class: 'vl-note', text: text('course.machine_assisted') }) : null,
-    lessonText,
-    element(
-      'div',
-      { class: 'vl-course-exercise' },
-      element('h4', { text: text('course.exercise') }),
-      task,
-      must,
-      element('div', { class: 'vl-actions' }, starterButton, checkButton, hintButton, whyButton, askButton),
-      element('p', { class: 'vl-course-result' }, badge, ' ', statement),
-      cases,
-      rules,
-      estimate,
-      hints,
-      pointer,
-      wrong,
-      asked,
-    ),
-    element('div', { class: 'vl-course-nav' }, previous, next),
-  );
-  const node = element(
-    'section',
-    { id: 'vl-course', class: 'vl-pane vl-course', hidden: true },
-    element('div', { class: 'vl-head' }, element('h2', { text: text('course.title') }), progressLine, resetButton),
-    element('div', { class: 'vl-course-body' }, list, lessonView),
-    companion,
-  );
-
-  const failed = (failure) => status(messageOf(failure), 'bad');
-  const received = () => (lesson ? Number(store.lesson(lesson.id).hints) || 0 : 0);
-  const setHintWords = (more) => (hintButton.textContent = more ? text('course.hint') : text('course.no_more_hints'));
-  const showPointer = (words) => {
-    pointer.hidden = !words;
-    pointer.textContent = words ? `${text('course.where_to_look')} ${words}` : '';
-  };
-
-  function refreshProgress() {
-    const passed = Object.values(store.get().lessons).filter((l) => l?.passed === true).length;
-    progressLine.textContent = `${text('course.progress', { passed, of: listing?.lessons ?? '?' })} · ${text('course.kept')}`;
-    for (const item of list.querySelectorAll('.vl-course-item')) {
-      const done = store.passed(item.dataset.lesson);
-      item.classList.toggle('done', done);
-      item.querySelector('.vl-course-mark').textContent = done ? '✓' : '·';
-      if (lesson && item.dataset.lesson === lesson.id) item.setAttribute('aria-current', 'true');
-      else item.removeAttribute('aria-current');
-    }
-  }
-
-  function drawListing() {
-    list.replaceChildren(
-      ...(listing.units ?? []).map((unit) =>
-        element(
-          'div',
-          { class: 'vl-course-unit' },
-          element('h3', { text: unit.title ?? '' }),
-          element(
-            'ol',
-            { start: unit.lessons?.[0]?.number ?? 1 },
-            (unit.lessons ?? []).map((entry) =>
-              element(
-                'li',
-                {},
-                element(
-                  'button',
-                  { type: 'button', class: 'vl-course-item', 'data-lesson': entry.id, onclick: () => show(entry.id) },
-                  element('span', { class: 'vl-course-mark', 'aria-hidden': 'true', text: '·' }),
-                  element('span', { text: entry.title ?? '' }),
-                ),
-              ),
-            ),
-          ),
-        ),
-      ),
-    );
-    const [first] = listing.companions ?? [];
-    const address = first ? webAddress(first.url) : null;
-    companion.replaceChildren(
-      ...(first
-        ? [
-            `${text('course.companion')} `,
-            address ? element('a', { href: address, target: '_blank', rel: 'noopener noreferrer', text: first.title ?? address }) : (first.title ?? ''),
-            first.summary ? ` · ${first.summary}` : '',
-          ]
-        : []),
-    );
-    refreshProgress();
-  }
-
-  function clearResult() {
-    lastCheck = null;
-    setBadge(badge, text('course.not_checked'), '');
-    statement.textContent = '';
-    cases.replaceChildren();
-    rules.replaceChildren();
-    estimate.hidden = true;
-    estimate.textContent = '';
-    wrong.hidden = true;
-    wrong.replaceChildren();
-    showPointer('');
-    asked.hidden = true;
-    asked.replaceChildren();
-  }
-
-  const hintItem = (heading, words) => element('li', {}, element('strong', { text: heading }), ' ', inlineNodes(words));
-
-  async function show(id) {
-    const asking = (showing += 1);
-    let view;
-    try {
-      view = await engine.courseLesson(id, locale);
-    } catch (failure) {
-      if (asking === showing) failed(failure);
-      return null;
-    }
-    if (asking !== showing) return null;
-    lesson = view;
-    store.get().current = view.id;
-    const record = store.lesson(view.id);
-    store.save();
-    where.textContent = text('course.where', { number: view.number, of: view.of, unit: view.unit_title ?? '' });
-    title.textContent = view.title ?? '';
-    lessonText.replaceChildren(...lessonMarkdown(view.text));
-    task.replaceChildren(...inlineNodes(view.task));
-    must.replaceChildren(...(view.requirements ?? []).map((r) => element('li', {}, inlineNodes(r))));
-    starterButton.disabled = typeof view.starter !== 'string';
-    previous.disabled = !view.previous;
-    next.disabled = !view.next;
-    clearResult();
-    const texts = view.hints ?? [];
-    const shown = Math.min(Number(record.hints) || 0, texts.length);
-    hints.replaceChildren(...texts.slice(0, shown).map((words, i) => hintItem(text('course.hint_of', { level: i + 1, of: texts.length }), words)));
-    setHintWords(shown < texts.length);
-    refreshProgress();
-    return view;
-  }
-
-  // The listing, loaded once; a failure lets the next opening ask again.
-  async function loadListing(preferred) {
-    try {
-      listing = await engine.course(locale);
-    } catch (failure) {
-      listed = null;
-      failed(failure);
-      return;
-    }
-    drawListing();
-    const first = lessonIds(listing).includes(preferred) ? preferred : startingLesson(listing, store.get());
-    if (first !== null) await show(first);
-  }
-
-  // Shows or hides the pane (toggles when not told); the first opening loads the listing.
-  async function open(wanted = node.hidden, preferred = null) {
-    node.hidden = !wanted;
-    opener.setAttribute('aria-expanded', String(wanted));
-    writeStored(OPEN_KEY, wanted);
-    if (wanted) listed ??= loadListing(preferred);
-    return wanted ? listed : undefined;
-  }
-
-  // One press at a time per button: a press while its work runs is dropped.
-  const once = (control, work) => async () => {
-    if (control.dataset.busy === '1') return;
-    control.dataset.busy = '1';
-    try {
-      await work();
-    } finally {
-      delete control.dataset.busy;
-    }
-  };
-
-  function drawWrong(checked) {
-    const items = checked.what_went_wrong ?? [];
-    fill(
-      wrong,
-      element('h4', { text: text('course.why') }),
-      items.length > 0
-        ? element(
-            'ul',
-            {},
-            items.map((item) =>
-              element(
-                'li',
-                { class: `vl-course-w-${item.kind}` },
-                inlineNodes(item.text),
-                item.engine ? [' ', element('span', { class: 'vl-course-engine', text: `${text('course.engine_says')} ${item.engine}` })] : null,
-              ),
-            ),
-          )
-        : element('p', { text: text('course.nothing_wrong') }),
-      checked.pointer && !checked.passed ? element('p', {}, element('strong', { text: text('course.where_to_look') }), ` ${checked.pointer}`) : null,
-    );
-    wrong.hidden = false;
-  }
-
-  async function check() {
-    if (!lesson) return null;
-    const shown = lesson;
-    const source = program();
-    checkButton.disabled = true;
-    try {
-      const checked = await engine.courseCheck(shown.id, source, locale);
-      store.checked(shown.id, checked.passed === true);
-      if (lesson !== shown) return checked;
-      lastCheck = { lesson: shown.id, text: source, check: checked };
-      setBadge(badge, checked.passed ? text('course.passed') : text('course.not_yet'), checked.passed ? 'ok' : 'bad');
-      statement.textContent = checkStatement(checked, text);
-      cases.replaceChildren(
-        ...(checked.cases ?? []).map((c) =>
-          element('li', { class: c.passed ? 'ok' : 'bad' }, c.name ? `${c.name}: ` : '', verdictBadge(c.verdict), ` ${c.statement ?? ''}`),
-        ),
-      );
-      rules.replaceChildren(
-        ...(checked.constraints ?? []).map((c) =>
-          element('li', { class: c.holds ? 'ok' : 'bad', 'data-rule': c.rule }, c.holds ? '✓ ' : '✗ ', inlineNodes(c.text)),
-        ),
-      );
-      estimate.hidden = !checked.estimate?.figures;
-      estimate.textContent = checked.estimate?.figures ?? '';
-      if (!wrong.hidden) drawWrong(checked);
-      showPointer('');
-      refreshProgress();
-      if (checked.passed) status(text('course.passed_status', { title: shown.title }), 'ok');
-      else status(text('course.not_yet_status'), 'bad');
-      return checked;
-    } catch (failure) {
-      failed(failure);
-      return null;
-    } finally {
-      checkButton.disabled = false;
-    }
-  }
-
-  // The last check while the editor still holds the program it checked, else a new one.
-  const reusedCheck = () =>
-    lastCheck && lesson && lastCheck.lesson === lesson.id && lastCheck.text === program() ? lastCheck.check : check();
-
-  async function whatWentWrong() {
-    if (!lesson) return;
-    const checked = await reusedCheck();
-    if (checked && lesson?.id === lastCheck?.lesson) drawWrong(checked);
-  }
-
-  async function courseHint() {
-    if (!lesson) return;
-    const shown = lesson;
-    const level = Math.min(received() + 1, (shown.hints ?? []).length);
-    try {
-      const answer = await engine.courseHint(shown.id, program(), level, locale);
-      const record = store.lesson(shown.id);
-      if (Number(answer.level) > (Number(record.hints) || 0)) {
-        record.hints = Number(answer.level);
-        store.save();
-        if (lesson === shown) hints.append(hintItem(answer.label ?? '', answer.hint ?? ''));
-      }
-      if (lesson !== shown) return;
-      showPointer(answer.passed ? '' : (answer.pointer ?? ''));
-      setHintWords(answer.more === true);
-    } catch (failure) {
-      failed(failure);
-    }
-  }
-
-  async function passes(id, qasm) {
-    try {
-      return (await engine.courseCheck(id, qasm, locale))?.passed === true;
-    } catch {
-      return false;
-    }
-  }
-
-  async function askAssistant() {
-    if (!lesson) return;
-    const shown = lesson;
-    const checked = await reusedCheck();
-    if (!checked || lesson !== shown) return;
-    asked.hidden = false;
-    if (!ask.available()) {
-      asked.replaceChildren(element('p', { text: text('course.ask_needs_model') }));
-      return;
-    }
-    asked.replaceChildren(element('p', { class: 'vl-note', text: text('course.asking') }));
-    try {
-      const answer = await ask.hint(
-        hintPrompt({ title: shown.title, task: shown.task, requirements: shown.requirements ?? [], check: checked, locale }),
-      );
-      let held = false;
-      for (const proposal of answer?.proposals ?? []) {
-        if (await passes(shown.id, proposal?.qasm ?? '')) held = true;
-      }
-      const { text: words, removed } = withoutFences(answer?.text);
-      const note = held ? text('course.held_solution') : removed ? text('course.held_code') : null;
-      fill(
-        asked,
-        element('h4', { text: text('course.assistant_says') }),
-        words !== '' ? element('p', {}, inlineNodes(words)) : null,
-        note ? element('p', { id: 'vl-course-held', class: 'vl-note', text: note }) : null,
-      );
-    } catch (failure) {
-      asked.replaceChildren(element('p', { class: 'bad', text: text('course.ask_failed', { error: messageOf(failure) }) }));
-    }
-  }
-
-  async function loadStarter() {
-    if (!lesson || typeof lesson.starter !== 'string') return;
-    if ((await load(lesson.starter, lesson)) === true) {
-      clearResult();
-      status(text('course.starter_loaded', { title: lesson.title }), 'ok');
-    }
-  }
-
-  function disarm() {
-    clearTimeout(resetTimer);
-    resetTimer = null;
-    resetButton.textContent = text('course.reset');
-  }
-
-  async function reset() {
-    if (resetTimer === null) {
-      resetButton.textContent = text('course.reset_confirm');
-      resetTimer = setTimeout(disarm, RESET_ARMED_MS);
-      return;
-    }
-    disarm();
-    const shown = lesson;
-    store.reset();
-    refreshProgress();
-    if (shown) await show(shown.id);
-    status(text('course.reset_done'), 'ok');
-  }
-
-  opener.addEventListener('click', () => open());
-  resetButton.addEventListener('click', reset);
-  starterButton.addEventListener('click', once(starterButton, loadStarter));
-  checkButton.addEventListener('click', check);
-  hintButton.addEventListener('click', once(hintButton, courseHint));
-  whyButton.addEventListener('click', once(whyButton, whatWentWrong));
-  askButton.addEventListener('click', once(askButton, askAssistant));
-  previous.addEventListener('click', () => lesson?.previous && show(lesson.previous));
-  next.addEventListener('click', () => lesson?.next && show(lesson.next));
-  clearResult();
-  refreshProgress();
+  nodes.opener.addEventListener('click', () => open(ctx));
+  nodes.resetButton.addEventListener('click', () => reset(ctx));
+  nodes.starterButton.addEventListener('click', once(nodes.starterButton, () => loadStarter(ctx)));
+  nodes.checkButton.addEventListener('click', () => check(ctx));
+  nodes.hintButton.addEventListener('click', once(nodes.hintButton, () => courseHint(ctx)));
+  nodes.whyButton.addEventListener('click', once(nodes.whyButton, () => whatWentWrong(ctx)));
+  nodes.askButton.addEventListener('click', once(nodes.askButton, () => askAssistant(ctx)));
+  nodes.previous.addEventListener('click', () => ctx.state.lesson()?.previous && show(ctx, ctx.state.lesson().previous));
+  nodes.next.addEventListener('click', () => ctx.state.lesson()?.next && show(ctx, ctx.state.lesson().next));
+  clearResult(ctx);
+  refreshProgress(ctx);
 
   // At start the pane opens by itself when the address asks for the course, or when it was
   // left open; a lesson the address names is the one shown.
   const named = new URLSearchParams(String(hash ?? '').replace(/^#/, '')).get('course');
-  const opened = named !== null || readStored(OPEN_KEY) === true ? open(true, named) : Promise.resolve();
+  const opened = named !== null || readStored(OPEN_KEY) === true ? open(ctx, true, named) : Promise.resolve();
 
   return {
-    node,
-    button: opener,
-    open,
-    show,
-    check,
+    node: nodes.node,
+    button: nodes.opener,
+    open: (wanted, preferred) => open(ctx, wanted, preferred),
+    show: (id) => show(ctx, id),
+    check: () => check(ctx),
     store,
-    current: () => lesson?.id ?? null,
+    current: () => ctx.state.lesson()?.id ?? null,
     opened,
   };
 }

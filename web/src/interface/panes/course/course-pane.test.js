@@ -1,51 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { checkStatement, hintPrompt, progressStore, startingLesson, withoutFences } from './course-pane.js';
-
-const LISTING = {
-  lessons: 4,
-  units: [
-    { title: 'A', lessons: [{ id: 'one' }, { id: 'two' }] },
-    { title: 'Empty', lessons: [] },
-    { title: 'B', lessons: [{ id: 'three' }, { id: 'four' }] },
-  ],
-};
-
-test('opening shows the lesson last shown, else the first not passed, else the first of the first unit', () => {
-  const passed = (...ids) => Object.fromEntries(ids.map((id) => [id, { passed: true }]));
-  const cases = [
-    [{ lessons: {}, current: null }, 'one'],
-    [{ lessons: passed('one', 'two'), current: null }, 'three'],
-    [{ lessons: passed('one', 'two'), current: 'gone' }, 'three'],
-    [{ lessons: passed('one', 'two'), current: 'four' }, 'four'],
-    [{ lessons: { one: { passed: 'yes' } }, current: null }, 'one'],
-    [{ lessons: passed('one', 'two', 'three', 'four'), current: null }, 'one'],
-  ];
-  for (const [progress, expected] of cases) assert.equal(startingLesson(LISTING, progress), expected, JSON.stringify(progress));
-  assert.equal(startingLesson({ lessons: 0, units: [] }, { lessons: {}, current: null }), null);
-});
-
-test('the progress record: laid over a fresh one, counted per lesson, the first pass keeps its time, reset stores a fresh one', () => {
-  const writes = [];
-  let clock = 100;
-  const stored = { schema: 'kiv.zuverur.learn-progress/1', lessons: { one: { passed: false, checks: 2, hints: 1 } }, current: 'one' };
-  const store = progressStore({ read: () => stored, write: (v) => writes.push(structuredClone(v)), now: () => clock });
-  assert.equal(store.get().kept, 'only in this browser; nothing is sent anywhere');
-  store.checked('one', true);
-  clock = 200;
-  store.checked('one', true);
-  store.checked('two', false);
-  assert.deepEqual(writes.at(-1).lessons, { one: { passed: true, checks: 4, hints: 1, passed_at: 100 }, two: { passed: false, checks: 1, hints: 0 } });
-  assert.equal(store.passed('one'), true);
-  store.reset();
-  assert.deepEqual(writes.at(-1), { schema: 'kiv.zuverur.learn-progress/1', kept: 'only in this browser; nothing is sent anywhere', lessons: {}, current: null });
-
-  for (const lessons of [null, [], 'x']) {
-    const other = progressStore({ read: () => ({ ...stored, lessons }), write: () => {} });
-    assert.deepEqual(other.get().lessons, {}, JSON.stringify(lessons));
-    assert.equal(other.get().current, null);
-  }
-});
+import { checkStatement, hintPrompt, withoutFences } from './course-pane.js';
 
 test('fenced blocks are taken out of an answer, an unclosed one to the end', () => {
   const cases = [

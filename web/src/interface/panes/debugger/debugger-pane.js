@@ -7,17 +7,14 @@ import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } f
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
-import { messageOf } from '../../../engine/operations.js';
+import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/debug.js';
+import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, nextAsk } from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });
 
 export const TOP_OUTCOMES = 64;
 export const MOST_PICKED = 6;
 export const SLIDER_WAIT_MS = 60;
-// The engine's refusal of a position past the end of the chosen path.
-const PATH_ENDS = 'ends at position';
-// The engine's refusal of picked qubits the program does not have (it has fewer than before).
-const PICKS_REFUSED = 'probe.qubits:';
 
 const hasMembers = (value) => value !== null && typeof value === 'object' && Object.keys(value).length > 0;
 
@@ -88,9 +85,9 @@ export function entanglementText(record, text = pageText) {
   return record.note ?? '';
 }
 
-// engine: the frame engine; program () the current text; job () the page's job request;
-// inputs () the page's input values; onStep (answer) after every step answer shown.
-export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
+// The pane's nodes: the head with the method badge and Start, the controls, the lines and
+// the folded parts (qubits, amplitudes, reduced state, noise, branches).
+function debuggerParts(text) {
   const method = element('span', { id: 'vl-debug-method', class: 'vl-badge', text: text('debugger.not_started') });
   const start = element('button', {
     type: 'button',
@@ -153,195 +150,194 @@ export function debuggerPane({ engine, program, job = () => ({}), inputs = () =>
     empty,
     body,
   );
+  return {
+    node, method, start, empty, body, toStart, back, forward, toEnd, slider, position, next, pathLine,
+    qubitsBox, entanglement, ampsBox, pick, density, noise, overlayBox, treeBox, checkboxes: [],
+  };
+}
 
-  let started = false;
-  let path = [];
-  let last = null;
-  // {key, answer} or {key, error}: the branches of one program, noise and inputs.
-  let branches = null;
-  let picked = [];
-  let checkboxes = [];
-  let counter = 0;
-  let sliderTimer = null;
+const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 
-  const noiseOf = () => job()?.noise ?? null;
-
-  async function ask(to) {
-    const mine = (counter += 1);
-    const args = stepArgs({ qasm: program(), noise: noiseOf(), inputs: inputs(), path, picked, to });
-    try {
-      const answer = await engine.debug('step', args);
-      if (mine !== counter) return;
-      last = answer;
-      show(answer);
-    } catch (failure) {
-      if (mine !== counter) return;
-      const message = messageOf(failure);
-      if (message.includes(PATH_ENDS) && to !== 'end') {
-        ask('end');
-        return;
-      }
-      // Asked again without them: the answer tells how many qubits there are to pick from.
-      if (message.startsWith(PICKS_REFUSED) && picked.length > 0) {
-        picked = [];
-        checkboxes = [];
-        ask(to);
-        return;
-      }
-      setBadge(method, text('debugger.refused'), 'bad');
-      next.replaceChildren(message);
-    }
+// Steps to a position (a number or "end"); only the newest answer is shown, and a refusal
+// that a new ask answers is asked again.
+async function ask(dbg, to) {
+  const { state, parts } = dbg;
+  const mine = nextAsk(state);
+  const args = stepArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
+  const read = await dbg.engine.debug('step', args).then(readDebugStep, debugFailed);
+  if (!isNewest(state, mine)) return;
+  if (read.ok) {
+    state.last = read.step;
+    show(dbg, read.step);
+    return;
   }
-
-  function show(answer) {
-    node.classList.remove('stale');
-    setBadge(method, `${answer.method} · ${answer.accuracy?.class ?? ''}`, 'ok');
-    method.title = answer.accuracy?.note ?? '';
-    slider.max = String(answer.length);
-    slider.value = String(answer.position);
-    slider.disabled = false;
-    toStart.disabled = back.disabled = answer.position === 0;
-    forward.disabled = toEnd.disabled = answer.at_end === true;
-    position.textContent = text('debugger.position', { position: answer.position, length: answer.length });
-    next.replaceChildren(
-      ...(answer.next
-        ? [element('b', { text: text('debugger.next') }), `${answer.next.label}${lineText(answer.next.line, text)}`]
-        : [text('debugger.end')]),
-    );
-    pathLine.textContent = pathText(answer, text);
-    qubitsBox.replaceChildren(qubitFigures(answer.bloch, answer.ideal?.bloch ?? null, text));
-    entanglement.textContent = entanglementText(answer.entanglement, text);
-    ampsBox.replaceChildren(amplitudeTable(answer.state, text));
-    if (checkboxes.length !== answer.qubits) {
-      picked = pickFor(picked, answer.qubits);
-      buildCheckboxes(answer.qubits);
-      if (picked.length > 0 && !answer.reduced) {
-        ask(answer.position);
-        return;
-      }
-    }
-    density.replaceChildren(densityTable(answer.reduced ?? null, text));
-    noise.hidden = !answer.ideal;
-    overlayBox.replaceChildren(answer.ideal ? noiseOverlay(answer.state, answer.ideal, text) ?? '' : '');
-    drawTree();
-    onStep(answer);
+  const outcome = afterRefusal(state, read.error, to);
+  if (outcome === 'end') {
+    ask(dbg, 'end');
+    return;
   }
-
-  function buildCheckboxes(n) {
-    checkboxes = Array.from({ length: n }, (_, i) =>
-      element('input', { type: 'checkbox', id: `vl-debug-q${i}`, 'data-q': i, checked: picked.includes(i) }),
-    );
-    pick.replaceChildren(
-      ...checkboxes.map((box, i) => element('label', { for: `vl-debug-q${i}` }, box, ` q${i}`)),
-    );
-    for (const box of checkboxes) box.addEventListener('change', () => pickChanged(box));
+  // Asked again without them: the answer tells how many qubits there are to pick from.
+  if (outcome === 'unpick') {
+    parts.checkboxes = [];
+    ask(dbg, to);
+    return;
   }
+  setBadge(parts.method, dbg.text('debugger.refused'), 'bad');
+  parts.next.replaceChildren(read.error);
+}
 
-  // At least one qubit and at most six: a change past either is undone and asks nothing.
-  function pickChanged(box) {
-    const chosen = checkboxes.filter((b) => b.checked).map((b) => Number(b.dataset.q));
-    if (chosen.length === 0 || chosen.length > MOST_PICKED) {
-      box.checked = !box.checked;
+function show(dbg, step) {
+  const { parts, state, text } = dbg;
+  parts.node.classList.remove('stale');
+  setBadge(parts.method, `${step.method} · ${step.accuracy.class}`, 'ok');
+  parts.method.title = step.accuracy.note;
+  parts.slider.max = String(step.length);
+  parts.slider.value = String(step.position);
+  parts.slider.disabled = false;
+  parts.toStart.disabled = parts.back.disabled = step.position === 0;
+  parts.forward.disabled = parts.toEnd.disabled = step.at_end === true;
+  parts.position.textContent = text('debugger.position', { position: step.position, length: step.length });
+  parts.next.replaceChildren(
+    ...(step.next ? [element('b', { text: text('debugger.next') }), `${step.next.label}${lineText(step.next.line, text)}`] : [text('debugger.end')]),
+  );
+  parts.pathLine.textContent = pathText(step, text);
+  parts.qubitsBox.replaceChildren(qubitFigures(step.bloch, step.ideal?.bloch ?? null, text));
+  parts.entanglement.textContent = entanglementText(step.entanglement, text);
+  parts.ampsBox.replaceChildren(amplitudeTable(step.state, text));
+  if (parts.checkboxes.length !== step.qubits) {
+    state.picked = pickFor(state.picked, step.qubits);
+    buildCheckboxes(dbg, step.qubits);
+    if (state.picked.length > 0 && !step.reduced) {
+      ask(dbg, step.position);
       return;
     }
-    picked = chosen;
-    ask(Number(slider.value));
   }
+  parts.density.replaceChildren(densityTable(step.reduced, text));
+  parts.noise.hidden = !step.ideal;
+  parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
+  drawTree(dbg);
+  dbg.onStep(step);
+}
 
-  const branchesKey = () => JSON.stringify([program(), noiseOf(), inputs()]);
+function buildCheckboxes(dbg, n) {
+  const { parts, state } = dbg;
+  parts.checkboxes = Array.from({ length: n }, (_, i) =>
+    element('input', { type: 'checkbox', id: `vl-debug-q${i}`, 'data-q': i, checked: state.picked.includes(i) }),
+  );
+  parts.pick.replaceChildren(...parts.checkboxes.map((box, i) => element('label', { for: `vl-debug-q${i}` }, box, ` q${i}`)));
+  for (const box of parts.checkboxes) box.addEventListener('change', () => pickChanged(dbg, box));
+}
 
-  async function askBranches() {
-    const key = branchesKey();
-    if (branches?.key === key) {
-      drawTree();
-      return;
-    }
-    const args = branchesArgs({ qasm: program(), noise: noiseOf(), inputs: inputs(), picked });
-    try {
-      const answer = await engine.debug('branches', args);
-      branches = { key, answer };
-    } catch (failure) {
-      branches = { key, error: messageOf(failure) };
-    }
-    drawTree();
+// At least one qubit and at most six: a change past either is undone and asks nothing.
+function pickChanged(dbg, box) {
+  const chosen = dbg.parts.checkboxes.filter((b) => b.checked).map((b) => Number(b.dataset.q));
+  if (chosen.length === 0 || chosen.length > MOST_PICKED) {
+    box.checked = !box.checked;
+    return;
   }
+  dbg.state.picked = chosen;
+  ask(dbg, Number(dbg.parts.slider.value));
+}
 
-  function drawTree() {
-    if (!branches) {
-      treeBox.replaceChildren();
-      return;
-    }
-    if (branches.error !== undefined) {
-      treeBox.replaceChildren(note(branches.error, { class: 'bad' }));
-      return;
-    }
-    const { leaves = [], weights, tree } = branches.answer ?? {};
-    const count = note(text(leaves.length === 1 ? 'debugger.branch_count_one' : 'debugger.branch_count', { n: leaves.length, weights }));
-    if (!tree) {
-      treeBox.replaceChildren(count, note(text('debugger.one_path', { final: finalText(leaves[0], text) }), { id: 'vl-debug-one' }));
-      return;
-    }
-    const shown = last?.outcomes ?? [];
-    const nodeOf = (n, way) => {
-      const entries = (n.branches ?? []).map((b) => {
-        const to = [...way, b.outcome];
-        const on = to.every((o, i) => shown[i] === o);
-        const leaf = b.leaf === undefined || b.leaf === null ? null : leaves[b.leaf];
-        const choice = element('button', {
-          type: 'button',
-          class: ['vl-btn', 'vl-dbg-branch', on ? 'on' : '', leaf ? 'vl-dbg-leaf' : ''],
-          'aria-pressed': String(on),
-          text: text('debugger.reads', {
-            outcome: b.outcome,
-            p: b.p_exact ?? fixedText(b.p, 4),
-            weight: b.weight_exact ?? fixedText(b.weight, 4),
-          }),
-        });
-        choice.addEventListener('click', () => {
-          path = leaf ? [...(leaf.outcomes ?? [])] : to;
-          ask(Number(slider.value));
-        });
-        return element('li', {}, choice, leaf ? note(finalText(leaf, text)) : null, b.then ? nodeOf(b.then, to) : null);
-      });
-      return element(
-        'div',
-        { class: 'vl-dbg-node' },
-        element('span', { text: `${n.label}${lineText(n.line, text)}` }),
-        element('ul', {}, entries),
-      );
-    };
-    const root = element('div', { id: 'vl-debug-tree', class: 'vl-dbg-tree vl-dbg-root', role: 'group', 'aria-label': text('debugger.tree_label') }, nodeOf(tree, []));
-    treeBox.replaceChildren(count, root);
+const branchesKey = (dbg) => JSON.stringify([dbg.program(), noiseOf(dbg), dbg.inputs()]);
+
+async function askBranches(dbg) {
+  const key = branchesKey(dbg);
+  if (branchesFor(dbg.state, key)) {
+    drawTree(dbg);
+    return;
   }
+  const args = branchesArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), picked: dbg.state.picked });
+  keepBranches(dbg.state, key, await dbg.engine.debug('branches', args).then(readDebugBranches, debugFailed));
+  drawTree(dbg);
+}
 
-  function begin() {
-    started = true;
-    path = [];
-    empty.hidden = true;
-    body.hidden = false;
-    start.textContent = text('debugger.again');
-    ask(0);
-    askBranches();
+function drawTree(dbg) {
+  const { parts, state, text } = dbg;
+  const read = state.branches?.read;
+  if (!read) {
+    parts.treeBox.replaceChildren();
+    return;
   }
-
-  // After the program was drawn again: the current position and the branches asked anew.
-  function stale() {
-    if (!started) return;
-    node.classList.add('stale');
-    branches = null;
-    ask(Number(slider.value));
-    askBranches();
+  if (!read.ok) {
+    parts.treeBox.replaceChildren(note(read.error, { class: 'bad' }));
+    return;
   }
+  const { leaves, weights, tree } = read.branches;
+  const count = note(text(leaves.length === 1 ? 'debugger.branch_count_one' : 'debugger.branch_count', { n: leaves.length, weights }));
+  if (!tree) {
+    parts.treeBox.replaceChildren(count, note(text('debugger.one_path', { final: finalText(leaves[0], text) }), { id: 'vl-debug-one' }));
+    return;
+  }
+  const shown = state.last?.outcomes ?? [];
+  const root = element(
+    'div',
+    { id: 'vl-debug-tree', class: 'vl-dbg-tree vl-dbg-root', role: 'group', 'aria-label': text('debugger.tree_label') },
+    treeNode(dbg, { leaves, shown }, tree, []),
+  );
+  parts.treeBox.replaceChildren(count, root);
+}
 
-  start.addEventListener('click', begin);
-  toStart.addEventListener('click', () => ask(0));
-  back.addEventListener('click', () => ask(Math.max(0, Number(slider.value) - 1)));
-  forward.addEventListener('click', () => ask(Number(slider.value) + 1));
-  toEnd.addEventListener('click', () => ask('end'));
-  slider.addEventListener('input', () => {
-    clearTimeout(sliderTimer);
-    sliderTimer = setTimeout(() => ask(Number(slider.value)), SLIDER_WAIT_MS);
+// One measurement of the tree and its outcomes, each a choice of the path through it.
+function treeNode(dbg, { leaves, shown }, n, way) {
+  const { text } = dbg;
+  const entries = (n.branches ?? []).map((b) => {
+    const to = [...way, b.outcome];
+    const on = to.every((o, i) => shown[i] === o);
+    const leaf = b.leaf === undefined || b.leaf === null ? null : leaves[b.leaf];
+    const choice = element('button', {
+      type: 'button',
+      class: ['vl-btn', 'vl-dbg-branch', on ? 'on' : '', leaf ? 'vl-dbg-leaf' : ''],
+      'aria-pressed': String(on),
+      text: text('debugger.reads', {
+        outcome: b.outcome,
+        p: b.p_exact ?? fixedText(b.p, 4),
+        weight: b.weight_exact ?? fixedText(b.weight, 4),
+      }),
+    });
+    choice.addEventListener('click', () => {
+      dbg.state.path = leaf ? [...(leaf.outcomes ?? [])] : to;
+      ask(dbg, Number(dbg.parts.slider.value));
+    });
+    return element('li', {}, choice, leaf ? note(finalText(leaf, text)) : null, b.then ? treeNode(dbg, { leaves, shown }, b.then, to) : null);
   });
+  return element('div', { class: 'vl-dbg-node' }, element('span', { text: `${n.label}${lineText(n.line, text)}` }), element('ul', {}, entries));
+}
 
-  return { node, stale, answer: () => last, start: begin };
+function startDebugging(dbg) {
+  const { parts } = dbg;
+  begin(dbg.state);
+  parts.empty.hidden = true;
+  parts.body.hidden = false;
+  parts.start.textContent = dbg.text('debugger.again');
+  ask(dbg, 0);
+  askBranches(dbg);
+}
+
+// After the program was drawn again: the current position and the branches asked anew.
+function stale(dbg) {
+  if (!dbg.state.started) return;
+  dbg.parts.node.classList.add('stale');
+  forgetBranches(dbg.state);
+  ask(dbg, Number(dbg.parts.slider.value));
+  askBranches(dbg);
+}
+
+// engine: the frame engine; program () the current text; job () the page's job request;
+// inputs () the page's input values; onStep (step) after every step answer shown.
+export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
+  const parts = debuggerParts(text);
+  const state = debuggerState();
+  const dbg = { engine, program, job, inputs, onStep, text, parts, state };
+  const { slider } = parts;
+  parts.start.addEventListener('click', () => startDebugging(dbg));
+  parts.toStart.addEventListener('click', () => ask(dbg, 0));
+  parts.back.addEventListener('click', () => ask(dbg, Math.max(0, Number(slider.value) - 1)));
+  parts.forward.addEventListener('click', () => ask(dbg, Number(slider.value) + 1));
+  parts.toEnd.addEventListener('click', () => ask(dbg, 'end'));
+  slider.addEventListener('input', () => {
+    clearTimeout(state.sliderTimer);
+    state.sliderTimer = setTimeout(() => ask(dbg, Number(slider.value)), SLIDER_WAIT_MS);
+  });
+  return { node: parts.node, stale: () => stale(dbg), answer: () => state.last, start: () => startDebugging(dbg) };
 }

@@ -9,12 +9,13 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/device.js';
 import zh from '../../texts/zh-CN/device.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readTarget } from '../../../engine/answers/target.js';
+import { readTargets } from '../../../engine/answers/targets.js';
+import { IMPORTED, YOURS, deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
 
 addArea('device', { en, 'zh-CN': zh });
 
 const TARGETS_KEY = 'kiv.velmora.targets';
-const YOURS = 'yours:';
-const IMPORTED = 'imported:';
 const BINS = [0, 1, 2, 3, 4];
 const PAD = 22;
 // A map label's reach, in the map's units (mono at 10: about 6.2 a Latin character, a full
@@ -306,14 +307,9 @@ function readImported() {
   return kept !== null && typeof kept === 'object' && !Array.isArray(kept) ? { ...kept } : {};
 }
 
-// engine: offers `targets` and `target`; changed (value): the job request's target value
-// after every change of the choice; say (text, kind); desktop: where an import is kept.
-export function devicePane({ engine, changed = () => {}, say = () => {}, desktop = false, text = pageText } = {}) {
-  const answers = new Map();
-  let imported = readImported();
-  let placement = null;
-  let noise = null;
-
+// The section's nodes: the target choice, the colour measure, the import button and its
+// file input, the about and placement lines, the map, its legend and the tables.
+function deviceParts(text) {
   const none = () => element('option', { value: '', text: text('device.none') });
   const choice = element('select', { id: 'vl-target', class: 'vl-select', title: text('device.run_as_on') }, none());
   const colour = element(
@@ -339,226 +335,196 @@ export function devicePane({ engine, changed = () => {}, say = () => {}, desktop
     'details',
     { id: 'vl-device', class: 'vl-device vl-dev' },
     element('summary', { text: text('device.title') }),
-    element(
-      'div',
-      { class: 'vl-row vl-dev-ctl' },
-      field(text('device.target_label'), choice),
-      field(text('device.colour_by'), colour),
-      importButton,
-      file,
-    ),
+    element('div', { class: 'vl-row vl-dev-ctl' }, field(text('device.target_label'), choice), field(text('device.colour_by'), colour), importButton, file),
     about,
     placedLine,
     map,
     legend,
     tables,
   );
+  return { node, none, choice, colour, file, importButton, about, placedLine, map, legend, tables };
+}
 
-  // The job request's value for the choice: a built-in's name, a kept target's name, an
-  // imported target's document, or none.
-  function target() {
-    const value = choice.value;
-    if (value === '') return null;
-    if (value.startsWith(YOURS)) return value.slice(YOURS.length);
-    if (value.startsWith(IMPORTED)) return imported[value.slice(IMPORTED.length)] ?? null;
-    return value;
+function placedText({ placement, noise }, text) {
+  if (!placement) return '';
+  const layout = placement.layout ?? [];
+  const final = placement.final_layout;
+  const moved = Array.isArray(final) && !sameLayout(layout, final);
+  return text('device.placed', {
+    layout: layout.join(', '),
+    ending: moved ? text('device.ending_on', { layout: final.join(', ') }) : '',
+    swaps: placement.swaps ?? 0,
+    success: fixed4(placement.expected_success),
+    fewest: fixed4(placement.fewest_swaps?.expected_success),
+    noise: noise ? text('device.placed_noise', { channels: noise.channels ?? 0, ns: Math.round(Number(noise.duration_ns) || 0) }) : '',
+  });
+}
+
+// The chosen target's map, legend, tables and about line, and the placement line.
+function redraw({ parts, state, text }) {
+  const read = state.reads.get(parts.choice.value);
+  parts.placedLine.textContent = placedText(state, text);
+  if (!read) {
+    parts.map.replaceChildren();
+    parts.legend.replaceChildren();
+    parts.tables.replaceChildren();
+    parts.about.textContent = '';
+    return;
   }
+  // Drawn to the width of its box (the section may be folded: then the width it usually has).
+  const drawn = deviceMap(read.view, { by: parts.colour.value, placement: state.placement, width: parts.map.clientWidth || undefined }, text);
+  parts.map.replaceChildren(drawn.svg);
+  parts.legend.replaceChildren(deviceLegend(drawn.pairEdges, drawn.qubitEdges, drawn.by, text));
+  parts.tables.replaceChildren(deviceTables(read.view, text));
+  const { summary } = read;
+  parts.about.textContent = text('device.about', {
+    qubits: summary.qubits ?? '?',
+    pairs: summary.pairs ?? '?',
+    basis: summary.native.basis ?? '—',
+    costed: summary.native.exact === false ? text('device.costed_own') : '',
+    calibration: summary.calibration.id ?? text('device.unnamed'),
+    when: summary.calibration.timestamp ? text('device.when', { timestamp: summary.calibration.timestamp }) : '',
+    source: summary.source.note || summary.source.format || '',
+    hash: String(summary.hash ?? '').slice(0, 16),
+  });
+}
 
-  // The service cannot read this computer's target folder: a kept target goes as its document.
-  function forService() {
-    if (choice.value.startsWith(YOURS)) return answers.get(choice.value)?.document ?? target();
-    return target();
-  }
-
-  function specOf(value) {
-    if (value.startsWith(IMPORTED)) return JSON.stringify(imported[value.slice(IMPORTED.length)] ?? {});
-    if (value.startsWith(YOURS)) return value.slice(YOURS.length);
-    return value;
-  }
-
-  function placedText() {
-    if (!placement) return '';
-    const layout = placement.layout ?? [];
-    const final = placement.final_layout;
-    const moved = Array.isArray(final) && !sameLayout(layout, final);
-    return text('device.placed', {
-      layout: layout.join(', '),
-      ending: moved ? text('device.ending_on', { layout: final.join(', ') }) : '',
-      swaps: placement.swaps ?? 0,
-      success: fixed4(placement.expected_success),
-      fewest: fixed4(placement.fewest_swaps?.expected_success),
-      noise: noise ? text('device.placed_noise', { channels: noise.channels ?? 0, ns: Math.round(Number(noise.duration_ns) || 0) }) : '',
-    });
-  }
-
-  function redraw() {
-    const answer = answers.get(choice.value);
-    placedLine.textContent = placedText();
-    if (!answer) {
-      map.replaceChildren();
-      legend.replaceChildren();
-      tables.replaceChildren();
-      about.textContent = '';
-      return;
-    }
-    // Drawn to the width of its box (the section may be folded: then the width it usually has).
-    const drawn = deviceMap(answer.view, { by: colour.value, placement, width: map.clientWidth || undefined }, text);
-    map.replaceChildren(drawn.svg);
-    legend.replaceChildren(deviceLegend(drawn.pairEdges, drawn.qubitEdges, drawn.by, text));
-    tables.replaceChildren(deviceTables(answer.view, text));
-    const summary = answer.summary ?? {};
-    const source = summary.source ?? {};
-    about.textContent = text('device.about', {
-      qubits: summary.qubits ?? '?',
-      pairs: summary.pairs ?? '?',
-      basis: summary.native?.basis ?? '—',
-      costed: summary.native?.exact === false ? text('device.costed_own') : '',
-      calibration: summary.calibration?.id ?? text('device.unnamed'),
-      when: summary.calibration?.timestamp ? text('device.when', { timestamp: summary.calibration.timestamp }) : '',
-      source: source.note || source.format || '',
-      hash: String(summary.hash ?? '').slice(0, 16),
-    });
-  }
-
-  async function choose(value) {
-    choice.value = value;
-    if (choice.value !== value) choice.value = '';
-    placement = null;
-    noise = null;
-    const chosen = choice.value;
-    if (chosen !== '' && !answers.has(chosen)) {
-      try {
-        answers.set(chosen, await engine.target(specOf(chosen)));
-      } catch (failure) {
-        say(messageOf(failure), 'bad');
-      }
-    }
-    if (choice.value !== chosen) return;
-    redraw();
-    changed(target());
-  }
-
-  const group = (label, options) => (options.length ? element('optgroup', { label }, options) : null);
-
-  async function fill() {
-    const listed = await engine.targets();
-    const before = choice.value;
-    const builtIn = (listed?.targets ?? []).map((t) =>
-      element('option', { value: t.name, text: text('device.option', { name: t.name, qubits: t.qubits }) }),
-    );
-    const yours = (listed?.yours ?? [])
-      .filter((t) => !t.unreadable)
-      .map((t) => element('option', { value: `${YOURS}${t.kept_as}`, text: text('device.option', { name: t.kept_as, qubits: t.qubits }) }));
-    const here = Object.entries(imported).map(([name, document]) =>
-      element('option', {
-        value: `${IMPORTED}${name}`,
-        text: text('device.option', { name, qubits: Array.isArray(document?.qubits) ? document.qubits.length : '?' }),
-      }),
-    );
-    const groups = [
-      group(text('device.built_in'), builtIn),
-      group(text('device.yours'), yours),
-      group(text('device.imported_here'), here),
-    ];
-    choice.replaceChildren(none(), ...groups.filter(Boolean));
-    choice.value = before;
-    if (choice.value !== before) choice.value = '';
-  }
-
-  const filled = () => choice.options.length > 1;
-
-  // A document kept under its own name (a second one of that name replaces the first) and its
-  // answer cached; storage that cannot be written keeps it for this page only.
-  function keep(answer) {
-    const name = answer.document.name;
-    imported[name] = answer.document;
-    writeStored(TARGETS_KEY, imported);
-    answers.set(`${IMPORTED}${name}`, answer);
-    return `${IMPORTED}${name}`;
-  }
-
-  async function importText(textOfFile) {
+// A choice made: its target asked of the engine once, then drawn and handed to the job.
+async function choose(dev, value) {
+  const { parts, state } = dev;
+  parts.choice.value = value;
+  if (parts.choice.value !== value) parts.choice.value = '';
+  placed(state, null);
+  const chosen = parts.choice.value;
+  if (chosen !== '' && !state.reads.has(chosen)) {
     try {
-      const answer = await engine.target(textOfFile);
-      if (typeof answer?.document?.name !== 'string') throw new Error('the answer holds no target document');
-      const value = keep(answer);
-      await fill();
-      await choose(value);
-      const summary = answer.summary ?? {};
-      say(
-        text(desktop ? 'device.imported_app' : 'device.imported_browser', {
-          name: answer.document.name,
-          format: summary.source?.format ?? '',
-          qubits: summary.qubits ?? '?',
-        }),
-        'ok',
-      );
-      return true;
+      const read = readTarget(await dev.engine.target(specOf(state, chosen)));
+      if (!read.ok) throw new Error(read.error);
+      state.reads.set(chosen, read);
     } catch (failure) {
-      say(text('device.import_failed', { error: messageOf(failure) }), 'bad');
-      return false;
+      dev.say(messageOf(failure), 'bad');
     }
   }
+  if (parts.choice.value !== chosen) return;
+  redraw(dev);
+  dev.changed(targetOf(state, chosen));
+}
 
-  async function set(value) {
-    if (value === null || value === undefined) {
-      await choose('');
-      return;
-    }
-    if (typeof value === 'object') {
-      if (typeof value.name !== 'string') return;
-      imported[value.name] = value;
-      writeStored(TARGETS_KEY, imported);
-      answers.delete(`${IMPORTED}${value.name}`);
-      await fill();
-      await choose(`${IMPORTED}${value.name}`);
-      return;
-    }
-    await fill();
-    const name = String(value);
-    const options = Array.from(choice.options, (option) => option.value);
-    if (options.includes(name)) await choose(name);
-    else if (options.includes(`${YOURS}${name}`)) await choose(`${YOURS}${name}`);
-    else await choose('');
-  }
+const group = (label, options) => (options.length ? element('optgroup', { label }, options) : null);
 
-  function showPlacement(shown = null, shownNoise = null) {
-    placement = shown ?? null;
-    noise = placement ? (shownNoise ?? null) : null;
-    redraw();
+// The choice filled from the engine's targets, the kept ones and the ones imported here.
+async function fill({ engine, parts, state, text }) {
+  const listed = readTargets(await engine.targets());
+  if (!listed.ok) throw new Error(listed.error);
+  const before = parts.choice.value;
+  const option = (value, name, qubits) => element('option', { value, text: text('device.option', { name, qubits }) });
+  const builtIn = listed.builtIn.map((t) => option(t.name, t.name, t.qubits));
+  const yours = listed.yours.map((t) => option(`${YOURS}${t.kept_as}`, t.kept_as, t.qubits));
+  // An imported document is the person's file as kept here, so its qubits may be anything.
+  const here = Object.entries(state.imported).map(([name, document]) =>
+    option(`${IMPORTED}${name}`, name, Array.isArray(document?.qubits) ? document.qubits.length : '?'),
+  );
+  const groups = [group(text('device.built_in'), builtIn), group(text('device.yours'), yours), group(text('device.imported_here'), here)];
+  parts.choice.replaceChildren(parts.none(), ...groups.filter(Boolean));
+  parts.choice.value = before;
+  if (parts.choice.value !== before) parts.choice.value = '';
+}
+
+// A device file read by the engine, kept under its name (storage that cannot be written
+// keeps it for this page only), listed and chosen; a file that does not read is said.
+async function importText(dev, textOfFile) {
+  const { state, text } = dev;
+  try {
+    const read = readTarget(await dev.engine.target(textOfFile));
+    if (!read.ok) throw new Error(read.error);
+    if (!read.document) throw new Error('the answer holds no target document');
+    const value = imported(state, read.document, read);
+    writeStored(TARGETS_KEY, state.imported);
+    await fill(dev);
+    await choose(dev, value);
+    dev.say(
+      text(dev.desktop ? 'device.imported_app' : 'device.imported_browser', {
+        name: read.document.name,
+        format: read.summary.source.format ?? '',
+        qubits: read.summary.qubits ?? '?',
+      }),
+      'ok',
+    );
+    return true;
+  } catch (failure) {
+    dev.say(text('device.import_failed', { error: messageOf(failure) }), 'bad');
+    return false;
   }
+}
+
+// The job request's target set from outside (a job opened, a run shown): a document is
+// imported, a name chosen when it is listed, anything else chooses none.
+async function set(dev, value) {
+  if (value === null || value === undefined) {
+    await choose(dev, '');
+    return;
+  }
+  if (typeof value === 'object') {
+    if (typeof value.name !== 'string') return;
+    const chosen = imported(dev.state, value);
+    writeStored(TARGETS_KEY, dev.state.imported);
+    await fill(dev);
+    await choose(dev, chosen);
+    return;
+  }
+  await fill(dev);
+  const name = String(value);
+  const options = Array.from(dev.parts.choice.options, (option) => option.value);
+  if (options.includes(name)) await choose(dev, name);
+  else if (options.includes(`${YOURS}${name}`)) await choose(dev, `${YOURS}${name}`);
+  else await choose(dev, '');
+}
+
+async function importFile(dev) {
+  const { file } = dev.parts;
+  const chosen = file.files?.[0];
+  file.value = '';
+  if (!chosen) return;
+  let contents;
+  try {
+    contents = await chosen.text();
+  } catch (failure) {
+    dev.say(dev.text('device.import_failed', { error: messageOf(failure) }), 'bad');
+    return;
+  }
+  await importText(dev, contents);
+}
+
+// engine: offers `targets` and `target`; changed (value): the job request's target value
+// after every change of the choice; say (text, kind); desktop: where an import is kept.
+export function devicePane({ engine, changed = () => {}, say = () => {}, desktop = false, text = pageText } = {}) {
+  const parts = deviceParts(text);
+  const state = deviceState(readImported());
+  const dev = { engine, changed, say, desktop, text, parts, state };
+  const { node, choice } = parts;
 
   node.addEventListener('toggle', () => {
-    if (!node.open || filled()) return;
-    fill().catch((failure) => say(messageOf(failure), 'bad'));
+    if (!node.open || choice.options.length > 1) return;
+    fill(dev).catch((failure) => say(messageOf(failure), 'bad'));
   });
-  choice.addEventListener('change', () => choose(choice.value));
-  colour.addEventListener('change', redraw);
-  importButton.addEventListener('click', () => file.click());
-  file.addEventListener('change', async () => {
-    const chosen = file.files?.[0];
-    file.value = '';
-    if (!chosen) return;
-    let contents;
-    try {
-      contents = await chosen.text();
-    } catch (failure) {
-      say(text('device.import_failed', { error: messageOf(failure) }), 'bad');
-      return;
-    }
-    await importText(contents);
-  });
+  choice.addEventListener('change', () => choose(dev, choice.value));
+  parts.colour.addEventListener('change', () => redraw(dev));
+  parts.importButton.addEventListener('click', () => parts.file.click());
+  parts.file.addEventListener('change', () => importFile(dev));
 
   return {
     node,
     choice,
-    target,
-    forService,
-    refresh: fill,
-    set,
-    choose,
-    importText,
-    showPlacement,
-    answer: () => answers.get(choice.value) ?? null,
+    target: () => targetOf(state, choice.value),
+    forService: () => forServiceOf(state, choice.value),
+    refresh: () => fill(dev),
+    set: (value) => set(dev, value),
+    choose: (value) => choose(dev, value),
+    importText: (contents) => importText(dev, contents),
+    showPlacement: (shown = null, shownNoise = null) => {
+      placed(state, shown, shownNoise);
+      redraw(dev);
+    },
+    answer: () => state.reads.get(choice.value) ?? null,
   };
 }

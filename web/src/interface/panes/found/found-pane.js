@@ -5,57 +5,29 @@ import { element } from '../../views/dom.js';
 import { kindWord } from '../../views/novelty.js';
 import { readStored, writeStored } from '../../stores/stored.js';
 import { text as pageText } from '../../texts/index.js';
+import { flagInto, foundRecord } from './found-state.js';
 
 const FOUND_KEY = 'kiv.velmora.found';
-// Unsaved items beyond this many, the oldest first, are let go; saved ones are all kept.
-export const UNSAVED_KEPT = 40;
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const count = (v) => (Number.isInteger(v) && v >= 0 ? v : 0);
-
-// One find per kind and program: the kind, ":", and the trimmed source (or title).
-export function foundKey(item) {
-  const source = typeof item.source === 'string' ? item.source.trim() : '';
-  return `${item.kind}:${source || String(item.title ?? '').trim()}`;
-}
-
-// The stored record laid over the empty one.
-export function foundRecord(stored) {
-  const record = isObject(stored) ? stored : {};
-  return {
-    items: Array.isArray(record.items) ? record.items.filter(isObject) : [],
-    flagged: count(record.flagged),
-    saved: count(record.saved),
-  };
-}
-
-// The record with the item added first, unsaved, unless one of its key is there; the unsaved
-// items past the first 40 dropped. Answers {record, added}.
-export function flagInto(record, item) {
-  const key = foundKey(item);
-  if (record.items.some((kept) => kept.key === key)) return { record, added: false };
-  let unsaved = 0;
-  const items = [{ ...item, key, saved: false }, ...record.items].filter((kept) => kept.saved || (unsaved += 1) <= UNSAVED_KEPT);
-  return { record: { ...record, items, flagged: record.flagged + 1 }, added: true };
-}
-
 // open (item): puts the item's program up for review.
 export function foundPane({ open = () => {}, text = pageText, store } = {}) {
   let record = foundRecord(readStored(FOUND_KEY, store));
   const badge = element('span', { class: 'vl-badge', id: 'vl-found-count' });
   const empty = element('p', { class: 'vl-empty', text: text('novelty.found_empty') });
   const list = element('ul', { class: 'vl-found-list' });
+  // Said when the device refused to keep the latest change; the finds stay for the page's life.
+  const unkept = element('p', { class: 'vl-note bad', id: 'vl-found-unkept', text: text('novelty.found_not_kept'), hidden: true });
   const node = element(
     'section',
     { id: 'vl-found', class: 'vl-pane vl-found' },
     element('div', { class: 'vl-head' }, element('h2', { text: text('novelty.found_title') }), badge),
+    unkept,
     empty,
     list,
   );
 
   function change(next) {
     record = next;
-    writeStored(FOUND_KEY, record, store);
+    unkept.hidden = writeStored(FOUND_KEY, record, store);
     draw();
   }
 

@@ -8,13 +8,30 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/hardware.js';
 import zh from '../../texts/zh-CN/hardware.js';
 import { desktopClient } from '../../../engine/desktop.js';
-import { CANCELLED, answerError, messageOf } from '../../../engine/operations.js';
+import { CANCELLED, messageOf } from '../../../engine/operations.js';
+import {
+  readProviderEstimate,
+  readProviderJob,
+  readProviderJobs,
+  readProvidersList,
+  readRunOnProvider,
+} from '../../../engine/answers/provider.js';
+import {
+  FIRST_PAUSE_MS,
+  LONGEST_PAUSE_MS,
+  choose,
+  followed,
+  following,
+  hardwareState,
+  nextPause,
+  startWatching,
+  stopWatching,
+  stopWith,
+} from './hardware-state.js';
 
 addArea('hardware', { en, 'zh-CN': zh });
 
-export const FIRST_PAUSE_MS = 2000;
-export const LONGEST_PAUSE_MS = 60000;
-const GROWTH = 1.5;
+export { FIRST_PAUSE_MS, LONGEST_PAUSE_MS };
 // Where the desktop reads the provider list when the listing does not say (the configuration
 // folder's kiv/zuverur-providers.json; KIV_ZUVERUR_PROVIDERS names another).
 const DEFAULT_REGISTRY = '~/.config/kiv/zuverur-providers.json';
@@ -31,18 +48,18 @@ export const providerRequest = (request, provider) => ({
 });
 
 // True unless the estimate says the run is known to be free.
-export const needsConfirmation = (estimate) => estimate?.free !== true;
+export const needsConfirmation = (estimate) => estimate.free !== true;
 
 // One entry of the provider list as the picker offers it: "name (kind)", or, for an entry the
 // desktop cannot use, its problem (which names it), not to be chosen.
 export const providerOption = (entry) =>
-  typeof entry?.problem === 'string'
+  entry.problem
     ? { value: entry.name ?? '', text: entry.problem, disabled: true }
     : { value: entry.name, text: `${entry.name} (${entry.kind})`, disabled: false };
 
 // The cost of an estimate in words.
 export function costText(estimate, text = pageText) {
-  const cost = estimate?.estimate ?? {};
+  const cost = estimate.estimate;
   if (cost.unknown !== undefined && cost.unknown !== null) return text('hardware.cost_unknown', { why: cost.unknown });
   if (cost.free === true) return text('hardware.free');
   const amount = `${cost.amount ?? ''} ${cost.currency ?? ''}`;
@@ -54,8 +71,8 @@ export function costText(estimate, text = pageText) {
 
 // The four paragraphs of the cost dialog.
 export function confirmLines(estimate, text = pageText) {
-  const provider = estimate?.provider ?? {};
-  const compile = estimate?.plan?.compile ?? {};
+  const { provider, plan } = estimate;
+  const { compile } = plan;
   return [
     text('hardware.confirm_run', { name: provider.name, device: provider.device, provenance: provider.provenance }),
     text('hardware.confirm_cost', { cost: costText(estimate, text) }),
@@ -63,7 +80,7 @@ export function confirmLines(estimate, text = pageText) {
       gates: compile.native_gates,
       basis: compile.basis,
       swaps: compile.swaps,
-      shots: estimate?.plan?.shots,
+      shots: plan.shots,
     }),
     text('hardware.confirm_spend'),
   ];
@@ -130,12 +147,12 @@ const stateWord = (status, text) => {
 };
 
 export function jobLine(entry, text = pageText, locale = undefined) {
-  const when = Number.isFinite(entry?.submitted_ms) ? new Date(entry.submitted_ms).toLocaleString(locale) : '';
+  const when = Number.isFinite(entry.submitted_ms) ? new Date(entry.submitted_ms).toLocaleString(locale) : '';
   return text('hardware.job_line', {
-    id: entry?.id,
-    provider: entry?.provider,
-    shots: entry?.shots,
-    state: stateWord(entry?.status, text),
+    id: entry.id,
+    provider: entry.provider,
+    shots: entry.shots,
+    state: stateWord(entry.status, text),
     when,
   });
 }
@@ -146,203 +163,182 @@ function laterFailure(message) {
   return failure;
 }
 
+// One provider command, its answer checked by its reader: the reading, or a failure with the
+// reason the answer gives.
+async function ask(client, operation, reader, ...values) {
+  const read = reader(await client.commands[operation](...values));
+  if (!read.ok) throw new Error(read.error);
+  return read;
+}
+
+const askAfter = (client, id, cancelIt = false) => ask(client, 'providerJob', readProviderJob, id, cancelIt === true).then((read) => read.job);
+
+function nap(client, ms) {
+  return new Promise((resolve) => {
+    const timer = client.setTimer(() => resolve(), ms);
+    client.wake = () => {
+      client.clearTimer(timer);
+      resolve();
+    };
+  });
+}
+
+// Asks after a running job with growing pauses until it ends, Cancel or "Wait in the
+// background" ending a pause at once; answers the job done.
+async function follow(client, job, progress = () => {}) {
+  following(client, job.id);
+  let pause = client.first;
+  let asks = 0;
+  let lastFailure = null;
+  try {
+    while (job.status === 'running') {
+      progress(job, asks, lastFailure);
+      if (client.stop === null) await nap(client, pause);
+      if (client.stop === 'later') {
+        watch(client, job.id);
+        throw laterFailure(client.text('hardware.left_waiting', { id: job.id, provider: job.request.provider }));
+      }
+      const cancelling = client.stop === 'cancel';
+      try {
+        job = await askAfter(client, job.id, cancelling);
+        lastFailure = null;
+      } catch (failure) {
+        if (cancelling) {
+          watch(client, job.id);
+          throw failure;
+        }
+        // The job is still at the provider: the failed ask shows in the progress line.
+        lastFailure = messageOf(failure);
+      }
+      asks += 1;
+      pause = nextPause(client, pause);
+    }
+  } finally {
+    followed(client);
+  }
+  if (job.status === 'done') return job;
+  if (job.status === 'cancelled') throw new Error(CANCELLED);
+  throw new Error(job.error ?? `the job ${job.status}`);
+}
+
+// The run of the page's request on the chosen provider: priced, confirmed when not free
+// (again whenever the provider's price moved from the one shown), started, followed.
+async function run(client, request, progress = () => {}) {
+  if (!client.provider) throw new Error(client.text('hardware.choose_provider'));
+  const sent = providerRequest(request, client.provider);
+  let shown = (await estimate(client, sent)).estimate;
+  let confirmed = false;
+  for (;;) {
+    if (needsConfirmation(shown)) {
+      if (!(await client.ask(shown))) throw new Error(CANCELLED);
+      confirmed = true;
+    }
+    stopWith(client, null);
+    const started = await ask(client, 'runOnProvider', readRunOnProvider, client.provider, sent, confirmed, confirmed ? shown : null);
+    if (started.reprice) {
+      shown = started.reprice;
+      continue;
+    }
+    return follow(client, started.job, (job, asks, failure) => progress({ job, asks, failure, status: job.status }));
+  }
+}
+
+const estimate = (client, request) => ask(client, 'providerEstimate', readProviderEstimate, client.provider, { ...request, provider: client.provider });
+
+function progressText(client, report) {
+  const job = report?.job ?? report;
+  let words = client.text('hardware.waiting', { id: job?.id, provider: job?.request?.provider, asked: report?.asks ?? 0 });
+  if (report?.failure) words += ` ${client.text('hardware.ask_failed', { why: report.failure })}`;
+  return words;
+}
+
+// Follows one job in the background until it ends; a failed ask is passed over (the next
+// pause asks again).
+async function watch(client, id) {
+  if (!startWatching(client, id)) return;
+  let pause = client.first;
+  for (;;) {
+    await new Promise((resolve) => client.setTimer(resolve, pause));
+    pause = nextPause(client, pause);
+    let job;
+    try {
+      job = await askAfter(client, id, false);
+    } catch {
+      continue;
+    }
+    if (job.status === 'running') continue;
+    stopWatching(client, id);
+    if (job.status === 'done') client.onFinished(job);
+    else client.onEnded(job);
+    return;
+  }
+}
+
+// Watches again the jobs the ledger lists as running; a ledger that cannot be read leaves
+// none to watch (Your jobs says why when it is opened).
+async function resume(client) {
+  let listed = [];
+  try {
+    listed = await jobs(client);
+  } catch {
+    listed = [];
+  }
+  for (const entry of listed) if (entry.status === 'running') watch(client, entry.id);
+}
+
+const jobs = (client) => ask(client, 'providerJobs', readProviderJobs).then((read) => read.jobs);
+
+async function providers(client) {
+  const read = await ask(client, 'providersList', readProvidersList);
+  if (read.registry !== null) client.listedRegistry = read.registry;
+  return read.providers;
+}
+
+function halt(client, how) {
+  stopWith(client, how);
+  client.wake();
+}
+
 // invoke: the desktop bridge's command call; ask (estimate): the confirmation; first, most:
 // the first and the longest pause between two asks of a running job, in milliseconds;
 // setTimer / clearTimer: the page's timers (a test's fake ones).
 export function hardwareClient({
   invoke,
-  ask,
+  ask: confirm,
   first = FIRST_PAUSE_MS,
   most = LONGEST_PAUSE_MS,
   setTimer = (f, ms) => setTimeout(f, ms),
   clearTimer = (t) => clearTimeout(t),
   text = pageText,
 } = {}) {
-  const commands = desktopClient(invoke);
-  const client = {
+  const client = Object.assign(hardwareState({ first, most }), {
     invoke,
-    ask,
-    first,
-    most,
-    provider: null,
-    where: 'your hardware',
-    current: null,
-    stop: null,
+    ask: confirm,
+    commands: desktopClient(invoke),
+    setTimer,
+    clearTimer,
+    text,
+    // Where the provider list is read from, as the last listing named it.
+    listedRegistry: null,
     wake: () => {},
-    watched: new Set(),
     onFinished: () => {},
     onEnded: () => {},
-  };
-
-  // A command's answer; one that reports an error about nothing else fails with it.
-  async function call(operation, ...values) {
-    const answer = await commands[operation](...values);
-    const error = answerError(answer);
-    if (error !== null && !('plan' in answer) && !('status' in answer)) throw new Error(error);
-    return answer;
-  }
-
-  const grow = (pause) => Math.min(client.most, pause * GROWTH);
-
-  function nap(ms) {
-    return new Promise((resolve) => {
-      const timer = setTimer(() => resolve(), ms);
-      client.wake = () => {
-        clearTimer(timer);
-        resolve();
-      };
-    });
-  }
-
-  function select(name) {
-    client.provider = name ?? null;
-    client.where = client.provider ? `your provider ${client.provider}` : 'your hardware';
-  }
-
-  async function estimate(request) {
-    return call('providerEstimate', client.provider, { ...request, provider: client.provider });
-  }
-
-  async function follow(job, progress = () => {}) {
-    client.current = job?.id ?? null;
-    let pause = client.first;
-    let asks = 0;
-    let lastFailure = null;
-    try {
-      while (job?.status === 'running') {
-        progress(job, asks, lastFailure);
-        if (client.stop === null) await nap(pause);
-        if (client.stop === 'later') {
-          watch(job.id);
-          throw laterFailure(text('hardware.left_waiting', { id: job.id, provider: job.request?.provider }));
-        }
-        const cancelling = client.stop === 'cancel';
-        try {
-          job = await askAfter(job.id, cancelling);
-          lastFailure = null;
-        } catch (failure) {
-          if (cancelling) {
-            watch(job.id);
-            throw failure;
-          }
-          lastFailure = messageOf(failure);
-        }
-        asks += 1;
-        pause = grow(pause);
-      }
-    } finally {
-      client.current = null;
-      client.stop = null;
-    }
-    if (job?.status === 'done') return job;
-    if (job?.status === 'cancelled') throw new Error(CANCELLED);
-    throw new Error(job?.error ?? `the job ${job?.status}`);
-  }
-
-  // The run of the page's request on the chosen provider: priced, confirmed when not free
-  // (again whenever the provider's price moved from the one shown), started, followed.
-  async function run(request, progress = () => {}) {
-    if (!client.provider) throw new Error(text('hardware.choose_provider'));
-    const sent = providerRequest(request, client.provider);
-    let shown = await estimate(sent);
-    let confirmed = false;
-    for (;;) {
-      if (needsConfirmation(shown)) {
-        if (!(await client.ask(shown))) throw new Error(CANCELLED);
-        confirmed = true;
-      }
-      client.stop = null;
-      const started = await call('runOnProvider', client.provider, sent, confirmed, confirmed ? shown : null);
-      if (started?.needs_confirmation === true && started.plan) {
-        shown = started.plan;
-        continue;
-      }
-      const error = answerError(started);
-      if (error !== null) throw new Error(error);
-      return follow(started, (job, asks, failure) => progress({ job, asks, failure, status: job?.status }));
-    }
-  }
-
-  function progressText(report) {
-    const job = report?.job ?? report;
-    let words = text('hardware.waiting', { id: job?.id, provider: job?.request?.provider, asked: report?.asks ?? 0 });
-    if (report?.failure) words += ` ${text('hardware.ask_failed', { why: report.failure })}`;
-    return words;
-  }
-
-  function cancel() {
-    client.stop = 'cancel';
-    client.wake();
-  }
-
-  function later() {
-    client.stop = 'later';
-    client.wake();
-  }
-
-  async function jobs() {
-    const answer = await call('providerJobs');
-    return Array.isArray(answer?.jobs) ? answer.jobs : [];
-  }
-
-  // Where the provider list is read from, as the last listing named it.
-  let registry = null;
-  async function providers() {
-    const answer = await call('providersList');
-    if (typeof answer?.registry === 'string' && answer.registry !== '') registry = answer.registry;
-    return Array.isArray(answer?.providers) ? answer.providers : [];
-  }
-
-  const askAfter = (id, cancelIt = false) => call('providerJob', id, cancelIt === true);
-
-  // Follows one job in the background until it ends; a failed ask is passed over.
-  async function watch(id) {
-    if (client.watched.has(id)) return;
-    client.watched.add(id);
-    let pause = client.first;
-    for (;;) {
-      await new Promise((resolve) => setTimer(resolve, pause));
-      pause = grow(pause);
-      let job;
-      try {
-        job = await askAfter(id, false);
-      } catch {
-        continue;
-      }
-      if (job?.status === 'running') continue;
-      client.watched.delete(id);
-      if (job?.status === 'done') client.onFinished(job);
-      else client.onEnded(job);
-      return;
-    }
-  }
-
-  async function resume() {
-    let listed = [];
-    try {
-      listed = await jobs();
-    } catch {
-      listed = [];
-    }
-    for (const entry of listed) if (entry?.status === 'running') watch(entry.id);
-  }
-
+  });
   return Object.assign(client, {
-    call,
-    providers,
-    registry: () => registry,
-    select,
-    estimate,
-    run,
-    follow,
-    nap,
-    progressText,
-    cancel,
-    later,
-    jobs,
-    askAfter,
-    resume,
-    watch,
+    providers: () => providers(client),
+    registry: () => client.listedRegistry,
+    select: (name) => choose(client, name),
+    estimate: (request) => estimate(client, request).then((read) => read.estimate),
+    run: (request, progress) => run(client, request, progress),
+    follow: (job, progress) => follow(client, job, progress),
+    nap: (ms) => nap(client, ms),
+    progressText: (report) => progressText(client, report),
+    cancel: () => halt(client, 'cancel'),
+    later: () => halt(client, 'later'),
+    jobs: () => jobs(client),
+    askAfter: (id, cancelIt) => askAfter(client, id, cancelIt),
+    resume: () => resume(client),
+    watch: (id) => watch(client, id),
     methods: async () => ({ methods: [] }),
   });
 }
@@ -387,11 +383,11 @@ export function jobsDialog(root, client, { show = () => {}, say = () => {}, text
         text: text('hardware.cancel_job'),
         onclick: () =>
           client.askAfter(entry.id, true).then((job) => {
-            if (job?.status === 'done') {
+            if (job.status === 'done') {
               showIt(job);
               return;
             }
-            say(text('hardware.ended', { id: job?.id ?? entry.id, provider: job?.request?.provider ?? entry.provider, why: job?.error ?? job?.status }), '');
+            say(text('hardware.ended', { id: job.id ?? entry.id, provider: job.request.provider ?? entry.provider, why: job.error ?? job.status }), '');
             fill();
           }, failed),
       });
@@ -470,6 +466,21 @@ export function hardwareSwitch({ desktop, client = null, onPick = () => {}, say 
   return { seg, picker, select, pick };
 }
 
+// What becomes of a job that finished in the background: kept in the history through the run
+// view, and said in the status line; a job that could not be kept is said too, with why, so
+// its result is known to be at the provider still (Your jobs shows it).
+export function keepFinished({ road, say, text = pageText }) {
+  return (job) => {
+    const named = { id: job.id, provider: job.request.provider };
+    return road()
+      .then((view) => view.keepProviderJob(job))
+      .then(
+        () => say(text('hardware.finished', named), 'ok'),
+        (failure) => say(text('hardware.not_kept', { ...named, why: messageOf(failure) }), 'bad'),
+      );
+  };
+}
+
 // The provider road as the frame builds it in the desktop window: the client (`wrap` makes it
 // write a generator out first, its `where` still the client's own), the segment and picker
 // (`place` puts them in the where-to-run group), a finished background job kept in the
@@ -487,12 +498,8 @@ export function hardwareRoad({ invoke, root, wrap = (c) => c, place, choose, roa
     text,
   });
   place(picker.seg, picker.picker);
-  client.onFinished = (job) =>
-    road()
-      .then((view) => view.keepProviderJob(job))
-      .then(() => say(text('hardware.finished', { id: job.id, provider: job.request?.provider }), 'ok'))
-      .catch(() => {});
-  client.onEnded = (job) => say(text('hardware.ended', { id: job?.id, provider: job?.request?.provider, why: job?.error ?? job?.status }), 'bad');
+  client.onFinished = keepFinished({ road, say, text });
+  client.onEnded = (job) => say(text('hardware.ended', { id: job.id, provider: job.request.provider, why: job.error ?? job.status }), 'bad');
   client.resume();
   return engine;
 }

@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { confirmLines, costText, hardwareClient, jobLine, needsConfirmation, providerOption, providerRequest } from './hardware-pane.js';
+import { confirmLines, costText, hardwareClient, jobLine, keepFinished, needsConfirmation, providerOption, providerRequest } from './hardware-pane.js';
 import { makeLookup } from '../../texts/lookup.js';
 import en from '../../texts/en/hardware.js';
+import zh from '../../texts/zh-CN/hardware.js';
 
 const text = makeLookup({ en }, 'en');
 
@@ -288,4 +289,25 @@ test('a usable provider is offered as "name (kind)"; an unusable one shows its p
     text: 'entry 2 has no name: each entry is an object with a text "name"',
     disabled: true,
   });
+});
+
+test('a job finished in the background is said once kept, and said with why when it cannot be kept, in both languages', async () => {
+  const job = jobOf('done', { result: { counts: { 0: 1 } } });
+  const kept = [];
+  const cases = [
+    ['en', async () => ({ keepProviderJob: async (j) => kept.push(j.id) }), ['pj-1 at lab finished; its result is in the history.', 'ok']],
+    [
+      'en',
+      async () => ({ keepProviderJob: async () => Promise.reject(new Error('the history is full')) }),
+      ['pj-1 at lab finished, but its result could not be kept in the history: the history is full. Your jobs still shows it.', 'bad'],
+    ],
+    ['zh-CN', async () => Promise.reject(new Error('无法打开')), ['lab 上的 pj-1 已完成，但其结果未能保存到历史中：无法打开。“你的作业”中仍能看到它。', 'bad']],
+  ];
+  for (const [locale, road, expected] of cases) {
+    const said = [];
+    const say = (words, tone) => said.push([words, tone]);
+    await keepFinished({ road, say, text: makeLookup({ en, 'zh-CN': zh }, locale) })(job);
+    assert.deepEqual(said, [expected], locale);
+  }
+  assert.deepEqual(kept, ['pj-1']);
 });

@@ -1,7 +1,6 @@
 // The history pane: the newest runs, each a button that brings the run back into the editor,
 // the job settings and the result view.
-
-export const HISTORY_SHOWN = 50;
+import { entryLine, shownEntries, turns } from './history-state.js';
 
 function element(tag, className, content) {
   const node = document.createElement(tag);
@@ -42,12 +41,7 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
   function item(entry) {
     const button = element('button', 'vl-hitem');
     button.type = 'button';
-    const method = entry.job?.method;
-    const line = [
-      method ? methodName(method) : '?',
-      whereWords(entry.where),
-      new Date(entry.saved).toLocaleTimeString(locale),
-    ].join(' · ');
+    const line = entryLine(entry, { methodName, whereWords, locale });
     button.append(element('span', 'vl-htitle', entry.title || text('frame.untitled')), element('span', 'vl-note', line));
     button.addEventListener('click', () => choose(entry));
     const row = element('li');
@@ -56,15 +50,15 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
   }
 
   // Only the newest drawing lands: a draw that finishes after a later one started is dropped.
-  let drawing = 0;
+  const drawing = turns();
   async function draw() {
-    const mine = ++drawing;
+    const mine = drawing.start();
     const entries = await history.list();
-    if (mine !== drawing) return;
+    if (!drawing.latest(mine)) return;
     if (entries.length === 0) {
       list.replaceChildren(element('li', 'vl-note', text('frame.history_empty')));
     } else {
-      list.replaceChildren(...entries.slice(0, HISTORY_SHOWN).map(item));
+      list.replaceChildren(...shownEntries(entries).map(item));
     }
   }
 

@@ -3,7 +3,9 @@
 // member and priced joules shown, the multi-run operations as lines of a table, and the
 // job's receipt checked here with `verify`. The pane's words are English.
 import { element } from '../../views/dom.js';
-import { answerError, messageOf } from '../../../engine/operations.js';
+import { messageOf } from '../../../engine/operations.js';
+import { readLandscape } from '../../../engine/answers/landscape.js';
+import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
 
 export const EXAMPLE = [
   '#! title Three people, one quarrel',
@@ -47,30 +49,30 @@ export function landscapeRequest(op, { program, seed, temperature }) {
 
 // The kernels a member ran: each kernel's last path segment with its parity.
 export function kernelsText(member) {
-  if (Array.isArray(member?.kernels)) return member.kernels.map((k) => `${lastSegment(k?.kernel)} ${k?.parity}`).join(', ');
-  return `${lastSegment(member?.kernel)} ${member?.parity}`;
+  if (Array.isArray(member.kernels)) return member.kernels.map((k) => `${lastSegment(k?.kernel)} ${k?.parity}`).join(', ');
+  return `${lastSegment(member.kernel)} ${member.parity}`;
 }
 
 export function memberLine(result) {
-  return `Ran on ${result?.member?.id} (${kernelsText(result?.member)}). ${result?.label ?? ''}`;
+  return `Ran on ${result.member.id} (${kernelsText(result.member)}). ${result.label ?? ''}`;
 }
 
 // The verdict, state, joules and table lines of one operation's result.
 export function resultLines(op, result) {
   const lines = { verdict: '', state: '', joules: '', table: '' };
   if (op === 'run') {
-    const truth = result?.truth;
-    lines.verdict = `${String(result?.verdict ?? '').toUpperCase()}: ${result?.summary ?? ''}`;
+    const truth = result.truth;
+    lines.verdict = `${String(result.verdict ?? '').toUpperCase()}: ${result.summary ?? ''}`;
     lines.state =
-      `State ${result?.state}, energy ${result?.energy}` +
+      `State ${result.state}, energy ${result.energy}` +
       (given(truth) ? `; all ${truth.arrangements} arrangements checked, the lowest ${truth.lowest}` : '; too many arrangements to check them all') +
-      `. Replay digest ${result?.replay}.`;
-    lines.joules = `${result?.joules?.line ?? ''} ${result?.joules?.left_out?.line ?? ''}`.trim();
+      `. Replay digest ${result.replay}.`;
+    lines.joules = `${result.joules?.line ?? ''} ${result.joules?.left_out?.line ?? ''}`.trim();
   } else if (op === 'replay') {
-    lines.verdict = `${result?.seeds} seeds, one line each: the seed, a digest of its answer, the state, its energy, the verdict, the accumulates, the replay digest.`;
-    lines.table = String(result?.lines ?? '');
+    lines.verdict = `${result.seeds} seeds, one line each: the seed, a digest of its answer, the state, its energy, the verdict, the accumulates, the replay digest.`;
+    lines.table = String(result.lines ?? '');
   } else if (op === 'sweep') {
-    const rows = list(result?.rows);
+    const rows = result.rows;
     lines.verdict = `${rows.length} temperatures, the same budget at each.`;
     lines.table = rows
       .map((r) =>
@@ -79,10 +81,10 @@ export function resultLines(op, result) {
       .join('\n');
   } else if (op === 'compare') {
     lines.verdict =
-      result?.target_is_exact === true
-        ? `Target ${result?.target}, from every arrangement.`
-        : `Target ${result?.target}, the lowest any solver found.`;
-    lines.table = list(result?.rows)
+      result.target_is_exact === true
+        ? `Target ${result.target}, from every arrangement.`
+        : `Target ${result.target}, the lowest any solver found.`;
+    lines.table = result.rows
       .map((r) => [r.solver, `${r.reached_target}/${r.runs} at target`, `best ${r.best_energy}`, `${r.operations_per_run} operations a run`].join('  '))
       .join('\n');
   }
@@ -162,44 +164,44 @@ export function landscapePane({ engine }) {
     ),
   );
 
-  let busy = false;
-
-  async function run() {
-    if (busy) return;
-    busy = true;
-    runButton.disabled = true;
-    node.setAttribute('aria-busy', 'true');
-    for (const el of Object.values(lines)) el.textContent = '';
-    lines.receipt.classList.remove('bad');
-    lines.receipt.textContent = 'Running on the reference…';
-    const op = opChoice.value;
-    try {
-      const request = landscapeRequest(op, { program: program.value, seed: seed.value, temperature: temperature.value });
-      const answer = await engine.landscape(op, request);
-      const error = answerError(answer);
-      if (error !== null) throw new Error(error);
-      const result = answer?.result ?? {};
-      const shown = resultLines(op, result);
-      lines.member.textContent = memberLine(result);
-      lines.verdict.textContent = shown.verdict;
-      lines.state.textContent = shown.state;
-      lines.joules.textContent = shown.joules;
-      lines.table.textContent = shown.table;
-      const check = await Promise.resolve()
-        .then(() => engine.verify(answer))
-        .catch(() => null);
-      lines.receipt.textContent = receiptLine(check);
-      lines.receipt.classList.toggle('bad', check?.valid !== true);
-    } catch (failure) {
-      lines.receipt.textContent = `Refused: ${messageOf(failure)}`;
-      lines.receipt.classList.add('bad');
-    } finally {
-      busy = false;
-      runButton.disabled = false;
-      node.removeAttribute('aria-busy');
-    }
-  }
-
+  const state = landscapeState();
+  const run = () => runOperation({ engine, state, fields: { program, opChoice, seed, temperature }, runButton, node, lines });
   runButton.addEventListener('click', () => run());
   return { node, run };
+}
+
+// One operation run on the reference and its receipt checked, shown in the pane's lines; a
+// refusal or a failed call is said in the receipt line.
+async function runOperation({ engine, state, fields, runButton, node, lines }) {
+  if (!begin(state)) return;
+  runButton.disabled = true;
+  node.setAttribute('aria-busy', 'true');
+  for (const el of Object.values(lines)) el.textContent = '';
+  lines.receipt.classList.remove('bad');
+  lines.receipt.textContent = 'Running on the reference…';
+  const op = fields.opChoice.value;
+  try {
+    const request = landscapeRequest(op, { program: fields.program.value, seed: fields.seed.value, temperature: fields.temperature.value });
+    const read = readLandscape(await engine.landscape(op, request));
+    if (!read.ok) throw new Error(read.error);
+    const shown = resultLines(op, read.result);
+    lines.member.textContent = memberLine(read.result);
+    lines.verdict.textContent = shown.verdict;
+    lines.state.textContent = shown.state;
+    lines.joules.textContent = shown.joules;
+    lines.table.textContent = shown.table;
+    // A check that could not be made is a receipt that does not verify here, with why.
+    const check = await Promise.resolve()
+      .then(() => engine.verify(read.answer))
+      .catch(checkFailed);
+    lines.receipt.textContent = receiptLine(check);
+    lines.receipt.classList.toggle('bad', check?.valid !== true);
+  } catch (failure) {
+    lines.receipt.textContent = `Refused: ${messageOf(failure)}`;
+    lines.receipt.classList.add('bad');
+  } finally {
+    end(state);
+    runButton.disabled = false;
+    node.removeAttribute('aria-busy');
+  }
 }

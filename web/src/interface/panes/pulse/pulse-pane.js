@@ -8,6 +8,8 @@ import { element, svgElement } from '../../views/dom.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
+import { readPulseSchedule } from '../../../engine/answers/pulse.js';
+import { begin, drawn, end, pulseState } from './pulse-state.js';
 
 // The example's lines, each ending with a line break (written as a list, so that the
 // minified script keeps no indentation of its own).
@@ -242,6 +244,20 @@ function countsDrawing(counts) {
   );
 }
 
+// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
+// could not be made gives (null when it was made). Such a seal does not verify here.
+async function sealCheck(engine, answer) {
+  try {
+    const check = await engine.verify(answer);
+    return { holds: check?.valid === true, failed: null };
+  } catch (failure) {
+    return { holds: false, failed: messageOf(failure) };
+  }
+}
+
+// Said after a seal that does not verify because the check could not be made.
+const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
+
 // engine: its `pulse` (op, args), `run` (job) and `verify` (answer); source (): the program
 // in the editor; load (text): puts a program in the editor (false when it was refused).
 // Answers {node, show}: the pane and its draw.
@@ -296,50 +312,51 @@ export function pulsePane({ engine, source, load }) {
     ),
   );
 
-  let busy = false;
-  const sealHolds = (answer) =>
-    Promise.resolve()
-      .then(() => engine.verify(answer))
-      .then((check) => check?.valid === true, () => false);
+  const state = pulseState();
+  // The run's answer is read as it is (its reader is the run view's): a refusal fails here.
   const failed = (answer) => {
     const error = answerError(answer);
     if (error !== null) throw new Error(error);
     return answer;
   };
-  const begin = (pressed) => {
-    busy = true;
+  const started = (pressed) => {
+    if (!begin(state)) return false;
     pressed.disabled = true;
     node.setAttribute('aria-busy', 'true');
+    return true;
   };
-  const end = (pressed) => {
-    busy = false;
+  const ended = (pressed) => {
+    end(state);
     pressed.disabled = false;
     node.removeAttribute('aria-busy');
   };
+  const clearTimeline = () => {
+    timeline.replaceChildren();
+    drawn(state, false);
+  };
 
   async function show() {
-    if (busy) return;
-    begin(drawButton);
+    if (!started(drawButton)) return;
     summary.classList.remove('bad');
     summary.textContent = 'Reading the program’s calibrations…';
     try {
-      const answer = failed(await engine.pulse('schedule', { qasm: source() }));
-      const schedule = answer?.result ?? {};
-      timeline.replaceChildren(scheduleDrawing(schedule));
-      const holds = await sealHolds(answer);
-      summary.textContent = scheduleSummary(schedule, holds);
-      summary.classList.toggle('bad', !holds);
+      const read = readPulseSchedule(await engine.pulse('schedule', { qasm: source() }));
+      if (!read.ok) throw new Error(read.error);
+      timeline.replaceChildren(scheduleDrawing(read.schedule));
+      drawn(state, true);
+      const seal = await sealCheck(engine, read.answer);
+      summary.textContent = `${scheduleSummary(read.schedule, seal.holds)}${checkNote(seal)}`;
+      summary.classList.toggle('bad', !seal.holds);
     } catch (failure) {
-      timeline.replaceChildren();
+      clearTimeline();
       summary.textContent = `${messageOf(failure)}${INVITE}`;
     } finally {
-      end(drawButton);
+      ended(drawButton);
     }
   }
 
   async function run() {
-    if (busy) return;
-    begin(runButton);
+    if (!started(runButton)) return;
     let ran = false;
     resultLine.classList.remove('bad');
     resultLine.textContent = 'Integrating the schedule…';
@@ -349,10 +366,10 @@ export function pulsePane({ engine, source, load }) {
     try {
       const answer = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
       const result = answer?.result ?? {};
-      const holds = await sealHolds(answer);
+      const seal = await sealCheck(engine, answer);
       if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
-      resultLine.textContent = runText(result, holds);
-      resultLine.classList.toggle('bad', !holds);
+      resultLine.textContent = `${runText(result, seal.holds)}${checkNote(seal)}`;
+      resultLine.classList.toggle('bad', !seal.holds);
       if (given(result.counts)) counts.replaceChildren(...countsDrawing(result.counts));
       binds.textContent = bindsText(result.pulse);
       ran = true;
@@ -360,15 +377,15 @@ export function pulsePane({ engine, source, load }) {
       resultLine.textContent = messageOf(failure);
       resultLine.classList.add('bad');
     } finally {
-      end(runButton);
+      ended(runButton);
     }
-    if (ran && timeline.childElementCount === 0) await show();
+    if (ran && !state.drawn) await show();
   }
 
   async function loadExample() {
-    if (busy) return;
+    if (state.busy) return;
     if ((await load(EXAMPLE)) === false) return;
-    timeline.replaceChildren();
+    clearTimeline();
     resultLine.textContent = '';
     binds.textContent = '';
     verdict.replaceChildren();

@@ -5,6 +5,8 @@
 // answer sealed and its seal checked here with `verify`. The pane's words are English.
 import { element, svgElement } from '../../views/dom.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/qec.js';
+import { begin, decoded, emptied, end, flipped, loaded, qecState, syndromeOf, witnessToggled } from './qec-state.js';
 
 export const CODES = [
   ['surface:3', 'Surface code, d = 3'],
@@ -48,21 +50,11 @@ const SEAL_HOLDS = 'Sealed; the seal verifies here.';
 const SEAL_FAILS = 'The seal DOES NOT VERIFY here.';
 const given = (value) => value !== undefined && value !== null;
 const list = (value) => (Array.isArray(value) ? value : []);
-const count = (value) => (Array.isArray(value) ? value.length : Number(value ?? 0));
 const words = (n, one, other) => `${n} ${n === 1 ? one : other}`;
 
 export const decoderName = (decoder) => DECODERS[decoder] ?? String(decoder ?? '');
 
-// The checks violated by a set of flipped qubits: a check is violated when an odd number of
-// its qubits are flipped.
-export function syndromeOf(code, flipped) {
-  const on = new Set(flipped);
-  const violated = new Set();
-  list(code?.checks).forEach((qubits, i) => {
-    if (list(qubits).filter((q) => on.has(q)).length % 2 === 1) violated.add(i);
-  });
-  return violated;
-}
+export { syndromeOf };
 
 // Points ordered by their angle around their centroid, so that a face's outline does not
 // cross itself.
@@ -264,13 +256,12 @@ const flippedText = (error, syndrome) =>
 // The line after a decode: the correction, whether it explains the syndrome, the residual,
 // and the seal.
 export function decodeText(result, sealHolds) {
-  const correction = list(result?.correction);
+  const { correction, residual } = result;
   const on = correction.length > 0 ? `qubits ${correction.join(', ')}` : 'no qubits';
-  const explains = result?.explains === false ? 'DOES NOT explain' : 'explains';
-  const parts = [`${decoderName(result?.decoder)}: correction on ${on} (weight ${result?.weight}), which ${explains} the syndrome.`];
-  const residual = result?.residual;
+  const explains = result.explains === false ? 'DOES NOT explain' : 'explains';
+  const parts = [`${decoderName(result.decoder)}: correction on ${on} (weight ${result.weight}), which ${explains} the syndrome.`];
   if (given(residual)) {
-    const qubits = list(residual.qubits);
+    const { qubits } = residual;
     parts.push(
       residual.logical === true
         ? `The residual ${qubits.length > 0 ? `on qubits ${qubits.join(', ')} ` : ''}is a logical operator: a logical error.`
@@ -283,10 +274,10 @@ export function decodeText(result, sealHolds) {
 
 // The line after a threshold run.
 export function readingText(result, sealHolds) {
-  const below = list(result?.below_threshold).filter((b) => b?.distance_helps === true);
-  const fit = result?.fit;
+  const below = result.below_threshold.filter((b) => b.distance_helps === true);
+  const { fit } = result;
   return [
-    `${result?.noise ?? ''}; decoder ${decoderName(result?.decoder)}. `,
+    `${result.noise ?? ''}; decoder ${decoderName(result.decoder)}. `,
     below.length > 0
       ? `At p = ${below.map((b) => b.p).join(', ')} every larger distance fails less: below this decoder’s threshold.`
       : 'At no rate here does every larger distance fail less.',
@@ -299,7 +290,7 @@ export function readingText(result, sealHolds) {
 // The summary and the certificate line of a loaded code.
 export function codeTexts(code, certificate, sealHolds) {
   const distance = given(certificate) ? certificate.distance : '?';
-  const summary = `${code?.name}: [[${code?.n}, ${code?.k}, ${distance}]], ${count(code?.checks)} Z checks (shown) and ${count(code?.stabs)} X stabilizers.`;
+  const summary = `${code.name}: [[${code.n}, ${code.k}, ${distance}]], ${code.checks.length} Z checks (shown) and ${code.stabs.length} X stabilizers.`;
   if (!given(certificate)) return { summary, cert: 'Not certified.' };
   const nodes = Number(certificate.x?.nodes ?? 0) + Number(certificate.z?.nodes ?? 0);
   const seal = sealHolds ? 'its seal verifies here' : 'its seal DOES NOT VERIFY here';
@@ -310,9 +301,9 @@ function chooser(id, options, title) {
   return element('select', { class: 'vl-select vl-small-input', id, title }, options.map(([value, label]) => element('option', { value, text: label })));
 }
 
-// engine: its `qec` (op, args) and `verify` (answer). Answers {node, show}: the pane, and
-// the load of the chosen code.
-export function qecPane({ engine }) {
+// The pane's nodes: the code part (choices, buttons, summary, certificate, lattice, result)
+// and the threshold part (noise, shots, Measure, plot, reading).
+function qecParts() {
   const codeChoice = chooser('vl-qec-code', CODES, 'The code to draw');
   codeChoice.setAttribute('aria-label', 'Code');
   const decoderChoice = element('select', { class: 'vl-select vl-small-input', id: 'vl-qec-decoder', 'aria-label': 'Decoder' });
@@ -361,136 +352,164 @@ export function qecPane({ engine }) {
       reading,
     ),
   );
-
-  let busy = false;
-  let code = null;
-  let certificate = null;
-  let error = [];
-  let syndrome = new Set();
-  let correction = [];
-  let residual = [];
-  let witness = [];
-
-  const redraw = () => {
-    if (!code) return;
-    lattice.replaceChildren(latticeDrawing(code, { error, syndrome, correction, residual, witness }, flip));
+  return {
+    node,
+    codeChoice,
+    decoderChoice,
+    decodeButton,
+    clearButton,
+    witnessButton,
+    summary,
+    certLine,
+    lattice,
+    resultLine,
+    familyChoice,
+    shotsField,
+    measureButton,
+    plot,
+    reading,
   };
+}
 
-  // A seal that cannot be checked counts as one that does not verify.
-  const sealHolds = (answer) =>
-    Promise.resolve()
-      .then(() => engine.verify(answer))
-      .then((check) => check?.valid === true, () => false);
+function redraw(qec) {
+  const { state } = qec;
+  if (!state.code) return;
+  const { error, syndrome, correction, residual, witness } = state;
+  qec.parts.lattice.replaceChildren(latticeDrawing(state.code, { error, syndrome, correction, residual, witness }, (qubit) => flip(qec, qubit)));
+}
 
-  function emptySets() {
-    error = [];
-    syndrome = new Set();
-    correction = [];
-    residual = [];
-    witness = [];
-    witnessButton.textContent = 'Show witness';
-    resultLine.textContent = START;
-    delete resultLine.dataset.logical;
+// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
+// could not be made gives (null when it was made). Such a seal does not verify here.
+async function sealCheck(qec, answer) {
+  try {
+    const check = await qec.engine.verify(answer);
+    return { holds: check?.valid === true, failed: null };
+  } catch (failure) {
+    return { holds: false, failed: messageOf(failure) };
   }
+}
 
-  function flip(qubit) {
-    const at = error.indexOf(qubit);
-    error = at >= 0 ? error.filter((q) => q !== qubit) : [...error, qubit];
-    syndrome = syndromeOf(code, error);
-    correction = [];
-    residual = [];
-    resultLine.textContent = flippedText(error, syndrome);
-    delete resultLine.dataset.logical;
-    redraw();
+// Said after a seal that does not verify because the check could not be made.
+const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
+
+// The lines of a code drawn clean: nothing flipped, the witness hidden.
+function showEmpty({ parts }) {
+  parts.witnessButton.textContent = 'Show witness';
+  parts.resultLine.textContent = START;
+  delete parts.resultLine.dataset.logical;
+}
+
+function flip(qec, qubit) {
+  const { state, parts } = qec;
+  flipped(state, qubit);
+  parts.resultLine.textContent = flippedText(state.error, state.syndrome);
+  delete parts.resultLine.dataset.logical;
+  redraw(qec);
+}
+
+// The chosen code read and certified by the engine, and drawn.
+async function show(qec) {
+  const { state, parts } = qec;
+  if (!begin(state)) return;
+  const chosen = parts.codeChoice.value;
+  parts.summary.textContent = `Reading ${chosen} and certifying its distance…`;
+  try {
+    const read = readQecCode(await qec.engine.qec('code', { code: chosen }));
+    if (!read.ok) throw new Error(read.error);
+    const seal = await sealCheck(qec, read.answer);
+    loaded(state, read);
+    showEmpty(qec);
+    parts.decoderChoice.replaceChildren(...read.code.decoders.map((d) => element('option', { value: d, text: decoderName(d) })));
+    const texts = codeTexts(read.code, read.certificate, seal.holds);
+    parts.summary.textContent = texts.summary;
+    parts.certLine.textContent = `${texts.cert}${given(read.certificate) ? checkNote(seal) : ''}`;
+    parts.certLine.classList.toggle('bad', given(read.certificate) && !seal.holds);
+    redraw(qec);
+  } catch (failure) {
+    parts.summary.textContent = messageOf(failure);
+  } finally {
+    end(state);
   }
+}
 
-  async function show() {
-    if (busy) return;
-    busy = true;
-    const chosen = codeChoice.value;
-    summary.textContent = `Reading ${chosen} and certifying its distance…`;
-    try {
-      const answer = await engine.qec('code', { code: chosen });
-      const holds = await sealHolds(answer);
-      code = answer?.result?.code ?? null;
-      certificate = answer?.result?.certificate ?? null;
-      emptySets();
-      decoderChoice.replaceChildren(...list(code?.decoders).map((d) => element('option', { value: d, text: decoderName(d) })));
-      const texts = codeTexts(code, certificate, holds);
-      summary.textContent = texts.summary;
-      certLine.textContent = texts.cert;
-      certLine.classList.toggle('bad', given(certificate) && !holds);
-      redraw();
-    } catch (failure) {
-      summary.textContent = messageOf(failure);
-    } finally {
-      busy = false;
-    }
+// The syndrome of the flipped qubits decoded, its residual judged.
+async function decode(qec) {
+  const { state, parts } = qec;
+  if (!state.code || !begin(state)) return;
+  parts.decodeButton.disabled = true;
+  try {
+    const read = readQecDecode(await qec.engine.qec('decode', { code: state.code.name, decoder: parts.decoderChoice.value, error: [...state.error] }));
+    if (!read.ok) throw new Error(read.error);
+    decoded(state, read);
+    const seal = await sealCheck(qec, read.answer);
+    parts.resultLine.textContent = `${decodeText(read.result, seal.holds)}${checkNote(seal)}`;
+    parts.resultLine.dataset.logical = given(read.result.residual) && read.result.residual.logical === true ? 'yes' : 'no';
+    redraw(qec);
+  } catch (failure) {
+    parts.resultLine.textContent = messageOf(failure);
+  } finally {
+    end(state);
+    parts.decodeButton.disabled = false;
   }
+}
 
-  async function decode() {
-    if (busy || !code) return;
-    busy = true;
-    decodeButton.disabled = true;
-    try {
-      const answer = await engine.qec('decode', { code: code.name, decoder: decoderChoice.value, error: [...error] });
-      const result = answer?.result ?? {};
-      correction = list(result.correction);
-      residual = result.residual?.logical === true ? list(result.residual.qubits) : [];
-      const holds = await sealHolds(answer);
-      resultLine.textContent = decodeText(result, holds);
-      resultLine.dataset.logical = result.residual?.logical === true ? 'yes' : 'no';
-      redraw();
-    } catch (failure) {
-      resultLine.textContent = messageOf(failure);
-    } finally {
-      busy = false;
-      decodeButton.disabled = false;
-    }
+function clear(qec) {
+  emptied(qec.state);
+  showEmpty(qec);
+  redraw(qec);
+}
+
+function toggleWitness(qec) {
+  if (!qec.state.certificate) return;
+  witnessToggled(qec.state);
+  qec.parts.witnessButton.textContent = qec.state.witness.length > 0 ? 'Hide witness' : 'Show witness';
+  redraw(qec);
+}
+
+// Logical failure rates sampled for the chosen noise at the shots typed, and plotted.
+async function measure(qec) {
+  const { state, parts } = qec;
+  if (state.busy) return;
+  const typed = parts.shotsField.value.trim();
+  const shots = /^[0-9]+$/.test(typed) ? Number(typed) : NaN;
+  if (!(shots >= 1 && shots <= MAX_SHOTS)) {
+    parts.reading.textContent = `Shots per point: a whole number from 1 to ${MAX_SHOTS} here.`;
+    return;
   }
-
-  function clear() {
-    emptySets();
-    redraw();
+  begin(state);
+  parts.measureButton.disabled = true;
+  parts.reading.textContent = 'Sampling and decoding…';
+  try {
+    const read = readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots)));
+    if (!read.ok) throw new Error(read.error);
+    const seal = await sealCheck(qec, read.answer);
+    parts.plot.replaceChildren(thresholdPlot(read.result.points));
+    parts.reading.textContent = `${readingText(read.result, seal.holds)}${checkNote(seal)}`;
+  } catch (failure) {
+    parts.reading.textContent = messageOf(failure);
+  } finally {
+    end(state);
+    parts.measureButton.disabled = false;
   }
+}
 
-  function toggleWitness() {
-    if (!given(certificate)) return;
-    witness = witness.length > 0 ? [] : list(certificate.x?.witness);
-    witnessButton.textContent = witness.length > 0 ? 'Hide witness' : 'Show witness';
-    redraw();
-  }
-
-  async function measure() {
-    if (busy) return;
-    const typed = shotsField.value.trim();
-    const shots = /^[0-9]+$/.test(typed) ? Number(typed) : NaN;
-    if (!(shots >= 1 && shots <= MAX_SHOTS)) {
-      reading.textContent = `Shots per point: a whole number from 1 to ${MAX_SHOTS} here.`;
-      return;
-    }
-    busy = true;
-    measureButton.disabled = true;
-    reading.textContent = 'Sampling and decoding…';
-    try {
-      const answer = await engine.qec('threshold', thresholdRequest(familyChoice.value, shots));
-      const holds = await sealHolds(answer);
-      const result = answer?.result ?? {};
-      plot.replaceChildren(thresholdPlot(result.points));
-      reading.textContent = readingText(result, holds);
-    } catch (failure) {
-      reading.textContent = messageOf(failure);
-    } finally {
-      busy = false;
-      measureButton.disabled = false;
-    }
-  }
-
-  codeChoice.addEventListener('change', () => show());
-  decodeButton.addEventListener('click', () => decode());
-  clearButton.addEventListener('click', () => clear());
-  witnessButton.addEventListener('click', () => toggleWitness());
-  measureButton.addEventListener('click', () => measure());
-  resultLine.textContent = START;
-  return { node, show, flip, decode, measure, clear };
+// engine: its `qec` (op, args) and `verify` (answer). Answers {node, show}: the pane, and
+// the load of the chosen code.
+export function qecPane({ engine }) {
+  const parts = qecParts();
+  const qec = { engine, parts, state: qecState() };
+  parts.codeChoice.addEventListener('change', () => show(qec));
+  parts.decodeButton.addEventListener('click', () => decode(qec));
+  parts.clearButton.addEventListener('click', () => clear(qec));
+  parts.witnessButton.addEventListener('click', () => toggleWitness(qec));
+  parts.measureButton.addEventListener('click', () => measure(qec));
+  parts.resultLine.textContent = START;
+  return {
+    node: parts.node,
+    show: () => show(qec),
+    flip: (qubit) => flip(qec, qubit),
+    decode: () => decode(qec),
+    measure: () => measure(qec),
+    clear: () => clear(qec),
+  };
 }

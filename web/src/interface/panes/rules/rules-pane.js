@@ -8,65 +8,20 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/rules.js';
 import zh from '../../texts/zh-CN/rules.js';
 import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
+import { isRegion, locksOf, ruleCount, rulesState } from './rules-state.js';
 
 addArea('rules', { en, 'zh-CN': zh });
 
 const RULES_KEY = 'kiv.velmora.rules';
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-
-// Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
-export const gateNames = (field) =>
-  String(field ?? '')
-    .split(/[\s,]+/)
-    .map((name) => name.toLowerCase())
-    .filter(Boolean);
-
-// Texts as typed: split at commas only, each trimmed with its case and inner blanks kept.
-export const textItems = (field) =>
-  String(field ?? '')
-    .split(',')
-    .map((item) => item.trim())
-    .filter(Boolean);
-
-// A region as stored: two whole line numbers from 1, the first no later than the last.
-const isRegion = (r) => Array.isArray(r) && r.length === 2 && r.every((n) => Number.isInteger(n) && n >= 1) && r[0] <= r[1];
-
-// The form's state laid over the defaults; a member of the wrong type keeps its default.
-export function rulesState(stored) {
-  const state = { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null };
-  if (!isObject(stored)) return state;
-  for (const key of ['gates', 'avoid_gates', 'avoid_text']) if (typeof stored[key] === 'string') state[key] = stored[key];
-  if (typeof stored.qubits === 'boolean') state.qubits = stored.qubits;
-  if (isRegion(stored.region)) state.region = [...stored.region];
-  return state;
-}
-
-// The locks object the engine judges changes by: only the members that say something.
-export function locksOf(state) {
-  const locks = {};
-  const gates = gateNames(state.gates);
-  if (gates.length > 0) locks.gates = gates;
-  if (state.qubits) locks.qubits = true;
-  const avoidGates = gateNames(state.avoid_gates);
-  if (avoidGates.length > 0) locks.avoid_gates = avoidGates;
-  const avoidText = textItems(state.avoid_text);
-  if (avoidText.length > 0) locks.avoid_text = avoidText;
-  if (state.region) locks.region = [...state.region];
-  return locks;
-}
-
-// The rules' count on the badge: one for each member of the locks object, and one more for
-// the held lines when any are held.
-export function ruleCount(locks, held = 0) {
-  const count = Object.keys(locks).length;
-  return count + (held > 0 ? 1 : 0);
-}
 
 // selection () → [first, last] of the editor's main selection; hold (first, last) marks those
-// lines held; changed () after any rule changes.
-export function rulesPane({ selection, hold, changed = () => {}, text = pageText, store } = {}) {
+// lines held; changed () after any rule changes; refused () when the device refuses to keep them.
+export function rulesPane({ selection, hold, changed = () => {}, refused = () => {}, text = pageText, store } = {}) {
   const state = rulesState(readStored(RULES_KEY, store));
-  const save = () => writeStored(RULES_KEY, state, store);
+  // Rules the device refuses to keep still hold for this page's life; the person is told.
+  const save = () => {
+    if (!writeStored(RULES_KEY, state, store)) refused();
+  };
 
   const badge = element('span', { class: 'vl-badge', id: 'vl-rules-count' });
   const field = (key, id, label, placeholder) => {
@@ -172,6 +127,7 @@ export function editorRules({ view, slot, engine, inputs, mark, say, text = page
       say(text('frame.held', { a: first, z: last }), 'ok');
     },
     changed: refresh,
+    refused: () => say(text('rules.not_kept'), 'bad'),
     text,
     store,
   });

@@ -10,6 +10,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
 import zh from '../../texts/zh-CN/study.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readStudy } from '../../../engine/answers/study.js';
+import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 
 addArea('study', { en, 'zh-CN': zh });
 
@@ -82,259 +84,277 @@ const counted = (n, one, many, text) => text(n === 1 ? one : many, { n });
 
 const PROBE_PLACEHOLDER = 'OPENQASM 3.0;\nqubit[2] q;\n…';
 
-// engine: the base engine client (its `study`); log: the study store; flags: the feature
-// switches (lock, unlock); history (): the Versions history document; inputs (): the generator
-// inputs; signer (): the person's did:key; save (name, text, type): where it was saved;
-// organic: the exploring-on-one's-own switch (on, set); featuresView: the feature list.
-export function studyPane({ engine, log, flags, history, inputs, signer, save, organic, featuresView, text = pageText }) {
-  const call = (name, args) => engine.study(name, args);
-  // A list the engine gives without arguments; nothing when the call fails, which leaves the
-  // pane as it was.
-  const listOf = (name) => call(name, {}).then((list) => (Array.isArray(list) ? list : []), () => null);
-  const status = element('p', { class: 'vl-note', id: 'vl-study-status' });
-  // Said when the stored record did not hold when the engine checked it.
-  const aside = element('p', { class: 'vl-note bad', id: 'vl-study-aside', hidden: true });
-  const chooser = element('input', { type: 'file', accept: '.json,application/json', hidden: true, id: 'vl-study-file' });
-  const loadButton = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-load', text: text('study.load') });
-  const keepBox = element('input', { type: 'checkbox', id: 'vl-study-keep' });
-  const keepLabel = element('label', { class: 'vl-check' }, keepBox, element('span', { text: text('study.keep') }));
-  const offer = element('div', { class: 'vl-study-offer', id: 'vl-study-offer' });
-  const kept = element('p', { class: 'vl-note', id: 'vl-study-kept' });
-  const actions = element('div', { class: 'vl-actions' });
-  const tools = element('div', { id: 'vl-study-tools' }, kept, actions);
-  const out = element('div', { class: 'vl-study-out', id: 'vl-study-out' });
-  // What to undo when the output is replaced: a probe's pause of the assistant.
-  let onClear = null;
+const line = (words, cls) => element('p', { class: ['vl-note', cls], text: words });
+const button = (text, key, onclick, id) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: text(key), onclick });
 
-  const node = element(
+// A study operation whose answer is read once here: a reader's failure is the call's.
+async function studyCall({ engine }, name, args) {
+  const read = readStudy(name, await engine.study(name, args));
+  if (!read.ok) throw new Error(read.error);
+  return read;
+}
+
+// The pane's places: the status and set-aside lines, the protocol's offer, the record's tools,
+// the output below them.
+function studyNodes(text, featuresView) {
+  const nodes = {
+    status: element('p', { class: 'vl-note', id: 'vl-study-status' }),
+    // Said when the stored record did not hold when the engine checked it.
+    aside: element('p', { class: 'vl-note bad', id: 'vl-study-aside', hidden: true }),
+    chooser: element('input', { type: 'file', accept: '.json,application/json', hidden: true, id: 'vl-study-file' }),
+    loadButton: element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-load', text: text('study.load') }),
+    keepBox: element('input', { type: 'checkbox', id: 'vl-study-keep' }),
+    offer: element('div', { class: 'vl-study-offer', id: 'vl-study-offer' }),
+    kept: element('p', { class: 'vl-note', id: 'vl-study-kept' }),
+    actions: element('div', { class: 'vl-actions' }),
+    out: element('div', { class: 'vl-study-out', id: 'vl-study-out' }),
+  };
+  nodes.keepLabel = element('label', { class: 'vl-check' }, nodes.keepBox, element('span', { text: text('study.keep') }));
+  nodes.tools = element('div', { id: 'vl-study-tools' }, nodes.kept, nodes.actions);
+  nodes.node = element(
     'section',
     { id: 'vl-study', class: 'vl-pane vl-study' },
     element('div', { class: 'vl-head' }, element('h2', { text: text('study.title') })),
     element(
       'div',
       { class: 'vl-study-body' },
-      aside,
-      status,
-      element('div', { class: 'vl-actions' }, loadButton, chooser, keepLabel),
-      offer,
-      tools,
-      out,
+      nodes.aside,
+      nodes.status,
+      element('div', { class: 'vl-actions' }, nodes.loadButton, nodes.chooser, nodes.keepLabel),
+      nodes.offer,
+      nodes.tools,
+      nodes.out,
       featuresView ?? null,
     ),
   );
+  return nodes;
+}
 
-  function setOut(...children) {
-    const undo = onClear;
-    onClear = null;
-    undo?.();
-    out.replaceChildren(...children);
-  }
-  const line = (words, cls) => element('p', { class: ['vl-note', cls], text: words });
-  const button = (key, onclick, id) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: text(key), onclick });
+// The output replaced, first undoing what the one before asked (a probe's pause of the assistant).
+function setOut(ctx, ...children) {
+  const undo = ctx.onClear;
+  ctx.onClear = null;
+  undo?.();
+  ctx.nodes.out.replaceChildren(...children);
+}
 
-  function show() {
-    const record = log.state();
-    const enrolled = log.enrolled();
-    keepBox.checked = log.keeping();
-    keepLabel.hidden = enrolled;
-    status.textContent = enrolled ? text('study.enrolled', { condition: record.condition, study: record.study }) : text('study.intro');
-    const setAside = log.aside?.() ?? null;
-    aside.hidden = setAside === null;
-    aside.textContent = setAside === null ? '' : asideSentence(setAside, text);
-    tools.hidden = !log.keeping();
-    if (!log.keeping()) return;
-    kept.textContent = text('study.kept', {
-      choices: counted(record.choices.length, 'study.choice_one', 'study.choices', text),
-      probes: counted(record.probes.length, 'study.probe_one', 'study.probes', text),
-      answers: counted(record.ownership.length, 'study.answer_one', 'study.answers', text),
-    });
-    const buttons = [
-      button('study.own', ownershipForm, 'vl-study-own'),
-      button('study.probe', probeTask, 'vl-study-probe'),
-      button('study.my_record', myRecord, 'vl-study-record'),
-    ];
-    if (enrolled) buttons.push(button('study.export', exportRecord, 'vl-study-export'), button('study.leave', leave, 'vl-study-leave'));
-    if (record.choices.length + record.probes.length + record.ownership.length > 0) {
-      buttons.push(
-        button('study.forget', () => {
-          log.forget();
-          setOut();
-          show();
-        }, 'vl-study-forget'),
-      );
-    }
-    actions.replaceChildren(...buttons);
-  }
-
-  const record = () => studyRecord(log.state(), { history: history() ?? null, inputs: inputs() });
-
-  // A protocol from a file: opened and assigned by the engine, then offered.
-  async function loadProtocol(file) {
-    try {
-      const sealed = JSON.parse(await file.text());
-      const opened = await call('open_protocol', { sealed });
-      const participant = await signer();
-      const assignment = await call('assign', { sealed, participant });
-      offerProtocol(sealed, opened, assignment);
-    } catch (failure) {
-      offer.replaceChildren(line(text('study.not_protocol', { error: messageOf(failure) }), 'bad'));
-    }
-  }
-
-  function offerProtocol(sealed, opened, assignment) {
-    const protocol = opened?.protocol ?? {};
-    const hypotheses = Array.isArray(protocol.hypotheses) ? protocol.hypotheses : [];
-    const conditions = Array.isArray(protocol.conditions) ? protocol.conditions : [];
-    offer.replaceChildren(
-      element('h3', { class: 'vl-study-name', text: String(protocol.study ?? '') }),
-      element('p', { class: 'vl-study-hyp', text: text('study.hypotheses') }),
-      element('ul', { class: 'vl-study-hyp' }, hypotheses.map((h) => element('li', { text: String(h) }))),
-      line(
-        text('study.compares', {
-          n: conditions.length,
-          digest: String(opened?.digest ?? '').slice(0, 16),
-          primary: measureLabel(protocol.primary, text),
-        }),
-      ),
-      element(
-        'div',
-        { class: 'vl-actions' },
-        button('study.join', () => {
-          log.join(sealed, opened.digest, protocol.study, assignment);
-          flags.lock(assignment?.flags ?? {});
-          offer.replaceChildren();
-          show();
-        }, 'vl-study-join'),
-        button('study.not_now', () => offer.replaceChildren(), 'vl-study-not-now'),
-      ),
-    );
-  }
-
-  function leave() {
-    log.leave();
-    flags.unlock();
-    setOut(line(text('study.left')));
-    show();
-  }
-
-  async function ownershipForm() {
-    const statements = await listOf('ownership_items');
-    if (!statements) return;
-    const choices = statements.map((statement) => {
-      const select = element(
-        'select',
-        { 'aria-label': String(statement) },
-        element('option', { value: '', text: '–' }),
-        [1, 2, 3, 4, 5, 6, 7].map((n) => element('option', { value: String(n), text: String(n) })),
-      );
-      return { statement, select };
-    });
-    const saveButton = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-save-answers', text: text('study.save_answers') });
-    saveButton.addEventListener('click', () => {
-      if (choices.some((c) => c.select.value === '')) {
-        saveButton.textContent = text('study.answer_all');
-        return;
-      }
-      const versions = history()?.versions;
-      const newest = Array.isArray(versions) && versions.length > 0 ? versions.at(-1).id ?? null : null;
-      log.ownership({ items: choices.map((c) => Number(c.select.value)), program: newest });
-      setOut(line(text('study.saved_answers'), 'ok'));
-      show();
-    });
-    setOut(
-      line(text('study.own_scale')),
-      element('ul', { class: 'vl-own' }, choices.map((c) => element('li', {}, element('span', { text: String(c.statement) }), c.select))),
-      element('div', { class: 'vl-actions' }, saveButton),
-    );
-  }
-
-  async function probeTask() {
-    const probes = await listOf('probes');
-    if (!probes) return;
-    const before = organic?.on() ?? false;
-    const done = new Set(log.state().probes.map((p) => p.probe));
-    const which = element(
-      'select',
-      { id: 'vl-study-which' },
-      probes.map((p) => element('option', { value: String(p.probe), text: `${p.probe}${done.has(p.probe) ? text('study.done_before') : ''}` })),
-    );
-    const task = element('p', { class: 'vl-study-task' });
-    const answer = element('textarea', { class: 'vl-probe-answer', id: 'vl-study-answer', rows: 7, spellcheck: 'false', placeholder: PROBE_PLACEHOLDER });
-    const result = element('p', { class: 'vl-note', id: 'vl-study-result' });
-    const chosen = () => probes.find((p) => String(p.probe) === which.value);
-    const showTask = () => {
-      task.textContent = String(chosen()?.task ?? '');
-      result.textContent = '';
-      result.className = 'vl-note';
+// The record's buttons: always its three tools, the export and leaving while enrolled, and
+// forgetting once it holds anything.
+function recordButtons(ctx, enrolled, any) {
+  const { text, log } = ctx;
+  const buttons = [
+    button(text, 'study.own', () => ownershipForm(ctx), 'vl-study-own'),
+    button(text, 'study.probe', () => probeTask(ctx), 'vl-study-probe'),
+    button(text, 'study.my_record', () => myRecord(ctx), 'vl-study-record'),
+  ];
+  if (enrolled) buttons.push(button(text, 'study.export', () => exportRecord(ctx), 'vl-study-export'), button(text, 'study.leave', () => leave(ctx), 'vl-study-leave'));
+  if (any) {
+    const forget = () => {
+      log.forget();
+      setOut(ctx);
+      show(ctx);
     };
-    which.addEventListener('change', showTask);
-    async function score() {
-      const probe = which.value;
-      const source = answer.value;
-      try {
-        const scored = await call('score_probe', { probe, qasm: source });
-        log.probe({ probe, source });
-        result.textContent = scored?.verified === true
-          ? text('study.verified', { score: scored.score, cost: scored.cost, reference: scored.reference_cost })
-          : text('study.not_verified', { failure: scored?.failure });
-        result.className = ['vl-note', scored?.verified === true ? 'ok' : 'bad'].join(' ');
-        show();
-      } catch (failure) {
-        result.textContent = messageOf(failure);
-        result.className = 'vl-note bad';
-      }
-    }
-    setOut(
-      line(text('study.probe_note')),
-      element('label', { class: 'vl-field', for: 'vl-study-which' }, element('span', { text: text('study.which_probe') })),
-      which,
-      task,
-      element('label', { class: 'vl-field', for: 'vl-study-answer' }, element('span', { text: text('study.answer_label') })),
-      answer,
-      element('div', { class: 'vl-actions' }, button('study.score', score, 'vl-study-score'), button('study.close', () => setOut(), 'vl-study-close')),
-      result,
+    buttons.push(button(text, 'study.forget', forget, 'vl-study-forget'));
+  }
+  return buttons;
+}
+
+function show(ctx) {
+  const { log, nodes, text } = ctx;
+  const record = log.state();
+  const enrolled = log.enrolled();
+  nodes.keepBox.checked = log.keeping();
+  nodes.keepLabel.hidden = enrolled;
+  nodes.status.textContent = enrolled ? text('study.enrolled', { condition: record.condition, study: record.study }) : text('study.intro');
+  const setAside = log.aside?.() ?? null;
+  nodes.aside.hidden = setAside === null;
+  nodes.aside.textContent = setAside === null ? '' : asideSentence(setAside, text);
+  nodes.tools.hidden = !log.keeping();
+  if (!log.keeping()) return;
+  const counts = recordCounts(record);
+  nodes.kept.textContent = text('study.kept', {
+    choices: counted(counts.choices, 'study.choice_one', 'study.choices', text),
+    probes: counted(counts.probes, 'study.probe_one', 'study.probes', text),
+    answers: counted(counts.answers, 'study.answer_one', 'study.answers', text),
+  });
+  nodes.actions.replaceChildren(...recordButtons(ctx, enrolled, counts.any));
+}
+
+const recordOf = (ctx) => studyRecord(ctx.log.state(), { history: ctx.history() ?? null, inputs: ctx.inputs() });
+
+// A protocol from a file: opened and assigned by the engine, then offered.
+async function loadProtocol(ctx, file) {
+  const { text } = ctx;
+  try {
+    const sealed = JSON.parse(await file.text());
+    const opened = await studyCall(ctx, 'open_protocol', { sealed });
+    const participant = await ctx.signer();
+    const assignment = await studyCall(ctx, 'assign', { sealed, participant });
+    offerProtocol(ctx, offerOf(sealed, opened, assignment));
+  } catch (failure) {
+    ctx.nodes.offer.replaceChildren(line(text('study.not_protocol', { error: messageOf(failure) }), 'bad'));
+  }
+}
+
+function offerProtocol(ctx, offer) {
+  const { text, nodes } = ctx;
+  const join = () => {
+    ctx.log.join(...offer.join);
+    ctx.flags.lock(offer.flags);
+    nodes.offer.replaceChildren();
+    show(ctx);
+  };
+  nodes.offer.replaceChildren(
+    element('h3', { class: 'vl-study-name', text: offer.study }),
+    element('p', { class: 'vl-study-hyp', text: text('study.hypotheses') }),
+    element('ul', { class: 'vl-study-hyp' }, offer.hypotheses.map((h) => element('li', { text: h }))),
+    line(text('study.compares', { n: offer.conditions, digest: offer.digest, primary: measureLabel(offer.primary, text) })),
+    element('div', { class: 'vl-actions' }, button(text, 'study.join', join, 'vl-study-join'), button(text, 'study.not_now', () => nodes.offer.replaceChildren(), 'vl-study-not-now')),
+  );
+}
+
+function leave(ctx) {
+  ctx.log.leave();
+  ctx.flags.unlock();
+  setOut(ctx, line(ctx.text('study.left')));
+  show(ctx);
+}
+
+// A list the engine gives without arguments; when the call fails the output says why.
+async function listed(ctx, name, member) {
+  try {
+    return (await studyCall(ctx, name, {}))[member];
+  } catch (failure) {
+    setOut(ctx, line(ctx.text('study.list_failed', { error: messageOf(failure) }), 'bad'));
+    return null;
+  }
+}
+
+async function ownershipForm(ctx) {
+  const { text, log } = ctx;
+  const statements = await listed(ctx, 'ownership_items', 'items');
+  if (!statements) return;
+  const choices = statements.map((statement) => {
+    const select = element(
+      'select',
+      { 'aria-label': statement },
+      element('option', { value: '', text: '–' }),
+      [1, 2, 3, 4, 5, 6, 7].map((n) => element('option', { value: String(n), text: String(n) })),
     );
-    // While the probe is open the person works on their own; closing it gives back the setting.
-    organic?.set(true);
-    onClear = () => organic?.set(before);
-    showTask();
-  }
-
-  async function myRecord() {
-    try {
-      const measures = await call('measure', { record: record() });
-      const rows = MEASURES.map((key) => {
-        const [label, value, note] = measureRow(key, measures, text);
-        return element('tr', { 'data-measure': key }, element('th', { text: label }), element('td', { class: 'num', text: value }), element('td', { text: note }));
-      });
-      setOut(element('table', { class: 'vl-table vl-study-measures' }, element('tbody', {}, rows)), line(text('study.measures_note')));
-    } catch (failure) {
-      setOut(line(messageOf(failure), 'bad'));
-    }
-  }
-
-  async function exportRecord() {
-    try {
-      const sealed = await call('seal_record', { record: record() });
-      const id = String(sealed?.record?.participant ?? '').slice(-12);
-      const where = await save(`study-record-${id}.json`, `${JSON.stringify(sealed, null, 2)}\n`, 'application/json');
-      setOut(line(text('study.exported', { where }), 'ok'));
-    } catch (failure) {
-      setOut(line(messageOf(failure), 'bad'));
-    }
-  }
-
-  loadButton.addEventListener('click', () => chooser.click());
-  chooser.addEventListener('change', () => {
-    const [file] = chooser.files ?? [];
-    chooser.value = '';
-    if (file) loadProtocol(file);
+    return { statement, select };
   });
-  keepBox.addEventListener('change', () => {
-    log.setKeeping(keepBox.checked);
-    show();
+  const saveButton = element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-save-answers', text: text('study.save_answers') });
+  saveButton.addEventListener('click', () => {
+    if (choices.some((c) => c.select.value === '')) {
+      saveButton.textContent = text('study.answer_all');
+      return;
+    }
+    log.ownership({ items: choices.map((c) => Number(c.select.value)), program: newestVersion(ctx.history()) });
+    setOut(ctx, line(text('study.saved_answers'), 'ok'));
+    show(ctx);
   });
-  log.onChange?.(show);
-  show();
-  return { node, show, loadProtocol };
+  setOut(
+    ctx,
+    line(text('study.own_scale')),
+    element('ul', { class: 'vl-own' }, choices.map((c) => element('li', {}, element('span', { text: c.statement }), c.select))),
+    element('div', { class: 'vl-actions' }, saveButton),
+  );
+}
+
+// A probe's answer scored by the engine and kept in the record; the outcome said below it.
+async function scoreProbe(ctx, { which, answer, result }) {
+  const { text } = ctx;
+  const probe = which.value;
+  const source = answer.value;
+  try {
+    const scored = await studyCall(ctx, 'score_probe', { probe, qasm: source });
+    ctx.log.probe({ probe, source });
+    result.textContent = scored.verified
+      ? text('study.verified', { score: scored.score, cost: scored.cost, reference: scored.reference_cost })
+      : text('study.not_verified', { failure: scored.failure });
+    result.className = ['vl-note', scored.verified ? 'ok' : 'bad'].join(' ');
+    show(ctx);
+  } catch (failure) {
+    result.textContent = messageOf(failure);
+    result.className = 'vl-note bad';
+  }
+}
+
+async function probeTask(ctx) {
+  const { text, organic } = ctx;
+  const probes = await listed(ctx, 'probes', 'probes');
+  if (!probes) return;
+  const before = organic?.on() ?? false;
+  const choices = probeChoices(probes, ctx.log.state());
+  const which = element('select', { id: 'vl-study-which' }, choices.map((p) => element('option', { value: p.probe, text: `${p.probe}${p.done ? text('study.done_before') : ''}` })));
+  const task = element('p', { class: 'vl-study-task' });
+  const answer = element('textarea', { class: 'vl-probe-answer', id: 'vl-study-answer', rows: 7, spellcheck: 'false', placeholder: PROBE_PLACEHOLDER });
+  const result = element('p', { class: 'vl-note', id: 'vl-study-result' });
+  const showTask = () => {
+    task.textContent = probes.find((p) => p.probe === which.value)?.task ?? '';
+    result.textContent = '';
+    result.className = 'vl-note';
+  };
+  which.addEventListener('change', showTask);
+  setOut(
+    ctx,
+    line(text('study.probe_note')),
+    element('label', { class: 'vl-field', for: 'vl-study-which' }, element('span', { text: text('study.which_probe') })),
+    which,
+    task,
+    element('label', { class: 'vl-field', for: 'vl-study-answer' }, element('span', { text: text('study.answer_label') })),
+    answer,
+    element('div', { class: 'vl-actions' }, button(text, 'study.score', () => scoreProbe(ctx, { which, answer, result }), 'vl-study-score'), button(text, 'study.close', () => setOut(ctx), 'vl-study-close')),
+    result,
+  );
+  // While the probe is open the person works on their own; closing it gives back the setting.
+  organic?.set(true);
+  ctx.onClear = () => organic?.set(before);
+  showTask();
+}
+
+async function myRecord(ctx) {
+  const { text } = ctx;
+  try {
+    const { measures } = await studyCall(ctx, 'measure', { record: recordOf(ctx) });
+    const rows = MEASURES.map((key) => {
+      const [label, value, note] = measureRow(key, measures, text);
+      return element('tr', { 'data-measure': key }, element('th', { text: label }), element('td', { class: 'num', text: value }), element('td', { text: note }));
+    });
+    setOut(ctx, element('table', { class: 'vl-table vl-study-measures' }, element('tbody', {}, rows)), line(text('study.measures_note')));
+  } catch (failure) {
+    setOut(ctx, line(messageOf(failure), 'bad'));
+  }
+}
+
+async function exportRecord(ctx) {
+  try {
+    const sealed = await studyCall(ctx, 'seal_record', { record: recordOf(ctx) });
+    const where = await ctx.save(recordFile(sealed), `${JSON.stringify(sealed.sealed, null, 2)}\n`, 'application/json');
+    setOut(ctx, line(ctx.text('study.exported', { where }), 'ok'));
+  } catch (failure) {
+    setOut(ctx, line(messageOf(failure), 'bad'));
+  }
+}
+
+// engine: the base engine client (its `study`); log: the study store; flags: the feature
+// switches (lock, unlock); history (): the Versions history document; inputs (): the generator
+// inputs; signer (): the person's did:key; save (name, text, type): where it was saved;
+// organic: the exploring-on-one's-own switch (on, set); featuresView: the feature list.
+export function studyPane({ engine, log, flags, history, inputs, signer, save, organic, featuresView, text = pageText }) {
+  const nodes = studyNodes(text, featuresView);
+  const ctx = { engine, log, flags, history, inputs, signer, save, organic, text, nodes, onClear: null };
+  nodes.loadButton.addEventListener('click', () => nodes.chooser.click());
+  nodes.chooser.addEventListener('change', () => {
+    const [file] = nodes.chooser.files ?? [];
+    nodes.chooser.value = '';
+    if (file) loadProtocol(ctx, file);
+  });
+  nodes.keepBox.addEventListener('change', () => {
+    log.setKeeping(nodes.keepBox.checked);
+    show(ctx);
+  });
+  log.onChange?.(() => show(ctx));
+  show(ctx);
+  return { node: nodes.node, show: () => show(ctx), loadProtocol: (file) => loadProtocol(ctx, file) };
 }

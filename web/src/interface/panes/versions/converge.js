@@ -4,6 +4,8 @@
 // nothing, and the person's versions carry the note the engine tells them apart by.
 import { element } from '../../views/dom.js';
 import { readStored, writeStored } from '../../stores/stored.js';
+import { readConverge } from '../../../engine/answers/converge.js';
+import { messageOf } from '../../../engine/operations.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/converge.js';
 import zh from '../../texts/zh-CN/converge.js';
@@ -31,24 +33,21 @@ export function organicSwitch({ store } = {}) {
   };
 }
 
-const twoDecimals = (value) => (typeof value === 'number' && Number.isFinite(value) ? value.toFixed(2) : '—');
-const given = (value) => value !== null && value !== undefined;
+const twoDecimals = (value) => (value === null ? '—' : value.toFixed(2));
 const sentenceOf = (why) => {
   const words = String(why ?? '');
   return `${words.charAt(0).toUpperCase()}${words.slice(1)}.`;
 };
 
-// The sentence of a convergence answer, told whether the person explores on their own.
+// The sentence of a read convergence answer, told whether the person explores on their own.
 export function convergenceSentence(answer, organicOn, text = pageText) {
   const pieces = [answer.converging ? text('converge.converging', { why: answer.why }) : sentenceOf(answer.why)];
-  const series = Array.isArray(answer.series) ? answer.series : [];
-  if (series.length > 0) pieces.push(text('converge.latest', { distance: twoDecimals(series.at(-1)?.distance) }));
-  const own = answer.organic ?? {};
-  const n = Number(own.versions) || 0;
-  if (n > 0) {
-    const assisted = answer.assisted?.distance;
-    const rest = given(assisted) ? text('converge.own_rest', { distance: twoDecimals(assisted) }) : '';
-    pieces.push(text(n === 1 ? 'converge.own_one' : 'converge.own_many', { n, distance: twoDecimals(own.distance), rest }));
+  if (answer.series.length > 0) pieces.push(text('converge.latest', { distance: twoDecimals(answer.series.at(-1).distance) }));
+  const own = answer.organic;
+  if (own.versions > 0) {
+    const assisted = answer.assisted.distance;
+    const rest = assisted !== null ? text('converge.own_rest', { distance: twoDecimals(assisted) }) : '';
+    pieces.push(text(own.versions === 1 ? 'converge.own_one' : 'converge.own_many', { n: own.versions, distance: twoDecimals(own.distance), rest }));
   }
   if (answer.converging && !organicOn) pieces.push(text('converge.try_own'));
   return pieces.join(' ');
@@ -59,6 +58,8 @@ export function convergenceSentence(answer, organicOn, text = pageText) {
 // Versions pane calls `show` after each of its renders.
 export function convergenceView({ engine, history, inputs = () => ({}), organic, text = pageText }) {
   let answer = null;
+  // Why the latest answer could not be had, said in place of the sentence.
+  let failure = null;
   let asked = 0;
   const sentence = element('p', { class: 'vl-note vl-converge-why' });
   const chip = element('span', { class: 'vl-chip', text: text('converge.chip') });
@@ -78,7 +79,8 @@ export function convergenceView({ engine, history, inputs = () => ({}), organic,
     button.setAttribute('aria-pressed', String(on));
     chip.hidden = !on;
     node.classList.toggle('converging', Boolean(answer?.converging) && !on);
-    sentence.textContent = answer ? convergenceSentence(answer, on, text) : '';
+    sentence.classList.toggle('bad', failure !== null);
+    sentence.textContent = failure ?? (answer ? convergenceSentence(answer, on, text) : '');
   }
 
   async function show() {
@@ -89,10 +91,11 @@ export function convergenceView({ engine, history, inputs = () => ({}), organic,
     }
     asked += 1;
     const mine = asked;
-    const got = await engine.converge('history', { history: held, inputs: inputs() }).catch(() => null);
+    const got = await engine.converge('history', { history: held, inputs: inputs() }).then(readConverge, (thrown) => ({ ok: false, error: messageOf(thrown) }));
     // Only the latest show's answer is held.
     if (mine !== asked) return;
-    answer = got !== null && typeof got === 'object' ? got : null;
+    answer = got.ok ? got : null;
+    failure = got.ok ? null : text('converge.failed', { error: got.error });
     refresh();
   }
 

@@ -23,6 +23,8 @@ export default {
   'answer_views.drawing': 'Drawing as it arrives…',
   'answer_views.asking': 'Asking the model…',
   'answer_views.could_not': 'The model could not answer: {message}',
+  'answer_views.failed': 'The answer could not be read: {message}',
+  'answer_views.not_saved': 'The answer was not saved: {message}',
   'answer_views.ended': '{n} statements; {errors}{notes}.',
   'answer_views.error': '{e} error',
   'answer_views.errors': '{e} errors',

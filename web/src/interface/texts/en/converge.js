@@ -17,4 +17,5 @@ export default {
   'converge.end_title': 'The assistant, Alternatives and the Workbench may ask the model again',
   'converge.start_title':
     'The assistant only asks; Alternatives and the Workbench do not ask the model; your versions are noted as made on your own',
+  'converge.failed': 'Whether your versions converge could not be read: {error}.',
 };

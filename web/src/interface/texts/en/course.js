@@ -42,4 +42,5 @@ export default {
   'course.reset_done': 'Your progress in this browser is cleared.',
   'course.companion': 'Beside it:',
   'course.machine_assisted': 'This lesson is a machine-assisted translation, to be reviewed by a fluent reader.',
+  'course.not_kept': 'This browser refused to keep your progress; it is kept here until the page closes.',
 };

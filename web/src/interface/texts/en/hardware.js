@@ -30,6 +30,7 @@ export default {
     'Leave the job at the provider and use the Velmora meanwhile; its result goes to the history when it finishes',
   'hardware.queued_badge': 'queued',
   'hardware.finished': '{id} at {provider} finished; its result is in the history.',
+  'hardware.not_kept': '{id} at {provider} finished, but its result could not be kept in the history: {why}. Your jobs still shows it.',
   'hardware.ended': '{id} at {provider} ended: {why}',
   'hardware.collected': '{id} at {provider}, from the jobs sent.',
   'hardware.jobs': 'Your jobs',

@@ -25,6 +25,7 @@ export default {
     'What the engine finds worth a second look comes here: a known result reached by a different route, a Workbench candidate that breaks only one of its rules, a verified entry far from everything it was compared with. Save what you mean to keep; dismiss the rest.',
   'novelty.found_title': 'Found',
   'novelty.found_count': '{flagged} flagged · {saved} saved',
+  'novelty.found_not_kept': 'This browser refused to keep the latest change to these finds; they stay until the page closes.',
   'novelty.note_placeholder': 'A note, kept with it',
   'novelty.note_label': 'A note on {title}',
   'novelty.saved': 'Saved',

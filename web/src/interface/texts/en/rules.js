@@ -15,4 +15,5 @@ export default {
     'The engine checks every proposal against these, change by change: the assistant’s, an alternative, a fix, an agent’s. A change that breaks one cannot be taken. Lines between {lock} and {unlock} are held. What you type is yours to change.',
   'rules.only_lines': 'Only lines {first} to {last}, for the next proposal ',
   'rules.clear_region': 'Keep to no lines',
+  'rules.not_kept': 'This browser refused to keep the rules; they hold until the page closes.',
 };

@@ -73,4 +73,5 @@ export default {
   'study.designs': '{n} designs',
   'study.measures_note': 'Each is the engine’s, computed again from what you made and did; none is a model’s judgement.',
   'study.exported': 'Saved {where}, sealed with your key. Give it to the researcher; nothing was sent.',
+  'study.list_failed': 'The engine did not give the list: {error}',
 };

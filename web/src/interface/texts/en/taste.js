@@ -23,6 +23,7 @@ export default {
   'taste.leans': 'it leans toward {list}',
   'taste.unmeasured': '{n} differ in nothing the engine measures',
   'taste.summary': '{parts}.',
+  'taste.summary_failed': 'The engine could not sum up this profile: {error}',
 
   // Around a ranking.
   'taste.puts_first': '{part} puts {first} first',

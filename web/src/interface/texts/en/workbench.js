@@ -115,4 +115,7 @@ export default {
   'workbench.saved': 'Saved {path} and its archive, {stem}.archive.json: every kept generator with its verdict, sealed with your key.',
   'workbench.not_saved': 'It could not be saved: {error}',
   'workbench.resumed': 'Taken up again: {n} evaluated so far.',
+  'workbench.novelty_failed': 'Its novelty could not be read: {error}',
+  'workbench.not_kept': 'This archive could not be kept on this device; it stays here until the page closes. Download it to keep it.',
+  'workbench.not_resumed': 'The archive kept on this device could not be taken up again: {error}',
 };

@@ -27,6 +27,8 @@ export default {
   'answer_views.drawing': '正在随到达绘制…',
   'answer_views.asking': '正在询问模型…',
   'answer_views.could_not': '模型无法回答：{message}',
+  'answer_views.failed': '无法读取这个回答：{message}',
+  'answer_views.not_saved': '回答未保存：{message}',
   'answer_views.ended': '{n} 条语句；{errors}{notes}。',
   'answer_views.error': '{e} 个错误',
   'answer_views.errors': '{e} 个错误',

@@ -16,4 +16,5 @@ export default {
   'converge.start': '独自探索一阵',
   'converge.end_title': '助手、备选方案和工作台可以重新询问模型',
   'converge.start_title': '助手只提问；备选方案和工作台不询问模型；你的版本会注明是独自完成的',
+  'converge.failed': '无法读取你的版本是否趋同：{error}。',
 };

@@ -46,4 +46,5 @@ export default {
   'course.reset_done': '你在这个浏览器中的进度已清除。',
   'course.companion': '相关课程：',
   'course.machine_assisted': '本课为机器辅助翻译，尚待熟练的读者审校。',
+  'course.not_kept': '此浏览器拒绝保存你的进度；进度会保留到页面关闭为止。',
 };

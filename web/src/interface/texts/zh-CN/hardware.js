@@ -31,6 +31,7 @@ export default {
   'hardware.later_title': '把作业留在提供方，同时继续使用 Velmora；完成后结果进入历史',
   'hardware.queued_badge': '排队中',
   'hardware.finished': '{provider} 上的 {id} 已完成；结果已在历史中。',
+  'hardware.not_kept': '{provider} 上的 {id} 已完成，但其结果未能保存到历史中：{why}。“你的作业”中仍能看到它。',
   'hardware.ended': '{provider} 上的 {id} 已结束：{why}',
   'hardware.collected': '{provider} 上的 {id}，来自已发送的作业。',
   'hardware.jobs': '你的作业',

@@ -23,6 +23,7 @@ export default {
     '引擎认为值得再看一眼的内容会出现在这里：经另一条路线得到的已知结果、只违反一条规则的工作台候选、与所比较的一切都相距甚远的已验证条目。保存想保留的，忽略其余的。',
   'novelty.found_title': '发现',
   'novelty.found_count': '已标记 {flagged} · 已保存 {saved}',
+  'novelty.found_not_kept': '此浏览器拒绝保存这些发现的最新更改；它们会保留到页面关闭为止。',
   'novelty.note_placeholder': '备注，与它一同保存',
   'novelty.note_label': '关于 {title} 的备注',
   'novelty.saved': '已保存',

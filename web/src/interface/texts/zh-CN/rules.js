@@ -19,4 +19,5 @@ export default {
     '引擎会逐项检查每个提议是否遵守这些规则：助手的、备选方案、修正、代理的。违反规则的改动不能被采纳。{lock} 与 {unlock} 之间的行被锁定。你自己输入的内容仍由你修改。',
   'rules.only_lines': '仅第 {first} 到第 {last} 行，针对下一个提议 ',
   'rules.clear_region': '不限定行',
+  'rules.not_kept': '此浏览器拒绝保存这些规则；它们在页面关闭前仍然有效。',
 };

@@ -63,4 +63,5 @@ export default {
   'study.designs': '{n} 个设计',
   'study.measures_note': '每一项都由引擎根据你所做的重新计算；没有一项是模型的判断。',
   'study.exported': '已保存到 {where}，并用你的密钥封存。把它交给研究者；没有发送任何内容。',
+  'study.list_failed': '引擎没有给出列表：{error}',
 };

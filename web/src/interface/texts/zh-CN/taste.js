@@ -23,6 +23,7 @@ export default {
   'taste.leans': '它倾向于{list}',
   'taste.unmeasured': '{n} 次选择中的两者在引擎度量的各方面都没有差别',
   'taste.summary': '{parts}。',
+  'taste.summary_failed': '引擎无法总结这个档案：{error}',
   'taste.puts_first': '{part}把 {first} 排在第一',
   'taste.the_cost': '代价',
   'taste.disagreeing': '意见不一：{list}。',

@@ -108,4 +108,7 @@ export default {
   'workbench.saved': '已保存 {path} 及其存档 {stem}.archive.json：每个保存的生成器及其结论，都用你的密钥签封。',
   'workbench.not_saved': '无法保存：{error}',
   'workbench.resumed': '已重新接上：到目前为止已评估 {n} 个。',
+  'workbench.novelty_failed': '无法读取其新颖性：{error}',
+  'workbench.not_kept': '无法在此设备上保存这个存档；它会保留到页面关闭为止。请下载以保留它。',
+  'workbench.not_resumed': '无法重新接上此设备上保存的存档：{error}',
 };

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { UNSAVED_KEPT, flagInto, foundKey, foundRecord } from './found-pane.js';
+import { UNSAVED_KEPT, flagInto, foundKey, foundRecord } from './found-state.js';
 
 const find = (n, kind = 'novel') => ({ kind, title: `find ${n}`, where: 'Workbench', why: '', source: `qubit[${n}] q;\n` });
 

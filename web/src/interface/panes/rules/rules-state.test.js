@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { gateNames, locksOf, ruleCount, rulesState, textItems } from './rules-pane.js';
+import { gateNames, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
 
 test('gates are read at commas and blanks, lower-cased; texts at commas only, their case and inner blanks kept', () => {
   assert.deepEqual(gateNames('H, cx  T'), ['h', 'cx', 't']);

@@ -1,0 +1,10 @@
+// The reader of the engine's `discover_search` answer: the archive and summary (as every
+// discovery answer), and the ids of the entries this search kept. Answers
+// {ok: true, archive, summary, kept} or {ok: false, error}.
+import { isText, listOf } from './members.js';
+import { readArchiveAnswer } from './discover-start.js';
+
+export function readDiscoverSearch(answer) {
+  const read = readArchiveAnswer('discover_search', answer);
+  return read.ok ? { ...read, kept: listOf(answer.kept).filter(isText) } : read;
+}

@@ -1,0 +1,10 @@
+// The reader of `telemetry`'s answers, which come as the engine gave them: "record" answers the
+// completed entry of the correctness record, "corpus" the failures as an eval corpus. Either is
+// {ok: true, value} or, when the engine refused, {ok: false, error}.
+import { objectAnswer, refusal } from './shape.js';
+
+export function readTelemetry(name, answer) {
+  const given = objectAnswer(`telemetry ${name}`, answer);
+  const refused = refusal(given);
+  return refused === null ? { ok: true, value: given } : { ok: false, error: refused };
+}

@@ -1,0 +1,38 @@
+// The visual editor's state: the diagram and its geometry it edits now, the palette gate
+// chosen to be placed with a click, the gate selected, the gate to select once the program is
+// drawn again after an edit, and the press of a drag under way.
+
+export const visualState = () => ({ drawing: null, geometry: null, armed: null, selected: null, selectAfter: null, press: null });
+
+// A new diagram: nothing selected or pressed on it yet.
+export function attached(state, drawing, geometry) {
+  state.drawing = drawing;
+  state.geometry = geometry;
+  state.selected = null;
+  state.press = null;
+}
+
+// The gate to select after the next drawing, once taken: null from then on.
+export function takeSelectAfter(state) {
+  const gate = state.selectAfter;
+  state.selectAfter = null;
+  return gate;
+}
+
+// An edit the engine answered and the frame applied: the gate it names is selected once the
+// program is drawn again.
+export function edited(state, read) {
+  state.selectAfter = read.gate;
+}
+
+// A press on a gate turns into a drag once it has moved this far (in drawing units).
+export const DRAG_FROM = 5;
+
+export const pressed = (state, item, at, pointer) => (state.press = { item, at, moved: false, pointer });
+
+// Whether a pointer's move at (dx, dy) from the press drags the gate.
+export function dragging(state, dx, dy) {
+  if (!state.press.moved && Math.hypot(dx, dy) < DRAG_FROM) return false;
+  state.press.moved = true;
+  return true;
+}

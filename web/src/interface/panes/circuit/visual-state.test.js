@@ -1,0 +1,25 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { engineAnswer } from '../../../../test/harness/engine-answers.js';
+import { readVisualEdit } from '../../../engine/answers/visual-edit.js';
+import { attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
+
+test('the gate an edit names is selected once, after the next drawing; a delete selects none', () => {
+  const state = visualState();
+  edited(state, readVisualEdit(engineAnswer('visual_move_h_down')));
+  attached(state, 'svg', { n: 2 });
+  assert.equal(takeSelectAfter(state), 0);
+  assert.equal(takeSelectAfter(state), null);
+  edited(state, readVisualEdit(engineAnswer('visual_delete_astral')));
+  assert.equal(takeSelectAfter(state), null);
+});
+
+test('a press becomes a drag at 5 units and stays one; a new diagram forgets it', () => {
+  const state = visualState();
+  pressed(state, 'item', { x: 0, y: 0 }, 1);
+  assert.equal(dragging(state, 3, 3.9), false);
+  assert.equal(dragging(state, 3, 4), true);
+  assert.equal(dragging(state, 0, 0), true);
+  attached(state, 'svg', { n: 2 });
+  assert.equal(state.press, null);
+});

@@ -1,0 +1,103 @@
+// What the course pane holds, without the page: the listing, the lesson shown and the last
+// check, which of several lessons asked for is the one to show, and the person's progress
+// record kept in this browser.
+import { readStored, writeStored } from '../../stores/stored.js';
+
+const PROGRESS_KEY = 'kiv.velmora.course';
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// The lesson ids of a read listing, in unit order.
+export const lessonIds = (listing) => listing.units.flatMap((unit) => unit.lessons.map((lesson) => lesson.id));
+
+// The lesson to show on opening: the one last shown when the listing holds it, else the first
+// not passed, else the first lesson of the first unit (null when there is none).
+export function startingLesson(listing, progress) {
+  const ids = lessonIds(listing);
+  if (ids.includes(progress.current)) return progress.current;
+  return ids.find((id) => progress.lessons[id]?.passed !== true) ?? listing.units[0]?.lessons[0]?.id ?? null;
+}
+
+// The progress record and its accessors. A stored record counts only when its "lessons" is an
+// object (the store has already refused another schema); it is laid over a fresh record.
+// Every save replaces the whole record; a refused write leaves the progress in memory and
+// tells `onRefused`.
+export function progressStore({ read = () => readStored(PROGRESS_KEY), write = (v) => writeStored(PROGRESS_KEY, v), now = () => Date.now(), onRefused = () => {} } = {}) {
+  const fresh = () => readStored(PROGRESS_KEY, null);
+  let record = fresh();
+  const stored = read();
+  if (isObject(stored) && isObject(stored.lessons)) record = { ...record, ...stored };
+  const save = () => {
+    if (write(record) === false) onRefused();
+  };
+  return {
+    get: () => record,
+    // The lesson's record, made when it has none.
+    lesson(id) {
+      if (!isObject(record.lessons[id])) record.lessons[id] = { passed: false, checks: 0, hints: 0 };
+      return record.lessons[id];
+    },
+    passed: (id) => record.lessons[id]?.passed === true,
+    passedCount: () => Object.values(record.lessons).filter((l) => l?.passed === true).length,
+    // Counts a check of the lesson; the first pass keeps its time.
+    checked(id, passed) {
+      const lesson = this.lesson(id);
+      lesson.checks = (Number(lesson.checks) || 0) + 1;
+      if (passed && lesson.passed !== true) {
+        lesson.passed = true;
+        lesson.passed_at = now();
+      }
+      save();
+    },
+    // The course's hints the lesson has received.
+    hints: (id) => Number(record.lessons[id]?.hints) || 0,
+    // A hint of this level received; answers whether it is new.
+    hinted(id, level) {
+      const lesson = this.lesson(id);
+      if (level <= (Number(lesson.hints) || 0)) return false;
+      lesson.hints = level;
+      save();
+      return true;
+    },
+    // The lesson shown, remembered for the next opening.
+    showing(id) {
+      record.current = id;
+      this.lesson(id);
+      save();
+    },
+    reset() {
+      record = fresh();
+      save();
+    },
+  };
+}
+
+// The listing, the lesson shown and the last check.
+export function courseState() {
+  let listing = null;
+  let lesson = null;
+  let lastCheck = null;
+  let asked = 0;
+  return {
+    listing: () => listing,
+    listed(read) {
+      listing = read;
+    },
+    lesson: () => lesson,
+    // A lesson asked for; answers its turn: only the latest turn's lesson is shown.
+    ask: () => (asked += 1),
+    latest: (turn) => turn === asked,
+    show(view) {
+      lesson = view;
+      lastCheck = null;
+    },
+    checked(id, source, check) {
+      lastCheck = { lesson: id, text: source, check };
+    },
+    forgetCheck() {
+      lastCheck = null;
+    },
+    // The last check while the editor still holds the program it checked, else none.
+    reusable: (source) => (lastCheck && lesson && lastCheck.lesson === lesson.id && lastCheck.text === source ? lastCheck.check : null),
+    checkedLesson: () => lastCheck?.lesson ?? null,
+  };
+}

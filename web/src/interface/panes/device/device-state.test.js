@@ -1,0 +1,44 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { engineAnswer } from '../../../../test/harness/engine-answers.js';
+import { readTarget } from '../../../engine/answers/target.js';
+import { deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
+
+test('each kind of choice is sent as the job request and the service want it, and asked of the engine', () => {
+  const state = deviceState();
+  const line5 = readTarget(engineAnswer('target_line5'));
+  state.reads.set('yours:lab', line5);
+  const value = imported(state, line5.document, line5);
+  assert.equal(value, 'imported:synthetic-line-5');
+  const cases = [
+    ['', null, null, ''],
+    ['synthetic-ring-8', 'synthetic-ring-8', 'synthetic-ring-8', 'synthetic-ring-8'],
+    ['yours:lab', 'lab', line5.document, 'lab'],
+    [value, line5.document, line5.document, JSON.stringify(line5.document)],
+    ['imported:gone', null, null, '{}'],
+  ];
+  for (const [choice, job, service, spec] of cases) {
+    assert.deepEqual(targetOf(state, choice), job, choice);
+    assert.deepEqual(forServiceOf(state, choice), service, choice);
+    if (choice !== '') assert.equal(specOf(state, choice), spec, choice);
+  }
+});
+
+test('an import of the same name replaces the first and drops its old reading until asked again', () => {
+  const state = deviceState();
+  const line5 = readTarget(engineAnswer('target_line5'));
+  imported(state, line5.document, line5);
+  const changed = { ...line5.document, note: 'recalibrated' };
+  imported(state, changed);
+  assert.deepEqual(Object.keys(state.imported), ['synthetic-line-5']);
+  assert.equal(state.imported['synthetic-line-5'].note, 'recalibrated');
+  assert.equal(state.reads.has('imported:synthetic-line-5'), false);
+});
+
+test('noise is shown only beside a placement', () => {
+  const state = deviceState();
+  placed(state, null, { channels: 3 });
+  assert.deepEqual([state.placement, state.noise], [null, null]);
+  placed(state, { layout: [0, 1] }, { channels: 3 });
+  assert.deepEqual(state.noise, { channels: 3 });
+});

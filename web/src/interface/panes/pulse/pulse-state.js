@@ -1,0 +1,20 @@
+// The pulse pane's state: one operation at a time (a draw, a run or loading the example),
+// and whether a schedule is drawn (a run with none drawn draws the program's after it).
+
+export const pulseState = () => ({ busy: false, drawn: false });
+
+// Starts an operation; false while one runs.
+export function begin(state) {
+  if (state.busy) return false;
+  state.busy = true;
+  return true;
+}
+
+export function end(state) {
+  state.busy = false;
+}
+
+// A schedule drawn, or the drawing cleared (a refusal, a new program).
+export function drawn(state, shown) {
+  state.drawn = shown;
+}

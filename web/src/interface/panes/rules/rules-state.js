@@ -1,0 +1,52 @@
+// The rules for proposals as the form holds them, without the page: the stored value laid
+// over the defaults, the locks object the engine judges changes by, and the badge's count.
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
+export const gateNames = (field) =>
+  String(field ?? '')
+    .split(/[\s,]+/)
+    .map((name) => name.toLowerCase())
+    .filter(Boolean);
+
+// Texts as typed: split at commas only, each trimmed with its case and inner blanks kept.
+export const textItems = (field) =>
+  String(field ?? '')
+    .split(',')
+    .map((item) => item.trim())
+    .filter(Boolean);
+
+// A region as stored: two whole line numbers from 1, the first no later than the last.
+export const isRegion = (r) => Array.isArray(r) && r.length === 2 && r.every((n) => Number.isInteger(n) && n >= 1) && r[0] <= r[1];
+
+// The form's state laid over the defaults; a member of the wrong type keeps its default.
+export function rulesState(stored) {
+  const state = { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null };
+  if (!isObject(stored)) return state;
+  for (const key of ['gates', 'avoid_gates', 'avoid_text']) if (typeof stored[key] === 'string') state[key] = stored[key];
+  if (typeof stored.qubits === 'boolean') state.qubits = stored.qubits;
+  if (isRegion(stored.region)) state.region = [...stored.region];
+  return state;
+}
+
+// The locks object the engine judges changes by: only the members that say something.
+export function locksOf(state) {
+  const locks = {};
+  const gates = gateNames(state.gates);
+  if (gates.length > 0) locks.gates = gates;
+  if (state.qubits) locks.qubits = true;
+  const avoidGates = gateNames(state.avoid_gates);
+  if (avoidGates.length > 0) locks.avoid_gates = avoidGates;
+  const avoidText = textItems(state.avoid_text);
+  if (avoidText.length > 0) locks.avoid_text = avoidText;
+  if (state.region) locks.region = [...state.region];
+  return locks;
+}
+
+// The rules' count on the badge: one for each member of the locks object, and one more for
+// the held lines when any are held.
+export function ruleCount(locks, held = 0) {
+  const count = Object.keys(locks).length;
+  return count + (held > 0 ? 1 : 0);
+}

@@ -1,0 +1,41 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { engineAnswer, engineCall } from '../../../../test/harness/engine-answers.js';
+import { readDiscoverSearch } from '../../../engine/answers/discover-search.js';
+import { readDiscoverStart } from '../../../engine/answers/discover-start.js';
+import { readDiscoverSubmit } from '../../../engine/answers/discover-submit.js';
+import { workbenchState } from './workbench-state.js';
+
+const SPEC = JSON.parse(engineCall('discover_start_workbench').args.spec);
+
+test('a start takes its archive and forgets what was shown, opened and logged before', () => {
+  const state = workbenchState();
+  state.said({ text: 'an older line' });
+  state.select('e9');
+  state.open({ id: 'e9' });
+  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')));
+  assert.deepEqual([state.selected(), state.opened(), state.log()], [null, null, []]);
+  assert.equal(state.keptCount(), 1);
+  assert.deepEqual(state.kept(), { spec: SPEC, archive: engineAnswer('discover_start_workbench').archive });
+});
+
+test('a submission’s archive replaces the one in hand; the log holds the newest line first', () => {
+  const state = workbenchState();
+  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')));
+  state.took(readDiscoverSubmit(engineAnswer('discover_submit_workbench_kept')));
+  assert.equal(state.keptCount(), 2);
+  state.said({ text: 'first' });
+  state.said({ text: 'second' });
+  assert.deepEqual(state.snapshot().log, ['second', 'first']);
+});
+
+test('the kept archive is taken up only while no archive was started meanwhile', () => {
+  const resume = readDiscoverSearch(engineAnswer('discover_search_workbench_resume'));
+  const fresh = workbenchState();
+  assert.equal(fresh.resumed(SPEC, resume), true);
+  assert.equal(fresh.spec(), SPEC);
+  const begun = workbenchState();
+  begun.started({ ...SPEC, name: 'begun' }, readDiscoverStart(engineAnswer('discover_start_workbench')));
+  assert.equal(begun.resumed(SPEC, resume), false);
+  assert.equal(begun.spec().name, 'begun');
+});

@@ -16,20 +16,10 @@ const LONGEST_FUNCTION = 150;
 
 // Swallowing catches with no comment beside them, counted per file and enclosing function.
 const SILENT_CATCHES = [
-  { file: 'interface/panes/gallery/gallery-pane.js', within: 'applyCandidate', count: 1 },
-  { file: 'interface/panes/gallery/gallery-pane.js', within: 'measureCandidate', count: 2 },
-  { file: 'interface/panes/gallery/gallery-pane.js', within: 'rulesBreach', count: 1 },
-  { file: 'interface/panes/program/job-settings.js', within: 'fill', count: 1 },
-  { file: 'interface/panes/run/run-view.js', within: 'keep', count: 1 },
 ];
 
 // Functions longer than the bound, by file and name.
 const LONG_FUNCTIONS = [
-  { file: 'interface/panes/assistant/assistant-pane.js', name: 'assistantPane' },
-  { file: 'interface/panes/assistant/assistant.js', name: 'createAssistant' },
-  { file: 'interface/panes/gallery/gallery-pane.js', name: 'galleryPane' },
-  { file: 'interface/panes/program/job-settings.js', name: 'jobSettings' },
-  { file: 'interface/panes/run/run-view.js', name: 'runView' },
 ];
 
 function folders(dir) {

@@ -14,6 +14,8 @@ import { readStored, writeStored } from '../../stores/stored.js';
 import { currentLocale, text as pageText } from '../../texts/index.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readModelCredential } from '../../../engine/answers/model-credential.js';
+import { stuckClock } from './assistant-state.js';
 
 const SETTINGS_KEY = 'kiv.velmora.assistant';
 const ORGANIC_KEY = 'kiv.velmora.organic';
@@ -107,6 +109,297 @@ export function modelText(answer) {
   return nodes;
 }
 
+const field = (id, value, extra = {}) =>
+  element('input', { id, class: 'vl-input', value, spellcheck: 'false', autocomplete: 'off', autocapitalize: 'off', ...extra });
+const labelled = (words, control) => element('label', { class: 'vl-field' }, element('span', { text: words }), control);
+const button = (id, words, extra = {}) => element('button', { type: 'button', class: 'vl-btn', id, text: words, ...extra });
+const line = (cls, ...children) => element('li', { class: cls }, ...children);
+function list(id, choices, value) {
+  const select = element('select', { id, class: 'vl-select' });
+  for (const [key, words] of choices) select.append(element('option', { value: key, text: words }));
+  select.value = value;
+  return select;
+}
+
+// The pane's elements; quickAsk (question, label) asks a quick question.
+function paneNodes({ text, settings, section, quickAsk }) {
+  const state = element('span', { id: 'vl-ai-state', class: 'vl-badge', text: text('ai.not_connected') });
+  const gear = button('vl-ai-gear', text('ai.gear'), { 'aria-expanded': 'false', 'aria-controls': 'vl-ai-settings' });
+  const endpoint = field('vl-ai-endpoint', settings.endpoint);
+  const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
+  const connectButton = button('vl-ai-connect', text('ai.connect'));
+  // Said once a user name and password typed in the address were taken out of it.
+  const credentialNote = element('p', { class: 'vl-note', id: 'vl-ai-credential', hidden: true });
+  const panel = element(
+    'div',
+    { id: 'vl-ai-settings', class: 'vl-ai-settings', hidden: true },
+    labelled(text('ai.server'), endpoint),
+    labelled(text('ai.model'), modelField),
+    credentialNote,
+    element('div', { class: 'vl-actions' }, connectButton),
+    element('p', { class: 'vl-note', text: text('ai.settings_note') }),
+  );
+  const stanceList = list('vl-ai-stance', STANCES.map((s) => [s.key, text(s.label)]), settings.stance);
+  const initiativeList = list('vl-ai-initiative', INITIATIVES.map(([key, words]) => [key, text(words)]), settings.initiative);
+  const stuckButton = button('vl-ai-stuck', text('ai.stuck'), { hidden: true });
+  const quick = element(
+    'div',
+    { id: 'vl-ai-quick', class: 'vl-ai-quick' },
+    QUICK.map(([label, question]) => button(null, text(label), { onclick: () => quickAsk(question, text(label)) })),
+    stuckButton,
+  );
+  const log = element('ol', { id: 'vl-ai-log', class: 'vl-ai-log', 'aria-live': 'polite' }, element('li', { class: 'vl-note', text: text('ai.intro') }));
+  const input = element('textarea', { id: 'vl-ai-input', class: 'vl-input vl-ai-input', rows: 2, placeholder: text('ai.placeholder'), 'aria-label': text('ai.ask_label') });
+  const send = element('button', { type: 'button', id: 'vl-ai-send', class: 'vl-btn vl-primary', text: text('ai.ask') });
+  const node = element(
+    'section',
+    { id: 'vl-ai', class: 'vl-pane vl-ai' },
+    element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, gear),
+    panel,
+    element('div', { class: 'vl-ai-modes' }, labelled(text('ai.how'), stanceList), labelled(text('ai.when'), initiativeList)),
+    section.node,
+    quick,
+    log,
+    element('div', { class: 'vl-ai-ask' }, input, send),
+  );
+  return { node, state, gear, endpoint, modelField, connectButton, credentialNote, panel, stanceList, initiativeList, stuckButton, log, input, send };
+}
+
+function badge(pane, words, cls, title = '') {
+  setBadge(pane.state, words, cls);
+  pane.state.title = title;
+}
+
+function setNote(pane, words) {
+  pane.credentialNote.textContent = words;
+  pane.credentialNote.hidden = false;
+}
+
+// The user part of the server's address never stays in the field or in the page's storage:
+// the desktop keeps it in its credential store and adds it to the address of each call to
+// that server; the browser keeps it for the page's life. Calls wait until it is handed over.
+function takeCredential(pane) {
+  const { endpoint, text } = pane;
+  const typed = withoutUserPart(endpoint.value);
+  if (typed.credential === null) return;
+  endpoint.value = typed.address;
+  if (!pane.desktop) {
+    pane.credential = typed.credential;
+    setNote(pane, text('ai.credential_kept_browser'));
+    return;
+  }
+  pane.handedOver = pane.engine.modelCredential(endpoint.value, typed.credential).then(
+    (answer) => {
+      const kept = readModelCredential(answer);
+      if (kept.ok) setNote(pane, text('ai.credential_kept_desktop'));
+      else pane.say(kept.error, 'bad');
+    },
+    (failure) => pane.say(messageOf(failure), 'bad'),
+  );
+}
+
+function store(pane) {
+  takeCredential(pane);
+  Object.assign(pane.settings, {
+    endpoint: pane.endpoint.value.trim(),
+    model: pane.modelField.value.trim(),
+    stance: pane.stanceList.value,
+    initiative: pane.initiativeList.value,
+  });
+  writeStored(SETTINGS_KEY, pane.settings);
+}
+
+function client(pane) {
+  store(pane);
+  const { settings } = pane;
+  const model = modelClient({ endpoint: settings.endpoint, name: settings.model, desktop: pane.desktop, engine: pane.engine, fetch: pane.fetch, text: pane.text, credential: pane.credential });
+  const afterHandOver = (call) => async (...args) => {
+    await pane.handedOver;
+    return call(...args);
+  };
+  return { ...model, chat: afterHandOver(model.chat), models: afterHandOver(model.models), stream: afterHandOver(model.stream) };
+}
+
+// The assistant object, kept while the server and model stay the same (and with it the
+// history of the exchange).
+function assistantOf(pane) {
+  const model = client(pane);
+  const { current } = pane;
+  if (current && current.model.endpoint === model.endpoint && current.model.name === model.name) return current;
+  const { features } = pane;
+  pane.current = createAssistant({
+    engine: pane.engine,
+    model,
+    context: pane.context,
+    stance: () => stanceSent(pane.stanceList.value, { organic: pane.organic(), on: features.on('assistant_asks'), held: features.held('assistant_asks') }),
+    rules: pane.rules,
+    text: pane.text,
+  });
+  return pane.current;
+}
+
+async function connect(pane) {
+  const { text } = pane;
+  badge(pane, text('ai.connecting'), 'run');
+  try {
+    const ids = await client(pane).models();
+    const name = ids.length > 0 ? shownModelName(ids[0]) : '';
+    badge(pane, name ? `${text('ai.connected')} · ${name}` : text('ai.connected'), 'ok', ids[0] ?? '');
+    pane.connected = true;
+    if (pane.modelField.value.trim() === '' && ids.length > 0) {
+      pane.modelField.value = ids[0];
+      store(pane);
+    }
+  } catch (failure) {
+    badge(pane, text('ai.not_connected'), 'bad', messageOf(failure));
+    pane.connected = false;
+  }
+}
+
+// What a proposal that reads did when it ran here: the method and the top outcomes, or why it
+// did not run.
+function ranWords(proposal, text) {
+  if (!proposal.job) return text('ai.did_not_run', { error: proposal.error ?? '' });
+  let ran = text('ai.ran_here', { method: methodName(proposal.job.method, text) });
+  const counts = proposal.job.result?.counts;
+  if (counts && typeof counts === 'object' && Object.keys(counts).length > 0) {
+    const top = Object.entries(counts)
+      .sort(([, a], [, b]) => b - a)
+      .slice(0, OUTCOMES_SHOWN)
+      .map(([bits, count]) => `${shortBits(bits, text)}: ${count}`);
+    ran += `; ${top.join(', ')}`;
+  }
+  return ran;
+}
+
+function proposalBlock(pane, proposal, task, modelName) {
+  const { record, text } = pane;
+  const block = element('div', { class: 'vl-ai-proposal' });
+  let entry = null;
+  const recorded = record.record(proposalFields(proposal, { model: modelName || null, task })).then((index) => (entry = index));
+  if (proposal.verdict) block.append(verdictBadge(proposal.verdict), ' ');
+  const { lint } = proposal;
+  if (!lint.ok) {
+    block.append(element('span', { class: 'vl-badge bad', text: text('ai.does_not_parse') }), element('span', { class: 'vl-why', text: lint.error }));
+  } else {
+    block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.qubits, gates: lint.gates }) }), element('span', { class: 'vl-why', text: ranWords(proposal, text) }));
+    if (pane.organic()) block.append(element('span', { class: 'vl-ai-held', text: text('ai.organic') }));
+    else {
+      const apply = button(null, text('ai.apply'), { class: 'vl-btn vl-ai-apply' });
+      apply.addEventListener('click', async () => {
+        await recorded;
+        record.decide(entry, 'accepted');
+        const hand = modelName ? { kind: 'assistant', name: modelName } : { kind: 'assistant' };
+        await pane.propose(proposal.qasm, hand, text('ai.offered'));
+      });
+      block.append(apply);
+    }
+  }
+  const reject = button(null, text('ai.not_this'), { class: 'vl-btn vl-ai-reject' });
+  reject.addEventListener('click', async () => {
+    reject.disabled = true;
+    block.classList.add('vl-set-aside');
+    await recorded;
+    record.decide(entry, 'rejected');
+  });
+  block.append(reject);
+  return block;
+}
+
+function answerLine(pane, event, task, modelName) {
+  const { text } = pane;
+  const li = line('vl-ai-answer', modelText(event.text));
+  for (const proposal of event.proposals) li.append(proposalBlock(pane, proposal, task, modelName));
+  if (event.unsourced.length > 0) li.append(element('p', { class: 'vl-ai-unsourced', text: text('ai.unsourced', { list: event.unsourced.join(', ') }) }));
+  const usage = event.usage;
+  if (usage && usage.total_tokens !== undefined && usage.total_tokens !== null) {
+    li.append(element('p', { class: 'vl-note', text: text('ai.tokens', { into: usage.prompt_tokens ?? '?', out: usage.completion_tokens ?? '?' }) }));
+  }
+  return li;
+}
+
+// What the log shows of one event of a question, before the "thinking" line or, for the
+// answer, in its place.
+function logEvent(pane, event, thinking, question, modelName) {
+  const { text } = pane;
+  if (event.type === 'tool') {
+    thinking.before(
+      line('vl-ai-tool', element('details', {}, element('summary', { text: text('ai.used', { name: event.name }) }), element('pre', { class: 'vl-ai-code', text: shownToolResult(event.result) }))),
+    );
+  } else if (event.type === 'retry') {
+    thinking.before(line('vl-ai-tool', text('ai.retry', { error: event.error })));
+  } else if (event.type === 'answer') {
+    thinking.remove();
+    pane.connected = true;
+    pane.log.append(answerLine(pane, event, question, modelName));
+  }
+}
+
+// A question from the box, a quick question or the stuck button; label: what the log shows.
+async function ask(pane, question, label = question) {
+  const { send, log, text } = pane;
+  if (send.disabled) return;
+  send.disabled = true;
+  log.append(line('vl-ai-user', label));
+  const thinking = line('vl-ai-tool', text('ai.thinking'));
+  log.append(thinking);
+  try {
+    const helper = assistantOf(pane);
+    await helper.ask(questionFor(question, pane.locale), (event) => logEvent(pane, event, thinking, question, helper.model.name));
+  } catch (failure) {
+    thinking.remove();
+    log.append(line('vl-ai-error', text('ai.error', { error: messageOf(failure) })));
+    badge(pane, text('ai.not_connected'), 'bad', messageOf(failure));
+    pane.connected = false;
+  } finally {
+    thinking.remove();
+    send.disabled = false;
+  }
+}
+
+function offerHint(pane) {
+  if (pane.initiativeList.value === 'hint') pane.stuckButton.hidden = false;
+}
+
+// The stuck clock's delay: the root's data-stuck-ms when it is a number, else 45 s.
+function stuckDelay(root) {
+  const ms = root?.dataset?.stuckMs;
+  return ms !== undefined && ms !== '' && Number.isFinite(Number(ms)) ? Number(ms) : STUCK_MS;
+}
+
+function wire(pane) {
+  const { gear, panel, endpoint, modelField, stanceList, initiativeList, stuckButton, input, send, text } = pane;
+  gear.addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    gear.setAttribute('aria-expanded', String(!panel.hidden));
+  });
+  pane.connectButton.addEventListener('click', () => connect(pane));
+  for (const control of [endpoint, modelField, stanceList]) control.addEventListener('change', () => store(pane));
+  // An address stored with its user part before it was kept apart is taken apart once.
+  if (withoutUserPart(endpoint.value).credential !== null) store(pane);
+  initiativeList.addEventListener('change', () => {
+    store(pane);
+    if (initiativeList.value === 'asked') stuckButton.hidden = true;
+  });
+  stuckButton.addEventListener('click', () => {
+    stuckButton.hidden = true;
+    ask(pane, HINT[1], text(HINT[0]));
+  });
+  const askTyped = () => {
+    const question = input.value.trim();
+    if (question === '' || send.disabled) return;
+    input.value = '';
+    ask(pane, question);
+  };
+  send.addEventListener('click', askTyped);
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      askTyped();
+    }
+  });
+}
+
 // engine: the frame engine; desktop: the window's commands carry the model's requests;
 // context () → {qasm, job, last}; rules () → the person's rules; saveFile, say, propose: the
 // frame's; organic () and features {on (name), held (name)}: exploring on one's own and the
@@ -130,302 +423,30 @@ export function assistantPane(options) {
   } = options;
   const settings = readSettings();
   const record = correctnessRecord({ engine });
-  let connected = false;
-  let current = null;
-  let stuckSince = null;
-  let stuckTimer = null;
-
-  const field = (id, value, extra = {}) =>
-    element('input', { id, class: 'vl-input', value, spellcheck: 'false', autocomplete: 'off', autocapitalize: 'off', ...extra });
-  const labelled = (words, control) => element('label', { class: 'vl-field' }, element('span', { text: words }), control);
-  const button = (id, words, extra = {}) => element('button', { type: 'button', class: 'vl-btn', id, text: words, ...extra });
-  const list = (id, choices, value) => {
-    const select = element('select', { id, class: 'vl-select' });
-    for (const [key, words] of choices) select.append(element('option', { value: key, text: words }));
-    select.value = value;
-    return select;
-  };
-
-  const state = element('span', { id: 'vl-ai-state', class: 'vl-badge', text: text('ai.not_connected') });
-  const gear = button('vl-ai-gear', text('ai.gear'), { 'aria-expanded': 'false', 'aria-controls': 'vl-ai-settings' });
-  const endpoint = field('vl-ai-endpoint', settings.endpoint);
-  const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
-  const connectButton = button('vl-ai-connect', text('ai.connect'));
-  // Said once a user name and password typed in the address were taken out of it.
-  const credentialNote = element('p', { class: 'vl-note', id: 'vl-ai-credential', hidden: true });
-  const panel = element(
-    'div',
-    { id: 'vl-ai-settings', class: 'vl-ai-settings', hidden: true },
-    labelled(text('ai.server'), endpoint),
-    labelled(text('ai.model'), modelField),
-    credentialNote,
-    element('div', { class: 'vl-actions' }, connectButton),
-    element('p', { class: 'vl-note', text: text('ai.settings_note') }),
-  );
-  const stanceList = list('vl-ai-stance', STANCES.map((s) => [s.key, text(s.label)]), settings.stance);
-  const initiativeList = list('vl-ai-initiative', INITIATIVES.map(([key, words]) => [key, text(words)]), settings.initiative);
-  const stuckButton = button('vl-ai-stuck', text('ai.stuck'), { hidden: true });
-  const quick = element(
-    'div',
-    { id: 'vl-ai-quick', class: 'vl-ai-quick' },
-    QUICK.map(([label, question]) => button(null, text(label), { onclick: () => ask(question, text(label)) })),
-    stuckButton,
-  );
-  const log = element('ol', { id: 'vl-ai-log', class: 'vl-ai-log', 'aria-live': 'polite' }, element('li', { class: 'vl-note', text: text('ai.intro') }));
-  const input = element('textarea', { id: 'vl-ai-input', class: 'vl-input vl-ai-input', rows: 2, placeholder: text('ai.placeholder'), 'aria-label': text('ai.ask_label') });
-  const send = element('button', { type: 'button', id: 'vl-ai-send', class: 'vl-btn vl-primary', text: text('ai.ask') });
   const section = recordSection({ record, saveFile, say, text });
-  const node = element(
-    'section',
-    { id: 'vl-ai', class: 'vl-pane vl-ai' },
-    element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, gear),
-    panel,
-    element('div', { class: 'vl-ai-modes' }, labelled(text('ai.how'), stanceList), labelled(text('ai.when'), initiativeList)),
-    section.node,
-    quick,
-    log,
-    element('div', { class: 'vl-ai-ask' }, input, send),
-  );
-
-  const badge = (words, cls, title = '') => {
-    setBadge(state, words, cls);
-    state.title = title;
-  };
-
-  // The user part of the server's address never stays in the field or in the page's storage:
-  // the desktop keeps it in its credential store and adds it to the address of each call to
-  // that server; the browser keeps it for the page's life. Calls wait until it is handed over.
-  let credential = null;
-  let handedOver = Promise.resolve();
-  function takeCredential() {
-    const typed = withoutUserPart(endpoint.value);
-    if (typed.credential === null) return;
-    endpoint.value = typed.address;
-    if (desktop) {
-      handedOver = engine.modelCredential(endpoint.value, typed.credential).then(
-        () => setNote(text('ai.credential_kept_desktop')),
-        (failure) => say(messageOf(failure), 'bad'),
-      );
-    } else {
-      credential = typed.credential;
-      setNote(text('ai.credential_kept_browser'));
-    }
-  }
-  function setNote(words) {
-    credentialNote.textContent = words;
-    credentialNote.hidden = false;
-  }
-
-  function store() {
-    takeCredential();
-    Object.assign(settings, {
-      endpoint: endpoint.value.trim(),
-      model: modelField.value.trim(),
-      stance: stanceList.value,
-      initiative: initiativeList.value,
-    });
-    writeStored(SETTINGS_KEY, settings);
-  }
-
-  function client() {
-    store();
-    const model = modelClient({ endpoint: settings.endpoint, name: settings.model, desktop, engine, fetch, text, credential });
-    const afterHandOver = (call) => async (...args) => {
-      await handedOver;
-      return call(...args);
-    };
-    return { ...model, chat: afterHandOver(model.chat), models: afterHandOver(model.models), stream: afterHandOver(model.stream) };
-  }
-
-  // The assistant object, kept while the server and model stay the same (and with it the
-  // history of the exchange).
-  function assistant() {
-    const model = client();
-    if (current && current.model.endpoint === model.endpoint && current.model.name === model.name) return current;
-    current = createAssistant({
-      engine,
-      model,
-      context,
-      stance: () => stanceSent(stanceList.value, { organic: organic(), on: features.on('assistant_asks'), held: features.held('assistant_asks') }),
-      rules,
-      text,
-    });
-    return current;
-  }
-
-  async function connect() {
-    badge(text('ai.connecting'), 'run');
-    try {
-      const ids = await client().models();
-      const name = ids.length > 0 ? shownModelName(ids[0]) : '';
-      badge(name ? `${text('ai.connected')} · ${name}` : text('ai.connected'), 'ok', ids[0] ?? '');
-      connected = true;
-      if (modelField.value.trim() === '' && ids.length > 0) {
-        modelField.value = ids[0];
-        store();
-      }
-    } catch (failure) {
-      badge(text('ai.not_connected'), 'bad', messageOf(failure));
-      connected = false;
-    }
-  }
-
-  const line = (cls, ...children) => element('li', { class: cls }, ...children);
-
-  function proposalBlock(proposal, task, modelName) {
-    const block = element('div', { class: 'vl-ai-proposal' });
-    let entry = null;
-    const recorded = record.record(proposalFields(proposal, { model: modelName || null, task })).then((index) => (entry = index));
-    if (proposal.verdict) block.append(verdictBadge(proposal.verdict), ' ');
-    if (proposal.lint?.ok !== true) {
-      block.append(element('span', { class: 'vl-badge bad', text: text('ai.does_not_parse') }), element('span', { class: 'vl-why', text: proposal.lint?.error ?? '' }));
-    } else {
-      const lint = proposal.lint;
-      let ran;
-      if (proposal.job) {
-        ran = text('ai.ran_here', { method: methodName(proposal.job.method, text) });
-        const counts = proposal.job.result?.counts;
-        if (counts && typeof counts === 'object' && Object.keys(counts).length > 0) {
-          const top = Object.entries(counts)
-            .sort(([, a], [, b]) => b - a)
-            .slice(0, OUTCOMES_SHOWN)
-            .map(([bits, count]) => `${shortBits(bits, text)}: ${count}`);
-          ran += `; ${top.join(', ')}`;
-        }
-      } else ran = text('ai.did_not_run', { error: proposal.error ?? '' });
-      block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.qubits, gates: lint.gates }) }), element('span', { class: 'vl-why', text: ran }));
-      if (organic()) block.append(element('span', { class: 'vl-ai-held', text: text('ai.organic') }));
-      else {
-        const apply = button(null, text('ai.apply'), { class: 'vl-btn vl-ai-apply' });
-        apply.addEventListener('click', async () => {
-          await recorded;
-          record.decide(entry, 'accepted');
-          const hand = modelName ? { kind: 'assistant', name: modelName } : { kind: 'assistant' };
-          await propose(proposal.qasm, hand, text('ai.offered'));
-        });
-        block.append(apply);
-      }
-    }
-    const reject = button(null, text('ai.not_this'), { class: 'vl-btn vl-ai-reject' });
-    reject.addEventListener('click', async () => {
-      reject.disabled = true;
-      block.classList.add('vl-set-aside');
-      await recorded;
-      record.decide(entry, 'rejected');
-    });
-    block.append(reject);
-    return block;
-  }
-
-  function answerLine(event, task, modelName) {
-    const li = line('vl-ai-answer', modelText(event.text));
-    for (const proposal of event.proposals ?? []) li.append(proposalBlock(proposal, task, modelName));
-    if (event.unsourced?.length > 0) li.append(element('p', { class: 'vl-ai-unsourced', text: text('ai.unsourced', { list: event.unsourced.join(', ') }) }));
-    const usage = event.usage;
-    if (usage && usage.total_tokens !== undefined && usage.total_tokens !== null) {
-      li.append(element('p', { class: 'vl-note', text: text('ai.tokens', { into: usage.prompt_tokens ?? '?', out: usage.completion_tokens ?? '?' }) }));
-    }
-    return li;
-  }
-
-  // A question from the box, a quick question or the stuck button; label: what the log shows.
-  async function ask(question, label = question) {
-    if (send.disabled) return;
-    send.disabled = true;
-    log.append(line('vl-ai-user', label));
-    const thinking = line('vl-ai-tool', text('ai.thinking'));
-    log.append(thinking);
-    const before = (li) => thinking.before(li);
-    try {
-      const helper = assistant();
-      await helper.ask(questionFor(question, locale), (event) => {
-        if (event.type === 'tool') {
-          before(
-            line(
-              'vl-ai-tool',
-              element('details', {}, element('summary', { text: text('ai.used', { name: event.name }) }), element('pre', { class: 'vl-ai-code', text: shownToolResult(event.result) })),
-            ),
-          );
-        } else if (event.type === 'retry') {
-          before(line('vl-ai-tool', text('ai.retry', { error: event.error })));
-        } else if (event.type === 'answer') {
-          thinking.remove();
-          connected = true;
-          log.append(answerLine(event, question, helper.model.name));
-        }
-      });
-    } catch (failure) {
-      thinking.remove();
-      log.append(line('vl-ai-error', text('ai.error', { error: messageOf(failure) })));
-      badge(text('ai.not_connected'), 'bad', messageOf(failure));
-      connected = false;
-    } finally {
-      thinking.remove();
-      send.disabled = false;
-    }
-  }
-
-  function offerHint() {
-    if (initiativeList.value === 'hint') stuckButton.hidden = false;
-  }
+  const pane = { engine, desktop, context, rules, say, propose, organic, features, fetch, locale, text, settings, record };
+  Object.assign(pane, paneNodes({ text, settings, section, quickAsk: (question, label) => ask(pane, question, label) }));
+  Object.assign(pane, { connected: false, current: null, credential: null, handedOver: Promise.resolve() });
+  const stuck = stuckClock({ delay: () => stuckDelay(root), onStuck: () => offerHint(pane) });
+  wire(pane);
 
   // The lint's word on the program: a problem starts the stuck clock, a reading stops it.
   function linted(ok) {
-    if (!ok) {
-      if (stuckSince !== null) return;
-      stuckSince = Date.now();
-      const ms = root?.dataset?.stuckMs;
-      const delay = ms !== undefined && ms !== '' && Number.isFinite(Number(ms)) ? Number(ms) : STUCK_MS;
-      stuckTimer = setTimeout(() => {
-        if (stuckSince !== null) offerHint();
-      }, delay);
-      return;
-    }
-    stuckSince = null;
-    clearTimeout(stuckTimer);
-    if (failedRuns() === 0) stuckButton.hidden = true;
+    if (!ok) return stuck.problem();
+    stuck.reads();
+    if (failedRuns() === 0) pane.stuckButton.hidden = true;
   }
 
-  gear.addEventListener('click', () => {
-    panel.hidden = !panel.hidden;
-    gear.setAttribute('aria-expanded', String(!panel.hidden));
-  });
-  connectButton.addEventListener('click', connect);
-  for (const control of [endpoint, modelField, stanceList]) control.addEventListener('change', store);
-  // An address stored with its user part before it was kept apart is taken apart once.
-  if (withoutUserPart(endpoint.value).credential !== null) store();
-  initiativeList.addEventListener('change', () => {
-    store();
-    if (initiativeList.value === 'asked') stuckButton.hidden = true;
-  });
-  stuckButton.addEventListener('click', () => {
-    stuckButton.hidden = true;
-    ask(HINT[1], text(HINT[0]));
-  });
-  const askTyped = () => {
-    const question = input.value.trim();
-    if (question === '' || send.disabled) return;
-    input.value = '';
-    ask(question);
-  };
-  send.addEventListener('click', askTyped);
-  input.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-      event.preventDefault();
-      askTyped();
-    }
-  });
-
   return {
-    node,
-    ask,
-    connect,
-    offerHint,
+    node: pane.node,
+    ask: (question, label) => ask(pane, question, label),
+    connect: () => connect(pane),
+    offerHint: () => offerHint(pane),
     linted,
     record,
-    client,
-    connected: () => connected,
-    assistant: () => (connected ? assistant() : null),
-    setStanceEnabled: (enabled) => (stanceList.disabled = !enabled),
+    client: () => client(pane),
+    connected: () => pane.connected,
+    assistant: () => (pane.connected ? assistantOf(pane) : null),
+    setStanceEnabled: (enabled) => (pane.stanceList.disabled = !enabled),
   };
 }

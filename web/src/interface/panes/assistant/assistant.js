@@ -16,6 +16,12 @@ import {
 } from './assistant-prompts.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readChat } from '../../../engine/answers/chat.js';
+import { readDraw } from '../../../engine/answers/draw.js';
+import { readLint } from '../../../engine/answers/lint.js';
+import { readRun } from '../../../engine/answers/run.js';
+import { readVerdict } from '../../../engine/answers/verdict.js';
+import { exchangeHistory, questionRecord } from './assistant-state.js';
 
 export const TURNS = 8;
 export const HISTORY_KEPT = 12;
@@ -121,184 +127,198 @@ export function unsourcedNumbers(answer, sources) {
   return listed;
 }
 
+// A run's job, or a failure with the reason when the answer is not one.
+async function ranJob(engine, request) {
+  const ran = readRun(await engine.run(request));
+  if (!ran.ok) throw new Error(ran.error);
+  return ran;
+}
+
+// One tool call answered by the engine. ctx: the context read once by the question that calls
+// the tool; read now when not given. The engine's answers go to the model as they are, but
+// for a drawing (its text) and a run (its summary).
+async function runTool(ai, name, args, ctx = null) {
+  const { engine } = ai;
+  const { qasm: P = '', job: J = null, last: L = null } = ctx ?? (await ai.context()) ?? {};
+  const the = typeof args?.qasm === 'string' && args.qasm !== '' ? args.qasm : P;
+  switch (name) {
+    case 'get_program':
+      return { qasm: P, job: J, last_result: jobSummary(L) };
+    case 'lint_qasm':
+      return engine.lint(the);
+    case 'critique_qasm':
+      return engine.critique(the);
+    case 'check_equivalent':
+      return engine.equivalent(args?.a || P, args?.b || P);
+    case 'classical_shortcuts':
+      return engine.shortcuts(the, args?.thorough === true);
+    case 'novelty_qasm':
+      return engine.novelty({
+        qasm: the,
+        against: the.trim() === P.trim() ? [] : [{ name: 'the program in the editor', qasm: P }],
+      });
+    case 'draw_circuit': {
+      const drawn = readDraw(await engine.draw(the, DRAW_WIDTH));
+      if (!drawn.ok) throw new Error(drawn.error);
+      return { text: drawn.text };
+    }
+    case 'plan_job':
+      return engine.plan(toolRequest(the, runSettings(args)));
+    case 'run_job':
+      return jobSummary((await ranJob(engine, toolRequest(the, runSettings(args)))).job);
+    default:
+      throw new Error(`no tool ${name}`);
+  }
+}
+
+// The engine's verdict on a proposal that did not run, or null when it gives none: the
+// proposal then shows its refusal's own words.
+async function refusedVerdict(engine, request, error) {
+  if (typeof engine.verdict !== 'function') return null;
+  try {
+    const read = readVerdict(await engine.verdict({ request, error }, null));
+    return read.ok ? read.verdict : null;
+  } catch {
+    return null;
+  }
+}
+
+// One proposal linted, run and judged: a sealed verdict from its run, else the verdict of
+// its refusal.
+async function judgedProposal(engine, [qasm, lint], settingsFor, J) {
+  const proposal = { qasm, lint, verdict: null, sealed: false };
+  if (!lint.ok) {
+    proposal.verdict = await refusedVerdict(engine, { qasm }, lint.error);
+    return proposal;
+  }
+  const settings = settingsFor.get(qasm.trim()) ?? {
+    shots: J?.shots ?? DEFAULT_SHOTS,
+    ...(present(J?.observables) ? { observables: J.observables } : {}),
+  };
+  const request = toolRequest(qasm, settings);
+  try {
+    const ran = await ranJob(engine, request);
+    proposal.job = ran.job;
+    const verdict = readVerdict(ran.result?.verdict);
+    proposal.verdict = verdict.ok ? verdict.verdict : null;
+    proposal.sealed = verdict.ok;
+  } catch (failure) {
+    proposal.error = messageOf(failure);
+    proposal.verdict = await refusedVerdict(engine, request, proposal.error);
+  }
+  return proposal;
+}
+
+// The arguments of a tool call: its JSON object, or none when it is not one (the tool then
+// works on the editor's program, and its answer shows the model what it was given).
+function callArguments(call) {
+  try {
+    const args = JSON.parse(call?.function?.arguments ?? '');
+    return args !== null && typeof args === 'object' && !Array.isArray(args) ? args : {};
+  } catch {
+    return {};
+  }
+}
+
+// The model's tool calls answered in order, each answer (or its failure) told to the model.
+async function answerCalls(ai, calls, record, onEvent) {
+  for (const call of calls) {
+    const args = callArguments(call);
+    const name = call?.function?.name;
+    let result;
+    try {
+      result = await runTool(ai, name, args, record.context);
+    } catch (failure) {
+      result = { error: messageOf(failure) };
+    }
+    record.used(name, args, runSettings(args));
+    onEvent({ type: 'tool', name, args, result });
+    const json = JSON.stringify(result) ?? 'null';
+    record.messages.push({ role: 'tool', tool_call_id: call?.id, content: cutAnswer(json) });
+    record.sources.push(JSON.stringify(args), json);
+  }
+}
+
+// The model's final answer: its programs linted (one that does not read sent back once),
+// then judged and the answer told. Answers false when the model was asked again.
+async function finalAnswer(ai, question, message, usage, record, onEvent) {
+  const cleaned = cleanAnswer(message.content);
+  let programs = answerPrograms(cleaned);
+  if (programs.length === 0 && record.lastUsed() !== null) programs = [record.lastUsed()];
+  const linted = [];
+  for (const qasm of programs) linted.push([qasm, readLint(await ai.engine.lint(qasm))]);
+  const unread = linted.find(([, lint]) => !lint.ok);
+  if (unread && record.retry()) {
+    const { error } = unread[1];
+    onEvent({ type: 'retry', error });
+    record.messages.push({
+      role: 'user',
+      content: `The engine could not read the program you proposed: ${error}. Give the corrected whole program in one ${FENCE}qasm block.`,
+    });
+    return false;
+  }
+  const proposals = [];
+  for (const entry of linted) proposals.push(await judgedProposal(ai.engine, entry, record.settingsFor, record.context.job));
+  ai.history.add(question, cleaned);
+  onEvent({ type: 'answer', text: cleaned, proposals, usage, unsourced: unsourcedNumbers(cleaned, record.sources.join(' ')) });
+  return true;
+}
+
+// One question: up to eight rounds of the model calling tools, ending at its final answer.
+async function ask(ai, question, onEvent = () => {}) {
+  const { model, text } = ai;
+  const ctx = (await ai.context()) ?? {};
+  const context = { qasm: typeof ctx.qasm === 'string' ? ctx.qasm : '', job: ctx.job ?? null, last: ctx.last ?? null };
+  const paragraph = await rulesOf(ai.rules);
+  const record = questionRecord(context, [
+    { role: 'system', content: systemPrompt(ai.stance()) },
+    ...ai.history.messages(),
+    { role: 'user', content: `${question}${paragraph}\n\n(The program in the editor:)\n${FENCE}qasm\n${context.qasm}\n${FENCE}` },
+  ], [context.qasm, JSON.stringify(context.job ?? {}), JSON.stringify(jobSummary(context.last) ?? {})]);
+  for (let turn = 0; turn < TURNS; turn += 1) {
+    const body = { messages: record.messages, tools: TOOLS, tool_choice: turn === 0 ? 'required' : 'auto', temperature: TEMPERATURE };
+    if (model.name) body.model = model.name;
+    const reply = readChat(await model.chat(body));
+    if (!reply.ok) throw new Error(reply.error);
+    const { message } = reply;
+    if (!message) throw new Error(text('assistant.no_answer'));
+    const calls = message.tool_calls.length > 0 ? message.tool_calls : null;
+    record.messages.push({ role: 'assistant', content: message.content, ...(calls ? { tool_calls: calls } : {}) });
+    if (calls) await answerCalls(ai, calls, record, onEvent);
+    else if (await finalAnswer(ai, question, message, reply.usage, record, onEvent)) return;
+  }
+  throw new Error(text('assistant.kept_calling'));
+}
+
+// One request without tools: the ideas and programs of the answer.
+async function muse(ai, prompt, temperature, system = ALTERNATIVES_PROMPT) {
+  const { model } = ai;
+  const body = {
+    ...(model.name ? { model: model.name } : {}),
+    temperature,
+    messages: [
+      { role: 'system', content: system },
+      { role: 'user', content: prompt },
+    ],
+  };
+  const reply = readChat(await model.chat(body));
+  if (!reply.ok) throw new Error(reply.error);
+  return ideasOf(cleanAnswer(reply.message?.content ?? ''));
+}
+
 // engine: the generator-aware engine client; model: a model client; context () → {qasm, job,
 // last}; stance () → a stance key; rules () → a promise of the person's rules.
 export function createAssistant({ engine, model, context, stance = () => 'questions', rules = async () => [], text = pageText }) {
-  const history = [];
-
-  // ctx: the context read once by the question that calls the tool; read now when not given.
-  async function tool(name, args, ctx = null) {
-    const { qasm: P = '', job: J = null, last: L = null } = ctx ?? (await context()) ?? {};
-    const the = typeof args?.qasm === 'string' && args.qasm !== '' ? args.qasm : P;
-    switch (name) {
-      case 'get_program':
-        return { qasm: P, job: J, last_result: jobSummary(L) };
-      case 'lint_qasm':
-        return engine.lint(the);
-      case 'critique_qasm':
-        return engine.critique(the);
-      case 'check_equivalent':
-        return engine.equivalent(args?.a || P, args?.b || P);
-      case 'classical_shortcuts':
-        return engine.shortcuts(the, args?.thorough === true);
-      case 'novelty_qasm':
-        return engine.novelty({
-          qasm: the,
-          against: the.trim() === P.trim() ? [] : [{ name: 'the program in the editor', qasm: P }],
-        });
-      case 'draw_circuit':
-        return { text: (await engine.draw(the, DRAW_WIDTH))?.text };
-      case 'plan_job':
-        return engine.plan(toolRequest(the, runSettings(args)));
-      case 'run_job':
-        return jobSummary(await engine.run(toolRequest(the, runSettings(args))));
-      default:
-        throw new Error(`no tool ${name}`);
-    }
-  }
-
-  // Lints, runs and judges the proposals in order.
-  async function judged(proposals, settingsFor, J) {
-    const out = [];
-    for (const [qasm, lint] of proposals) {
-      const proposal = { qasm, lint, verdict: null, sealed: false };
-      if (lint?.ok === true) {
-        const settings = settingsFor.get(qasm.trim()) ?? {
-          shots: J?.shots ?? DEFAULT_SHOTS,
-          ...(present(J?.observables) ? { observables: J.observables } : {}),
-        };
-        const request = toolRequest(qasm, settings);
-        try {
-          proposal.job = await engine.run(request);
-          proposal.verdict = proposal.job?.result?.verdict ?? null;
-          proposal.sealed = proposal.verdict !== null;
-        } catch (failure) {
-          proposal.error = messageOf(failure);
-          proposal.verdict = await refusedVerdict(request, proposal.error);
-        }
-      } else {
-        proposal.verdict = await refusedVerdict({ qasm }, lint?.error ?? '');
-      }
-      out.push(proposal);
-    }
-    return out;
-  }
-
-  async function refusedVerdict(request, error) {
-    if (typeof engine.verdict !== 'function') return null;
-    try {
-      return (await engine.verdict({ request, error }, null)) ?? null;
-    } catch {
-      return null;
-    }
-  }
-
-  async function ask(question, onEvent = () => {}) {
-    const ctx = (await context()) ?? {};
-    const P = typeof ctx.qasm === 'string' ? ctx.qasm : '';
-    const J = ctx.job ?? null;
-    const L = ctx.last ?? null;
-    const sources = [P, JSON.stringify(J ?? {}), JSON.stringify(jobSummary(L) ?? {})];
-    const paragraph = await rulesOf(rules);
-    const messages = [
-      { role: 'system', content: systemPrompt(stance()) },
-      ...history,
-      { role: 'user', content: `${question}${paragraph}\n\n(The program in the editor:)\n${FENCE}qasm\n${P}\n${FENCE}` },
-    ];
-    const settingsFor = new Map();
-    let lastUsed = null;
-    let retried = false;
-
-    for (let turn = 0; turn < TURNS; turn += 1) {
-      const body = { messages, tools: TOOLS, tool_choice: turn === 0 ? 'required' : 'auto', temperature: TEMPERATURE };
-      if (model.name) body.model = model.name;
-      const answer = await model.chat(body);
-      const message = answer?.choices?.[0]?.message;
-      if (!message) throw new Error(text('assistant.no_answer'));
-      const calls = Array.isArray(message.tool_calls) && message.tool_calls.length > 0 ? message.tool_calls : null;
-      messages.push({ role: 'assistant', content: message.content ?? '', ...(calls ? { tool_calls: calls } : {}) });
-
-      if (calls) {
-        for (const call of calls) {
-          let args;
-          try {
-            args = JSON.parse(call?.function?.arguments ?? '');
-          } catch {
-            args = {};
-          }
-          if (args === null || typeof args !== 'object' || Array.isArray(args)) args = {};
-          const name = call?.function?.name;
-          let result;
-          try {
-            result = await tool(name, args, { qasm: P, job: J, last: L });
-          } catch (failure) {
-            result = { error: messageOf(failure) };
-          }
-          const used = typeof args.qasm === 'string' ? args.qasm.trim() : '';
-          if (used !== '' && used !== P.trim()) lastUsed = program(used);
-          if (name === 'run_job') settingsFor.set(used !== '' ? used : P.trim(), runSettings(args));
-          onEvent({ type: 'tool', name, args, result });
-          const json = JSON.stringify(result) ?? 'null';
-          messages.push({ role: 'tool', tool_call_id: call?.id, content: cutAnswer(json) });
-          sources.push(JSON.stringify(args), json);
-        }
-        continue;
-      }
-
-      const cleaned = cleanAnswer(message.content);
-      let programs = answerPrograms(cleaned);
-      if (programs.length === 0 && lastUsed !== null) programs = [lastUsed];
-      const linted = [];
-      for (const qasm of programs) linted.push([qasm, await engine.lint(qasm)]);
-      const unread = linted.find(([, lint]) => lint?.ok !== true);
-      if (unread && !retried) {
-        retried = true;
-        const error = unread[1]?.error ?? '';
-        onEvent({ type: 'retry', error });
-        messages.push({
-          role: 'user',
-          content: `The engine could not read the program you proposed: ${error}. Give the corrected whole program in one ${FENCE}qasm block.`,
-        });
-        continue;
-      }
-      const proposals = await judged(linted, settingsFor, J);
-      history.push({ role: 'user', content: question }, { role: 'assistant', content: cleaned });
-      history.splice(0, Math.max(0, history.length - HISTORY_KEPT));
-      onEvent({
-        type: 'answer',
-        text: cleaned,
-        proposals,
-        usage: answer.usage,
-        unsourced: unsourcedNumbers(cleaned, sources.join(' ')),
-      });
-      return;
-    }
-    throw new Error(text('assistant.kept_calling'));
-  }
-
-  // One request without tools: the ideas and programs of the answer.
-  async function muse(prompt, temperature, system = ALTERNATIVES_PROMPT) {
-    const body = {
-      ...(model.name ? { model: model.name } : {}),
-      temperature,
-      messages: [
-        { role: 'system', content: system },
-        { role: 'user', content: prompt },
-      ],
-    };
-    const answer = await model.chat(body);
-    return ideasOf(cleanAnswer(answer?.choices?.[0]?.message?.content ?? ''));
-  }
-
+  const ai = { engine, model, context, stance, rules, text, history: exchangeHistory(HISTORY_KEPT) };
   return {
-    ask,
-    tool,
-    muse,
-    improve: async (source, n = 3) => muse(improveRequest(source, n, await rulesOf(rules)), 0.4),
-    explore: async (source, aim, n = 4) => muse(exploreRequest(source, aim, n, await rulesOf(rules)), 0.9),
-    propose: (specification, entries, n = 3) => muse(proposeRequest(specification, entries, n), 0.9, GENERATORS_PROMPT),
+    ask: (question, onEvent) => ask(ai, question, onEvent),
+    tool: (name, args, ctx) => runTool(ai, name, args, ctx),
+    muse: (prompt, temperature, system) => muse(ai, prompt, temperature, system),
+    improve: async (source, n = 3) => muse(ai, improveRequest(source, n, await rulesOf(rules)), 0.4),
+    explore: async (source, aim, n = 4) => muse(ai, exploreRequest(source, aim, n, await rulesOf(rules)), 0.9),
+    propose: (specification, entries, n = 3) => muse(ai, proposeRequest(specification, entries, n), 0.9, GENERATORS_PROMPT),
     ruled: () => rulesOf(rules),
-    history: () => history.slice(),
+    history: () => ai.history.messages(),
     model,
   };
 }

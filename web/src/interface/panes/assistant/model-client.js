@@ -3,6 +3,8 @@
 // requests itself; on the desktop the window's policy refuses that, and the application's
 // `chat` and `models` commands make the same requests for it.
 import { text as pageText } from '../../texts/index.js';
+import { errorText, readChat } from '../../../engine/answers/chat.js';
+import { readModels } from '../../../engine/answers/models.js';
 
 // The address as typed, without its trailing "/" characters.
 export const endpointOf = (address) => String(address ?? '').trim().replace(/\/+$/, '');
@@ -34,12 +36,6 @@ export function basicAuthorization(credential) {
   };
   const bytes = new TextEncoder().encode(`${decode(user)}:${decode(rest.join(':'))}`);
   return `Basic ${btoa(String.fromCharCode(...bytes))}`;
-}
-
-// The message of a failed answer's "error": its "message" when it is an object, else itself.
-function errorMessage(error) {
-  if (error !== null && typeof error === 'object') return typeof error.message === 'string' ? error.message : JSON.stringify(error);
-  return String(error);
 }
 
 async function readJson(response) {
@@ -95,8 +91,8 @@ export function directModelClient({ endpoint, name = '', fetch = globalThis.fetc
     fetch(`${base}/chat/completions`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...authorization }, body: JSON.stringify(body) });
   const failed = async (response, fallback) => {
     const answer = await readJson(response);
-    if (answer?.error?.message !== undefined) return new Error(errorMessage(answer.error.message));
-    if (answer?.error !== undefined && answer?.error !== null) return new Error(errorMessage(answer.error));
+    if (answer?.error?.message !== undefined) return new Error(errorText(answer.error.message));
+    if (answer?.error !== undefined && answer?.error !== null) return new Error(errorText(answer.error));
     return new Error(fallback);
   };
   return {
@@ -125,23 +121,23 @@ export function directModelClient({ endpoint, name = '', fetch = globalThis.fetc
 export function desktopModelClient({ endpoint, name = '', engine }) {
   const base = endpointOf(endpoint);
   // A command's answer with "error" and without the member a success carries is a failure.
-  const checked = (answer, member) => {
-    if (answer?.error !== undefined && answer?.error !== null && answer?.[member] === undefined) {
-      throw new Error(errorMessage(answer.error));
-    }
+  const chat = async (body) => {
+    const answer = await engine.chat(base, body);
+    const read = readChat(answer);
+    if (!read.ok) throw new Error(read.error);
     return answer;
   };
-  const chat = async (body) => checked(await engine.chat(base, body), 'choices');
   return {
     endpoint: base,
     name,
     chat,
     async models() {
-      return modelNames(checked(await engine.models(base), 'data'));
+      const read = readModels(await engine.models(base));
+      if (!read.ok) throw new Error(read.error);
+      return read.ids;
     },
     async stream(body, onText) {
-      const answer = await chat(body);
-      const content = answer?.choices?.[0]?.message?.content ?? '';
+      const content = readChat(await chat(body)).message?.content ?? '';
       await onText(content);
       return content;
     },

@@ -118,10 +118,7 @@ const MIB = 2 ** 20;
 // The plan line of a plan answer: {text, title}.
 export function planLine(plan, text) {
   return {
-    text: text('frame.plan', {
-      method: methodName(plan?.method, text),
-      mib: Math.round(Number(plan?.memory_bytes) / MIB),
-    }),
-    title: typeof plan?.why === 'string' ? plan.why : '',
+    text: text('frame.plan', { method: methodName(plan.method, text), mib: Math.round(plan.memory_bytes / MIB) }),
+    title: plan.why,
   };
 }

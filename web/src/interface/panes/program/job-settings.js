@@ -15,6 +15,8 @@ import {
   targetChosen,
 } from './job-request.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readPlan } from '../../../engine/answers/plan.js';
+import { newestOnly } from './program-state.js';
 import { text as pageText } from '../../texts/index.js';
 
 export const PLAN_DELAY_MS = 250;
@@ -60,45 +62,17 @@ function textInput(id, placeholder) {
   });
 }
 
-// engine: the frame engine; serviceEngine: the job-service client, or none; where (): "local",
-// "service" or "hardware"; program () / setProgram (text): the editor text; device: the
-// device-target picker, or none; hardwareEngine (): the provider client once it is in, or none
-// (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change, name): the frame's, answering
-// whether the change was made; shows (text): the line above the editor.
-export function jobSettings({
-  engine,
-  serviceEngine = null,
-  where = () => 'local',
-  program,
-  setProgram,
-  device = null,
-  hardwareEngine = () => null,
-  replaceWithOrigin = replaceAtOnce,
-  shows = () => {},
-  text = pageText,
-} = {}) {
+// The settings' controls, the noise fold and the plan line, in their block.
+function settingsNodes(text, device) {
   const shots = numberInput('vl-shots', '1024');
   const seed = numberInput('vl-seed', '1');
-  const method = element(
-    'select',
-    { id: 'vl-method', class: 'vl-select' },
-    element('option', { value: AUTO, title: text('frame.auto_title'), text: text('frame.auto') }),
-  );
+  const method = element('select', { id: 'vl-method', class: 'vl-select' }, autoOption(text));
   const observables = textInput('vl-obs', 'Z0 Z1, 0.5 X2');
   const amplitudes = textInput('vl-amps', '000, 111');
   const noiseInputs = Object.fromEntries(
     NOISE_CHANNELS.map((channel) => [
       channel,
-      element('input', {
-        id: `vl-noise-${channel}`,
-        class: 'vl-input',
-        type: 'number',
-        min: 0,
-        max: 1,
-        step: 0.001,
-        placeholder: '0',
-        'data-noise': channel,
-      }),
+      element('input', { id: `vl-noise-${channel}`, class: 'vl-input', type: 'number', min: 0, max: 1, step: 0.001, placeholder: '0', 'data-noise': channel }),
     ]),
   );
   const mitigate = element(
@@ -123,157 +97,176 @@ export function jobSettings({
   const node = element(
     'div',
     { class: 'vl-job' },
-    element(
-      'div',
-      { class: 'vl-row' },
-      field(text('frame.shots'), shots),
-      field(text('frame.seed'), seed),
-      field(text('frame.method'), method),
-    ),
-    element(
-      'div',
-      { class: 'vl-row' },
-      field(text('frame.observables'), observables),
-      field(text('frame.amplitudes'), amplitudes),
-    ),
+    element('div', { class: 'vl-row' }, field(text('frame.shots'), shots), field(text('frame.seed'), seed), field(text('frame.method'), method)),
+    element('div', { class: 'vl-row' }, field(text('frame.observables'), observables), field(text('frame.amplitudes'), amplitudes)),
     noise,
     device?.node ?? null,
     plan,
   );
+  return { node, shots, seed, method, observables, amplitudes, noiseInputs, mitigate, noiseNote, noise, plan };
+}
 
-  const target = () => (device ? pickerValue(device.target) : null);
+const autoOption = (text) => element('option', { value: AUTO, title: text('frame.auto_title'), text: text('frame.auto') });
+const offered = (select) => Array.from(select.options, (option) => option.value);
 
-  function request() {
-    return buildRequest({
-      qasm: program(),
-      shots: shots.value,
-      seed: seed.value,
-      observables: observables.value,
-      amplitudes: amplitudes.value,
-      noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, noiseInputs[channel].value])),
-      method: method.value,
-      mitigate: mitigate.value,
-      target: target(),
-    });
+function request(settings) {
+  const { nodes, device } = settings;
+  return buildRequest({
+    qasm: settings.program(),
+    shots: nodes.shots.value,
+    seed: nodes.seed.value,
+    observables: nodes.observables.value,
+    amplitudes: nodes.amplitudes.value,
+    noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, nodes.noiseInputs[channel].value])),
+    method: nodes.method.value,
+    mitigate: nodes.mitigate.value,
+    target: device ? pickerValue(device.target) : null,
+  });
+}
+
+function fill(settings, job) {
+  const { nodes, device, text } = settings;
+  const fields = fieldsOf(job, { methods: offered(nodes.method), mitigations: offered(nodes.mitigate) });
+  settings.setProgram(fields.qasm);
+  nodes.shots.value = fields.shots;
+  nodes.seed.value = fields.seed;
+  nodes.observables.value = fields.observables;
+  nodes.amplitudes.value = fields.amplitudes;
+  for (const channel of NOISE_CHANNELS) nodes.noiseInputs[channel].value = fields.noise[channel];
+  nodes.method.value = fields.method;
+  nodes.mitigate.value = fields.mitigate;
+  if (fields.noiseOpen) nodes.noise.open = true;
+  if (targetChosen(fields.target) && device) {
+    Promise.resolve()
+      .then(() => device.set?.(fields.target))
+      .catch((failure) => settings.shows(text('frame.target_not_set', { error: messageOf(failure) })));
+    if (device.node && 'open' in device.node) device.node.open = true;
   }
+}
 
-  const offered = (select) => Array.from(select.options, (option) => option.value);
+// A device chosen (or none): its noise replaces the hand-set noise.
+function targetChanged(settings, value) {
+  const on = targetChosen(value);
+  for (const input of Object.values(settings.nodes.noiseInputs)) input.disabled = on;
+  settings.nodes.noiseNote.hidden = !on;
+  refreshPlan(settings);
+}
 
-  function fill(job) {
-    const fields = fieldsOf(job, { methods: offered(method), mitigations: offered(mitigate) });
-    setProgram(fields.qasm);
-    shots.value = fields.shots;
-    seed.value = fields.seed;
-    observables.value = fields.observables;
-    amplitudes.value = fields.amplitudes;
-    for (const channel of NOISE_CHANNELS) noiseInputs[channel].value = fields.noise[channel];
-    method.value = fields.method;
-    mitigate.value = fields.mitigate;
-    if (fields.noiseOpen) noise.open = true;
-    if (targetChosen(fields.target) && device) {
-      Promise.resolve()
-        .then(() => device.set?.(fields.target))
-        .catch(() => {});
-      if (device.node && 'open' in device.node) device.node.open = true;
-    }
+// The methods of the client a run goes to; the method chosen stays when it is still offered.
+// The method list's answer is read as it comes (its reader belongs with the methods command).
+async function refreshMethods(settings) {
+  const { nodes, text } = settings;
+  const remembered = nodes.method.value;
+  const place = settings.where();
+  let source = settings.engine;
+  if (place === 'service' && settings.serviceEngine) source = settings.serviceEngine;
+  if (place === 'hardware' && settings.hardwareEngine()) source = settings.hardwareEngine();
+  let answer;
+  try {
+    answer = await source.methods();
+  } catch {
+    // The list keeps the methods it offers: "auto" is always there and lets the engine choose.
+    return;
   }
+  const choices = methodChoices(answer, text);
+  nodes.method.replaceChildren(autoOption(text), ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })));
+  nodes.method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;
+}
 
-  // A device chosen (or none): its noise replaces the hand-set noise.
-  function targetChanged(value) {
-    const on = targetChosen(value);
-    for (const input of Object.values(noiseInputs)) input.disabled = on;
-    noiseNote.hidden = !on;
-    refreshPlan();
+// The plan line of the job as it stands, here only; only the newest plan lands: one asked
+// earlier that answers later is dropped.
+async function refreshPlan(settings) {
+  const { nodes, device, text } = settings;
+  const mine = settings.plans.ask();
+  if (settings.where() !== 'local') {
+    nodes.plan.textContent = '';
+    nodes.plan.title = '';
+    return;
   }
+  let answer;
+  try {
+    answer = readPlan(await settings.engine.plan(request(settings)));
+  } catch (failure) {
+    answer = { ok: false, error: messageOf(failure) };
+  }
+  if (!settings.plans.isNewest(mine)) return;
+  if (!answer.ok) {
+    nodes.plan.textContent = cutMessage(answer.error);
+    nodes.plan.title = answer.error;
+    device?.showPlacement?.(null, null);
+    return;
+  }
+  const line = planLine(answer, text);
+  nodes.plan.textContent = line.text;
+  nodes.plan.title = line.title;
+  device?.showPlacement?.(answer.target?.placement ?? null, answer.target?.noise ?? null);
+}
 
-  async function refreshMethods() {
-    const remembered = method.value;
-    const place = where();
-    let source = engine;
-    if (place === 'service' && serviceEngine) source = serviceEngine;
-    if (place === 'hardware' && hardwareEngine()) source = hardwareEngine();
-    let answer;
-    try {
-      answer = await source.methods();
-    } catch {
-      return;
-    }
-    const choices = methodChoices(answer, text);
-    method.replaceChildren(
-      element('option', { value: AUTO, title: text('frame.auto_title'), text: text('frame.auto') }),
-      ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })),
-    );
-    method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;
-  }
-
-  // Only the newest plan lands: one asked earlier that answers later is dropped.
-  let planning = 0;
-  async function refreshPlan() {
-    const mine = ++planning;
-    if (where() !== 'local') {
-      plan.textContent = '';
-      plan.title = '';
-      return;
-    }
-    try {
-      const answer = await engine.plan(request());
-      if (mine !== planning) return;
-      const line = planLine(answer, text);
-      plan.textContent = line.text;
-      plan.title = line.title;
-      device?.showPlacement?.(answer?.target?.placement ?? null, answer?.target?.noise ?? null);
-    } catch (failure) {
-      if (mine !== planning) return;
-      const message = messageOf(failure);
-      plan.textContent = cutMessage(message);
-      plan.title = message;
-      device?.showPlacement?.(null, null);
-    }
-  }
-
-  let planTimer = null;
-  function schedulePlan() {
-    clearTimeout(planTimer);
-    planTimer = setTimeout(refreshPlan, PLAN_DELAY_MS);
-  }
-  for (const control of [shots, seed, method, observables, amplitudes, mitigate, ...Object.values(noiseInputs)]) {
-    control.addEventListener('input', schedulePlan);
-    if (control.tagName === 'SELECT') control.addEventListener('change', schedulePlan);
-  }
-
-  // The header's examples list: choosing one loads it and goes back to "Examples…".
+// The header's examples list: choosing one loads it and goes back to "Examples…".
+function examplesList(text, load) {
   const examples = element(
     'select',
     { id: 'vl-example', class: 'vl-select', 'aria-label': text('frame.examples_label') },
     element('option', { value: '', text: text('frame.examples') }),
     EXAMPLES.map((example) => element('option', { value: example.id, text: exampleTitle(example, text) })),
   );
-
-  async function loadExample(id) {
-    const example = exampleById(id);
-    if (!example) return false;
-    const title = exampleTitle(example, text);
-    const done = await replaceWithOrigin(`the example ${title}`, () => fill(exampleRequest(example)), title);
-    if (done) shows(exampleShows(example, text));
-    return done;
-  }
-
   examples.addEventListener('change', () => {
     const id = examples.value;
     examples.value = '';
-    loadExample(id);
+    load(id);
   });
+  return examples;
+}
 
+async function loadExample(settings, id) {
+  const { text } = settings;
+  const example = exampleById(id);
+  if (!example) return false;
+  const title = exampleTitle(example, text);
+  const done = await settings.replaceWithOrigin(`the example ${title}`, () => fill(settings, exampleRequest(example)), title);
+  if (done) settings.shows(exampleShows(example, text));
+  return done;
+}
+
+// engine: the frame engine; serviceEngine: the job-service client, or none; where (): "local",
+// "service" or "hardware"; program () / setProgram (text): the editor text; device: the
+// device-target picker, or none; hardwareEngine (): the provider client once it is in, or none
+// (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change, name): the frame's, answering
+// whether the change was made; shows (text): the line above the editor.
+export function jobSettings({
+  engine,
+  serviceEngine = null,
+  where = () => 'local',
+  program,
+  setProgram,
+  device = null,
+  hardwareEngine = () => null,
+  replaceWithOrigin = replaceAtOnce,
+  shows = () => {},
+  text = pageText,
+} = {}) {
+  const nodes = settingsNodes(text, device);
+  const settings = { nodes, engine, serviceEngine, where, program, setProgram, device, hardwareEngine, replaceWithOrigin, shows, text, plans: newestOnly() };
+  let planTimer = null;
+  const schedulePlan = () => {
+    clearTimeout(planTimer);
+    planTimer = setTimeout(() => refreshPlan(settings), PLAN_DELAY_MS);
+  };
+  const { shots, seed, method, observables, amplitudes, mitigate, noiseInputs } = nodes;
+  for (const control of [shots, seed, method, observables, amplitudes, mitigate, ...Object.values(noiseInputs)]) {
+    control.addEventListener('input', schedulePlan);
+    if (control.tagName === 'SELECT') control.addEventListener('change', schedulePlan);
+  }
   return {
-    node,
-    examples,
-    plan,
-    request,
-    fill,
-    loadExample,
-    targetChanged,
-    refreshMethods,
-    refreshPlan,
+    node: nodes.node,
+    examples: examplesList(text, (id) => loadExample(settings, id)),
+    plan: nodes.plan,
+    request: () => request(settings),
+    fill: (job) => fill(settings, job),
+    loadExample: (id) => loadExample(settings, id),
+    targetChanged: (value) => targetChanged(settings, value),
+    refreshMethods: () => refreshMethods(settings),
+    refreshPlan: () => refreshPlan(settings),
     schedulePlan,
   };
 }

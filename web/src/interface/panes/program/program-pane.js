@@ -4,6 +4,9 @@ import { element, setBadge } from '../../views/dom.js';
 import { countText, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
 import { messageOf } from '../../../engine/operations.js';
+import { readConvert } from '../../../engine/answers/convert.js';
+import { readLint, readLintWith } from '../../../engine/answers/lint.js';
+import { lintMarks } from './program-state.js';
 
 export const PROGRAM_FILE = 'program.qasm';
 export const OPEN_ACCEPTS = '.qasm,.ll,.qir,.jeff,.txt,text/plain';
@@ -36,21 +39,16 @@ export function convertRequest(format, { bytes, source }) {
 }
 
 // The shows line of a converted file, or the status line's refusal: {ok, sentence}.
-export function conversionSentence(name, format, answer, text = pageText) {
+export function conversionSentence(name, format, converted, text = pageText) {
   const formatName = FORMAT_NAMES[format];
-  if (answer?.error !== undefined && answer?.error !== null) {
-    return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: answer.error }) };
-  }
-  const version = answer?.read?.version;
-  const notes = Array.isArray(answer?.notes) && answer.notes.length > 0
-    ? answer.notes.map((n) => `${n.message} [${n.code}]`).join('; ')
-    : text('frame.no_notes');
+  if (!converted.ok) return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: converted.error }) };
+  const notes = converted.notes.length > 0 ? converted.notes.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
   return {
     ok: true,
     sentence: text('frame.opened_from', {
       name,
-      format: version ? `${formatName} ${version}` : formatName,
-      check: answer?.check?.verdict?.verdict ?? 'unchecked',
+      format: converted.version ? `${formatName} ${converted.version}` : formatName,
+      check: converted.check,
       notes,
     }),
   };
@@ -132,20 +130,15 @@ export function programPane({
     const values = inputs();
     try {
       answer = Object.keys(values).length > 0
-        ? await engine.lintWith(view.state.doc.toString(), values)
-        : await engine.lint(view.state.doc.toString());
+        ? readLintWith(await engine.lintWith(view.state.doc.toString(), values))
+        : readLint(await engine.lint(view.state.doc.toString()));
     } catch {
       setBadge(badge, text('frame.engine_not_loaded'), 'bad');
       return [];
     }
-    if (answer?.ok === true) {
-      setBadge(badge, lintWords(answer, values, text), 'ok');
-      onLint(true, answer);
-      return [];
-    }
-    setBadge(badge, text('frame.problem'), 'bad');
-    onLint(false, answer);
-    return [lineDiagnostic(view.state.doc, answer?.line, answer?.error ?? '')];
+    setBadge(badge, answer.ok ? lintWords(answer, values, text) : text('frame.problem'), answer.ok ? 'ok' : 'bad');
+    onLint(answer.ok, answer);
+    return lintMarks(answer).map((mark) => lineDiagnostic(view.state.doc, mark.line, mark.error));
   }
 
   async function openFile(file) {
@@ -163,9 +156,9 @@ export function programPane({
       const contents = format === 'jeff'
         ? { bytes: new Uint8Array(await file.arrayBuffer()) }
         : { source: await file.text() };
-      answer = await engine.convert(convertRequest(format, contents));
+      answer = readConvert(await engine.convert(convertRequest(format, contents)));
     } catch (failure) {
-      answer = { error: messageOf(failure) };
+      answer = { ok: false, error: messageOf(failure) };
     }
     const told = conversionSentence(name, format, answer, text);
     if (!told.ok) {

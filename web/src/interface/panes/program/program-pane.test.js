@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readConvert } from '../../../engine/answers/convert.js';
 import { base64Of, conversionSentence, convertRequest, fileFormat, lintWords, programLink } from './program-pane.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {
@@ -23,11 +24,11 @@ test('jeff travels as base64 of its bytes, across slices; QIR as its text', () =
 
 test('the conversion sentence names the version, the check and the notes, or the refusal', () => {
   const read = { program: 'p', read: { version: '0.4' }, notes: [{ message: 'dropped a label', code: 'N1' }, { message: 'kept', code: 'N2' }] };
-  assert.deepEqual(conversionSentence('a.jeff', 'jeff', read), {
+  assert.deepEqual(conversionSentence('a.jeff', 'jeff', readConvert(read)), {
     ok: true,
     sentence: 'Opened a.jeff, read from jeff 0.4 as OpenQASM 3 (written back and checked: unchecked). Notes: dropped a label [N1]; kept [N2].',
   });
-  assert.deepEqual(conversionSentence('b.ll', 'qir', { error: 'no entry point' }), { ok: false, sentence: 'b.ll does not read as QIR: no entry point' });
+  assert.deepEqual(conversionSentence('b.ll', 'qir', readConvert({ error: 'no entry point' })), { ok: false, sentence: 'b.ll does not read as QIR: no entry point' });
 });
 
 test('the lint badge counts, names the inputs and the mid-way measures', () => {

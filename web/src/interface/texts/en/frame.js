@@ -45,6 +45,7 @@ export default {
   'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
   'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
   'frame.opened': 'Opened {name}.',
+  'frame.target_not_set': 'The device of this job was not chosen: {error}',
   'frame.opened_from':
     'Opened {name}, read from {format} as OpenQASM 3 (written back and checked: {check}). Notes: {notes}.',
   'frame.open_refused': '{name} does not read as {format}: {error}',

@@ -57,4 +57,5 @@ export default {
   'gallery.model_imagining': 'The model is imagining; the engine will measure each idea…',
   'gallery.an_idea': 'an idea',
   'gallery.model_failed': 'The model did not answer: {error}',
+  'gallery.taste_not_kept': 'Your choice was not kept for your taste: {error}',
 };

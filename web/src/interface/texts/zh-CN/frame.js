@@ -61,6 +61,7 @@ export default {
   'frame.fixed_shows': '已修复：{message}。引擎检查了结果：{why}。',
   'frame.fixed': '已修复，保存为 {version}。撤销即可恢复原来的行。',
   'frame.opened': '已打开 {name}。',
+  'frame.target_not_set': '没有选上这个作业的设备：{error}',
   'frame.opened_from':
     '已打开 {name}，从 {format} 读取为 OpenQASM 3（已写回并检查：{check}）。说明：{notes}。',
   'frame.open_refused': '{name} 无法按 {format} 读取：{error}',

@@ -50,4 +50,5 @@ export default {
   'gallery.model_imagining': '模型正在构想；引擎会度量每个想法……',
   'gallery.an_idea': '一个想法',
   'gallery.model_failed': '模型没有回答：{error}',
+  'gallery.taste_not_kept': '这次选择没有记入你的品味：{error}',
 };

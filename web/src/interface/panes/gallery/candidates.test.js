@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { applyNote, cheapestIndex, gatherCandidates, handOf, modelCandidates, rulesBreach, tasteLesson, tasteOrder } from './gallery-pane.js';
+import { gatherCandidates, rulesBreach, tasteOrder } from './candidates.js';
+import { modelCandidates } from './gallery-state.js';
 
 const DRAFT = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nh q[0];\ncx q[0], q[1];\n';
 const SHORT = 'OPENQASM 3.0;\nqubit[2] q;\ncx q[0], q[1];\n';
@@ -52,7 +53,7 @@ test('Improve: a variant equal to the draft and a repeated rewrite are dropped w
   assert.equal(asked.filter(([what]) => what === 'equivalent').length, 1, 'an engine variant brings its own equivalence');
   const [card] = kept;
   assert.deepEqual(card.distance, { changed: 2, of: 5 });
-  assert.equal(card.novelty, null, 'a failed novelty call gives none');
+  assert.deepEqual(card.novelty, { ok: false, error: 'no novelty here' }, 'a failed novelty call gives its failure, which shows no badge');
   assert.deepEqual(card.chain.a_steps, [{ why: 'h q[0] and h q[0] cancel' }]);
 });
 
@@ -125,31 +126,17 @@ test('ordering by taste: only with a store, the feature on, two candidates and a
   assert.deepEqual(await tasteOrder(taste([{}], ranking), one, { on: true, draft: DRAFT }), { candidates: one, sentence: '' }, 'one candidate');
 });
 
-test('what a review teaches: all taken, the candidate; none taken, the draft; a partial take, a blocked change or nothing offered, nothing', () => {
-  const cases = [
-    [{ offered: 2, accepted: 2, blocked: 0 }, 'candidate'],
-    [{ offered: 2, accepted: 0, blocked: 0 }, 'draft'],
-    [{ offered: 3, accepted: 1, blocked: 0 }, null],
-    [{ offered: 2, accepted: 1, blocked: 1 }, null],
-    [{ offered: 0, accepted: 0, blocked: 0 }, null],
-    [null, null],
-  ];
-  for (const [outcome, lesson] of cases) assert.equal(tasteLesson(outcome), lesson, JSON.stringify(outcome));
-});
-
-test('the cheapest by T count, then two-qubit gates, depth and gates, the earliest on a tie', () => {
-  const m = (t_count, two_qubit, depth, gates) => ({ measures: { t_count, two_qubit, depth, gates } });
-  assert.equal(cheapestIndex([m(1, 0, 0, 0), m(0, 5, 5, 5), m(0, 5, 4, 9)]), 2);
-  assert.equal(cheapestIndex([m(0, 1, 2, 3), m(0, 1, 2, 3)]), 0);
-  assert.equal(cheapestIndex([m(0, 1, 2, 4), m(0, 1, 2, 3)]), 1);
-});
-
-test('the review note and the hand of a candidate', () => {
-  const engineOne = { label: 'cancel the pair', source: 'engine', equivalence: { verdict: 'equivalent', how: 'rewrites' } };
-  assert.match(applyNote(engineOne, true), /^An improvement from the engine: cancel the pair\. [A-Z].*\.$/);
-  const idea = { label: 'fewer', idea: 'fewer', source: 'model', equivalence: { verdict: 'different' } };
-  assert.match(applyNote(idea, false), /^An exploration from the model: fewer\. [A-Z]/);
-  assert.deepEqual(handOf(engineOne, 'm'), { kind: 'engine', name: 'Alternatives' });
-  assert.deepEqual(handOf(idea, 'qwen'), { kind: 'assistant', name: 'qwen' });
-  assert.deepEqual(handOf(idea, ''), { kind: 'assistant' });
+test('a failed explanation leaves an equivalent candidate without a chain; a failed comparison refuses it with the reason', async () => {
+  const { engine } = fakeEngine();
+  engine.rewrite = async () => {
+    throw new Error('no rewrite here');
+  };
+  const shortOne = { label: 'short', qasm: SHORT, source: 'model' };
+  const { kept } = await gatherCandidates({ engine, check: passes, draft: DRAFT, base: { ok: true }, candidates: [shortOne], improve: true });
+  assert.equal(kept[0].chain, null);
+  engine.equivalent = async () => {
+    throw new Error('the engine stopped');
+  };
+  const { refused } = await gatherCandidates({ engine, check: passes, draft: DRAFT, base: { ok: true }, candidates: [shortOne], improve: true });
+  assert.deepEqual(refused, ['short: the engine stopped']);
 });

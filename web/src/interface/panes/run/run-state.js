@@ -1,0 +1,61 @@
+// The run pane's state: one run at a time and the client it runs on, a Cancel asked before
+// the client began, the run shown, the failed runs in a row, and the checks of the latest
+// result or refusal verdict. No DOM.
+
+// Two failed runs in a row offer the assistant's hint.
+export const FAILS_BEFORE_HINT = 2;
+
+export function runState() {
+  let running = null;
+  let cancelAsked = false;
+  let shown = null;
+  let failedRuns = 0;
+  let lastChecks = Promise.resolve();
+  return {
+    running: () => running,
+    // A run begins on its client unless one runs: answers whether it began.
+    begin(client) {
+      if (running) return false;
+      running = client;
+      cancelAsked = false;
+      return true;
+    },
+    end() {
+      running = null;
+    },
+    // Cancel pressed before the client's run began (while the versions pane attests): the
+    // client has nothing to stop yet, so the run must not begin at all.
+    askCancel() {
+      cancelAsked = true;
+    },
+    cancelAsked: () => cancelAsked,
+    succeeded() {
+      failedRuns = 0;
+    },
+    // One more failed run: answers whether the hint is now due.
+    failed() {
+      failedRuns += 1;
+      return failedRuns >= FAILS_BEFORE_HINT;
+    },
+    failedRuns: () => failedRuns,
+    show(run) {
+      shown = run;
+    },
+    shown: () => shown,
+    checking(checks) {
+      lastChecks = checks;
+      return checks;
+    },
+    settled: () => lastChecks,
+  };
+}
+
+// The history entry of a finished run: its title tells it from the runs kept before it.
+export async function keptEntry({ history, job, key, where, qasm, saved, title }) {
+  const program = qasm ?? job?.request?.qasm;
+  // The runs kept before are only there to tell the title apart: when the history cannot list
+  // them, the title is made without them (it may repeat one) and the run is kept all the same.
+  const kept = await history.list().catch(() => []);
+  const others = kept.map((entry) => entry.job?.request?.qasm);
+  return { key, saved, where, title: title(program, others), job };
+}

@@ -1,4 +1,4 @@
-import { readSigner } from '../../engine/answers/signer.js';
+import { readSigner } from '../../engine/answers/frame/signer.js';
 
 // An engine client handed to the panes before the client it stands for is made: the
 // generator-aware client comes with a module loaded as the frame starts. Every operation

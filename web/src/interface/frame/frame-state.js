@@ -3,8 +3,8 @@
 // service's receipt key and this host's signer, whether a review blocks replacing the
 // program, and whether the first drawing is still to come.
 import { EXAMPLES, exampleRequest, exampleShows } from '../panes/program/examples.js';
-import { readSigner } from '../../engine/answers/signer.js';
-import { readVariants } from '../../engine/answers/variants.js';
+import { readSigner } from '../../engine/answers/frame/signer.js';
+import { readVariants } from '../../engine/answers/frame/variants.js';
 import { text as pageText } from '../texts/index.js';
 
 export const DRAFT_KEY = 'kiv.velmora.draft';

@@ -20,8 +20,8 @@ import { createEditor } from '../../editor/setup.js';
 import { Compartment } from '@codemirror/state';
 import { baseEngine, serviceClient, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/operations.js';
-import { readLocksBrief, readLocksCheck } from '../../engine/answers/locks.js';
-import { readSaveProgram } from '../../engine/answers/save-program.js';
+import { readLocksBrief, readLocksCheck } from '../../engine/answers/frame/locks.js';
+import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, draftKeeper, fixFromVariants, frameState, startingHands, startingProgram } from './frame-state.js';
 
 export { DRAFT_DELAY_MS, SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';

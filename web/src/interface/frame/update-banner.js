@@ -6,8 +6,8 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/update.js';
 import zh from '../texts/zh-CN/update.js';
 import { messageOf } from '../../engine/operations.js';
-import { readUpdateCheck } from '../../engine/answers/update-check.js';
-import { readUpdateInstall } from '../../engine/answers/update-install.js';
+import { readUpdateCheck } from '../../engine/answers/frame/update-check.js';
+import { readUpdateInstall } from '../../engine/answers/frame/update-install.js';
 
 addArea('update', { en, 'zh-CN': zh });
 

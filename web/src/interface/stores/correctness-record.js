@@ -8,7 +8,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/record.js';
 import zh from '../texts/zh-CN/record.js';
 import { messageOf } from '../../engine/operations.js';
-import { readTelemetry } from '../../engine/answers/telemetry.js';
+import { readTelemetry } from '../../engine/answers/views/telemetry.js';
 
 addArea('record', { en, 'zh-CN': zh });
 

@@ -10,7 +10,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
 import { messageOf } from '../../engine/operations.js';
-import { readTaste } from '../../engine/answers/taste.js';
+import { readTaste } from '../../engine/answers/views/taste.js';
 
 addArea('taste', { en, 'zh-CN': zh });
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readTaste } from '../../engine/answers/taste.js';
+import { readTaste } from '../../engine/answers/views/taste.js';
 import { rankingWords, summarySentence, tasteStore } from './taste.js';
 
 // The views read answers as the taste reader gives them.

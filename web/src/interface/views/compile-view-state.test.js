@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
-import { readCompile } from '../../engine/answers/compile.js';
+import { readCompile } from '../../engine/answers/views/compile.js';
 import { compileState } from './compile-view-state.js';
 
 const compiled = readCompile(engineAnswer('compile_rotation'));

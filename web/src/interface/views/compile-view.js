@@ -10,9 +10,9 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/compile_view.js';
 import zh from '../texts/zh-CN/compile_view.js';
 import { messageOf } from '../../engine/operations.js';
-import { readCompile } from '../../engine/answers/compile.js';
-import { readLayout } from '../../engine/answers/layout.js';
-import { readVerify } from '../../engine/answers/verify.js';
+import { readCompile } from '../../engine/answers/views/compile.js';
+import { readLayout } from '../../engine/answers/views/layout.js';
+import { readVerify } from '../../engine/answers/views/verify.js';
 import { compileState } from './compile-view-state.js';
 
 // The view's own words travel with it.

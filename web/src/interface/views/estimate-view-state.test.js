@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
-import { readEstimate } from '../../engine/answers/estimate.js';
-import { readEstimateVerify } from '../../engine/answers/estimate-verify.js';
+import { readEstimate } from '../../engine/answers/views/estimate.js';
+import { readEstimateVerify } from '../../engine/answers/views/estimate-verify.js';
 import { estimateState } from './estimate-view-state.js';
 
 const estimate = readEstimate(engineAnswer('estimate_clifford_t'));

@@ -17,7 +17,7 @@ import {
 } from './result-format.js';
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
-import { readVerify } from '../../engine/answers/verify.js';
+import { readVerify } from '../../engine/answers/views/verify.js';
 
 const has = (value) => value !== undefined && value !== null;
 const fixed = (value, decimals) => (has(value) && Number.isFinite(Number(value)) ? Number(value).toFixed(decimals) : '—');

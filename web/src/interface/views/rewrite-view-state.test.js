@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
-import { readRewriteOptions } from '../../engine/answers/rewrite.js';
+import { readRewriteOptions } from '../../engine/answers/views/rewrite.js';
 import { rewriteState } from './rewrite-view-state.js';
 
 test('the engine’s rewrites are shown by rule: cancel before move', () => {

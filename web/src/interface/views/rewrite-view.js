@@ -7,7 +7,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/rewrite_view.js';
 import zh from '../texts/zh-CN/rewrite_view.js';
 import { messageOf } from '../../engine/operations.js';
-import { readRewriteOptions } from '../../engine/answers/rewrite.js';
+import { readRewriteOptions } from '../../engine/answers/views/rewrite.js';
 import { RULES, rewriteState, sortOptions } from './rewrite-view-state.js';
 
 // The view's own words travel with it.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readRewriteOptions } from '../../engine/answers/rewrite.js';
+import { readRewriteOptions } from '../../engine/answers/views/rewrite.js';
 import { linesText, offerNoteFor, sortOptions } from './rewrite-view.js';
 
 test('options sort by rule, an unknown rule first, one rule’s options in the engine’s order', () => {

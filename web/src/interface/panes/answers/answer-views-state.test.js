@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readAnswer } from '../../../engine/answers/answer.js';
+import { readAnswer } from '../../../engine/answers/views/answer.js';
 import { answerState } from './answer-views-state.js';
 
 const reading = (name) => readAnswer('parse', engineAnswer(name));

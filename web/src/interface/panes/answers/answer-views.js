@@ -12,9 +12,9 @@ import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readAnswer } from '../../../engine/answers/answer.js';
-import { readLayout } from '../../../engine/answers/layout.js';
-import { readVerify } from '../../../engine/answers/verify.js';
+import { readAnswer } from '../../../engine/answers/views/answer.js';
+import { readLayout } from '../../../engine/answers/views/layout.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 import { answerState } from './answer-views-state.js';
 
 addArea('answer_views', { en, 'zh-CN': zh });

@@ -14,7 +14,7 @@ import { readStored, writeStored } from '../../stores/stored.js';
 import { currentLocale, text as pageText } from '../../texts/index.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readModelCredential } from '../../../engine/answers/model-credential.js';
+import { readModelCredential } from '../../../engine/answers/programs/model-credential.js';
 import { stuckClock } from './assistant-state.js';
 
 const SETTINGS_KEY = 'kiv.velmora.assistant';

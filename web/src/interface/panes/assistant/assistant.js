@@ -16,11 +16,11 @@ import {
 } from './assistant-prompts.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readChat } from '../../../engine/answers/chat.js';
-import { readDraw } from '../../../engine/answers/draw.js';
-import { readLint } from '../../../engine/answers/lint.js';
-import { readRun } from '../../../engine/answers/run.js';
-import { readVerdict } from '../../../engine/answers/verdict.js';
+import { readChat } from '../../../engine/answers/programs/chat.js';
+import { readDraw } from '../../../engine/answers/programs/draw.js';
+import { readLint } from '../../../engine/answers/programs/lint.js';
+import { readRun } from '../../../engine/answers/programs/run.js';
+import { readVerdict } from '../../../engine/answers/programs/verdict.js';
 import { exchangeHistory, questionRecord } from './assistant-state.js';
 
 export const TURNS = 8;

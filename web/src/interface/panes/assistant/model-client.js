@@ -3,8 +3,8 @@
 // requests itself; on the desktop the window's policy refuses that, and the application's
 // `chat` and `models` commands make the same requests for it.
 import { text as pageText } from '../../texts/index.js';
-import { errorText, readChat } from '../../../engine/answers/chat.js';
-import { readModels } from '../../../engine/answers/models.js';
+import { errorText, readChat } from '../../../engine/answers/programs/chat.js';
+import { readModels } from '../../../engine/answers/programs/models.js';
 
 // The address as typed, without its trailing "/" characters.
 export const endpointOf = (address) => String(address ?? '').trim().replace(/\/+$/, '');

@@ -5,7 +5,7 @@ import { annotate, draw, mark } from '../../views/circuit-svg.js';
 import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
-import { pictureFailed, readPicture } from '../../../engine/answers/picture.js';
+import { pictureFailed, readPicture } from '../../../engine/answers/instruments/picture.js';
 import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readPicture } from '../../../engine/answers/picture.js';
+import { readPicture } from '../../../engine/answers/instruments/picture.js';
 import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 test('only the newest refresh is shown', () => {

@@ -9,7 +9,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/visual_edit.js';
 import zh from '../../texts/zh-CN/visual_edit.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readVisualEdit } from '../../../engine/answers/visual-edit.js';
+import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
 import { DRAG_FROM, attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 addArea('visual_edit', { en, 'zh-CN': zh });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readVisualEdit } from '../../../engine/answers/visual-edit.js';
+import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
 import { attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 test('the gate an edit names is selected once, after the next drawing; a delete selects none', () => {

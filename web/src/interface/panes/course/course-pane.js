@@ -12,10 +12,10 @@ import en from '../../texts/en/course.js';
 import zh from '../../texts/zh-CN/course.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readCourse } from '../../../engine/answers/course.js';
-import { readCourseLesson } from '../../../engine/answers/course-lesson.js';
-import { readCourseCheck } from '../../../engine/answers/course-check.js';
-import { readCourseHint } from '../../../engine/answers/course-hint.js';
+import { readCourse } from '../../../engine/answers/records/course.js';
+import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
+import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
+import { readCourseHint } from '../../../engine/answers/records/course-hint.js';
 import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
 
 addArea('course', { en, 'zh-CN': zh });

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readCourse } from '../../../engine/answers/course.js';
-import { readCourseCheck } from '../../../engine/answers/course-check.js';
-import { readCourseLesson } from '../../../engine/answers/course-lesson.js';
+import { readCourse } from '../../../engine/answers/records/course.js';
+import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
+import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
 
 const LISTING = {

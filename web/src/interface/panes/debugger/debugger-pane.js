@@ -7,7 +7,7 @@ import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } f
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
-import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/debug.js';
+import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
 import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, nextAsk } from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });

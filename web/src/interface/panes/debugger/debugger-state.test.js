@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readDebugBranches, readDebugStep } from '../../../engine/answers/debug.js';
+import { readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
 import { afterRefusal, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, nextAsk } from './debugger-state.js';
 
 test("the engine's refusals lead to the path's end, to letting the picks go, or are said", () => {

@@ -9,8 +9,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/device.js';
 import zh from '../../texts/zh-CN/device.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readTarget } from '../../../engine/answers/target.js';
-import { readTargets } from '../../../engine/answers/targets.js';
+import { readTarget } from '../../../engine/answers/instruments/target.js';
+import { readTargets } from '../../../engine/answers/instruments/targets.js';
 import { IMPORTED, YOURS, deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
 
 addArea('device', { en, 'zh-CN': zh });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readTarget } from '../../../engine/answers/target.js';
+import { readTarget } from '../../../engine/answers/instruments/target.js';
 import { deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
 
 test('each kind of choice is sent as the job request and the service want it, and asked of the engine', () => {

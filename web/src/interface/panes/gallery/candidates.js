@@ -5,10 +5,10 @@ import { lineChanges } from '../../views/atlas.js';
 import { declaredInputs } from '../../views/generator-inputs.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readCritique } from '../../../engine/answers/critique.js';
-import { readEquivalent } from '../../../engine/answers/equivalent.js';
-import { readLint } from '../../../engine/answers/lint.js';
-import { readNovelty } from '../../../engine/answers/novelty.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
+import { readEquivalent } from '../../../engine/answers/programs/equivalent.js';
+import { readLint } from '../../../engine/answers/programs/lint.js';
+import { readNovelty } from '../../../engine/answers/programs/novelty.js';
 
 export const hasInputs = (program) => declaredInputs(program).length > 0;
 const same = (a, b) => String(a ?? '').trim() === String(b ?? '').trim();

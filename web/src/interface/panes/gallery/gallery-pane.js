@@ -12,7 +12,7 @@ import { noveltyPhrase } from '../../views/novelty.js';
 import { countText, text as pageText } from '../../texts/index.js';
 import { equivalenceBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readCritique } from '../../../engine/answers/critique.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { applyNote, cheapestIndex, engineCandidates, gallerySearches, handOf, modelCandidates, tasteLesson } from './gallery-state.js';
 import { gatherCandidates, hasInputs, tasteOrder } from './candidates.js';
 

@@ -15,7 +15,7 @@ import {
   readProviderJobs,
   readProvidersList,
   readRunOnProvider,
-} from '../../../engine/answers/provider.js';
+} from '../../../engine/answers/instruments/provider.js';
 import {
   FIRST_PAUSE_MS,
   LONGEST_PAUSE_MS,

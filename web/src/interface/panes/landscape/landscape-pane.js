@@ -4,7 +4,7 @@
 // job's receipt checked here with `verify`. The pane's words are English.
 import { element } from '../../views/dom.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readLandscape } from '../../../engine/answers/landscape.js';
+import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
 import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
 
 export const EXAMPLE = [

@@ -15,7 +15,7 @@ import {
   targetChosen,
 } from './job-request.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readPlan } from '../../../engine/answers/plan.js';
+import { readPlan } from '../../../engine/answers/programs/plan.js';
 import { newestOnly } from './program-state.js';
 import { text as pageText } from '../../texts/index.js';
 

@@ -4,8 +4,8 @@ import { element, setBadge } from '../../views/dom.js';
 import { countText, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readConvert } from '../../../engine/answers/convert.js';
-import { readLint, readLintWith } from '../../../engine/answers/lint.js';
+import { readConvert } from '../../../engine/answers/programs/convert.js';
+import { readLint, readLintWith } from '../../../engine/answers/programs/lint.js';
 import { lintMarks } from './program-state.js';
 
 export const PROGRAM_FILE = 'program.qasm';

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readConvert } from '../../../engine/answers/convert.js';
+import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { base64Of, conversionSentence, convertRequest, fileFormat, lintWords, programLink } from './program-pane.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readLint } from '../../../engine/answers/lint.js';
+import { readLint } from '../../../engine/answers/programs/lint.js';
 import { lintMarks, newestOnly } from './program-state.js';
 
 test('only the newest of answers asked in turn may land', () => {

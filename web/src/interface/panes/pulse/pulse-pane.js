@@ -8,7 +8,7 @@ import { element, svgElement } from '../../views/dom.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
-import { readPulseSchedule } from '../../../engine/answers/pulse.js';
+import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
 import { begin, drawn, end, pulseState } from './pulse-state.js';
 
 // The example's lines, each ending with a line break (written as a list, so that the

@@ -5,7 +5,7 @@
 // answer sealed and its seal checked here with `verify`. The pane's words are English.
 import { element, svgElement } from '../../views/dom.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/qec.js';
+import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
 import { begin, decoded, emptied, end, flipped, loaded, qecState, syndromeOf, witnessToggled } from './qec-state.js';
 
 export const CODES = [

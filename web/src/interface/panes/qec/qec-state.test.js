@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readQecCode, readQecDecode } from '../../../engine/answers/qec.js';
+import { readQecCode, readQecDecode } from '../../../engine/answers/instruments/qec.js';
 import { decoded, flipped, loaded, qecState, witnessToggled } from './qec-state.js';
 
 const surface3 = () => {

@@ -10,10 +10,10 @@ import { readStored, writeStored } from '../../stores/stored.js';
 import { text as pageText } from '../../texts/index.js';
 import { verdictLine } from '../../views/verdict-view.js';
 import { CANCELLED, messageOf } from '../../../engine/operations.js';
-import { readCritique } from '../../../engine/answers/critique.js';
-import { readRun } from '../../../engine/answers/run.js';
-import { readSaveJob } from '../../../engine/answers/save-job.js';
-import { readVerdict } from '../../../engine/answers/verdict.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
+import { readRun } from '../../../engine/answers/programs/run.js';
+import { readSaveJob } from '../../../engine/answers/programs/save-job.js';
+import { readVerdict } from '../../../engine/answers/programs/verdict.js';
 import { keptEntry, runState } from './run-state.js';
 
 export { FAILS_BEFORE_HINT } from './run-state.js';

@@ -10,7 +10,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
 import zh from '../../texts/zh-CN/study.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readStudy } from '../../../engine/answers/study.js';
+import { readStudy } from '../../../engine/answers/records/study.js';
 import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 
 addArea('study', { en, 'zh-CN': zh });

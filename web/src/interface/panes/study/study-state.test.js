@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readStudy } from '../../../engine/answers/study.js';
-import { readHistory } from '../../../engine/answers/history.js';
+import { readStudy } from '../../../engine/answers/records/study.js';
+import { readHistory } from '../../../engine/answers/records/history.js';
 import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 
 const EMPTY = { choices: [], probes: [], ownership: [] };

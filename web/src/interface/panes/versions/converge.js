@@ -4,7 +4,7 @@
 // nothing, and the person's versions carry the note the engine tells them apart by.
 import { element } from '../../views/dom.js';
 import { readStored, writeStored } from '../../stores/stored.js';
-import { readConverge } from '../../../engine/answers/converge.js';
+import { readConverge } from '../../../engine/answers/records/converge.js';
 import { messageOf } from '../../../engine/operations.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/converge.js';

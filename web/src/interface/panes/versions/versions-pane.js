@@ -9,7 +9,7 @@ import { readStored, storedText, writeStored } from '../../stores/stored.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
-import { readHistory } from '../../../engine/answers/history.js';
+import { readHistory } from '../../../engine/answers/records/history.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
 

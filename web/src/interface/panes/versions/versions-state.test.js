@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readHistory } from '../../../engine/answers/history.js';
+import { readHistory } from '../../../engine/answers/records/history.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
 
 const read = (name, call) => readHistory(name, engineAnswer(call));

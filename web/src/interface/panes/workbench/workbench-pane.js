@@ -33,10 +33,10 @@ import {
 } from './workbench.js';
 import { workbenchForm } from './workbench-form.js';
 import { workbenchState } from './workbench-state.js';
-import { readDiscoverStart } from '../../../engine/answers/discover-start.js';
-import { readDiscoverSubmit } from '../../../engine/answers/discover-submit.js';
-import { readDiscoverSearch } from '../../../engine/answers/discover-search.js';
-import { readDiscoverNovelty } from '../../../engine/answers/discover-novelty.js';
+import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
+import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
+import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';
+import { readDiscoverNovelty } from '../../../engine/answers/records/discover-novelty.js';
 import { messageOf } from '../../../engine/operations.js';
 
 const WORKBENCH_KEY = 'kiv.velmora.workbench';

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer, engineCall } from '../../../../test/harness/engine-answers.js';
-import { readDiscoverSearch } from '../../../engine/answers/discover-search.js';
-import { readDiscoverStart } from '../../../engine/answers/discover-start.js';
-import { readDiscoverSubmit } from '../../../engine/answers/discover-submit.js';
+import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';
+import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
+import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
 import { workbenchState } from './workbench-state.js';
 
 const SPEC = JSON.parse(engineCall('discover_start_workbench').args.spec);

@@ -1,0 +1,47 @@
+// `debug`: the step debugger's two answers, each read into what the debugger shows, or
+// {ok: false, error} with the engine's refusal (a position past the path's end, picked qubits
+// the program lacks, a program that does not read).
+import { answerError } from '../../operations.js';
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const listOf = (value) => (Array.isArray(value) ? value : []);
+const objectOr = (value, fallback) => (isObject(value) ? value : fallback);
+
+function refusal(answer, what) {
+  const error = answerError(answer);
+  if (error !== null) return { ok: false, error };
+  return isObject(answer) ? null : { ok: false, error: `the engine answered no ${what}` };
+}
+
+// "step": the state at one position along the chosen path. The accuracy's class and note are
+// texts; `next`, `ideal` (the noiseless twin, under noise only) and `reduced` (the picked
+// qubits' state) are objects or null; the outcomes and decisions lists.
+export function readDebugStep(answer) {
+  const refused = refusal(answer, 'step');
+  if (refused) return refused;
+  const accuracy = objectOr(answer.accuracy, {});
+  return {
+    ok: true,
+    step: {
+      ...answer,
+      accuracy: { class: String(accuracy.class ?? ''), note: String(accuracy.note ?? '') },
+      next: objectOr(answer.next, null),
+      ideal: objectOr(answer.ideal, null),
+      reduced: objectOr(answer.reduced, null),
+      outcomes: listOf(answer.outcomes),
+      decisions: listOf(answer.decisions),
+      qubits: Number.isInteger(answer.qubits) ? answer.qubits : 0,
+    },
+  };
+}
+
+// "branches": every branch of the program's measurements in the middle: the leaves (a list),
+// the words on how weights are computed, and the tree (null when there is one path only).
+export function readDebugBranches(answer) {
+  const refused = refusal(answer, 'branches');
+  if (refused) return refused;
+  return { ok: true, branches: { leaves: listOf(answer.leaves).filter(isObject), weights: answer.weights, tree: objectOr(answer.tree, null) } };
+}
+
+// A call that failed as a call, read as the engine's refusals are.
+export const debugFailed = (failure) => ({ ok: false, error: typeof failure?.message === 'string' ? failure.message : String(failure) });

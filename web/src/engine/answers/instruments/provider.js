@@ -1,0 +1,66 @@
+// The readers of the five provider commands' answers. The desktop answers them as they are,
+// so a refusal arrives as an answer with "error"; some answers carry "error" beside the plan
+// or the job they are about, and those are read by what they are about. Each reader answers
+// {ok: true, ...} with the members the hardware road uses, or {ok: false, error}.
+import { answerError } from '../../operations.js';
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+const failed = (error) => ({ ok: false, error });
+const objectOf = (value) => (isObject(value) ? value : {});
+const listOf = (value) => (Array.isArray(value) ? value : []);
+
+// `providers_list`: the person's providers and the file the desktop read them from (null when
+// it does not say).
+export function readProvidersList(answer) {
+  const error = answerError(answer);
+  if (error !== null) return failed(error);
+  const registry = typeof answer?.registry === 'string' && answer.registry !== '' ? answer.registry : null;
+  // An entry the desktop cannot use carries its problem (a text that names it); null for one it can.
+  const providers = listOf(answer?.providers)
+    .filter(isObject)
+    .map((entry) => ({ ...entry, problem: typeof entry.problem === 'string' ? entry.problem : null }));
+  return { ok: true, providers, registry };
+}
+
+// `provider_jobs`: the jobs sent from this computer, as the ledger lists them.
+export function readProviderJobs(answer) {
+  const error = answerError(answer);
+  if (error !== null) return failed(error);
+  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject) };
+}
+
+// A price as the cost dialog shows it: its cost, provider and plan (with what the program
+// was compiled to) each an object.
+function priced(answer) {
+  const plan = objectOf(answer.plan);
+  return { ...answer, estimate: objectOf(answer.estimate), provider: objectOf(answer.provider), plan: { ...plan, compile: objectOf(plan.compile) } };
+}
+
+// `provider_estimate`: the price and plan of a run; free only when the answer says so.
+export function readProviderEstimate(answer) {
+  const error = answerError(answer);
+  if (!isObject(answer) || (error !== null && !('plan' in answer))) return failed(error ?? 'the provider gave no estimate');
+  return { ok: true, estimate: priced(answer), free: answer.free === true };
+}
+
+// A job with the request it was sent (an object, empty when the provider does not say).
+const jobOf = (answer) => ({ ...answer, request: objectOf(answer.request) });
+
+// `run_on_provider`: the job started, or the new price to confirm when the provider's price
+// moved from the one shown (an answer with "needs_confirmation" and the plan to show).
+export function readRunOnProvider(answer) {
+  if (isObject(answer) && answer.needs_confirmation === true && isObject(answer.plan)) return { ok: true, reprice: priced(answer.plan) };
+  const error = answerError(answer);
+  if (error !== null) return failed(error);
+  if (!isObject(answer)) return failed('the provider started no job');
+  return { ok: true, job: jobOf(answer) };
+}
+
+// `provider_job`: the job as the provider last told it; a job that failed carries its
+// "error" beside its status and is a job, not a failure of the ask.
+export function readProviderJob(answer) {
+  const error = answerError(answer);
+  if (!isObject(answer) || (error !== null && !('status' in answer))) return failed(error ?? 'the provider told nothing of the job');
+  return { ok: true, job: jobOf(answer) };
+}

@@ -1,0 +1,30 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { engineAnswer } from '../../../../test/harness/engine-answers.js';
+import { readVerify } from './verify.js';
+
+test('a verified job, a job that does not verify and a landscape check keep what the engine said', () => {
+  const valid = readVerify(engineAnswer('verify_bell'));
+  assert.equal(valid.valid, true);
+  assert.deepEqual(valid.reasons, []);
+  assert.match(valid.signer, /^did:key:/);
+  assert.deepEqual(readVerify(engineAnswer('verify_other_request')).reasons, ['digest_mismatch']);
+  assert.equal(readVerify(engineAnswer('verify_landscape_example_run')).landscape.op, 'run');
+});
+
+test('an unsigned answer has no key, form or signer; a valid that is not true is not valid', () => {
+  const unsigned = readVerify(engineAnswer('verify_answer_seal'));
+  assert.deepEqual([unsigned.valid, unsigned.key, unsigned.form, unsigned.signer], [false, null, null, null]);
+  assert.equal(readVerify({ valid: 'yes' }).valid, false);
+});
+
+test('an answer that is no verification fails with its reason', () => {
+  for (const [answer, reason] of [
+    [null, /verify: the answer is not an object/],
+    [[], /verify: the answer is not an object/],
+    [{ valid: true, reasons: 'none' }, /verify: "reasons" is not a list/],
+    [{ valid: false, reasons: [3] }, /verify: a reason is not a text/],
+  ]) {
+    assert.throws(() => readVerify(answer), reason);
+  }
+});

@@ -84,6 +84,15 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // slower while all eight are busy, in memory-bound work only), and every
 // wall time on 8 cores below their CPU time (0.6, 2.1, 11 and 33 µs per
 // shot against 1.7, 5.2, 28 and 60).
+//
+// Benchmark note. Matching shots whose fired detectors can all leave on the
+// detectors alone, group by group, on cores 2-7, µs of CPU per shot (summed
+// over threads, the decoder's set-up included) before → after, medians of
+// three runs where marked: d = 5, p = 0.001: 2.0 → 1.6; d = 9, p = 0.001:
+// 22.1 → 14.0 (3); d = 5, p = 0.005: 13.0 → 7.8; d = 7: 68.9 → 39.5 (3);
+// d = 9: 270 → 182 (3); d = 11: 966 → 743. The blossom stages on the larger
+// groups are still most of it at d = 9 and above: each stage scans every
+// free detector's pairs again.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "numeric/bit_words.hpp"
+#include "zuverur_match/cheapest_pairing.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
@@ -128,9 +129,18 @@ struct Scratch {
   // found a word at a time.
   std::vector<std::uint64_t> fired_bits;
   std::vector<std::uint32_t> place;
+  // When every fired detector has a way out: the offered pairs apart, the
+  // offer each stands for, each detector's way-out offer and whether a
+  // joined pair covers it.
+  std::vector<Edge> pairs;
+  std::vector<std::size_t> pair_offer;
+  std::vector<std::size_t> exit_offer;
+  std::vector<bool> covered;
 
   void clear() {
     release_if_large();
+    pairs.clear();
+    pair_offer.clear();
     copies_first.clear();
     from.clear();
     searched_masks.clear();
@@ -323,8 +333,34 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const std::span<Edge> edges(scratch.edges.data(), made);
   const std::span<const Offer> offers(scratch.offers.data(), made);
   std::vector<bool>& chosen = scratch.chosen;
+  const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0; });
   if (const auto few = few_events_cover(k, edges, offers)) {
     chosen = *few;
+  } else if (all_leave && most < kLongestPriced) {
+    // Every detector can leave, so the cover is the ways out less the
+    // savings of the pairs joined: a matching on the detectors alone, split
+    // into the groups the offered pairs link, with no boundary copies.
+    scratch.exit_offer.resize(k);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      if (offers[e].kind == Offer::Kind::Pair) {
+        scratch.pairs.push_back(edges[e]);
+        scratch.pair_offer.push_back(e);
+      } else {
+        scratch.exit_offer[offers[e].i] = e;
+      }
+    }
+    const auto joined = cheapest_pairing(exit_length, scratch.pairs, stop);
+    if (!joined) return MatchError::stopped();
+    chosen.assign(edges.size(), false);
+    scratch.covered.assign(k, false);
+    for (std::size_t p = 0; p < scratch.pairs.size(); ++p) {
+      if (!(*joined)[p]) continue;
+      chosen[scratch.pair_offer[p]] = true;
+      scratch.covered[scratch.pairs[p].u] = scratch.covered[scratch.pairs[p].v] = true;
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+      if (!scratch.covered[i]) chosen[scratch.exit_offer[i]] = true;
+    }
   } else {
     // Every weight stays at least 1 so that no perfect matching loses to a
     // smaller one.

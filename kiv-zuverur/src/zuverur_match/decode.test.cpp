@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <optional>
+#include <random>
+#include <span>
 #include <tuple>
 
 #include "splitmix.hpp"
 #include "zuverur_frame/detections.hpp"
 #include "zuverur_match/models.test.hpp"
+#include "zuverur_match/reference_matching.test.hpp"
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
@@ -25,6 +29,68 @@ MatchingGraph decoding_graph(std::uint32_t n, std::vector<WeightedEdge> edges) {
 }
 
 MatchResult<Decoded> decoded(const MatchingGraph& g, std::vector<std::uint32_t> fired) { return decode_edges(g, fired); }
+
+// The least total length of a cover of `fired`, by the reference matcher on
+// every fired detector and its own copy of the boundary: every pair a full
+// search reaches, every way out, the copies joined two by two at no cost.
+// None when there is no cover.
+std::optional<std::int64_t> least_cover(const MatchingGraph& g, std::span<const std::uint32_t> fired) {
+  const std::size_t k = fired.size();
+  std::vector<Edge> edges;
+  std::vector<std::int64_t> lengths;
+  const auto add = [&](std::size_t u, std::size_t v, std::int64_t length) {
+    edges.push_back({u, v, length});
+    lengths.push_back(length);
+  };
+  for (std::size_t i = 0; i < k; ++i) {
+    const PathTable table = g.paths_with_pred(fired[i]);
+    for (std::size_t j = i + 1; j < k; ++j) {
+      if (table.paths[fired[j]]) add(i, j, table.paths[fired[j]]->distance);
+    }
+    if (g.boundary_paths[fired[i]]) add(i, k + i, g.boundary_paths[fired[i]]->distance);
+    for (std::size_t j = i + 1; j < k; ++j) add(k + i, k + j, 0);
+  }
+  std::int64_t most = 0;
+  for (const Edge& e : edges) most = std::max(most, e.weight);
+  for (Edge& e : edges) e.weight = (most + 1) - e.weight;
+  const auto mates = reference::max_weight_matching(2 * k, edges);
+  if (std::any_of(mates.begin(), mates.end(), [](const auto& m) { return !m.has_value(); })) return std::nullopt;
+  std::int64_t total = 0;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    if (*mates[edges[e].u] == edges[e].v) total += lengths[e];
+  }
+  return total;
+}
+
+// The total weight of a correction's edges, after checking that they flip
+// exactly the fired detectors and that their masks give its observables.
+std::int64_t checked_weight(const MatchingGraph& g, const Decoded& d, std::span<const std::uint32_t> fired) {
+  std::vector<std::uint32_t> flipped;
+  std::uint64_t observables = 0;
+  std::int64_t total = 0;
+  for (const GraphEdge& e : d.edges) {
+    const auto& list = g.adjacency[e.first];
+    const auto at = std::find_if(list.begin(), list.end(), [&](const Neighbour& nb) { return nb.to == e.second; });
+    EXPECT_NE(at, list.end()) << e.first << "-" << e.second << " is no graph edge";
+    if (at == list.end()) continue;
+    total += at->weight;
+    observables ^= at->observables;
+    for (const std::uint32_t node : {e.first, e.second}) {
+      if (node != g.boundary) flipped.push_back(node);
+    }
+  }
+  std::sort(flipped.begin(), flipped.end());
+  std::vector<std::uint32_t> odd;
+  for (std::size_t a = 0; a < flipped.size();) {
+    std::size_t b = a;
+    while (b < flipped.size() && flipped[b] == flipped[a]) ++b;
+    if ((b - a) % 2 == 1) odd.push_back(flipped[a]);
+    a = b;
+  }
+  EXPECT_EQ(odd, std::vector<std::uint32_t>(fired.begin(), fired.end()));
+  EXPECT_EQ(observables, d.observables);
+  return total;
+}
 
 TEST(DecodeEdges, NothingFiredNeedsNoCorrection) {
   const auto d = decoded(decoding_graph(2, {{0, 1, 5, 1}}), {});
@@ -134,44 +200,80 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
   }
 }
 
-// The answers of many random shots of a distance-5 memory, folded into one
-// number as today's decoder gives them: a change to the path searches or the
-// matcher that picks another correction for any shot, on a tie included,
-// changes the number. The same with the graph keeping its searches across
-// shots, with room for all of them and for only a few; and the observables
-// alone come out as the full correction's.
-TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryDecodeAsBefore) {
+// Random shots of a distance-5 memory cost as little as the reference
+// matching says they can; with the graph keeping its searches across shots,
+// with room for all of them and for only a few, each shot decodes to the
+// very correction it gets without them, and the observables alone come out
+// as the full correction's.
+TEST(DecodeEdges, RandomShotsOfADistanceFiveMemoryCostLeast) {
   auto memory = testing_models::surface_memory(5, 5, 0.005);
   ASSERT_TRUE(memory);
   MatchingGraph* const graph = &memory->graph;
   const auto& mechanisms = memory->model.mechanisms;
   const std::size_t table = PathCache::table_bytes(graph->boundary + 1);
-  for (const std::size_t kept : {std::size_t{0}, 5 * table, std::size_t{1} << 30}) {
-    graph->kept_paths = PathCache(kept);
-    splitmix::SplitMix64 draw(2026);
-    std::uint64_t folded = 14695981039346656037ULL;
-    const auto fold = [&folded](std::uint64_t v) { folded = (folded ^ v) * 1099511628211ULL; };
-    for (int shot = 0; shot < 1500; ++shot) {
-      std::vector<std::uint32_t> fired;
-      const std::uint64_t faults = 1 + draw.next() % 12;
-      for (std::uint64_t f = 0; f < faults; ++f) {
-        std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
-        std::sort(flips.begin(), flips.end());
-        std::vector<std::uint32_t> merged;
-        std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(),
-                                      std::back_inserter(merged));
-        fired = std::move(merged);
-      }
-      const auto d = decode_edges(*graph, fired);
-      ASSERT_TRUE(d.ok()) << d.error().debug();
+  splitmix::SplitMix64 draw(2026);
+  for (int shot = 0; shot < 500; ++shot) {
+    std::vector<std::uint32_t> fired;
+    const std::uint64_t faults = 1 + draw.next() % 12;
+    for (std::uint64_t f = 0; f < faults; ++f) {
+      std::vector<std::uint32_t> flips = mechanisms[draw.next() % mechanisms.size()].detectors;
+      std::sort(flips.begin(), flips.end());
+      std::vector<std::uint32_t> merged;
+      std::set_symmetric_difference(fired.begin(), fired.end(), flips.begin(), flips.end(),
+                                    std::back_inserter(merged));
+      fired = std::move(merged);
+    }
+    if (fired.empty()) continue;
+    graph->kept_paths = PathCache(0);
+    const auto d = decode_edges(*graph, fired);
+    ASSERT_TRUE(d.ok()) << d.error().debug();
+    ASSERT_EQ(checked_weight(*graph, *d, fired), least_cover(*graph, fired)) << "shot " << shot;
+    for (const std::size_t kept : {5 * table, std::size_t{1} << 30}) {
+      graph->kept_paths = PathCache(kept);
+      EXPECT_EQ(decode_edges(*graph, fired).value(), *d) << "shot " << shot << ", kept bytes " << kept;
       const auto flips = decode_observables(*graph, fired);
       ASSERT_TRUE(flips.ok()) << flips.error().debug();
       EXPECT_EQ(*flips, d->observables) << "shot " << shot;
-      fold(d->observables);
-      fold(d->edges.size());
-      for (const GraphEdge& e : d->edges) fold((std::uint64_t{e.first} << 32) | e.second);
     }
-    EXPECT_EQ(folded, 3627309603483300084ULL) << "kept bytes " << kept;
+  }
+}
+
+// Small random graphs with lengths from a narrow range (zero included), so
+// that equal covers are common, some detectors without a way out and some
+// groups cut off from the boundary altogether: every shot is covered at the
+// least length the reference matching finds, or refused exactly when it
+// finds no cover; with and without the graph keeping its searches.
+TEST(DecodeEdges, CoversCostAsLittleAsTheReferenceMatchingOnTieHeavyGraphs) {
+  std::mt19937_64 random(40);
+  for (int round = 0; round < 2000; ++round) {
+    const auto n = static_cast<std::uint32_t>(2 + random() % 22);
+    const std::uint64_t spread = 1 + random() % 3;
+    const std::uint64_t exit_odds = 1 + random() % 4;
+    std::vector<WeightedEdge> edges;
+    for (std::uint32_t a = 0; a < n; ++a) {
+      for (std::uint32_t b = a + 1; b < n; ++b) {
+        if (random() % n < 3) edges.emplace_back(a, b, static_cast<std::int64_t>(random() % (spread + 1)), random() % 4);
+      }
+      if (random() % exit_odds == 0) edges.emplace_back(a, n, static_cast<std::int64_t>(random() % (spread + 1)), random() % 4);
+    }
+    MatchingGraph g = decoding_graph(n, edges);
+    if (round % 2 == 1) g.kept_paths = PathCache(std::size_t{1} << 24);
+    for (int shot = 0; shot < 3; ++shot) {
+      std::vector<std::uint32_t> fired;
+      for (std::uint32_t x = 0; x < n; ++x) {
+        if (random() % 3 == 0) fired.push_back(x);
+      }
+      if (fired.empty()) continue;
+      const auto least = least_cover(g, fired);
+      const auto d = decode_edges(g, fired);
+      if (!least) {
+        ASSERT_FALSE(d.ok()) << "round " << round;
+        EXPECT_EQ(d.error(), MatchError::unmatchable());
+        continue;
+      }
+      ASSERT_TRUE(d.ok()) << "round " << round << ": " << d.error().debug();
+      ASSERT_EQ(checked_weight(g, *d, fired), *least) << "round " << round << ", shot " << shot;
+    }
   }
 }
 

@@ -57,9 +57,12 @@ class BlossomRun {
   // The vertices from `clique_first` on are joined two by two by edges of
   // weight `clique_weight` that `input` does not list (none when
   // clique_first is `vertices`); see `Clique`.
+  // `any_size`: the heaviest matching of any number of edges, rather than
+  // the heaviest of those with the most edges.
   void prepare(std::size_t vertices, std::span<const Edge> input, std::size_t clique_first = SIZE_MAX,
-               std::int64_t clique_weight = 0) {
+               std::int64_t clique_weight = 0, bool any_size = false) {
     n_ = static_cast<Index>(vertices);
+    any_size_ = any_size;
     const std::size_t m = input.size();
     clique_first = std::min(clique_first, vertices);
     const std::size_t kc = vertices - clique_first;
@@ -559,7 +562,13 @@ class BlossomRun {
     int kind = 0;
     std::int64_t delta = 0;
     Index edge = -1, blossom = -1;
-    if (to_free.at != -1) {
+    // Without the most edges to reach, the run may also end where a vertex
+    // dual reaches zero: an unmatched vertex then costs nothing.
+    if (any_size_) {
+      kind = 1;
+      delta = *std::min_element(dual_.begin(), dual_.begin() + n_);
+    }
+    if (to_free.at != -1 && (kind == 0 || to_free.value < delta)) {
       kind = 2;
       delta = to_free.value;
       edge = to_free.at;
@@ -884,6 +893,7 @@ class BlossomRun {
   }
 
   Index n_ = 0;
+  bool any_size_ = false;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
   // Per vertex, its edges' far ends in input order (2m in all, vertex x's
@@ -1013,6 +1023,13 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(
   }
   kept_run.prepare(n, edges, clique.first, clique.weight);
   for (const auto& [x, y] : start) kept_run.start_with_pair(x, y);
+  return run_stages(kept_run, n, stop);
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
+                                                                         const std::atomic<bool>* stop) {
+  if (edges.empty()) return std::vector<std::optional<std::size_t>>(n);
+  kept_run.prepare(n, edges, SIZE_MAX, 0, true);
   return run_stages(kept_run, n, stop);
 }
 

@@ -44,6 +44,11 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
                                                                            const std::atomic<bool>* stop,
                                                                            std::span<const std::size_t> start);
 
+// Of all matchings, whatever their number of edges, one of the largest
+// total weight; `stop` as above.
+std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
+                                                                         const std::atomic<bool>* stop);
+
 // Vertices first..n-1 joined two by two by edges of one weight, given
 // without listing them.
 struct Clique {

@@ -20,7 +20,10 @@ struct Score {
   std::size_t edges = 0;
   std::int64_t weight = 0;
   bool operator==(const Score&) const = default;
-  bool better_than(const Score& o) const { return edges != o.edges ? edges > o.edges : weight > o.weight; }
+  // Most edges first, or weight alone when `any_size`.
+  bool better_than(const Score& o, bool any_size = false) const {
+    return edges != o.edges && !any_size ? edges > o.edges : weight > o.weight;
+  }
 };
 
 // Every matched vertex names one that names it back, the pair is joined by
@@ -49,30 +52,31 @@ Score checked_score(std::size_t n, const std::vector<Edge>& edges, const Matchin
 
 // The best score over every matching: for the lowest vertex still open,
 // leave it unmatched or match it along each of its edges to an open vertex.
-Score best_by_search(std::size_t n, const std::vector<Edge>& edges, std::vector<bool>& used, std::size_t from) {
+Score best_by_search(std::size_t n, const std::vector<Edge>& edges, std::vector<bool>& used, std::size_t from,
+                     bool any_size) {
   while (from < n && used[from]) ++from;
   if (from == n) return {};
   used[from] = true;
-  Score best = best_by_search(n, edges, used, from + 1);
+  Score best = best_by_search(n, edges, used, from + 1, any_size);
   for (const Edge& e : edges) {
     std::size_t other = n;
     if (e.u == from) other = e.v;
     if (e.v == from) other = e.u;
     if (other == n || used[other]) continue;
     used[other] = true;
-    Score with = best_by_search(n, edges, used, from + 1);
+    Score with = best_by_search(n, edges, used, from + 1, any_size);
     used[other] = false;
     with.edges += 1;
     with.weight += e.weight;
-    if (with.better_than(best)) best = with;
+    if (with.better_than(best, any_size)) best = with;
   }
   used[from] = false;
   return best;
 }
 
-Score oracle(std::size_t n, const std::vector<Edge>& edges) {
+Score oracle(std::size_t n, const std::vector<Edge>& edges, bool any_size = false) {
   std::vector<bool> used(n, false);
-  return best_by_search(n, edges, used, 0);
+  return best_by_search(n, edges, used, 0, any_size);
 }
 
 TEST(MaxWeightMatching, NoEdgesMatchesNothing) {
@@ -214,6 +218,33 @@ TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
     const Matching m = max_weight_matching(n, edges);
     ASSERT_EQ(checked_score(n, edges, m), oracle(n, edges)) << "round " << round;
   }
+}
+
+// Of any number of edges, the heaviest matching: seeded random graphs of up
+// to ten vertices with parallel, zero and negative edges, half with weights
+// from a narrow range so that equal matchings are common, against the search
+// over all matchings by weight alone.
+TEST(HeaviestMatching, AgreesWithTheSearchOverAllMatchings) {
+  std::mt19937_64 random(2027);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t n = 2 + random() % 9;
+    std::vector<Edge> edges(random() % (n * (n - 1) / 2 + 4));
+    const std::int64_t spread = round % 2 == 0 ? 4 : 400;
+    for (Edge& e : edges) {
+      e.u = random() % n;
+      do {
+        e.v = random() % n;
+      } while (e.v == e.u);
+      e.weight = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(spread)) - spread / 4;
+    }
+    const auto m = heaviest_matching(n, edges, nullptr);
+    ASSERT_TRUE(m.has_value());
+    const Score score = checked_score(n, edges, *m);
+    ASSERT_EQ(score.weight, oracle(n, edges, true).weight) << "round " << round;
+  }
+  const std::atomic<bool> stop{true};
+  const std::vector<Edge> one = {{0, 1, 5}};
+  EXPECT_EQ(heaviest_matching(2, one, &stop), std::nullopt);
 }
 
 // Graphs shaped like a decoder's shot: k events with a path between some

@@ -9,6 +9,10 @@
 // decoders for the figures measured here.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/qec/qec.hpp"
@@ -17,6 +21,13 @@
 namespace {
 
 using kiv_zuverur::engine::qec::decoder_for;
+
+// The CPU time the process has used so far, every thread summed.
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 using kiv_zuverur::engine::qec::WorkspaceSlot;
 
 const char* const kNames[] = {"matching", "correlated", "union_find", "bp_osd", "window"};
@@ -73,11 +84,22 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // slower while all eight are busy, in memory-bound work only), and every
 // wall time on 8 cores below their CPU time (0.6, 2.1, 11 and 33 µs per
 // shot against 1.7, 5.2, 28 and 60).
+//
+// Benchmark note. Matching shots whose fired detectors can all leave on the
+// detectors alone, group by group, on cores 2-7, µs of CPU per shot (summed
+// over threads, the decoder's set-up included) before → after, medians of
+// three runs where marked: d = 5, p = 0.001: 2.0 → 1.6; d = 9, p = 0.001:
+// 22.1 → 14.0 (3); d = 5, p = 0.005: 13.0 → 7.8; d = 7: 68.9 → 39.5 (3);
+// d = 9: 270 → 182 (3); d = 11: 966 → 743. The blossom stages on the larger
+// groups are still most of it at d = 9 and above: each stage scans every
+// free detector's pairs again.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;
   const auto shots = state.range(2);
   nlohmann::ordered_json request = {{"memory", {{"distance", d}, {"rounds", d}, {"p", p}}}, {"shots", shots}};
+  const double cpu_start = process_cpu_seconds();
+  const auto wall_start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto answer = kiv_zuverur::engine::qec::decode(request, kiv_zuverur::engine::qec::kWindowMemoryBytes);
     if (!answer) {
@@ -86,14 +108,21 @@ void BM_QecSampledDecode(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(answer);
   }
-  state.counters["time_per_shot"] = benchmark::Counter(static_cast<double>(shots) * state.iterations(),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double cpu_seconds = process_cpu_seconds() - cpu_start;
+  const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  const double all_shots = static_cast<double>(shots) * static_cast<double>(state.iterations());
+  state.counters["time_per_shot"] =
+      benchmark::Counter(all_shots, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_shot"] = wall_seconds * 1e6 / all_shots;
+  state.counters["cpu_us_per_shot"] = cpu_seconds * 1e6 / all_shots;
 }
 BENCHMARK(BM_QecSampledDecode)
     ->Args({5, 10, 100000})
+    ->Args({9, 10, 100000})
     ->Args({5, 50, 100000})
     ->Args({7, 50, 10000})
     ->Args({9, 50, 10000})
+    ->Args({11, 50, 10000})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -459,7 +459,9 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
        kWindowMemoryBytes, {1}, ""},
-      {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 0}, ""},
+      // Far above the threshold a shot's cheapest covers often tie; this one's
+      // chosen cover fails at distance 11.
+      {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
        "a shot fires about 3220 of the 6000 detectors: about 1106970337 bytes to decode, " + gib},
       {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},

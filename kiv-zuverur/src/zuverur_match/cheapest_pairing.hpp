@@ -1,0 +1,29 @@
+// The cheapest way to deal with fired detectors that all have a way out to
+// the boundary: join some of them two by two along offered paths and send
+// every other one out. Leaving costs the sum of all ways out; joining i and
+// j saves exit(i) + exit(j) - length(i, j). The cheapest cover is therefore
+// the heaviest matching on those savings, of any number of pairs, and it
+// splits into the groups of detectors that offered pairs link, each matched
+// on its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zuverur_match/zuverur_match.hpp"
+
+namespace kiv_zuverur::zuverur_match {
+
+// Per offered pair (`Edge`: detectors u and v numbered by place in
+// `exits`, weight the path's length), whether it is joined in a cover of
+// least total length; the detectors of no joined pair leave by their way
+// out, of length `exits[i]`. At most one pair per two detectors; lengths and
+// ways out below 2^60 (anything else stops the program). None when `stop`
+// was set during the matching.
+std::optional<std::vector<bool>> cheapest_pairing(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
+                                                  const std::atomic<bool>* stop);
+
+}  // namespace kiv_zuverur::zuverur_match

@@ -1,0 +1,113 @@
+#include "zuverur_match/cheapest_pairing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+namespace kiv_zuverur::zuverur_match {
+namespace {
+
+// The total length of a cover: joined pairs' paths, everyone else's way out.
+std::int64_t cost_of(std::span<const std::int64_t> exits, std::span<const Edge> pairs, const std::vector<bool>& joined) {
+  std::vector<int> uses(exits.size(), 0);
+  std::int64_t total = 0;
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    if (!joined[p]) continue;
+    ++uses[pairs[p].u];
+    ++uses[pairs[p].v];
+    total += pairs[p].weight;
+  }
+  for (std::size_t i = 0; i < exits.size(); ++i) {
+    EXPECT_LE(uses[i], 1) << "detector " << i << " joined twice";
+    if (uses[i] == 0) total += exits[i];
+  }
+  return total;
+}
+
+// The least cost over every cover: the lowest detector still open leaves, or
+// joins each open partner it has a pair with.
+std::int64_t least_by_search(std::span<const std::int64_t> exits, std::span<const Edge> pairs, std::vector<bool>& open,
+                             std::size_t from) {
+  while (from < exits.size() && !open[from]) ++from;
+  if (from == exits.size()) return 0;
+  open[from] = false;
+  std::int64_t best = exits[from] + least_by_search(exits, pairs, open, from + 1);
+  for (const Edge& p : pairs) {
+    const std::size_t other = p.u == from ? p.v : p.v == from ? p.u : exits.size();
+    if (other == exits.size() || !open[other]) continue;
+    open[other] = false;
+    best = std::min(best, p.weight + least_by_search(exits, pairs, open, from + 1));
+    open[other] = true;
+  }
+  open[from] = true;
+  return best;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::int64_t> exits;
+  std::vector<Edge> pairs;
+  std::vector<bool> joined;
+};
+
+TEST(CheapestPairing, HandMadeCovers) {
+  const Case cases[] = {
+      {"no pairs: everyone leaves", {3, 4}, {}, {}},
+      {"one pair cheaper than both exits", {3, 4}, {{0, 1, 5}}, {true}},
+      // Greedy on the largest saving joins 1-2 (saves 9) and sends 0 and 3
+      // out (cost 1 + 5 + 5 = 11); joining 0-1 and 2-3 costs 2 + 2 = 4.
+      {"a chain the greedy choice gets wrong", {5, 5, 5, 5}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, {true, false, true}},
+      // Two groups that no pair links: each decided on its own.
+      {"two groups", {4, 4, 4, 9, 9, 9}, {{0, 1, 1}, {1, 2, 2}, {3, 4, 2}, {4, 5, 3}, {3, 5, 4}},
+       {true, false, true, false, false}},
+      // An odd ring: one detector must leave, the one with the shortest way
+      // out, and the others pair up around it.
+      {"odd ring", {6, 6, 1, 6, 6}, {{0, 1, 2}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 0, 2}},
+       {true, false, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    const auto joined = cheapest_pairing(c.exits, c.pairs, nullptr);
+    ASSERT_TRUE(joined.has_value()) << c.what;
+    // Where covers tie, the cost is what must hold; these cases have one cheapest cover.
+    EXPECT_EQ(*joined, c.joined) << c.what;
+  }
+}
+
+// Random covers with lengths from a narrow range, so that equal covers are
+// common, against the search over all covers.
+TEST(CheapestPairing, CostsAsLittleAsTheSearchOverAllCovers) {
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t k = 1 + random() % 9;
+    const std::int64_t spread = 1 + static_cast<std::int64_t>(random() % 4);
+    std::vector<std::int64_t> exits(k);
+    for (std::int64_t& e : exits) e = static_cast<std::int64_t>(random() % (2 * spread + 1));
+    std::vector<Edge> pairs;
+    for (std::size_t i = 0; i < k; ++i) {
+      for (std::size_t j = i + 1; j < k; ++j) {
+        const auto length = static_cast<std::int64_t>(random() % (spread + 1));
+        if (random() % 3 != 0 && length < exits[i] + exits[j]) pairs.push_back({i, j, length});
+      }
+    }
+    const auto joined = cheapest_pairing(exits, pairs, nullptr);
+    ASSERT_TRUE(joined.has_value());
+    std::vector<bool> open(k, true);
+    ASSERT_EQ(cost_of(exits, pairs, *joined), least_by_search(exits, pairs, open, 0)) << "round " << round;
+  }
+}
+
+TEST(CheapestPairing, AStopFlagEndsTheMatching) {
+  const std::atomic<bool> stop{true};
+  const std::vector<std::int64_t> exits{5, 5, 5};
+  const std::vector<Edge> pairs{{0, 1, 1}, {1, 2, 1}};
+  EXPECT_FALSE(cheapest_pairing(exits, pairs, &stop).has_value());
+}
+
+TEST(CheapestPairingDeathTest, ALengthPastTheRangeStops) {
+  const std::vector<std::int64_t> exits{std::int64_t{1} << 60, 1};
+  EXPECT_DEATH((void)cheapest_pairing(exits, std::vector<Edge>{}, nullptr), "internal: ");
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_match

@@ -189,16 +189,16 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"picture",
        {{"qasm", million_unrolled}, {"format", "description"}},
        error_json("a description is told at once for a program of at most 262144 bytes, 4096 qubits, 20000 steps "
-                  "and 200000 units of reading work; " +
+                  "and 200000 units of reading work and 50000 cells (qubits × columns); " +
                   steps_over)},
       {"picture",
        {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "description"}},
-       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+       error_json("a description is told at once for a program of " + drawing_bound_words() +
                   "; the program has 65536 qubits")},
       {"picture", {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "svg"}}, kBlocking},
       {"picture",
        {{"qasm", too_long_bytes}, {"format", "description"}},
-       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+       error_json("a description is told at once for a program of " + drawing_bound_words() +
                   "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
       {"picture", {{"qasm", bell}, {"format", "svg"}}, picture(bell, "svg")},
       {"picture", {{"qasm", bell}, {"format", "description"}}, picture(bell, "description")},
@@ -310,6 +310,17 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"draw", {{"qasm", sized::across_the_register(2'048, 20)}, {"width", 80}}, draw(sized::across_the_register(2'048, 20), 80)},
       {"draw", {{"qasm", sized::across_the_register(2'048, 25)}, {"width", 80}}, drawing_over(sized::across_the_register(2'048, 25))},
       {"layout", {{"qasm", sized::across_the_register(2'048, 4'000)}}, drawing_over(sized::across_the_register(2'048, 4'000))},
+      // A picture is priced by the same cells: drawn at once within them, above
+      // them exported on the pool and its description refused.
+      {"picture", {{"qasm", sized::across_the_register(2'048, 20)}, {"format", "svg"}}, picture(sized::across_the_register(2'048, 20), "svg")},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 20)}, {"format", "description"}}, picture(sized::across_the_register(2'048, 20), "description")},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 25)}, {"format", "svg"}}, kBlocking},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 4'000)}, {"format", "latex"}}, kBlocking},
+      {"picture",
+       {{"qasm", sized::across_the_register(2'048, 25)}, {"format", "description"}},
+       error_json("a description is told at once for a program of " + drawing_bound_words() + "; the drawing has " +
+                  std::to_string(drawing_cells(kiv_zuverur::qasm::parse(sized::across_the_register(2'048, 25)).value())) +
+                  " cells")},
 
       {"verify", {{"job", "{}"}}, verify("{}")},
       {"verify", {{"job", std::string(kVerifyAtOnceBytes + 1, ' ')}}, kBlocking},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json.hpp"
@@ -153,6 +154,30 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   };
   const std::string designs_within = designs(2, 4'000);
   const std::string versions_within = tool_args({{"history", history_of(2, sized::two_line_loop(4'000))}});
+  // Histories sealed version by version as the Versions pane records them,
+  // which the bodies read through (the ones above they refuse as unsealed):
+  // each version its source with a line of its own added.
+  const auto sealed_history = [](std::size_t versions, const std::string& source) {
+    const Json person{{"kind", "person"}};
+    const auto recorded = [](std::string_view name, const Json& args) {
+      return kiv_zuverur::json::read(history(testing::test_state(), name, kiv_zuverur::json::dump(args))).value();
+    };
+    const auto version = [&](std::size_t k) { return source + "rz(0." + std::to_string(k + 1) + ") q[0];\n"; };
+    Json made = recorded("start", {{"source", version(0)}, {"by", person}, {"at", 1}});
+    for (std::size_t k = 1; k < versions; ++k) {
+      made = recorded("commit", {{"history", made.at("history")}, {"parent", made.at("version")},
+                                 {"source", version(k)}, {"by", person}, {"at", k + 1}});
+    }
+    return made.at("history");
+  };
+  const auto sealed_measure = [&](std::size_t versions) {
+    return tool_args({{"record", {{"history", sealed_history(versions, sized::rotations(12, 32))}, {"inputs", Json::object()}}}});
+  };
+  const auto sealed_versions = [&](std::size_t versions) {
+    return tool_args({{"history", sealed_history(versions, sized::two_line_loop(4'000))}, {"inputs", Json::object()}});
+  };
+  const std::string sealed_measure_within = sealed_measure(4);
+  const std::string sealed_versions_within = sealed_versions(2);
   // An archive as discover_start opens it, and the same with a loop of a
   // million gates kept beside its reference.
   const std::string pair = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
@@ -302,6 +327,10 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "cohort"}, {"args", designs(2, 4'500)}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", designs(40, 9'999)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", versions_within}}, converge("history", versions_within)},
+      {"study", {{"name", "measure"}, {"args", sealed_measure_within}}, study(testing::test_state(), "measure", sealed_measure_within)},
+      {"study", {{"name", "measure"}, {"args", sealed_measure(5)}}, kBlocking},
+      {"converge", {{"name", "history"}, {"args", sealed_versions_within}}, converge("history", sealed_versions_within)},
+      {"converge", {{"name", "history"}, {"args", sealed_versions(3)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", tool_args({{"history", history_of(21, sized::two_line_loop(9'999))}})}}, kBlocking},
 
       {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_within}, {"id", "e0"}}, discover_novelty(bell_spec, archive_within, "e0")},

@@ -73,8 +73,8 @@ std::string visual_edit(std::string_view qasm, JsonDocument edit) {
 Routing picture_route(std::string_view qasm, std::string_view format) {
   const auto over = drawing_over(qasm);
   if (over && format == "description") {
-    return Refused{error_json("a description is told at once for a program of " + drawing_bound_words() + "; " +
-                              *over)};
+    return Refused{
+        error_json("a description is told at once for a program of " + drawing_bound_words() + "; " + *over)};
   }
   return blocking_if(over.has_value());
 }

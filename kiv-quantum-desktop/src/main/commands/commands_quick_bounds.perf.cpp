@@ -95,14 +95,16 @@ std::vector<std::string> versions_of(std::size_t count, const std::string& sourc
   std::vector<std::string> out;
   for (std::size_t k = 0; k < count; ++k) {
     const std::string qubit = "q[" + std::to_string(k % 12) + "]";
-    out.push_back(source + (angles ? "rz(0." + std::to_string(k + 1) + ") q[0];\n" : "x " + qubit + ";\nx " + qubit + ";\n"));
+    out.push_back(source +
+                  (angles ? "rz(0." + std::to_string(k + 1) + ") q[0];\n" : "x " + qubit + ";\nx " + qubit + ";\n"));
   }
   return out;
 }
 
 std::string measure_call(const Json& history) {
   const Json record{{"history", history}, {"inputs", Json::object()}};
-  return kiv_zuverur::json::dump(Json{{"name", "measure"}, {"args", kiv_zuverur::json::dump(Json{{"record", record}})}});
+  return kiv_zuverur::json::dump(
+      Json{{"name", "measure"}, {"args", kiv_zuverur::json::dump(Json{{"record", record}})}});
 }
 
 std::string converge_history_call(const Json& history) {

@@ -165,13 +165,17 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
     const auto version = [&](std::size_t k) { return source + "rz(0." + std::to_string(k + 1) + ") q[0];\n"; };
     Json made = recorded("start", {{"source", version(0)}, {"by", person}, {"at", 1}});
     for (std::size_t k = 1; k < versions; ++k) {
-      made = recorded("commit", {{"history", made.at("history")}, {"parent", made.at("version")},
-                                 {"source", version(k)}, {"by", person}, {"at", k + 1}});
+      made = recorded("commit", {{"history", made.at("history")},
+                                 {"parent", made.at("version")},
+                                 {"source", version(k)},
+                                 {"by", person},
+                                 {"at", k + 1}});
     }
     return made.at("history");
   };
   const auto sealed_measure = [&](std::size_t versions) {
-    return tool_args({{"record", {{"history", sealed_history(versions, sized::rotations(12, 32))}, {"inputs", Json::object()}}}});
+    return tool_args(
+        {{"record", {{"history", sealed_history(versions, sized::rotations(12, 32))}, {"inputs", Json::object()}}}});
   };
   const auto sealed_versions = [&](std::size_t versions) {
     return tool_args({{"history", sealed_history(versions, sized::two_line_loop(4'000))}, {"inputs", Json::object()}});

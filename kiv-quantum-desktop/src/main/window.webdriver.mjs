@@ -1328,19 +1328,23 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
        const source = design.replace('[0:9998]', '[0:' + (9998 - k) + ']');
        made = await recorded('commit', { history: made.history, parent: made.version, source, by: { kind: 'person' }, note: null, at: 1 + k });
      }
-     const beside = async (name, args) => {
+     // With settle set the call is let end before the next one, so that bodies left on the pool
+     // do not pile up on a machine of two cores and starve the window's thread of them.
+     const beside = async (name, args, settle = false) => {
        let answered = false;
-       kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
+       const answer = kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
        await new Promise((r) => setTimeout(r, 50));
        const asked = performance.now();
        const signer = await kivShell.core.invoke('signer', {});
-       return { took: performance.now() - asked, did: JSON.parse(signer).did, answered };
+       const took = performance.now() - asked;
+       if (settle) await answer;
+       return { took, did: JSON.parse(signer).did, answered };
      };
      return {
+       measure: await beside('study', { name: 'measure', args: JSON.stringify({ record: { history: made.history, inputs: {} } }) }, true),
+       versions: await beside('converge', { name: 'history', args: JSON.stringify({ history: made.history, inputs: {} }) }, true),
        cohort: await beside('converge', { name: 'cohort', args: JSON.stringify({ programs }) }),
        novelty: await beside('discover_novelty', { spec, archive: JSON.stringify(archive), id: 'e1' }),
-       measure: await beside('study', { name: 'measure', args: JSON.stringify({ record: { history: made.history, inputs: {} } }) }),
-       versions: await beside('converge', { name: 'history', args: JSON.stringify({ history: made.history, inputs: {} }) }),
      };`,
   );
   for (const [call, { took, did }] of Object.entries(outcome)) {

@@ -141,14 +141,14 @@ const std::array<Call, 15> kCalls{{
        const std::string job = R"({"result":{"padding":")" + std::string(kVerifyAtOnceBytes - 40, 'x') + "\"}}";
        return kiv_zuverur::json::dump(Json{{"job", job}});
      }},
-    // 4 × (44 × (4 + 40 + 4,096) + 16), the reader counting 44 steps: the
+    // 2 × (44 × (2 + 40 + 4,096) + 4), the reader counting 44 steps: the
     // widest sealed history the study measures at once, each edit proved
     // state by state.
-    {"study measure, 4 sealed versions of a 12-qubit program of 32 gates", "study",
-     [] { return measure_call(sealed_history(versions_of(4, sized::rotations(12, 30), false))); }},
-    // 90 × (4 × (90 + 44) + 8,100): the most versions.
-    {"study measure, 90 sealed versions of a 2-qubit program of 2 gates", "study",
-     [] { return measure_call(sealed_history(versions_of(90, "OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n", true))); }},
+    {"study measure, 2 sealed versions of a 12-qubit program of 32 gates", "study",
+     [] { return measure_call(sealed_history(versions_of(2, sized::rotations(12, 30), false))); }},
+    // 71 × (4 × (71 + 44) + 5,041): the most versions.
+    {"study measure, 71 sealed versions of a 2-qubit program of 2 gates", "study",
+     [] { return measure_call(sealed_history(versions_of(71, "OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n", true))); }},
     {"study measure, 111 sealed versions of a 12-qubit program of 32 gates", "study",
      [] { return measure_call(sealed_history(versions_of(111, sized::rotations(12, 30), false))); }},
     // 2 × (8,001 × 42 + 4) and 10 × (1,381 × 50 + 100).

@@ -125,8 +125,8 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
 
   // The work the commands do, priced before they do it. A history of one
-  // source: the study measures its versions state by state (4 versions of
-  // a 12-qubit program of 44 steps within, 5 above), the monitor compares
+  // source: the study measures its versions state by state (2 versions of
+  // a 12-qubit program of 44 steps within, 3 above), the monitor compares
   // them with each other.
   const auto history_of = [](std::size_t versions, const std::string& source) {
     Json list = Json::array();
@@ -137,14 +137,14 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const auto measure_args = [&](std::size_t versions, const std::string& source) {
     return tool_args({{"record", {{"participant", "p"}, {"history", history_of(versions, source)}}}});
   };
-  const std::string measure_within = measure_args(4, twelve_qubits);
+  const std::string measure_within = measure_args(2, twelve_qubits);
   const auto cohort_args = [&](std::uint64_t resamples) {
     Json conditions = Json::array();
     for (int k = 0; k < 20; ++k) conditions.push_back({{"name", "c" + std::to_string(k)}});
     return tool_args({{"sealed", {{"protocol", {{"analysis", {{"resamples", resamples}}}, {"conditions", conditions}}}}},
                       {"records", Json::array()}});
   };
-  const std::string resampled_within = cohort_args(40'000);
+  const std::string resampled_within = cohort_args(20'000);
   const auto designs = [&](std::size_t count, std::size_t turns) {
     Json programs = Json::array();
     for (std::size_t i = 0; i < count; ++i) {
@@ -180,7 +180,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const auto sealed_versions = [&](std::size_t versions) {
     return tool_args({{"history", sealed_history(versions, sized::two_line_loop(4'000))}, {"inputs", Json::object()}});
   };
-  const std::string sealed_measure_within = sealed_measure(4);
+  const std::string sealed_measure_within = sealed_measure(2);
   const std::string sealed_versions_within = sealed_versions(2);
   // An archive as discover_start opens it, and the same with a loop of a
   // million gates kept beside its reference.
@@ -321,7 +321,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
       {"study", {{"name", "measure"}, {"args", measure_within}}, study(testing::test_state(), "measure", measure_within)},
-      {"study", {{"name", "measure"}, {"args", measure_args(5, twelve_qubits)}}, kBlocking},
+      {"study", {{"name", "measure"}, {"args", measure_args(3, twelve_qubits)}}, kBlocking},
       {"study", {{"name", "measure"}, {"args", measure_args(111, twelve_qubits)}}, kBlocking},
       {"study", {{"name", "measure"}, {"args", measure_args(100, sized::unrolled(10'000))}}, kBlocking},
       {"study", {{"name", "cohort"}, {"args", resampled_within}}, study(testing::test_state(), "cohort", resampled_within)},
@@ -332,7 +332,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "cohort"}, {"args", designs(40, 9'999)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", versions_within}}, converge("history", versions_within)},
       {"study", {{"name", "measure"}, {"args", sealed_measure_within}}, study(testing::test_state(), "measure", sealed_measure_within)},
-      {"study", {{"name", "measure"}, {"args", sealed_measure(5)}}, kBlocking},
+      {"study", {{"name", "measure"}, {"args", sealed_measure(3)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", sealed_versions_within}}, converge("history", sealed_versions_within)},
       {"converge", {{"name", "history"}, {"args", sealed_versions(3)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", tool_args({{"history", history_of(21, sized::two_line_loop(9'999))}})}}, kBlocking},

@@ -1303,9 +1303,10 @@ async function aLargePictureLeavesTheWindowAnswering(base) {
 }
 
 // Quick calls whose inputs are small but whose work is not (a cohort of forty looped
-// designs compared pair by pair; the novelty of a kept loop of a million gates) are priced
-// before they run and handed to the pool: a signer call fired 50 ms after each answers
-// within a second.
+// designs compared pair by pair; the novelty of a kept loop of a million gates; a study
+// record, and the convergence of a history, of looped versions sealed one by one as the
+// Versions pane records them) are priced before they run and handed to the pool: a signer
+// call fired 50 ms after each answers within a second.
 async function dearQuickCallsLeaveTheWindowAnswering(base) {
   const at = await openSession(base);
   const outcome = await inPage(
@@ -1321,15 +1322,27 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
      const kept = { ...archive.entries[0], id: 'e1', source: pair + '\\nfor uint i in [0:499999] { h q[0]; cx q[0], q[1]; }\\n' };
      delete kept.sealed;
      archive.entries.push(kept);
-     const beside = async (name, args) => {
+     const recorded = async (name, args) => JSON.parse(await kivShell.core.invoke('history', { name, args: JSON.stringify(args) }));
+     let made = await recorded('start', { source: design, by: { kind: 'person' }, at: 1 });
+     for (let k = 1; k < 4; k += 1) {
+       const source = design.replace('[0:9998]', '[0:' + (9998 - k) + ']');
+       made = await recorded('commit', { history: made.history, parent: made.version, source, by: { kind: 'person' }, note: null, at: 1 + k });
+     }
+     // With settle set the call is let end before the next one, so that bodies left on the pool
+     // do not pile up on a machine of two cores and starve the window's thread of them.
+     const beside = async (name, args, settle = false) => {
        let answered = false;
-       kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
+       const answer = kivShell.core.invoke(name, args).then(() => { answered = true; }, () => { answered = true; });
        await new Promise((r) => setTimeout(r, 50));
        const asked = performance.now();
        const signer = await kivShell.core.invoke('signer', {});
-       return { took: performance.now() - asked, did: JSON.parse(signer).did, answered };
+       const took = performance.now() - asked;
+       if (settle) await answer;
+       return { took, did: JSON.parse(signer).did, answered };
      };
      return {
+       measure: await beside('study', { name: 'measure', args: JSON.stringify({ record: { history: made.history, inputs: {} } }) }, true),
+       versions: await beside('converge', { name: 'history', args: JSON.stringify({ history: made.history, inputs: {} }) }, true),
        cohort: await beside('converge', { name: 'cohort', args: JSON.stringify({ programs }) }),
        novelty: await beside('discover_novelty', { spec, archive: JSON.stringify(archive), id: 'e1' }),
      };`,
@@ -1340,8 +1353,10 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
   }
   await command(base, 'DELETE', at);
   console.log(
-    `window: answers a quick call in ${Math.round(outcome.cohort.took)} ms beside a cohort of 40 looped designs ` +
-      `and in ${Math.round(outcome.novelty.took)} ms beside the novelty of a kept loop of a million gates`,
+    `window: answers a quick call in ${Math.round(outcome.cohort.took)} ms beside a cohort of 40 looped designs` +
+      `, in ${Math.round(outcome.novelty.took)} ms beside the novelty of a kept loop of a million gates, ` +
+      `and in ${Math.round(outcome.measure.took)} and ${Math.round(outcome.versions.took)} ms beside the study's measure ` +
+      `and the convergence of four sealed versions of 20,000 gates`,
   );
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/draw/layout.hpp"
 #include "engine/draw/text.hpp"
@@ -70,10 +71,10 @@ std::string visual_edit(std::string_view qasm, JsonDocument edit) {
 }
 
 Routing picture_route(std::string_view qasm, std::string_view format) {
-  const auto over = program_over(qasm, {}, kPictureAtOnce);
+  const auto over = drawing_over(qasm);
   if (over && format == "description") {
-    return Refused{error_json("a description is told at once for a program of " +
-                              program_bound_words(kPictureAtOnce) + "; " + *over)};
+    return Refused{
+        error_json("a description is told at once for a program of " + drawing_bound_words() + "; " + *over)};
   }
   return blocking_if(over.has_value());
 }
@@ -87,18 +88,22 @@ std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program) {
   return std::uint64_t{program.qubit_count} * engine::draw::columns(program).columns.size();
 }
 
-Routing drawing_route(std::string_view qasm) {
-  auto refused = [](const std::string& over) {
-    return Refused{error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; " + over)};
-  };
-  if (const auto over = program_over(qasm, {}, kPictureAtOnce)) return refused(*over);
+std::optional<std::string> drawing_over(std::string_view qasm) {
+  if (auto over = program_over(qasm, {}, kPictureAtOnce)) return over;
   // Within the reading's bound the text is read as the drawing reads it, to
   // count the cells of that drawing; a text that does not read answers its
   // fault at once.
   const auto program = kiv_zuverur::qasm::parse(qasm);
-  if (!program.ok()) return AtOnce{};
+  if (!program.ok()) return std::nullopt;
   const std::uint64_t cells = drawing_cells(*program);
-  if (cells > kDrawingCellsAtOnce) return refused("the drawing has " + std::to_string(cells) + " cells");
+  if (cells > kDrawingCellsAtOnce) return "the drawing has " + std::to_string(cells) + " cells";
+  return std::nullopt;
+}
+
+Routing drawing_route(std::string_view qasm) {
+  if (const auto over = drawing_over(qasm)) {
+    return Refused{error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; " + *over)};
+  }
   return AtOnce{};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,28 +42,31 @@ ArgumentReading<kiv_zuverur::json::Json> visual_edit_argument(std::string_view e
 std::string visual_edit(std::string_view qasm, JsonDocument edit);
 std::string visual_edit(std::string_view qasm, std::string_view edit);
 
-// The largest program `picture` draws or describes at once on the window's
-// thread. Above it a drawing (svg or latex, which the person exports by hand)
-// runs as a blocking task; a description, which the circuit pane asks for on
-// every refresh, is refused naming the bound, so that no task is left behind
-// for each pause in a person's typing.
+// The largest program `picture`, `draw` and `layout` answer at once on the
+// window's thread: the picture's program bound, then a drawing of at most
+// this many cells (qubits × columns, each gate packed into the leftmost
+// column where its wires are free). The text drawn, and so the answer's
+// bytes and the time to make it, grow with the cells, and a wide register
+// crossed by a few thousand gates makes millions of them.
 inline constexpr ProgramBound kPictureAtOnce{262'144, 4'096, 20'000, 200'000};
-Routing picture_route(std::string_view qasm, std::string_view format);
-
-// `draw` and `layout` answer at once within the picture's bound and a
-// drawing of at most this many cells (qubits × columns, each gate packed
-// into the leftmost column where its wires are free): the text drawn, and
-// so the answer's bytes and the time to make it, grow with the cells, and a
-// wide register crossed by a few thousand gates makes millions of them.
-// Above either they are refused naming the bound, for the description's
-// reason: the circuit pane asks for both on every refresh.
 inline constexpr std::uint64_t kDrawingCellsAtOnce = 50'000;
-Routing drawing_route(std::string_view qasm);
 // The bound's words: the picture's program bound "and 50000 cells (qubits ×
 // columns)".
 std::string drawing_bound_words();
 // The cells of the program's drawing.
 std::uint64_t drawing_cells(const kiv_zuverur::qasm::Program& program);
+// What a program text or its drawing is over that bound by, in words ("the
+// program has 300000 bytes", "the drawing has 8194048 cells"); none within.
+std::optional<std::string> drawing_over(std::string_view qasm);
+
+// Above the bound a picture (svg or latex, which the person exports by
+// hand) runs as a blocking task; a description, which the circuit pane asks
+// for on every refresh, is refused naming the bound, so that no task is left
+// behind for each pause in a person's typing.
+Routing picture_route(std::string_view qasm, std::string_view format);
+// `draw` and `layout` above it are refused naming the bound, for the
+// description's reason: the circuit pane asks for both on every refresh.
+Routing drawing_route(std::string_view qasm);
 
 // The largest program `visual_edit` edits at once; above it the edit runs
 // as a blocking task.

@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json.hpp"
 #include "main/bodies/verify.hpp"
@@ -67,13 +69,56 @@ std::string novelty_call(std::size_t turns) {
   return kiv_zuverur::json::dump(Json{{"spec", spec}, {"archive", kiv_zuverur::json::dump(archive)}, {"id", "e1"}});
 }
 
+// A history sealed version by version with the bench key, as the Versions
+// pane records one: each source committed on the one before.
+Json sealed_history(const std::vector<std::string>& sources) {
+  const Json person{{"kind", "person"}};
+  const auto recorded = [](std::string_view name, const Json& args) {
+    return kiv_zuverur::json::read(history(bench_state(), name, kiv_zuverur::json::dump(args))).value();
+  };
+  Json made = recorded("start", {{"source", sources.at(0)}, {"by", person}, {"at", 1}});
+  for (std::size_t k = 1; k < sources.size(); ++k) {
+    made = recorded("commit", {{"history", made.at("history")},
+                               {"parent", made.at("version")},
+                               {"source", sources[k]},
+                               {"by", person},
+                               {"at", k + 1}});
+  }
+  return made.at("history");
+}
+
+// `count` versions of `source`, each with its own line added: a cancelling
+// pair on one of its first twelve qubits (every version equal to the one
+// before, which the study then proves state by state), or, for `angles`, a
+// rotation by an angle of its own.
+std::vector<std::string> versions_of(std::size_t count, const std::string& source, bool angles) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string qubit = "q[" + std::to_string(k % 12) + "]";
+    out.push_back(source +
+                  (angles ? "rz(0." + std::to_string(k + 1) + ") q[0];\n" : "x " + qubit + ";\nx " + qubit + ";\n"));
+  }
+  return out;
+}
+
+std::string measure_call(const Json& history) {
+  const Json record{{"history", history}, {"inputs", Json::object()}};
+  return kiv_zuverur::json::dump(
+      Json{{"name", "measure"}, {"args", kiv_zuverur::json::dump(Json{{"record", record}})}});
+}
+
+std::string converge_history_call(const Json& history) {
+  return kiv_zuverur::json::dump(Json{
+      {"name", "history"}, {"args", kiv_zuverur::json::dump(Json{{"history", history}, {"inputs", Json::object()}})}});
+}
+
 struct Call {
   const char* label;
   const char* command;
   std::function<std::string()> arguments;
 };
 
-const std::array<Call, 8> kCalls{{
+const std::array<Call, 15> kCalls{{
     // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
     {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
     // 10 × (1,380 × 50 + 100).
@@ -95,6 +140,27 @@ const std::array<Call, 8> kCalls{{
      [] {
        const std::string job = R"({"result":{"padding":")" + std::string(kVerifyAtOnceBytes - 40, 'x') + "\"}}";
        return kiv_zuverur::json::dump(Json{{"job", job}});
+     }},
+    // 2 × (44 × (2 + 40 + 4,096) + 4), the reader counting 44 steps: the
+    // widest sealed history the study measures at once, each edit proved
+    // state by state.
+    {"study measure, 2 sealed versions of a 12-qubit program of 32 gates", "study",
+     [] { return measure_call(sealed_history(versions_of(2, sized::rotations(12, 30), false))); }},
+    // 71 × (4 × (71 + 44) + 5,041): the most versions.
+    {"study measure, 71 sealed versions of a 2-qubit program of 2 gates", "study",
+     [] { return measure_call(sealed_history(versions_of(71, "OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n", true))); }},
+    {"study measure, 111 sealed versions of a 12-qubit program of 32 gates", "study",
+     [] { return measure_call(sealed_history(versions_of(111, sized::rotations(12, 30), false))); }},
+    // 2 × (8,001 × 42 + 4) and 10 × (1,381 × 50 + 100).
+    {"converge history, 2 sealed versions of 8,001 gates", "converge",
+     [] { return converge_history_call(sealed_history(versions_of(2, sized::two_line_loop(4'000), true))); }},
+    {"converge history, 10 sealed versions of 1,381 gates", "converge",
+     [] { return converge_history_call(sealed_history(versions_of(10, sized::two_line_loop(690), true))); }},
+    {"converge history, 21 sealed versions of 19,999 gates", "converge",
+     [] { return converge_history_call(sealed_history(versions_of(21, sized::two_line_loop(9'999), true))); }},
+    {"picture svg, 2,048 qubits crossed 23 times", "picture",
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", sized::across_the_register(2'048, 23)}, {"format", "svg"}});
      }},
     {"novelty, 24,990 values beside a Bell pair", "novelty",
      [] {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json.hpp"
@@ -124,8 +125,8 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
 
   // The work the commands do, priced before they do it. A history of one
-  // source: the study measures its versions state by state (4 versions of
-  // a 12-qubit program of 44 steps within, 5 above), the monitor compares
+  // source: the study measures its versions state by state (2 versions of
+  // a 12-qubit program of 44 steps within, 3 above), the monitor compares
   // them with each other.
   const auto history_of = [](std::size_t versions, const std::string& source) {
     Json list = Json::array();
@@ -136,14 +137,14 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const auto measure_args = [&](std::size_t versions, const std::string& source) {
     return tool_args({{"record", {{"participant", "p"}, {"history", history_of(versions, source)}}}});
   };
-  const std::string measure_within = measure_args(4, twelve_qubits);
+  const std::string measure_within = measure_args(2, twelve_qubits);
   const auto cohort_args = [&](std::uint64_t resamples) {
     Json conditions = Json::array();
     for (int k = 0; k < 20; ++k) conditions.push_back({{"name", "c" + std::to_string(k)}});
     return tool_args({{"sealed", {{"protocol", {{"analysis", {{"resamples", resamples}}}, {"conditions", conditions}}}}},
                       {"records", Json::array()}});
   };
-  const std::string resampled_within = cohort_args(40'000);
+  const std::string resampled_within = cohort_args(20'000);
   const auto designs = [&](std::size_t count, std::size_t turns) {
     Json programs = Json::array();
     for (std::size_t i = 0; i < count; ++i) {
@@ -153,6 +154,34 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   };
   const std::string designs_within = designs(2, 4'000);
   const std::string versions_within = tool_args({{"history", history_of(2, sized::two_line_loop(4'000))}});
+  // Histories sealed version by version as the Versions pane records them,
+  // which the bodies read through (the ones above they refuse as unsealed):
+  // each version its source with a line of its own added.
+  const auto sealed_history = [](std::size_t versions, const std::string& source) {
+    const Json person{{"kind", "person"}};
+    const auto recorded = [](std::string_view name, const Json& args) {
+      return kiv_zuverur::json::read(history(testing::test_state(), name, kiv_zuverur::json::dump(args))).value();
+    };
+    const auto version = [&](std::size_t k) { return source + "rz(0." + std::to_string(k + 1) + ") q[0];\n"; };
+    Json made = recorded("start", {{"source", version(0)}, {"by", person}, {"at", 1}});
+    for (std::size_t k = 1; k < versions; ++k) {
+      made = recorded("commit", {{"history", made.at("history")},
+                                 {"parent", made.at("version")},
+                                 {"source", version(k)},
+                                 {"by", person},
+                                 {"at", k + 1}});
+    }
+    return made.at("history");
+  };
+  const auto sealed_measure = [&](std::size_t versions) {
+    return tool_args(
+        {{"record", {{"history", sealed_history(versions, sized::rotations(12, 32))}, {"inputs", Json::object()}}}});
+  };
+  const auto sealed_versions = [&](std::size_t versions) {
+    return tool_args({{"history", sealed_history(versions, sized::two_line_loop(4'000))}, {"inputs", Json::object()}});
+  };
+  const std::string sealed_measure_within = sealed_measure(2);
+  const std::string sealed_versions_within = sealed_versions(2);
   // An archive as discover_start opens it, and the same with a loop of a
   // million gates kept beside its reference.
   const std::string pair = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
@@ -189,16 +218,16 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"picture",
        {{"qasm", million_unrolled}, {"format", "description"}},
        error_json("a description is told at once for a program of at most 262144 bytes, 4096 qubits, 20000 steps "
-                  "and 200000 units of reading work; " +
+                  "and 200000 units of reading work and 50000 cells (qubits × columns); " +
                   steps_over)},
       {"picture",
        {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "description"}},
-       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+       error_json("a description is told at once for a program of " + drawing_bound_words() +
                   "; the program has 65536 qubits")},
       {"picture", {{"qasm", sized::across_the_register(65'536, 2)}, {"format", "svg"}}, kBlocking},
       {"picture",
        {{"qasm", too_long_bytes}, {"format", "description"}},
-       error_json("a description is told at once for a program of " + program_bound_words(kPictureAtOnce) +
+       error_json("a description is told at once for a program of " + drawing_bound_words() +
                   "; the program has " + std::to_string(too_long_bytes.size()) + " bytes")},
       {"picture", {{"qasm", bell}, {"format", "svg"}}, picture(bell, "svg")},
       {"picture", {{"qasm", bell}, {"format", "description"}}, picture(bell, "description")},
@@ -292,7 +321,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"plan_job", {{"request", tool_args({{"qasm", million_unrolled}, {"shots", 10}})}}, kBlocking},
       {"plan_job", {{"request", tool_args({{"qasm", bell}, {"shots", 10}})}}, plan_job(testing::test_state(), tool_args({{"qasm", bell}, {"shots", 10}}))},
       {"study", {{"name", "measure"}, {"args", measure_within}}, study(testing::test_state(), "measure", measure_within)},
-      {"study", {{"name", "measure"}, {"args", measure_args(5, twelve_qubits)}}, kBlocking},
+      {"study", {{"name", "measure"}, {"args", measure_args(3, twelve_qubits)}}, kBlocking},
       {"study", {{"name", "measure"}, {"args", measure_args(111, twelve_qubits)}}, kBlocking},
       {"study", {{"name", "measure"}, {"args", measure_args(100, sized::unrolled(10'000))}}, kBlocking},
       {"study", {{"name", "cohort"}, {"args", resampled_within}}, study(testing::test_state(), "cohort", resampled_within)},
@@ -302,6 +331,10 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "cohort"}, {"args", designs(2, 4'500)}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", designs(40, 9'999)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", versions_within}}, converge("history", versions_within)},
+      {"study", {{"name", "measure"}, {"args", sealed_measure_within}}, study(testing::test_state(), "measure", sealed_measure_within)},
+      {"study", {{"name", "measure"}, {"args", sealed_measure(3)}}, kBlocking},
+      {"converge", {{"name", "history"}, {"args", sealed_versions_within}}, converge("history", sealed_versions_within)},
+      {"converge", {{"name", "history"}, {"args", sealed_versions(3)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", tool_args({{"history", history_of(21, sized::two_line_loop(9'999))}})}}, kBlocking},
 
       {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_within}, {"id", "e0"}}, discover_novelty(bell_spec, archive_within, "e0")},
@@ -310,6 +343,17 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"draw", {{"qasm", sized::across_the_register(2'048, 20)}, {"width", 80}}, draw(sized::across_the_register(2'048, 20), 80)},
       {"draw", {{"qasm", sized::across_the_register(2'048, 25)}, {"width", 80}}, drawing_over(sized::across_the_register(2'048, 25))},
       {"layout", {{"qasm", sized::across_the_register(2'048, 4'000)}}, drawing_over(sized::across_the_register(2'048, 4'000))},
+      // A picture is priced by the same cells: drawn at once within them, above
+      // them exported on the pool and its description refused.
+      {"picture", {{"qasm", sized::across_the_register(2'048, 20)}, {"format", "svg"}}, picture(sized::across_the_register(2'048, 20), "svg")},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 20)}, {"format", "description"}}, picture(sized::across_the_register(2'048, 20), "description")},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 25)}, {"format", "svg"}}, kBlocking},
+      {"picture", {{"qasm", sized::across_the_register(2'048, 4'000)}, {"format", "latex"}}, kBlocking},
+      {"picture",
+       {{"qasm", sized::across_the_register(2'048, 25)}, {"format", "description"}},
+       error_json("a description is told at once for a program of " + drawing_bound_words() + "; the drawing has " +
+                  std::to_string(drawing_cells(kiv_zuverur::qasm::parse(sized::across_the_register(2'048, 25)).value())) +
+                  " cells")},
 
       {"verify", {{"job", "{}"}}, verify("{}")},
       {"verify", {{"job", std::string(kVerifyAtOnceBytes + 1, ' ')}}, kBlocking},

@@ -8,6 +8,7 @@ import { element, svgElement } from '../../views/dom.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
 import { begin, drawn, end, pulseState } from './pulse-state.js';
 
@@ -248,8 +249,7 @@ function countsDrawing(counts) {
 // could not be made gives (null when it was made). Such a seal does not verify here.
 async function sealCheck(engine, answer) {
   try {
-    const check = await engine.verify(answer);
-    return { holds: check?.valid === true, failed: null };
+    return { holds: readVerify(await engine.verify(answer)).valid, failed: null };
   } catch (failure) {
     return { holds: false, failed: messageOf(failure) };
   }

@@ -5,6 +5,7 @@
 import { EXAMPLES, exampleRequest, exampleShows } from '../panes/program/examples.js';
 import { readSigner } from '../../engine/answers/frame/signer.js';
 import { readVariants } from '../../engine/answers/frame/variants.js';
+import { readServiceDescription } from '../../engine/answers/frame/service.js';
 import { text as pageText } from '../texts/index.js';
 
 export const DRAFT_KEY = 'kiv.velmora.draft';
@@ -100,7 +101,8 @@ export function frameState({ desktop, service }) {
     // The service's description: its receipt key, or none; a service that does not answer
     // stays out of reach.
     described(answer) {
-      serviceKey = typeof answer?.receipt_key === 'string' ? answer.receipt_key : null;
+      const read = readServiceDescription(answer);
+      serviceKey = read.ok ? read.value.receiptKey : null;
     },
     unanswered() {
       serviceSilent = true;

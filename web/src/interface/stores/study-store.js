@@ -6,6 +6,7 @@
 // page's storage, and the study fixes the person's switches and is exported under their key.
 import { readStored, storedDefault, storedText, writeStored } from './stored.js';
 import { messageOf } from '../../engine/operations.js';
+import { readStudy } from '../../engine/answers/records/study.js';
 
 const STUDY_KEY = 'kiv.velmora.study';
 const SET_ASIDE_KEY = 'kiv.velmora.study-set-aside';
@@ -56,21 +57,21 @@ const sameSettings = (a, b) => {
 // {flags: the engine's settings} when it holds, else {why: "protocol" (with the engine's
 // message), "digest" or "assignment"}.
 export async function checkEnrolment(record, { study, participant }) {
-  let opened;
-  let assignment;
-  try {
-    opened = await study('open_protocol', { sealed: record.sealed });
-  } catch (failure) {
-    return { why: 'protocol', error: messageOf(failure) };
-  }
-  if (opened?.digest !== record.digest || opened?.protocol?.study !== record.study) return { why: 'digest' };
-  try {
-    assignment = await study('assign', { sealed: record.sealed, participant });
-  } catch (failure) {
-    return { why: 'protocol', error: messageOf(failure) };
-  }
-  if (assignment?.condition !== record.condition || !sameSettings(assignment?.flags ?? {}, record.flags ?? {})) return { why: 'assignment' };
-  return { flags: assignment?.flags ?? {} };
+  const opened = await readStudyCall(study, 'open_protocol', { sealed: record.sealed });
+  if (!opened.ok) return { why: 'protocol', error: opened.error };
+  if (opened.digest !== record.digest || opened.protocol.study !== record.study) return { why: 'digest' };
+  const assignment = await readStudyCall(study, 'assign', { sealed: record.sealed, participant });
+  if (!assignment.ok) return { why: 'protocol', error: assignment.error };
+  if (assignment.condition !== record.condition || !sameSettings(assignment.flags, record.flags ?? {})) return { why: 'assignment' };
+  return { flags: assignment.flags };
+}
+
+// One study call read: a call that fails and an answer that is not the operation's own both
+// give their reason, which the check keeps beside "protocol".
+function readStudyCall(study, name, args) {
+  return Promise.resolve()
+    .then(() => study(name, args))
+    .then((answer) => readStudy(name, answer), (failure) => ({ ok: false, error: messageOf(failure) }));
 }
 
 // store: the local storage (the page's unless given); now (): the time in ms.

@@ -103,7 +103,7 @@ test('a stored enrolment counts only once the engine holds it; one that does not
     if (name === 'open_protocol') return opened instanceof Error ? Promise.reject(opened) : opened;
     return assigned;
   };
-  const answers = { digest: held.digest, protocol: { study: 'S' } };
+  const answers = { digest: held.digest, protocol: { study: 'S', hypotheses: [], conditions: [] } };
   const assignment = { condition: 'asks', flags: { workbench: false } };
   for (const [what, study, why] of [
     ['a seal that does not open', engine(new Error('the protocol’s seal does not verify'), assignment), { why: 'protocol', error: 'the protocol’s seal does not verify' }],

@@ -21,8 +21,6 @@ export const MEASURES = [
   ['non_clifford', 'critique_view.non_clifford'],
 ];
 
-const has = (object, key) => object !== null && typeof object === 'object' && Object.prototype.hasOwnProperty.call(object, key);
-
 // " +2" for a rise, " −1" (a minus sign) for a fall; nothing when there is no change to show.
 export function deltaText(value, before) {
   if (typeof value !== 'number' || typeof before !== 'number' || value === before) return null;
@@ -30,12 +28,12 @@ export function deltaText(value, before) {
   return d > 0 ? ` +${d}` : ` \u2212${-d}`;
 }
 
-// The measure chips of a critique answer, against the baseline of the last run when there is
-// one. The non-Clifford chip shows only when its value is neither zero nor false.
+// The measure chips of a read critique, against the read critique of the last run when there
+// is one. The non-Clifford chip shows only when its value is not zero.
 export function measureChips(answer, baseline = null, text = pageText) {
-  return MEASURES.filter(([key]) => has(answer, key) && (key !== 'non_clifford' || (answer[key] !== 0 && answer[key] !== false))).map(
+  return MEASURES.filter(([key]) => key !== 'non_clifford' || answer[key] !== 0).map(
     ([key, label]) => {
-      const delta = has(baseline, key) ? deltaText(answer[key], baseline[key]) : null;
+      const delta = baseline !== null ? deltaText(answer[key], baseline[key]) : null;
       return element(
         'span',
         { class: 'vl-chip', 'data-k': key },
@@ -47,10 +45,10 @@ export function measureChips(answer, baseline = null, text = pageText) {
   );
 }
 
-// The modelled-fidelity chip, or nothing without a fidelity model.
+// The modelled-fidelity chip of a read critique, or nothing without a fidelity model.
 export function fidelityChip(answer, text = pageText) {
-  const model = answer?.fidelity_model;
-  if (!model || typeof model !== 'object') return null;
+  const model = answer.fidelity_model;
+  if (model === null) return null;
   const rates = model.rates ?? {};
   return element(
     'span',
@@ -125,14 +123,16 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
         ? element('span', { class: 'vl-badge ok', id: 'vl-clifford', title: text('critique_view.clifford_title'), text: 'Clifford' })
         : null;
     chips.replaceChildren(...[...measureChips(answer, baseline, text), clifford, fidelityChip(answer, text)].filter(Boolean));
-    const list = Array.isArray(answer.smells) ? answer.smells.filter((s) => s && typeof s === 'object') : [];
+    // The critique's reader checks the list; a smell that is no object is not drawn.
+    const list = answer.smells.filter((s) => s && typeof s === 'object');
     smells.replaceChildren(...list.map(smellItem));
   }
 
   draw();
   return {
     node,
-    // Each critique of the editor's program, as the drawing refresh gets it.
+    // Each critique of the editor's program, read as the drawing refresh gets it (or its
+    // failure, {ok: false, error}; null before the first).
     update(given) {
       answer = given ?? null;
       draw();

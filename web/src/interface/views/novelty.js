@@ -18,12 +18,12 @@ export function kindWord(kind, text = pageText) {
   return ['route', 'aberration', 'novel'].includes(kind) ? text(`novelty.kind_${kind}`) : String(kind ?? '');
 }
 
-// answer: the `novelty` (or `discover_novelty`) answer; verified: the program is a verified
+// answer: the read `novelty` (or `discover_novelty`) answer; verified: the program is a verified
 // Workbench entry. Answers {text, cls ("find" or ""), flag ("route", "novel" or null), why},
 // or null when there is nothing to say.
 export function noveltyPhrase(answer, { verified = false } = {}, text = pageText) {
-  if (!answer || answer.ok === false) return null;
-  const found = Array.isArray(answer.rediscovers) ? answer.rediscovers.filter(Boolean) : [];
+  if (!answer.ok) return null;
+  const found = answer.rediscovers;
   const what = (r) => text(r.prepares ? 'novelty.same_state' : 'novelty.same_circuit');
   const route = found.find((r) => r.route === 'a different route');
   if (route) {
@@ -56,9 +56,10 @@ export function noveltyPhrase(answer, { verified = false } = {}, text = pageText
 }
 
 // The measures on which a candidate beats the reference although the cost does not weigh
-// them, as one sentence; labels: a measure's words by its name. Null when there are none.
+// them, as one sentence, from the read `discover_novelty` answer; labels: a measure's words by
+// its name. Null when there are none.
 export function unaskedSentence(answer, labels = {}, text = pageText) {
-  const unasked = Array.isArray(answer?.unasked) ? answer.unasked : [];
+  const { unasked } = answer;
   if (unasked.length === 0) return null;
   const items = unasked.map((u) =>
     text('novelty.unasked_item', { measure: labels[u.measure] ?? u.measure, candidate: u.candidate, reference: u.reference }),

@@ -1,9 +1,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { noveltyPhrase, twoDecimals, unaskedSentence } from './novelty.js';
+import { readDiscoverNovelty as read } from '../../engine/answers/records/discover-novelty.js';
 
 // A novelty answer of a program that rediscovers nothing, as far as `novelty` from its nearest.
-const far = (novelty) => ({ ok: true, rediscovers: [], nearest: { name: 'GHZ(3)' }, novelty, compared: 7 });
+const far = (novelty) => read({ ok: true, rediscovers: [], nearest: { name: 'GHZ(3)' }, novelty, compared: 7 });
 
 test('a new program is flagged "novel" from 0.75 on, and only when it is a verified Workbench entry', () => {
   const cases = [
@@ -27,7 +28,7 @@ test('a new program is flagged "novel" from 0.75 on, and only when it is a verif
 test('a different route is the phrase even after a rediscovery by the same construction; else the same construction comes first', () => {
   const same = { route: 'the same construction', name: 'GHZ(2)', how: 'tableau', distance: 0, prepares: false };
   const other = { route: 'a different route', name: 'Bell', how: 'state', distance: 0.4567, prepares: true };
-  const routed = noveltyPhrase({ ok: true, rediscovers: [same, other], nearest: { name: 'x' }, novelty: 0.9 });
+  const routed = noveltyPhrase(read({ ok: true, rediscovers: [same, other], nearest: { name: 'x' }, novelty: 0.9 }));
   assert.deepEqual(routed, {
     text: 'a different route to Bell',
     cls: 'find',
@@ -35,15 +36,15 @@ test('a different route is the phrase even after a rediscovery by the same const
     why: 'The engine finds the same state from |0…0⟩ as Bell (state), built unlike it: 0.46 apart, where 0 is built alike and 1 shares nothing. Worth a second look.',
   });
   const odd = { route: 'somehow', name: 'Odd', how: 'exact', distance: 0.1 };
-  const known = noveltyPhrase({ ok: true, rediscovers: [odd, same] });
+  const known = noveltyPhrase(read({ ok: true, rediscovers: [odd, same] }));
   assert.deepEqual(known, { text: 'a known construction: GHZ(2)', cls: '', flag: null, why: 'The engine finds the same circuit as GHZ(2) (tableau), built alike.' });
-  assert.equal(noveltyPhrase({ ok: true, rediscovers: [odd] }).text, 'a known construction: Odd');
+  assert.equal(noveltyPhrase(read({ ok: true, rediscovers: [odd] })).text, 'a known construction: Odd');
 });
 
 test('nothing to say: no answer, a failed one, or neither a rediscovery nor a nearest program', () => {
-  assert.equal(noveltyPhrase(null), null);
-  assert.equal(noveltyPhrase({ ok: false, error: 'x' }), null);
-  assert.equal(noveltyPhrase({ ok: true, rediscovers: [], novelty: 1, compared: 0 }), null);
+  assert.equal(noveltyPhrase(read(null)), null);
+  assert.equal(noveltyPhrase(read({ ok: false, error: 'x' })), null);
+  assert.equal(noveltyPhrase(read({ ok: true, rediscovers: [], novelty: 1, compared: 0 })), null);
 });
 
 test('two decimals round to hundredths and always show two digits', () => {
@@ -52,7 +53,7 @@ test('two decimals round to hundredths and always show two digits', () => {
 
 test('what the cost does not weigh: each measure by its label when given, joined by semicolons; nothing without any', () => {
   const answer = { unasked: [{ measure: 'depth', candidate: 3, reference: 5 }, { measure: 't_count', candidate: 0, reference: 2 }] };
-  assert.equal(unaskedSentence(answer, { depth: 'depth' }), 'Better than the reference on what the cost does not weigh: depth 3 against 5; t_count 0 against 2.');
-  assert.equal(unaskedSentence({ unasked: [] }), null);
-  assert.equal(unaskedSentence({}), null);
+  assert.equal(unaskedSentence(read(answer), { depth: 'depth' }), 'Better than the reference on what the cost does not weigh: depth 3 against 5; t_count 0 against 2.');
+  assert.equal(unaskedSentence(read({ unasked: [] })), null);
+  assert.equal(unaskedSentence(read({})), null);
 });

@@ -18,6 +18,7 @@ import {
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
 import { readVerify } from '../../engine/answers/views/verify.js';
+import { readVerdict } from '../../engine/answers/programs/verdict.js';
 
 const has = (value) => value !== undefined && value !== null;
 const fixed = (value, decimals) => (has(value) && Number.isFinite(Number(value)) ? Number(value).toFixed(decimals) : '—');
@@ -268,12 +269,11 @@ export function resultView(shown, ctx) {
     ? Promise.resolve()
     : engine
         .verdict({ request, result }, null)
-        .then(
-          (verdict) => verdict,
-          () => null,
-        )
-        .then((verdict) => {
-          verdictLineNode.replaceChildren(verdict ? verdictLine(verdict, { sealed: false }) : note(text('frame.no_verdict')));
+        .then(readVerdict)
+        // A verdict the engine could not work out here reads as none: the line says so.
+        .catch((failure) => ({ ok: false, error: messageOf(failure) }))
+        .then((read) => {
+          verdictLineNode.replaceChildren(read.ok ? verdictLine(read.verdict, { sealed: false }) : note(text('frame.no_verdict')));
         });
 
   const receiptCheck = engine
@@ -305,9 +305,9 @@ export function resultView(shown, ctx) {
           return ctx.checkJob(job);
         })
         .then(
-          (answer) => {
-            if (answer?.ok) setBadge(account, text('frame.recomputed', { version: answer.version }), 'ok');
-            else setBadge(account, `✗ ${(answer?.problems ?? []).join('; ')}`, 'bad');
+          (checked) => {
+            if (checked.ok) setBadge(account, text('frame.recomputed', { version: checked.version }), 'ok');
+            else setBadge(account, `✗ ${checked.problems.join('; ')}`, 'bad');
           },
           (failure) => {
             setBadge(account, text(ctx.desktop ? 'frame.not_in_computer' : 'frame.not_in_browser'), '');

@@ -23,11 +23,12 @@ export function readProvidersList(answer) {
   return { ok: true, providers, registry };
 }
 
-// `provider_jobs`: the jobs sent from this computer, as the ledger lists them.
+// `provider_jobs`: the jobs sent from this computer, as the ledger lists them, each with the
+// request it was sent.
 export function readProviderJobs(answer) {
   const error = answerError(answer);
   if (error !== null) return failed(error);
-  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject) };
+  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject).map(jobOf) };
 }
 
 // A price as the cost dialog shows it: its cost, provider and plan (with what the program

@@ -20,6 +20,10 @@ test('a listing answers its usable entries and the file it read, and a refusal i
   ]);
   assert.deepEqual(readProvidersList({ error: 'the list does not read' }), { ok: false, error: 'the list does not read' });
   assert.deepEqual(readProviderJobs({ jobs: null }), { ok: true, jobs: [] });
+  assert.deepEqual(readProviderJobs({ jobs: [{ id: 'p-1', request: { provider: 'lab' } }, { id: 'p-2', request: 'x' }, 3] }).jobs, [
+    { id: 'p-1', request: { provider: 'lab' } },
+    { id: 'p-2', request: {} },
+  ]);
   assert.deepEqual(readProviderJobs({ error: 'no ledger' }), { ok: false, error: 'no ledger' });
 });
 

@@ -1,6 +1,7 @@
 // The reader of the engine's `history` answers, by operation: a new history and its version
 // (start, commit, propose, merge), the log with its check, the changes between two texts,
-// the text with changes applied, who wrote what (blame), and the attestation or job check
+// the text with changes applied, who wrote what (blame), a job checked against the history
+// (whether it was recomputed from a version, which, and the problems), and the attestation
 // handed on whole. Answers {ok: true, …} in the shape the Versions pane uses, or
 // {ok: false, error}.
 import { countOf, failureOf, isObject, isText, listOf, unreadable } from './members.js';
@@ -44,7 +45,12 @@ function blame(answer) {
   return { ok: true, ...answer, authorship: { ...a, of, contributors } };
 }
 
-const READERS = { start: newVersion, commit: newVersion, propose: newVersion, merge: newVersion, log, changes, apply, blame };
+// A job checked against the history: {ok, version, problems} as the run's account shows it.
+function checkJob(answer) {
+  return { ok: true, value: { ok: answer.ok === true, version: isText(answer.version) ? answer.version : null, problems: listOf(answer.problems).map(String) } };
+}
+
+const READERS = { start: newVersion, commit: newVersion, propose: newVersion, merge: newVersion, log, changes, apply, blame, check_job: checkJob };
 
 // name: the operation asked; answer: the decoded answer.
 export function readHistory(name, answer) {

@@ -49,3 +49,13 @@ test('changes, applied text and blame read in the pane’s shape; a changes answ
   assert.equal(blame.authorship.contributors[0].hand, 'origin');
   assert.equal(readHistory('blame', { version: 'v0', unread: 'no' }).authorship, null);
 });
+
+test('a job checked against the history reads as recomputed from its version, or not with its problems', () => {
+  const cases = [
+    [{ ok: true, version: 'v3', problems: [] }, { ok: true, version: 'v3', problems: [] }],
+    [{ ok: false, version: 'v3', problems: ['the program differs'] }, { ok: false, version: 'v3', problems: ['the program differs'] }],
+    [{ ok: 'yes' }, { ok: false, version: null, problems: [] }],
+  ];
+  for (const [answer, value] of cases) assert.deepEqual(readHistory('check_job', answer), { ok: true, value }, JSON.stringify(answer));
+  assert.deepEqual(readHistory('check_job', { error: 'no such version' }), { ok: false, error: 'no such version' });
+});

@@ -25,3 +25,26 @@ export function readRewriteOptions(answer) {
   const note = textOrNull(given.note)?.trim() || null;
   return { ok: true, options: listMember('rewrite', given, 'options').map(readOption), note, unread };
 }
+
+// The reader of `rewrite` "explain": whether rewrites take both programs to one form (`found`),
+// the steps on each side (`a_steps`, `b_steps`: each with its rule and sentence as texts) and
+// whether gates had to be reordered on the way (`reordered`); every other member kept. A
+// refusal is {ok: false, error}.
+function readStep(step) {
+  if (!isObject(step)) throw unreadable('rewrite', 'a step of the chain is not an object');
+  return { ...step, rule: String(step.rule ?? ''), why: String(step.why ?? '') };
+}
+
+export function readRewriteExplain(answer) {
+  const given = objectAnswer('rewrite', answer);
+  const refused = refusal(given);
+  if (refused !== null) return { ok: false, error: refused };
+  return {
+    ...given,
+    ok: true,
+    found: given.found === true,
+    reordered: given.reordered === true,
+    a_steps: listMember('rewrite', given, 'a_steps').map(readStep),
+    b_steps: listMember('rewrite', given, 'b_steps').map(readStep),
+  };
+}

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { readRewriteOptions } from './rewrite.js';
+import { readRewriteExplain, readRewriteOptions } from './rewrite.js';
 
 test('the engine’s rewrites read as they came, none for a program without gates', () => {
   const answer = engineAnswer('rewrite_options');
@@ -19,4 +19,21 @@ test('a note is trimmed, an unread program says why, a refusal is a failure with
 test('options that are not options fail with their reason', () => {
   assert.throws(() => readRewriteOptions({ ok: true, options: [null] }), /rewrite: an option is not an object/);
   assert.throws(() => readRewriteOptions({ ok: true, options: [{ gates: 3 }] }), /rewrite: "gates" is not a list/);
+});
+
+test("the engine's chains read as they came: each side's steps, found and not reordered", () => {
+  for (const name of ['explain_variant_every', 'explain_variant_only', 'explain_model_short']) {
+    const answer = engineAnswer(name);
+    const read = readRewriteExplain(answer);
+    assert.deepEqual([read.ok, read.found, read.reordered], [true, true, false], name);
+    assert.deepEqual(read.a_steps, answer.a_steps, name);
+    assert.deepEqual(read.b_steps, answer.b_steps, name);
+  }
+});
+
+test('a chain not found, a refusal, and steps that are not steps', () => {
+  assert.deepEqual([readRewriteExplain({ ok: true, found: 'yes' }).found, readRewriteExplain({ ok: true }).a_steps], [false, []]);
+  assert.deepEqual(readRewriteExplain({ ok: false, error: 'line 2: unknown gate hx' }), { ok: false, error: 'line 2: unknown gate hx' });
+  assert.throws(() => readRewriteExplain({ ok: true, a_steps: 'cancel' }), /rewrite: "a_steps" is not a list/);
+  assert.throws(() => readRewriteExplain({ ok: true, b_steps: [null] }), /rewrite: a step of the chain is not an object/);
 });

@@ -28,3 +28,15 @@ test('an answer that is no verification fails with its reason', () => {
     assert.throws(() => readVerify(answer), reason);
   }
 });
+
+test("a landscape's check: its problems, and recomputed only when the whole or each of its parts was", () => {
+  assert.equal(readVerify(engineAnswer('verify_landscape_example_run')).landscape.recomputed, true);
+  assert.equal(readVerify(engineAnswer('verify_landscape_example_sweep')).landscape.recomputed, false);
+  const mixed = engineAnswer('verify_landscape_mixed');
+  assert.deepEqual(readVerify(mixed).landscape.problems, mixed.landscape.problems);
+  for (const [said, whole] of [[true, true], [{ energy: true, plan: false }, false], [{}, false], [false, false], [undefined, false]]) {
+    assert.equal(readVerify({ valid: true, landscape: { recomputed: said } }).landscape.recomputed, whole, JSON.stringify(said));
+  }
+  assert.throws(() => readVerify({ landscape: 'run' }), /verify: "landscape" is not an object/);
+  assert.throws(() => readVerify({ landscape: { problems: [1] } }), /verify: a landscape problem is not a text/);
+});

@@ -6,6 +6,9 @@ import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
 import { pictureFailed, readPicture } from '../../../engine/answers/instruments/picture.js';
+import { readDraw } from '../../../engine/answers/programs/draw.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
+import { readLayout } from '../../../engine/answers/views/layout.js';
 import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
@@ -28,12 +31,12 @@ export function legendText(entries, drawn, total, text = pageText) {
   return parts.join(' · ');
 }
 
-// Operations and qubits of the critique's smells: every operation they name, and the qubits
-// of the smells that name qubits and no operation.
+// Operations and qubits of a read critique's smells: every operation they name, and the
+// qubits of the smells that name qubits and no operation. A failed critique marks nothing.
 export function smellMarks(critique) {
   const operations = [];
   const qubits = [];
-  for (const smell of critique?.smells ?? []) {
+  for (const smell of critique.ok ? critique.smells : []) {
     const ops = smell.ops ?? [];
     if (ops.length > 0) operations.push(...ops);
     else qubits.push(...(smell.qubits ?? []));
@@ -101,22 +104,22 @@ function showFailure(parts, message, { text, critique }) {
 }
 
 // The engine's answers shown: the text drawing, the diagram with the critique's marks, the
-// description and the legend. The draw, layout and critique answers are read as they come.
+// description and the legend, from the read answers.
 function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }) {
-  parts.circuitText.textContent = typeof drawing === 'string' ? drawing : drawing?.text ?? '';
+  parts.circuitText.textContent = drawing.ok ? drawing.text : '';
   parts.circuitText.classList.remove('stale');
   const lastDrawing = (state.lastDrawing = draw(layout));
   parts.diagram.replaceChildren(lastDrawing.svg);
   parts.diagram.setAttribute('aria-label', lastDrawing.svg.getAttribute('aria-label') || text('frame.circuit'));
   parts.diagram.classList.remove('stale');
   parts.describe.textContent = descriptionOf(described);
-  parts.legend.textContent = legendText(layout?.legend, lastDrawing.drawn, lastDrawing.total, text);
+  parts.legend.textContent = legendText(layout.legend, lastDrawing.drawn, lastDrawing.total, text);
   critique(smells);
   const on = critiqueOn();
   const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
   mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
   // Each operation a smell names carries its message in its title.
-  for (const smell of on ? smells?.smells ?? [] : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
+  for (const smell of on && smells.ok ? smells.smells : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
   onDiagram(lastDrawing);
 }
 
@@ -130,9 +133,9 @@ async function refresh(parts, state, options) {
   const width = drawWidth(box.clientWidth);
   try {
     const [drawing, layout, smells, described] = await Promise.all([
-      engine.draw(source, width),
-      engine.layout(source),
-      engine.critique(source),
+      engine.draw(source, width).then(readDraw),
+      engine.layout(source).then(readLayout),
+      engine.critique(source).then(readCritique),
       engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), pictureFailed),
     ]);
     if (!isNewest(state, mine)) return;

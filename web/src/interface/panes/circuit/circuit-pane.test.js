@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { drawWidth, legendText, smellMarks } from './circuit-pane.js';
 import { paneTextsReady } from '../../texts/index.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
 
 // The pane's words come with the first pane to open, as in the page.
 await paneTextsReady();
@@ -17,7 +18,7 @@ test('the legend numbers its entries and tells of a cut drawing', () => {
 });
 
 test('a smell marks its operations, or its qubits when it names none', () => {
-  const critique = { smells: [{ ops: [1, 2], qubits: [0] }, { ops: [], qubits: [3] }, { qubits: [4] }] };
+  const critique = readCritique({ ok: true, smells: [{ ops: [1, 2], qubits: [0] }, { ops: [], qubits: [3] }, { qubits: [4] }] });
   assert.deepEqual(smellMarks(critique), { operations: [1, 2], qubits: [3, 4] });
-  assert.deepEqual(smellMarks({ ok: false }), { operations: [], qubits: [] });
+  assert.deepEqual(smellMarks(readCritique({ ok: false })), { operations: [], qubits: [] });
 });

@@ -9,6 +9,7 @@ import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readEquivalent } from '../../../engine/answers/programs/equivalent.js';
 import { readLint } from '../../../engine/answers/programs/lint.js';
 import { readNovelty } from '../../../engine/answers/programs/novelty.js';
+import { readRewriteExplain } from '../../../engine/answers/views/rewrite.js';
 
 export const hasInputs = (program) => declaredInputs(program).length > 0;
 const same = (a, b) => String(a ?? '').trim() === String(b ?? '').trim();
@@ -20,8 +21,11 @@ async function chainOf(engine, draft, candidate, equivalence) {
   if (equivalence.verdict !== 'equivalent' || hasInputs(draft)) return null;
   // The chain only explains a candidate already shown as equivalent: without it the card
   // simply has no "how" block, which is all a failed explanation should cost.
-  const explained = await engine.rewrite('explain', { a: draft, b: candidate.qasm }).catch(() => null);
-  return explained?.found === true ? explained : null;
+  const explained = await engine
+    .rewrite('explain', { a: draft, b: candidate.qasm })
+    .then(readRewriteExplain)
+    .catch(failureOf);
+  return explained.ok && explained.found ? explained : null;
 }
 
 // One candidate measured against the draft (whose critique is `base`): the candidate with its
@@ -45,18 +49,17 @@ export async function measureCandidate(engine, draft, base, candidate, text = pa
 }
 
 // Why a measured candidate breaks the person's rules, or null when it passes: a failed check,
-// an answer without changes or one that allows some change passes. The locks answer is read
-// as it comes (its reader belongs with the locks command).
+// an answer without changes or one that allows some change passes. check (base, proposed):
+// the frame's check, which answers the rules' check as its reader gives it.
 export async function rulesBreach(check, draft, candidate) {
-  const answer = await Promise.resolve()
+  const checked = await Promise.resolve()
     .then(() => check(draft, candidate.qasm))
     // The rules hold lines and gates the person set: when the check itself cannot run, the
     // review of the applied candidate checks them again, so the candidate is offered.
     .catch(() => null);
-  const changes = Array.isArray(answer?.changes) ? answer.changes : [];
-  if (!answer || changes.length === 0 || (Array.isArray(answer.allowed) && answer.allowed.length > 0)) return null;
-  const breach = changes.flatMap((c) => (Array.isArray(c?.breaches) ? c.breaches : [])).find((b) => b);
-  return breach ? String(breach.why ?? '') : null;
+  if (!checked || checked.changes.length === 0 || checked.allowed.length > 0) return null;
+  const [breach] = checked.changes.flatMap((c) => c.breaches);
+  return breach ? breach.why : null;
 }
 
 // The candidates measured and screened in order. improve: a candidate "different" from the
@@ -89,7 +92,7 @@ export async function tasteOrder(taste, candidates, { on, draft }, text = pageTe
   if (!taste || !on || candidates.length < 2 || hasInputs(draft) || !(taste.profile()?.choices?.length > 0)) return unchanged;
   try {
     const answer = await taste.rank(candidates.map((c, i) => ({ name: String(i), qasm: c.qasm })), {}, 0);
-    const order = (Array.isArray(answer?.ranked) ? answer.ranked : []).map((r) => Number(r.name));
+    const order = answer.ranked.map((r) => Number(r.name));
     if (order.length !== candidates.length || new Set(order).size !== order.length || !order.every((i) => candidates[i])) return unchanged;
     const n = answer.choices;
     return {

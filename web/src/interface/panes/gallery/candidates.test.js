@@ -32,7 +32,7 @@ function fakeEngine() {
     },
     async rewrite(name, args) {
       asked.push(['rewrite', name, args.b]);
-      return { ok: true, found: true, reordered: false, a_steps: [{ why: 'h q[0] and h q[0] cancel' }], b_steps: [] };
+      return { ok: true, found: true, reordered: false, a_steps: [{ rule: 'cancel', why: 'h q[0] and h q[0] cancel' }], b_steps: [] };
     },
   };
   return { engine, asked };
@@ -54,7 +54,7 @@ test('Improve: a variant equal to the draft and a repeated rewrite are dropped w
   const [card] = kept;
   assert.deepEqual(card.distance, { changed: 2, of: 5 });
   assert.deepEqual(card.novelty, { ok: false, error: 'no novelty here' }, 'a failed novelty call gives its failure, which shows no badge');
-  assert.deepEqual(card.chain.a_steps, [{ why: 'h q[0] and h q[0] cancel' }]);
+  assert.deepEqual(card.chain.a_steps, [{ rule: 'cancel', why: 'h q[0] and h q[0] cancel' }]);
 });
 
 test('Explore keeps a different candidate and one equal to the draft, drops a repeat; a rules breach is not offered, with the first breach’s why', async () => {

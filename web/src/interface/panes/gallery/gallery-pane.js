@@ -19,9 +19,9 @@ import { gatherCandidates, hasInputs, tasteOrder } from './candidates.js';
 const IMPROVE_REWRITES = 3;
 const EXPLORE_IDEAS = 4;
 
-// The folding block of how a candidate reduces to the draft's form.
+// The folding block of how a candidate reduces to the draft's form, from the read chain.
 function chainBlock(chain, text) {
-  const reasons = (steps) => (Array.isArray(steps) ? steps : []).map((s) => element('li', { text: String(s?.why ?? '') }));
+  const reasons = (steps) => steps.map((s) => element('li', { text: s.why }));
   const a = reasons(chain.a_steps);
   const b = reasons(chain.b_steps);
   const n = a.length + b.length;
@@ -32,7 +32,7 @@ function chainBlock(chain, text) {
     element('summary', { text: title }),
     a.length > 0 ? element('ol', {}, a) : null,
     b.length > 0 ? [element('p', { class: 'vl-why', text: text('gallery.and_this_one') }), element('ol', {}, b)] : null,
-    chain.reordered === true ? element('p', { class: 'vl-why', text: text('gallery.commute') }) : null,
+    chain.reordered ? element('p', { class: 'vl-why', text: text('gallery.commute') }) : null,
   );
 }
 

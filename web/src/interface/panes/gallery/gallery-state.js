@@ -2,6 +2,7 @@
 // model give them, and the pure choices over them (the proposer's hand, the cheapest, the note
 // of an applied one, what a review teaches). No DOM.
 import { equivalenceBadge } from '../../views/verdict-view.js';
+import { readVariants } from '../../../engine/answers/frame/variants.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/gallery.js';
 import zh from '../../texts/zh-CN/gallery.js';
@@ -33,16 +34,18 @@ export function handOf(candidate, modelName = '') {
   return modelName ? { kind: 'assistant', name: modelName } : { kind: 'assistant' };
 }
 
-// The engine's variants of the draft as candidates. The variants answer is read here as it
-// comes (its reader belongs with the variants command), so its members are still guarded.
-export const engineCandidates = (variants) =>
-  (Array.isArray(variants?.candidates) ? variants.candidates : []).map((v) => ({
+// The engine's variants of the draft as candidates, read by the variants reader; variants
+// that do not read give none (the model's may still come).
+export function engineCandidates(variants) {
+  const read = readVariants(variants);
+  return (read.ok ? read.value : []).map((v) => ({
     label: String(v.label ?? ''),
     qasm: v.qasm,
     source: 'engine',
-    changes: Array.isArray(v.changes) ? v.changes : [],
-    equivalence: v.equivalence ?? null,
+    changes: v.changes,
+    equivalence: v.equivalence,
   }));
+}
 
 // The model's ideas as candidates, labelled by the idea or, without one, by `unnamed`.
 export const modelCandidates = (ideas, unnamed) =>

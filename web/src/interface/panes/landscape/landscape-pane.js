@@ -5,6 +5,7 @@
 import { element } from '../../views/dom.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
 
 export const EXAMPLE = [
@@ -30,7 +31,6 @@ export const OPERATIONS = [
 export const SEEDS = 4;
 const START = 'Write a program, or run the example.';
 const FORM_RULES = 'the rules of kiv.zuverur.landscape/1, as the engine’s landscape answer checks set them out';
-const list = (value) => (Array.isArray(value) ? value : []);
 const given = (value) => value !== undefined && value !== null;
 const lastSegment = (path) => String(path ?? '').split('/').at(-1);
 
@@ -91,25 +91,15 @@ export function resultLines(op, result) {
   return lines;
 }
 
-// Whether the verifier recomputed the answer's figures from its program and found them all
-// the same: "recomputed" true, or each of its parts ({"energy", "plan"}) true.
-export function recomputed(landscape) {
-  const said = landscape?.recomputed;
-  if (said === true) return true;
-  const parts = said !== null && typeof said === 'object' ? Object.values(said) : [];
-  return parts.length > 0 && parts.every((part) => part === true);
-}
-
-// The receipt line from the verification of the whole answer (null when it failed).
+// The receipt line from the read verification of the whole answer (or the check's failure).
 export function receiptLine(check) {
-  if (check?.valid === true) {
-    const ours = recomputed(check.landscape) ? ', and its energy and plan are its program’s' : '';
+  if (check.valid) {
+    const ours = check.landscape?.recomputed ? ', and its energy and plan are its program’s' : '';
     return `Sealed by ${check.signer ?? 'this engine'}; the seal verifies here, the answer holds every rule of its form (${FORM_RULES})${ours}.`;
   }
-  const reasons = list(check?.reasons);
-  const problems = list(check?.landscape?.problems);
+  const problems = check.landscape?.problems ?? [];
   return (
-    `Its receipt DOES NOT VERIFY here: ${reasons.length > 0 ? reasons.join(', ') : 'unread'}` +
+    `Its receipt DOES NOT VERIFY here: ${check.reasons.length > 0 ? check.reasons.join(', ') : 'unread'}` +
     (problems.length > 0 ? ` (${problems.join('; ')})` : '') +
     '.'
   );
@@ -193,9 +183,10 @@ async function runOperation({ engine, state, fields, runButton, node, lines }) {
     // A check that could not be made is a receipt that does not verify here, with why.
     const check = await Promise.resolve()
       .then(() => engine.verify(read.answer))
+      .then(readVerify)
       .catch(checkFailed);
     lines.receipt.textContent = receiptLine(check);
-    lines.receipt.classList.toggle('bad', check?.valid !== true);
+    lines.receipt.classList.toggle('bad', !check.valid);
   } catch (failure) {
     lines.receipt.textContent = `Refused: ${messageOf(failure)}`;
     lines.receipt.classList.add('bad');

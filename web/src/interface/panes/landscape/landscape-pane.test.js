@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { EXAMPLE, kernelsText, landscapeRequest, memberLine, receiptLine, resultLines } from './landscape-pane.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 
 test('the request: seed and temperature only when not blank, as trimmed texts; seeds 4 for all but a run', () => {
   const fields = { program: 'vars 1\n', seed: '', temperature: '  ' };
@@ -81,19 +82,19 @@ test('replay, sweep and compare: their verdict lines and table lines', () => {
 });
 
 test('the receipt line: sealed and recomputed, no signer named, or not verifying with its reasons', () => {
-  const holds = receiptLine({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } });
+  const holds = receiptLine(readVerify({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } }));
   assert.match(holds, /^Sealed by did:key:z6Mk; the seal verifies here, the answer holds every rule of its form \(.+\), and its energy and plan are its program’s\.$/);
   const plain = /^Sealed by this engine; the seal verifies here, the answer holds every rule of its form \([^)]+\)\.$/;
   // Not recomputed (a sweep's), or recomputed in part only, says nothing of energy and plan.
   for (const said of [undefined, null, false, {}, { energy: true, plan: false }]) {
-    assert.match(receiptLine({ valid: true, landscape: { recomputed: said } }), plain, JSON.stringify(said));
+    assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: said } })), plain, JSON.stringify(said));
   }
-  assert.match(receiptLine({ valid: true, landscape: { recomputed: true } }), /, and its energy and plan are its program’s\.$/);
+  assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: true } })), /, and its energy and plan are its program’s\.$/);
   assert.equal(
-    receiptLine({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } }),
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } })),
     'Its receipt DOES NOT VERIFY here: bad_signature, landscape (the energy differs; the plan differs).',
   );
-  // "valid" must be exactly true; a failed verification reads as none.
-  assert.equal(receiptLine({ valid: 'true', reasons: [] }), 'Its receipt DOES NOT VERIFY here: unread.');
-  assert.equal(receiptLine(null), 'Its receipt DOES NOT VERIFY here: unread.');
+  // "valid" must be exactly true; a verification that gives no reasons reads as unread.
+  assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] })), 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal(receiptLine(readVerify({})), 'Its receipt DOES NOT VERIFY here: unread.');
 });

@@ -94,11 +94,11 @@ export function methodName(method, text) {
   return name === key ? String(method) : name;
 }
 
-// The method list's choices after "auto": every method of a `methods` answer that can run.
-export function methodChoices(answer, text) {
-  const methods = Array.isArray(answer?.methods) ? answer.methods : [];
-  return methods
-    .filter((m) => m && typeof m.method === 'string' && m.available !== false)
+// The method list's choices after "auto": every method of a read `methods` answer that can
+// run; none when the answer did not read.
+export function methodChoices(read, text) {
+  return (read.ok ? read.methods : [])
+    .filter((m) => m.available)
     .map((m) => ({
       value: m.method,
       label: text('frame.method_reach', { method: methodName(m.method, text), n: m.max_qubits }),

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { buildRequest, cutMessage, fieldsOf, methodChoices, planLine } from './job-request.js';
 import { text } from '../../texts/index.js';
 
@@ -81,11 +82,11 @@ test('the method list offers what can run, by the interface name or the method o
       { method: 'novel', max_qubits: 4 },
     ],
   };
-  assert.deepEqual(methodChoices(answer, text), [
+  assert.deepEqual(methodChoices(readMethods(answer), text), [
     { value: 'exact', label: 'Exact state vector (to 30 qubits)' },
     { value: 'novel', label: 'novel (to 4 qubits)' },
   ]);
-  assert.deepEqual(methodChoices({}, text), []);
+  assert.deepEqual(methodChoices(readMethods({}), text), []);
 });
 
 test('the plan line and the cut of a long message', () => {

@@ -16,6 +16,7 @@ import {
 } from './job-request.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readPlan } from '../../../engine/answers/programs/plan.js';
+import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { newestOnly } from './program-state.js';
 import { text as pageText } from '../../texts/index.js';
 
@@ -153,7 +154,6 @@ function targetChanged(settings, value) {
 }
 
 // The methods of the client a run goes to; the method chosen stays when it is still offered.
-// The method list's answer is read as it comes (its reader belongs with the methods command).
 async function refreshMethods(settings) {
   const { nodes, text } = settings;
   const remembered = nodes.method.value;
@@ -168,7 +168,7 @@ async function refreshMethods(settings) {
     // The list keeps the methods it offers: "auto" is always there and lets the engine choose.
     return;
   }
-  const choices = methodChoices(answer, text);
+  const choices = methodChoices(readMethods(answer), text);
   nodes.method.replaceChildren(autoOption(text), ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })));
   nodes.method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;
 }

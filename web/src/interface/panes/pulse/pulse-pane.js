@@ -8,6 +8,8 @@ import { element, svgElement } from '../../views/dom.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
+import { readRun } from '../../../engine/answers/programs/run.js';
 import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
 import { begin, drawn, end, pulseState } from './pulse-state.js';
 
@@ -198,18 +200,18 @@ export function shotsOf(typed) {
   return Number.isFinite(shots) && shots >= 0 ? shots : DEFAULT_SHOTS;
 }
 
-// The result line of a run.
+// The result line of a run, from its result (the read run's, or none as {}).
 export function runText(result, sealHolds) {
-  const pulse = result?.pulse ?? {};
+  const pulse = result.pulse ?? {};
   const captures = list(pulse.captures).map(
     (c) => `$${c.qubit}${given(c.bit) ? ` → ${c.bit}` : ''}: P(1) = ${Number(c.p1).toFixed(6)}`,
   );
-  const counts = given(result?.counts)
+  const counts = given(result.counts)
     ? Object.entries(result.counts)
         .map(([outcome, n]) => `${outcome}: ${n}`)
         .join(', ')
     : 'none (the captures start at different samples)';
-  const accuracy = result?.accuracy ?? {};
+  const accuracy = result.accuracy ?? {};
   const integrator = pulse.integrator ?? {};
   const steps = words(Number(integrator.substeps), 'step');
   return (
@@ -248,8 +250,7 @@ function countsDrawing(counts) {
 // could not be made gives (null when it was made). Such a seal does not verify here.
 async function sealCheck(engine, answer) {
   try {
-    const check = await engine.verify(answer);
-    return { holds: check?.valid === true, failed: null };
+    return { holds: readVerify(await engine.verify(answer)).valid, failed: null };
   } catch (failure) {
     return { holds: false, failed: messageOf(failure) };
   }
@@ -313,11 +314,13 @@ export function pulsePane({ engine, source, load }) {
   );
 
   const state = pulseState();
-  // The run's answer is read as it is (its reader is the run view's): a refusal fails here.
+  // The run's answer read once: a refusal, or an answer that is no job, fails here.
   const failed = (answer) => {
     const error = answerError(answer);
     if (error !== null) throw new Error(error);
-    return answer;
+    const read = readRun(answer);
+    if (!read.ok) throw new Error(read.error);
+    return read;
   };
   const started = (pressed) => {
     if (!begin(state)) return false;
@@ -364,9 +367,9 @@ export function pulsePane({ engine, source, load }) {
     verdict.replaceChildren();
     counts.replaceChildren();
     try {
-      const answer = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
-      const result = answer?.result ?? {};
-      const seal = await sealCheck(engine, answer);
+      const read = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
+      const result = read.result ?? {};
+      const seal = await sealCheck(engine, read.job);
       if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
       resultLine.textContent = `${runText(result, seal.holds)}${checkNote(seal)}`;
       resultLine.classList.toggle('bad', !seal.holds);

@@ -4,6 +4,7 @@
 // on log axes. The engine does all the work (`qec` "code", "decode" and "threshold"), every
 // answer sealed and its seal checked here with `verify`. The pane's words are English.
 import { element, svgElement } from '../../views/dom.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
 import { begin, decoded, emptied, end, flipped, loaded, qecState, syndromeOf, witnessToggled } from './qec-state.js';
@@ -382,8 +383,7 @@ function redraw(qec) {
 // could not be made gives (null when it was made). Such a seal does not verify here.
 async function sealCheck(qec, answer) {
   try {
-    const check = await qec.engine.verify(answer);
-    return { holds: check?.valid === true, failed: null };
+    return { holds: readVerify(await qec.engine.verify(answer)).valid, failed: null };
   } catch (failure) {
     return { holds: false, failed: messageOf(failure) };
   }

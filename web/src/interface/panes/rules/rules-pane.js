@@ -8,6 +8,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/rules.js';
 import zh from '../../texts/zh-CN/rules.js';
 import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
+import { readLocksHeld } from '../../../engine/answers/frame/locks.js';
 import { isRegion, locksOf, ruleCount, rulesState } from './rules-state.js';
 
 addArea('rules', { en, 'zh-CN': zh });
@@ -101,15 +102,15 @@ export function rulesPane({ selection, hold, changed = () => {}, refused = () =>
 // the generator inputs; when the text is still the same, its held operations are marked and
 // the number of held regions shown. A failed call marks nothing and reports none held.
 export async function markHeld({ engine, source, inputs = {}, current, mark, show }) {
-  let answer = null;
+  let read = null;
   try {
-    answer = await engine.locks('held', { source, inputs });
-  } catch {
-    answer = null;
+    read = readLocksHeld(await engine.locks('held', { source, inputs }));
+  } catch (failure) {
+    read = { ok: false, error: String(failure) };
   }
   if (current() !== source) return;
-  mark(Array.isArray(answer?.ops) ? answer.ops : []);
-  show(Array.isArray(answer?.held) ? answer.held.length : 0);
+  mark(read.ok ? read.value.ops : []);
+  show(read.ok ? read.value.held.length : 0);
 }
 
 // The rules pane as the frame places it, bound to the editor: the held lines marked in the

@@ -287,23 +287,24 @@ async function downloadJob(pane, job = pane.state.shown()?.job) {
   return name;
 }
 
+// The provider jobs here are read by the provider readers: each has its request as an object.
 function providerLabel(job) {
-  const provider = job?.request?.provider;
+  const { provider } = job.request;
   return typeof provider === 'string' && provider !== '' ? `your provider ${provider}` : 'your hardware';
 }
 
 // A provider's finished job kept in the history under its provider, by its receipt, else its id.
 function keepProviderJob(pane, job) {
-  const key = job?.result?.receipt?.digest ?? (job?.id !== undefined && job?.id !== null ? String(job.id) : String(pane.now()));
-  return keep(pane, job, key, providerLabel(job), job?.request?.qasm);
+  const key = job.result?.receipt?.digest ?? (job.id !== undefined && job.id !== null ? String(job.id) : String(pane.now()));
+  return keep(pane, job, key, providerLabel(job), job.request.qasm);
 }
 
 async function showCollected(pane, job) {
-  const provider = job?.request?.provider;
-  const done = await pane.replaceWithOrigin(`the job ${job?.id} on ${provider}`, () => pane.settings.fill(job?.request ?? {}));
+  const { provider } = job.request;
+  const done = await pane.replaceWithOrigin(`the job ${job.id} on ${provider}`, () => pane.settings.fill(job.request));
   if (!done) return;
   show(pane, { job, where: providerLabel(job), took: 0, prediction: null });
-  pane.say(pane.options.collectedText ?? pane.text('hardware.collected', { id: job?.id, provider }), 'ok');
+  pane.say(pane.options.collectedText ?? pane.text('hardware.collected', { id: job.id, provider }), 'ok');
   await keepProviderJob(pane, job);
 }
 

@@ -10,6 +10,7 @@ import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
+import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
 
@@ -206,8 +207,10 @@ async function review(ctx, proposed, hand = PERSON, note = null, { merge = null,
   let breaches = changes.map(() => []);
   if (merge === null) {
     // A change the rules' check says nothing of has no breaches.
-    const checked = await ctx.engine.locks('check', { base, proposed, locks: ctx.rules(), inputs: ctx.inputs() });
-    breaches = changes.map((_, i) => checked?.changes?.[i]?.breaches ?? []);
+    const checked = readLocksCheck(await ctx.engine.locks('check', { base, proposed, locks: ctx.rules(), inputs: ctx.inputs() }));
+    if (!checked.ok) throw new Error(checked.error);
+    const said = checked.value.changes;
+    breaches = changes.map((_, i) => (i < said.length ? said[i].breaches : []));
   }
   const blocked = breaches.flatMap((b, i) => (b.length > 0 ? [i] : []));
   const proposal = { base, proposed, hand: hand ?? PERSON, note, merge, blocked, offered: changes.length };

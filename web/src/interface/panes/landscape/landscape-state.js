@@ -4,16 +4,7 @@ import { messageOf } from '../../../engine/operations.js';
 
 export const landscapeState = () => ({ busy: false });
 
-// Starts an operation; false while one runs.
-export function begin(state) {
-  if (state.busy) return false;
-  state.busy = true;
-  return true;
-}
-
-export function end(state) {
-  state.busy = false;
-}
+export { begin, end } from '../../views/one-at-a-time.js';
 
 // A verification that failed as a call: the receipt does not verify here, and the reason
 // says the check itself failed.

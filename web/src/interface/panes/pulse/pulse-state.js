@@ -3,16 +3,7 @@
 
 export const pulseState = () => ({ busy: false, drawn: false });
 
-// Starts an operation; false while one runs.
-export function begin(state) {
-  if (state.busy) return false;
-  state.busy = true;
-  return true;
-}
-
-export function end(state) {
-  state.busy = false;
-}
+export { begin, end } from '../../views/one-at-a-time.js';
 
 // A schedule drawn, or the drawing cleared (a refusal, a new program).
 export function drawn(state, shown) {

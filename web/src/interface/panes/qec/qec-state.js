@@ -15,16 +15,7 @@ export const qecState = () => ({
   witness: [],
 });
 
-// Starts an operation; false while one runs.
-export function begin(state) {
-  if (state.busy) return false;
-  state.busy = true;
-  return true;
-}
-
-export function end(state) {
-  state.busy = false;
-}
+export { begin, end } from '../../views/one-at-a-time.js';
 
 // The checks violated by a set of flipped qubits: a check is violated when an odd number of
 // its qubits are flipped.

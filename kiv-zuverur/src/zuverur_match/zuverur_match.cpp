@@ -661,8 +661,7 @@ class BlossomRun {
       at = in_blossom_[slot(far_[slot(label_end_[slot(at)])])];
     }
     const Index root = root_seen_[slot(at)] == root_stamp_ ? root_[slot(at)] : at;
-    for (; root_seen_[slot(b)] != root_stamp_ && b != at;
-         b = in_blossom_[slot(far_[slot(label_end_[slot(b)])])]) {
+    for (; root_seen_[slot(b)] != root_stamp_ && b != at; b = in_blossom_[slot(far_[slot(label_end_[slot(b)])])]) {
       root_seen_[slot(b)] = root_stamp_;
       root_[slot(b)] = root;
     }
@@ -1145,13 +1144,13 @@ class BlossomRun {
   std::vector<Index> queue_;                     // S vertices to scan, last in first out
   Index augmented_ = -1;                         // the edge of the last augmentation
  public:
-  const std::atomic<bool>* stop_ = nullptr;      // the caller's stop, looked at within a run of any size
-  bool stopped_ = false;                         // whether that run ended on it
+  const std::atomic<bool>* stop_ = nullptr;  // the caller's stop, looked at within a run of any size
+  bool stopped_ = false;                     // whether that run ended on it
  private:
-  std::vector<Index> dropped_;                   // scratch: the top blossoms of the trees it joined
-  std::vector<Index> dropped_vertices_;          // scratch: their vertices
-  std::vector<Index> root_;                      // 2n: per top blossom, its tree's root, when stamped
-  std::vector<std::uint32_t> root_seen_;         // 2n: the stamp of the search that found root_
+  std::vector<Index> dropped_;            // scratch: the top blossoms of the trees it joined
+  std::vector<Index> dropped_vertices_;   // scratch: their vertices
+  std::vector<Index> root_;               // 2n: per top blossom, its tree's root, when stamped
+  std::vector<std::uint32_t> root_seen_;  // 2n: the stamp of the search that found root_
   std::uint32_t root_stamp_ = 0;
   // Scratch kept so that a run allocates little: the blossoms a search
   // visited, and per top blossom the least-slack edge a new blossom has

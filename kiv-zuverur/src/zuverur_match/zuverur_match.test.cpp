@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -245,6 +246,57 @@ TEST(HeaviestMatching, AgreesWithTheSearchOverAllMatchings) {
   const std::atomic<bool> stop{true};
   const std::vector<Edge> one = {{0, 1, 5}};
   EXPECT_EQ(heaviest_matching(2, one, &stop), std::nullopt);
+}
+
+// Larger graphs, where one stage grows many trees and makes many
+// augmentations: the heaviest matching of any size weighs what the heaviest
+// perfect matching does on the graph doubled (each vertex x given a copy
+// n+x joined to it at weight 0, every two copies joined at weight 0). Two
+// shapes: a decoder's savings between points on a grid (a pair saves the
+// two ways out less the distance between them, offered only where that is
+// positive), and general graphs with weights from a narrow range, so that
+// equal matchings, blossoms and their expansions are common.
+TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
+  std::mt19937_64 random(4099);
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t n = 12 + random() % 60;
+    std::vector<Edge> edges;
+    if (round % 2 == 0) {
+      const std::int64_t side = 4 + static_cast<std::int64_t>(random() % 12);
+      std::vector<std::pair<std::int64_t, std::int64_t>> at(n);
+      for (auto& [r, c] : at) {
+        r = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+        c = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+      }
+      const auto exit = [&](std::size_t x) { return 1 + std::min(at[x].second, side - 1 - at[x].second); };
+      for (std::size_t x = 0; x < n; ++x) {
+        for (std::size_t y = x + 1; y < n; ++y) {
+          const std::int64_t apart = std::abs(at[x].first - at[y].first) + std::abs(at[x].second - at[y].second);
+          const std::int64_t saving = exit(x) + exit(y) - apart;
+          if (saving > 0) edges.push_back({x, y, saving});
+        }
+      }
+    } else {
+      edges.resize(n * (2 + random() % 6));
+      const std::int64_t spread = round % 4 == 1 ? 5 : 60;
+      for (Edge& e : edges) {
+        e.u = random() % n;
+        do {
+          e.v = random() % n;
+        } while (e.v == e.u);
+        e.weight = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(spread)) - 1;
+      }
+    }
+    std::vector<Edge> doubled = edges;
+    for (std::size_t x = 0; x < n; ++x) {
+      doubled.push_back({x, n + x, 0});
+      for (std::size_t y = x + 1; y < n; ++y) doubled.push_back({n + x, n + y, 0});
+    }
+    const std::int64_t heaviest = checked_score(2 * n, doubled, max_weight_matching(2 * n, doubled)).weight;
+    const auto m = heaviest_matching(n, edges, nullptr);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_EQ(checked_score(n, edges, *m).weight, heaviest) << "round " << round << ", " << n << " vertices";
+  }
 }
 
 // Graphs shaped like a decoder's shot: k events with a path between some

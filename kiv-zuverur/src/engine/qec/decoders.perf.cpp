@@ -93,6 +93,15 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // d = 9: 270 → 182 (3); d = 11: 966 → 743. The blossom stages on the larger
 // groups are still most of it at d = 9 and above: each stage scans every
 // free detector's pairs again.
+// Then, keeping the alternating trees across augmentations on groups of 16
+// or more detectors (one stage, only the two joined trees taken apart),
+// before → after, medians of three alternating runs on cores 2-7 of a busy
+// machine: d = 5, p = 0.001: 1.38 → 1.40; d = 9, p = 0.001: 11.1 → 12.8
+// (small groups, unchanged code: noise); d = 5, p = 0.005: 6.45 → 6.74;
+// d = 7: 33.9 → 33.7; d = 9: 150 → 121; d = 11: 542 → 368. At d = 9 the
+// matcher is still about two thirds of a shot: a run makes ~23
+// augmentations and ~34 dual changes, each an O(n) pass, and refreshes the
+// least-slack edges that pointed into the two dropped trees.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

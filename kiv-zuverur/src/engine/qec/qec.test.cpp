@@ -463,11 +463,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1106970337 bytes to decode, " + gib},
+       "a shot fires about 3220 of the 6000 detectors: about 1107150657 bytes to decode, " + gib},
       {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1106976673 bytes to decode, " + gib},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1107156993 bytes to decode, " + gib},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 721496867 bytes to decode, more than the 536870912 "
+       "a shot fires about 2690 of the 6000 detectors: about 721647507 bytes to decode, more than the 536870912 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {

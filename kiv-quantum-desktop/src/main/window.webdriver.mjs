@@ -9,7 +9,7 @@
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
@@ -25,6 +25,7 @@ import {
   openSession,
   removeHome,
   sanitizerReports,
+  standardErrorTail,
   startDriver,
   startXvfb,
 } from './window.driver.mjs';
@@ -1040,6 +1041,92 @@ async function secondStart(base) {
   await command(base, 'DELETE', at);
 }
 
+// The web engine's processes that the application started (the page's own among them),
+// found by their name among its children.
+function webProcessesOf(pid) {
+  const children = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+    }
+  } catch {
+    // the application gone
+  }
+  return children.filter((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces') && isAlive(child);
+    } catch {
+      return false;
+    }
+  });
+}
+
+// The page's web process dies (killed here, as a fault in its painting kills it): the
+// window says so, loads its page again in a new web process, and the page brings back the
+// program typed before, which it kept; the application lives on throughout.
+async function aKilledPageComesBack(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  await inPage(base, at, 'await window.velmora.ready; return true;');
+  await inPage(base, at, `const { view } = window.velmora;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed before the crash\\n' }, userEvent: 'input.type' });
+    window.theFirstPage = true;
+    return true;`);
+  await awaitInPage(
+    base,
+    at,
+    "(localStorage.getItem('kiv.velmora.draft') ?? '').endsWith('// typed before the crash\\n')",
+    'true',
+    'the typed program was kept',
+  );
+  const before = webProcessesOf(pid);
+  assert.ok(before.length > 0, `the application (pid ${pid}) runs a web process`);
+  const said = "the page's web process crashed; loading the page again";
+  assert.ok(!standardErrorTail.some((line) => line.includes(said)), 'no web process died before this one was killed');
+  for (const child of before) process.kill(child, 'SIGKILL');
+
+  // The page answers again, a new one (not the page from before), its editor holding the
+  // kept program; each question is bounded, and so is the whole wait.
+  const deadline = Date.now() + 60000;
+  let shown = null;
+  while (Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 200));
+    assert.ok(isAlive(pid), `the application (pid ${pid}) died with its web process`);
+    const answer = await command(
+      base,
+      'POST',
+      `${at}/execute/sync`,
+      {
+        script: `return window.velmora === undefined ? null :
+          { first: window.theFirstPage === true, editor: document.querySelector('.cm-content')?.textContent ?? '' };`,
+        args: [],
+      },
+      5000,
+    ).catch(() => null);
+    if (answer && answer.editor.includes('// typed before the crash')) {
+      shown = answer;
+      break;
+    }
+  }
+  assert.ok(shown, 'the page came back with its kept program within 60 s of its web process being killed');
+  assert.equal(shown.first, false, 'the page shown is a new one, loaded again');
+  assert.match(shown.editor, /cx q\[0\], q\[1\];/);
+  assert.ok(isAlive(pid), `the application (pid ${pid}) is alive`);
+  const after = webProcessesOf(pid);
+  assert.ok(after.length > 0 && after.every((child) => !before.includes(child)), `a new web process: ${before} then ${after}`);
+  assert.ok(
+    standardErrorTail.some((line) => line.includes(said)),
+    `the window said why it loaded the page again: ${JSON.stringify(standardErrorTail.slice(-20))}`,
+  );
+  // Commands are answered by the new page as before.
+  const answered = await invoke(base, at, 'signer', {});
+  assert.equal(typeof answered.answer, 'string', JSON.stringify(answered));
+
+  const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  await inPage(base, at, `await window.velmora.ready; window.velmora.setProgram(${JSON.stringify(bellPair)}); await new Promise((r) => setTimeout(r, 500)); return true;`);
+  await command(base, 'DELETE', at);
+}
+
 // ---- Background commands answered long after they were called ----
 
 // A provider program on this computer, spoken to over the open protocol's "process"
@@ -1503,6 +1590,8 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
+    await aKilledPageComesBack(base);
+    console.log('window: loads its page again, with the program it kept, when its web process is killed, and lives on');
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record and a damaged version history it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);

@@ -19,6 +19,7 @@
 #include "main/shell/assets.hpp"
 #include "main/shell/command_call.hpp"
 #include "main/shell/own_origin.hpp"
+#include "main/shell/page_revival.hpp"
 #include "main/shell/page_scripts.hpp"
 #include "main/shell/window_grants.hpp"
 
@@ -31,6 +32,7 @@ struct WindowShell {
   AppConfig config;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  PageRevival revival;
 };
 
 // The thread that runs the window's event loop.
@@ -225,6 +227,35 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (shell->window) gtk_widget_destroy(shell->window);
 }
 
+// The web process behind the page died. The page is loaded again (the web
+// engine starts a new process for it) and brings back the program it keeps in
+// its storage, unless the page keeps dying soon after each new start. An end
+// the shell asked for itself is left alone.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* shell = static_cast<WindowShell*>(data);
+  const char* why = nullptr;
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      why = "crashed";
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      why = "exceeded its memory limit";
+      break;
+    default:
+      return;
+  }
+  if (shell->revival.given_up()) return;
+  if (!shell->revival.may_reload(PageRevival::Clock::now())) {
+    std::fprintf(stderr,
+                 "kiv-quantum-desktop: the page's web process %s again soon after %zu new starts within a minute; "
+                 "the page is not loaded again\n",
+                 why, PageRevival::kMostStarts);
+    return;
+  }
+  std::fprintf(stderr, "kiv-quantum-desktop: the page's web process %s; loading the page again\n", why);
+  webkit_web_view_load_uri(view, std::string(own_origin::kStartPage).c_str());
+}
+
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<WindowShell*>(data)->view;
 }
@@ -279,7 +310,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr};
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, PageRevival{}};
 
   WebKitWebContext* context = storage_context(config);
   const std::string scheme(own_origin::kScheme);
@@ -307,6 +338,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   g_signal_connect(shell->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(shell->view, "create", G_CALLBACK(on_create_window), nullptr);
   g_signal_connect(shell->view, "close", G_CALLBACK(on_view_close), shell);
+  g_signal_connect(shell->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), shell);
 
   shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(shell->window);

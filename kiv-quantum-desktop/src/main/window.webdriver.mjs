@@ -9,7 +9,8 @@
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
@@ -18,6 +19,7 @@ import {
   awaitInPage,
   command,
   endStarted,
+  freePort,
   inPage,
   invoke,
   isAlive,
@@ -25,8 +27,12 @@ import {
   openSession,
   removeHome,
   sanitizerReports,
+  standardErrorTail,
   startDriver,
+  started,
   startXvfb,
+  watchStandardError,
+  windowEnv,
 } from './window.driver.mjs';
 
 const executable = process.argv[2];
@@ -1040,6 +1046,126 @@ async function secondStart(base) {
   await command(base, 'DELETE', at);
 }
 
+// The web engine's processes that the application started (the page's own among them),
+// found by their name among its children.
+function webProcessesOf(pid) {
+  const children = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+    }
+  } catch {
+    // the application gone
+  }
+  return children.filter((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces') && isAlive(child);
+    } catch {
+      return false;
+    }
+  });
+}
+
+// A session of a driver attached to the application started by the test (`--target`):
+// tried until the application listens, a bounded while, then until it shows its page.
+async function attachedSession(base) {
+  const deadline = Date.now() + 120000;
+  for (;;) {
+    try {
+      const session = await command(base, 'POST', '/session', { capabilities: {} }, 30000);
+      const at = `/session/${session.sessionId}`;
+      await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
+      for (let i = 0; i < 100; i += 1) {
+        if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      throw new Error('the window did not show its page');
+    } catch (fault) {
+      if (Date.now() > deadline) throw fault;
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  }
+}
+
+// The page's web process dies (killed here, as a fault in its painting kills it): the
+// window says so, loads its page again in a new web process, and the page brings back the
+// program typed before, which it kept; the application lives on throughout. The driver
+// ends its session when the page it drives dies, so the application is started here, its
+// automation reached through the web engine's inspector server, and a second session of
+// the same driver finds the same window after the death.
+async function aKilledPageComesBack(display) {
+  const ownHome = mkdtempSync(join(tmpdir(), 'velmora-window-killed-'));
+  const inspector = await freePort();
+  const app = spawn(executable, ['--automation'], {
+    env: { ...windowEnv(display, ownHome), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  started.push(app);
+  watchStandardError(app.stderr);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspector}`], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  started.push(driver);
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    const at = await attachedSession(base);
+    await inPage(base, at, 'await window.velmora.ready; return true;');
+    await inPage(base, at, `const { view } = window.velmora;
+      view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed before the crash\\n' }, userEvent: 'input.type' });
+      window.theFirstPage = true;
+      return true;`);
+    await awaitInPage(
+      base,
+      at,
+      "(localStorage.getItem('kiv.velmora.draft') ?? '').endsWith('// typed before the crash\\n')",
+      'true',
+      'the typed program was kept',
+    );
+    const before = webProcessesOf(app.pid);
+    assert.ok(before.length > 0, `the application (pid ${app.pid}) runs a web process`);
+    const said = "the page's web process crashed; loading the page again";
+    assert.ok(!standardErrorTail.some((line) => line.includes(said)), 'no web process died before this one was killed');
+    for (const child of before) process.kill(child, 'SIGKILL');
+    // The driver lets go of the session whose page died once it is next asked there.
+    const ended = Date.now() + 60000;
+    while (await command(base, 'GET', `${at}/url`, undefined, 5000).then(() => true, () => false)) {
+      assert.ok(Date.now() < ended, 'the driver kept its session a minute after the page died');
+      await new Promise((r) => setTimeout(r, 200));
+    }
+
+    // The page answers again in a new session, a new page (not the one from before), its
+    // editor holding the kept program.
+    const again = await attachedSession(base);
+    assert.ok(isAlive(app.pid), `the application (pid ${app.pid}) died with its web process`);
+    const shown = await awaitInPage(
+      base,
+      again,
+      "window.velmora !== undefined && (document.querySelector('.cm-content')?.textContent ?? '').includes('// typed before the crash')",
+      "{ first: window.theFirstPage === true, editor: document.querySelector('.cm-content').textContent }",
+      'the page came back with its kept program',
+    );
+    assert.equal(shown.first, false, 'the page shown is a new one, loaded again');
+    assert.match(shown.editor, /cx q\[0\], q\[1\];/);
+    const after = webProcessesOf(app.pid);
+    assert.ok(after.length > 0 && after.every((child) => !before.includes(child)), `a new web process: ${before} then ${after}`);
+    assert.ok(
+      standardErrorTail.some((line) => line.includes(said)),
+      `the window said why it loaded the page again: ${JSON.stringify(standardErrorTail.slice(-20))}`,
+    );
+    // Commands are answered by the new page as before, and the application lives on.
+    await inPage(base, again, 'await window.velmora.ready; return true;');
+    const answered = await invoke(base, again, 'signer', {});
+    assert.equal(typeof answered.answer, 'string', JSON.stringify(answered));
+    assert.ok(isAlive(app.pid), `the application (pid ${app.pid}) is alive`);
+    await command(base, 'DELETE', again).catch(() => {});
+  } finally {
+    driver.kill();
+    app.kill();
+    removeHome(ownHome, 'window test (killed page)');
+  }
+}
+
 // ---- Background commands answered long after they were called ----
 
 // A provider program on this computer, spoken to over the open protocol's "process"
@@ -1503,6 +1629,8 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
+    await aKilledPageComesBack(display);
+    console.log('window: loads its page again, with the program it kept, when its web process is killed, and lives on');
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record and a damaged version history it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);

@@ -175,6 +175,56 @@ class BlossomRun {
       root_seen_.assign(both, 0);
       root_stamp_ = 0;
     }
+    voided_ = -1;
+    if (any_size) warm_start();
+  }
+
+  // The heaviest matching of any size needs no common starting dual: an
+  // unmatched vertex only has to end at zero. So each vertex starts at its
+  // heaviest edge (doubled duals: the two ends of an edge then cover twice
+  // its weight), and then, vertex by vertex, its dual comes down until one
+  // of its edges is tight or the dual is spent; that edge is matched when
+  // both its ends are still free. Most of the matching is made here, and
+  // the stages only mend what this greedy start got wrong.
+  void warm_start() {
+    for (Index x = 0; x < n_; ++x) {
+      std::int64_t most = 0;
+      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
+        most = std::max(most, end_doubled_[slot(i)] / 2);
+      }
+      dual_[slot(x)] = most;
+    }
+    for (Index x = 0; x < n_; ++x) {
+      Index best = -1;
+      std::int64_t least = 0;
+      bool best_free = false;
+      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
+        const Index w = end_vertex_[slot(i)];
+        const std::int64_t s = wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), end_doubled_[slot(i)]);
+        const bool free = mate_[slot(w)] == -1;
+        if (best == -1 || s < least || (s == least && free && !best_free)) {
+          best = i;
+          least = s;
+          best_free = free;
+        }
+      }
+      if (best == -1 || least > dual_[slot(x)]) {
+        dual_[slot(x)] = best == -1 ? 0 : dual_[slot(x)] - std::min(least, dual_[slot(x)]);
+        continue;
+      }
+      if (mate_[slot(x)] == -1 && best_free) {
+        dual_[slot(x)] -= least;
+        const Index p = end_p_[slot(best)];
+        mate_[slot(x)] = p;
+        mate_[slot(end_vertex_[slot(best)])] = p ^ 1;
+      } else if (mate_[slot(x)] == -1) {
+        // The vertices left free start the trees, and their duals are kept
+        // even: two S vertices then always differ by an even amount from
+        // what their edge needs, and the dual change of half of it is whole.
+        dual_[slot(x)] -= least;
+        dual_[slot(x)] += dual_[slot(x)] & 1;
+      }
+    }
   }
 
   // The most bytes a run of `prepare` (vertices, m listed edges, a clique of
@@ -242,7 +292,7 @@ class BlossomRun {
         const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
         if (mate_[slot(x)] != -1) {
           unmatched_[word] &= ~(std::uint64_t{1} << (x % 64));
-        } else if (label_[slot(in_blossom_[slot(x)])] == kFree) {
+        } else if (label_[slot(in_blossom_[slot(x)])] == kFree && !(any_size_ && dual_[slot(x)] == 0)) {
           assign_label(x, kOuter, -1);
         }
       }
@@ -257,7 +307,8 @@ class BlossomRun {
         // other trees growing: only the two trees the augmenting path ran
         // through are taken apart, so that one stage makes every
         // augmentation.
-        drop_augmented_trees();
+        drop_augmented_trees(in_blossom_[slot(far_[slot(2 * augmented_)])],
+                             in_blossom_[slot(far_[slot(2 * augmented_ + 1)])]);
         // That one stage may be long: the caller's stop is looked at between
         // its augmentations, as between the stages of the other runs.
         if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
@@ -267,6 +318,24 @@ class BlossomRun {
         continue;
       }
       if (!change_duals()) return false;
+      // An S vertex whose dual is spent leaves its tree unmatched: the path
+      // from it to the root turns, so that the root is matched instead.
+      if (voided_ != -1) {
+        const Index v = voided_;
+        voided_ = -1;
+        const Index top = in_blossom_[slot(v)];
+        augment_side(v, -1);
+        unmatched_[slot(v / 64)] |= std::uint64_t{1} << (v % 64);
+        if (!keep_forest_) {
+          end_of_stage_expansions();
+          return true;
+        }
+        drop_augmented_trees(top, top);
+        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
+          stopped_ = true;
+          return false;
+        }
+      }
     }
   }
 
@@ -505,6 +574,13 @@ class BlossomRun {
         const std::uint8_t top = label[slot(bw)];
         if (tight) {
           if (top == kFree) {
+            // Left unmatched with its dual spent (by the start or a tree
+            // that let it go): reaching it augments.
+            if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
+              augmented_ = k;
+              augment(k);
+              return true;
+            }
             assign_label(w, kInner, p ^ 1);
           } else if (top == kOuter) {
             const Index base = search(v, w);
@@ -587,11 +663,19 @@ class BlossomRun {
     int kind = 0;
     std::int64_t delta = 0;
     Index edge = -1, blossom = -1;
-    // Without the most edges to reach, the run may also end where a vertex
-    // dual reaches zero: an unmatched vertex then costs nothing.
+    // Without the most edges to reach, an S vertex may also stop where its
+    // dual reaches zero: unmatched, it then costs nothing. The run ends when
+    // no tree is left.
+    Index spent = -1;
     if (any_size_) {
-      kind = 1;
-      delta = *std::min_element(dual_.begin(), dual_.begin() + n_);
+      for (Index v = 0; v < n_; ++v) {
+        if (label[slot(in_blossom[slot(v)])] != kOuter) continue;
+        if (spent == -1 || dual_[slot(v)] < delta) {
+          spent = v;
+          delta = dual_[slot(v)];
+        }
+      }
+      if (spent != -1) kind = 1;
     }
     if (to_free.at != -1 && (kind == 0 || to_free.value < delta)) {
       kind = 2;
@@ -632,7 +716,9 @@ class BlossomRun {
 
     switch (kind) {
       case 1:
-        return false;
+        if (spent == -1) return false;
+        voided_ = spent;
+        return true;
       case 2: {
         allow(edge);
         Index first = far_[slot(2 * edge)];
@@ -709,19 +795,18 @@ class BlossomRun {
     return {best, least};
   }
 
-  // After an augmentation: the vertices of the two trees it joined are all
-  // matched now and leave the forest unlabelled; the other trees stay as
-  // they are. What the remaining forest kept about those vertices (least-
+  // After an augmentation: the vertices of the two trees it joined (or of
+  // the one tree a spent vertex left) leave the forest unlabelled; the other
+  // trees stay as they are. What the remaining forest kept about those vertices (least-
   // slack edges towards them, vertices inside T blossoms reached from them)
   // is found again from the edges themselves.
-  void drop_augmented_trees() {
-    const Index k = augmented_;
+  void drop_augmented_trees(Index first_top, Index second_top) {
     if (++root_stamp_ == 0) {
       std::fill(root_seen_.begin(), root_seen_.end(), 0);
       root_stamp_ = 1;
     }
-    const Index first_root = root_of(in_blossom_[slot(far_[slot(2 * k)])]);
-    const Index second_root = root_of(in_blossom_[slot(far_[slot(2 * k + 1)])]);
+    const Index first_root = root_of(first_top);
+    const Index second_root = root_of(second_top);
     // The tops of the two trees, found before any label changes.
     dropped_.clear();
     const auto drop_if_joined = [&](Index b) {
@@ -975,21 +1060,25 @@ class BlossomRun {
   }
 
   void augment(Index k) {
-    const std::pair<Index, Index> sides[] = {{far_[slot(2 * k)], 2 * k + 1}, {far_[slot(2 * k + 1)], 2 * k}};
-    for (auto [s, p] : sides) {
-      for (;;) {
-        const Index bs = in_blossom_[slot(s)];
-        if (bs >= n_) augment_blossom(bs, s);
-        mate_[slot(s)] = p;
-        if (label_end_[slot(bs)] == -1) break;
-        const Index t = far_[slot(label_end_[slot(bs)])];
-        const Index bt = in_blossom_[slot(t)];
-        s = far_[slot(label_end_[slot(bt)])];
-        const Index j = far_[slot(label_end_[slot(bt)] ^ 1)];
-        if (bt >= n_) augment_blossom(bt, j);
-        mate_[slot(j)] = label_end_[slot(bt)];
-        p = label_end_[slot(bt)] ^ 1;
-      }
+    augment_side(far_[slot(2 * k)], 2 * k + 1);
+    augment_side(far_[slot(2 * k + 1)], 2 * k);
+  }
+  // Matches vertex s through endpoint p (none: -1, leaving s unmatched)
+  // and turns the path from s's top blossom up to its tree's root; an
+  // unlabelled top (an unmatched one reached) is its own root.
+  void augment_side(Index s, Index p) {
+    for (;;) {
+      const Index bs = in_blossom_[slot(s)];
+      if (bs >= n_) augment_blossom(bs, s);
+      mate_[slot(s)] = p;
+      if (label_[slot(bs)] == kFree || label_end_[slot(bs)] == -1) break;
+      const Index t = far_[slot(label_end_[slot(bs)])];
+      const Index bt = in_blossom_[slot(t)];
+      s = far_[slot(label_end_[slot(bt)])];
+      const Index j = far_[slot(label_end_[slot(bt)] ^ 1)];
+      if (bt >= n_) augment_blossom(bt, j);
+      mate_[slot(j)] = label_end_[slot(bt)];
+      p = label_end_[slot(bt)] ^ 1;
     }
   }
 
@@ -1102,8 +1191,9 @@ class BlossomRun {
   bool any_size_ = false;
   // Whether stages keep the alternating trees across augmentations: for
   // the heaviest matching of any size from this many vertices on; on fewer,
-  // taking trees apart costs more than growing the few again.
-  static constexpr std::size_t kKeptForestFrom = 16;
+  // after the greedy start leaves only a few trees, taking trees apart costs
+  // more than growing the few again.
+  static constexpr std::size_t kKeptForestFrom = 128;
   bool keep_forest_ = false;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
@@ -1143,6 +1233,7 @@ class BlossomRun {
   std::uint32_t stamp_ = 0;
   std::vector<Index> queue_;                     // S vertices to scan, last in first out
   Index augmented_ = -1;                         // the edge of the last augmentation
+  Index voided_ = -1;                            // an S vertex whose dual the last change spent
  public:
   const std::atomic<bool>* stop_ = nullptr;  // the caller's stop, looked at within a run of any size
   bool stopped_ = false;                     // whether that run ended on it

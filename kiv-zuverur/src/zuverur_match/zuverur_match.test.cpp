@@ -248,18 +248,32 @@ TEST(HeaviestMatching, AgreesWithTheSearchOverAllMatchings) {
   EXPECT_EQ(heaviest_matching(2, one, &stop), std::nullopt);
 }
 
-// Larger graphs, where one stage grows many trees and makes many
-// augmentations: the heaviest matching of any size weighs what the heaviest
-// perfect matching does on the graph doubled (each vertex x given a copy
-// n+x joined to it at weight 0, every two copies joined at weight 0). Two
-// shapes: a decoder's savings between points on a grid (a pair saves the
-// two ways out less the distance between them, offered only where that is
-// positive), and general graphs with weights from a narrow range, so that
-// equal matchings, blossoms and their expansions are common.
+// The greedy start leaves vertices free whose duals differ by an odd
+// amount unless it evens them: here two trees then meet across an edge
+// whose slack is odd, half of it is rounded away, and the matching weighs
+// 16 instead of 17.
+TEST(HeaviestMatching, TreesFromFreeVerticesOfOddDualsStillMeetExactly) {
+  const std::vector<Edge> edges = {{4, 5, 1}, {1, 2, 4}, {3, 5, 7}, {2, 4, 4}, {0, 3, 7},
+                                   {6, 1, 4}, {3, 4, 7}, {6, 5, 5}, {0, 4, 6}, {4, 1, 2}};
+  const auto m = heaviest_matching(7, edges, nullptr);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(checked_score(7, edges, *m).weight, 17);
+  EXPECT_EQ(oracle(7, edges, true).weight, 17);
+}
+
+// Larger graphs, where the greedy start leaves many trees, vertices run out
+// of dual inside them, and (from 128 vertices on) one stage grows every tree
+// and makes many augmentations: the heaviest matching of any size weighs
+// what the heaviest perfect matching does on the graph doubled (each vertex
+// x given a copy n+x joined to it at weight 0, every two copies joined at
+// weight 0). Two shapes: a decoder's savings between points on a grid (a
+// pair saves the two ways out less the distance between them, offered only
+// where that is positive), and general graphs with weights from a narrow
+// range, so that equal matchings, blossoms and their expansions are common.
 TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
   std::mt19937_64 random(4099);
-  for (int round = 0; round < 600; ++round) {
-    const std::size_t n = 12 + random() % 60;
+  for (int round = 0; round < 640; ++round) {
+    const std::size_t n = round < 600 ? 12 + random() % 60 : 128 + random() % 100;
     std::vector<Edge> edges;
     if (round % 2 == 0) {
       const std::int64_t side = 4 + static_cast<std::int64_t>(random() % 12);

@@ -102,6 +102,19 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // matcher is still about two thirds of a shot: a run makes ~23
 // augmentations and ~34 dual changes, each an O(n) pass, and refreshes the
 // least-slack edges that pointed into the two dropped trees.
+// Then, starting the heaviest matching from a greedy matching (at d = 9,
+// p = 0.005: about 2 augmentations and 6 dual changes per shot instead of
+// 25 and 38), the two binaries alternated on a quiet machine, medians of
+// three, µs of CPU per shot on one core → on cores 2-7, before → after:
+// d = 5, p = 0.001: 1.00 → 1.16, 1.67 → 1.40; d = 9, p = 0.001: 13.7 → 8.0,
+// 14.0 → 9.6; d = 5, p = 0.005: 6.7 → 3.3, 7.4 → 5.5; d = 7: 38.6 → 16.4,
+// 38.2 → 19.9; d = 9: 109 → 55, 145 → 57; d = 11: 346 → 171, 446 → 169.
+// The same request through the desktop window's qec command (CPU of the
+// application and its children, net of an idle window's, cores 2-7): d = 9,
+// p = 0.005, 10,000 shots 150-154 → 57-62 µs (wall 321-342 → 149-161 ms);
+// d = 7: 41-43 → 20; d = 5: 9 → 7; d = 9, p = 0.001, 100,000 shots:
+// 13.8-14.5 → 10.3-10.7. The matcher is now about two fifths of a shot and
+// reading the kept searches into offered pairs about three tenths.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -261,15 +261,26 @@ TEST(HeaviestMatching, TreesFromFreeVerticesOfOddDualsStillMeetExactly) {
   EXPECT_EQ(oracle(7, edges, true).weight, 17);
 }
 
+// The weight of the heaviest matching of any size, as the heaviest perfect
+// matching of the graph doubled: each vertex x given a copy n+x joined to it
+// at weight 0, every two copies joined at weight 0.
+std::int64_t heaviest_by_doubling(std::size_t n, const std::vector<Edge>& edges) {
+  std::vector<Edge> doubled = edges;
+  for (std::size_t x = 0; x < n; ++x) {
+    doubled.push_back({x, n + x, 0});
+    for (std::size_t y = x + 1; y < n; ++y) doubled.push_back({n + x, n + y, 0});
+  }
+  return checked_score(2 * n, doubled, max_weight_matching(2 * n, doubled)).weight;
+}
+
 // Larger graphs, where the greedy start leaves many trees, vertices run out
 // of dual inside them, and (from 128 vertices on) one stage grows every tree
 // and makes many augmentations: the heaviest matching of any size weighs
-// what the heaviest perfect matching does on the graph doubled (each vertex
-// x given a copy n+x joined to it at weight 0, every two copies joined at
-// weight 0). Two shapes: a decoder's savings between points on a grid (a
-// pair saves the two ways out less the distance between them, offered only
-// where that is positive), and general graphs with weights from a narrow
-// range, so that equal matchings, blossoms and their expansions are common.
+// what the heaviest perfect matching does on the graph doubled. Two
+// shapes: a decoder's savings between points on a grid (a pair saves the
+// two ways out less the distance between them, offered only where that is
+// positive), and general graphs with weights from a narrow range, so that
+// equal matchings, blossoms and their expansions are common.
 TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
   std::mt19937_64 random(4099);
   for (int round = 0; round < 640; ++round) {
@@ -301,16 +312,40 @@ TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
         e.weight = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(spread)) - 1;
       }
     }
-    std::vector<Edge> doubled = edges;
-    for (std::size_t x = 0; x < n; ++x) {
-      doubled.push_back({x, n + x, 0});
-      for (std::size_t y = x + 1; y < n; ++y) doubled.push_back({n + x, n + y, 0});
-    }
-    const std::int64_t heaviest = checked_score(2 * n, doubled, max_weight_matching(2 * n, doubled)).weight;
+    const std::int64_t heaviest = heaviest_by_doubling(n, edges);
     const auto m = heaviest_matching(n, edges, nullptr);
     ASSERT_TRUE(m.has_value());
     ASSERT_EQ(checked_score(n, edges, *m).weight, heaviest) << "round " << round << ", " << n << " vertices";
   }
+}
+
+// A decoder-shaped graph of 135 vertices (savings between points of a
+// grid, each raised by 0 or 1 at random) on which the forest is kept across
+// augmentations and an augmentation drops a tree that vertices inside a T
+// blossom of another tree were reached from: they must count as reached no
+// more, or the matching comes out lighter than the heaviest.
+TEST(HeaviestMatching, VerticesReachedFromADroppedTreeAreReachedNoMore) {
+  std::mt19937_64 random(31);
+  const std::size_t n = 128 + random() % 24;
+  ASSERT_EQ(n, 135u);
+  const std::int64_t side = 8 + static_cast<std::int64_t>(random() % 16);
+  std::vector<std::pair<std::int64_t, std::int64_t>> at(n);
+  for (auto& [r, c] : at) {
+    r = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+    c = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(side));
+  }
+  const auto exit = [&](std::size_t x) { return 1 + std::min(at[x].second, side - 1 - at[x].second); };
+  std::vector<Edge> edges;
+  for (std::size_t x = 0; x < n; ++x) {
+    for (std::size_t y = x + 1; y < n; ++y) {
+      const std::int64_t apart = std::abs(at[x].first - at[y].first) + std::abs(at[x].second - at[y].second);
+      const std::int64_t saving = exit(x) + exit(y) - apart + static_cast<std::int64_t>(random() % 2);
+      if (saving > 0) edges.push_back({x, y, saving});
+    }
+  }
+  const auto m = heaviest_matching(n, edges, nullptr);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(checked_score(n, edges, *m).weight, heaviest_by_doubling(n, edges));
 }
 
 // Graphs shaped like a decoder's shot: k events with a path between some

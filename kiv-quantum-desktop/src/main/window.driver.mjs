@@ -138,11 +138,15 @@ export async function openSession(base) {
     },
     120000,
   );
-  const at = `/session/${session.sessionId}`;
-  // A script in the page waits as long as a busy machine may take to run a job, not the
-  // driver's default half minute.
+  return sessionWithPage(base, session.sessionId);
+}
+
+// The path of a new session, once its scripts may run as long as a busy machine takes to
+// run a job (not the driver's default half minute) and the window shows its page, which it
+// loads on its own.
+export async function sessionWithPage(base, sessionId) {
+  const at = `/session/${sessionId}`;
   await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
-  // The window loads its page on its own; wait until it is there.
   for (let i = 0; i < 100; i += 1) {
     if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
     await new Promise((r) => setTimeout(r, 100));

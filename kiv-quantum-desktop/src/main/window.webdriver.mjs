@@ -27,6 +27,7 @@ import {
   openSession,
   removeHome,
   sanitizerReports,
+  sessionWithPage,
   standardErrorTail,
   startDriver,
   started,
@@ -1073,13 +1074,7 @@ async function attachedSession(base) {
   for (;;) {
     try {
       const session = await command(base, 'POST', '/session', { capabilities: {} }, 30000);
-      const at = `/session/${session.sessionId}`;
-      await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
-      for (let i = 0; i < 100; i += 1) {
-        if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      throw new Error('the window did not show its page');
+      return await sessionWithPage(base, session.sessionId);
     } catch (fault) {
       if (Date.now() > deadline) throw fault;
       await new Promise((r) => setTimeout(r, 500));

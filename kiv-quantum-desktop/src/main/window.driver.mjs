@@ -3,10 +3,13 @@
 // commands, scripts run in the page, and whether the application is still alive.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { patience, WINDOW_WAIT_MS, waitedInVain } from '../../../web/test/harness/patience.js';
+
+export { WINDOW_WAIT_MS };
 
 // Every process started here, ended in the reverse order by `endStarted`.
 export const started = [];
@@ -29,19 +32,40 @@ export function freePort() {
   });
 }
 
-// Xvfb picks a free display and writes its number on descriptor 3.
-export function startXvfb() {
+// Xvfb on a display of its own. The number is picked here, at random among many, and
+// Xvfb is told it, so it never walks the displays other programs on the machine hold;
+// descriptor 3 says when it is ready. A number taken meanwhile makes it end at once, and
+// another is tried.
+export async function startXvfb() {
+  for (let attempt = 1; ; attempt += 1) {
+    const number = 1000 + Math.floor(Math.random() * 60000);
+    if (existsSync(`/tmp/.X${number}-lock`) || existsSync(`/tmp/.X11-unix/X${number}`)) continue;
+    try {
+      return await xvfbOn(number);
+    } catch (failure) {
+      if (attempt >= 20) throw failure;
+    }
+  }
+}
+
+function xvfbOn(number) {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+    const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     });
-    started.push(xvfb);
+    let said = '';
+    xvfb.stderr.on('data', (chunk) => {
+      said = (said + chunk).slice(-2000);
+    });
     let text = '';
     xvfb.stdio[3].on('data', (chunk) => {
       text += chunk;
-      if (text.includes('\n')) resolve(`:${text.trim()}`);
+      if (text.includes('\n')) {
+        started.push(xvfb);
+        resolve(`:${text.trim()}`);
+      }
     });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb on :${number} ended with ${code}: ${said.trim()}`)));
   });
 }
 
@@ -99,20 +123,24 @@ export async function startDriver(display, home, executable) {
   watchStandardError(driver.stderr);
   const base = `http://127.0.0.1:${port}`;
   drivers.set(base, { driver, executable });
-  for (let i = 0; i < 100; i += 1) {
+  const end = Date.now() + WINDOW_WAIT_MS;
+  let seen = 'no answer';
+  while (Date.now() < end) {
     try {
       const status = await fetch(`${base}/status`);
       if (status.ok) return base;
-    } catch {
-      // not listening yet
+      seen = `status ${status.status}`;
+    } catch (failure) {
+      seen = failure.message;
     }
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error('WebKitWebDriver did not start');
+  throw waitedInVain('WebKitWebDriver to listen', WINDOW_WAIT_MS, seen);
 }
 
 // A command of the driver, given `wait` ms to answer.
-export async function command(base, method, path, body, wait = 30000) {
+export async function command(base, method, path, body, wait = WINDOW_WAIT_MS) {
   const answer = await fetch(`${base}${path}`, {
     method,
     headers: { 'content-type': 'application/json' },
@@ -136,7 +164,6 @@ export async function openSession(base) {
         alwaysMatch: { 'webkitgtk:browserOptions': { binary: drivers.get(base).executable, args: ['--automation'] } },
       },
     },
-    120000,
   );
   return sessionWithPage(base, session.sessionId);
 }
@@ -146,20 +173,39 @@ export async function openSession(base) {
 // loads on its own.
 export async function sessionWithPage(base, sessionId) {
   const at = `/session/${sessionId}`;
-  await command(base, 'POST', `${at}/timeouts`, { script: 120000 });
-  for (let i = 0; i < 100; i += 1) {
-    if ((await command(base, 'GET', `${at}/url`)) === 'velmora://app/index.html') return at;
+  await command(base, 'POST', `${at}/timeouts`, { script: SCRIPT_WAIT_MS });
+  const end = Date.now() + WINDOW_WAIT_MS;
+  let shown = null;
+  while (Date.now() < end) {
+    shown = await command(base, 'GET', `${at}/url`);
+    if (shown === 'velmora://app/index.html') return at;
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error('the window did not show its page');
+  throw waitedInVain('the window to show its page', WINDOW_WAIT_MS, JSON.stringify(shown));
 }
 
-// Runs `body` (the text of an async function body) in the page; it gives back
-// what the body returns.
-export function inPage(base, at, body) {
+// A script in the page may wait as long as a window test waits for anything, and the
+// driver's call that carries it a while longer.
+const SCRIPT_WAIT_MS = WINDOW_WAIT_MS + 30000;
+
+// Runs `body` (the text of an async function body) in the page; it gives back what the
+// body returns, and fails with what the body threw (a page not built yet, say, has no
+// `window.velmora` to reach: its step must fail then, not pass unseen).
+export async function inPage(base, at, body) {
   const script = `const done = arguments[arguments.length - 1];
-    (async () => { ${body} })().then(done, (fault) => done({ fault: String(fault) }));`;
-  return command(base, 'POST', `${at}/execute/async`, { script, args: [] }, 150000);
+    (async () => { ${body} })().then(done, (fault) => done({ threwInPage: String(fault) + ' ' + String(fault && fault.stack) }));`;
+  const outcome = await command(base, 'POST', `${at}/execute/async`, { script, args: [] }, SCRIPT_WAIT_MS + 30000);
+  if (outcome !== null && typeof outcome === 'object' && 'threwInPage' in outcome) {
+    throw new Error(`a script in the page threw: ${outcome.threwInPage.slice(0, 2000)}\n  the script: ${body.slice(0, 400)}`);
+  }
+  return outcome;
+}
+
+// Once the page has built its frame (its script builds it when the chosen language's texts
+// are in, a while after the window shows the page) and the frame is ready.
+export async function pageReady(base, at) {
+  await awaitInPage(base, at, 'window.velmora !== undefined', 'true', 'the page to build its frame', '({ state: document.readyState, url: location.href })');
+  await inPage(base, at, 'await window.velmora.ready; return true;');
 }
 
 // What one call of a command came to: {answer} or {rejected}.
@@ -173,19 +219,22 @@ export function invoke(base, at, name, args) {
 }
 
 // Waits in the page until `condition` (the text of an expression) holds, then gives back
-// what `value` (another expression) comes to; a condition never met fails with `what`.
-export async function awaitInPage(base, at, condition, value, what) {
+// what `value` (another expression) comes to; a condition never met fails with `what` and
+// what `seen` (an expression, the value's unless given) came to at the end.
+export async function awaitInPage(base, at, condition, value, what, seen = value) {
   const outcome = await inPage(
     base,
     at,
-    `const end = Date.now() + 90000;
+    `const end = Date.now() + ${WINDOW_WAIT_MS};
+     const seen = () => { try { return ${seen}; } catch (e) { return 'unreadable: ' + String(e); } };
      while (!(${condition})) {
-       if (Date.now() > end) return { timedOut: true };
-       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 20)));
+       if (Date.now() > end) return { timedOut: true, seen: seen() };
+       await new Promise((r) => setTimeout(r, 20));
      }
      return { value: ${value} };`,
   );
-  assert.ok(!outcome.timedOut && !outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
+  if (outcome.timedOut) throw waitedInVain(what, WINDOW_WAIT_MS, JSON.stringify(outcome.seen));
+  assert.ok(!outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
   return outcome.value;
 }
 
@@ -248,5 +297,78 @@ export function removeHome(home, who) {
     rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   } catch (e) {
     console.error(`${who}: ${home} was not removed: ${e.message}`);
+  }
+}
+
+// The web engine's processes that the application started (the page's own among them),
+// found by their name among its children.
+export function webProcessesOf(pid) {
+  const children = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+    }
+  } catch {
+    // the application gone
+  }
+  return children.filter((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces') && isAlive(child);
+    } catch {
+      return false;
+    }
+  });
+}
+
+// The application started here with its automation argument, its automation reached
+// through the web engine's inspector server by a driver of its own (`--target`), so that a
+// session ended by its page's death can be followed by another on the same window.
+export async function startAttached(display, home, executable) {
+  const inspector = await freePort();
+  const app = spawn(executable, ['--automation'], {
+    env: { ...windowEnv(display, home), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  started.push(app);
+  watchStandardError(app.stderr);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspector}`], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  started.push(driver);
+  return { app, driver, base: `http://127.0.0.1:${port}` };
+}
+
+// After the page a session drives has died: the driver lets go of that session once it is
+// next asked there and answers that the session or its window is gone. A question it has
+// not answered yet (a busy machine) is asked again; only its answer ends the wait.
+export async function sessionLetGo(base, at, alive = () => {}) {
+  const end = Date.now() + WINDOW_WAIT_MS;
+  let seen = null;
+  for (;;) {
+    try {
+      seen = await command(base, 'GET', `${at}/url`, undefined, patience(10000));
+    } catch (failure) {
+      if (/"error":/.test(failure.message)) return;
+      seen = failure.message;
+    }
+    alive();
+    if (Date.now() > end) throw waitedInVain('the driver to let go of the session whose page died', WINDOW_WAIT_MS, JSON.stringify(seen));
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// A session of a driver attached to an application started by `startAttached`: tried
+// until the application listens, then until it shows its page.
+export async function attachedSession(base) {
+  const end = Date.now() + WINDOW_WAIT_MS;
+  for (;;) {
+    try {
+      const session = await command(base, 'POST', '/session', { capabilities: {} });
+      return await sessionWithPage(base, session.sessionId);
+    } catch (fault) {
+      if (Date.now() > end) throw fault;
+      await new Promise((r) => setTimeout(r, 500));
+    }
   }
 }

@@ -1,11 +1,15 @@
 // The window soak: the real window under Xvfb kept at work for twenty minutes and more a run.
 // Through WebKitWebDriver: thousands of calls with tens of megabytes of answers, a person's
 // typing in the editor, clicks on the panes' folds and the header's buttons with pauses
-// between them, language switches, reloads, long background calls with quick ones among
-// them, and the time a quick call takes. Then the application started directly, with no
+// between them, language switches (also while typing), a program over 256 KB, a hundred
+// calls at once, reloads, long background calls with quick ones among them, and the time a
+// quick call takes. Then, in an application of its own on the same home: its web process
+// killed while a job runs, a second window on the same home, the window closed during a
+// job. Then the application started directly, with no
 // automation at all, and typed into with real X key presses (xdotool), runs started with
 // Ctrl+Enter. After every step the application must be alive; its standard error must hold
-// no sanitizer report or allocator panic, and the kernel log no new segfault of its processes.
+// no sanitizer report or allocator panic, and the kernel log no new segfault of its processes
+// (by the ids of their threads, noted as the run goes).
 // At the end: the calls made, the bytes answered, the minutes, the deaths, the segfaults
 // added to the kernel log and the median and worst time of a quick call.
 // Not part of `make test`: scripts/window-soak runs it.
@@ -18,18 +22,25 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   applicationOf,
+  attachedSession,
   command,
   endStarted,
   inPage,
   isAlive,
+  jobProcessesOf,
   openSession,
+  pageReady,
   removeHome,
   sanitizerReports,
+  sessionLetGo,
   standardErrorTail,
+  startAttached,
   started,
   startDriver,
   startXvfb,
   watchStandardError,
+  webProcessesOf,
+  WINDOW_WAIT_MS,
   windowEnv,
 } from './window.driver.mjs';
 
@@ -130,11 +141,20 @@ function noteOurTasks() {
   }
 }
 
-// A segfault line of the kernel log is this soak's when it names one of its tasks, or a
-// task named as its programs are (a job process lives too briefly to be noted).
+// A segfault line of the kernel log names the faulting thread by its id: the line is this
+// soak's when that id is one of the tasks noted while the soak ran (the web process's
+// threads among them), never by the name a thread happens to carry.
 function ours(line) {
-  const task = /\s(\S+)\[(\d+)\]: segfault/.exec(line);
-  return task !== null && (ourTasks.has(Number(task[2])) || /^(kiv-|WebKit|Xvfb|xdotool)/.test(task[1]));
+  const task = /\[(\d+)\]: segfault/.exec(line);
+  return task !== null && ourTasks.has(Number(task[1]));
+}
+
+// The tasks are noted every quarter second while a run goes on, so that a job process or a
+// thread that lives only a moment is still known by its id.
+function notingOurTasks() {
+  noteOurTasks();
+  const timer = setInterval(noteOurTasks, 250);
+  return () => clearInterval(timer);
 }
 
 // The draft the page keeps, read from the web engine's local storage under `home` as the
@@ -162,7 +182,19 @@ class Died extends Error {}
 
 // One soak run's figures.
 function newFigures() {
-  return { calls: 0, bytes: 0, deaths: 0, minutes: 0, segfaults: null, ourSegfaults: [], latency: null, failure: null, reports: [], done: [] };
+  return {
+    calls: 0,
+    bytes: 0,
+    deaths: 0,
+    minutes: 0,
+    segfaults: null,
+    ourSegfaults: [],
+    latency: null,
+    switchesWhileTyping: null,
+    failure: null,
+    reports: [],
+    done: [],
+  };
 }
 
 function clock(began) {
@@ -194,9 +226,9 @@ function drivenWindow(base, at, figures, say) {
     assert.ok(outcome && typeof outcome === 'object' && !outcome.fault, `${what}: ${JSON.stringify(outcome).slice(0, 2000)}`);
     return outcome;
   };
-  // Asks `expression` in the page until it comes to `wanted` (90 s at most), then compares.
+  // Asks `expression` in the page until it comes to `wanted` (for the window tests' bound at most), then compares.
   const settles = async (what, expression, wanted) => {
-    const end = Date.now() + 90000;
+    const end = Date.now() + WINDOW_WAIT_MS;
     let seen;
     for (;;) {
       seen = (await step(what, `return { value: ${expression} };`)).value;
@@ -214,7 +246,7 @@ function drivenWindow(base, at, figures, say) {
   };
   // After a navigation: the page's frame is built again and ready.
   const pageBack = async (what) => {
-    const end = Date.now() + 120000;
+    const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
       const built = await inPage(base, at, 'return window.velmora !== undefined && document.readyState === "complete";').catch(() => false);
       alive(what);
@@ -313,7 +345,7 @@ async function typedEdits(w) {
   const gatesOnTheBadge = String.raw`Number((/(\d+) gates?\b/.exec(document.querySelector('#vl-lint').textContent) ?? [])[1] ?? NaN)`;
   const gatesBefore = await w.step(
     'the lint badge before the edits',
-    `const end = Date.now() + 90000;
+    `const end = Date.now() + ${WINDOW_WAIT_MS};
      while (Number.isNaN(${gatesOnTheBadge}) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
      return { gates: ${gatesOnTheBadge}, words: document.querySelector('#vl-lint').textContent };`,
   );
@@ -452,7 +484,7 @@ async function languageSwitches(w) {
   for (let i = 0; i < plan.switches; i += 1) {
     const to = i % 2 === 0 ? 'zh-CN' : 'en';
     await w.click(`#vl-lang option[value="${to}"]`);
-    const end = Date.now() + 120000;
+    const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
       const lang = await inPage(w.base, w.at, 'return window.velmora !== undefined ? document.documentElement.lang : null;').catch(() => null);
       w.alive(`the switch to ${to}`);
@@ -474,7 +506,7 @@ async function languageSwitches(w) {
 async function reloads(w) {
   const { program } = await w.step('the program', 'return { program: window.velmora.program() };');
   for (let i = 0; i < plan.reloads; i += 1) {
-    await w.driven(`reload ${i + 1}`, () => command(w.base, 'POST', `${w.at}/refresh`, {}, 120000));
+    await w.driven(`reload ${i + 1}`, () => command(w.base, 'POST', `${w.at}/refresh`, {}));
     await w.pageBack(`reload ${i + 1}`);
     const { tally, kept } = await w.step(
       `calls after reload ${i + 1}`,
@@ -535,6 +567,100 @@ async function longCalls(w) {
   w.say(`${plan.longCalls} long calls answered, ${quick} quick calls among them (${quickWhileAll} while all the long ones were out)`);
 }
 
+// A program of more than 256 KB, as a person pastes one: the editor takes it, the panes ask
+// the engine about it, and the engine's quick calls on it are answered (or refused naming
+// their bound), the window answering throughout; the program before it comes back after.
+async function aLargeProgram(w) {
+  const lines = ['OPENQASM 3.0;', 'include "stdgates.inc";', 'qubit[16] q;'];
+  for (let i = 0; lines.join('\n').length < 300_000; i += 1) lines.push(`rz(${(i % 97) / 31}) q[${i % 16}]; cx q[${i % 16}], q[${(i + 5) % 16}];`);
+  const large = `${lines.join('\n')}\n`;
+  const { program } = await w.step('the program before the large one', 'return { program: window.velmora.program() };');
+  const answered = await w.step(
+    `a program of ${(large.length / 1000).toFixed(0)} KB`,
+    `const large = ${JSON.stringify(large)};
+     window.velmora.setProgram(large);
+     const outcome = async (name, args) => {
+       try { return { name, answered: (await kivShell.core.invoke(name, args)).length }; }
+       catch (fault) { return { name, refused: String(fault && fault.message !== undefined ? fault.message : fault).slice(0, 300) }; }
+     };
+     const calls = [
+       ['lint', { qasm: large }], ['draw', { qasm: large, width: 120 }], ['shortcuts', { qasm: large, thorough: false }],
+       ['signer', {}],
+     ];
+     return { outcomes: await Promise.all(calls.map((c) => outcome(...c))), kept: window.velmora.program() === large };`,
+  );
+  assert.ok(answered.kept, 'the editor holds the large program');
+  for (const o of answered.outcomes) assert.ok(o.answered > 0 || /\d/.test(o.refused ?? ''), `${o.name} on the large program: ${JSON.stringify(o)}`);
+  await w.step('the program before the large one, back', `window.velmora.setProgram(${JSON.stringify(program)}); return {};`);
+  await w.settles(
+    'the draft is the program before the large one again',
+    `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`,
+    true,
+  );
+  w.say(`a program of ${(large.length / 1000).toFixed(0)} KB: ${answered.outcomes.map((o) => `${o.name} ${o.answered !== undefined ? 'answered' : 'refused'}`).join(', ')}`);
+}
+
+// A hundred calls made at once, as a page whose panes all ask together makes them: every one
+// answered and checked.
+async function aBurst(w) {
+  const { tally } = await w.step(
+    '100 calls at once',
+    `const checks = ${pageChecks}; const call = ${pageCall};
+     const qft = ${JSON.stringify(fourier(12))};
+     const tally = { calls: 0, bytes: 0 };
+     const each = [['signer', {}], ['course', { locale: 'en' }], ['methods', {}], ['targets', {}], ['draw', { qasm: qft, width: 120 }]];
+     await Promise.all(Array.from({ length: 100 }, (_, i) => call(...each[i % each.length], tally)));
+     return { tally };`,
+  );
+  assert.equal(tally.calls, 100);
+  w.counted(tally.calls, tally.bytes);
+  w.say('100 calls made at once, every one answered');
+}
+
+// A person switching the language while typing: a line typed, the switch chosen, another line
+// typed at once while the page builds itself again. The window must live on; the lines the
+// page kept are counted (a page that takes every key keeps them all).
+async function switchesWhileTyping(w) {
+  const press = (key) => [
+    { type: 'keyDown', value: key },
+    { type: 'keyUp', value: key },
+  ];
+  const typeLine = (line) =>
+    w.driven(`typing ${line}`, () =>
+      command(w.base, 'POST', `${w.at}/actions`, {
+        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, ...press('\uE010'), { type: 'keyUp', value: '\uE009' }, ...press('\uE007'), ...[...line].flatMap(press)] }],
+      }),
+    );
+  const { program } = await w.step('the program before typing and switching', 'return { program: window.velmora.program() };');
+  const typed = [];
+  for (let i = 0; i < plan.switches; i += 1) {
+    const to = i % 2 === 0 ? 'zh-CN' : 'en';
+    await w.click('.cm-content');
+    const before = typedLine(i, 'before the switch');
+    await typeLine(before);
+    typed.push(before);
+    await w.step(`the switch to ${to}`, `const list = document.querySelector('#vl-lang'); list.value = ${JSON.stringify(to)}; list.dispatchEvent(new Event('change', { bubbles: true })); return {};`);
+    const during = typedLine(i, 'during the switch');
+    await typeLine(during).catch(() => null);
+    typed.push(during);
+    const end = Date.now() + WINDOW_WAIT_MS;
+    for (;;) {
+      const lang = await inPage(w.base, w.at, 'return window.velmora !== undefined ? document.documentElement.lang : null;').catch(() => null);
+      w.alive(`the switch to ${to} while typing`);
+      if (lang === to) break;
+      assert.ok(Date.now() < end, `the page did not come back in ${to}`);
+      await pause(200);
+    }
+    await w.pageBack(`the switch to ${to} while typing`);
+  }
+  const { now } = await w.step('the program after typing and switching', 'return { now: window.velmora.program() };');
+  const kept = typed.filter((line) => now.includes(line)).length;
+  await w.step('the program before typing and switching, back', `window.velmora.setProgram(${JSON.stringify(program)}); return {};`);
+  await w.settles('the draft is the program before typing again', `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`, true);
+  w.say(`${plan.switches} language switches while typing, the window alive throughout; the page kept ${kept} of the ${typed.length} lines typed around them`);
+  return { kept, typed: typed.length };
+}
+
 // The time a quick call takes from the page: `signer` one call after another.
 async function latency(w, figures) {
   const { tally, median, worst } = await w.step(
@@ -559,11 +685,11 @@ async function latency(w, figures) {
 // What the next start finds: the program, the runs in the history, and where the editor is
 // in a window just started (the page reloaded shows it there).
 async function whatTheNextStartFinds(w) {
-  await w.driven('the last reload', () => command(w.base, 'POST', `${w.at}/refresh`, {}, 120000));
+  await w.driven('the last reload', () => command(w.base, 'POST', `${w.at}/refresh`, {}));
   await w.pageBack('the last reload');
   return w.step(
     'the editor, the program and the history',
-    `const end = Date.now() + 90000;
+    `const end = Date.now() + ${WINDOW_WAIT_MS};
      while (document.querySelector('#vl-history')?.children.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
      window.scrollTo(0, 0);
      await new Promise((r) => setTimeout(r, 1000));
@@ -574,6 +700,82 @@ async function whatTheNextStartFinds(w) {
               runs: document.querySelectorAll('#vl-history li:not(.vl-note)').length,
               x: Math.round(box.left + Math.min(200, box.width / 2)), y: Math.round((top + bottom) / 2) };`,
   );
+}
+
+// An application of its own on the soak's home, driven through its inspector, for what
+// ends a session: its web process killed while a job runs (the window loads its page again,
+// the program kept, and lives on), a second window started on the same home (both live and
+// answer), and the window closed while a job runs (the application and its job processes end).
+async function whatEndsASession(display, home, say) {
+  const { app, base } = await startAttached(display, home, executable);
+  const alive = (what) => {
+    if (!isAlive(app.pid)) throw new Died(`the application (pid ${app.pid}) died during ${what}`);
+  };
+  const aJob = `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify({ qasm: scrambled(22, 8), shots: 20000, seed: 7 }))} }).catch(() => null); return true;`;
+  const jobStarted = async (what) => {
+    let jobs = [];
+    for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0; ) {
+      alive(what);
+      assert.ok(Date.now() < end, `${what}: no job process started`);
+      await pause(100);
+      jobs = jobProcessesOf(app.pid);
+    }
+    return jobs;
+  };
+
+  let at = await attachedSession(base);
+  await pageReady(base, at);
+  const program = await inPage(base, at, 'return window.velmora.program();');
+  await inPage(base, at, aJob);
+  await jobStarted('a job before the page is killed');
+  const pages = webProcessesOf(app.pid);
+  assert.ok(pages.length > 0, `the application (pid ${app.pid}) runs a web process`);
+  for (const page of pages) process.kill(page, 'SIGKILL');
+  await sessionLetGo(base, at, () => alive('the page killed during a job'));
+  at = await attachedSession(base);
+  alive('the page loaded again');
+  await pageReady(base, at);
+  assert.equal(await inPage(base, at, 'return window.velmora.program();'), program, 'the page loaded again shows the program kept');
+  say('the web process killed during a job: the window loaded its page again with its program and lives on');
+
+  const second = spawn(executable, [], { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });
+  started.push(second);
+  watchStandardError(second.stderr);
+  let secondEnded = null;
+  second.on('exit', (code, signal) => {
+    secondEnded = signal ?? `code ${code}`;
+  });
+  const shownBySecond = () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(second.pid)], { env: windowEnv(display, home), encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim() !== '';
+    } catch {
+      return false;
+    }
+  };
+  for (const end = Date.now() + WINDOW_WAIT_MS; !shownBySecond(); ) {
+    assert.equal(secondEnded, null, `a second window on the same home ended (${secondEnded}) before it showed`);
+    assert.ok(Date.now() < end, 'a second window on the same home showed nothing');
+    await pause(250);
+  }
+  const answered = await inPage(base, at, "return JSON.parse(await kivShell.core.invoke('signer', {})).did;");
+  assert.match(answered, /^did:key:/, 'the first window answers beside the second');
+  alive('a second window on the same home');
+  second.kill('SIGTERM');
+  for (const end = Date.now() + WINDOW_WAIT_MS; secondEnded === null; ) {
+    assert.ok(Date.now() < end, 'the second window did not end when asked');
+    await pause(100);
+  }
+  say('a second window on the same home showed and answered beside the first');
+
+  await inPage(base, at, aJob);
+  const jobs = await jobStarted('a job before the window is closed');
+  await command(base, 'DELETE', `${at}/window`).catch(() => {});
+  const closed = Date.now();
+  while ([app.pid, ...jobs].some(isAlive)) {
+    assert.ok(Date.now() - closed < WINDOW_WAIT_MS, `the application or its job process was left after the window closed: ${[app.pid, ...jobs].filter(isAlive)}`);
+    await pause(50);
+  }
+  say(`the window closed during a job: the application and its job process ended ${((Date.now() - closed) / 1000).toFixed(1)} s later`);
 }
 
 // The application started directly, no automation: real X key presses through the X test
@@ -594,7 +796,7 @@ async function keyPresses(display, home, editorAt, startProgram, say) {
   };
   // Its window: the visible one of the window's size (GTK's leader window is 10x10).
   let window = null;
-  const end = Date.now() + 120000;
+  const end = Date.now() + WINDOW_WAIT_MS;
   while (window === null) {
     alive('its start');
     assert.ok(Date.now() < end, 'the application started directly showed no window');
@@ -641,11 +843,11 @@ async function keyPresses(display, home, editorAt, startProgram, say) {
   const typingTook = Date.now() - typingBegan;
   // The page takes the keys in as fast as the machine lets it: the application is closed, as
   // a person closes it, once its kept draft holds every key pressed and the last run ended.
-  // A draft that stops growing for a minute short of that has lost keys.
+  // A draft that stops growing for the window tests' bound short of that has lost keys.
   const lastKey = Date.now();
   const wanted = afterEdits(startProgram, lines);
   let kept = storedDraft(home);
-  for (let grew = Date.now(); kept !== wanted && Date.now() - grew < 60000; ) {
+  for (let grew = Date.now(); kept !== wanted && Date.now() - grew < WINDOW_WAIT_MS; ) {
     await pause(1000);
     alive('the page taking in the keys');
     const now = storedDraft(home);
@@ -676,6 +878,7 @@ async function soakRun(run, figures) {
   const reportsBefore = sanitizerReports.length;
   const home = mkdtempSync(join(tmpdir(), 'velmora-soak-'));
   let pidNow = null;
+  const stopNoting = notingOurTasks();
   try {
     const display = await startXvfb();
     const base = await startDriver(display, home, executable);
@@ -689,6 +892,9 @@ async function soakRun(run, figures) {
       ['typing', () => typedEdits(w)],
       ['clicks', () => clicks(w)],
       ['language switches', () => languageSwitches(w)],
+      ['language switches while typing', async () => (figures.switchesWhileTyping = await switchesWhileTyping(w))],
+      ['a large program', () => aLargeProgram(w)],
+      ['a burst of calls', () => aBurst(w)],
       ['reloads', () => reloads(w)],
       ['long calls', () => longCalls(w)],
       ['latency', () => latency(w, figures)],
@@ -700,6 +906,9 @@ async function soakRun(run, figures) {
     const found = await whatTheNextStartFinds(w);
     await command(base, 'DELETE', at);
     pidNow = null;
+
+    await whatEndsASession(display, home, say);
+    figures.done.push('what ends a session');
 
     const typed = await keyPresses(display, home, found, found.program, say);
     figures.done.push('X key presses');
@@ -720,6 +929,8 @@ async function soakRun(run, figures) {
     figures.failure = fault;
     if (fault instanceof Died || (pidNow !== null && !pidNow())) figures.deaths += 1;
   } finally {
+    noteOurTasks();
+    stopNoting();
     endStarted();
     removeHome(home, 'window soak');
   }
@@ -746,7 +957,8 @@ function line(name, f) {
   return (
     `window soak: ${name}: ${f.calls.toLocaleString('en')} calls made, ${(f.bytes / 1e6).toFixed(1)} MB answered, ` +
     `${f.minutes.toFixed(1)} minutes, ${f.deaths} death(s), ${segfaults}, ${f.reports.length} sanitizer or allocator report(s), ` +
-    `signer latency ${latency}`
+    `signer latency ${latency}` +
+    (f.switchesWhileTyping ? `, ${f.switchesWhileTyping.kept} of ${f.switchesWhileTyping.typed} lines typed around language switches kept` : '')
   );
 }
 

@@ -9,31 +9,31 @@
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
 import {
   applicationOf,
+  attachedSession,
   awaitInPage,
   command,
   endStarted,
-  freePort,
   inPage,
   invoke,
   isAlive,
   jobProcessesOf,
   openSession,
+  pageReady,
   removeHome,
   sanitizerReports,
-  sessionWithPage,
+  sessionLetGo,
   standardErrorTail,
+  startAttached,
   startDriver,
-  started,
   startXvfb,
-  watchStandardError,
-  windowEnv,
+  webProcessesOf,
+  WINDOW_WAIT_MS,
 } from './window.driver.mjs';
 
 const executable = process.argv[2];
@@ -63,7 +63,7 @@ async function bellRunsFromThePage(base, at) {
     'the frame was built',
   );
   assert.equal(started, 'Two qubits entangled: only 00 and 11 come up, and ⟨Z0 Z1⟩ is exactly 1.');
-  await inPage(base, at, 'await window.velmora.ready; return true;');
+  await pageReady(base, at);
   assert.match(await inPage(base, at, 'return window.velmora.program();'), /cx q\[0\], q\[1\];/);
 
   const editor = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '.cm-content' });
@@ -443,7 +443,7 @@ async function drawAndSaveAnAnswer(base, at) {
   await inPage(base, at, "document.querySelectorAll('#vl-av-after .vl-btn')[2].click(); return true;");
   const file = join(home, 'Documents', 'Velmora', 'answer.kqa');
   let saved = null;
-  for (let i = 0; i < 300 && saved === null; i += 1) {
+  for (const end = Date.now() + WINDOW_WAIT_MS; saved === null && Date.now() < end; ) {
     try {
       saved = readFileSync(file, 'utf8');
     } catch {
@@ -563,7 +563,15 @@ async function landscapeAndPulseOnTheEngine(base, at) {
   assert.ok(pulsed.badge !== null, JSON.stringify(pulsed));
   // The program before the example goes back into the editor, to be kept as the draft the
   // next start shows.
-  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); await new Promise((r) => setTimeout(r, 500)); return true;`);
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(before)}); return true;`);
+  await awaitInPage(
+    base,
+    at,
+    `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(before)}`,
+    'true',
+    'the program before the example kept as the draft',
+    "(localStorage.getItem('kiv.velmora.draft') ?? '').slice(-200)",
+  );
 }
 
 // How long the window took from the start of the application (the new session starts it) to
@@ -995,7 +1003,7 @@ const madeUpStudy = { keeping: true, sealed: { forged: true }, digest: 'ab'.repe
 // set aside by the engine's check (nothing fixed, the study pane saying why) and the damaged
 // history too (a new one begun, the Versions pane saying so and offering the damaged one).
 async function setAsideOnTheEngine(base, at) {
-  await inPage(base, at, 'await window.velmora.ready; return true;');
+  await pageReady(base, at);
   const study = await awaitInPage(
     base,
     at,
@@ -1047,41 +1055,6 @@ async function secondStart(base) {
   await command(base, 'DELETE', at);
 }
 
-// The web engine's processes that the application started (the page's own among them),
-// found by their name among its children.
-function webProcessesOf(pid) {
-  const children = [];
-  try {
-    for (const task of readdirSync(`/proc/${pid}/task`)) {
-      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
-    }
-  } catch {
-    // the application gone
-  }
-  return children.filter((child) => {
-    try {
-      return readFileSync(`/proc/${child}/comm`, 'utf8').startsWith('WebKitWebProces') && isAlive(child);
-    } catch {
-      return false;
-    }
-  });
-}
-
-// A session of a driver attached to the application started by the test (`--target`):
-// tried until the application listens, a bounded while, then until it shows its page.
-async function attachedSession(base) {
-  const deadline = Date.now() + 120000;
-  for (;;) {
-    try {
-      const session = await command(base, 'POST', '/session', { capabilities: {} }, 30000);
-      return await sessionWithPage(base, session.sessionId);
-    } catch (fault) {
-      if (Date.now() > deadline) throw fault;
-      await new Promise((r) => setTimeout(r, 500));
-    }
-  }
-}
-
 // The page's web process dies (killed here, as a fault in its painting kills it): the
 // window says so, loads its page again in a new web process, and the page brings back the
 // program typed before, which it kept; the application lives on throughout. The driver
@@ -1090,22 +1063,10 @@ async function attachedSession(base) {
 // the same driver finds the same window after the death.
 async function aKilledPageComesBack(display) {
   const ownHome = mkdtempSync(join(tmpdir(), 'velmora-window-killed-'));
-  const inspector = await freePort();
-  const app = spawn(executable, ['--automation'], {
-    env: { ...windowEnv(display, ownHome), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  started.push(app);
-  watchStandardError(app.stderr);
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspector}`], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  started.push(driver);
-  const base = `http://127.0.0.1:${port}`;
+  const { app, driver, base } = await startAttached(display, ownHome, executable);
   try {
     const at = await attachedSession(base);
-    await inPage(base, at, 'await window.velmora.ready; return true;');
+    await pageReady(base, at);
     await inPage(base, at, `const { view } = window.velmora;
       view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed before the crash\\n' }, userEvent: 'input.type' });
       window.theFirstPage = true;
@@ -1115,19 +1076,15 @@ async function aKilledPageComesBack(display) {
       at,
       "(localStorage.getItem('kiv.velmora.draft') ?? '').endsWith('// typed before the crash\\n')",
       'true',
-      'the typed program was kept',
+      'the typed program kept as the draft',
+      "({ draft: (localStorage.getItem('kiv.velmora.draft') ?? '').slice(-120), editor: window.velmora.program().slice(-120) })",
     );
     const before = webProcessesOf(app.pid);
     assert.ok(before.length > 0, `the application (pid ${app.pid}) runs a web process`);
     const said = "the page's web process crashed; loading the page again";
     assert.ok(!standardErrorTail.some((line) => line.includes(said)), 'no web process died before this one was killed');
     for (const child of before) process.kill(child, 'SIGKILL');
-    // The driver lets go of the session whose page died once it is next asked there.
-    const ended = Date.now() + 60000;
-    while (await command(base, 'GET', `${at}/url`, undefined, 5000).then(() => true, () => false)) {
-      assert.ok(Date.now() < ended, 'the driver kept its session a minute after the page died');
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    await sessionLetGo(base, at);
 
     // The page answers again in a new session, a new page (not the one from before), its
     // editor holding the kept program.
@@ -1499,7 +1456,7 @@ async function bridgeRound(base, round) {
     assert.ok(outcome && !outcome.fault, `round ${round}: ${what}: ${JSON.stringify(outcome).slice(0, 2000)}`);
     return outcome;
   };
-  await inPage(base, at, 'await window.velmora.ready; return true;');
+  await pageReady(base, at);
 
   const courses = await step(
     '600 course calls',
@@ -1539,7 +1496,7 @@ async function bridgeRound(base, round) {
     const ready = await inPage(base, at, 'return window.velmora !== undefined;').catch(() => false);
     if (ready === true) break;
   }
-  await inPage(base, at, 'await window.velmora.ready; return true;');
+  await pageReady(base, at);
   const after = await step(
     '50 calls after a reload',
     `for (let i = 0; i < 50; i += 1) {
@@ -1580,14 +1537,14 @@ async function closedDuringAJob(base) {
   const request = { qasm: `OPENQASM 3.0; qubit[24] q; bit[24] c; ${layer.repeat(100)} c = measure q;`, shots: 1000, method: 'statevector' };
   await inPage(base, at, `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify(request))} }); return true;`);
   let jobs = [];
-  for (let i = 0; i < 300 && jobs.length === 0; i += 1) {
+  for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0 && Date.now() < end; ) {
     await new Promise((r) => setTimeout(r, 100));
     jobs = jobProcessesOf(pid);
   }
   assert.equal(jobs.length, 1, 'the job process started');
   await command(base, 'DELETE', `${at}/window`).catch(() => {});
   const closed = Date.now();
-  while ([pid, ...jobs].some(isAlive) && Date.now() - closed < 2000) await new Promise((r) => setTimeout(r, 50));
+  while ([pid, ...jobs].some(isAlive) && Date.now() - closed < WINDOW_WAIT_MS) await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(
     [pid, ...jobs].filter(isAlive),
     [],

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { standInBridge } from './bridge.js';
+import { PAGE_WAIT_MS, waitedInVain } from './patience.js';
 
 export const CHROMIUM = '/usr/bin/chromium';
 
@@ -60,11 +61,44 @@ export async function openPage(browser, server, { bridge, before = [], path = '/
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
+  watchWaits(page, errors);
   await page.addInitScript(WATCH_VIOLATIONS);
   if (bridge) await page.addInitScript(standInBridge(bridge));
   for (const script of before) await page.addInitScript(script);
   await page.goto(server.url(path));
   return { page, errors };
+}
+
+// What the page showed when a wait ended in vain: its status line and state badge, whether
+// the frame was built, and the last errors it reported.
+async function pageSeen(page, errors) {
+  const shown = await page
+    .evaluate(() => ({
+      status: document.querySelector('#vl-status')?.textContent ?? null,
+      state: document.querySelector('#vl-state')?.textContent ?? null,
+      frame: window.velmora !== undefined,
+    }))
+    .catch((failure) => ({ unreadable: String(failure.message ?? failure).split('\n')[0] }));
+  return JSON.stringify({ ...shown, errors: errors.slice(-3) });
+}
+
+// Every wait of the page shares one bound, and one that ends in vain names what it waited
+// for (the function's text or the selector) and what the page showed instead.
+function watchWaits(page, errors) {
+  page.setDefaultTimeout(PAGE_WAIT_MS);
+  for (const name of ['waitForFunction', 'waitForSelector']) {
+    const wait = page[name].bind(page);
+    page[name] = async (awaited, ...rest) => {
+      try {
+        return await wait(awaited, ...rest);
+      } catch (failure) {
+        if (failure?.name !== 'TimeoutError') throw failure;
+        const options = (name === 'waitForFunction' ? rest[1] : rest[0]) ?? {};
+        const what = typeof awaited === 'function' ? String(awaited) : JSON.stringify(awaited);
+        throw waitedInVain(`${name} ${what}`, options.timeout ?? PAGE_WAIT_MS, await pageSeen(page, errors));
+      }
+    };
+  }
 }
 
 export function policyViolations(page) {

@@ -159,9 +159,7 @@ test('"Wait in the background" leaves the job queued; its end is reported later 
   );
   assert.equal(await page.isVisible('#vl-later'), false);
   await setAnswer(page, 'provider_job', DONE);
-  await page.waitForFunction((id) => document.querySelector('#vl-status').textContent === `${id} at lab finished; its result is in the history.`, DONE.id, {
-    timeout: 15000,
-  });
+  await page.waitForFunction((id) => document.querySelector('#vl-status').textContent === `${id} at lab finished; its result is in the history.`, DONE.id);
   await page.waitForFunction(() => [...document.querySelectorAll('#vl-history li')].some((li) => li.textContent.includes('your provider lab')));
   assert.deepEqual(errors, []);
 });
@@ -198,9 +196,7 @@ test('the jobs sent: each line, Show brings a finished job back, a running one c
   assert.equal(await page.evaluate(() => window.velmora.road.shown().where), 'your provider lab');
   assert.equal(await page.evaluate(() => window.velmora.program()), DONE.request.qasm);
   // The job the ledger listed as running at the start is asked after in the background.
-  await page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'provider_job' && c.args.id === 'pj-running' && c.args.cancel === false), null, {
-    timeout: 15000,
-  });
+  await page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'provider_job' && c.args.id === 'pj-running' && c.args.cancel === false));
   assert.deepEqual(errors, []);
 });
 

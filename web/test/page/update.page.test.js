@@ -21,7 +21,7 @@ async function openFrame(bridge) {
   return opened;
 }
 
-const asked = (page) => page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'update_check'), null, { timeout: 30000 });
+const asked = (page) => page.waitForFunction(() => window.__kivStandIn.calls.some((c) => c.command === 'update_check'));
 
 test('the engine’s own answer of a copy built from source offers nothing', async () => {
   const { page, errors } = await openFrame({ ...desktopBridge(), update_check: engineAnswer('update_check') });
@@ -33,7 +33,7 @@ test('the engine’s own answer of a copy built from source offers nothing', asy
 
 test('an available update is offered at the top; Not now hides it for the page’s life', async () => {
   const { page, errors } = await openFrame({ ...desktopBridge(), update_check: AVAILABLE });
-  await page.waitForSelector('#vl-update', { state: 'visible', timeout: 30000 });
+  await page.waitForSelector('#vl-update', { state: 'visible' });
   assert.equal(await page.evaluate(() => document.getElementById('velmora').firstElementChild.id), 'vl-update');
   assert.equal(
     await page.textContent('#vl-update-text'),
@@ -47,7 +47,7 @@ test('an available update is offered at the top; Not now hides it for the page�
 
 test('an install whose signature does not verify hides the banner and says why in the status line', async () => {
   const { page, errors } = await openFrame({ ...desktopBridge(), update_check: AVAILABLE, update_install: { error: 'the update’s signature does not verify' } });
-  await page.waitForSelector('#vl-update', { state: 'visible', timeout: 30000 });
+  await page.waitForSelector('#vl-update', { state: 'visible' });
   await page.click('#vl-update-install');
   await page.waitForSelector('#vl-update', { state: 'hidden' });
   assert.equal(await page.textContent('#vl-status'), 'the update’s signature does not verify');

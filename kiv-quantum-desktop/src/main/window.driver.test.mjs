@@ -1,0 +1,95 @@
+// The window tests' driver against a stand-in WebDriver: its scripts run in a page of the
+// test's own making, whose frame is built only after a few questions, as a busy machine
+// builds it a while after the window shows the page.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { after, before, test } from 'node:test';
+import { createContext, runInContext } from 'node:vm';
+
+// The waits' bound scaled down to a quarter second: the stand-in answers at once.
+process.env.VELMORA_TEST_SLOWDOWN = '0.001';
+const { awaitInPage, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
+
+// The page: `window.velmora` appears `builtAfter` ms after the page was shown.
+function standInPage(builtAfter) {
+  const page = { typed: '' };
+  const window = { setTimeout, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' } };
+  window.window = window;
+  page.context = createContext(window);
+  page.build = () => {
+    window.velmora = {
+      ready: Promise.resolve(),
+      type: (text) => {
+        page.typed += text;
+      },
+    };
+  };
+  if (Number.isFinite(builtAfter)) setTimeout(page.build, builtAfter);
+  page.run = (script) =>
+    new Promise((resolve) => {
+      window.__done = resolve;
+      runInContext(`(function () { ${script} }).call(window, window.__done);`, page.context);
+    });
+  return page;
+}
+
+// A stand-in WebDriver on loopback: execute/async runs the script in the page; the url of a
+// session whose page has died is answered late `lateAnswers` times, then with an error.
+let driver;
+let base;
+before(async () => {
+  driver = { page: null, late: 0, urlAsked: 0 };
+  const server = createServer((request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', async () => {
+      const answer = (status, value) => {
+        response.writeHead(status, { 'content-type': 'application/json' });
+        response.end(JSON.stringify({ value }));
+      };
+      if (request.url.endsWith('/execute/async')) return answer(200, await driver.page.run(JSON.parse(body).script));
+      if (request.url.endsWith('/url')) {
+        driver.urlAsked += 1;
+        if (driver.late > 0) {
+          driver.late -= 1;
+          return; // never answered: the asker gives up on this question
+        }
+        return answer(404, { error: 'invalid session id', message: 'the page is gone' });
+      }
+      answer(404, { error: 'unknown command', message: request.url });
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}`;
+  driver.server = server;
+});
+after(() => {
+  driver.server.closeAllConnections();
+  driver.server.close();
+});
+
+test('a script that throws in the page fails its step, naming what it threw', async () => {
+  driver.page = standInPage(Infinity);
+  await assert.rejects(inPage(base, '/session/s', 'const { type } = window.velmora; type("x"); return true;'), /threw: TypeError/);
+});
+
+test('a step after pageReady reaches a frame that the page builds only after a while', async () => {
+  driver.page = standInPage(100);
+  await pageReady(base, '/session/s');
+  await inPage(base, '/session/s', 'window.velmora.type("// typed"); return true;');
+  assert.equal(driver.page.typed, '// typed');
+});
+
+test('a wait that ends in vain names what it waited for and what it saw', async () => {
+  driver.page = standInPage(Infinity);
+  driver.page.context.draft = 'the draft as it was';
+  const waited = awaitInPage(base, '/session/s', 'false', 'true', 'the typed program kept as the draft', 'window.draft');
+  await assert.rejects(waited, /waited \d+ s for the typed program kept as the draft; saw "the draft as it was"/);
+});
+
+test('the driver is asked again until it answers that the dead page’s session is gone', async () => {
+  driver.late = 1;
+  driver.urlAsked = 0;
+  await sessionLetGo(base, '/session/s');
+  assert.equal(driver.urlAsked, 2);
+});

@@ -104,6 +104,7 @@ const PANE_CALLS = [
   'pulse_schedule_bell',
   'pulse_schedule_example',
   'verify_pulse_schedule_example',
+  'run_pulse_example',
   'verify_run_pulse_example',
 ];
 

@@ -16,7 +16,7 @@ after(() => session.close());
 
 const ENGINE = {
   ...desktopBridge(),
-  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3', 'taste_summary_new'),
+  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3', 'pulse_schedule_bell', 'taste_summary_new'),
   ...engineCases('debug_bell_first', 'debug_bell_0', 'debug_bell_branches'),
 };
 

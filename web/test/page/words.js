@@ -29,9 +29,9 @@ export function visibleTexts({ engineTexts, within = '#velmora' }) {
     if (el.tagName === 'OPTION') texts.push({ where: `${el.parentElement.id} option`, text: el.textContent });
   }
   // The engine's own sentences and names are taken out first, longest first, also where the
-  // page begins a sentence of the engine's with a capital.
+  // page begins a sentence of the engine's with a capital or writes a word of it in capitals.
   const capital = (t) => t.charAt(0).toUpperCase() + t.slice(1);
-  const theirs = [...new Set(engineTexts.flatMap((t) => [t, capital(t)]))].sort((a, b) => b.length - a.length);
+  const theirs = [...new Set(engineTexts.flatMap((t) => [t, capital(t), t.toUpperCase()]))].sort((a, b) => b.length - a.length);
   return texts.map(({ where, text }) => {
     let left = text;
     for (const t of theirs) left = left.replace(new RegExp(`(^|[^A-Za-z])${t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z])`, 'g'), '$1 ');
@@ -40,11 +40,14 @@ export function visibleTexts({ engineTexts, within = '#velmora' }) {
 }
 
 // What the engine wrote that the page shows as it is: its sentences (every string with a
-// blank in it) and the names of its parts (passes, rules, routes, methods), which are names.
-export const NAMED_BY_ENGINE = new Set(['pass', 'rule', 'route', 'method', 'id', 'name', 'class']);
+// blank in it) and the names of its parts (passes, rules, routes, methods, kernels and their
+// parities, pulse frames' kinds) and its verdicts' words, which are names; of a name that is a
+// path, its last part too.
+const NAMED_BY_ENGINE = new Set(['pass', 'rule', 'route', 'method', 'id', 'name', 'class', 'kernel', 'parity', 'kind', 'verdict']);
 export function engineTexts(value, into = [], key = '') {
   if (typeof value === 'string') {
     if (/\s/.test(value.trim()) || NAMED_BY_ENGINE.has(key)) into.push(value);
+    if (NAMED_BY_ENGINE.has(key) && value.includes('/')) into.push(value.split('/').at(-1));
   } else if (value && typeof value === 'object') {
     for (const [k, v] of Object.entries(value)) engineTexts(v, into, Array.isArray(value) ? key : k);
   }
@@ -52,12 +55,21 @@ export function engineTexts(value, into = [], key = '') {
 }
 
 // Latin words that are names, units or codes rather than words of the interface.
-// Names of the product, of formats, of people and algorithms, of keys on the keyboard, and of
-// the languages in the language list, each written in its own language.
-// The gates of the visual editor's palette are named as programs name them.
-const NAMES = new Set(['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ', 'Grover', 'Zuverur', 'Ctrl', 'Enter', 'Delete', 'English', 'H', 'X', 'Y', 'Z', 'S', 'Rz', 'CX', 'CZ', 'SWAP']);
-// Units, and the symbols of the state views: Bloch axes and the probability p(1).
-const UNITS = new Set(['ms', 's', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB', 'i', 'e', 'q', 'π', 'x', 'y', 'z', 'p']);
+// Names of the product, of formats and languages, of people, codes and algorithms, of pulse
+// shapes, of keys on the keyboard, and of the languages in the language list, each written in
+// its own language. Gates (the visual editor's palette, the pulse example's) are named as
+// programs name them.
+const NAMES = new Set([
+  ...['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'OpenPulse', 'ruxML', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ'],
+  ...['Grover', 'Zuverur', 'Steane', 'Gross', 'Relay', 'BP', 'DRAG', 'Ctrl', 'Enter', 'Delete', 'English'],
+  ...['H', 'X', 'Y', 'Z', 'S', 'Rz', 'CX', 'CZ', 'SWAP', 'sx'],
+]);
+// Units; the symbols of the state views (Bloch axes and the probability p(1)), of a code's
+// distance d and size L, and of a capture's P(1); the example pulse program's bit c.
+const UNITS = new Set([
+  ...['ms', 's', 'ns', 'dt', 'rad', 'GHz', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB'],
+  ...['i', 'e', 'q', 'π', 'x', 'y', 'z', 'p', 'd', 'L', 'P', 'c'],
+]);
 function foreignWords({ text }) {
   const words = text.match(/[A-Za-z][A-Za-z0-9'’]*/g) ?? [];
   return words.filter(
@@ -70,8 +82,8 @@ function foreignWords({ text }) {
   );
 }
 
-// Codes, and the held-line markers, which are program text the person types.
-const CODES = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b|\/\/ @(?:un)?lock/g;
+// Codes and schema names, and the held-line markers, which are program text the person types.
+const CODES = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3}|kiv\.[a-z_.]+\/\d+)\b|\/\/ @(?:un)?lock/g;
 
 // The texts, as visibleTexts gives them, that keep a Latin word of the interface: {where, words}.
 export function englishLeft(texts) {

@@ -1,14 +1,15 @@
 // The shape of the page's sources: folders small enough to read, no failure dropped without a
-// word on why, no function too long to follow. The two lists below hold what already broke the
-// last two rules when they were set; they may only shrink: a new offender fails, and so does a
-// listed one that no longer offends (take it off the list).
+// word on why, no function too long to follow, no words written into the page but through the
+// text tables. The lists below hold what already broke the last three rules when they were set;
+// they may only shrink: a new offender fails, and so does a listed one that no longer offends
+// (take it off the list).
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { parse } from 'acorn';
-import { ancestor } from 'acorn-walk';
+import { ancestor, simple } from 'acorn-walk';
 
 const SOURCES = 'src';
 const MOST_ENTRIES = 40;
@@ -21,6 +22,20 @@ const SILENT_CATCHES = [
 // Functions longer than the bound, by file and name.
 const LONG_FUNCTIONS = [
 ];
+
+// Words written into the page from a literal, by file and line.
+const LITERAL_WORDS = [
+];
+
+// Names shown as they are in every language: of formats, and of a family of gates.
+const NAMES = new Set(['SVG', 'LaTeX', 'Clifford']);
+// Where a page text goes: the properties set, the attributes given, and the builders whose
+// attributes object and later arguments become the element's.
+const TEXT_PROPERTIES = new Set(['textContent', 'innerText', 'title', 'placeholder', 'ariaLabel']);
+const TEXT_ATTRIBUTES = new Set(['text', 'title', 'placeholder', 'aria-label', 'alt']);
+const BUILDERS = new Set(['element', 'svgElement']);
+// The tables themselves hold the words.
+const TABLES_FOLDER = join('interface', 'texts');
 
 function folders(dir) {
   const inside = readdirSync(dir, { withFileTypes: true }).filter((e) => e.isDirectory());
@@ -67,14 +82,54 @@ function dropsFailure(handler) {
   return false;
 }
 
-// Every module read once: its silent catches and its long functions.
+// A literal's text (a template's fixed parts, each standing for a blank) when it holds a word
+// of the interface: two or more Latin letters that are not a name. Else null.
+function literalWords(node) {
+  let value = null;
+  if (node?.type === 'Literal' && typeof node.value === 'string') value = node.value;
+  if (node?.type === 'TemplateLiteral') value = node.quasis.map((q) => q.value.cooked).join(' ');
+  if (value === null) return null;
+  const words = (value.match(/[A-Za-z]{2,}/g) ?? []).filter((w) => !NAMES.has(w));
+  return words.length > 0 ? value : null;
+}
+
+// The literals of a module that become the page's words: set as a text property, given as a
+// text attribute, or built into an element by the builders.
+function wordsIntoPage(tree) {
+  const found = [];
+  const check = (node) => {
+    if (literalWords(node) !== null) found.push({ line: node.loc?.start.line, text: literalWords(node) });
+  };
+  simple(tree, {
+    AssignmentExpression(node) {
+      const { left } = node;
+      if (left.type === 'MemberExpression' && !left.computed && TEXT_PROPERTIES.has(left.property.name)) check(node.right);
+    },
+    CallExpression(node) {
+      const { callee, arguments: args } = node;
+      if (callee.type === 'MemberExpression' && callee.property.name === 'setAttribute') {
+        if (TEXT_ATTRIBUTES.has(args[0]?.value)) check(args[1]);
+      } else if (callee.type === 'Identifier' && BUILDERS.has(callee.name)) {
+        for (const property of args[1]?.type === 'ObjectExpression' ? args[1].properties : []) {
+          if (TEXT_ATTRIBUTES.has(property.key?.name ?? property.key?.value)) check(property.value);
+        }
+        for (const child of args.slice(2)) check(child);
+      }
+    },
+  });
+  return found;
+}
+
+// Every module read once: its silent catches, its long functions and its literal words.
 function survey() {
   const catches = new Map();
   const long = [];
+  const words = [];
   for (const path of modules()) {
     const file = relative(SOURCES, path);
     const comments = [];
     const tree = parse(readFileSync(path, 'utf8'), { ecmaVersion: 'latest', sourceType: 'module', locations: true, onComment: comments });
+    if (!file.startsWith(TABLES_FOLDER)) words.push(...wordsIntoPage(tree).map(({ line }) => ({ file, line })));
     // A comment on the line before the catch, on its line or inside its handler says why.
     const explained = (from, to) => comments.some((c) => c.loc.end.line >= from - 1 && c.loc.start.line <= to);
     ancestor(tree, {
@@ -99,6 +154,7 @@ function survey() {
       return { file, within, count };
     }),
     long,
+    words,
   };
 }
 
@@ -121,6 +177,10 @@ test(`no function is longer than ${LONGEST_FUNCTION} lines, beyond the listed on
   assert.deepEqual(listed(names), listed(LONG_FUNCTIONS));
 });
 
+test('no module writes a word into the page but through the text tables, beyond the listed ones', () => {
+  assert.deepEqual(listed(found.words), listed(LITERAL_WORDS));
+});
+
 // The checks themselves, on small sources: what counts as dropping a failure.
 test('a handler drops the failure when it answers nothing or a constant', () => {
   const handler = (source) => parse(`p.catch(${source})`, { ecmaVersion: 'latest' }).body[0].expression.arguments[0];
@@ -135,4 +195,28 @@ test('a handler drops the failure when it answers nothing or a constant', () => 
     ['failed', false],
   ];
   for (const [source, drops] of cases) assert.equal(dropsFailure(handler(source)), drops, source);
+});
+
+// What counts as a word written into the page from a literal.
+test('a literal with a word of the interface, set as text or built into an element, is written into the page', () => {
+  const cases = [
+    ["node.textContent = 'Decode';", ['Decode']],
+    ['node.title = `Run ${n} shots`;', ['Run   shots']],
+    ["node.setAttribute('aria-label', 'Shots per point');", ['Shots per point']],
+    ["element('button', { text: 'Clear', title: 'Empty the lattice', class: 'vl-btn' });", ['Clear', 'Empty the lattice']],
+    ["svgElement('text', { x: 4 }, 'physical error rate');", ['physical error rate']],
+    ["element('label', {}, 'shots', field);", ['shots']],
+    // Looked up, a name, a number, a symbol or a one-letter variable: not words.
+    ["node.textContent = text('qec.decode');", []],
+    ["element('option', { text: 'SVG' });", []],
+    ["node.title = `d = ${d}`;", []],
+    ["node.textContent = '…';", []],
+    // Not the page's: a class, a data attribute, an id.
+    ["element('p', { class: 'vl-why', id: 'vl-qec-result', 'data-logical': 'yes' });", []],
+    ["node.dataset.logical = 'yes';", []],
+  ];
+  for (const [source, texts] of cases) {
+    const tree = parse(source, { ecmaVersion: 'latest', locations: true });
+    assert.deepEqual(wordsIntoPage(tree).map((w) => w.text), texts, source);
+  }
 });

@@ -84,3 +84,53 @@ test('every text token reaches 4.5:1 and the focus ring 3:1 on its backgrounds i
     assert.ok(contrast(v['--on-accent'], v['--accent-fill']) >= 4.5, `${theme}: text on the accent fill`);
   }
 });
+
+// The faces the browser really draws a node's text with, by the platform's names.
+async function facesOf(page, selector) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('DOM.enable');
+  await cdp.send('CSS.enable');
+  const { root } = await cdp.send('DOM.getDocument');
+  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+  const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+  await cdp.detach();
+  return fonts.map((f) => f.familyName).sort();
+}
+
+// A CJK face draws box drawings a whole em wide, twice its letters: the circuit's text drawing
+// must keep a Latin monospace face, and Chinese must come from a Simplified Chinese face.
+test('in Simplified Chinese the text drawing keeps one monospace face, and Chinese is drawn in a CJK face', async () => {
+  const server = await session.server();
+  server.setRootAttributes({ 'data-lang': 'zh-CN' });
+  const opened = await session.open(server);
+  const widths = await opened.page.evaluate(() => {
+    // Styles set through the style object: the page's policy ignores style attributes.
+    const mono = 'font-family: var(--font-mono); font-size: 13px; white-space: pre';
+    const add = (tag, id, css, text) => {
+      const node = document.createElement(tag);
+      node.id = id;
+      node.style.cssText = css;
+      node.textContent = text;
+      document.body.append(node);
+    };
+    add('pre', 't-drawing', mono, 'q0: ─H─●─M0──\nq1: ────⊕─M1──\n      │ ┼');
+    add('span', 't-mono-zh', mono, '量子比特');
+    add('span', 't-sans-zh', 'font-family: var(--font-sans)', '量子比特');
+    const advance = (t) => {
+      const probe = document.createElement('span');
+      probe.style.cssText = mono;
+      probe.textContent = t.repeat(20);
+      document.body.append(probe);
+      const width = probe.getBoundingClientRect().width / 20;
+      probe.remove();
+      return Number(width.toFixed(2));
+    };
+    return ['q', 'M', '0', ':', ' ', '─', '│', '┼', '●', '⊕'].map(advance);
+  });
+  assert.equal(new Set(widths).size, 1, `advances ${widths}`);
+  const drawing = await facesOf(opened.page, '#t-drawing');
+  assert.equal(drawing.length, 1, drawing.join(', '));
+  assert.doesNotMatch(drawing[0], /CJK/);
+  assert.deepEqual(await facesOf(opened.page, '#t-mono-zh'), ['Noto Sans Mono CJK SC']);
+  assert.deepEqual(await facesOf(opened.page, '#t-sans-zh'), ['Noto Sans CJK SC']);
+});

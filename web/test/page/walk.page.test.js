@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { desktopBridge, engineBridge, engineCases, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
+import { engineTexts, englishLeft, visibleTexts } from './words.js';
 
 let session;
 before(async () => {
@@ -15,7 +16,7 @@ after(() => session.close());
 
 const ENGINE = {
   ...desktopBridge(),
-  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3', 'taste_summary_new'),
+  ...engineBridge('compile_rotation', 'rewrite_options', 'shortcuts_quick', 'qec_code_surface3', 'pulse_schedule_bell', 'taste_summary_new'),
   ...engineCases('debug_bell_first', 'debug_bell_0', 'debug_bell_branches'),
 };
 
@@ -75,98 +76,24 @@ const FULL_RESULT = {
 };
 
 
-// The texts a person sees: visible text, and the titles, labels, placeholders and choices of
-// the elements shown. Left out: the program (the editor), the drawings of it (text and
-// diagram), what the engine wrote, which is shown as the engine wrote it, and the words the
-// interface keeps in English in every language (marked lang="en").
-function visibleTexts(engineTexts) {
-  const root = document.getElementById('velmora');
-  const shown = (el) => el.checkVisibility({ checkOpacity: false, checkVisibilityCSS: true });
-  // The history titles a run by a line of its program.
-  const program = '.cm-editor, #vl-circuit, #vl-diagram svg, #vl-compile-diagram svg, code, pre, .vl-htitle, [lang="en"]';
-  const texts = [];
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const parent = node.parentElement;
-    if (!parent || parent.closest(program) || parent.closest('option')) continue;
-    if (shown(parent)) texts.push({ where: parent.id || parent.className || parent.tagName, text: node.textContent });
-  }
-  for (const el of root.querySelectorAll('*')) {
-    if (el.closest(program) && !el.matches('#vl-circuit, #vl-diagram') ) continue;
-    const visible = shown(el) || (el.tagName === 'OPTION' && shown(el.parentElement));
-    if (!visible) continue;
-    for (const attribute of ['title', 'aria-label', 'placeholder']) {
-      const value = el.getAttribute(attribute);
-      if (value) texts.push({ where: `${el.id || el.tagName}[${attribute}]`, text: value });
-    }
-    if (el.tagName === 'OPTION') texts.push({ where: `${el.parentElement.id} option`, text: el.textContent });
-  }
-  // The engine's own sentences and names are taken out first, longest first, also where the
-  // page begins a sentence of the engine's with a capital.
-  const capital = (t) => t.charAt(0).toUpperCase() + t.slice(1);
-  const theirs = [...new Set(engineTexts.flatMap((t) => [t, capital(t)]))].sort((a, b) => b.length - a.length);
-  return texts.map(({ where, text }) => {
-    let left = text;
-    for (const t of theirs) left = left.replace(new RegExp(`(^|[^A-Za-z])${t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z])`, 'g'), '$1 ');
-    return { where, text: left };
-  });
-}
-
-// What the engine wrote that the page shows as it is: its sentences (every string with a
-// blank in it) and the names of its parts (passes, rules, routes, methods), which are names.
-const NAMED = new Set(['pass', 'rule', 'route', 'method', 'id', 'name', 'class']);
-function engineTexts(value, into = [], key = '') {
-  if (typeof value === 'string') {
-    if (/\s/.test(value.trim()) || NAMED.has(key)) into.push(value);
-  } else if (value && typeof value === 'object') {
-    for (const [k, v] of Object.entries(value)) engineTexts(v, into, Array.isArray(value) ? key : k);
-  }
-  return into;
-}
-
-// Latin words that are names, units or codes rather than words of the interface.
-// Names of the product, of formats, of people and algorithms, of keys on the keyboard, and of
-// the languages in the language list, each written in its own language.
-// The gates of the visual editor's palette are named as programs name them.
-const NAMES = new Set(['Velmora', 'OpenQASM', 'QIR', 'jeff', 'SVG', 'LaTeX', 'TikZ', 'Clifford', 'Pauli', 'CNOT', 'CNOTs', 'T', 'GHZ', 'Grover', 'Zuverur', 'Ctrl', 'Enter', 'Delete', 'English', 'H', 'X', 'Y', 'Z', 'S', 'Rz', 'CX', 'CZ', 'SWAP']);
-// Units, and the symbols of the state views: Bloch axes and the probability p(1).
-const UNITS = new Set(['ms', 's', 'µJ', 'mJ', 'J', 'B', 'KiB', 'MiB', 'GiB', 'TiB', 'i', 'e', 'q', 'π', 'x', 'y', 'z', 'p']);
-function foreignWords({ text }) {
-  const words = text.match(/[A-Za-z][A-Za-z0-9'’]*/g) ?? [];
-  return words.filter(
-    (w) =>
-      !NAMES.has(w) &&
-      !UNITS.has(w) &&
-      // did:key identifiers, digests and other codes: a letter run inside letters and digits.
-      !/^(did|key|z6Mk)$/.test(w) &&
-      !/^[A-Za-z]\d/.test(w),
-  );
-}
-
 test('in Simplified Chinese every visible word of every pane comes from the Chinese table', async () => {
   const { page, errors } = await walked('zh-CN');
-  // The mitigation list keeps its English label and choices in every language.
+  // The mitigation list speaks the page's language like the rest of the settings.
   assert.deepEqual(
     await page.evaluate(() => [
       document.querySelector('#vl-mitigate').closest('label').querySelector('span').textContent,
       ...[...document.querySelectorAll('#vl-mitigate option')].map((o) => o.textContent),
     ]),
-    ['Mitigate', 'none', 'zero-noise extrapolation', 'error amplification (learned noise)', 'error cancellation (learned noise)', 'Clifford data regression', 'virtual distillation', 'readout inversion'],
+    ['误差缓解', '无', '零噪声外推', '误差放大（学习所得噪声）', '误差消除（学习所得噪声）', 'Clifford 数据回归', '虚拟蒸馏', '读出反演'],
   );
-  const seen = await page.evaluate(visibleTexts, engineTexts(ENGINE));
+  const seen = await page.evaluate(visibleTexts, { engineTexts: engineTexts(ENGINE) });
   await page.evaluate(async (job) => {
     window.velmora.road.show({ job, where: 'this computer', took: 5, prediction: null });
     await window.velmora.road.settled();
   }, FULL_RESULT);
   await page.waitForSelector('#vl-mitigation');
-  const texts = [...seen, ...(await page.evaluate(visibleTexts, [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)]))];
-  // Codes, and the held-line markers, which are program text the person types.
-  const codes = /\b(?:[0-9a-f]{12,}|did:key:\S+|[QJ]\d{3})\b|\/\/ @(?:un)?lock/g;
-  const english = texts
-    .map((t) => ({ ...t, text: t.text.replace(codes, ' ') }))
-    .map((t) => ({ where: t.where, words: foreignWords(t) }))
-    .filter((t) => t.words.length > 0);
-  assert.deepEqual(english, []);
+  const texts = [...seen, ...(await page.evaluate(visibleTexts, { engineTexts: [...engineTexts(ENGINE), ...engineTexts(FULL_RESULT)] }))];
+  assert.deepEqual(englishLeft(texts), []);
   assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);
 });

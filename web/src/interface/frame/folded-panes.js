@@ -1,10 +1,11 @@
 // The panes folded in the side column after the run's: error correction, the energy
-// landscape and pulses. Each fold is closed at first, its heading in the page's language and
-// its pane in English; its pane's module loads when it is first opened. The frame loads this module as it starts, so these folds and their
-// clients stay out of the page's first script.
+// landscape and pulses. Each fold is closed at first, headed in the page's language; its
+// pane's module, which brings the pane's words in both languages, loads when it is first
+// opened. The frame loads this module as it starts, so these folds and their clients stay out
+// of the page's first script.
 import { element } from '../views/dom.js';
 import { onOpen } from './on-open.js';
-import { currentLocale, paneTextsReady } from '../texts/index.js';
+import { paneTextsReady } from '../texts/index.js';
 
 // A pane's engine (error correction, energy landscape, pulse): its named operations go where
 // runs go when that is the service; every seal is checked on this host, as a run's receipt is.
@@ -18,9 +19,9 @@ export function paneClient(engine, serviceEngine, where, names) {
 
 export const qecClient = (engine, serviceEngine, where) => paneClient(engine, serviceEngine, where, ['qec']);
 
-// A pane folded in the side column, closed at first, in English but for its heading, whose
-// words (the frame's, which come with the first pane) are in as soon as they are: its place
-// goes in, and its module loads, when it is first opened.
+// A pane folded in the side column, closed at first, whose heading's words (the frame's,
+// which come with the first pane) are in as soon as they are: its place goes in, and its
+// module loads, when it is first opened.
 function foldedPane({ id, cls, headingId, heading, note }, place, text) {
   const title = element('h2', { id: headingId });
   const about = note ? element('span', { class: 'vl-note' }) : null;
@@ -30,8 +31,8 @@ function foldedPane({ id, cls, headingId, heading, note }, place, text) {
   }, () => {});
   const fold = element(
     'details',
-    { id, class: ['vl-pane', cls], lang: 'en' },
-    element('summary', { class: 'vl-head', lang: currentLocale() }, title, about),
+    { id, class: ['vl-pane', cls] },
+    element('summary', { class: 'vl-head' }, title, about),
   );
   fold.addEventListener('toggle', () => {
     if (!fold.open || fold.childElementCount > 1) return;
@@ -48,7 +49,7 @@ export function foldedPanes({ engine, serviceEngine, where, program, load, text 
   const qecPlace = onOpen({
     load: () => import('../panes/qec/qec-pane.js'),
     build: (m) => {
-      const pane = m.qecPane({ engine: qecClient(engine, serviceEngine, where) });
+      const pane = m.qecPane({ engine: qecClient(engine, serviceEngine, where), text });
       pane.show();
       return pane;
     },
@@ -57,7 +58,7 @@ export function foldedPanes({ engine, serviceEngine, where, program, load, text 
   const qecFold = foldedPane({ id: 'vl-qec-pane', cls: 'vl-qec-details', headingId: 'vl-qec-h', heading: 'frame.fold_qec' }, qecPlace, text);
   const landscapePlace = onOpen({
     load: () => import('../panes/landscape/landscape-pane.js'),
-    build: (m) => m.landscapePane({ engine: paneClient(engine, serviceEngine, where, ['landscape']) }),
+    build: (m) => m.landscapePane({ engine: paneClient(engine, serviceEngine, where, ['landscape']), text }),
     text,
   });
   const landscapeFold = foldedPane(
@@ -79,6 +80,7 @@ export function foldedPanes({ engine, serviceEngine, where, program, load, text 
         engine: paneClient(engine, serviceEngine, where, ['pulse', 'run']),
         source: program,
         load,
+        text,
       });
       pane.show();
       return pane;

@@ -24,11 +24,12 @@ export function startingProgram(hash, draft, text = pageText) {
 }
 
 // The hands the versions history begins with for the first text: where it came from, and
-// for a kept draft the person who wrote it. title: the starting example's title.
-export function startingHands(start, title) {
+// for a kept draft the person who wrote it. title: the starting example's title. The origin
+// is named in the page's language, as the person reads it in the history later.
+export function startingHands(start, title, text = pageText) {
   const origin = (name) => ({ kind: 'origin', name });
-  if (start.from === 'draft') return [origin('the draft kept here'), { kind: 'person' }];
-  return [origin(start.from === 'link' ? 'a link' : `the example ${title}`)];
+  if (start.from === 'draft') return [origin(text('frame.origin_draft')), { kind: 'person' }];
+  return [origin(start.from === 'link' ? text('frame.origin_link') : text('frame.origin_example', { title }))];
 }
 
 // The engine's candidate that fixes exactly this one smell, or null. Only a candidate the

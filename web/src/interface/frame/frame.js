@@ -503,7 +503,7 @@ function foldedPlaces(f) {
         serviceEngine: f.serviceEngine,
         where: f.state.where,
         program: f.program,
-        load: (source) => f.replaceWithOrigin('a pulse example', () => f.setProgram(source)),
+        load: (source) => f.replaceWithOrigin(f.text('frame.origin_pulse'), () => f.setProgram(source)),
         text: f.text,
       }),
     );
@@ -652,7 +652,7 @@ function restoreProgram(f) {
   programView.shows(start.shows);
   return f
     .sideOpen('versionsPlace')
-    .then((pane) => pane.begin(...startingHands(start, title)))
+    .then((pane) => pane.begin(...startingHands(start, title, text)))
     .catch((failure) => (f.later?.versions ? f.later.versions.failed(failure) : f.say(messageOf(failure), 'bad')));
 }
 

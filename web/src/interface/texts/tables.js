@@ -16,8 +16,11 @@ import enFlags from './en/flags.js';
 import enGallery from './en/gallery.js';
 import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
+import enLandscape from './en/landscape.js';
 import enNovelty from './en/novelty.js';
 import enPredict from './en/predict.js';
+import enPulse from './en/pulse.js';
+import enQec from './en/qec.js';
 import enRecord from './en/record.js';
 import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
@@ -43,8 +46,11 @@ import zhFlags from './zh-CN/flags.js';
 import zhGallery from './zh-CN/gallery.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
+import zhLandscape from './zh-CN/landscape.js';
 import zhNovelty from './zh-CN/novelty.js';
 import zhPredict from './zh-CN/predict.js';
+import zhPulse from './zh-CN/pulse.js';
+import zhQec from './zh-CN/qec.js';
 import zhRecord from './zh-CN/record.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
@@ -74,8 +80,11 @@ export const AREA_TABLES = {
     gallery: enGallery,
     generators: enGenerators,
     hardware: enHardware,
+    landscape: enLandscape,
     novelty: enNovelty,
     predict: enPredict,
+    pulse: enPulse,
+    qec: enQec,
     record: enRecord,
     rewrite_view: enRewriteView,
     rules: enRules,
@@ -103,8 +112,11 @@ export const AREA_TABLES = {
     gallery: zhGallery,
     generators: zhGenerators,
     hardware: zhHardware,
+    landscape: zhLandscape,
     novelty: zhNovelty,
     predict: zhPredict,
+    pulse: zhPulse,
+    qec: zhQec,
     record: zhRecord,
     rewrite_view: zhRewriteView,
     rules: zhRules,

@@ -2,6 +2,7 @@
 // the same keys with the same placeholders, each area holds its number of keys, and every
 // key belongs to its area.
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
 import { test } from 'node:test';
 import { AREAS, EXTRA_PREFIXES, LANGUAGE_NAMES, TRANSLATION } from './areas.js';
 import { placeholderNames } from './lookup.js';
@@ -10,9 +11,9 @@ import { AREA_TABLES, TABLES } from './tables.js';
 const textKeys = (table) => Object.keys(table).filter((key) => key !== '_meta').sort();
 const expectedCount = Object.fromEntries(AREAS);
 
-test('the area list holds 31 areas and 1121 keys in all', () => {
-  assert.equal(AREAS.length, 31);
-  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1121);
+test('the area list holds 34 areas and 1283 keys in all', () => {
+  assert.equal(AREAS.length, 34);
+  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1283);
 });
 
 test('every language with a table has a name in the language list', () => {
@@ -21,6 +22,25 @@ test('every language with a table has a name in the language list', () => {
 
 test('both languages have written the same areas', () => {
   assert.deepEqual(Object.keys(AREA_TABLES['zh-CN']).sort(), Object.keys(AREA_TABLES.en).sort());
+});
+
+// An area written in a language's folder but left out of the list or the tables would never
+// be compared with the other language, nor merged into the page's table.
+test("every area module of each language's folder is in the area list and the tables", () => {
+  const listed = AREAS.map(([area]) => area).sort();
+  const parts = new Set(['index.js', 'frame-panes.js']);
+  for (const locale of Object.keys(LANGUAGE_NAMES)) {
+    const written = readdirSync(new URL(`./${locale}/`, import.meta.url))
+      .filter((name) => name.endsWith('.js') && !parts.has(name))
+      .map((name) => name.slice(0, -'.js'.length))
+      .sort();
+    assert.deepEqual(written, listed, locale);
+    assert.deepEqual(Object.keys(AREA_TABLES[locale]).sort(), listed, locale);
+  }
+});
+
+test('the merged tables of both languages hold the same keys', () => {
+  assert.deepEqual(textKeys(TABLES['zh-CN']), textKeys(TABLES.en));
 });
 
 for (const [area, count] of AREAS) {

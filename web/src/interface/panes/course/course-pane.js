@@ -80,7 +80,7 @@ function webAddress(url) {
 // says whose starter it is. replaceWithOrigin, setProgram and shows are the frame's.
 export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pageText }) {
   return async (source, lesson) => {
-    const done = await replaceWithOrigin(`the lesson ${lesson.id}`, () => setProgram(source), lesson.title);
+    const done = await replaceWithOrigin(text('frame.origin_lesson', { id: lesson.id }), () => setProgram(source), lesson.title);
     if (done) shows(text('frame.lesson_loaded', { title: lesson.title }));
     return done;
   };

@@ -26,7 +26,7 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
 
   async function choose(entry) {
     const job = entry.job ?? {};
-    const replaced = await frame.replaceWithOrigin('an earlier run', () => frame.fill(job.request ?? {}), entry.title);
+    const replaced = await frame.replaceWithOrigin(text('frame.origin_run'), () => frame.fill(job.request ?? {}), entry.title);
     if (!replaced) return;
     frame.show({ job, where: entry.where, took: 0, prediction: null });
     frame.say(

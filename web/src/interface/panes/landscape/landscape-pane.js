@@ -1,12 +1,19 @@
 // The energy-landscape pane: a program in the landscape language ruxML run on the engine's
 // reference member (`landscape` "run", "replay", "sweep" or "compare"), its state, energy,
 // member and priced joules shown, the multi-run operations as lines of a table, and the
-// job's receipt checked here with `verify`. The pane's words are English.
+// job's receipt checked here with `verify`. The pane's words come with it, in both languages;
+// what the engine writes (a verdict, its summary, the member's label) stays its own.
 import { element } from '../../views/dom.js';
+import { addArea, text as pageText } from '../../texts/index.js';
+import { joinSentences } from '../../texts/sentences.js';
+import en from '../../texts/en/landscape.js';
+import zh from '../../texts/zh-CN/landscape.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
+
+addArea('landscape', { en, 'zh-CN': zh });
 
 export const EXAMPLE = [
   '#! title Three people, one quarrel',
@@ -20,17 +27,10 @@ export const EXAMPLE = [
   '',
 ].join('\n');
 
-export const OPERATIONS = [
-  ['run', 'Run'],
-  ['replay', 'Replay seeds'],
-  ['sweep', 'Sweep temperatures'],
-  ['compare', 'Compare with classical methods'],
-];
+export const OPERATIONS = ['run', 'replay', 'sweep', 'compare'];
 
 // How many seeds the multi-run operations use.
 export const SEEDS = 4;
-const START = 'Write a program, or run the example.';
-const FORM_RULES = 'the rules of kiv.zuverur.landscape/1, as the engine’s landscape answer checks set them out';
 const given = (value) => value !== undefined && value !== null;
 const lastSegment = (path) => String(path ?? '').split('/').at(-1);
 
@@ -53,85 +53,105 @@ export function kernelsText(member) {
   return `${lastSegment(member.kernel)} ${member.parity}`;
 }
 
-export function memberLine(result) {
-  return `Ran on ${result.member.id} (${kernelsText(result.member)}). ${result.label ?? ''}`;
+export function memberLine(result, text = pageText) {
+  return joinSentences([text('landscape.member', { member: result.member.id, kernels: kernelsText(result.member) }), result.label]);
 }
 
 // The verdict, state, joules and table lines of one operation's result.
-export function resultLines(op, result) {
+export function resultLines(op, result, text = pageText) {
   const lines = { verdict: '', state: '', joules: '', table: '' };
   if (op === 'run') {
     const truth = result.truth;
     lines.verdict = `${String(result.verdict ?? '').toUpperCase()}: ${result.summary ?? ''}`;
-    lines.state =
-      `State ${result.state}, energy ${result.energy}` +
-      (given(truth) ? `; all ${truth.arrangements} arrangements checked, the lowest ${truth.lowest}` : '; too many arrangements to check them all') +
-      `. Replay digest ${result.replay}.`;
+    const { state, energy, replay } = result;
+    lines.state = given(truth)
+      ? text('landscape.state_all', { state, energy, replay, arrangements: truth.arrangements, lowest: truth.lowest })
+      : text('landscape.state_too_many', { state, energy, replay });
     lines.joules = `${result.joules?.line ?? ''} ${result.joules?.left_out?.line ?? ''}`.trim();
   } else if (op === 'replay') {
-    lines.verdict = `${result.seeds} seeds, one line each: the seed, a digest of its answer, the state, its energy, the verdict, the accumulates, the replay digest.`;
+    lines.verdict = text('landscape.replay', { seeds: result.seeds });
     lines.table = String(result.lines ?? '');
   } else if (op === 'sweep') {
     const rows = result.rows;
-    lines.verdict = `${rows.length} temperatures, the same budget at each.`;
+    lines.verdict = text('landscape.sweep', { n: rows.length });
     lines.table = rows
       .map((r) =>
-        [`T ${r.temperature}${r.is_default === true ? '*' : ''}`, r.mode, `best ${r.best_energy}`, `mean ${r.mean_energy}`, r.priced_per_run].join('  '),
+        [
+          `T ${r.temperature}${r.is_default === true ? '*' : ''}`,
+          r.mode,
+          text('landscape.best', { energy: r.best_energy }),
+          text('landscape.mean', { energy: r.mean_energy }),
+          r.priced_per_run,
+        ].join('  '),
       )
       .join('\n');
   } else if (op === 'compare') {
-    lines.verdict =
-      result.target_is_exact === true
-        ? `Target ${result.target}, from every arrangement.`
-        : `Target ${result.target}, the lowest any solver found.`;
+    lines.verdict = text(result.target_is_exact === true ? 'landscape.target_exact' : 'landscape.target_found', { target: result.target });
     lines.table = result.rows
-      .map((r) => [r.solver, `${r.reached_target}/${r.runs} at target`, `best ${r.best_energy}`, `${r.operations_per_run} operations a run`].join('  '))
+      .map((r) =>
+        [
+          r.solver,
+          text('landscape.at_target', { reached: r.reached_target, runs: r.runs }),
+          text('landscape.best', { energy: r.best_energy }),
+          text('landscape.operations', { n: r.operations_per_run }),
+        ].join('  '),
+      )
       .join('\n');
   }
   return lines;
 }
 
 // The receipt line from the read verification of the whole answer (or the check's failure).
-export function receiptLine(check) {
+export function receiptLine(check, text = pageText) {
   if (check.valid) {
-    const ours = check.landscape?.recomputed ? ', and its energy and plan are its program’s' : '';
-    return `Sealed by ${check.signer ?? 'this engine'}; the seal verifies here, the answer holds every rule of its form (${FORM_RULES})${ours}.`;
+    const recomputed = check.landscape?.recomputed ? text('landscape.recomputed') : '';
+    const signer = check.signer ?? text('landscape.this_engine');
+    return text('landscape.sealed', { signer, rules: text('landscape.form_rules'), recomputed });
   }
   const problems = check.landscape?.problems ?? [];
-  return (
-    `Its receipt DOES NOT VERIFY here: ${check.reasons.length > 0 ? check.reasons.join(', ') : 'unread'}` +
-    (problems.length > 0 ? ` (${problems.join('; ')})` : '') +
-    '.'
-  );
+  return text('landscape.does_not_verify', {
+    reasons: check.reasons.length > 0 ? check.reasons.join(', ') : text('landscape.unread'),
+    problems: problems.length > 0 ? text('landscape.problems', { problems: problems.join('; ') }) : '',
+  });
 }
 
-// engine: its `landscape` (op, request) and `verify` (answer). Answers {node, run}.
-export function landscapePane({ engine }) {
+// engine: its `landscape` (op, request) and `verify` (answer); text: the page's lookup.
+// Answers {node, run}.
+export function landscapePane({ engine, text = pageText }) {
   const program = element('textarea', {
     id: 'vl-land-program',
     class: 'vl-input vl-land-program',
     rows: 9,
     spellcheck: 'false',
-    'aria-label': 'Program in ruxML',
+    'aria-label': text('landscape.program_label'),
   });
   program.value = EXAMPLE;
   const opChoice = element(
     'select',
-    { id: 'vl-land-op', class: 'vl-select vl-small-input', 'aria-label': 'Operation' },
-    OPERATIONS.map(([value, label]) => element('option', { value, text: label })),
+    { id: 'vl-land-op', class: 'vl-select vl-small-input', 'aria-label': text('landscape.op_label') },
+    OPERATIONS.map((value) => element('option', { value, text: text(`landscape.op_${value}`) })),
   );
-  const field = (id, label, visible, attributes = {}) => {
-    const input = element('input', { type: 'text', id, class: 'vl-input vl-small-input', spellcheck: 'false', 'aria-label': label, ...attributes });
-    return [input, element('label', { class: 'vl-inline' }, visible, input)];
+  const field = (id, key, attributes = {}) => {
+    const input = element('input', {
+      type: 'text',
+      id,
+      class: 'vl-input vl-small-input',
+      spellcheck: 'false',
+      'aria-label': text(`${key}_label`),
+      ...attributes,
+    });
+    return [input, element('label', { class: 'vl-inline' }, text(key), input)];
   };
-  const [seed, seedLabel] = field('vl-land-seed', 'Seed', 'seed', { value: '1', inputmode: 'numeric' });
-  const [temperature, temperatureLabel] = field('vl-land-temperature', 'Starting temperature', 'temperature', { placeholder: 'the program’s' });
+  const [seed, seedLabel] = field('vl-land-seed', 'landscape.seed', { value: '1', inputmode: 'numeric' });
+  const [temperature, temperatureLabel] = field('vl-land-temperature', 'landscape.temperature', {
+    placeholder: text('landscape.temperature_placeholder'),
+  });
   const runButton = element('button', {
     type: 'button',
     id: 'vl-land-run',
     class: 'vl-btn vl-small',
-    text: 'Run',
-    title: 'Run the job on the reference, and check its receipt here',
+    text: text('landscape.run'),
+    title: text('landscape.run_title'),
   });
   const line = (id, cls = 'vl-why') => element('p', { id, class: cls });
   const lines = {
@@ -140,11 +160,11 @@ export function landscapePane({ engine }) {
     member: line('vl-land-member', 'vl-note'),
     joules: line('vl-land-joules', 'vl-note'),
     table: element('pre', { id: 'vl-land-table', class: 'vl-land-table' }),
-    receipt: element('p', { id: 'vl-land-receipt', class: 'vl-why', 'aria-live': 'polite', text: START }),
+    receipt: element('p', { id: 'vl-land-receipt', class: 'vl-why', 'aria-live': 'polite', text: text('landscape.start') }),
   };
   const node = element(
     'div',
-    { id: 'vl-land', class: 'vl-land', lang: 'en' },
+    { id: 'vl-land', class: 'vl-land' },
     element(
       'div',
       { class: 'vl-shortcuts' },
@@ -155,27 +175,27 @@ export function landscapePane({ engine }) {
   );
 
   const state = landscapeState();
-  const run = () => runOperation({ engine, state, fields: { program, opChoice, seed, temperature }, runButton, node, lines });
+  const run = () => runOperation({ engine, text, state, fields: { program, opChoice, seed, temperature }, runButton, node, lines });
   runButton.addEventListener('click', () => run());
   return { node, run };
 }
 
 // One operation run on the reference and its receipt checked, shown in the pane's lines; a
 // refusal or a failed call is said in the receipt line.
-async function runOperation({ engine, state, fields, runButton, node, lines }) {
+async function runOperation({ engine, text, state, fields, runButton, node, lines }) {
   if (!begin(state)) return;
   runButton.disabled = true;
   node.setAttribute('aria-busy', 'true');
   for (const el of Object.values(lines)) el.textContent = '';
   lines.receipt.classList.remove('bad');
-  lines.receipt.textContent = 'Running on the reference…';
+  lines.receipt.textContent = text('landscape.running');
   const op = fields.opChoice.value;
   try {
     const request = landscapeRequest(op, { program: fields.program.value, seed: fields.seed.value, temperature: fields.temperature.value });
     const read = readLandscape(await engine.landscape(op, request));
     if (!read.ok) throw new Error(read.error);
-    const shown = resultLines(op, read.result);
-    lines.member.textContent = memberLine(read.result);
+    const shown = resultLines(op, read.result, text);
+    lines.member.textContent = memberLine(read.result, text);
     lines.verdict.textContent = shown.verdict;
     lines.state.textContent = shown.state;
     lines.joules.textContent = shown.joules;
@@ -185,10 +205,10 @@ async function runOperation({ engine, state, fields, runButton, node, lines }) {
       .then(() => engine.verify(read.answer))
       .then(readVerify)
       .catch(checkFailed);
-    lines.receipt.textContent = receiptLine(check);
+    lines.receipt.textContent = receiptLine(check, text);
     lines.receipt.classList.toggle('bad', !check.valid);
   } catch (failure) {
-    lines.receipt.textContent = `Refused: ${messageOf(failure)}`;
+    lines.receipt.textContent = text('landscape.refused', { error: messageOf(failure) });
     lines.receipt.classList.add('bad');
   } finally {
     end(state);

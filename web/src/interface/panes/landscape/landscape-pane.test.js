@@ -2,6 +2,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { EXAMPLE, kernelsText, landscapeRequest, memberLine, receiptLine, resultLines } from './landscape-pane.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
+import { makeLookup } from '../../texts/lookup.js';
+import { TABLES } from '../../texts/tables.js';
 
 test('the request: seed and temperature only when not blank, as trimmed texts; seeds 4 for all but a run', () => {
   const fields = { program: 'vars 1\n', seed: '', temperature: '  ' };
@@ -97,4 +99,22 @@ test('the receipt line: sealed and recomputed, no signer named, or not verifying
   // "valid" must be exactly true; a verification that gives no reasons reads as unread.
   assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] })), 'Its receipt DOES NOT VERIFY here: unread.');
   assert.equal(receiptLine(readVerify({})), 'Its receipt DOES NOT VERIFY here: unread.');
+});
+
+test('in Simplified Chinese the lines and the table are Chinese; the engine’s verdict and summary stay its own', () => {
+  const zh = makeLookup(TABLES, 'zh-CN');
+  const result = { verdict: 'certified', summary: 'The lowest state.', state: '021', energy: -2, replay: 'ab12', joules: { line: '1.2 µJ priced.' } };
+  assert.deepEqual(resultLines('run', result, zh), {
+    verdict: 'CERTIFIED: The lowest state.',
+    state: '状态 021，能量 -2；取值组合太多，无法全部检查。重放摘要 ab12。',
+    joules: '1.2 µJ priced.',
+    table: '',
+  });
+  const rows = [{ solver: 'greedy', reached_target: 3, runs: 4, best_energy: -2, operations_per_run: 120 }];
+  assert.equal(resultLines('compare', { target: -2, target_is_exact: true, rows }, zh).table, 'greedy  3/4 次达到目标  最佳 -2  每次运行 120 次操作');
+  assert.equal(memberLine({ member: { id: 'ref', kernel: 'a/settle', parity: 'exact' }, label: 'The reference.' }, zh), '运行于 ref（settle exact）。The reference.');
+  assert.equal(
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature'], landscape: { problems: ['the energy differs'] } }), zh),
+    '其回执在此处未通过验证：bad_signature（the energy differs）。',
+  );
 });

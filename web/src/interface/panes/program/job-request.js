@@ -5,15 +5,8 @@
 export const NOISE_CHANNELS = ['depolarizing_1q', 'depolarizing_2q', 'amplitude_damping', 'dephasing', 'readout'];
 
 // The mitigation choices (value, label); the labels are the same in every language.
-export const MITIGATIONS = [
-  ['none', 'none'],
-  ['zne', 'zero-noise extrapolation'],
-  ['pea', 'error amplification (learned noise)'],
-  ['pec', 'error cancellation (learned noise)'],
-  ['cdr', 'Clifford data regression'],
-  ['vd', 'virtual distillation'],
-  ['readout', 'readout inversion'],
-];
+// The mitigation choices, each named in the page's language by `frame.mitigation_{value}`.
+export const MITIGATIONS = ['none', 'zne', 'pea', 'pec', 'cdr', 'vd', 'readout'];
 
 export const AUTO = 'auto';
 
@@ -69,7 +62,7 @@ const numberText = (value) => (typeof value === 'number' && Number.isFinite(valu
 const listText = (value) => (Array.isArray(value) ? value.map(String).join(', ') : '');
 
 // The fields a request fills. methods / mitigations: the values the two lists offer.
-export function fieldsOf(request, { methods = [AUTO], mitigations = MITIGATIONS.map(([value]) => value) } = {}) {
+export function fieldsOf(request, { methods = [AUTO], mitigations = MITIGATIONS } = {}) {
   const r = isObject(request) ? request : {};
   const noise = isObject(r.noise) ? r.noise : {};
   const mitigate = typeof r.mitigate === 'string' ? r.mitigate : isObject(r.mitigate) ? r.mitigate.method : undefined;

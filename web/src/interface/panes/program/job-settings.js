@@ -31,11 +31,8 @@ export async function replaceAtOnce(_origin, change) {
   return true;
 }
 
-// The mitigation list's label, English in every language like its choices.
-const MITIGATE_LABEL = 'Mitigate';
-
-function field(label, control, labelAttributes = {}) {
-  return element('label', { class: 'vl-field' }, element('span', { ...labelAttributes, text: label }), control);
+function field(label, control) {
+  return element('label', { class: 'vl-field' }, element('span', { text: label }), control);
 }
 
 function numberInput(id, placeholder, extra = {}) {
@@ -78,8 +75,8 @@ function settingsNodes(text, device) {
   );
   const mitigate = element(
     'select',
-    { id: 'vl-mitigate', class: 'vl-select', lang: 'en' },
-    MITIGATIONS.map(([value, label]) => element('option', { value, text: label })),
+    { id: 'vl-mitigate', class: 'vl-select' },
+    MITIGATIONS.map((value) => element('option', { value, text: text(`frame.mitigation_${value}`) })),
   );
   const noiseNote = element('p', { id: 'vl-noise-note', class: 'vl-note', hidden: true, text: text('frame.device_noise') });
   const noise = element(
@@ -91,7 +88,7 @@ function settingsNodes(text, device) {
       'div',
       { class: 'vl-row' },
       NOISE_CHANNELS.map((channel) => field(text(`noise.${channel}`), noiseInputs[channel])),
-      field(MITIGATE_LABEL, mitigate, { lang: 'en' }),
+      field(text('frame.mitigate'), mitigate),
     ),
   );
   const plan = element('div', { id: 'vl-plan', class: 'vl-note' });
@@ -223,7 +220,7 @@ async function loadExample(settings, id) {
   const example = exampleById(id);
   if (!example) return false;
   const title = exampleTitle(example, text);
-  const done = await settings.replaceWithOrigin(`the example ${title}`, () => fill(settings, exampleRequest(example)), title);
+  const done = await settings.replaceWithOrigin(text('frame.origin_example', { title }), () => fill(settings, exampleRequest(example)), title);
   if (done) settings.shows(exampleShows(example, text));
   return done;
 }

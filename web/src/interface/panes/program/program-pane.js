@@ -146,7 +146,7 @@ export function programPane({
     const format = fileFormat(name);
     if (format === 'text') {
       const source = await file.text();
-      if (await replaceWithOrigin(`the file ${name}`, () => setProgram(source), name)) {
+      if (await replaceWithOrigin(text('frame.origin_file', { name }), () => setProgram(source), name)) {
         shows.textContent = text('frame.opened', { name });
       }
       return;
@@ -165,7 +165,7 @@ export function programPane({
       say(told.sentence, 'bad');
       return;
     }
-    if (await replaceWithOrigin(`the file ${name}`, () => setProgram(answer.program), name)) {
+    if (await replaceWithOrigin(text('frame.origin_file', { name }), () => setProgram(answer.program), name)) {
       shows.textContent = told.sentence;
     }
   }

@@ -3,8 +3,13 @@
 // frame changes and the gate calls above; and the program run on the pulse-level simulator
 // as an ordinary job with the method "pulse": its captures, counts, error bound, integrator
 // and the digests its receipt binds, with the verdict's badge. Every seal is checked here
-// with `verify`. The pane's words are English.
+// with `verify`. The pane's words come with it, in both languages; what the engine writes (a
+// refusal, an accuracy class) stays its own.
 import { element, svgElement } from '../../views/dom.js';
+import { addArea, countText, text as pageText } from '../../texts/index.js';
+import { joinSentences } from '../../texts/sentences.js';
+import en from '../../texts/en/pulse.js';
+import zh from '../../texts/zh-CN/pulse.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
@@ -12,6 +17,8 @@ import { readVerify } from '../../../engine/answers/views/verify.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
 import { begin, drawn, end, pulseState } from './pulse-state.js';
+
+addArea('pulse', { en, 'zh-CN': zh });
 
 // The example's lines, each ending with a line break (written as a list, so that the
 // minified script keeps no indentation of its own).
@@ -39,11 +46,8 @@ export const EXAMPLE = [
 ].map((line) => `${line}\n`).join('');
 
 export const DEFAULT_SHOTS = 1000;
-const START = 'Draw the schedule of a pulse program: OpenPulse calibrations (cal, defcal) on physical qubits.';
-const INVITE = ' Load the pulse example to see one.';
 const list = (value) => (Array.isArray(value) ? value : []);
 const given = (value) => value !== undefined && value !== null;
-const words = (n, one, other = `${one}s`) => `${n} ${n === 1 ? one : other}`;
 const upToSix = (value) => String(Number(Number(value).toFixed(6)));
 
 // A number for a label: exponent form with digits − 1 decimals when it is very large or very
@@ -75,15 +79,18 @@ function callLabel(call) {
 }
 
 // The accessible label of a schedule's drawing.
-export function scheduleLabel(schedule) {
-  const frames = list(schedule?.frames).length;
-  const calls = list(schedule?.calls).length;
-  return `Pulse schedule: ${schedule?.duration} samples (${shortNumber(schedule?.duration_ns)} ns) on ${words(frames, 'frame')}, ${words(calls, 'gate call')}`;
+export function scheduleLabel(schedule, text = pageText) {
+  return text('pulse.schedule_label', {
+    duration: schedule?.duration,
+    ns: shortNumber(schedule?.duration_ns),
+    frames: countText('pulse.frames', list(schedule?.frames).length, {}, text),
+    calls: countText('pulse.gate_calls', list(schedule?.calls).length, {}, text),
+  });
 }
 
 // The schedule as an SVG drawing: a lane per frame, each instruction placed by its samples,
 // the gate calls as brackets above the lanes, a time axis below.
-export function scheduleDrawing(schedule) {
+export function scheduleDrawing(schedule, text = pageText) {
   const frames = list(schedule?.frames);
   const waveforms = list(schedule?.waveforms);
   const lanes = Math.max(frames.length, 1);
@@ -105,7 +112,7 @@ export function scheduleDrawing(schedule) {
         svgElement('path', { class: 'vl-pulse-bracket', d: `M${two(x0)} ${top + 8}V${top}H${two(x1)}V${top + 8}` }),
         svgElement('text', { class: 'vl-pulse-call-label', x: two((x0 + x1) / 2), y: top - 2, 'text-anchor': 'middle' }, label),
       ),
-      `${label}: samples ${call.start}–${call.end}, line ${call.line}`,
+      text('pulse.call_title', { call: label, start: call.start, end: call.end, line: call.line }),
     );
   });
 
@@ -135,20 +142,35 @@ export function scheduleDrawing(schedule) {
             box('vl-pulse-box'),
             svgElement('polyline', { class: 'vl-pulse-env', points: points.map(([px, py]) => `${two(px)},${two(py)}`).join(' ') }),
           ),
-          `play ${waveform.name} on ${frame.name}: samples ${start}–${end} (${stored.length * every} samples), phase ${shortNumber(ins.phase)} rad at ${ghz} GHz, line ${ins.line}`,
+          text('pulse.play_title', {
+            waveform: waveform.name,
+            frame: frame.name,
+            start,
+            end,
+            samples: stored.length * every,
+            phase: shortNumber(ins.phase),
+            ghz,
+            line: ins.line,
+          }),
         );
       }
       if (ins.op === 'capture') {
-        const into = given(ins.bit) ? ` into ${ins.bit}` : '';
-        return titled(svgElement('g', { class: 'vl-pulse-capture' }, box('vl-pulse-cap')), `capture on ${frame.name}: samples ${start}–${end}${into}, line ${ins.line}`);
+        const into = given(ins.bit) ? text('pulse.capture_into', { bit: ins.bit }) : '';
+        return titled(
+          svgElement('g', { class: 'vl-pulse-capture' }, box('vl-pulse-cap')),
+          text('pulse.capture_title', { frame: frame.name, start, end, into, line: ins.line }),
+        );
       }
       if (ins.op === 'barrier') {
-        return titled(svgElement('line', { class: 'vl-pulse-barrier', x1: two(x0), y1: top + 2, x2: two(x0), y2: top + 42 }), `barrier at sample ${start}`);
+        return titled(
+          svgElement('line', { class: 'vl-pulse-barrier', x1: two(x0), y1: top + 2, x2: two(x0), y2: top + 42 }),
+          text('pulse.barrier_title', { start }),
+        );
       }
       if (ins.op === 'delay') return null;
       return titled(
         svgElement('circle', { class: 'vl-pulse-tick', cx: two(x0), cy: top + 6, r: 3 }),
-        `${ins.op}(${upToSix(ins.value)}) at sample ${start}, line ${ins.line}`,
+        text('pulse.change_title', { change: `${ins.op}(${upToSix(ins.value)})`, start, line: ins.line }),
       );
     });
     return svgElement(
@@ -164,7 +186,7 @@ export function scheduleDrawing(schedule) {
   const axisY = LANES_TOP + LANE * lanes + 4;
   return svgElement(
     'svg',
-    { class: 'vl-pulse-svg', viewBox: `0 0 ${WIDTH} ${height}`, role: 'img', 'aria-label': scheduleLabel(schedule) },
+    { class: 'vl-pulse-svg', viewBox: `0 0 ${WIDTH} ${height}`, role: 'img', 'aria-label': scheduleLabel(schedule, text) },
     svgElement('g', { class: 'vl-pulse-calls' }, calls),
     frames.map(laneOf),
     svgElement(
@@ -175,22 +197,25 @@ export function scheduleDrawing(schedule) {
       svgElement(
         'text',
         { x: RIGHT, y: axisY + 16, 'text-anchor': 'end' },
-        `${schedule?.duration} samples · ${shortNumber(schedule?.duration_ns)} ns at dt = ${schedule?.dt_ns} ns`,
+        text('pulse.axis', { duration: schedule?.duration, ns: shortNumber(schedule?.duration_ns), dt: schedule?.dt_ns }),
       ),
     ),
   );
 }
 
 // The summary after a draw.
-export function scheduleSummary(schedule, sealHolds) {
+export function scheduleSummary(schedule, sealHolds, text = pageText) {
   const instructions = list(schedule?.instructions);
-  const plays = instructions.filter((i) => i?.op === 'play').length;
-  const captures = instructions.filter((i) => i?.op === 'capture').length;
-  const seal = sealHolds ? 'verifies here' : 'DOES NOT VERIFY here';
-  return (
-    `${schedule?.duration} samples (${shortNumber(schedule?.duration_ns)} ns) at dt = ${schedule?.dt_ns} ns on ${words(list(schedule?.frames).length, 'frame')}: ` +
-    `${words(plays, 'play')}, ${words(captures, 'capture')}, ${words(list(schedule?.calls).length, 'gate call')}; the schedule is sealed and its seal ${seal}.`
-  );
+  const counted = (key, n) => countText(key, n, {}, text);
+  return text(sealHolds ? 'pulse.summary' : 'pulse.summary_fails', {
+    duration: schedule?.duration,
+    ns: shortNumber(schedule?.duration_ns),
+    dt: schedule?.dt_ns,
+    frames: counted('pulse.frames', list(schedule?.frames).length),
+    plays: counted('pulse.plays', instructions.filter((i) => i?.op === 'play').length),
+    captures: counted('pulse.captures', instructions.filter((i) => i?.op === 'capture').length),
+    calls: counted('pulse.gate_calls', list(schedule?.calls).length),
+  });
 }
 
 // The shots of a run: the field read as a whole decimal number; anything that is not one,
@@ -201,7 +226,7 @@ export function shotsOf(typed) {
 }
 
 // The result line of a run, from its result (the read run's, or none as {}).
-export function runText(result, sealHolds) {
+export function runText(result, sealHolds, text = pageText) {
   const pulse = result.pulse ?? {};
   const captures = list(pulse.captures).map(
     (c) => `$${c.qubit}${given(c.bit) ? ` → ${c.bit}` : ''}: P(1) = ${Number(c.p1).toFixed(6)}`,
@@ -210,27 +235,36 @@ export function runText(result, sealHolds) {
     ? Object.entries(result.counts)
         .map(([outcome, n]) => `${outcome}: ${n}`)
         .join(', ')
-    : 'none (the captures start at different samples)';
+    : text('pulse.no_counts');
   const accuracy = result.accuracy ?? {};
   const integrator = pulse.integrator ?? {};
-  const steps = words(Number(integrator.substeps), 'step');
-  return (
-    `${captures.length > 0 ? captures.join('; ') : 'no capture: the final state read'}. Counts ${counts}. ` +
-    `Accuracy ${accuracy.class}: every probability within ${Number(accuracy.bound).toExponential(2)} of the model’s exact solution ` +
-    `(truncation proved ${Number(accuracy.truncation_bound).toExponential(1)}, rounding estimated ${Number(accuracy.rounding_estimate).toExponential(1)}); ` +
-    `${steps} of ${shortNumber(integrator.step_ns)} ns a sample, order ${integrator.order}. ` +
-    `The result is sealed and its seal ${sealHolds ? 'verifies here' : 'DOES NOT VERIFY here'}.`
-  );
+  return joinSentences([
+    captures.length > 0 ? text('pulse.captured', { captures: captures.join('; ') }) : text('pulse.no_capture'),
+    text('pulse.counts', { counts }),
+    text('pulse.accuracy', {
+      class: accuracy.class,
+      bound: Number(accuracy.bound).toExponential(2),
+      truncation: Number(accuracy.truncation_bound).toExponential(1),
+      rounding: Number(accuracy.rounding_estimate).toExponential(1),
+      steps: countText('pulse.steps', Number(integrator.substeps), {}, text),
+      step: shortNumber(integrator.step_ns),
+      order: integrator.order,
+    }),
+    text(sealHolds ? 'pulse.result_holds' : 'pulse.result_fails'),
+  ]);
 }
 
 // The line of the digests a run's receipt binds.
-export function bindsText(pulse) {
+export function bindsText(pulse, text = pageText) {
   const twelve = (digest) => `${String(digest ?? '').slice(0, 12)}…`;
   const c = pulse?.calibration ?? {};
-  return (
-    `The receipt binds the program ${twelve(c.program)}, its calibrations ${twelve(c.calibrations)}, the schedule ${twelve(c.schedule)}, ` +
-    `the device ${twelve(c.device)} and the final state ${twelve(pulse?.density_hash)}, the same bits on every platform.`
-  );
+  return text('pulse.binds', {
+    program: twelve(c.program),
+    calibrations: twelve(c.calibrations),
+    schedule: twelve(c.schedule),
+    device: twelve(c.device),
+    state: twelve(pulse?.density_hash),
+  });
 }
 
 // The counts as bars, largest first.
@@ -256,25 +290,17 @@ async function sealCheck(engine, answer) {
   }
 }
 
-// Said after a seal that does not verify because the check could not be made.
-const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
+// A line with, after a seal that does not verify because the check could not be made, why.
+const withCheckNote = (line, seal, text) => joinSentences([line, seal.failed === null ? '' : text('pulse.check_failed', { error: seal.failed })]);
 
 // engine: its `pulse` (op, args), `run` (job) and `verify` (answer); source (): the program
-// in the editor; load (text): puts a program in the editor (false when it was refused).
-// Answers {node, show}: the pane and its draw.
-export function pulsePane({ engine, source, load }) {
-  const button = (id, label, title) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: label, title });
-  const drawButton = button('vl-pulse-draw', 'Draw schedule', 'The program’s schedule on frames, read by the pulse reader');
-  const runButton = button(
-    'vl-pulse-run',
-    'Run on the pulse simulator',
-    'Integrate the schedule under the master equation: its readings, the error bound, the receipt',
-  );
-  const exampleButton = button(
-    'vl-pulse-example',
-    'Load a pulse example',
-    'A DRAG pulse for x and sx, and a measurement as a readout tone and a capture',
-  );
+// in the editor; load (text): puts a program in the editor (false when it was refused); text:
+// the page's lookup. Answers {node, show}: the pane and its draw.
+export function pulsePane({ engine, source, load, text = pageText }) {
+  const button = (id, key) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: text(key), title: text(`${key}_title`) });
+  const drawButton = button('vl-pulse-draw', 'pulse.draw');
+  const runButton = button('vl-pulse-run', 'pulse.run');
+  const exampleButton = button('vl-pulse-example', 'pulse.example');
   const shotsField = element('input', {
     type: 'text',
     id: 'vl-pulse-shots',
@@ -282,9 +308,9 @@ export function pulsePane({ engine, source, load }) {
     value: String(DEFAULT_SHOTS),
     inputmode: 'numeric',
     spellcheck: 'false',
-    'aria-label': 'shots',
+    'aria-label': text('pulse.shots'),
   });
-  const summary = element('p', { id: 'vl-pulse-summary', class: 'vl-why', 'aria-live': 'polite', text: START });
+  const summary = element('p', { id: 'vl-pulse-summary', class: 'vl-why', 'aria-live': 'polite', text: text('pulse.start') });
   const timeline = element('div', { id: 'vl-pulse-timeline', class: 'vl-pulse-timeline' });
   const verdict = element('p', { id: 'vl-pulse-verdict', class: 'vl-verdict' });
   const resultLine = element('p', { id: 'vl-pulse-result', class: 'vl-why', 'aria-live': 'polite' });
@@ -292,7 +318,7 @@ export function pulsePane({ engine, source, load }) {
   const binds = element('p', { id: 'vl-pulse-binds', class: 'vl-note vl-pulse-binds' });
   const node = element(
     'div',
-    { id: 'vl-pulse', class: 'vl-pulse', lang: 'en' },
+    { id: 'vl-pulse', class: 'vl-pulse' },
     element(
       'div',
       { class: 'vl-shortcuts' },
@@ -300,7 +326,7 @@ export function pulsePane({ engine, source, load }) {
         'div',
         { class: 'vl-shortcuts-head' },
         drawButton,
-        element('label', { class: 'vl-inline' }, 'shots', shotsField),
+        element('label', { class: 'vl-inline' }, text('pulse.shots'), shotsField),
         runButton,
         exampleButton,
       ),
@@ -341,18 +367,18 @@ export function pulsePane({ engine, source, load }) {
   async function show() {
     if (!started(drawButton)) return;
     summary.classList.remove('bad');
-    summary.textContent = 'Reading the program’s calibrations…';
+    summary.textContent = text('pulse.reading');
     try {
       const read = readPulseSchedule(await engine.pulse('schedule', { qasm: source() }));
       if (!read.ok) throw new Error(read.error);
-      timeline.replaceChildren(scheduleDrawing(read.schedule));
+      timeline.replaceChildren(scheduleDrawing(read.schedule, text));
       drawn(state, true);
       const seal = await sealCheck(engine, read.answer);
-      summary.textContent = `${scheduleSummary(read.schedule, seal.holds)}${checkNote(seal)}`;
+      summary.textContent = withCheckNote(scheduleSummary(read.schedule, seal.holds, text), seal, text);
       summary.classList.toggle('bad', !seal.holds);
     } catch (failure) {
       clearTimeline();
-      summary.textContent = `${messageOf(failure)}${INVITE}`;
+      summary.textContent = joinSentences([messageOf(failure), text('pulse.invite')]);
     } finally {
       ended(drawButton);
     }
@@ -362,7 +388,7 @@ export function pulsePane({ engine, source, load }) {
     if (!started(runButton)) return;
     let ran = false;
     resultLine.classList.remove('bad');
-    resultLine.textContent = 'Integrating the schedule…';
+    resultLine.textContent = text('pulse.integrating');
     binds.textContent = '';
     verdict.replaceChildren();
     counts.replaceChildren();
@@ -371,10 +397,10 @@ export function pulsePane({ engine, source, load }) {
       const result = read.result ?? {};
       const seal = await sealCheck(engine, read.job);
       if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
-      resultLine.textContent = `${runText(result, seal.holds)}${checkNote(seal)}`;
+      resultLine.textContent = withCheckNote(runText(result, seal.holds, text), seal, text);
       resultLine.classList.toggle('bad', !seal.holds);
       if (given(result.counts)) counts.replaceChildren(...countsDrawing(result.counts));
-      binds.textContent = bindsText(result.pulse);
+      binds.textContent = bindsText(result.pulse, text);
       ran = true;
     } catch (failure) {
       resultLine.textContent = messageOf(failure);

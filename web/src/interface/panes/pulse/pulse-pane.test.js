@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { EXAMPLE, bindsText, runText, scheduleLabel, scheduleSummary, shortNumber, shotsOf } from './pulse-pane.js';
+import { makeLookup } from '../../texts/lookup.js';
+import { TABLES } from '../../texts/tables.js';
 
 test('short numbers: exponent form when very large or very small, else rounded without trailing zeros', () => {
   for (const [x, digits, shown] of [
@@ -99,4 +101,19 @@ test('the example is the pulse program the engine reads, each line ending with a
   assert.deepEqual(lines.slice(0, 2), ['OPENQASM 3.0;', 'defcalgrammar "openpulse";']);
   assert.equal(lines.at(-2), 'c = measure $0;');
   assert.equal(lines.at(-1), '');
+});
+
+test('in Simplified Chinese the summary and the run line are Chinese, their sentences joined without blanks', () => {
+  const zh = makeLookup(TABLES, 'zh-CN');
+  assert.equal(
+    scheduleSummary(schedule(), true, zh),
+    '328 个采样点（72.889 ns），dt = 0.2222222222 ns，共 3 个帧：3 次播放、1 次采集、3 个门调用；调度已封存，其封存在此处验证通过。',
+  );
+  const { counts, ...uncounted } = run;
+  assert.equal(
+    runText({ ...uncounted, pulse: { ...run.pulse, captures: [], integrator: { substeps: 1, step_ns: 0.25, order: 2 } } }, false, zh),
+    '没有采集：读取的是末态。计数：无（各次采集起始于不同的采样点）。' +
+      '精度 bounded：每个概率与模型精确解之差都在 1.23e-4 以内（截断误差经证明不超过 1.5e-7，舍入误差估计为 2.3e-14）；每个采样点积分 1 步，每步 0.25 ns，2 阶。' +
+      '结果已封存，其封存在此处未通过验证。',
+  );
 });

@@ -2,38 +2,36 @@
 // certified distance, qubits flipped by clicking them, the syndrome decoded and the residual
 // judged; and logical failure rates sampled at a few distances and physical rates, plotted
 // on log axes. The engine does all the work (`qec` "code", "decode" and "threshold"), every
-// answer sealed and its seal checked here with `verify`. The pane's words are English.
+// answer sealed and its seal checked here with `verify`. The pane's words come with it, in
+// both languages; what the engine writes (a certificate's reading, a noise model) stays its own.
 import { element, svgElement } from '../../views/dom.js';
+import { addArea, countText, text as pageText } from '../../texts/index.js';
+import { joinSentences } from '../../texts/sentences.js';
+import en from '../../texts/en/qec.js';
+import zh from '../../texts/zh-CN/qec.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
 import { begin, decoded, emptied, end, flipped, loaded, qecState, syndromeOf, witnessToggled } from './qec-state.js';
 
+addArea('qec', { en, 'zh-CN': zh });
+
+// The codes offered: the value sent, and the key and values of its name.
 export const CODES = [
-  ['surface:3', 'Surface code, d = 3'],
-  ['surface:5', 'Surface code, d = 5'],
-  ['surface:7', 'Surface code, d = 7'],
-  ['toric:4', 'Toric code, L = 4'],
-  ['steane', 'Steane code [[7,1,3]]'],
-  ['color:5', 'Colour code, d = 5'],
-  ['color:7', 'Colour code, d = 7'],
-  ['bb:72', 'Bivariate bicycle [[72,12,6]]'],
-  ['gross', 'Gross code [[144,12,12]]'],
+  ['surface:3', 'qec.code_surface', { d: 3 }],
+  ['surface:5', 'qec.code_surface', { d: 5 }],
+  ['surface:7', 'qec.code_surface', { d: 7 }],
+  ['toric:4', 'qec.code_toric', { l: 4 }],
+  ['steane', 'qec.code_steane'],
+  ['color:5', 'qec.code_color', { d: 5 }],
+  ['color:7', 'qec.code_color', { d: 7 }],
+  ['bb:72', 'qec.code_bb'],
+  ['gross', 'qec.code_gross'],
 ];
 
-const DECODERS = {
-  matching: 'exact matching',
-  union_find: 'union-find',
-  color: 'colour (restriction)',
-  relay_bp: 'Relay-BP',
-  search: 'exact search',
-};
+const DECODERS = new Set(['matching', 'union_find', 'color', 'relay_bp', 'search']);
 
-export const FAMILIES = [
-  ['color', 'colour code, code capacity'],
-  ['surface_capacity', 'surface code, code capacity'],
-  ['surface', 'surface code, circuit level'],
-];
+export const FAMILIES = ['color', 'surface_capacity', 'surface'];
 
 // What each family is measured at: circuit-level noise needs far lower rates and fewer
 // distances to stay quick.
@@ -46,14 +44,13 @@ export function thresholdRequest(family, shots) {
 export const DEFAULT_SHOTS = 2000;
 export const MAX_SHOTS = 50000;
 const FACES = new Set(['grid', 'triangle']);
-const START = 'Click qubits to flip them, then Decode.';
-const SEAL_HOLDS = 'Sealed; the seal verifies here.';
-const SEAL_FAILS = 'The seal DOES NOT VERIFY here.';
 const given = (value) => value !== undefined && value !== null;
 const list = (value) => (Array.isArray(value) ? value : []);
-const words = (n, one, other) => `${n} ${n === 1 ? one : other}`;
+const sealText = (holds, text) => text(holds ? 'qec.seal_holds' : 'qec.seal_fails');
 
-export const decoderName = (decoder) => DECODERS[decoder] ?? String(decoder ?? '');
+// A decoder by its name in the page's language; one the pane does not know by its own name.
+export const decoderName = (decoder, text = pageText) =>
+  DECODERS.has(decoder) ? text(`qec.decoder_${decoder}`) : String(decoder ?? '');
 
 export { syndromeOf };
 
@@ -70,7 +67,7 @@ const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
 
 // marks: {error, syndrome, correction, residual, witness}, each a set or list of numbers;
 // onFlip (qubit) hears of a qubit clicked, or chosen with Enter or Space.
-export function latticeDrawing(code, marks, onFlip = () => {}) {
+export function latticeDrawing(code, marks, onFlip = () => {}, text = pageText) {
   const layout = code?.layout ?? {};
   const mirror = layout.kind === 'triangle';
   const place = (xy) => (Array.isArray(xy) ? [Number(xy[0]), mirror ? -Number(xy[1]) : Number(xy[1])] : null);
@@ -91,7 +88,12 @@ export function latticeDrawing(code, marks, onFlip = () => {}) {
     const colour = colours ? colours[i] : null;
     const on = syndrome.has(i);
     const cls = (shape) => [shape, given(colour) ? `c${colour}` : '', on ? 'on' : ''].filter(Boolean).join(' ');
-    const tip = `check ${i}${given(colour) ? `, colour ${colour}` : ''}: qubits ${list(qubits).join(', ')}${on ? ', violated' : ''}`;
+    const tip = text('qec.check', {
+      i,
+      colour: given(colour) ? text('qec.check_colour', { colour }) : '',
+      qubits: list(qubits).join(', '),
+      violated: on ? text('qec.check_violated') : '',
+    });
     const corners = list(qubits).map((q) => qubitAt[q]).filter(Boolean);
     let shape;
     if (faces && corners.length >= 3) {
@@ -112,12 +114,13 @@ export function latticeDrawing(code, marks, onFlip = () => {}) {
     if (!xy) return null;
     const [cx, cy] = xy;
     const marked = [
-      [error, 'err', 'flipped'],
-      [correction, 'fix', 'corrected'],
-      [residual, 'res', 'in the residual'],
-      [witness, 'wit', 'in the witness'],
+      [error, 'err', 'qec.mark_flipped'],
+      [correction, 'fix', 'qec.mark_corrected'],
+      [residual, 'res', 'qec.mark_residual'],
+      [witness, 'wit', 'qec.mark_witness'],
     ].filter(([s]) => s.has(i));
-    const label = `qubit ${i}${marked.length > 0 ? `: ${marked.map(([, , w]) => w).join(', ')}` : ''}`;
+    const markWords = marked.map(([, , key]) => text(key)).join(text('qec.marks_joiner'));
+    const label = marked.length > 0 ? text('qec.qubit_marked', { i, marks: markWords }) : text('qec.qubit', { i });
     const group = svgElement(
       'g',
       { class: ['vl-qec-qubit', ...marked.map(([, c]) => c)].join(' '), tabindex: 0, role: 'button', 'aria-label': label, 'data-qubit': i },
@@ -143,7 +146,12 @@ export function latticeDrawing(code, marks, onFlip = () => {}) {
       class: 'vl-qec-svg',
       viewBox: `${minX - m} ${minY - m} ${maxX - minX + 2 * m} ${maxY - minY + 2 * m}`,
       role: 'group',
-      'aria-label': `${code?.name ?? ''}: ${code?.n ?? qubitAt.length} qubits and ${checkCount} checks${syndrome.size > 0 ? `, ${syndrome.size} violated` : ''}`,
+      'aria-label': text('qec.lattice_label', {
+        name: code?.name ?? '',
+        n: code?.n ?? qubitAt.length,
+        checks: checkCount,
+        violated: syndrome.size > 0 ? text('qec.lattice_violated', { n: syndrome.size }) : '',
+      }),
     },
     svgElement('g', { class: 'vl-qec-checks' }, checks),
     svgElement('g', { class: 'vl-qec-qubits' }, qubits),
@@ -177,7 +185,7 @@ const LABEL_GAP = 13;
 // Logical failure rate against physical rate, one series per distance, on a log scale of
 // rates; a zero rate sits on the bottom line; each line's label at its end, the labels kept
 // apart.
-export function thresholdPlot(points) {
+export function thresholdPlot(points, text = pageText) {
   const all = list(points);
   const rates = all.map((p) => Number(p.rate)).filter((r) => r > 0);
   let low = rates.length > 0 ? Math.floor(Math.log10(Math.min(...rates))) : -4;
@@ -198,8 +206,8 @@ export function thresholdPlot(points) {
   }
   for (const p of ps) grid.push(svgElement('text', { class: 'vl-frontier-tick', x: x(p), y: 216, 'text-anchor': 'middle' }, String(p)));
   const axes = [
-    svgElement('text', { class: 'vl-frontier-axis', x: 246, y: 234, 'text-anchor': 'middle' }, 'physical error rate'),
-    svgElement('text', { class: 'vl-frontier-axis', x: 14, y: 107, 'text-anchor': 'middle', transform: 'rotate(-90 14 107)' }, 'logical failure rate'),
+    svgElement('text', { class: 'vl-frontier-axis', x: 246, y: 234, 'text-anchor': 'middle' }, text('qec.axis_physical')),
+    svgElement('text', { class: 'vl-frontier-axis', x: 14, y: 107, 'text-anchor': 'middle', transform: 'rotate(-90 14 107)' }, text('qec.axis_logical')),
   ];
 
   const distances = [...new Set(all.map((p) => Number(p.distance)))].sort((a, b) => a - b);
@@ -222,7 +230,7 @@ export function thresholdPlot(points) {
           cy: at[i][1],
           r: 4,
           tabindex: 0,
-          'aria-label': `d = ${d}, p = ${p.p}: ${p.failures} failures in ${p.shots} shots, ${rate}`,
+          'aria-label': text('qec.point_label', { d, p: p.p, failures: p.failures, shots: p.shots, rate }),
         },
         svgElement('title', {}, `d = ${d}, p = ${p.p}: ${p.failures}/${p.shots} = ${rate} ± ${Number(p.stderr).toExponential(1)}`),
       );
@@ -243,7 +251,7 @@ export function thresholdPlot(points) {
       class: 'vl-qec-plot',
       viewBox: '0 0 520 240',
       role: 'group',
-      'aria-label': `Logical failure rate against physical rate for distances ${distances.join(', ')}`,
+      'aria-label': text('qec.plot_label', { distances: distances.join(', ') }),
     },
     grid,
     axes,
@@ -251,51 +259,49 @@ export function thresholdPlot(points) {
   );
 }
 
-const flippedText = (error, syndrome) =>
-  error.length > 0 ? `${words(error.length, 'qubit', 'qubits')} flipped; ${words(syndrome.size, 'check', 'checks')} violated. Decode to correct it.` : START;
+// The line after qubits are flipped, or the invitation to flip some.
+export function flippedText(error, syndrome, text = pageText) {
+  if (error.length === 0) return text('qec.start');
+  return text('qec.flipped', { qubits: countText('qec.qubits', error.length, {}, text), checks: countText('qec.checks', syndrome.size, {}, text) });
+}
 
 // The line after a decode: the correction, whether it explains the syndrome, the residual,
 // and the seal.
-export function decodeText(result, sealHolds) {
+export function decodeText(result, sealHolds, text = pageText) {
   const { correction, residual } = result;
-  const on = correction.length > 0 ? `qubits ${correction.join(', ')}` : 'no qubits';
-  const explains = result.explains === false ? 'DOES NOT explain' : 'explains';
-  const parts = [`${decoderName(result.decoder)}: correction on ${on} (weight ${result.weight}), which ${explains} the syndrome.`];
+  const on = correction.length > 0 ? text('qec.on_qubits', { qubits: correction.join(', ') }) : text('qec.on_none');
+  const parts = [
+    text(result.explains === false ? 'qec.does_not_explain' : 'qec.explains', { decoder: decoderName(result.decoder, text), on, weight: result.weight }),
+  ];
   if (given(residual)) {
     const { qubits } = residual;
-    parts.push(
-      residual.logical === true
-        ? `The residual ${qubits.length > 0 ? `on qubits ${qubits.join(', ')} ` : ''}is a logical operator: a logical error.`
-        : 'The residual is a product of stabilizers: the logical state is unharmed.',
-    );
+    if (residual.logical !== true) parts.push(text('qec.residual_harmless'));
+    else parts.push(qubits.length > 0 ? text('qec.residual_logical_on', { qubits: qubits.join(', ') }) : text('qec.residual_logical'));
   }
-  parts.push(sealHolds ? SEAL_HOLDS : SEAL_FAILS);
-  return parts.join(' ');
+  parts.push(sealText(sealHolds, text));
+  return joinSentences(parts);
 }
 
 // The line after a threshold run.
-export function readingText(result, sealHolds) {
+export function readingText(result, sealHolds, text = pageText) {
   const below = result.below_threshold.filter((b) => b.distance_helps === true);
   const { fit } = result;
-  return [
-    `${result.noise ?? ''}; decoder ${decoderName(result.decoder)}. `,
-    below.length > 0
-      ? `At p = ${below.map((b) => b.p).join(', ')} every larger distance fails less: below this decoder’s threshold.`
-      : 'At no rate here does every larger distance fail less.',
-    given(fit) ? ` The code model fitted to these points: a = ${Number(fit.prefactor).toFixed(4)}, p* = ${Number(fit.threshold).toFixed(5)}.` : '',
-    ' Each point has its standard error in its title; few shots make a crossing a guess. ',
-    sealHolds ? SEAL_HOLDS : SEAL_FAILS,
-  ].join('');
+  return joinSentences([
+    text('qec.noise_decoder', { noise: result.noise ?? '', decoder: decoderName(result.decoder, text) }),
+    below.length > 0 ? text('qec.below_threshold', { p: below.map((b) => b.p).join(', ') }) : text('qec.no_rate_below'),
+    given(fit) ? text('qec.fit', { a: Number(fit.prefactor).toFixed(4), threshold: Number(fit.threshold).toFixed(5) }) : '',
+    text('qec.errors_in_titles'),
+    sealText(sealHolds, text),
+  ]);
 }
 
 // The summary and the certificate line of a loaded code.
-export function codeTexts(code, certificate, sealHolds) {
+export function codeTexts(code, certificate, sealHolds, text = pageText) {
   const distance = given(certificate) ? certificate.distance : '?';
-  const summary = `${code.name}: [[${code.n}, ${code.k}, ${distance}]], ${code.checks.length} Z checks (shown) and ${code.stabs.length} X stabilizers.`;
-  if (!given(certificate)) return { summary, cert: 'Not certified.' };
+  const summary = text('qec.summary', { name: code.name, n: code.n, k: code.k, distance, checks: code.checks.length, stabs: code.stabs.length });
+  if (!given(certificate)) return { summary, cert: text('qec.not_certified') };
   const nodes = Number(certificate.x?.nodes ?? 0) + Number(certificate.z?.nodes ?? 0);
-  const seal = sealHolds ? 'its seal verifies here' : 'its seal DOES NOT VERIFY here';
-  return { summary, cert: `${certificate.reading} ${nodes} search nodes; the certificate is sealed and ${seal}.` };
+  return { summary, cert: text(sealHolds ? 'qec.certified' : 'qec.certified_fails', { reading: certificate.reading, nodes }) };
 }
 
 function chooser(id, options, title) {
@@ -304,21 +310,22 @@ function chooser(id, options, title) {
 
 // The pane's nodes: the code part (choices, buttons, summary, certificate, lattice, result)
 // and the threshold part (noise, shots, Measure, plot, reading).
-function qecParts() {
-  const codeChoice = chooser('vl-qec-code', CODES, 'The code to draw');
-  codeChoice.setAttribute('aria-label', 'Code');
-  const decoderChoice = element('select', { class: 'vl-select vl-small-input', id: 'vl-qec-decoder', 'aria-label': 'Decoder' });
-  const button = (id, label, title) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: label, title });
-  const decodeButton = button('vl-qec-decode', 'Decode', 'Decode the syndrome of the qubits you flipped, and judge the residual');
-  const clearButton = button('vl-qec-clear', 'Clear');
-  const witnessButton = button('vl-qec-witness', 'Show witness', 'The certificate’s lightest logical operator, on the lattice');
+function qecParts(text) {
+  const codes = CODES.map(([value, key, values]) => [value, text(key, values)]);
+  const codeChoice = chooser('vl-qec-code', codes, text('qec.code_title'));
+  codeChoice.setAttribute('aria-label', text('qec.code_label'));
+  const decoderChoice = element('select', { class: 'vl-select vl-small-input', id: 'vl-qec-decoder', 'aria-label': text('qec.decoder_label') });
+  const button = (id, key, titleKey) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: text(key), title: titleKey ? text(titleKey) : undefined });
+  const decodeButton = button('vl-qec-decode', 'qec.decode', 'qec.decode_title');
+  const clearButton = button('vl-qec-clear', 'qec.clear');
+  const witnessButton = button('vl-qec-witness', 'qec.show_witness', 'qec.witness_title');
   const summary = element('p', { id: 'vl-qec-summary', class: 'vl-why', 'aria-live': 'polite' });
   const certLine = element('p', { id: 'vl-qec-cert', class: 'vl-note' });
   const lattice = element('div', { id: 'vl-qec-lattice', class: 'vl-qec-lattice' });
   const resultLine = element('p', { id: 'vl-qec-result', class: 'vl-why', 'aria-live': 'polite' });
 
-  const familyChoice = chooser('vl-qec-family', FAMILIES);
-  familyChoice.setAttribute('aria-label', 'Noise');
+  const familyChoice = chooser('vl-qec-family', FAMILIES.map((family) => [family, text(`qec.family_${family}`)]));
+  familyChoice.setAttribute('aria-label', text('qec.noise_label'));
   const shotsField = element('input', {
     type: 'text',
     class: 'vl-input vl-small-input',
@@ -326,16 +333,16 @@ function qecParts() {
     value: String(DEFAULT_SHOTS),
     inputmode: 'numeric',
     spellcheck: 'false',
-    'aria-label': 'Shots per point',
+    'aria-label': text('qec.shots_label'),
   });
-  const measureButton = button('vl-qec-measure', 'Measure', 'Logical failure rates at distances 3, 5 and 7 over three physical rates');
+  const measureButton = button('vl-qec-measure', 'qec.measure', 'qec.measure_title');
   const plot = element('div', { id: 'vl-qec-plot', class: 'vl-frontier-figure' });
   const reading = element('p', { id: 'vl-qec-reading', class: 'vl-why', 'aria-live': 'polite' });
 
   const head = (...controls) => element('div', { class: 'vl-shortcuts-head' }, controls);
   const node = element(
     'div',
-    { id: 'vl-qec', class: 'vl-qec', lang: 'en' },
+    { id: 'vl-qec', class: 'vl-qec' },
     element(
       'div',
       { class: 'vl-shortcuts' },
@@ -348,7 +355,7 @@ function qecParts() {
     element(
       'div',
       { class: 'vl-shortcuts' },
-      head(familyChoice, element('label', { class: 'vl-inline' }, 'shots', shotsField), measureButton),
+      head(familyChoice, element('label', { class: 'vl-inline' }, text('qec.shots'), shotsField), measureButton),
       plot,
       reading,
     ),
@@ -376,7 +383,9 @@ function redraw(qec) {
   const { state } = qec;
   if (!state.code) return;
   const { error, syndrome, correction, residual, witness } = state;
-  qec.parts.lattice.replaceChildren(latticeDrawing(state.code, { error, syndrome, correction, residual, witness }, (qubit) => flip(qec, qubit)));
+  qec.parts.lattice.replaceChildren(
+    latticeDrawing(state.code, { error, syndrome, correction, residual, witness }, (qubit) => flip(qec, qubit), qec.text),
+  );
 }
 
 // An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
@@ -389,40 +398,40 @@ async function sealCheck(qec, answer) {
   }
 }
 
-// Said after a seal that does not verify because the check could not be made.
-const checkNote = (seal) => (seal.failed === null ? '' : ` The check could not be made: ${seal.failed}.`);
+// A line with, after a seal that does not verify because the check could not be made, why.
+const withCheckNote = (line, seal, text) => joinSentences([line, seal.failed === null ? '' : text('qec.check_failed', { error: seal.failed })]);
 
 // The lines of a code drawn clean: nothing flipped, the witness hidden.
-function showEmpty({ parts }) {
-  parts.witnessButton.textContent = 'Show witness';
-  parts.resultLine.textContent = START;
+function showEmpty({ parts, text }) {
+  parts.witnessButton.textContent = text('qec.show_witness');
+  parts.resultLine.textContent = text('qec.start');
   delete parts.resultLine.dataset.logical;
 }
 
 function flip(qec, qubit) {
   const { state, parts } = qec;
   flipped(state, qubit);
-  parts.resultLine.textContent = flippedText(state.error, state.syndrome);
+  parts.resultLine.textContent = flippedText(state.error, state.syndrome, qec.text);
   delete parts.resultLine.dataset.logical;
   redraw(qec);
 }
 
 // The chosen code read and certified by the engine, and drawn.
 async function show(qec) {
-  const { state, parts } = qec;
+  const { state, parts, text } = qec;
   if (!begin(state)) return;
   const chosen = parts.codeChoice.value;
-  parts.summary.textContent = `Reading ${chosen} and certifying its distance…`;
+  parts.summary.textContent = text('qec.reading', { code: chosen });
   try {
     const read = readQecCode(await qec.engine.qec('code', { code: chosen }));
     if (!read.ok) throw new Error(read.error);
     const seal = await sealCheck(qec, read.answer);
     loaded(state, read);
     showEmpty(qec);
-    parts.decoderChoice.replaceChildren(...read.code.decoders.map((d) => element('option', { value: d, text: decoderName(d) })));
-    const texts = codeTexts(read.code, read.certificate, seal.holds);
+    parts.decoderChoice.replaceChildren(...read.code.decoders.map((d) => element('option', { value: d, text: decoderName(d, text) })));
+    const texts = codeTexts(read.code, read.certificate, seal.holds, text);
     parts.summary.textContent = texts.summary;
-    parts.certLine.textContent = `${texts.cert}${given(read.certificate) ? checkNote(seal) : ''}`;
+    parts.certLine.textContent = given(read.certificate) ? withCheckNote(texts.cert, seal, text) : texts.cert;
     parts.certLine.classList.toggle('bad', given(read.certificate) && !seal.holds);
     redraw(qec);
   } catch (failure) {
@@ -434,7 +443,7 @@ async function show(qec) {
 
 // The syndrome of the flipped qubits decoded, its residual judged.
 async function decode(qec) {
-  const { state, parts } = qec;
+  const { state, parts, text } = qec;
   if (!state.code || !begin(state)) return;
   parts.decodeButton.disabled = true;
   try {
@@ -442,7 +451,7 @@ async function decode(qec) {
     if (!read.ok) throw new Error(read.error);
     decoded(state, read);
     const seal = await sealCheck(qec, read.answer);
-    parts.resultLine.textContent = `${decodeText(read.result, seal.holds)}${checkNote(seal)}`;
+    parts.resultLine.textContent = withCheckNote(decodeText(read.result, seal.holds, text), seal, text);
     parts.resultLine.dataset.logical = given(read.result.residual) && read.result.residual.logical === true ? 'yes' : 'no';
     redraw(qec);
   } catch (failure) {
@@ -462,29 +471,29 @@ function clear(qec) {
 function toggleWitness(qec) {
   if (!qec.state.certificate) return;
   witnessToggled(qec.state);
-  qec.parts.witnessButton.textContent = qec.state.witness.length > 0 ? 'Hide witness' : 'Show witness';
+  qec.parts.witnessButton.textContent = qec.text(qec.state.witness.length > 0 ? 'qec.hide_witness' : 'qec.show_witness');
   redraw(qec);
 }
 
 // Logical failure rates sampled for the chosen noise at the shots typed, and plotted.
 async function measure(qec) {
-  const { state, parts } = qec;
+  const { state, parts, text } = qec;
   if (state.busy) return;
   const typed = parts.shotsField.value.trim();
   const shots = /^[0-9]+$/.test(typed) ? Number(typed) : NaN;
   if (!(shots >= 1 && shots <= MAX_SHOTS)) {
-    parts.reading.textContent = `Shots per point: a whole number from 1 to ${MAX_SHOTS} here.`;
+    parts.reading.textContent = text('qec.bad_shots', { max: MAX_SHOTS });
     return;
   }
   begin(state);
   parts.measureButton.disabled = true;
-  parts.reading.textContent = 'Sampling and decoding…';
+  parts.reading.textContent = text('qec.sampling');
   try {
     const read = readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots)));
     if (!read.ok) throw new Error(read.error);
     const seal = await sealCheck(qec, read.answer);
-    parts.plot.replaceChildren(thresholdPlot(read.result.points));
-    parts.reading.textContent = `${readingText(read.result, seal.holds)}${checkNote(seal)}`;
+    parts.plot.replaceChildren(thresholdPlot(read.result.points, text));
+    parts.reading.textContent = withCheckNote(readingText(read.result, seal.holds, text), seal, text);
   } catch (failure) {
     parts.reading.textContent = messageOf(failure);
   } finally {
@@ -493,17 +502,17 @@ async function measure(qec) {
   }
 }
 
-// engine: its `qec` (op, args) and `verify` (answer). Answers {node, show}: the pane, and
-// the load of the chosen code.
-export function qecPane({ engine }) {
-  const parts = qecParts();
-  const qec = { engine, parts, state: qecState() };
+// engine: its `qec` (op, args) and `verify` (answer); text: the page's lookup. Answers
+// {node, show}: the pane, and the load of the chosen code.
+export function qecPane({ engine, text = pageText }) {
+  const parts = qecParts(text);
+  const qec = { engine, parts, text, state: qecState() };
   parts.codeChoice.addEventListener('change', () => show(qec));
   parts.decodeButton.addEventListener('click', () => decode(qec));
   parts.clearButton.addEventListener('click', () => clear(qec));
   parts.witnessButton.addEventListener('click', () => toggleWitness(qec));
   parts.measureButton.addEventListener('click', () => measure(qec));
-  parts.resultLine.textContent = START;
+  parts.resultLine.textContent = text('qec.start');
   return {
     node: parts.node,
     show: () => show(qec),

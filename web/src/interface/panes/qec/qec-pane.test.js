@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { aroundCentre, codeTexts, decodeText, readingText, spreadLabels, syndromeOf, thresholdRequest } from './qec-pane.js';
+import { aroundCentre, codeTexts, decodeText, flippedText, readingText, spreadLabels, syndromeOf, thresholdRequest } from './qec-pane.js';
+import { makeLookup } from '../../texts/lookup.js';
+import { TABLES } from '../../texts/tables.js';
 
 // Two weight-4 checks sharing qubits 1 and 2, and a weight-2 check.
 const code = { name: 'toy', n: 5, k: 1, checks: [[0, 1, 2, 3], [1, 2, 4], [3, 4]], stabs: [[0, 1]] };
@@ -106,4 +108,19 @@ test('line labels at the plot’s edge keep their gap, in their order, inside th
     ['none', [], []],
   ];
   for (const [name, ys, placed] of cases) assert.deepEqual(spreadLabels(ys, 13, 14, 200), placed, name);
+});
+
+test('in Simplified Chinese the lines are Chinese, their sentences joined without blanks', () => {
+  const zh = makeLookup(TABLES, 'zh-CN');
+  assert.equal(
+    decodeText({ decoder: 'union_find', correction: [0, 1], weight: 2, explains: true, residual: { logical: true, qubits: [0, 3, 6] } }, true, zh),
+    '并查集：纠正作用于量子比特 0, 1（权重 2），能够解释该症状。量子比特 0, 3, 6 上的残差是一个逻辑算符：发生了逻辑错误。已封存；封存在此处验证通过。',
+  );
+  assert.equal(decodeText({ decoder: 'own', correction: [], weight: 0, explains: false }, false, zh), 'own：不作任何纠正（权重 0），不能解释该症状。封存在此处未通过验证。');
+  assert.equal(flippedText([4], new Set([1, 2]), zh), '已翻转 1 个量子比特，违反了 2 个校验。按“解码”来纠正。');
+  assert.equal(flippedText([], new Set(), zh), '点击量子比特将其翻转，然后按“解码”。');
+  assert.equal(
+    readingText({ noise: 'Independent X errors', decoder: 'color', below_threshold: [{ p: 0.02, distance_helps: true }] }, true, zh),
+    'Independent X errors；解码器：色码（限制法）。在 p = 0.02 时，码距越大失败越少：低于此解码器的阈值。每个点的标准误差见其提示；采样次数少时，交叉点只是猜测。已封存；封存在此处验证通过。',
+  );
 });

@@ -301,7 +301,7 @@ function keepProviderJob(pane, job) {
 
 async function showCollected(pane, job) {
   const { provider } = job.request;
-  const done = await pane.replaceWithOrigin(`the job ${job.id} on ${provider}`, () => pane.settings.fill(job.request));
+  const done = await pane.replaceWithOrigin(pane.text('frame.origin_job', { id: job.id, provider }), () => pane.settings.fill(job.request));
   if (!done) return;
   show(pane, { job, where: providerLabel(job), took: 0, prediction: null });
   pane.say(pane.options.collectedText ?? pane.text('hardware.collected', { id: job.id, provider }), 'ok');

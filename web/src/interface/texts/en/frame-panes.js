@@ -173,10 +173,15 @@ export default {
   'ai.not_this': 'Not this',
   'ai.offered': 'The assistant’s program, checked and run before it was offered.',
 
-  // The headings of the folded panes, whose panes keep their words in English.
+  // The headings of the folded panes.
   'frame.fold_qec': 'Error correction',
   'frame.fold_landscape': 'Energy landscape',
   'frame.fold_landscape_note': 'a state of low energy over three-state variables; a classical emulation, its joules priced',
   'frame.fold_pulse': 'Pulse',
   'frame.fold_pulse_note': 'the schedule on frames, and a run of it under the master equation',
+
+  // Where a program in the editor came from, named by the panes that put it there.
+  'frame.origin_run': 'an earlier run',
+  'frame.origin_lesson': 'the lesson {id}',
+  'frame.origin_job': 'the job {id} on {provider}',
 };

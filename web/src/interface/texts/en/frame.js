@@ -88,6 +88,21 @@ export default {
   'noise.amplitude_damping': 'amplitude damping',
   'noise.dephasing': 'dephasing',
   'noise.readout': 'readout flips',
+  'frame.mitigate': 'Mitigate',
+  'frame.mitigation_none': 'none',
+  'frame.mitigation_zne': 'zero-noise extrapolation',
+  'frame.mitigation_pea': 'error amplification (learned noise)',
+  'frame.mitigation_pec': 'error cancellation (learned noise)',
+  'frame.mitigation_cdr': 'Clifford data regression',
+  'frame.mitigation_vd': 'virtual distillation',
+  'frame.mitigation_readout': 'readout inversion',
+
+  // Where a program in the editor came from, as its versions record it.
+  'frame.origin_example': 'the example {title}',
+  'frame.origin_file': 'the file {name}',
+  'frame.origin_link': 'a link',
+  'frame.origin_draft': 'the draft kept here',
+  'frame.origin_pulse': 'a pulse example',
 
   // The run and the result view.
   'frame.key_computer': 'this computer’s key',

@@ -104,6 +104,24 @@ export default {
   'noise.amplitude_damping': '振幅阻尼',
   'noise.dephasing': '退相位',
   'noise.readout': '读出翻转',
+  'frame.mitigate': '误差缓解',
+  'frame.mitigation_none': '无',
+  'frame.mitigation_zne': '零噪声外推',
+  'frame.mitigation_pea': '误差放大（学习所得噪声）',
+  'frame.mitigation_pec': '误差消除（学习所得噪声）',
+  'frame.mitigation_cdr': 'Clifford 数据回归',
+  'frame.mitigation_vd': '虚拟蒸馏',
+  'frame.mitigation_readout': '读出反演',
+
+  // Where a program in the editor came from, as its versions record it.
+  'frame.origin_example': '示例“{title}”',
+  'frame.origin_file': '文件 {name}',
+  'frame.origin_link': '一个链接',
+  'frame.origin_draft': '此处保存的草稿',
+  'frame.origin_pulse': '一个脉冲示例',
+  'frame.origin_run': '一次较早的运行',
+  'frame.origin_lesson': '课程 {id}',
+  'frame.origin_job': '{provider} 上的作业 {id}',
 
   // The run and the result view.
   'frame.under_ms': '不到 1 ms',
@@ -254,7 +272,7 @@ export default {
   'ai.not_this': '不要这个',
   'ai.offered': '助手的程序，在提供之前已检查并运行。',
 
-  // The headings of the folded panes, whose panes keep their words in English.
+  // The headings of the folded panes.
   'frame.fold_qec': '纠错',
   'frame.fold_landscape': '能量景观',
   'frame.fold_landscape_note': '三态变量上的低能量状态；经典模拟，其焦耳数已计价',

@@ -1,0 +1,46 @@
+export default {
+  _meta: {
+    locale: 'zh-CN',
+    area: 'landscape',
+    translation: 'machine-assisted: to be reviewed by a fluent reader before it is advertised',
+  },
+  // The controls.
+  'landscape.program_label': 'ruxML 程序',
+  'landscape.op_label': '操作',
+  'landscape.op_run': '运行',
+  'landscape.op_replay': '重放种子',
+  'landscape.op_sweep': '扫描温度',
+  'landscape.op_compare': '与经典方法比较',
+  'landscape.seed_label': '种子',
+  'landscape.seed': '种子',
+  'landscape.temperature_label': '起始温度',
+  'landscape.temperature': '温度',
+  'landscape.temperature_placeholder': '按程序设定',
+  'landscape.run': '运行',
+  'landscape.run_title': '在参考成员上运行此作业，并在此处检查其回执',
+
+  // The lines of a result.
+  'landscape.start': '编写一个程序，或运行示例。',
+  'landscape.running': '正在参考成员上运行…',
+  'landscape.refused': '已拒绝：{error}',
+  'landscape.member': '运行于 {member}（{kernels}）。',
+  'landscape.state_all': '状态 {state}，能量 {energy}；已检查全部 {arrangements} 种取值组合，最低为 {lowest}。重放摘要 {replay}。',
+  'landscape.state_too_many': '状态 {state}，能量 {energy}；取值组合太多，无法全部检查。重放摘要 {replay}。',
+  'landscape.replay': '{seeds} 个种子，每个一行：种子、其答案的摘要、状态、能量、判定、累计量、重放摘要。',
+  'landscape.sweep': '{n} 个温度，每个温度的预算相同。',
+  'landscape.best': '最佳 {energy}',
+  'landscape.mean': '平均 {energy}',
+  'landscape.target_exact': '目标 {target}，由全部取值组合得出。',
+  'landscape.target_found': '目标 {target}，为各求解器找到的最低值。',
+  'landscape.at_target': '{reached}/{runs} 次达到目标',
+  'landscape.operations': '每次运行 {n} 次操作',
+
+  // The receipt line.
+  'landscape.form_rules': '即引擎的景观答案检查所列出的 kiv.zuverur.landscape/1 规则',
+  'landscape.this_engine': '本引擎',
+  'landscape.recomputed': '，且其能量与计划确由其程序得出',
+  'landscape.sealed': '由 {signer} 封存；封存在此处验证通过，答案符合其格式的每条规则（{rules}）{recomputed}。',
+  'landscape.unread': '未读出',
+  'landscape.problems': '（{problems}）',
+  'landscape.does_not_verify': '其回执在此处未通过验证：{reasons}{problems}。',
+};

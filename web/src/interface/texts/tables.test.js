@@ -10,9 +10,9 @@ import { AREA_TABLES, TABLES } from './tables.js';
 const textKeys = (table) => Object.keys(table).filter((key) => key !== '_meta').sort();
 const expectedCount = Object.fromEntries(AREAS);
 
-test('the area list holds 31 areas and 1121 keys in all', () => {
+test('the area list holds 31 areas and 1136 keys in all', () => {
   assert.equal(AREAS.length, 31);
-  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1121);
+  assert.equal(AREAS.reduce((sum, [, count]) => sum + count, 0), 1136);
 });
 
 test('every language with a table has a name in the language list', () => {

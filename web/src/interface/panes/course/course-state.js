@@ -7,9 +7,10 @@ import { keptRecord } from '../../stores/set-aside.js';
 const PROGRESS_KEY = 'kiv.velmora.course';
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-// Whether a stored value of the progress schema reads as progress: its lessons an object, the
-// lesson last shown a name or none.
-export const isProgress = (v) => isObject(v.lessons) && (v.current === undefined || v.current === null || typeof v.current === 'string');
+// Whether a stored value of the progress schema reads as progress: its lessons an object of
+// lesson records, the lesson last shown a name or none.
+export const isProgress = (v) =>
+  isObject(v.lessons) && Object.values(v.lessons).every(isObject) && (v.current === undefined || v.current === null || typeof v.current === 'string');
 
 // The lesson ids of a read listing, in unit order.
 export const lessonIds = (listing) => listing.units.flatMap((unit) => unit.lessons.map((lesson) => lesson.id));

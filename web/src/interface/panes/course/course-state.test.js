@@ -65,6 +65,7 @@ test('progress that does not read, cut short or edited, is set aside as it was; 
     ['another schema', whole.replace('learn-progress/1', 'learn-progress/9')],
     ...[null, [], 'x'].map((lessons) => [`lessons ${JSON.stringify(lessons)}`, JSON.stringify({ schema: SCHEMA, lessons, current: null })]),
     ['a lesson shown that is not a name', JSON.stringify({ schema: SCHEMA, lessons: {}, current: 7 })],
+    ['a lesson whose record is not an object', JSON.stringify({ schema: SCHEMA, lessons: { one: true }, current: null })],
   ]) {
     const memory = memoryStore({ [KEY]: text });
     const store = progressStore({ store: memory });

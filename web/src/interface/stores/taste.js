@@ -287,9 +287,9 @@ async function rankCandidates(view) {
 // size; task (): "prepares" or "equivalent"; onPick (name): shows an entry.
 export function tasteView({ store, candidates = () => null, inputs = () => ({}), task = () => 'equivalent', onPick = () => {}, save = async (name) => name, text = pageText }) {
   const els = tasteElements(text, save);
-  // Profiles set aside are said where the view opens; the view is opened for the page that set them aside.
-  const asides = store.asides?.() ?? [];
-  els.aside.show(asides);
+  // Profiles kept aside are said at the top of the view, which opens by itself in the page
+  // that set them aside.
+  els.aside.show(store.asides?.() ?? []);
   if (store.unread) els.node.open = true;
   // What the view's functions share: the store, the elements, the callers' answers, and
   // whether a ranking is shown (a choice or the dial then ranks again).

@@ -8,6 +8,10 @@
 // An argument may be built from an answer written before it in the table:
 //   {"$answer": "name"}                 that call's answer;
 //   {"$answer": "name", "member": "m"}  one member of it;
+//   either of these with "set": {"/json/pointer": value, ...}
+//                                       that answer with the values put at
+//                                       those places, as an edit of what the
+//                                       page keeps would leave it;
 //   {"$json": value}                    the compact JSON text of the value.
 // A call of the command "$providers" writes its argument "providers" as the provider list
 // of the configuration folder, for the provider commands after it; in a provider's
@@ -84,10 +88,20 @@ Json resolve(const Json& value, const Json& answers) {
     const std::string name = value["$answer"].get<std::string>();
     if (!answers.contains(name)) fail("\"" + name + "\" is used before it is answered");
     const Json& answer = answers[name]["answer"];
-    if (!value.contains("member")) return answer;
-    const std::string member = value["member"].get<std::string>();
-    if (!answer.is_object() || !answer.contains(member)) fail("the answer \"" + name + "\" has no \"" + member + "\"");
-    return answer[member];
+    Json out = answer;
+    if (value.contains("member")) {
+      const std::string member = value["member"].get<std::string>();
+      if (!answer.is_object() || !answer.contains(member))
+        fail("the answer \"" + name + "\" has no \"" + member + "\"");
+      out = answer[member];
+    }
+    const Json edits = value.value("set", Json::object());
+    for (const auto& [place, put] : edits.items()) {
+      const Json::json_pointer at(place);
+      if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + place);
+      out[at] = resolve(put, answers);
+    }
+    return out;
   }
   if (value.is_object()) {
     Json out = Json::object();

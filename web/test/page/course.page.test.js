@@ -126,22 +126,39 @@ test('the first open lists the lessons and shows the first; its starter loads; C
   assert.deepEqual(errors, []);
 });
 
-test('opening shows the lesson last shown, else the first not passed; a record of another schema counts as none', async () => {
+test('opening shows the lesson last shown, else the first not passed; a record that does not read is set aside as it was and said', async () => {
   const passed = { passed: true, checks: 1, hints: 0, passed_at: 1 };
   const twoPassed = { 'first-circuit': passed, 'bit-order': passed };
   const superposition = engineAnswer('course_lesson_superposition');
+  const open = { 'kiv.velmora.course-open': '1' };
   const cases = [
-    ['lessons 1 and 2 passed', { 'kiv.velmora.course': progress(twoPassed), 'kiv.velmora.course-open': '1' }, undefined, superposition.title, 2],
-    ['another schema', { 'kiv.velmora.course': progress(twoPassed, { schema: 'kiv.zuverur.learn-progress/2' }), 'kiv.velmora.course-open': '1' }, undefined, FIRST().title, 0],
-    ['lessons that are not an object', { 'kiv.velmora.course': progress([passed]), 'kiv.velmora.course-open': '1' }, undefined, FIRST().title, 0],
-    ['the lesson last shown', { 'kiv.velmora.course': progress({}, { current: 'superposition' }), 'kiv.velmora.course-open': '1' }, undefined, superposition.title, 0],
+    ['lessons 1 and 2 passed', { 'kiv.velmora.course': progress(twoPassed), ...open }, undefined, superposition.title, 2],
+    ['another schema', { 'kiv.velmora.course': progress(twoPassed, { schema: 'kiv.zuverur.learn-progress/2' }), ...open }, undefined, FIRST().title, 0],
+    ['lessons that are not an object', { 'kiv.velmora.course': progress([passed]), ...open }, undefined, FIRST().title, 0],
+    ['cut short', { 'kiv.velmora.course': progress(twoPassed).slice(0, 60), ...open }, undefined, FIRST().title, 0],
+    ['the lesson last shown', { 'kiv.velmora.course': progress({}, { current: 'superposition' }), ...open }, undefined, superposition.title, 0],
     ['a lesson the address names', {}, '/index.html#course=superposition', superposition.title, 0],
   ];
+  const said = 'The progress kept in this browser did not read, so the course started afresh. It is set aside in this browser as it was, not deleted; download it to keep it.';
+  const saveTo = '/home/p/Documents/Velmora/course.progress.damaged.json';
   for (const [name, stored, path, title, count] of cases) {
-    const { page, errors } = await openCourse({ stored, path });
+    const { page, errors } = await openCourse({ stored, path, bridge: courseBridge({ save_program: { path: saveTo } }) });
     await lessonShown(page, title);
     assert.equal(await page.isVisible('#vl-course'), true, name);
     assert.equal(await page.textContent('#vl-course-progress'), `${count} of ${LISTING().lessons} lessons passed · kept only in this browser`, name);
+    // Progress that did not read is said in the pane and kept aside after the lesson shown is kept.
+    const unread = ['another schema', 'lessons that are not an object', 'cut short'].includes(name);
+    assert.equal(await page.isVisible('#vl-course-aside'), unread, name);
+    if (unread) {
+      assert.equal(await page.textContent('#vl-course-aside .vl-note'), said, name);
+      assert.equal((await storedProgress(page)).current, 'first-circuit', name);
+      assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.course-set-aside')), stored['kiv.velmora.course'], name);
+      await page.click('#vl-course-aside-download');
+      await page.waitForSelector('#vl-course-aside .ok');
+      assert.equal(await page.textContent('#vl-course-aside .ok'), `Saved ${saveTo}.`, name);
+      const saved = (await bridgeCalls(page)).filter((c) => c.command === 'save_program').map((c) => [c.args.name, c.args.text]);
+      assert.deepEqual(saved, [['course.progress.damaged.json', stored['kiv.velmora.course']]], name);
+    }
     assert.deepEqual(errors, [], name);
     await page.close();
   }

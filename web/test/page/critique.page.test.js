@@ -23,9 +23,9 @@ const BRIDGE = {
   variants: engineAnswer('variants_smell'),
 };
 
-async function openFrame() {
+async function openFrame(before = []) {
   const server = await session.server();
-  const opened = await session.open(server, { frame: true, bridge: BRIDGE });
+  const opened = await session.open(server, { frame: true, bridge: BRIDGE, before });
   await opened.page.waitForFunction(() => window.velmora !== undefined);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
@@ -219,6 +219,27 @@ test('Found: kept once per kind and program, saved, noted, dismissed; the newest
   assert.deepEqual(kept.at(-2), ['find 2', false]);
   assert.equal(await page.textContent('#vl-found-count'), '43 flagged · 1 saved');
   assert.deepEqual(errors, []);
+});
+
+test('Found: finds kept that do not read are set aside as they were and said; the next find kept leaves them aside', async () => {
+  const whole = JSON.stringify({ items: [{ kind: 'route', title: 'a route', source: 'qubit q;', key: 'route:qubit q;', saved: true }], flagged: 1, saved: 1 });
+  const said = 'The finds kept in this browser did not read, so the list started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 50)],
+    ['a count that is not a whole number', whole.replace('"saved":1}', '"saved":"1"}')],
+  ]) {
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.found', ${JSON.stringify(text)});`]);
+    await page.waitForSelector('#vl-found-aside .vl-note');
+    assert.equal(await page.textContent('#vl-found-aside .vl-note'), said, what);
+    assert.equal(await page.textContent('#vl-found-count'), '0 flagged · 0 saved', what);
+    const item = { kind: 'novel', title: 'far', where: 'Workbench', why: 'far from the known', source: 'qubit[2] q;', by: { kind: 'person' } };
+    assert.equal(await page.evaluate((i) => window.velmora.found.flag(i), item), true, what);
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.found'))).flagged, 1, what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.found-set-aside')), text, what);
+    assert.equal(await page.textContent('#vl-found-aside-download'), 'Download the set-aside finds', what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
 });
 
 test('a novelty answer in words, on the engine’s answers: a route or a known construction, and how far a new program stands', () => {

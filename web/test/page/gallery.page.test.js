@@ -325,10 +325,11 @@ test('Apply: the choice logged, the review opened with the note and the engineâ€
 });
 
 // The taste view alone on the bridge; window.kept is the list of kept generators it ranks.
-async function openTaste() {
+async function openTaste(stored = null) {
   const server = await session.server();
   const opened = await session.open(server, { bridge: ENGINE_CASES });
-  await opened.page.evaluate((at) => {
+  await opened.page.evaluate(([at, text]) => {
+    if (text !== null) localStorage.setItem('kiv.velmora.taste', text);
     const p = window.probe;
     const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
     window.kept = [];
@@ -337,9 +338,30 @@ async function openTaste() {
     const view = p.taste.tasteView({ store: window.store, candidates: () => window.kept, onPick: (name) => window.picked.push(name) });
     view.node.open = true;
     document.body.append(view.node);
-  }, CHOSEN_AT);
+  }, [CHOSEN_AT, stored]);
   return opened;
 }
+
+test('the taste view: profiles kept that do not read are set aside as they were and said; choosing a profile keeps them aside', async () => {
+  const whole = JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: [] } } });
+  const said = 'The taste profiles kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 40)],
+    ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [{ name: 'bold' }] })],
+  ]) {
+    const { page, errors } = await openTaste(text);
+    assert.equal(await page.textContent('#vl-taste-aside .vl-note'), said, what);
+    assert.equal(await page.inputValue('#vl-taste-name'), 'mine', what);
+    await page.fill('#vl-taste-name', 'plain');
+    await page.press('#vl-taste-name', 'Tab');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.taste'))).current, 'plain', what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.taste-set-aside')), text, what);
+    await page.click('#vl-taste-aside-download');
+    assert.equal(await page.textContent('#vl-taste-aside .ok'), 'Saved taste.profiles.damaged.json.', what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
 
 test('the taste view: a fresh profile says no choices yet; one kept generator cannot be compared and is ranked by the dial alone', async () => {
   const { page, errors } = await openTaste();

@@ -200,6 +200,32 @@ test('the jobs sent: each line, Show brings a finished job back, a running one c
   assert.deepEqual(errors, []);
 });
 
+test('Your jobs shows each record of the ledger that could not be read, with why and where it is, beside the jobs that read', async () => {
+  const [done] = LISTED;
+  const { ledger } = engineAnswer('provider_jobs');
+  const big = `${ledger}/pj-00000000000000ff.json`;
+  const unread = [`${big}: larger than 67108864 bytes, the most a job's record holds`, 'a record the ledger names no file of'];
+  const { page, errors } = await openFrame({ provider_jobs: { ledger, jobs: [done], unread } });
+  await chooseHardware(page);
+  await page.click('#vl-hw-jobs-open');
+  await page.waitForSelector('#vl-hw-jobs-list li[data-unread]');
+  const lines = await page.$$eval('#vl-hw-jobs-list li', (els) => els.map((li) => [li.hasAttribute('data-unread'), li.textContent]));
+  assert.equal(lines.length, 3);
+  assert.ok(lines[0][1].startsWith(done.id), lines[0][1]);
+  assert.deepEqual(lines.slice(1), [
+    [true, `A job’s record could not be read: larger than 67108864 bytes, the most a job's record holds. It is at ${big}; the job may still be at its provider.`],
+    [true, 'A job’s record could not be read: a record the ledger names no file of'],
+  ]);
+
+  // With no job that reads, the unread records are the list, and it is not called empty.
+  const only = await openFrame({ provider_jobs: { ledger, jobs: [], unread: unread.slice(0, 1) } });
+  await chooseHardware(only.page);
+  await only.page.click('#vl-hw-jobs-open');
+  await only.page.waitForSelector('#vl-hw-jobs-list li[data-unread]');
+  assert.equal(await only.page.$$eval('#vl-hw-jobs-list li', (els) => els.length), 1);
+  assert.deepEqual([...errors, ...only.errors], []);
+});
+
 test('with no provider listed, the status line names the list the desktop reads and its form; the road stays on this computer', async () => {
   const { page, errors } = await openFrame({ providers_list: { registry: PROVIDERS.registry, providers: [] } });
   await page.click('#vl-where-hardware');

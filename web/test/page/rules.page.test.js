@@ -114,6 +114,29 @@ test('the gates field "H, cx  T" reads h, cx, t; the engine checks a proposal wi
   assert.deepEqual(errors, []);
 });
 
+test('rules kept that do not read, cut short or edited, are set aside as they were, said and opened; a rule changed keeps them aside', async () => {
+  const whole = JSON.stringify({ gates: 'h cx', qubits: true, avoid_gates: 'swap', avoid_text: '', region: [2, 4] });
+  const said = 'The rules kept in this browser did not read, so none hold now. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 30)],
+    ['a region that runs backwards', whole.replace('[2,4]', '[4,2]')],
+    ['gates that are not a text', JSON.stringify({ gates: ['h', 'cx'] })],
+  ]) {
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.rules', ${JSON.stringify(text)});`]);
+    await page.waitForSelector('#vl-rules-aside .vl-note');
+    assert.equal(await page.textContent('#vl-rules-aside .vl-note'), said, what);
+    assert.equal(await page.evaluate(() => document.querySelector('#vl-rules').open), true, what);
+    assert.deepEqual(await page.evaluate(() => window.velmora.rules.locks()), {}, what);
+    await page.fill('#vl-rules-avoid-gates', 'swap');
+    await page.press('#vl-rules-avoid-gates', 'Tab');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules'))).avoid_gates, 'swap', what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.rules-set-aside')), text, what);
+    assert.equal(await page.textContent('#vl-rules-aside-download'), 'Download the set-aside rules', what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
+
 test('holding the selected lines marks them in one edit; the next proposal kept to lines until the chip is cleared', async () => {
   const { page, errors } = await openFrame();
   const select = (first, last) =>

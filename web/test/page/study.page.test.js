@@ -205,7 +205,7 @@ test('a made-up study record is set aside under a key of its own and said; nothi
     const text = JSON.stringify(record);
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
     assert.equal(
-      await page.textContent('#vl-study-aside'),
+      await page.textContent('#vl-study-aside .vl-note'),
       `The study record kept in this browser did not hold when the engine checked it (${why}), so nothing of it is shown or used and no switch is fixed. It is set aside in this browser, not deleted.`,
     );
     assert.match(await page.textContent('#vl-study-status'), /^Take part in a study of how people design with the engine/);
@@ -216,8 +216,45 @@ test('a made-up study record is set aside under a key of its own and said; nothi
     const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.study-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.study'))]);
     assert.equal(kept[0], text);
     assert.deepEqual([kept[1].digest, kept[1].study, kept[1].condition, kept[1].keeping], [null, null, null, false]);
+    // The next touch of the pane keeps a fresh record; the one set aside stays, and downloads as it was.
+    await page.check('#vl-study-keep');
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.study')).keeping), true);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.study-set-aside')), text);
+    await page.click('#vl-study-aside-download');
+    await page.waitForSelector('#vl-study-aside .ok');
+    const saved = (await bridgeCalls(page)).filter((c) => c.command === 'save_program').map((c) => c.args);
+    assert.deepEqual(saved, [{ name: 'study.record.damaged.json', text }]);
+    assert.equal(await page.textContent('#vl-study-aside .ok'), `Saved ${SAVED}.`);
     assert.deepEqual(errors, []);
   }
+});
+
+test('a study record cut short is set aside as it was and said; the first touch of the pane keeps it aside; a reload says it again, in Chinese too', async () => {
+  const text = JSON.stringify({ ...joinedRecord(), choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 }] }).slice(0, 120);
+  const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
+  const said =
+    'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.';
+  await page.waitForSelector('#vl-study-aside .vl-note');
+  assert.equal(await page.textContent('#vl-study-aside .vl-note'), said);
+  assert.equal(await page.textContent('#vl-study-aside-download'), 'Download the set-aside record');
+  assert.deepEqual(await calls(page, 'study', 'open_protocol'), []);
+  assert.equal(await page.evaluate(() => window.velmora.features.locked()), false);
+
+  await page.check('#vl-study-keep');
+  const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.study-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.study')).keeping]);
+  assert.deepEqual(kept, [text, true]);
+
+  await page.evaluate(() => localStorage.setItem('kiv.velmora.locale', 'zh-CN'));
+  await page.reload();
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  await page.waitForSelector('#vl-study-aside .vl-note');
+  assert.equal(
+    await page.textContent('#vl-study-aside .vl-note'),
+    '此浏览器中保存的一份研究记录无法读取或未通过检查，因此由一份新的记录取代，也不据此固定任何开关。它已按原样在此浏览器中另行保存，没有删除；可以下载保留它。',
+  );
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.study-set-aside')), text);
+  assert.deepEqual(errors, []);
 });
 
 test('a protocol changed after sealing, or a file that is not JSON, is refused in the offer’s place', async () => {

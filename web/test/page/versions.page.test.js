@@ -164,6 +164,32 @@ test('a version this browser refuses to keep is said in the pane, and the histor
   assert.deepEqual(errors, []);
 });
 
+test('a stored history cut short is set aside as it was; the next one damaged goes beside it, never over it', async () => {
+  const whole = JSON.stringify({ history: JSON.parse(engineCall('history_log_damaged').args.args).history, current: 'v0' });
+  const cut = whole.slice(0, 200);
+  const before = `if (!localStorage.getItem('kiv.velmora.versions-set-aside')) localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(cut)});`;
+  const { page, errors } = await openFrame([before]);
+  const said =
+    'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.';
+  assert.equal(await page.textContent('#vl-vs-damaged .vl-note'), said);
+  assert.equal((await historyCalls(page, 'start')).length, 1);
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), cut);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.versions')).current), engineAnswer('history_start_bell').version);
+
+  // Opened again over another damaged history: both are kept, each with its download.
+  await page.evaluate((text) => localStorage.setItem('kiv.velmora.versions', text), whole.slice(0, 100));
+  await page.reload();
+  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.evaluate(() => window.velmora.ready);
+  await page.waitForSelector('#vl-vs-damaged-download-2');
+  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('kiv.velmora.versions-set-aside'), localStorage.getItem('kiv.velmora.versions-set-aside-2')]), [
+    cut,
+    whole.slice(0, 100),
+  ]);
+  assert.deepEqual(await page.$$eval('#vl-vs-damaged button', (els) => els.map((e) => e.textContent)), ['Download the damaged history (1)', 'Download the damaged history (2)']);
+  assert.deepEqual(errors, []);
+});
+
 // Last in the file: a clock installed in one tab stays with the file's tabs that follow it.
 test('the history begins with the example; a pause of 4000 ms after typing records one person version, typing again puts it off', async () => {
   const { page, errors } = await openFrame();

@@ -47,6 +47,9 @@ const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
 // of a press is answered and each seed can be told apart; the resume call goes to the engine's
 // own answer.
 function searchStandIn(command, args) {
+  if (Number(args.evaluations) === 0 && /^0+$/.test(JSON.parse(args.archive).entries[0].sealed.receipt.signature)) {
+    return JSON.stringify(engineAnswer('discover_search_workbench_unsigned'));
+  }
   if (Number(args.evaluations) === 0) return JSON.stringify(engineAnswer('discover_search_workbench_resume'));
   const sent = JSON.parse(args.archive);
   const answer = structuredClone(SEARCH);
@@ -302,5 +305,59 @@ test('the archive kept on the device is taken up again after a restart, and Down
   assert.deepEqual(JSON.parse(saved[0].text), SPEC);
   assert.equal(saved[1].text, `${JSON.stringify(answer.archive, null, 2)}\n`);
   assert.deepEqual((await logLines(page))[0], [`Saved /home/p/Documents/workbench.json and its archive, ${stem}.archive.json: every kept generator with its verdict, sealed with your key.`, 'ok']);
+  assert.deepEqual(errors, []);
+});
+
+// A kept Workbench as the device holds it: the specification and the archive of a named call.
+const keptText = (name) => JSON.stringify({ spec: SPEC, archive: JSON.parse(engineCall(name).args.archive) });
+
+test('an archive kept on the device that does not read, or whose seals do not hold, is set aside as it was and said; Start keeps it aside', async () => {
+  const notTaken = 'The archive kept on this device could not be taken up again: ';
+  const forged = engineAnswer('discover_search_workbench_forged');
+  // The engine refuses the forged archive too, naming the entry, as it does the one only unsigned.
+  assert.match(forged.error, /^the archive's entry e0 /);
+  const unsigned = engineAnswer('discover_search_workbench_unsigned');
+  assert.equal(unsigned.error, "the archive's entry e0 has a seal that does not verify (bad_signature)");
+  const cases = [
+    // Cut short: nothing is asked of the engine.
+    { what: 'cut short', text: JSON.stringify({ spec: SPEC, archive: START.archive }).slice(0, 300), reason: null, asked: 0 },
+    // Every cost 0.5, the program one that only measures, the signature zeroed: the page sees
+    // the seal does not bind the entry and asks nothing.
+    { what: 'forged', text: keptText('discover_search_workbench_forged'), reason: `${notTaken}the entry e0 is not sealed over what it shows`, asked: 0 },
+    // Only the signature zeroed: the engine's reading refuses it, naming the entry.
+    { what: 'unsigned', text: keptText('discover_search_workbench_unsigned'), reason: `${notTaken}${unsigned.error}`, asked: 1 },
+  ];
+  const said =
+    'The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh. It is set aside on this device as it was, not deleted; download it to keep it.';
+  for (const c of cases) {
+    const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': c.text } });
+    await page.waitForSelector('#vl-wb-aside .vl-note');
+    await page.evaluate(() => window.velmora.workbench.resumed);
+    const notes = await page.$$eval('#vl-wb-aside p:not([hidden])', (els) => els.map((e) => e.textContent));
+    assert.deepEqual(notes, [said, ...(c.reason ? [c.reason] : [])], c.what);
+    assert.equal((await calls(page, 'discover_search')).length, c.asked, c.what);
+    assert.deepEqual(await logLines(page), [], c.what);
+    assert.equal(await page.isVisible('#vl-wb-map'), false, c.what);
+
+    await start(page);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.workbench'))), { spec: SPEC, archive: START.archive }, c.what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.workbench-set-aside')), c.text, c.what);
+    await page.click('#vl-wb-aside-download');
+    await page.waitForSelector('#vl-wb-aside .ok');
+    const saved = (await calls(page, 'save_program')).map((s) => [s.name, s.text]);
+    assert.deepEqual(saved, [['workbench.archive.damaged.json', c.text]], c.what);
+    assert.deepEqual(errors, [], c.what);
+  }
+});
+
+test('the set-aside archive is said in Chinese when the page is', async () => {
+  const text = keptText('discover_search_workbench_forged');
+  const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': text, 'kiv.velmora.locale': 'zh-CN' } });
+  await page.waitForSelector('#vl-wb-aside .vl-note');
+  assert.deepEqual(await page.$$eval('#vl-wb-aside p:not([hidden])', (els) => els.map((e) => e.textContent)), [
+    '此设备上保存的存档无法读取，或其封印未通过验证，因此工作台重新开始。它已按原样在此设备上另行保存，没有删除；可以下载保留它。',
+    '无法重新接上此设备上保存的存档：条目 e0 与其封印所绑定的内容不符',
+  ]);
+  assert.equal(await page.textContent('#vl-wb-aside-download'), '下载另存的存档');
   assert.deepEqual(errors, []);
 });

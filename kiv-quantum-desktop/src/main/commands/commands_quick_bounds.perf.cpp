@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/receipt.hpp"
 #include "json.hpp"
 #include "main/bodies/verify.hpp"
 #include "main/commands/circuit_views.hpp"
@@ -63,8 +64,11 @@ std::string novelty_call(std::size_t turns) {
   Json archive = kiv_zuverur::json::read(discover_start(spec, bench_state().key)).value().at("archive");
   Json kept = archive.at("entries").at(0);
   kept["id"] = "e1";
-  kept.erase("sealed");
   kept["source"] = pair + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; cx q[0], q[1]; }\n";
+  // Sealed over what it shows, as a kept entry is, so that the archive reads.
+  Json& sealed = kept.at("sealed");
+  sealed["request"]["source"] = kept["source"];
+  sealed["receipt"] = kiv_zuverur::engine::receipt::seal(bench_state().key, sealed["request"], sealed["result"]);
   archive["entries"].push_back(kept);
   return kiv_zuverur::json::dump(Json{{"spec", spec}, {"archive", kiv_zuverur::json::dump(archive)}, {"id", "e1"}});
 }

@@ -81,6 +81,10 @@ Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std
   if (read->spec != evaluator.spec().digest()) {
     return Error{"this archive was built for another specification (or this one changed); start a new one"};
   }
+  // The interface keeps the archive where anything can edit it: an entry
+  // whose seal does not hold, or binds another program or cost than the
+  // entry shows, is refused rather than searched from or shown as the best.
+  KIV_CHECK(read->check_seals());
   return read;
 }
 

@@ -38,8 +38,9 @@ kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(JsonDocu
 kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(std::string_view spec);
 
 // The archive text as the engine reads it ("the archive is not one: {fault}",
-// a cell naming an entry past the end among the faults), and only when it
-// was built for the evaluator's specification.
+// a cell naming an entry past the end among the faults), only when it was
+// built for the evaluator's specification, and only when every entry's seal
+// verifies and binds the entry (refused naming the entry).
 kiv_zuverur::Result<kiv_zuverur::engine::discover::Archive> read_archive(
     const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive);
 

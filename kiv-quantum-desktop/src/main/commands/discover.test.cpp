@@ -267,6 +267,55 @@ TEST(DiscoverCommands, ACellPastTheEntriesIsRefusedInTheCommandsAnswers) {
   EXPECT_EQ(discover_search(spec, archive.dump(), 1, 1, state.key), refusal);
 }
 
+// The archive edited where the interface keeps it, as a forger would: every
+// entry's cost set low, its program replaced by one that only measures, its
+// signature zeroed. No command takes it up; each names the entry refused.
+TEST(DiscoverCommands, AnArchiveWhoseSealsDoNotHoldIsRefusedNamingTheEntry) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const Json kept = Json::parse(discover_submit(state, spec, started_archive(kIdleBell, state), kShorterBell, "e0",
+                                                "me", std::nullopt))["archive"];
+  ASSERT_EQ(kept["entries"].size(), 2u) << kept.dump();
+  const std::string measures = fixtures::program("bit[2] c;\nc = measure q;\n", false, "2");
+  const struct {
+    const char* what;
+    std::function<void(Json&)> edit;
+    std::string error;
+  } cases[] = {
+      {"every cost, program and signature",
+       [&](Json& a) {
+         for (Json& entry : a["entries"]) {
+           entry["cost"] = 0.5;
+           entry["source"] = measures;
+           std::string& signature = entry["sealed"]["receipt"]["signature"].get_ref<std::string&>();
+           signature.assign(signature.size(), '0');
+         }
+       },
+       "the archive's entry e0 has a seal that does not verify (bad_signature)"},
+      {"the kept entry's cost", [](Json& a) { a["entries"][1]["cost"] = 0.5; },
+       "the archive's entry e1 has the cost 0.5, and its seal binds 2"},
+      {"the kept entry's program", [&](Json& a) { a["entries"][1]["source"] = measures; },
+       "the archive's entry e1 holds another program than its seal binds"},
+      {"the kept entry's seal dropped", [](Json& a) { a["entries"][1].erase("sealed"); },
+       "the archive's entry e1 is not sealed"},
+  };
+  for (const auto& c : cases) {
+    Json edited = kept;
+    c.edit(edited);
+    const std::string text = edited.dump();
+    const std::string refusal = error_json(c.error);
+    EXPECT_EQ(discover_search(spec, text, 1, 0, state.key), refusal) << c.what;
+    EXPECT_EQ(discover_search(spec, text, 1, 5, state.key), refusal) << c.what;
+    EXPECT_EQ(discover_submit(state, spec, text, kShorterBell, std::nullopt, "me", std::nullopt), refusal) << c.what;
+    EXPECT_EQ(discover_novelty(spec, text, "e1"), refusal) << c.what;
+  }
+  // The same archive as the interface sends it back, its numbers written
+  // anew by the page's JSON, still reads.
+  Json rewritten = kept;
+  rewritten["entries"][1]["cost"] = 2;
+  EXPECT_FALSE(Json::parse(discover_search(spec, rewritten.dump(), 1, 0, state.key)).contains("error"));
+}
+
 TEST(DiscoverCommands, SubmitKeepsACheaperProgramSealedAndAnswersTheOutcomeLast) {
   const Velmora state = discover_state();
   const std::string spec = spec_of(kIdleBell);

@@ -8,6 +8,7 @@
 #include "engine/receipt.hpp"
 #include "engine/run/run.hpp"
 #include "hash.hpp"
+#include "json.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::discover {
@@ -165,6 +166,51 @@ Status check_cells(const Archive& archive) {
   return success();
 }
 
+// Why an entry's seal does not bind the entry beside it; none when it does.
+std::optional<std::string> unbound(const Entry& entry, const std::string& workbench, const Json& request,
+                                   const Json& result) {
+  const auto text_is = [](const Json& sealed, std::string_view name, const std::optional<std::string>& kept) {
+    const Json& value = json::member_or_null(sealed, name);
+    return kept ? value.is_string() && value.get_ref<const std::string&>() == *kept : value.is_null();
+  };
+  if (!text_is(request, "workbench", workbench)) return "was sealed for another archive";
+  if (!text_is(request, "source", entry.source)) return "holds another program than its seal binds";
+  if (!text_is(request, "proposer", entry.proposer)) return "names another proposer than its seal binds";
+  if (!text_is(request, "parent", entry.parent)) return "names another parent than its seal binds";
+  const std::optional<double> cost = json::number_member(result, "cost");
+  if (!cost || *cost != entry.cost) {
+    return "has the cost " + text::display(entry.cost) + ", and its seal binds " +
+           (cost ? text::display(*cost) : std::string("none"));
+  }
+  const Json& axes = json::member_or_null(result, "axes");
+  const bool same_axes = axes.is_array() && axes.size() == 2 && axes[0].is_number_unsigned() &&
+                         axes[1].is_number_unsigned() && axes[0].get<std::uint64_t>() == entry.axes[0] &&
+                         axes[1].get<std::uint64_t>() == entry.axes[1];
+  if (!same_axes) return "has other axes than its seal binds";
+  const std::optional<std::string> strength =
+      entry.strength.empty() ? std::nullopt : std::optional<std::string>(entry.strength);
+  if (!text_is(result, "strength", strength)) return "has another strength than its seal binds";
+  return std::nullopt;
+}
+
+// Why an entry's seal does not hold; none when it does.
+std::optional<std::string> seal_fault(const Entry& entry, const std::string& workbench) {
+  if (!entry.sealed) return "is not sealed";
+  const Json* request = json::member(*entry.sealed, "request");
+  const Json* result = json::member(*entry.sealed, "result");
+  const Json* seal = json::member(*entry.sealed, "receipt");
+  if (request == nullptr || !request->is_object() || result == nullptr || !result->is_object() || seal == nullptr) {
+    return "has a seal without its request, result and receipt";
+  }
+  const std::vector<std::string> problems = receipt::check(*request, *result, *seal);
+  if (!problems.empty()) {
+    std::string codes;
+    for (const std::string& code : problems) codes += (codes.empty() ? "" : ", ") + code;
+    return "has a seal that does not verify (" + codes + ")";
+  }
+  return unbound(entry, workbench, *request, *result);
+}
+
 }  // namespace
 
 std::string text_key(std::string_view text) { return run::hex(hash::blake3(editor::lex::collapse_white_space(text))); }
@@ -301,6 +347,15 @@ Json Archive::summary(const Spec& specification) const {
   for (const Entry* entry : all) cells_json.push_back(entry_summary(*entry));
   out["cells"] = std::move(cells_json);
   return out;
+}
+
+Status Archive::check_seals() const {
+  for (const Entry& entry : entries) {
+    if (const std::optional<std::string> fault = seal_fault(entry, spec)) {
+      return Error{"the archive's entry " + text::excerpt(entry.id) + " " + *fault};
+    }
+  }
+  return success();
 }
 
 Json Archive::to_json() const {

@@ -93,6 +93,14 @@ struct Archive {
   // counters, the reference, the best elite, the front and every cell.
   Json summary(const Spec& spec) const;
 
+  // Refuses the first entry that is not sealed, whose receipt does not
+  // verify, or whose receipt binds other than what stands beside it in the
+  // entry (this archive's specification, the program, proposer and parent,
+  // the cost, axes and strength), naming the entry and why. Anything can
+  // write the document the interface keeps; an entry the person's key never
+  // sealed must not be taken for one.
+  Status check_seals() const;
+
   // The archive's document {"spec", "entries", "cells", "seen", "stats"}.
   Json to_json() const;
   // Reads the document from its text (strictly: one JSON value, a member

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "engine/discover/discover.test.hpp"
@@ -175,6 +176,71 @@ TEST(DiscoverArchive, TheDocumentReadsBackAndRefusesWhatCannotBeUsed) {
   EXPECT_EQ(fault_of(three), "invalid length 3, expected a tuple of size 2");
   EXPECT_EQ(fault_of(Json::array({"x"})), "invalid length 1, expected struct Archive with 5 elements");
   EXPECT_EQ(Archive::read(R"({"spec":"a","spec":"b"})").error().message, "duplicate field `spec`");
+}
+
+// An archive of two sealed entries, each edited one way after sealing: the
+// first entry that does not hold is named with why.
+TEST(DiscoverArchive, AnEntryWhoseSealDoesNotHoldOrBindsOtherwiseIsRefusedByName) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey key = testing::key_of(5);
+  Archive archive = started(evaluator, &key);
+  archive.submit_sealed(evaluator, program("h q[0];\ncx q[0], q[1];\n", false, "2"), "e0", "person", "shorter", &key);
+  ASSERT_EQ(archive.entries.size(), 2u);
+  ASSERT_TRUE(archive.check_seals().ok()) << archive.check_seals().error().message;
+  // The note is the submitter's own words and is not sealed.
+  Archive renoted = archive;
+  renoted.entries[1].note = "mine";
+  EXPECT_TRUE(renoted.check_seals().ok());
+
+  const auto zeroed = [](Entry& e) {
+    std::string& signature = (*e.sealed)["receipt"]["signature"].get_ref<std::string&>();
+    signature.assign(signature.size(), '0');
+  };
+  const struct {
+    const char* what;
+    std::function<void(Entry&)> edit;
+    std::string refusal;
+  } cases[] = {
+      {"a cost lowered", [](Entry& e) { e.cost = 0.5; },
+       "the archive's entry e1 has the cost 0.5, and its seal binds 2"},
+      {"the program replaced", [](Entry& e) { e.source = program("measure q;\n", false, "2"); },
+       "the archive's entry e1 holds another program than its seal binds"},
+      {"the proposer renamed", [](Entry& e) { e.proposer = "reference"; },
+       "the archive's entry e1 names another proposer than its seal binds"},
+      {"the parent dropped", [](Entry& e) { e.parent.reset(); },
+       "the archive's entry e1 names another parent than its seal binds"},
+      {"the axes moved",
+       [](Entry& e) {
+         e.axes = {0, 2};
+       },
+       "the archive's entry e1 has other axes than its seal binds"},
+      {"the strength raised", [](Entry& e) { e.strength = "proof"; },
+       "the archive's entry e1 has another strength than its seal binds"},
+      {"the sealed cost edited with it",
+       [](Entry& e) {
+         e.cost = 0.5;
+         (*e.sealed)["result"]["cost"] = 0.5;
+       },
+       "the archive's entry e1 has a seal that does not verify (digest_mismatch)"},
+      {"the signature zeroed", zeroed, "the archive's entry e1 has a seal that does not verify (bad_signature)"},
+      {"the seal removed", [](Entry& e) { e.sealed.reset(); }, "the archive's entry e1 is not sealed"},
+      {"the receipt removed", [](Entry& e) { e.sealed->erase("receipt"); },
+       "the archive's entry e1 has a seal without its request, result and receipt"},
+  };
+  for (const auto& c : cases) {
+    Archive edited = archive;
+    c.edit(edited.entries[1]);
+    const Status checked = edited.check_seals();
+    ASSERT_FALSE(checked.ok()) << c.what;
+    EXPECT_EQ(checked.error().message, c.refusal) << c.what;
+  }
+
+  // Entries moved to another archive of the same specification keep their
+  // seals' archive: sealed there, they are refused here.
+  Archive other = archive;
+  other.spec = std::string(64, 'a');
+  EXPECT_EQ(other.check_seals().error().message, "the archive's entry e0 was sealed for another archive");
+  EXPECT_EQ(started(evaluator).check_seals().error().message, "the archive's entry e0 is not sealed");
 }
 
 TEST(DiscoverArchive, TheSummaryShowsTheBestAndEnergyPerImprovement) {

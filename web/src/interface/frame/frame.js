@@ -148,6 +148,7 @@ function frameRules(f) {
         inputs: f.inputValues,
         mark: (ops) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-held', ops),
         say: f.say,
+        saveFile: f.saveFile,
         text,
       })),
     text,

@@ -56,7 +56,7 @@ function foundAndGallery(frame, built) {
   // The Found pane: what the engine finds worth a second look, each opened through the review.
   const foundPlace = onOpen({
     load: () => import('../panes/found/found-pane.js'),
-    build: (m) => (built.found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), text })),
+    build: (m) => (built.found = m.foundPane({ open: (item) => propose(item.source, item.by, `${item.title}, from Found.`), save: saveFile, text })),
     text,
   });
   // What the Alternatives pane and the Workbench share: the draft, the model, the review,
@@ -146,6 +146,7 @@ function assistantPanes(frame, built) {
         load: m.starterLoader({ replaceWithOrigin: frame.replaceWithOrigin, setProgram: frame.setProgram, shows: programView.shows, text }),
         ask: { available: () => built.assistant?.connected() ?? false, hint: firstAnswer },
         status: say,
+        save: saveFile,
         text,
       });
       settings.examples.after(built.course.button);

@@ -37,7 +37,6 @@ const KEYS = {
   },
   'kiv.velmora.course-open': { kind: 'flag', fallback: () => false },
   'kiv.velmora.found': { kind: 'object', fallback: () => ({ items: [], flagged: 0, saved: 0 }) },
-  'kiv.velmora.study-set-aside': { kind: 'text', fallback: () => null },
   'kiv.velmora.study': {
     kind: 'object',
     fallback: () => ({
@@ -55,8 +54,6 @@ const KEYS = {
   },
   'kiv.velmora.flags': { kind: 'object', fallback: () => ({ set: {}, locked: null }) },
   'kiv.velmora.versions': { kind: 'object', fallback: () => null },
-  // A stored history or study record that did not check is kept here as it was, never dropped.
-  'kiv.velmora.versions-set-aside': { kind: 'text', fallback: () => null },
   'kiv.velmora.rules': {
     kind: 'object',
     fallback: () => ({ gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null }),
@@ -69,8 +66,13 @@ const KEYS = {
 
 export const STORED_KEYS = Object.keys(KEYS);
 
+// A kept value that did not read or check is kept as it was under a key of its own, never
+// dropped: the key's name, "-set-aside", and from the second on its number ("-set-aside-2").
+export const setAsideKey = (key, n = 1) => `${key}-set-aside${n > 1 ? `-${n}` : ''}`;
+
 function entryOf(key) {
-  const entry = KEYS[key];
+  // A text set aside is kept as a text, as the key seed is.
+  const entry = KEYS[key] ?? (KEYS[/^(.+)-set-aside(-[1-9]\d*)?$/.exec(key)?.[1]] && KEYS[SEED_KEY]);
   if (!entry) throw new Error(`${key}: not a stored key of the interface`);
   return entry;
 }
@@ -134,6 +136,9 @@ export function readStored(key, store = pageStore()) {
   }
   return entry.fallback();
 }
+
+// What a stored text reads as under its key: {ok: true, value} or {ok: false}.
+export const decodeStored = (key, text) => decode(entryOf(key), text);
 
 // The text stored under a key as it is, read or not; null when there is none or the store
 // refuses. For keeping a value that did not read or check, byte for byte.

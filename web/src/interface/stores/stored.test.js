@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { STORED_KEYS, readStored, writeStored } from './stored.js';
+import { STORED_KEYS, readStored, setAsideKey, writeStored } from './stored.js';
 
 // A store that keeps texts in a map, as the page's local storage does.
 function memoryStore(initial = {}) {
@@ -48,8 +48,6 @@ const SAMPLE = {
   'kiv.velmora.study': { keeping: true, choices: [] },
   'kiv.velmora.flags': { set: { rules: false }, locked: null },
   'kiv.velmora.versions': { history: { versions: [] }, current: 'v1' },
-  'kiv.velmora.versions-set-aside': '{"history":{"versions":[]},"current":"v1"',
-  'kiv.velmora.study-set-aside': '{"keeping":true,"digest":"0"}',
   'kiv.velmora.rules': { gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: '', region: [1, 2] },
   'kiv.velmora.taste': { current: 'mine', profiles: { mine: { taste: 1 } } },
   'kiv.velmora.workbench': { spec: {}, archive: {} },
@@ -69,6 +67,23 @@ test('every key reads back what was written', () => {
   }
   assert.equal(store.map.get('kiv.velmora.predict-first'), '1');
   assert.equal(store.map.get('kiv.velmora.inputs'), '{"n":6}');
+});
+
+test('a text set aside for a stored key reads as it was, under the key and its number from the second on', () => {
+  const store = memoryStore();
+  const damaged = '{"history":{"versions":[]},"current":"v1"';
+  for (const [key, n, aside] of [
+    ['kiv.velmora.versions', 1, 'kiv.velmora.versions-set-aside'],
+    ['kiv.velmora.study', 2, 'kiv.velmora.study-set-aside-2'],
+    ['kiv.velmora.course', 12, 'kiv.velmora.course-set-aside-12'],
+  ]) {
+    assert.equal(setAsideKey(key, n), aside);
+    assert.equal(writeStored(aside, damaged, store), true, aside);
+    assert.equal(readStored(aside, store), damaged, aside);
+  }
+  for (const key of ['kiv.velmora.nothing-set-aside', 'kiv.velmora.study-set-aside-0', 'kiv.velmora.study-set-aside-02', 'kiv.velmora.study-set-aside-set-aside']) {
+    assert.throws(() => readStored(key, store), /not a stored key of the interface/, key);
+  }
 });
 
 test('a full store refuses every write and every key keeps its default', () => {

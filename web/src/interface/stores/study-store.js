@@ -4,21 +4,38 @@
 // page's local storage; only the person's export takes it out, sealed by the engine. A stored
 // enrolment counts only once the engine has checked it (`check`): anything can write the
 // page's storage, and the study fixes the person's switches and is exported under their key.
-import { readStored, storedDefault, storedText, writeStored } from './stored.js';
+import { readStored, storedDefault } from './stored.js';
+import { keptRecord } from './set-aside.js';
 import { messageOf } from '../../engine/operations.js';
 import { readStudy } from '../../engine/answers/records/study.js';
 
 const STUDY_KEY = 'kiv.velmora.study';
-const SET_ASIDE_KEY = 'kiv.velmora.study-set-aside';
 const PREDICTIONS_KEY = 'kiv.velmora.predictions';
 // Each list keeps its newest entries only.
 export const KEPT_ENTRIES = 500;
 
 const LISTS = ['choices', 'probes', 'ownership'];
 
-// The stored record laid over the fresh one; a list that is not a list reads as empty.
-function startingRecord(store) {
-  const record = { ...storedDefault(STUDY_KEY), ...readStored(STUDY_KEY, store) };
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+// Each member the record holds, by the test its value passes when present and not null.
+const MEMBERS = {
+  keeping: (v) => typeof v === 'boolean',
+  sealed: isObject,
+  digest: (v) => typeof v === 'string',
+  study: (v) => typeof v === 'string',
+  condition: (v) => typeof v === 'string',
+  flags: isObject,
+  joined: (v) => typeof v === 'number',
+  ...Object.fromEntries(LISTS.map((name) => [name, Array.isArray])),
+};
+
+// Whether a stored value reads as a study record: an object whose members, where present,
+// are of their kinds. One that does not is set aside, not laid over the fresh record.
+export const isStudyRecord = (value) => Object.entries(MEMBERS).every(([name, holds]) => value[name] === undefined || value[name] === null || holds(value[name]));
+
+// The stored record laid over the fresh one.
+function startingRecord(stored) {
+  const record = { ...storedDefault(STUDY_KEY), ...stored };
   for (const name of LISTS) if (!Array.isArray(record[name])) record[name] = [];
   record.keeping = record.keeping === true;
   return record;
@@ -77,13 +94,14 @@ function readStudyCall(study, name, args) {
 // store: the local storage (the page's unless given); now (): the time in ms.
 // Answers the record's calls, and onChange (listener), told after every change.
 export function studyStore({ store, now = () => Date.now() } = {}) {
-  let record = startingRecord(store);
+  const kept = keptRecord(STUDY_KEY, { store, check: isStudyRecord });
+  let record = startingRecord(kept.value);
   // A stored enrolment waits for the engine's check; one joined in this page is the engine's.
   let checked = false;
-  let aside = null;
+  let aside = kept.unread ? { why: 'unread' } : null;
   const listeners = [];
   const changed = () => {
-    writeStored(STUDY_KEY, record, store);
+    kept.write(record);
     for (const listener of listeners) listener();
   };
   // An entry is added only while a record is kept, stamped, the list cut to its newest.
@@ -98,8 +116,10 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
     state: () => record,
     keeping: () => record.keeping,
     enrolled: () => checked && typeof record.digest === 'string' && record.digest !== '',
-    // Why the stored record was set aside in this page's life, or null.
+    // Why the stored record was set aside in this page's life ({why: "unread"} for a text that
+    // did not read as a record), or null; every text set aside, in this page's life or before.
     aside: () => aside,
+    asides: () => kept.asides(),
     // Checks a stored enrolment with the engine (see checkEnrolment; signer (): the person's
     // did:key). Answers the settings to fix when it holds, else null; a record that does not
     // hold is kept as it was under a key of its own and the fresh record takes its place.
@@ -114,7 +134,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
         for (const listener of listeners) listener();
         return held.flags;
       }
-      writeStored(SET_ASIDE_KEY, storedText(STUDY_KEY, store) ?? JSON.stringify(record), store);
+      // The text as the page read it, whatever was written over it since.
+      kept.setAside();
       record = startingRecord(null);
       aside = held;
       changed();

@@ -57,11 +57,33 @@ test('an assignment without flags joins with none fixed; a stored record is laid
   log.join({}, 'd', 'S', { condition: null });
   assert.deepEqual(log.state().flags, {});
 
-  const partial = memoryStore({ 'kiv.velmora.study': JSON.stringify({ keeping: true, choices: 'none' }) });
-  const record = studyStore({ store: partial }).state();
+  const partial = memoryStore({ 'kiv.velmora.study': JSON.stringify({ keeping: true, probes: null }) });
+  const laid = studyStore({ store: partial });
+  const record = laid.state();
   assert.deepEqual([record.keeping, record.choices, record.probes, record.digest], [true, [], [], null]);
-  const unreadable = studyStore({ store: memoryStore({ 'kiv.velmora.study': '{' }) }).state();
-  assert.equal(unreadable.keeping, false);
+  assert.deepEqual([laid.aside(), laid.asides()], [null, []]);
+});
+
+test('a record that does not read, cut short or with a member of another kind, is set aside as it was and stays there when the fresh record is kept', () => {
+  const whole = JSON.stringify({ keeping: true, choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 }] });
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 30)],
+    ['not an object', '[1, 2]'],
+    ['choices that are not a list', JSON.stringify({ keeping: true, choices: 'none' })],
+    ['keeping that is not a yes or no', JSON.stringify({ keeping: 'yes' })],
+    ['a digest that is not a text', JSON.stringify({ keeping: true, digest: 7 })],
+  ]) {
+    const store = memoryStore({ 'kiv.velmora.study': text });
+    const log = studyStore({ store, now: () => 5 });
+    assert.deepEqual([log.state().keeping, log.state().choices, log.aside()], [false, [], { why: 'unread' }], what);
+    log.setKeeping(true);
+    log.choice({ kind: 'alternatives', k: 3, picked: 0, best: 0 });
+    assert.deepEqual(storedRecord(store).choices, [{ kind: 'alternatives', k: 3, picked: 0, best: 0, at: 5 }], what);
+    assert.deepEqual(log.asides(), [{ key: 'kiv.velmora.study-set-aside', text }], what);
+    // The page opened again: the kept record reads, the damaged one is still kept aside.
+    const again = studyStore({ store });
+    assert.deepEqual([again.aside(), again.asides().map((a) => a.text)], [null, [text]], what);
+  }
 });
 
 test('the best shown is the smallest (T, two-qubit, depth, gates), a missing measure 0, the earliest on a tie', () => {
@@ -121,6 +143,27 @@ test('a stored enrolment counts only once the engine holds it; one that does not
     assert.equal(store.map.get('kiv.velmora.study-set-aside'), text, what);
     assert.deepEqual([storedRecord(store).digest, storedRecord(store).keeping, storedRecord(store).choices], [null, false, []], what);
   }
+
+  // A record changed before the engine answered is set aside as the page read it; another
+  // made-up record later goes beside the first, never over it.
+  const first = JSON.stringify(held);
+  const kept = memoryStore({ 'kiv.velmora.study': first });
+  const changed = studyStore({ store: kept });
+  changed.setKeeping(false);
+  await changed.check({ study: engine(answers, { ...assignment, condition: 'proposes' }), signer: async () => 'did:key:z6Mk' });
+  assert.equal(kept.map.get('kiv.velmora.study-set-aside'), first);
+  const other = JSON.stringify({ ...held, study: 'Other' });
+  kept.map.set('kiv.velmora.study', other);
+  await studyStore({ store: kept }).check({ study: engine(answers, assignment), signer: async () => 'did:key:z6Mk' });
+  assert.deepEqual(
+    studyStore({ store: kept })
+      .asides()
+      .map((a) => [a.key, a.text]),
+    [
+      ['kiv.velmora.study-set-aside', first],
+      ['kiv.velmora.study-set-aside-2', other],
+    ],
+  );
 
   const asked = [];
   const store = memoryStore({ 'kiv.velmora.study': JSON.stringify(held) });

@@ -5,7 +5,8 @@
 // sure of and ranks the kept generators by taste and a novelty dial.
 import { element } from '../views/dom.js';
 import { twoDecimals } from '../views/novelty.js';
-import { readStored, writeStored } from './stored.js';
+import { keptRecord } from './set-aside.js';
+import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
@@ -20,6 +21,14 @@ export const DEFAULT_PROFILE = 'mine';
 export const PARTS = ['economy', 'clarity', 'insight', 'precision', 'utility'];
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+// The file profiles set aside are saved as.
+const SET_ASIDE_FILE = 'taste.profiles.damaged.json';
+
+// Whether a stored value reads as the taste store: the current profile's name, when given, a
+// text; the profiles, when given, an object of profiles.
+export const isTasteStore = (v) =>
+  (v.current === undefined || v.current === null || typeof v.current === 'string') &&
+  (v.profiles === undefined || (isObject(v.profiles) && Object.values(v.profiles).every(isObject)));
 export const newProfile = (name) => ({ taste: 1, name, choices: [] });
 const count = (v) => (Number.isInteger(v) && v >= 0 ? v : 0);
 
@@ -31,11 +40,12 @@ const costText = (cost) => String(Math.round(Number(cost) * 1000) / 1000);
 // engine: the plain engine client (its `taste`); store: the local storage (the page's unless
 // given); now (): the time in milliseconds.
 export function tasteStore({ engine, store, now = () => Date.now() }) {
-  const kept = readStored(TASTE_KEY, store);
+  const record = keptRecord(TASTE_KEY, { store, check: isTasteStore });
+  const kept = record.value;
   let current = typeof kept.current === 'string' && kept.current !== '' ? kept.current : DEFAULT_PROFILE;
   const profiles = isObject(kept.profiles) ? { ...kept.profiles } : {};
   const listeners = [];
-  const save = () => writeStored(TASTE_KEY, { current, profiles }, store);
+  const save = () => record.write({ current, profiles });
   const changed = () => {
     save();
     for (const listener of listeners) listener();
@@ -46,6 +56,9 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
   const ask = async (name, args) => readTaste(name, await engine.taste(name, { profile: profile(), ...args }));
 
   return {
+    // Whether the stored profiles did not read (and were set aside); every text set aside.
+    unread: record.unread,
+    asides: () => record.asides(),
     name: () => current,
     names: () => [...new Set([current, ...Object.keys(profiles)])].sort(),
     use(name) {
@@ -107,8 +120,10 @@ export function rankingWords(answer, text = pageText) {
 }
 
 // The elements of the taste view.
-function tasteElements(text) {
+function tasteElements(text, save) {
   const els = {
+    // Said while profiles kept in this browser that did not read are kept aside.
+    aside: setAsideNote({ id: 'vl-taste-aside', sentence: 'taste.set_aside', download: 'taste.download_set_aside', file: SET_ASIDE_FILE, save, text }),
     badge: element('span', { class: 'vl-badge', id: 'vl-taste-count' }),
     summaryLine: element('p', { class: 'vl-note', id: 'vl-taste-summary' }),
     nameField: element('input', { type: 'text', class: 'vl-input vl-taste-name', id: 'vl-taste-name', list: 'vl-taste-names', 'aria-label': text('taste.profile_label') }),
@@ -126,6 +141,7 @@ function tasteElements(text) {
     element(
       'div',
       { class: 'vl-taste-body' },
+      els.aside.node,
       element('label', { class: 'vl-field' }, element('span', { text: text('taste.profile') }), els.nameField, els.names),
       element('div', { class: 'vl-actions' }, els.compareButton, els.rankButton),
       element('label', { class: 'vl-taste-dial' }, element('span', { text: text('taste.typical') }), els.dial, element('span', { text: text('taste.novel') })),
@@ -269,8 +285,12 @@ async function rankCandidates(view) {
 // The taste view of the Workbench. store: the taste store; candidates (): the kept generators,
 // cheapest first, as {name, qasm, cost}, or nothing; inputs (): each input with its largest
 // size; task (): "prepares" or "equivalent"; onPick (name): shows an entry.
-export function tasteView({ store, candidates = () => null, inputs = () => ({}), task = () => 'equivalent', onPick = () => {}, text = pageText }) {
-  const els = tasteElements(text);
+export function tasteView({ store, candidates = () => null, inputs = () => ({}), task = () => 'equivalent', onPick = () => {}, save = async (name) => name, text = pageText }) {
+  const els = tasteElements(text, save);
+  // Profiles kept aside are said at the top of the view, which opens by itself in the page
+  // that set them aside.
+  els.aside.show(store.asides?.() ?? []);
+  if (store.unread) els.node.open = true;
   // What the view's functions share: the store, the elements, the callers' answers, and
   // whether a ranking is shown (a choice or the dial then ranks again).
   const view = {

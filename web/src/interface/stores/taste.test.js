@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readTaste } from '../../engine/answers/views/taste.js';
 import { rankingWords, summarySentence, tasteStore } from './taste.js';
+import { memoryStore } from './memory-store.js';
 
 // The views read answers as the taste reader gives them.
 const summaryOf = (answer) => readTaste('summary', answer);
@@ -34,6 +35,24 @@ test('a fresh store: the profile "mine" with no choices, made in memory and kept
   assert.deepEqual(kept(), { current: 'bold', profiles: { mine: { taste: 1, name: 'mine', choices: [] }, bold: { taste: 1, name: 'bold', choices: [] } } });
   assert.equal(store.use('   '), 'mine');
   assert.deepEqual(store.names(), ['bold', 'mine']);
+});
+
+test('profiles that do not read, cut short or edited, are set aside as they were and stay there when the fresh ones are kept', () => {
+  const whole = JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: [] } } });
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 25)],
+    ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [] })],
+    ['a profile that is not an object', JSON.stringify({ profiles: { bold: 'x' } })],
+    ['a current name that is not a text', JSON.stringify({ current: 3, profiles: {} })],
+  ]) {
+    const storage = memoryStore({ 'kiv.velmora.taste': text });
+    const store = tasteStore({ engine: setUp().engine, store: storage });
+    assert.deepEqual([store.unread, store.name(), store.names()], [true, 'mine', ['mine']], what);
+    store.use('plain');
+    assert.equal(JSON.parse(storage.map.get('kiv.velmora.taste')).current, 'plain', what);
+    assert.deepEqual(store.asides(), [{ key: 'kiv.velmora.taste-set-aside', text }], what);
+    assert.equal(tasteStore({ engine: setUp().engine, store: storage }).unread, false, what);
+  }
 });
 
 test('a choice is sent with the current profile and "at" in whole seconds; the answer’s profile replaces it, is kept and told', async () => {

@@ -24,11 +24,24 @@ export function readProvidersList(answer) {
 }
 
 // `provider_jobs`: the jobs sent from this computer, as the ledger lists them, each with the
-// request it was sent.
+// request it was sent; the ledger's folder (null when the answer does not say); and each
+// record of it that could not be read, {where, why}, from the ledger's "{file}: {why}".
 export function readProviderJobs(answer) {
   const error = answerError(answer);
   if (error !== null) return failed(error);
-  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject).map(jobOf) };
+  const ledger = typeof answer?.ledger === 'string' && answer.ledger !== '' ? answer.ledger : null;
+  const unread = listOf(answer?.unread)
+    .filter((line) => typeof line === 'string')
+    .map((line) => unreadRecord(line, ledger));
+  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject).map(jobOf), ledger, unread };
+}
+
+// One unread record: the file, a name in the ledger's folder, split from why at the first
+// ": " after the folder; a text that names no file there is all why, where null.
+function unreadRecord(line, ledger) {
+  const folder = ledger === null ? null : `${ledger.replace(/\/+$/, '')}/`;
+  const at = folder !== null && line.startsWith(folder) ? line.indexOf(': ', folder.length) : -1;
+  return at > folder?.length ? { where: line.slice(0, at), why: line.slice(at + 2) } : { where: null, why: line };
 }
 
 // A price as the cost dialog shows it: its cost, provider and plan (with what the program

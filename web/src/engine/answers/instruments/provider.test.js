@@ -19,12 +19,30 @@ test('a listing answers its usable entries and the file it read, and a refusal i
     { name: 'y', problem: null },
   ]);
   assert.deepEqual(readProvidersList({ error: 'the list does not read' }), { ok: false, error: 'the list does not read' });
-  assert.deepEqual(readProviderJobs({ jobs: null }), { ok: true, jobs: [] });
+  assert.deepEqual(readProviderJobs({ jobs: null }), { ok: true, jobs: [], ledger: null, unread: [] });
   assert.deepEqual(readProviderJobs({ jobs: [{ id: 'p-1', request: { provider: 'lab' } }, { id: 'p-2', request: 'x' }, 3] }).jobs, [
     { id: 'p-1', request: { provider: 'lab' } },
     { id: 'p-2', request: {} },
   ]);
   assert.deepEqual(readProviderJobs({ error: 'no ledger' }), { ok: false, error: 'no ledger' });
+});
+
+test('each unread record of the ledger is kept, its file told apart from why it could not be read', () => {
+  const ledger = '/home/p/.local/share/kiv/provider-jobs';
+  const unread = [
+    `${ledger}/pj-00000000000000ff.json: larger than 67108864 bytes, the most a job's record holds`,
+    `${ledger}/pj-0000000000000001.json: not a job's record: [json.exception.parse_error.101] at line 1: unexpected end`,
+    'pj-2.json: a text that names no file of the ledger',
+    `${ledger}/no colon here`,
+    7,
+  ];
+  assert.deepEqual(readProviderJobs({ ledger: `${ledger}/`, jobs: [], unread }).unread, [
+    { where: `${ledger}/pj-00000000000000ff.json`, why: "larger than 67108864 bytes, the most a job's record holds" },
+    { where: `${ledger}/pj-0000000000000001.json`, why: "not a job's record: [json.exception.parse_error.101] at line 1: unexpected end" },
+    { where: null, why: 'pj-2.json: a text that names no file of the ledger' },
+    { where: null, why: `${ledger}/no colon here` },
+  ]);
+  assert.deepEqual(readProviderJobs({ jobs: [], unread: ['x: y'] }).unread, [{ where: null, why: 'x: y' }]);
 });
 
 test('an estimate with an error beside its plan is still an estimate; free only when it says so', () => {

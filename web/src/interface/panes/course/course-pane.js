@@ -4,6 +4,7 @@
 // hint asked of the assistant with any program in its answer held back. Everything the course
 // says comes from the engine; the progress is kept only in this browser's storage.
 import { element, setBadge } from '../../views/dom.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { questionFor } from '../assistant/assistant-prompts.js';
 import { inlineNodes, lessonMarkdown } from './lesson-markdown.js';
 import { readStored, writeStored } from '../../stores/stored.js';
@@ -23,6 +24,8 @@ addArea('course', { en, 'zh-CN': zh });
 const OPEN_KEY = 'kiv.velmora.course-open';
 // How long the first click on Reset waits for the second.
 export const RESET_ARMED_MS = 5000;
+// The file progress set aside is saved as.
+const SET_ASIDE_FILE = 'course.progress.damaged.json';
 
 // A region's new children, the absent ones left out.
 const fill = (node, ...children) => node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined));
@@ -88,9 +91,11 @@ export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pag
 
 // The pane's places: the opener, the head with the progress, the list, the lesson with its
 // exercise and the check's result, the companion line.
-function courseNodes(text, translated) {
+function courseNodes(text, translated, save) {
   const button = (id, words, title) => element('button', { type: 'button', class: 'vl-btn', id, text: words, title });
   const n = {
+    // Said while progress kept in this browser that did not read is kept aside.
+    aside: setAsideNote({ id: 'vl-course-aside', sentence: 'course.set_aside', download: 'course.download_set_aside', file: SET_ASIDE_FILE, save, text }),
     opener: element('button', { type: 'button', id: 'vl-course-open', class: 'vl-btn', text: text('course.open'), title: text('course.open_title'), 'aria-expanded': 'false', 'aria-controls': 'vl-course' }),
     progressLine: element('span', { id: 'vl-course-progress', class: 'vl-note' }),
     resetButton: button('vl-course-reset', text('course.reset')),
@@ -147,6 +152,7 @@ function courseNodes(text, translated) {
     'section',
     { id: 'vl-course', class: 'vl-pane vl-course', hidden: true },
     element('div', { class: 'vl-head' }, element('h2', { text: text('course.title') }), n.progressLine, n.resetButton),
+    n.aside.node,
     element('div', { class: 'vl-course-body' }, n.list, lessonView),
     n.companion,
   );
@@ -449,11 +455,13 @@ export function coursePane(options) {
     locale = currentLocale(),
     translated = machineAssisted(),
     now = () => Date.now(),
+    save = async (name) => name,
     text = pageText,
   } = options;
   // Progress this browser refuses to keep is said, once per refusal, in the status line.
-  const store = progressStore({ now, onRefused: () => status(text('course.not_kept'), 'bad') });
-  const nodes = courseNodes(text, translated);
+  const store = progressStore({ store: options.store, now, onRefused: () => status(text('course.not_kept'), 'bad') });
+  const nodes = courseNodes(text, translated, save);
+  nodes.aside.show(store.asides());
   const ctx = { engine, program, load, ask, status, locale, text, store, nodes, state: courseState(), listed: null, resetTimer: null };
   ctx.failed = (failure) => status(messageOf(failure), 'bad');
 

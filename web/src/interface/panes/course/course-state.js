@@ -1,10 +1,16 @@
 // What the course pane holds, without the page: the listing, the lesson shown and the last
 // check, which of several lessons asked for is the one to show, and the person's progress
 // record kept in this browser.
-import { readStored, writeStored } from '../../stores/stored.js';
+import { storedDefault } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
 
 const PROGRESS_KEY = 'kiv.velmora.course';
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// Whether a stored value of the progress schema reads as progress: its lessons an object of
+// lesson records, the lesson last shown a name or none.
+export const isProgress = (v) =>
+  isObject(v.lessons) && Object.values(v.lessons).every(isObject) && (v.current === undefined || v.current === null || typeof v.current === 'string');
 
 // The lesson ids of a read listing, in unit order.
 export const lessonIds = (listing) => listing.units.flatMap((unit) => unit.lessons.map((lesson) => lesson.id));
@@ -17,20 +23,23 @@ export function startingLesson(listing, progress) {
   return ids.find((id) => progress.lessons[id]?.passed !== true) ?? listing.units[0]?.lessons[0]?.id ?? null;
 }
 
-// The progress record and its accessors. A stored record counts only when its "lessons" is an
-// object (the store has already refused another schema); it is laid over a fresh record.
-// Every save replaces the whole record; a refused write leaves the progress in memory and
-// tells `onRefused`.
-export function progressStore({ read = () => readStored(PROGRESS_KEY), write = (v) => writeStored(PROGRESS_KEY, v), now = () => Date.now(), onRefused = () => {} } = {}) {
-  const fresh = () => readStored(PROGRESS_KEY, null);
-  let record = fresh();
-  const stored = read();
-  if (isObject(stored) && isObject(stored.lessons)) record = { ...record, ...stored };
+// The progress record and its accessors, read once from `store` (the page's local storage
+// unless given): a stored record that does not read as progress (another schema, lessons
+// that are not an object) is set aside as it was and a fresh record begins; one that reads
+// is laid over a fresh record. Every save replaces the whole record; a refused write leaves
+// the progress in memory and tells `onRefused`.
+export function progressStore({ store, now = () => Date.now(), onRefused = () => {} } = {}) {
+  const kept = keptRecord(PROGRESS_KEY, { store, check: isProgress });
+  const fresh = () => storedDefault(PROGRESS_KEY);
+  let record = { ...fresh(), ...kept.value };
   const save = () => {
-    if (write(record) === false) onRefused();
+    if (!kept.write(record)) onRefused();
   };
   return {
     get: () => record,
+    // Whether the stored record did not read (and was set aside); every text set aside.
+    unread: kept.unread,
+    asides: () => kept.asides(),
     // The lesson's record, made when it has none.
     lesson(id) {
       if (!isObject(record.lessons[id])) record.lessons[id] = { passed: false, checks: 0, hints: 0 };

@@ -5,6 +5,7 @@ import { readCourse } from '../../../engine/answers/records/course.js';
 import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
 import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
+import { memoryStore } from '../../stores/memory-store.js';
 
 const LISTING = {
   lessons: 4,
@@ -35,31 +36,52 @@ test('the engine’s course opens on its first lesson', () => {
   assert.equal(startingLesson(listing, { lessons: {}, current: null }), 'first-circuit');
 });
 
+const KEY = 'kiv.velmora.course';
+const SCHEMA = 'kiv.zuverur.learn-progress/1';
+const written = (store) => JSON.parse(store.map.get(KEY));
+
 test('the progress record: laid over a fresh one, counted per lesson, the first pass keeps its time, reset stores a fresh one', () => {
-  const writes = [];
   let clock = 100;
-  const stored = { schema: 'kiv.zuverur.learn-progress/1', lessons: { one: { passed: false, checks: 2, hints: 1 } }, current: 'one' };
-  const store = progressStore({ read: () => stored, write: (v) => writes.push(structuredClone(v)), now: () => clock });
+  const stored = { schema: SCHEMA, lessons: { one: { passed: false, checks: 2, hints: 1 } }, current: 'one' };
+  const memory = memoryStore({ [KEY]: JSON.stringify(stored) });
+  const store = progressStore({ store: memory, now: () => clock });
   assert.equal(store.get().kept, 'only in this browser; nothing is sent anywhere');
   store.checked('one', true);
   clock = 200;
   store.checked('one', true);
   store.checked('two', false);
-  assert.deepEqual(writes.at(-1).lessons, { one: { passed: true, checks: 4, hints: 1, passed_at: 100 }, two: { passed: false, checks: 1, hints: 0 } });
+  assert.deepEqual(written(memory).lessons, { one: { passed: true, checks: 4, hints: 1, passed_at: 100 }, two: { passed: false, checks: 1, hints: 0 } });
   assert.equal(store.passed('one'), true);
   store.reset();
-  assert.deepEqual(writes.at(-1), { schema: 'kiv.zuverur.learn-progress/1', kept: 'only in this browser; nothing is sent anywhere', lessons: {}, current: null });
+  assert.deepEqual(written(memory), { schema: SCHEMA, kept: 'only in this browser; nothing is sent anywhere', lessons: {}, current: null });
+  assert.equal(store.unread, false);
+  assert.deepEqual(store.asides(), []);
+});
 
-  for (const lessons of [null, [], 'x']) {
-    const other = progressStore({ read: () => ({ ...stored, lessons }), write: () => {} });
-    assert.deepEqual(other.get().lessons, {}, JSON.stringify(lessons));
-    assert.equal(other.get().current, null);
+test('progress that does not read, cut short or edited, is set aside as it was; the fresh progress written after it leaves it there', () => {
+  const whole = JSON.stringify({ schema: SCHEMA, lessons: { one: { passed: true } }, current: 'one' });
+  for (const [what, text] of [
+    ['cut short', whole.slice(0, 40)],
+    ['another schema', whole.replace('learn-progress/1', 'learn-progress/9')],
+    ...[null, [], 'x'].map((lessons) => [`lessons ${JSON.stringify(lessons)}`, JSON.stringify({ schema: SCHEMA, lessons, current: null })]),
+    ['a lesson shown that is not a name', JSON.stringify({ schema: SCHEMA, lessons: {}, current: 7 })],
+    ['a lesson whose record is not an object', JSON.stringify({ schema: SCHEMA, lessons: { one: true }, current: null })],
+  ]) {
+    const memory = memoryStore({ [KEY]: text });
+    const store = progressStore({ store: memory });
+    assert.deepEqual([store.unread, store.get().lessons, store.get().current], [true, {}, null], what);
+    store.showing('two');
+    assert.equal(written(memory).current, 'two', what);
+    assert.deepEqual(store.asides(), [{ key: `${KEY}-set-aside`, text }], what);
+    // Read again, the fresh progress holds and the damaged text stays where it was put.
+    assert.equal(progressStore({ store: memory }).unread, false, what);
+    assert.equal(memory.map.get(`${KEY}-set-aside`), text, what);
   }
 });
 
 test('a hint counts only when it is further than the lesson had; a refused write is told, the progress kept in memory', () => {
   let refused = 0;
-  const store = progressStore({ read: () => null, write: () => false, onRefused: () => (refused += 1) });
+  const store = progressStore({ store: memoryStore({}, { refusing: true }), onRefused: () => (refused += 1) });
   assert.equal(store.hinted('one', 1), true);
   assert.equal(store.hinted('one', 1), false);
   assert.equal(store.hints('one'), 1);

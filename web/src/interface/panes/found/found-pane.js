@@ -3,14 +3,22 @@
 // everything known), kept on the device until the person saves or dismisses it.
 import { element } from '../../views/dom.js';
 import { kindWord } from '../../views/novelty.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { text as pageText } from '../../texts/index.js';
-import { flagInto, foundRecord } from './found-state.js';
+import { flagInto, foundRecord, isFoundRecord } from './found-state.js';
 
 const FOUND_KEY = 'kiv.velmora.found';
-// open (item): puts the item's program up for review.
-export function foundPane({ open = () => {}, text = pageText, store } = {}) {
-  let record = foundRecord(readStored(FOUND_KEY, store));
+// The file finds set aside are saved as.
+const SET_ASIDE_FILE = 'found.damaged.json';
+// open (item): puts the item's program up for review; save (name, text, type): where a text
+// set aside was saved.
+export function foundPane({ open = () => {}, save = async (name) => name, text = pageText, store } = {}) {
+  const kept = keptRecord(FOUND_KEY, { store, check: isFoundRecord });
+  let record = foundRecord(kept.value);
+  // Said while finds kept in this browser that did not read are kept aside.
+  const aside = setAsideNote({ id: 'vl-found-aside', sentence: 'novelty.found_set_aside', download: 'novelty.found_download_set_aside', file: SET_ASIDE_FILE, save, text });
+  aside.show(kept.asides());
   const badge = element('span', { class: 'vl-badge', id: 'vl-found-count' });
   const empty = element('p', { class: 'vl-empty', text: text('novelty.found_empty') });
   const list = element('ul', { class: 'vl-found-list' });
@@ -20,6 +28,7 @@ export function foundPane({ open = () => {}, text = pageText, store } = {}) {
     'section',
     { id: 'vl-found', class: 'vl-pane vl-found' },
     element('div', { class: 'vl-head' }, element('h2', { text: text('novelty.found_title') }), badge),
+    aside.node,
     unkept,
     empty,
     list,
@@ -27,7 +36,7 @@ export function foundPane({ open = () => {}, text = pageText, store } = {}) {
 
   function change(next) {
     record = next;
-    unkept.hidden = writeStored(FOUND_KEY, record, store);
+    unkept.hidden = kept.write(record);
     draw();
   }
 

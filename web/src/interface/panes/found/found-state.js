@@ -13,6 +13,12 @@ export function foundKey(item) {
   return `${item.kind}:${source || String(item.title ?? '').trim()}`;
 }
 
+// Whether a stored value reads as the finds: its items, when given, a list of objects; its
+// counts, when given, whole numbers from 0.
+export const isFoundRecord = (v) =>
+  (v.items === undefined || (Array.isArray(v.items) && v.items.every(isObject))) &&
+  ['flagged', 'saved'].every((name) => v[name] === undefined || (Number.isInteger(v[name]) && v[name] >= 0));
+
 // The stored record laid over the empty one.
 export function foundRecord(stored) {
   const record = isObject(stored) ? stored : {};

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { UNSAVED_KEPT, flagInto, foundKey, foundRecord } from './found-state.js';
+import { UNSAVED_KEPT, flagInto, foundKey, foundRecord, isFoundRecord } from './found-state.js';
 
 const find = (n, kind = 'novel') => ({ kind, title: `find ${n}`, where: 'Workbench', why: '', source: `qubit[${n}] q;\n` });
 
@@ -36,6 +36,19 @@ test(`with ${UNSAVED_KEPT} unsaved finds a new one lets the oldest unsaved go an
   assert.equal(record.items[0].title, `find ${UNSAVED_KEPT + 2}`);
   assert.deepEqual(record.items.filter((i) => i.saved).map((i) => i.title), ['find 2', 'find 1']);
   assert.equal(record.flagged, UNSAVED_KEPT + 3);
+});
+
+test('finds read only as a list of objects with whole counts from 0; any other is a record to set aside', () => {
+  const cases = [
+    [{}, true],
+    [{ items: [{ kind: 'x' }], flagged: 1, saved: 0 }, true],
+    [{ items: 'no' }, false],
+    [{ items: [{ kind: 'x' }, 3] }, false],
+    [{ flagged: -1 }, false],
+    [{ saved: 1.5 }, false],
+    [{ saved: '2' }, false],
+  ];
+  for (const [stored, reads] of cases) assert.equal(isFoundRecord(stored), reads, JSON.stringify(stored));
 });
 
 test('an unreadable record reads as empty; counts that are not whole numbers read 0', () => {

@@ -286,7 +286,8 @@ async function resume(client) {
   for (const entry of listed) if (entry.status === 'running') watch(client, entry.id);
 }
 
-const jobs = (client) => ask(client, 'providerJobs', readProviderJobs).then((read) => read.jobs);
+const listing = (client) => ask(client, 'providerJobs', readProviderJobs);
+const jobs = (client) => listing(client).then((read) => read.jobs);
 
 async function providers(client) {
   const read = await ask(client, 'providersList', readProvidersList);
@@ -336,6 +337,8 @@ export function hardwareClient({
     cancel: () => halt(client, 'cancel'),
     later: () => halt(client, 'later'),
     jobs: () => jobs(client),
+    // The jobs and the ledger's records that could not be read.
+    listing: () => listing(client),
     askAfter: (id, cancelIt) => askAfter(client, id, cancelIt),
     resume: () => resume(client),
     watch: (id) => watch(client, id),
@@ -351,17 +354,23 @@ export function jobsDialog(root, client, { show = () => {}, say = () => {}, text
 
   async function fill() {
     let entries = [];
+    let unread = [];
     try {
-      entries = await client.jobs();
+      ({ jobs: entries, unread } = await client.listing());
     } catch (failure) {
       failed(failure);
     }
-    if (entries.length === 0) {
+    if (entries.length === 0 && unread.length === 0) {
       list.replaceChildren(element('li', { class: 'vl-note', text: text('hardware.jobs_empty') }));
       return;
     }
-    list.replaceChildren(...entries.map(item));
+    list.replaceChildren(...entries.map(item), ...unread.map(unreadItem));
   }
+
+  // A record of the ledger that could not be read: a job sent, maybe still running and paid
+  // for at its provider, is never dropped from the list unseen.
+  const unreadItem = ({ where, why }) =>
+    element('li', { class: 'vl-note bad', 'data-unread': '' }, where === null ? text('hardware.unread_somewhere', { why }) : text('hardware.unread', { why, where }));
 
   function item(entry) {
     const showIt = (job) => {

@@ -3,26 +3,35 @@
 // keep to; the block in the program pane that states them, kept on the device, and the one
 // locks object they travel to the engine as. Held lines are read from the program text itself.
 import { element } from '../../views/dom.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/rules.js';
 import zh from '../../texts/zh-CN/rules.js';
 import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
 import { readLocksHeld } from '../../../engine/answers/frame/locks.js';
-import { isRegion, locksOf, ruleCount, rulesState } from './rules-state.js';
+import { isRegion, isRules, locksOf, ruleCount, rulesState } from './rules-state.js';
 
 addArea('rules', { en, 'zh-CN': zh });
 
 const RULES_KEY = 'kiv.velmora.rules';
+// The file rules set aside are saved as.
+const SET_ASIDE_FILE = 'rules.damaged.json';
 
 // selection () → [first, last] of the editor's main selection; hold (first, last) marks those
-// lines held; changed () after any rule changes; refused () when the device refuses to keep them.
-export function rulesPane({ selection, hold, changed = () => {}, refused = () => {}, text = pageText, store } = {}) {
-  const state = rulesState(readStored(RULES_KEY, store));
+// lines held; changed () after any rule changes; refused () when the device refuses to keep them;
+// setAside (): told when kept rules did not read and were set aside; saveFile (name, text,
+// type): where a text set aside was saved.
+export function rulesPane({ selection, hold, changed = () => {}, refused = () => {}, setAside = () => {}, saveFile = async (name) => name, text = pageText, store } = {}) {
+  const kept = keptRecord(RULES_KEY, { store, check: isRules });
+  const state = rulesState(kept.value);
   // Rules the device refuses to keep still hold for this page's life; the person is told.
   const save = () => {
-    if (!writeStored(RULES_KEY, state, store)) refused();
+    if (!kept.write(state)) refused();
   };
+  // Said while kept rules that did not read are kept aside; opened in the page that set them aside.
+  const aside = setAsideNote({ id: 'vl-rules-aside', sentence: 'rules.set_aside', download: 'rules.download_set_aside', file: SET_ASIDE_FILE, save: saveFile, text });
+  aside.show(kept.asides());
 
   const badge = element('span', { class: 'vl-badge', id: 'vl-rules-count' });
   const field = (key, id, label, placeholder) => {
@@ -53,6 +62,7 @@ export function rulesPane({ selection, hold, changed = () => {}, refused = () =>
     element(
       'div',
       { class: 'vl-rules-body' },
+      aside.node,
       element('p', { class: 'vl-note', text: text('rules.note', { lock: LOCK, unlock: UNLOCK }) }),
       field('gates', 'vl-rules-gates', text('rules.gates'), text('rules.gates_any')),
       field('avoid_gates', 'vl-rules-avoid-gates', text('rules.avoid_gates'), text('rules.none')),
@@ -95,6 +105,10 @@ export function rulesPane({ selection, hold, changed = () => {}, refused = () =>
   }
 
   show();
+  if (kept.unread) {
+    node.open = true;
+    setAside();
+  }
   return { node, locks, setRegion, show, region: () => (state.region ? [...state.region] : null) };
 }
 
@@ -117,7 +131,7 @@ export async function markHeld({ engine, source, inputs = {}, current, mark, sho
 // editor (through the slot the editor keeps for them) and, after each drawing and each change
 // of the rules, on the diagram. view: the editor's view; engine; inputs () the generator
 // inputs; mark (operations) marks them held on the diagram; say: the status line.
-export function editorRules({ view, slot, engine, inputs, mark, say, text = pageText, store }) {
+export function editorRules({ view, slot, engine, inputs, mark, say, saveFile, text = pageText, store }) {
   view.dispatch({ effects: slot.reconfigure(heldLineMarks) });
   const current = () => view.state.doc.toString();
   const refresh = () => markHeld({ engine, source: current(), inputs: inputs(), current, mark, show: (n) => pane.show(n) });
@@ -129,6 +143,8 @@ export function editorRules({ view, slot, engine, inputs, mark, say, text = page
     },
     changed: refresh,
     refused: () => say(text('rules.not_kept'), 'bad'),
+    setAside: () => say(text('rules.set_aside'), 'bad'),
+    saveFile,
     text,
     store,
   });

@@ -20,6 +20,13 @@ export const textItems = (field) =>
 // A region as stored: two whole line numbers from 1, the first no later than the last.
 export const isRegion = (r) => Array.isArray(r) && r.length === 2 && r.every((n) => Number.isInteger(n) && n >= 1) && r[0] <= r[1];
 
+// Whether a stored value reads as the rules: each member, where present, of its kind (the
+// region also null). Rules that do not read are set aside, never laid over the defaults.
+export const isRules = (v) =>
+  ['gates', 'avoid_gates', 'avoid_text'].every((key) => v[key] === undefined || typeof v[key] === 'string') &&
+  (v.qubits === undefined || typeof v.qubits === 'boolean') &&
+  (v.region === undefined || v.region === null || isRegion(v.region));
+
 // The form's state laid over the defaults; a member of the wrong type keeps its default.
 export function rulesState(stored) {
   const state = { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null };

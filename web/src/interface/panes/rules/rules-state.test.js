@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { gateNames, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
+import { gateNames, isRules, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
 
 test('gates are read at commas and blanks, lower-cased; texts at commas only, their case and inner blanks kept', () => {
   assert.deepEqual(gateNames('H, cx  T'), ['h', 'cx', 't']);
@@ -22,4 +22,19 @@ test('the count is one per member, one more when lines are held; a stored value 
   assert.equal(ruleCount({ gates: ['h'], qubits: true }, 1), 3);
   assert.deepEqual(rulesState({ gates: 3, qubits: 'yes', region: [5, 2] }), { gates: '', qubits: false, avoid_gates: '', avoid_text: '', region: null });
   assert.deepEqual(rulesState({ region: [0, 2] }).region, null);
+});
+
+test('rules read only with every member of its kind; any other is a record to set aside', () => {
+  const cases = [
+    [{}, true],
+    [{ gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: 'x', region: [2, 4] }, true],
+    [{ region: null }, true],
+    [{ gates: 3 }, false],
+    [{ avoid_text: ['x'] }, false],
+    [{ qubits: 'yes' }, false],
+    [{ region: [5, 2] }, false],
+    [{ region: [0, 2] }, false],
+    [{ region: '2-4' }, false],
+  ];
+  for (const [stored, reads] of cases) assert.equal(isRules(stored), reads, JSON.stringify(stored));
 });

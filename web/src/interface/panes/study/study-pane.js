@@ -5,6 +5,7 @@
 // questions and probe tasks, shows the engine's measures of the record, and exports it
 // sealed with the person's key. Nothing is sent anywhere.
 import { element } from '../../views/dom.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { studyRecord } from '../../stores/study-store.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
@@ -74,6 +75,9 @@ export function measureRow(key, measures, text = pageText) {
   return [measureLabel(key, text), shown, note];
 }
 
+// The file a record set aside is saved as.
+export const SET_ASIDE_FILE = 'study.record.damaged.json';
+
 // The sentence for a stored record set aside: why it did not hold, in words.
 export function asideSentence(why, text = pageText) {
   const reason = why.why === 'protocol' ? text('study.aside_protocol', { error: why.error ?? '' }) : text(why.why === 'digest' ? 'study.aside_digest' : 'study.aside_assignment');
@@ -96,11 +100,13 @@ async function studyCall({ engine }, name, args) {
 
 // The pane's places: the status and set-aside lines, the protocol's offer, the record's tools,
 // the output below them.
-function studyNodes(text, featuresView) {
+function studyNodes(text, featuresView, save) {
+  // Said while a stored record that did not read, or did not hold when the engine checked
+  // it, is kept aside.
+  const aside = setAsideNote({ id: 'vl-study-aside', sentence: 'study.set_aside_kept', download: 'study.download_set_aside', file: SET_ASIDE_FILE, save, text });
   const nodes = {
     status: element('p', { class: 'vl-note', id: 'vl-study-status' }),
-    // Said when the stored record did not hold when the engine checked it.
-    aside: element('p', { class: 'vl-note bad', id: 'vl-study-aside', hidden: true }),
+    aside,
     chooser: element('input', { type: 'file', accept: '.json,application/json', hidden: true, id: 'vl-study-file' }),
     loadButton: element('button', { type: 'button', class: 'vl-btn vl-small', id: 'vl-study-load', text: text('study.load') }),
     keepBox: element('input', { type: 'checkbox', id: 'vl-study-keep' }),
@@ -118,7 +124,7 @@ function studyNodes(text, featuresView) {
     element(
       'div',
       { class: 'vl-study-body' },
-      nodes.aside,
+      nodes.aside.node,
       nodes.status,
       element('div', { class: 'vl-actions' }, nodes.loadButton, nodes.chooser, nodes.keepLabel),
       nodes.offer,
@@ -166,9 +172,9 @@ function show(ctx) {
   nodes.keepBox.checked = log.keeping();
   nodes.keepLabel.hidden = enrolled;
   nodes.status.textContent = enrolled ? text('study.enrolled', { condition: record.condition, study: record.study }) : text('study.intro');
+  // The reason this page found is said over the sentence of every record kept aside.
   const setAside = log.aside?.() ?? null;
-  nodes.aside.hidden = setAside === null;
-  nodes.aside.textContent = setAside === null ? '' : asideSentence(setAside, text);
+  nodes.aside.show(log.asides?.() ?? [], { sentence: setAside === null || setAside.why === 'unread' ? null : asideSentence(setAside, text) });
   nodes.tools.hidden = !log.keeping();
   if (!log.keeping()) return;
   const counts = recordCounts(record);
@@ -342,7 +348,7 @@ async function exportRecord(ctx) {
 // inputs; signer (): the person's did:key; save (name, text, type): where it was saved;
 // organic: the exploring-on-one's-own switch (on, set); featuresView: the feature list.
 export function studyPane({ engine, log, flags, history, inputs, signer, save, organic, featuresView, text = pageText }) {
-  const nodes = studyNodes(text, featuresView);
+  const nodes = studyNodes(text, featuresView, save);
   const ctx = { engine, log, flags, history, inputs, signer, save, organic, text, nodes, onClear: null };
   nodes.loadButton.addEventListener('click', () => nodes.chooser.click());
   nodes.chooser.addEventListener('change', () => {

@@ -5,7 +5,8 @@
 // much of the version in the editor; an older version can be opened, another line brought in.
 import { bringIntoView, element } from '../../views/dom.js';
 import { reviewBox } from './review.js';
-import { readStored, storedText, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
@@ -15,7 +16,6 @@ import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
 
 const VERSIONS_KEY = 'kiv.velmora.versions';
-const SET_ASIDE_KEY = 'kiv.velmora.versions-set-aside';
 export const DAMAGED_FILE = 'program.history.damaged.json';
 // The quiet time after typing before the person's edit is recorded.
 export const QUIET_MS = 4000;
@@ -41,7 +41,7 @@ const hush = ({ nodes }) => {
 
 // The history kept on the device; a store that refuses leaves it in the pane alone, and says so.
 function keep(ctx) {
-  if (!writeStored(VERSIONS_KEY, ctx.state.kept(), ctx.store)) sayFailure(ctx, ctx.text('versions.not_kept'));
+  if (!ctx.kept.write(ctx.state.kept())) sayFailure(ctx, ctx.text('versions.not_kept'));
 }
 function took(ctx, answer) {
   ctx.state.took(answer);
@@ -71,37 +71,27 @@ function edited(ctx) {
   if (ctx.program() !== state.currentSource()) ctx.timer = setTimeout(() => record(ctx).catch(ctx.failed), QUIET_MS);
 }
 
-// A stored history that did not verify: kept as it was under a key of its own (one damaged
-// byte must not cost every version), and the person told, with the damaged text to download.
-function setAside(ctx, kept) {
-  const { text } = ctx;
-  writeStored(SET_ASIDE_KEY, kept, ctx.store);
-  const download = element('button', {
-    type: 'button',
-    class: 'vl-btn vl-small',
-    id: 'vl-vs-damaged-download',
-    text: text('versions.download_damaged'),
-    onclick: () => ctx.save(DAMAGED_FILE, kept, 'application/json').then((where) => ctx.status(text('frame.saved', { path: where }), 'ok'), ctx.failed),
-  });
-  ctx.nodes.damaged.replaceChildren(element('p', { class: 'vl-note bad', text: text('versions.set_aside') }), element('div', { class: 'vl-actions' }, download));
-  ctx.nodes.damaged.hidden = false;
-  ctx.status(text('versions.set_aside'), 'bad');
+// A stored history that did not read or verify: kept as it was under a key of its own (one
+// damaged byte must not cost every version), and the person told, with the damaged text to
+// download.
+function setAside(ctx) {
+  ctx.kept.setAside();
+  ctx.damaged.show(ctx.kept.asides());
+  ctx.status(ctx.text('versions.set_aside'), 'bad');
 }
 
 // Takes up the stored history, or starts one from the editor text with the starting hand; a
 // stored history that does not verify is set aside first.
 function begin(ctx, hand, startHand = null) {
-  const { state } = ctx;
-  const kept = storedText(VERSIONS_KEY, ctx.store);
-  const stored = readStored(VERSIONS_KEY, ctx.store);
+  const { state, kept } = ctx;
   return ctx.queue(async () => {
-    if (resumable(stored)) {
+    if (kept.value !== null && !kept.unread) {
       // A check that could not be made is said; the stored history is then set aside like a
       // damaged one, never dropped.
-      const checked = await ctx.call('log', { history: stored.history }).catch(ctx.unread);
-      if (checked?.check.ok) state.resume(stored);
+      const checked = await ctx.call('log', { history: kept.value.history }).catch(ctx.unread);
+      if (checked?.check.ok) state.resume(kept.value);
     }
-    if (!state.history() && kept !== null) setAside(ctx, kept);
+    if (!state.history() && kept.text !== null) setAside(ctx);
     const source = ctx.program();
     if (state.history() && source !== state.currentSource()) {
       if (!state.openSame(source)) took(ctx, await ctx.call('commit', { history: state.history(), parent: state.current(), source, by: hand, note: null, at: ctx.now() }));
@@ -307,9 +297,13 @@ export function versionsPane({
   store,
 }) {
   const state = versionsState();
-  const nodes = versionsNodes(text);
+  // Said while a stored history that did not read or verify is kept aside.
+  const damaged = setAsideNote({ id: 'vl-vs-damaged', sentence: 'versions.set_aside', download: 'versions.download_damaged', file: DAMAGED_FILE, save, say: status, text });
+  const nodes = versionsNodes(text, damaged.node);
   const run = operationQueue();
-  const ctx = { engine, program, setProgram, inputs, lock, reviewHost, onHands, save, status, rules, taken, editNote, onRender, now, text, store, state, nodes };
+  const kept = keptRecord(VERSIONS_KEY, { store, check: resumable });
+  damaged.show(kept.asides());
+  const ctx = { engine, program, setProgram, inputs, lock, reviewHost, onHands, save, status, rules, taken, editNote, onRender, now, text, kept, damaged, state, nodes };
   Object.assign(ctx, {
     timer: null,
     lastBlame: null,

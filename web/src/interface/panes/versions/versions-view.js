@@ -3,8 +3,9 @@
 import { element, svgElement } from '../../views/dom.js';
 import { LANE, ROW, counted, handWord, lanes, versionPhrase } from './versions.js';
 
-// The pane's frame and the places it draws into.
-export function versionsNodes(text) {
+// The pane's frame and the places it draws into; damaged: the note of a stored history set
+// aside, said under the intro.
+export function versionsNodes(text, damaged) {
   const hands = element('input', { type: 'checkbox', id: 'vl-vs-hands' });
   const download = element('button', {
     type: 'button',
@@ -17,8 +18,6 @@ export function versionsNodes(text) {
   const graph = element('div', { class: 'vl-vs-graph' });
   const list = element('ol', { class: 'vl-vs-list', id: 'vl-vs-list' });
   const detail = element('div', { class: 'vl-vs-detail', id: 'vl-vs-detail' });
-  // Said when a stored history did not verify and was set aside for a new one.
-  const damaged = element('div', { class: 'vl-vs-damaged', id: 'vl-vs-damaged', hidden: true });
   // What failed in the pane's last operation, said where the person is looking.
   const status = element('p', { class: 'vl-note bad', id: 'vl-vs-status', role: 'status', hidden: true });
   const node = element(
@@ -39,7 +38,7 @@ export function versionsNodes(text) {
     element('div', { class: 'vl-vs-lines' }, graph, list),
     detail,
   );
-  return { node, hands, download, share, graph, list, detail, damaged, status };
+  return { node, hands, download, share, graph, list, detail, status };
 }
 
 // The lane graph of the versions, newest on top, the one in the editor larger.

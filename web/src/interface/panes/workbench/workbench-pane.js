@@ -7,8 +7,10 @@
 import { element, fill } from '../../views/dom.js';
 import { declaredInputs } from '../../views/generator-inputs.js';
 import { noveltyPhrase, unaskedSentence } from '../../views/novelty.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
 import { tasteView } from '../../stores/taste.js';
+import { setAsideNote } from '../../views/set-aside.js';
+import { isKeptWorkbench, unboundEntry } from './kept-archive.js';
 import { text as pageText } from '../../texts/index.js';
 import {
   MEASURES,
@@ -40,6 +42,8 @@ import { readDiscoverNovelty } from '../../../engine/answers/records/discover-no
 import { messageOf } from '../../../engine/operations.js';
 
 const WORKBENCH_KEY = 'kiv.velmora.workbench';
+// The file an archive set aside is saved as.
+const SET_ASIDE_FILE = 'workbench.archive.damaged.json';
 const capitalised = (words) => `${words.charAt(0).toUpperCase()}${words.slice(1)}`;
 
 // A discovery answer read once as it arrives; a reader's failure is the call's.
@@ -75,13 +79,18 @@ function paneNodes(ctx) {
         inputs: () => Object.fromEntries(Object.entries(state.spec()?.inputs ?? {}).map(([name, list]) => [name, list[list.length - 1]])),
         task: () => state.spec()?.task ?? 'equivalent',
         onPick: (name) => select(ctx, name),
+        save: ctx.save,
         text,
       })
     : null;
+  // Said while an archive kept on the device that did not read, or whose seals did not hold,
+  // is kept aside.
+  nodes.aside = setAsideNote({ id: 'vl-wb-aside', sentence: 'workbench.set_aside', download: 'workbench.download_set_aside', file: SET_ASIDE_FILE, save: ctx.save, text });
   nodes.node = element(
     'div',
     { class: 'vl-wb-body', id: 'vl-wb-body' },
     element('p', { class: 'vl-why', text: text('workbench.intro') }),
+    nodes.aside.node,
     ctx.form.node,
     element('div', { class: 'vl-wb-acts' }, nodes.startButton, ...nodes.archiveActions),
     nodes.statsNode,
@@ -121,7 +130,7 @@ function setBusy({ state, nodes }, on) {
 // The archive in hand kept on the device; a device that refuses leaves it in hand, and the log
 // says so.
 function keepOnDevice(ctx) {
-  if (!writeStored(WORKBENCH_KEY, ctx.state.kept(), ctx.store)) say(ctx, ctx.text('workbench.not_kept'), 'bad');
+  if (!ctx.kept.write(ctx.state.kept())) say(ctx, ctx.text('workbench.not_kept'), 'bad');
 }
 // An answer's archive and summary replace the pane's, and are kept on the device.
 function take(ctx, read) {
@@ -218,6 +227,8 @@ function openEntry(ctx, entry) {
 
 async function start(ctx) {
   const { state, text } = ctx;
+  // The kept archive is taken up, or set aside, before a new one can be kept over it.
+  await ctx.resumed;
   if (state.busy()) return;
   const reference = ctx.draft();
   const built = workbenchSpec(ctx.form.read(), reference, declaredInputs(reference), text);
@@ -380,21 +391,31 @@ async function download(ctx) {
   }
 }
 
-// Taking up the archive kept on the device: the engine reads it back with no evaluation. One
-// that cannot be read back stays kept, and the log says why.
+// Taking up the archive kept on the device: the page checks that every entry is sealed over
+// what it shows, then the engine reads it back with no evaluation, verifying every seal. One
+// that does not read, is not taken up, or cannot be taken up is set aside as it was and said
+// with why; the Workbench then starts afresh.
 function resume(ctx) {
-  const kept = readStored(WORKBENCH_KEY, ctx.store);
-  if (!kept?.spec || !kept?.archive) return Promise.resolve();
-  return discovery(readDiscoverSearch, Promise.resolve().then(() => ctx.engine.discoverSearch(kept.spec, kept.archive, 1, 0))).then(
+  const { kept, nodes, text } = ctx;
+  nodes.aside.show(kept.asides());
+  if (kept.unread || kept.value === null) return Promise.resolve();
+  const { spec, archive } = kept.value;
+  const setAside = (error) => {
+    kept.setAside();
+    nodes.aside.show(kept.asides(), { reason: text('workbench.not_resumed', { error }) });
+  };
+  const unbound = unboundEntry(archive);
+  if (unbound !== null) return Promise.resolve(setAside(text('workbench.entry_unbound', { id: unbound })));
+  return discovery(readDiscoverSearch, Promise.resolve().then(() => ctx.engine.discoverSearch(spec, archive, 1, 0))).then(
     (read) => {
-      if (!ctx.state.resumed(kept.spec, read)) return;
+      if (!ctx.state.resumed(spec, read)) return;
       keepOnDevice(ctx);
-      ctx.form.fill(formFromSpec(kept.spec));
-      ctx.form.fold(kept.spec);
-      say(ctx, ctx.text('workbench.resumed', { n: read.summary.stats.evaluations }));
+      ctx.form.fill(formFromSpec(spec));
+      ctx.form.fold(spec);
+      say(ctx, text('workbench.resumed', { n: read.summary.stats.evaluations }));
       render(ctx);
     },
-    (failure) => say(ctx, ctx.text('workbench.not_resumed', { error: messageOf(failure) }), 'bad'),
+    (failure) => setAside(messageOf(failure)),
   );
 }
 
@@ -416,7 +437,8 @@ export function workbenchPane({
   store,
   text = pageText,
 }) {
-  const ctx = { engine, draft, model, apply, save, found, taste, paused, features, onChoice, store, text, state: workbenchState(), form: workbenchForm(text) };
+  const ctx = { engine, draft, model, apply, save, found, taste, paused, features, onChoice, text, state: workbenchState(), form: workbenchForm(text) };
+  ctx.kept = keptRecord(WORKBENCH_KEY, { store, check: isKeptWorkbench });
   ctx.nodes = paneNodes(ctx);
   const { nodes } = ctx;
   nodes.startButton.addEventListener('click', () => start(ctx));
@@ -424,6 +446,7 @@ export function workbenchPane({
   nodes.askButton.addEventListener('click', () => ask(ctx));
   nodes.submitButton.addEventListener('click', () => submitDraft(ctx));
   nodes.downloadButton.addEventListener('click', () => download(ctx));
+  ctx.resumed = resume(ctx);
 
   return {
     node: nodes.node,
@@ -433,7 +456,7 @@ export function workbenchPane({
     submitDraft: () => submitDraft(ctx),
     download: () => download(ctx),
     select: (id) => select(ctx, id),
-    resumed: resume(ctx),
+    resumed: ctx.resumed,
     // The state in hand, for the frame and its tests.
     state: () => ctx.state.snapshot(),
   };

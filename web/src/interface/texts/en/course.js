@@ -43,4 +43,6 @@ export default {
   'course.companion': 'Beside it:',
   'course.machine_assisted': 'This lesson is a machine-assisted translation, to be reviewed by a fluent reader.',
   'course.not_kept': 'This browser refused to keep your progress; it is kept here until the page closes.',
+  'course.set_aside': 'The progress kept in this browser did not read, so the course started afresh. It is set aside in this browser as it was, not deleted; download it to keep it.',
+  'course.download_set_aside': 'Download the set-aside progress',
 };

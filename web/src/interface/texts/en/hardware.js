@@ -44,4 +44,6 @@ export default {
   'hardware.show': 'Show',
   'hardware.cancel_job': 'Cancel the job',
   'hardware.close': 'Close',
+  'hardware.unread': 'A job’s record could not be read: {why}. It is at {where}; the job may still be at its provider.',
+  'hardware.unread_somewhere': 'A job’s record could not be read: {why}',
 };

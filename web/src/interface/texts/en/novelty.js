@@ -32,4 +32,6 @@ export default {
   'novelty.save': 'Save',
   'novelty.dismiss': 'Dismiss',
   'novelty.open': 'Open in editor',
+  'novelty.found_set_aside': 'The finds kept in this browser did not read, so the list started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'novelty.found_download_set_aside': 'Download the set-aside finds',
 };

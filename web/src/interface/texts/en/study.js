@@ -74,4 +74,6 @@ export default {
   'study.measures_note': 'Each is the engine’s, computed again from what you made and did; none is a model’s judgement.',
   'study.exported': 'Saved {where}, sealed with your key. Give it to the researcher; nothing was sent.',
   'study.list_failed': 'The engine did not give the list: {error}',
+  'study.set_aside_kept': 'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.',
+  'study.download_set_aside': 'Download the set-aside record',
 };

@@ -67,4 +67,6 @@ export default {
   'taste.typicality': 'typicality {value}',
   'taste.score': 'score {score}',
   'taste.no_choices_dial': 'No choices yet: ordered by the dial alone.',
+  'taste.set_aside': 'The taste profiles kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'taste.download_set_aside': 'Download the set-aside profiles',
 };

@@ -47,4 +47,6 @@ export default {
   'course.companion': '相关课程：',
   'course.machine_assisted': '本课为机器辅助翻译，尚待熟练的读者审校。',
   'course.not_kept': '此浏览器拒绝保存你的进度；进度会保留到页面关闭为止。',
+  'course.set_aside': '此浏览器中保存的进度无法读取，因此课程重新开始。它已按原样在此浏览器中另行保存，没有删除；可以下载保留它。',
+  'course.download_set_aside': '下载另存的进度',
 };

@@ -45,4 +45,6 @@ export default {
   'hardware.show': '显示',
   'hardware.cancel_job': '取消作业',
   'hardware.close': '关闭',
+  'hardware.unread': '一条作业记录无法读取：{why}。它位于 {where}；该作业可能仍在其提供方处。',
+  'hardware.unread_somewhere': '一条作业记录无法读取：{why}',
 };

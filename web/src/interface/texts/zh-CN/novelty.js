@@ -30,4 +30,6 @@ export default {
   'novelty.save': '保存',
   'novelty.dismiss': '忽略',
   'novelty.open': '在编辑器中打开',
+  'novelty.found_set_aside': '此浏览器中保存的发现无法读取，因此列表重新开始。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'novelty.found_download_set_aside': '下载另存的发现',
 };

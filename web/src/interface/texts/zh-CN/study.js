@@ -64,4 +64,6 @@ export default {
   'study.measures_note': '每一项都由引擎根据你所做的重新计算；没有一项是模型的判断。',
   'study.exported': '已保存到 {where}，并用你的密钥封存。把它交给研究者；没有发送任何内容。',
   'study.list_failed': '引擎没有给出列表：{error}',
+  'study.set_aside_kept': '此浏览器中保存的一份研究记录无法读取或未通过检查，因此由一份新的记录取代，也不据此固定任何开关。它已按原样在此浏览器中另行保存，没有删除；可以下载保留它。',
+  'study.download_set_aside': '下载另存的记录',
 };

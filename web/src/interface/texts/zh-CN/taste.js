@@ -58,4 +58,6 @@ export default {
   'taste.typicality': '典型度 {value}',
   'taste.score': '得分 {score}',
   'taste.no_choices_dial': '还没有选择：仅按旋钮排序。',
+  'taste.set_aside': '此浏览器中保存的品味档案无法读取，因此重新开始。它们已按原样在此浏览器中另行保存，没有删除；可以下载保留它们。',
+  'taste.download_set_aside': '下载另存的档案',
 };

@@ -1,0 +1,48 @@
+// The note of a kept record set aside (`../stores/set-aside.js`), shown in its owner's pane
+// while any text of it is kept aside: the owner's sentence, why when this page knows it, and
+// a button for each text set aside that saves it as it was, byte for byte.
+import { element } from './dom.js';
+import { messageOf } from '../../engine/operations.js';
+
+// id: the note's id; sentence, download: the keys of the note's words and of its buttons;
+// file: the name a text is saved under; save (name, text, type): answers where it went; say
+// (words, class): where that is said, under the buttons unless given.
+export function setAsideNote({ id, sentence, download, file, save, say = null, text }) {
+  const words = element('p', { class: 'vl-note bad' });
+  const why = element('p', { class: 'vl-note', hidden: true });
+  const actions = element('div', { class: 'vl-actions' });
+  const saved = element('p', { class: 'vl-note', hidden: true });
+  const node = element('div', { class: 'vl-kept-aside', id, hidden: true }, words, why, actions, saved);
+  const said = (line, cls) => {
+    if (say) return say(line, cls);
+    saved.textContent = line;
+    saved.className = ['vl-note', cls].join(' ');
+    saved.hidden = false;
+  };
+  const button = (kept, i, all) =>
+    element('button', {
+      type: 'button',
+      class: 'vl-btn vl-small',
+      id: i === 0 ? `${id}-download` : `${id}-download-${i + 1}`,
+      text: all > 1 ? `${text(download)} (${i + 1})` : text(download),
+      onclick: () =>
+        Promise.resolve()
+          .then(() => save(file, kept.text, 'application/json'))
+          .then(
+            (where) => said(text('frame.saved', { path: where }), 'ok'),
+            (failure) => said(messageOf(failure), 'bad'),
+          ),
+    });
+  return {
+    node,
+    // asides: [{key, text}], every text kept aside; reason: why the latest was set aside, when
+    // this page knows it; sentence: the words in place of the owner's own.
+    show(asides, { reason = null, sentence: own = null } = {}) {
+      node.hidden = asides.length === 0;
+      words.textContent = own ?? text(sentence);
+      why.hidden = !reason;
+      why.textContent = reason ?? '';
+      actions.replaceChildren(...asides.map((kept, i) => button(kept, i, asides.length)));
+    },
+  };
+}

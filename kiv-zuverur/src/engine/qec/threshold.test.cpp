@@ -152,6 +152,64 @@ TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {
   EXPECT_GT(result["fit"]["threshold"].get<double>(), 0.0);
 }
 
+// A threshold p* says a larger distance helps below p* and hurts above it:
+// a fit whose own points say otherwise at every rate gives no threshold.
+TEST(QecThreshold, AFitItsPointsContradictGivesNoThreshold) {
+  const Json fit = Json::parse(R"({"model":"m","prefactor":0.03,"threshold":0.0147})");
+  const auto below = [](std::vector<bool> helps) {
+    Json out = Json::array();
+    const double rates[] = {0.01, 0.015, 0.02};
+    for (std::size_t i = 0; i < helps.size(); ++i) out.push_back(Json{{"p", rates[i]}, {"distance_helps", helps[i]}});
+    return out;
+  };
+  const std::vector<double> rates = {0.01, 0.015, 0.02};
+  const struct {
+    double threshold;
+    std::vector<bool> helps;
+    const char* judged;
+  } cases[] = {
+      {0.0147, {false, false, false},
+       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at none of the sampled rates (0.01 to 0.02), so these points place the threshold below 0.01 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
+      {0.0147, {true, true, true},
+       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at every one of the sampled rates (0.01 to 0.02), so these points place the threshold above 0.02 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
+      {0.0147, {true, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.0147})"},
+      {0.005, {false, false, false},
+       R"({"model":"m","prefactor":0.03,"threshold":0.005,"note":"below the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
+      {0.01, {false, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.01})"},
+      {0.03, {true, true, true},
+       R"({"model":"m","prefactor":0.03,"threshold":0.03,"note":"above the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
+  };
+  for (const auto& c : cases) {
+    Json given = fit;
+    given["threshold"] = c.threshold;
+    EXPECT_EQ(judged_fit(given, rates, below(c.helps)).dump(), Json::parse(c.judged).dump()) << c.threshold;
+  }
+  EXPECT_TRUE(judged_fit(nullptr, rates, below({false, false, false})).is_null());
+}
+
+// Whatever the shots draw, a sweep's fit never states a threshold its own
+// below-threshold readings contradict at every rate.
+TEST(QecThreshold, ASweepsThresholdAgreesWithItsPoints) {
+  const Json result = swept(R"({"distances": [3, 5], "p": [0.01, 0.015, 0.02], "shots": 200, "rounds": 2})");
+  ASSERT_TRUE(result["fit"].is_object()) << result.dump();
+  const Json& threshold = result["fit"]["threshold"];
+  bool all = true;
+  bool none = true;
+  for (const Json& entry : result["below_threshold"]) {
+    all = all && entry["distance_helps"].get<bool>();
+    none = none && !entry["distance_helps"].get<bool>();
+  }
+  if (threshold.is_number() && none) {
+    EXPECT_LE(threshold.get<double>(), 0.01) << result.dump();
+  }
+  if (threshold.is_number() && all) {
+    EXPECT_GE(threshold.get<double>(), 0.02) << result.dump();
+  }
+  if (threshold.is_null()) {
+    EXPECT_TRUE(result["fit"].contains("note")) << result.dump();
+  }
+}
+
 TEST(QecThreshold, CodeCapacitySweeps) {
   const Json toric = swept(R"({"family": "toric", "distances": [3, 6], "p": [0, 0.05], "shots": 600})");
   EXPECT_EQ(toric["decoder"], "union_find");

@@ -273,16 +273,24 @@ export function decodeText(result, sealHolds) {
   return parts.join(' ');
 }
 
+// The fitted model's sentence: its threshold when the points bear one out,
+// the engine's note when they place it elsewhere or it is extrapolated.
+function fitText(fit) {
+  if (!given(fit)) return '';
+  const note = given(fit.note) ? ` (${fit.note})` : '';
+  if (!given(fit.threshold)) return ` The code model fitted to these points gives no threshold${note}.`;
+  return ` The code model fitted to these points: a = ${Number(fit.prefactor).toFixed(4)}, p* = ${Number(fit.threshold).toFixed(5)}${note}.`;
+}
+
 // The line after a threshold run.
 export function readingText(result, sealHolds) {
   const below = result.below_threshold.filter((b) => b.distance_helps === true);
-  const { fit } = result;
   return [
     `${result.noise ?? ''}; decoder ${decoderName(result.decoder)}. `,
     below.length > 0
       ? `At p = ${below.map((b) => b.p).join(', ')} every larger distance fails less: below this decoder’s threshold.`
       : 'At no rate here does every larger distance fail less.',
-    given(fit) ? ` The code model fitted to these points: a = ${Number(fit.prefactor).toFixed(4)}, p* = ${Number(fit.threshold).toFixed(5)}.` : '',
+    fitText(result.fit),
     ' Each point has its standard error in its title; few shots make a crossing a guess. ',
     sealHolds ? SEAL_HOLDS : SEAL_FAILS,
   ].join('');

@@ -57,7 +57,7 @@ const MethodText kTexts[] = {
       {"trajectories",
        "with noise: the shots expectation values are estimated from (default: the shots, at least 10000)"}}},
     {"pauli",
-     "bounded; heuristic where no bound below what the observable can be off at all is reached",
+     "bounded",
      "any",
      {"expectations"},
      {
@@ -187,6 +187,13 @@ const OptionReader kOptionReaders[] = {
      },
      true},
     {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
+    // Off only for the boolean false: every value reads.
+    {"ladder",
+     [](const Json& v, Options& o) {
+       o.pauli.ladder = !(v.is_boolean() && !v.get<bool>());
+       return true;
+     },
+     false},
     {"max_bond",
      [](const Json& v, Options& o) {
        const auto n = whole_number(&v);

@@ -1093,8 +1093,9 @@ TEST(Documents, SameBitsForASeedOnAnyThreadCount) {
       {"noisy", 42, "078a949ac35ff07a"},
       {"measure, reset, measure", 1, "c57c91a22933c051"},
       {"measure, reset, measure", 5, "b65666015b1db2df"},
-      {"exact", 1, "36f351e274a75880"},
-      {"exact", 0xffffffffffffffff, "c8d00c50982db0f6"},
+      // The exact documents state their rounding's bound in "accuracy".
+      {"exact", 1, "f65032a5d221c288"},
+      {"exact", 0xffffffffffffffff, "235e84bf8e15e2f5"},
   };
   for (const Pin& pin : pins) {
     const Case* c = nullptr;

@@ -105,9 +105,6 @@ std::string class_of(const registry::Method& method, const catalog::Request* for
   if (name == "stabilizer_rank" && form != nullptr) {
     return form->options.stabilizer_rank.sampled_asked ? "estimate" : "exact";
   }
-  // pauli aims at a bound on what it drops; a run that reaches none says
-  // "heuristic", which a contract wanting "bounded" then refuses.
-  if (name == "pauli") return "bounded";
   if (name == "cutrank") {
     return plan != nullptr && plan->why.find("single precision") != std::string::npos ? "single" : "exact";
   }

@@ -126,15 +126,17 @@ Json judged_fit(Json fit, const std::vector<double>& rates, const Json& below) {
   if (threshold == nullptr || !threshold->is_number() || rates.empty()) return fit;
   const double p = threshold->get<double>();
   const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
-  const std::string range = "the sampled rates (" + text::brief(*low) + " to " + text::brief(*high) + ")";
+  const std::string range = *low == *high ? "the sampled rate (" + text::brief(*low) + ")"
+                                          : "the sampled rates (" + text::brief(*low) + " to " + text::brief(*high) + ")";
   const Helps helps = helps_where(below);
   // A threshold p* says a larger distance helps below p* and hurts above.
   const bool contradicted = (helps == Helps::Nowhere && p > *low) || (helps == Helps::Everywhere && p < *high);
   if (contradicted) {
     fit["prefactor"] = nullptr;
     fit["threshold"] = nullptr;
-    fit["note"] = "distance helps at " + std::string(helps == Helps::Nowhere ? "none" : "every one") + " of " +
-                  range + ", so these points place the threshold " +
+    const char* where = helps == Helps::Nowhere ? (*low == *high ? "not at" : "at none of")
+                                                : (*low == *high ? "at" : "at every one of");
+    fit["note"] = "distance helps " + std::string(where) + " " + range + ", so these points place the threshold " +
                   (helps == Helps::Nowhere ? "below " + text::brief(*low) : "above " + text::brief(*high)) +
                   " if anywhere, not at the fitted " + text::brief(p) + ": no threshold is given";
   } else if (p < *low || p > *high) {

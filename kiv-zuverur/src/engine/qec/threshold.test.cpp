@@ -147,9 +147,13 @@ TEST(QecThreshold, RoundsAreHeldFromOneToFifty) {
 TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {
   const Json result = swept(R"({"distances": [3, 5], "p": [0.015], "shots": 150})");
   ASSERT_TRUE(result["fit"].is_object()) << result.dump();
-  EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold"}));
+  // One rate, where distance does not help: the threshold the fit finds
+  // lies below it, and is said to be extrapolated.
+  EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold", "note"}));
   EXPECT_EQ(result["fit"]["model"], "P(d) = a·(p/p*)^((d+1)/2) per round");
   EXPECT_GT(result["fit"]["threshold"].get<double>(), 0.0);
+  EXPECT_LT(result["fit"]["threshold"].get<double>(), 0.015);
+  EXPECT_EQ(result["fit"]["note"], "below the sampled rate (0.015): extrapolated from points that all lie on one side of it");
 }
 
 // A threshold p* says a larger distance helps below p* and hurts above it:
@@ -187,27 +191,20 @@ TEST(QecThreshold, AFitItsPointsContradictGivesNoThreshold) {
   EXPECT_TRUE(judged_fit(nullptr, rates, below({false, false, false})).is_null());
 }
 
-// Whatever the shots draw, a sweep's fit never states a threshold its own
-// below-threshold readings contradict at every rate.
-TEST(QecThreshold, ASweepsThresholdAgreesWithItsPoints) {
-  const Json result = swept(R"({"distances": [3, 5], "p": [0.01, 0.015, 0.02], "shots": 200, "rounds": 2})");
-  ASSERT_TRUE(result["fit"].is_object()) << result.dump();
-  const Json& threshold = result["fit"]["threshold"];
-  bool all = true;
-  bool none = true;
-  for (const Json& entry : result["below_threshold"]) {
-    all = all && entry["distance_helps"].get<bool>();
-    none = none && !entry["distance_helps"].get<bool>();
-  }
-  if (threshold.is_number() && none) {
-    EXPECT_LE(threshold.get<double>(), 0.01) << result.dump();
-  }
-  if (threshold.is_number() && all) {
-    EXPECT_GE(threshold.get<double>(), 0.02) << result.dump();
-  }
-  if (threshold.is_null()) {
-    EXPECT_TRUE(result["fit"].contains("note")) << result.dump();
-  }
+// Above this decoder's threshold at every rate, distance helps at none of
+// them, while the least-squares line through the points crosses inside
+// them (at 0.0186): the sweep gives no threshold and says why.
+TEST(QecThreshold, ASweepAboveThresholdEverywhereGivesNoThreshold) {
+  const Json result = swept(R"({"distances": [3, 5], "p": [0.01, 0.015, 0.02], "shots": 300})");
+  for (const Json& entry : result["below_threshold"]) EXPECT_FALSE(entry["distance_helps"].get<bool>()) << entry;
+  const Json& fit = result["fit"];
+  EXPECT_TRUE(fit["threshold"].is_null()) << fit.dump();
+  EXPECT_TRUE(fit["prefactor"].is_null()) << fit.dump();
+  EXPECT_EQ(fit["note"].get<std::string>().rfind("distance helps at none of the sampled rates (0.01 to 0.02), so these "
+                                                 "points place the threshold below 0.01 if anywhere, not at the fitted ",
+                                                 0),
+            0u)
+      << fit.dump();
 }
 
 TEST(QecThreshold, CodeCapacitySweeps) {

@@ -33,7 +33,7 @@ const std::vector<MethodRecord>& records() {
     {{kNone, 30, 30, 20}, "statevector", {"exact", ""}, false},
     {{kNone, 40, 40, 30}, "statevector_single", {"single", ""}, false},
     {{20, 10, 10, kNone}, "stabilizer", {"exact", "estimate"}, true},
-    {{kNone, kNone, 60, kNone}, "pauli", {"bounded", "heuristic"}, false},
+    {{kNone, kNone, 60, kNone}, "pauli", {"bounded", ""}, false},
     {{kNone, 60, 70, 70}, "mps", {"exact", "heuristic"}, false},
     {{kNone, kNone, 50, 50}, "stabilizer_rank", {"exact", "estimate"}, false},
     {{kNone, kNone, kNone, 60}, "tensor_network", {"exact", ""}, false},

@@ -76,7 +76,7 @@ TEST(MethodOptions, StatevectorFusion) {
   const std::pair<const char*, std::uint64_t> cases[] = {
       {R"({"fusion":0})", 1},   {R"({"fusion":1})", 1},    {R"({"fusion":2})", 2},
       {R"({"fusion":5})", 5},   {R"({"fusion":6})", 5},    {R"({"fusion":18446744073709551615})", 5},
-      {R"({"fusion":-1})", 3},  {R"({"fusion":2.5})", 3},  {R"({"fusion":2.0})", 3},
+      {R"({"fusion":-1})", 3},  {R"({"fusion":2.5})", 3},  {R"({"fusion":2.0})", 2},
       {R"({"fusion":"3"})", 3}, {R"({"fusion":true})", 3}, {R"({"fusion":[2]})", 3},
   };
   for (const auto& [options, width] : cases) {

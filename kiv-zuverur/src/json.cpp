@@ -387,6 +387,21 @@ std::optional<std::int64_t> int_member(const Json& value, std::string_view key) 
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> whole_count(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    const std::int64_t v = value.get<std::int64_t>();
+    if (v < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+  }
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    // 2^64 itself is past the range; every whole double below it fits.
+    if (std::isfinite(d) && d == std::floor(d) && d > -1.0 && d < 0x1.0p64) return static_cast<std::uint64_t>(d);
+  }
+  return std::nullopt;
+}
+
 std::optional<double> number_member(const Json& value, std::string_view key) {
   const Json* m = member(value, key);
   if (!m || !m->is_number()) return std::nullopt;

@@ -92,6 +92,12 @@ std::optional<std::int64_t> int_member(const Json& value, std::string_view key);
 // Any number, read as a double.
 std::optional<double> number_member(const Json& value, std::string_view key);
 
+// A whole number of 0 or more below 2^64, however the text wrote it: 1000,
+// 1e3, 1E+3 and 1000.0 are all 1000 (and -0.0 is 0), as every JSON reader
+// and the canonical text of a sealed request read them. None for a fraction,
+// a negative number, 2^64 or more, or a value that is not a number.
+std::optional<std::uint64_t> whole_count(const Json& value);
+
 // The JSON type's name as messages write it: "null", "boolean", "number",
 // "string", "array" or "object".
 std::string_view type_name(const Json& value);

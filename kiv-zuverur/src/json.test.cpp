@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
+
 namespace kiv_zuverur::json {
 namespace {
 
@@ -127,6 +130,39 @@ TEST(Json, TypedMembers) {
   EXPECT_EQ(type_name(doc["n"]), "null");
   EXPECT_EQ(type_name(doc["w"]), "number");
   EXPECT_EQ(type_name(doc), "object");
+}
+
+// A whole number is the number the text names, however it was written: the
+// canonical text of a request writes 1e3 and 1000.0 as 1000, so reading them
+// otherwise would run something other than what a receipt seals.
+TEST(Json, WholeCountsReadAsWrittenInAnyForm) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> count;
+  } cases[] = {
+      {"1000", 1000},
+      {"1e3", 1000},
+      {"1E+3", 1000},
+      {"1000.0", 1000},
+      {"0", 0},
+      {"-0.0", 0},
+      {"-0", 0},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"1.8446744073709550e19", 18446744073709549568ull},
+      {"1.8446744073709552e19", std::nullopt},  // 2^64
+      {"1.5", std::nullopt},
+      {"1e-3", std::nullopt},
+      {"-1", std::nullopt},
+      {"-1.0", std::nullopt},
+      {"\"12\"", std::nullopt},
+      {"true", std::nullopt},
+      {"null", std::nullopt},
+      {"[1]", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Json value = parse(c.text).value();
+    EXPECT_EQ(whole_count(value), c.count) << c.text;
+  }
 }
 
 }  // namespace

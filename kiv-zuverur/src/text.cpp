@@ -92,6 +92,16 @@ std::string debug(double value) {
   return sign + scientific(s);
 }
 
+std::string brief(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  std::string sign = std::signbit(value) ? "-" : "";
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0) return sign + "0";
+  const Shortest s = shortest(magnitude);
+  if (magnitude >= 1e-4 && magnitude < 1e16) return sign + positional(s, false);
+  return sign + scientific(s);
+}
+
 std::string exponent(double value, int fraction_digits) {
   if (!std::isfinite(value)) return non_finite(value);
   if (fraction_digits < 0) fraction_digits = 0;

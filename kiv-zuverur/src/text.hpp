@@ -5,6 +5,9 @@
 // debug:    shortest round-trip digits with at least one fractional digit
 //           ("3.0", "1000000000000000.0") for a magnitude of 0 or in
 //           [1e-4, 1e16), else exponent form ("1e-5", "1.5e20", "1e16").
+// brief:    display's digits where debug is positional ("3", "0.5",
+//           "2000000"), debug's exponent form elsewhere ("1e300", "1e-7"):
+//           a number of any size in a message in at most 24 characters.
 // exponent: a fixed number of fractional mantissa digits ("1.000e-2").
 // fixed:    a fixed number of digits after the point, positional, correctly
 //           rounded ("0.1250", "-0.0000" for a tiny negative, "0.000000").
@@ -26,6 +29,7 @@ namespace kiv_zuverur::text {
 
 std::string display(double value);
 std::string debug(double value);
+std::string brief(double value);
 std::string exponent(double value, int fraction_digits = 3);
 std::string fixed(double value, int fraction_digits);
 std::string shortest_exponent(double value);

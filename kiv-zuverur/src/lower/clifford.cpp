@@ -32,7 +32,7 @@ Status angles_within(const Op& op) {
   if (op.params.size() < kind_param_count(op.kind)) internal_fault("a gate parameter missing from its op");
   for (std::size_t i = 0; i < kind_param_count(op.kind); ++i) {
     if (!gates::angle_within(op.params[i])) {
-      return Error{not_clifford(op).message + ": the angle " + text::display(op.params[i]) + " is beyond " +
+      return Error{not_clifford(op).message + ": the angle " + text::brief(op.params[i]) + " is beyond " +
                    text::display(gates::kAngleLimit) + " radians"};
     }
   }

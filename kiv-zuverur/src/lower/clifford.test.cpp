@@ -148,8 +148,7 @@ TEST(CliffordLowering, TableOfGatesAndRefusals) {
       // such an angle is refused instead of trusted.
       {{Kind::Rz, {0}, {1e300}},
        {},
-       "Rz(" + std::string(300, '0').insert(0, "1") + ") is not a Clifford gate: the angle 1" + std::string(300, '0') +
-           " is beyond 1048576 radians"},
+       "Rz(1e300) is not a Clifford gate: the angle 1e300 is beyond 1048576 radians"},
       {{Kind::Rx, {0}, {-2097152 * std::numbers::pi}}, {}, "Rx(-6588397.316661142) is not a Clifford gate: the angle -6588397.316661142 is beyond 1048576 radians"},
   };
   for (const auto& c : cases) {

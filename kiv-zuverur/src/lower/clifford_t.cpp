@@ -92,7 +92,7 @@ Error not_clifford_t(const Op& op) { return Error{gate_text(op.kind, own_params(
 Status clifford_t_angles_within(const Op& op) {
   for (double p : own_params(op)) {
     if (!std::isnan(p) && !gates::angle_within(p)) {
-      return Error{not_clifford_t(op).message + ": the angle " + text::display(p) + " is beyond " +
+      return Error{not_clifford_t(op).message + ": the angle " + text::brief(p) + " is beyond " +
                    text::display(gates::kAngleLimit) + " radians"};
     }
   }

@@ -150,8 +150,7 @@ TEST(CliffordT, RefusalsNameTheGate) {
       // Far out every double counts as a whole number of eighth turns;
       // such angles are refused rather than taken as some T word.
       {{Kind::Rz, {0}, {1e300}},
-       "Rz(1" + std::string(300, '0') + ") is not a Clifford+T gate: the angle 1" + std::string(300, '0') +
-           " is beyond 1048576 radians"},
+       "Rz(1e300) is not a Clifford+T gate: the angle 1e300 is beyond 1048576 radians"},
       {{Kind::Cp, {0, 1}, {INFINITY}}, "Cp(inf) is not a Clifford+T gate: the angle inf is beyond 1048576 radians"},
   };
   for (const auto& [op, message] : cases) {

@@ -10,7 +10,7 @@ namespace kiv_zuverur::gates {
 static_assert(kAngleLimit == repro::trig::kLimit, "the angle limit is where sin_cos stops");
 
 Result<Gate> Gate::rzz(double theta) {
-  if (!angle_within(theta)) return angle_refusal("Rzz(" + text::display(theta) + ")", "the angle", theta);
+  if (!angle_within(theta)) return angle_refusal("Rzz(" + text::brief(theta) + ")", "the angle", theta);
   const auto [s, c] = repro::trig::sin_cos(0.5 * theta);
   const auto [sn, cn] = repro::trig::sin_cos(theta * -0.5);
   Gate g{{0, 1}, std::vector<linalg::C>(16)};
@@ -43,7 +43,7 @@ Error angle_refusal(std::string_view gate, std::string_view what, double angle) 
   m += ": ";
   m += what;
   m += ' ';
-  m += text::display(angle);
+  m += text::brief(angle);
   m += " is beyond the 1048576 radians a gate's matrix is built for";
   return Error{std::move(m)};
 }

@@ -125,7 +125,7 @@ TEST(Dyadic, AnglesPastTheMatrixLimitAreRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {op(Kind::Rz, {0}, {1e17}), "Rz(100000000000000000): the angle 100000000000000000" + beyond},
+      {op(Kind::Rz, {0}, {1e17}), "Rz(1e17): the angle 1e17" + beyond},
       {op(Kind::Rx, {0}, {-2000000.0}), "Rx(-2000000): the angle -2000000" + beyond},
       {op(Kind::U, {0}, {0.5, 600000.0, 600000.0}), "U(0.5, 600000, 600000): the angle φ + λ 1200000" + beyond},
       {op(Kind::Cp, {1, 0}, {1048577.0}), "Cp(1048577): the angle 1048577" + beyond},

@@ -117,7 +117,7 @@ std::string gate_text(Kind kind, std::span<const double> params) {
   s += '(';
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i > 0) s += ", ";
-    s += text::display(params[i]);
+    s += text::brief(params[i]);
   }
   s += ')';
   return s;
@@ -158,7 +158,7 @@ Result<M2> u_matrix(double theta, double phi, double lambda) {
 
 Result<gates::M4> pair_rotation(const M2& p, double theta) {
   if (!gates::angle_within(theta)) {
-    return gates::angle_refusal("the pair rotation by " + text::display(theta), "the angle", theta);
+    return gates::angle_refusal("the pair rotation by " + text::brief(theta), "the angle", theta);
   }
   return pair_unchecked(p, theta);
 }

@@ -19,7 +19,8 @@
 namespace kiv_zuverur::qasm {
 
 // A gate as messages print it: the kind's name, then its parameters between
-// parentheses, separated by ", " ("T", "Rz(2000000)", "U(1, 2, 3)").
+// parentheses in their brief form, separated by ", " ("T", "Rz(2000000)",
+// "U(1, 2, 3)", "Rx(1e300)").
 std::string gate_text(Kind kind, std::span<const double> params);
 
 // (sine of x, cosine of x) from the reproducible routine.

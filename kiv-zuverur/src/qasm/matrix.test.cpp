@@ -218,6 +218,10 @@ TEST(OpMatrix, AnglesBeyondTheLimitAreRefused) {
        "U(1, 1000000, 600000): the angle φ + λ 1600000 is beyond the 1048576 radians a gate's matrix is built for"},
       {Kind::Rz, {1, 2, 0}, {1e7},  // a whole gate too
        "Rz(10000000): the angle 10000000 is beyond the 1048576 radians a gate's matrix is built for"},
+      // Numbers of any size in their brief form, never hundreds of digits.
+      {Kind::Ry, {0}, {1e300}, "Ry(1e300): the angle 1e300 is beyond the 1048576 radians a gate's matrix is built for"},
+      {Kind::U, {0}, {-1.5e20, 1, 2},
+       "U(-1.5e20, 1, 2): the angle -1.5e20 is beyond the 1048576 radians a gate's matrix is built for"},
   };
   for (const auto& c : cases) {
     const auto g = Op{c.kind, c.qubits, c.params}.matrix();

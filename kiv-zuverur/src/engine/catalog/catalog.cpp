@@ -148,57 +148,88 @@ Json method_text(std::string_view name) {
 namespace {
 
 // Every option a built-in method reads from "options", and how: the reader
-// of that member. A row whose value is not of its option's type leaves the
-// default.
+// of that member, which says whether the value was of its option's type. A
+// row whose value is not leaves the default, and the reading notes it.
 struct OptionReader {
   std::string_view name;
-  void (*read)(const Json& value, Options& into);
+  bool (*read)(const Json& value, Options& into);
+  bool whole;  // the option takes a whole number; otherwise any number
 };
 
+bool read_whole(const Json& v, std::optional<std::uint64_t>& into) {
+  into = whole_number(&v);
+  return into.has_value();
+}
+
+bool read_number(const Json& v, double& into, double least, double most) {
+  if (!v.is_number()) return false;
+  into = std::clamp(v.get<double>(), least, most);
+  return true;
+}
+
 const OptionReader kOptionReaders[] = {
-    {"memory_gb", [](const Json& v, Options& o) { o.memory_gb = whole_number(&v); }},
-    {"trajectories", [](const Json& v, Options& o) { o.trajectories = whole_number(&v); }},
+    {"memory_gb", [](const Json& v, Options& o) { return read_whole(v, o.memory_gb); }, true},
+    {"trajectories", [](const Json& v, Options& o) { return read_whole(v, o.trajectories); }, true},
     {"fusion",
      [](const Json& v, Options& o) {
-       if (const auto n = whole_number(&v)) o.statevector.fusion = std::clamp<std::uint64_t>(*n, 1, 5);
-     }},
-    {"threshold",
-     [](const Json& v, Options& o) {
-       if (v.is_number()) o.pauli.threshold = std::clamp(v.get<double>(), 0.0, 1.0);
-     }},
+       const auto n = whole_number(&v);
+       if (n) o.statevector.fusion = std::clamp<std::uint64_t>(*n, 1, 5);
+       return n.has_value();
+     },
+     true},
+    {"threshold", [](const Json& v, Options& o) { return read_number(v, o.pauli.threshold, 0.0, 1.0); }, false},
     {"max_weight",
      [](const Json& v, Options& o) {
        // Held in 32 bits: a larger value keeps its low bits.
-       if (const auto n = whole_number(&v)) o.pauli.max_weight = static_cast<std::uint32_t>(*n);
-     }},
-    {"max_terms", [](const Json& v, Options& o) { o.pauli.max_terms = whole_number(&v); }},
-    {"ladder", [](const Json& v, Options& o) { o.pauli.ladder = !(v.is_boolean() && !v.get<bool>()); }},
+       const auto n = whole_number(&v);
+       if (n) o.pauli.max_weight = static_cast<std::uint32_t>(*n);
+       return n.has_value();
+     },
+     true},
+    {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
+    // Off only for the boolean false: every value reads.
+    {"ladder",
+     [](const Json& v, Options& o) {
+       o.pauli.ladder = !(v.is_boolean() && !v.get<bool>());
+       return true;
+     },
+     false},
     {"max_bond",
      [](const Json& v, Options& o) {
-       if (const auto n = whole_number(&v)) o.mps.max_bond = std::clamp<std::uint64_t>(*n, 1, 256);
-     }},
-    {"cutoff",
-     [](const Json& v, Options& o) {
-       if (v.is_number()) o.mps.cutoff = std::clamp(v.get<double>(), 0.0, 0.01);
-     }},
+       const auto n = whole_number(&v);
+       if (n) o.mps.max_bond = std::clamp<std::uint64_t>(*n, 1, 256);
+       return n.has_value();
+     },
+     true},
+    {"cutoff", [](const Json& v, Options& o) { return read_number(v, o.mps.cutoff, 0.0, 0.01); }, false},
     {"terms",
      [](const Json& v, Options& o) {
-       o.stabilizer_rank.terms = whole_number(&v);
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
-     }},
+       return read_whole(v, o.stabilizer_rank.terms);
+     },
+     true},
     {"epsilon",
      [](const Json& v, Options& o) {
-       if (v.is_number()) o.stabilizer_rank.epsilon = v.get<double>();
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
-     }},
+       if (!v.is_number()) return false;
+       o.stabilizer_rank.epsilon = v.get<double>();
+       return true;
+     },
+     false},
     {"confidence",
      [](const Json& v, Options& o) {
-       if (v.is_number()) o.stabilizer_rank.confidence = v.get<double>();
-     }},
+       if (!v.is_number()) return false;
+       o.stabilizer_rank.confidence = v.get<double>();
+       return true;
+     },
+     false},
     {"path_restarts",
      [](const Json& v, Options& o) {
-       if (const auto n = whole_number(&v)) o.tensor_network.path_restarts = std::clamp<std::uint64_t>(*n, 1, 64);
-     }},
+       const auto n = whole_number(&v);
+       if (n) o.tensor_network.path_restarts = std::clamp<std::uint64_t>(*n, 1, 64);
+       return n.has_value();
+     },
+     true},
 };
 
 }  // namespace
@@ -208,6 +239,39 @@ Options::Options(const Json& options) {
   for (const OptionReader& reader : kOptionReaders) {
     if (const Json* value = json::member(options, reader.name)) reader.read(*value, *this);
   }
+}
+
+std::vector<std::string> options_passed_over(const Json& options) {
+  std::vector<std::string> notes;
+  if (!options.is_object()) return notes;
+  Options scratch;
+  for (const OptionReader& reader : kOptionReaders) {
+    const Json* value = json::member(options, reader.name);
+    if (value == nullptr || value->is_null() || reader.read(*value, scratch)) continue;
+    notes.push_back(passed_over_note("options." + std::string(reader.name), *value,
+                                     reader.whole ? not_whole(*value) : std::string("is not a number"),
+                                     "its default used"));
+  }
+  return notes;
+}
+
+std::string not_whole(const Json& value) {
+  if (!value.is_number()) return "is not a number";
+  const double v = value.get<double>();
+  if (std::isfinite(v) && v == std::floor(v)) return v < 0 ? "is below 0" : "is past 2^64 − 1";
+  return "is not a whole number";
+}
+
+std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
+                             std::string_view instead) {
+  std::string note(name);
+  note += ' ';
+  note += text::excerpt(json::dump(value));
+  note += ' ';
+  note += why;
+  note += ": ";
+  note += instead;
+  return note;
 }
 
 // ---- the plan record ----

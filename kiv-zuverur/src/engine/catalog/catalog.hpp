@@ -167,6 +167,12 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
+// A note for each option of `options` (the request's member as sent) that a
+// built-in method reads but that is not of its type, so that it keeps its
+// default, in the order the options are read ("options.fusion 2.5 is not a
+// whole number: its default used"); null is absent, and noted nowhere.
+std::vector<std::string> options_passed_over(const Json& options);
+
 // A job request as read once for the methods, the planning and the runner.
 struct Request {
   std::optional<BuiltinNoise> noise;  // present exactly when "noise" is an object
@@ -183,6 +189,11 @@ struct Request {
   std::uint64_t shots = 0;
   std::uint64_t seed = 1;
   std::uint64_t verdict_bytes = 0;  // the verdict's smell check beside the run
+  // A note for each member the reading passed over, as a value of a type it
+  // does not take, with what was used instead: "shots", "seed", "method",
+  // "verdict", then the options' own. The result lists them, so that what
+  // ran is said beside a request whose text says otherwise.
+  std::vector<std::string> passed_over;
 };
 
 // The fixed text of a built-in simulation method: {"accuracy", "circuits",
@@ -211,9 +222,24 @@ inline constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max()
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b);
 std::uint64_t pow2_saturating(std::uint64_t exponent);
+// Such a count as a message writes it: its digits, or "2^64 or more" for the
+// largest value, where a saturating sum or product stopped.
+std::string count_text(std::uint64_t count);
 
-// A JSON number written as a non-negative integer; none for anything else.
+// A whole number of 0 or more, written as an integer or with a fraction or
+// an exponent (1e3 is 1000, as a sealed request's canonical text writes it);
+// none for anything else.
 std::optional<std::uint64_t> whole_number(const Json* value);
+
+// Why a value is no whole number of 0 or more: "is not a number", "is not a
+// whole number", "is below 0" or "is past 2^64 − 1".
+std::string not_whole(const Json& value);
+
+// The note for a member read past: "{name} {value} {why}: {instead}", the
+// value as compact JSON (excerpted when long), as "shots 1.5 is not a whole
+// number: 1024 used".
+std::string passed_over_note(std::string_view name, const Json& value, std::string_view why,
+                             std::string_view instead);
 
 // D(n) = 16·2^n + ⌊16·2^n/32⌋ bytes, a double-precision state vector of n
 // qubits (2^n taken as 2^40 above 40 qubits).

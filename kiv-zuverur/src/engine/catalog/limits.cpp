@@ -8,6 +8,7 @@
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/refusal.hpp"
+#include "json.hpp"
 #include "text.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
 
@@ -30,6 +31,8 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return a > kMost / b ? kMost : a * b;
 }
 
+std::string count_text(std::uint64_t count) { return count == kMost ? "2^64 or more" : std::to_string(count); }
+
 std::uint64_t pow2_saturating(std::uint64_t exponent) { return exponent >= 64 ? kMost : std::uint64_t{1} << exponent; }
 
 std::uint64_t dense_bytes(std::uint32_t n) {
@@ -39,11 +42,7 @@ std::uint64_t dense_bytes(std::uint32_t n) {
 
 std::optional<std::uint64_t> whole_number(const Json* value) {
   if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-  if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value->get<std::int64_t>());
-  }
-  return std::nullopt;
+  return json::whole_count(*value);
 }
 
 std::uint32_t statevector_max_qubits(std::uint64_t memory_bytes) {

@@ -139,6 +139,18 @@ TEST(Limits, StabilizerRankWork) {
   EXPECT_EQ(stabilizer_rank_work(circuit, UINT64_MAX, 4, 1, 0), UINT64_MAX);
 }
 
+// A count the saturating arithmetic stopped at is said as such.
+TEST(Limits, CountsInMessages) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},
+      {2000000000000, "2000000000000"},
+      {UINT64_MAX - 1, "18446744073709551614"},
+      {UINT64_MAX, "2^64 or more"},
+      {saturating_mul(std::uint64_t{1} << 40, std::uint64_t{1} << 40), "2^64 or more"},
+  };
+  for (const auto& [count, said] : cases) EXPECT_EQ(count_text(count), said) << count;
+}
+
 TEST(Limits, ThePlanBuilder) {
   const Plan plan = try_method("pauli", 3, 10, 20, "why");
   EXPECT_EQ(plan.json().dump(), R"({"method":"pauli","why":"why","memory_bytes":10,"work":20,"qubits":3})");

@@ -129,7 +129,7 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
     const std::uint64_t work = saturating_add(
         saturating_mul(saturating_mul(2 * ((c.n + 63) / 64), c.g), split_shots), saturating_mul(c.n * c.n, r));
     if (work > kStabilizerMost) {
-      return Error{"this program is more stabilizer work than one job may take (" + str(work) +
+      return Error{"this program is more stabilizer work than one job may take (" + count_text(work) +
                    " word operations, at most " + str(kStabilizerMost) + ")"};
     }
     const std::uint64_t memory = per_copy * k + std::min<std::uint64_t>(c.s, 1048576) * (c.b / 8 + 64) + 64 * kMiB;
@@ -188,7 +188,7 @@ Result<Plan> stabilizer_rule(const registry::Job& job, const Counts& c) {
     work = saturating_add(work, saturating_mul((frames + 63) / 64, 3 * c.g + 4 * c.o + gates));
   }
   if (work > kStabilizerMost) {
-    return Error{"this Clifford job is more stabilizer work than one job may take (" + str(work) +
+    return Error{"this Clifford job is more stabilizer work than one job may take (" + count_text(work) +
                  " word operations, at most " + str(kStabilizerMost) + "); ask for fewer shots"};
   }
   std::uint64_t memory =
@@ -219,11 +219,11 @@ Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
     const bool named = request_names(job.request, "mps");
     if (named && mps_work(c.form, 2) <= kMpsMost) {
       metered = true;
-      why += "; its work at that bond would pass one job's (" + str(work) + ", at most " + str(kMpsMost) +
+      why += "; its work at that bond would pass one job's (" + count_text(work) + ", at most " + str(kMpsMost) +
              "), so it runs metered on the bond it reaches and stops [J011] if that passes it";
     } else {
       return Error{"this circuit at bond dimension " + str(chi) + " is more work than one job may take (" +
-                   str(work) + " at that bond, at most " + str(kMpsMost) +
+                   count_text(work) + " at that bond, at most " + str(kMpsMost) +
                    "); ask for a smaller max_bond or fewer shots" +
                    (named ? "" : ", or name method mps, which meters the bond the circuit reaches")};
     }
@@ -247,7 +247,7 @@ Result<Plan> stabilizer_rank_rule(const Counts& c) {
   const std::uint64_t work = stabilizer_rank_work(*circuit, for_amplitudes, for_expectations, c.a, c.o);
   if (work > kStabilizerRankMost) {
     return Error{str(t) + " T gates: " + terms_said(mode, t, c.o > 0) + " is more work than one job may take (" +
-                 str(work) + " tableau word operations, at most " + str(kStabilizerRankMost) + ")" +
+                 count_text(work) + " tableau word operations, at most " + str(kStabilizerRankMost) + ")" +
                  (sampled ? "; ask for fewer terms"
                           : "; give options.terms or options.epsilon for the sampled mode, an estimate with its bound")};
   }
@@ -280,7 +280,7 @@ Result<Plan> cutrank_rule(const Counts& c) {
   const std::uint64_t work =
       saturating_mul(whole_count(std::ceil(entries)), saturating_add(saturating_mul(3, c.s), c.a));
   if (work > kCutrankMost) {
-    return Error{str(work) + " table entries touched is more than one job may take (" + str(kCutrankMost) +
+    return Error{count_text(work) + " table entries touched is more than one job may take (" + str(kCutrankMost) +
                  "); ask for fewer shots or amplitudes"};
   }
   return made("cutrank", c, bytes, work,

@@ -141,12 +141,11 @@ TEST(Rules, StabilizerRankCountsItsTGates) {
   form.program.ops = many(K::T, 40);
   form.amplitudes.clear();
   form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
-  const std::string refusal = Planned1{Json::object(), form}.refusal("stabilizer_rank");
-  EXPECT_EQ(refusal.rfind("40 T gates: 4^40 branches for an expectation value is more work than one job may take (", 0),
-            0u)
-      << refusal;
-  EXPECT_NE(refusal.find("; give options.terms or options.epsilon for the sampled mode, an estimate with its bound"),
-            std::string::npos);
+  // The work's count saturated: it is said as such, not as 2^64 − 1's digits.
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("stabilizer_rank")),
+            "40 T gates: 4^40 branches for an expectation value is more work than one job may take (2^64 or more "
+            "tableau word operations, at most 2000000000000); give options.terms or options.epsilon for the sampled "
+            "mode, an estimate with its bound");
 }
 
 TEST(Rules, DensityMatrixAndItsWork) {

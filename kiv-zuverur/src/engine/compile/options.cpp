@@ -6,6 +6,7 @@
 
 #include "engine/refusal.hpp"
 #include "engine/catalog/registry.hpp"
+#include "json.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -24,12 +25,8 @@ const Json* given(const Json& object, const char* name) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-// An unsigned whole number as the JSON text wrote it: digits only, no sign,
-// fraction or exponent.
-std::optional<std::uint64_t> whole(const Json& value) {
-  if (!value.is_number_unsigned()) return std::nullopt;
-  return value.get<std::uint64_t>();
-}
+// A whole number of 0 or more, however the text wrote it (1.0 and 1e0 are 1).
+std::optional<std::uint64_t> whole(const Json& value) { return json::whole_count(value); }
 
 Result<double> read_epsilon(const Json& value) {
   if (value.is_number()) {

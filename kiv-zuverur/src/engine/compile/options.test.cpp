@@ -43,7 +43,8 @@ TEST(CompileOptions, RefusalsInTheirOrder) {
       // The budget is checked last: every member's own fault comes first.
       {R"({"epsilon": 0.75, "level": 7})", kLevel},
       {R"({"epsilon": 0.75, "dd": "XY4"})", kDd},
-      {R"({"level": 1.0})", kLevel},
+      {R"({"level": 1.5})", kLevel},
+      {R"({"level": 1.0, "twirl": {"seed": 4e0}})", "read"},  // whole numbers however written
       {R"({"level": -1})", kLevel},
       {R"({"level": 3})", kLevel},
       {R"({"level": "1"})", kLevel},

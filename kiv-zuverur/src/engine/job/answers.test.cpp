@@ -77,8 +77,10 @@ struct AnswerCase {
   const char* checked;
   // The answer now, where it is not `answer`: the route planner weighs its
   // routes on the program with controlled gates written out, so a plan's
-  // work and the statement's prices grow where a gate is held whole. The
-  // method that runs still reads the program its own way.
+  // work and the statement's prices grow where a gate is held whole (the
+  // method that runs still reads the program its own way); the exact method
+  // states its rounding's bound; and a member the form passed over is noted
+  // with what ran instead (its note counted in the result bound).
   const char* changed = nullptr;
 };
 

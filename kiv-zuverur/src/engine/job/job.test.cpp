@@ -304,6 +304,44 @@ TEST(PlanAndRunWith, AResultBelowTheWantedClassIsNotReturned) {
   EXPECT_EQ(ran.error().code(), "J071") << ran.error().message;
 }
 
+// The receipt binds the request's canonical text, which writes 1e3 and
+// 1000.0 as 1000: every spelling of one request runs the same job, and a
+// member passed over is said in the sealed result beside what ran instead.
+TEST(PlanAndRunWith, TheSealedRequestIsTheOneThatRan) {
+  const char* const kBell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+  const auto run = [&](const char* members) {
+    Json request = doc(members);
+    request["qasm"] = kBell;
+    auto ran = plan_and_run_with(request, std::uint64_t{1} << 30);
+    EXPECT_TRUE(ran.ok()) << ran.error().message;
+    Json result = ran.ok() ? ran->second : Json::object();
+    receipt::seal_into(testing::key_of(7), request, result);
+    EXPECT_TRUE(verify(Json{{"request", request}, {"result", result}}).value().first) << members;
+    return std::pair{receipt::canonical(request), result};
+  };
+  const auto shots_in = [](const Json& result) {
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : result["counts"].items()) total += count.get<std::uint64_t>();
+    return total;
+  };
+  const auto [text, plain] = run(R"({"shots":1000,"seed":1000})");
+  EXPECT_EQ(shots_in(plain), 1000u);
+  for (const char* spelled : {R"({"shots":1e3,"seed":1e3})", R"({"shots":1000.0,"seed":1E+3})"}) {
+    const auto [same_text, result] = run(spelled);
+    EXPECT_EQ(same_text, text) << spelled;
+    EXPECT_EQ(result["counts"], plain["counts"]) << spelled;
+    EXPECT_FALSE(result.contains("notes")) << spelled;
+  }
+  auto [ignored_text, ignored] = run(R"({"shots":1.5,"seed":"7"})");
+  EXPECT_EQ(shots_in(ignored), 1024u);
+  EXPECT_EQ(ignored["notes"], doc(R"(["shots 1.5 is not a whole number: 1024 used","seed \"7\" is not a number: 1 used"])"));
+  // The notes are sealed with the counts.
+  Json request = doc(R"({"shots":1.5,"seed":"7"})");
+  request["qasm"] = kBell;
+  ignored["notes"] = Json::array();
+  EXPECT_FALSE(verify(Json{{"request", request}, {"result", ignored}}).value().first);
+}
+
 TEST(PlanAndRunUnder, AProviderChoiceIsLeftToAHostThatReachesIt) {
   auto ran = plan_and_run_under(bell_counts_with(R"({"provider":"braket","contract":{"providers":"allowed"}})"),
                                 planner::PlanningHost{{planner::testing::simulator_quote("braket")}, std::uint64_t{1} << 30, nullptr});

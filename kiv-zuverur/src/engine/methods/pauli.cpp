@@ -1,6 +1,7 @@
 #include "engine/methods/pauli.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
@@ -34,14 +35,30 @@ zuverur_spd::ObservableTerm term_of(const catalog::Observable& o) {
 }
 
 // "bound" and "peak_terms" of one propagation, added to `entry`.
-void write_bound(Json& entry, const zuverur_spd::SpdResult& result) {
-  entry["bound"] = number(result.bound);
-  entry["peak_terms"] = static_cast<std::uint64_t>(result.peak_terms);
+void write_bound(Json& entry, const Settled& settled, std::uint64_t peak_terms) {
+  entry["bound"] = number(settled.bound);
+  entry["peak_terms"] = peak_terms;
 }
+
+constexpr const char* kNoUsefulBound =
+    "the propagation reached no bound below what the observable can be off at all, |coeff| + |value| (its true "
+    "value lies within ±|coeff|): each such entry says \"no_useful_bound\", its bound is that, and its value is a "
+    "heuristic; a smaller threshold, more memory or a max_weight may bound it";
 
 std::size_t available_threads() { return available_processors(); }
 
 }  // namespace
+
+Settled settle(double coefficient, double value, double bound) {
+  const double most = std::fabs(coefficient);
+  if (most == 0.0) return Settled{0.0, 0.0, true};
+  // The true value lies within ±|c|, so a value past it only moves closer
+  // when brought back, and no value there is off by more than |c| + |v|.
+  const double inside = std::clamp(value, -most, most);
+  const double trivial = most + std::fabs(inside);
+  if (bound < trivial) return Settled{inside, bound, true};
+  return Settled{inside, trivial, false};
+}
 
 std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes, std::size_t threads) {
   const std::uint64_t available = memory_bytes > kSetAside ? memory_bytes - kSetAside : 0;
@@ -80,19 +97,22 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
     const zuverur_spd::ObservableTerm term = term_of(o);
     Json rungs = Json::array();
     fabric::Propagated last;
+    Settled settled;
     for (const double rung : settings.rungs) {
       zuverur_spd::Truncation truncation = base;
       truncation.threshold = rung;
       KIV_TRY(last, propagate(circuit, std::span(&term, 1), truncation, settings.max_terms));
+      settled = settle(o.coefficient, last.result.value, last.result.bound);
       Json entry = Json::object();
       entry["threshold"] = rung;
-      entry["value"] = number(last.result.value);
-      write_bound(entry, last.result);
+      entry["value"] = number(settled.value);
+      write_bound(entry, settled, last.result.peak_terms);
       if (last.threshold_reached > rung) entry["threshold_reached"] = number(last.threshold_reached);
       rungs.push_back(std::move(entry));
     }
-    Json entry = expectation_entry(o, last.result.value);
-    write_bound(entry, last.result);
+    Json entry = expectation_entry(o, settled.value);
+    write_bound(entry, settled, last.result.peak_terms);
+    if (!settled.useful) entry["no_useful_bound"] = true;
     if (last.threshold_reached > settings.threshold) {
       entry["threshold_reached"] = number(last.threshold_reached);
       entry["max_terms"] = settings.max_terms;
@@ -115,6 +135,13 @@ Status pauli(const catalog::Request& form, const Json& request, const catalog::P
   KIV_TRY(fabric::PauliRun ran, fabric::pauli(request, threads, [&](const fabric::Propagation& propagate) {
             return pauli_ladder(form.observables, circuit, settings, propagate);
           }));
+  const bool unbounded = std::any_of(ran.entries.begin(), ran.entries.end(),
+                                     [](const Json& entry) { return entry.contains("no_useful_bound"); });
+  if (unbounded) {
+    Json& written = document["accuracy"];
+    written["class"] = "heuristic";
+    written["note"] = kNoUsefulBound;
+  }
   if (ran.report) document["fabric"] = std::move(*ran.report);
   document["expectations"] = std::move(ran.entries);
   return success();

@@ -32,6 +32,18 @@ namespace kiv_zuverur::engine::run {
 // buffers), never below 65536.
 std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes, std::size_t threads);
 
+// One rung's value and bound as the entry writes them. The true value of an
+// observable with coefficient c lies within ±|c|: a value past that is
+// brought back to it, and a bound is never above |c| + |value|, what any
+// value there can be off by. `useful` says whether the propagation's own
+// bound was below that (a coefficient of 0 is exact).
+struct Settled {
+  double value = 0.0;
+  double bound = 0.0;
+  bool useful = true;
+};
+Settled settle(double coefficient, double value, double bound);
+
 // The thresholds one observable runs at, coarsest first: 1000·t, 100·t and
 // 10·t while below 1, then t; t alone when the ladder is off or t is 0.
 std::vector<double> threshold_ladder(double threshold, bool ladder);
@@ -57,7 +69,8 @@ Result<nlohmann::ordered_json> pauli_ladder(const std::vector<catalog::Observabl
 
 // The pauli arm of the built-in dispatch: writes "accuracy", then "fabric"
 // when the placement reports itself, then "expectations". On a failure
-// "accuracy" alone stays written.
+// "accuracy" alone stays written. When an entry reached no useful bound
+// ("no_useful_bound"), the class is "heuristic" and "accuracy" says why.
 Status pauli(const catalog::Request& form, const nlohmann::ordered_json& request, const catalog::Plan& plan,
              nlohmann::ordered_json& document);
 

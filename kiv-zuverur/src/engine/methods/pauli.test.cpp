@@ -142,8 +142,9 @@ catalog::Observable observable(std::string label, double coefficient,
   return catalog::Observable{std::move(label), coefficient, std::move(factors)};
 }
 
-// A propagation that answers from its arguments, raising the thresholds it
-// is told to, and records every call.
+// A propagation that answers from its arguments (values within the
+// coefficient, as real ones are), raising the thresholds it is told to, and
+// records every call.
 struct Scripted {
   struct Call {
     double threshold;
@@ -163,7 +164,7 @@ struct Scripted {
       const bool raise = std::find(raised.begin(), raised.end(), truncation.threshold) != raised.end();
       const double c = terms.front().coefficient;
       const auto k = calls.size();
-      zuverur_spd::SpdResult r{c * static_cast<double>(k), truncation.threshold / 2, k};
+      zuverur_spd::SpdResult r{c * static_cast<double>(k) / 8, truncation.threshold / 2, k};
       return fabric::Propagated{r, raise ? 2 * truncation.threshold : truncation.threshold};
     };
   }
@@ -193,16 +194,16 @@ TEST(PauliLadder, EntriesRungsAndRaisedThresholds) {
   // The last rung (t itself) was raised, so the entry says so with the cap;
   // each rung entry carries its own raise only.
   const Json expected = Json::parse(R"([
-    {"observable":"Z0 X4","coeff":0.5,"value":1.5,"bound":0.001,"peak_terms":3,
+    {"observable":"Z0 X4","coeff":0.5,"value":0.1875,"bound":0.001,"peak_terms":3,
      "threshold_reached":0.004,"max_terms":777,
-     "ladder":[{"threshold":0.2,"value":0.5,"bound":0.1,"peak_terms":1},
-               {"threshold":0.02,"value":1.0,"bound":0.01,"peak_terms":2,"threshold_reached":0.04},
-               {"threshold":0.002,"value":1.5,"bound":0.001,"peak_terms":3,"threshold_reached":0.004}]},
-    {"observable":"Y2","coeff":-1.0,"value":-6.0,"bound":0.001,"peak_terms":6,
+     "ladder":[{"threshold":0.2,"value":0.0625,"bound":0.1,"peak_terms":1},
+               {"threshold":0.02,"value":0.125,"bound":0.01,"peak_terms":2,"threshold_reached":0.04},
+               {"threshold":0.002,"value":0.1875,"bound":0.001,"peak_terms":3,"threshold_reached":0.004}]},
+    {"observable":"Y2","coeff":-1.0,"value":-0.75,"bound":0.001,"peak_terms":6,
      "threshold_reached":0.004,"max_terms":777,
-     "ladder":[{"threshold":0.2,"value":-4.0,"bound":0.1,"peak_terms":4},
-               {"threshold":0.02,"value":-5.0,"bound":0.01,"peak_terms":5,"threshold_reached":0.04},
-               {"threshold":0.002,"value":-6.0,"bound":0.001,"peak_terms":6,"threshold_reached":0.004}]}])");
+     "ladder":[{"threshold":0.2,"value":-0.5,"bound":0.1,"peak_terms":4},
+               {"threshold":0.02,"value":-0.625,"bound":0.01,"peak_terms":5,"threshold_reached":0.04},
+               {"threshold":0.002,"value":-0.75,"bound":0.001,"peak_terms":6,"threshold_reached":0.004}]}])");
   EXPECT_EQ(entries->dump(), expected.dump());
 
   // Only a coarser rung raised: the entry itself carries no raise.
@@ -230,6 +231,48 @@ TEST(PauliLadder, OneRungHasNoLadderAndAFailureStopsEverything) {
   const auto failed = pauli_ladder(observables, zuverur_spd::RotCircuit{{}, 3}, settings, failing.operation());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "BadQubit(3)");
+}
+
+// No observable's value can be off by more than |coeff| + |value| (its true
+// value lies within ±|coeff|), so no bound is ever above that; a propagation
+// whose own bound is not below it bounds nothing.
+TEST(PauliLadder, ABoundIsNeverAboveWhatTheObservableCanBeOff) {
+  const struct {
+    double coefficient, value, bound;
+    Settled settled;
+  } cases[] = {
+      {1.0, 0.0625, 541.0, {0.0625, 1.0625, false}},  // a bound that certifies nothing
+      {1.0, 0.0625, 0.5, {0.0625, 0.5, true}},
+      {-2.0, 0.5, 2.5, {0.5, 2.5, false}},          // exactly |c| + |v|: no smaller bound reached
+      {-2.0, 0.5, 2.4, {0.5, 2.4, true}},
+      {1.0, 1.5, 0.75, {1.0, 0.75, true}},           // a value past ±|c| comes back to it
+      {1.0, -3.0, 7.0, {-1.0, 2.0, false}},
+      {0.0, 0.0, 0.0, {0.0, 0.0, true}},             // a zero coefficient is exactly 0
+      {1.0, 0.25, std::nan(""), {0.25, 1.25, false}},
+  };
+  for (const auto& c : cases) {
+    const Settled got = settle(c.coefficient, c.value, c.bound);
+    EXPECT_EQ(got.value, c.settled.value) << c.bound;
+    EXPECT_EQ(got.bound, c.settled.bound) << c.bound;
+    EXPECT_EQ(got.useful, c.settled.useful) << c.bound;
+    EXPECT_LE(got.bound, 2 * std::abs(c.coefficient)) << c.bound;
+  }
+
+  // Through the ladder: every rung's bound is settled, and the entry says
+  // when its own bound is no useful one.
+  const LadderSettings settings = ladder_settings(Json::parse(R"({"threshold":0.002})"), 3, k1GiB, 1);
+  const auto loose = [](const zuverur_spd::RotCircuit&, std::span<const zuverur_spd::ObservableTerm>,
+                        const zuverur_spd::Truncation& truncation, std::uint64_t) -> Result<fabric::Propagated> {
+    return fabric::Propagated{zuverur_spd::SpdResult{0.0625, truncation.threshold * 5000, 9}, truncation.threshold};
+  };
+  const auto entries = pauli_ladder({observable("Z0", 1.0, {{0, 'Z'}})}, zuverur_spd::RotCircuit{{}, 3}, settings, loose);
+  ASSERT_TRUE(entries.ok());
+  const Json expected = Json::parse(R"([{"observable":"Z0","coeff":1.0,"value":0.0625,"bound":1.0625,"peak_terms":9,
+    "no_useful_bound":true,
+    "ladder":[{"threshold":0.2,"value":0.0625,"bound":1.0625,"peak_terms":9},
+              {"threshold":0.02,"value":0.0625,"bound":1.0625,"peak_terms":9},
+              {"threshold":0.002,"value":0.0625,"bound":1.0625,"peak_terms":9}]}])");
+  EXPECT_EQ(entries->dump(), expected.dump());
 }
 
 // A random program of one- and two-qubit gates, with enough rotations that
@@ -294,12 +337,17 @@ TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
   form.options = Json::parse(R"({"threshold":1e-3,"max_weight":3})");
   Json truncated = Json::object();
   ASSERT_TRUE(pauli(form, Json::object(), plan, truncated).ok());
-  EXPECT_EQ(truncated["accuracy"].dump(), R"({"class":"bounded","threshold":0.001,"max_weight":3})");
   const Json& rough = truncated["expectations"][0];
+  EXPECT_EQ(truncated["accuracy"]["threshold"], 0.001);
+  EXPECT_EQ(truncated["accuracy"]["max_weight"], 3);
+  // Strings past weight 3 dropped whole leave no bound below what ⟨Z0 Z5⟩/2
+  // can be off at all, and the class says so.
+  EXPECT_EQ(truncated["accuracy"]["class"], rough.contains("no_useful_bound") ? "heuristic" : "bounded");
   ASSERT_EQ(rough["ladder"].size(), 3u);  // 1000·t is 1, not below it
   for (const Json& rung : rough["ladder"]) {
     const double bound = rung["bound"].get<double>();
     EXPECT_GT(bound, 0.0) << rung.dump();
+    EXPECT_LE(bound, 2 * 0.5) << rung.dump();
     EXPECT_LE(std::abs(rung["value"].get<double>() - exact), bound) << rung.dump();
   }
   EXPECT_EQ(rough["value"], rough["ladder"][2]["value"]);
@@ -322,6 +370,30 @@ TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
   EXPECT_GT(entry["threshold_reached"].get<double>(), 0.0);
   EXPECT_EQ(entry["max_terms"], 16u);
   EXPECT_LE(std::abs(entry["value"].get<double>() - exact), entry["bound"].get<double>());
+}
+
+// Held to one term, the propagation drops nearly everything and bounds
+// nothing: the class says so, not "bounded".
+TEST(PauliArm, NoUsefulBoundMakesTheClassHeuristic) {
+  splitmix::SplitMix64 g(112);
+  catalog::Request form = form_of(12, random_program(g, 12, 80));
+  form.observables = {observable("Z0 Z5", 0.5, {{0, 'Z'}, {5, 'Z'}})};
+  form.options = Json::parse(R"({"threshold":0,"max_terms":1,"ladder":false})");
+  const double exact = 0.5 * zz_of(form.program, 0, 5);
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+  Json document = Json::object();
+  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  const Json& accuracy = document["accuracy"];
+  EXPECT_EQ(accuracy["class"], "heuristic") << accuracy.dump();
+  EXPECT_NE(accuracy["note"].get<std::string>().find("no bound below what the observable can be off"),
+            std::string::npos);
+  const Json& entry = document["expectations"][0];
+  EXPECT_EQ(entry["no_useful_bound"], true) << entry.dump();
+  const double value = entry["value"].get<double>();
+  EXPECT_EQ(entry["bound"].get<double>(), 0.5 + std::abs(value));
+  EXPECT_LE(std::abs(value - exact), entry["bound"].get<double>());
 }
 
 TEST(PauliArm, FabricPlacementsAndRefusals) {

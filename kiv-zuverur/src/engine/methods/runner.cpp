@@ -166,7 +166,7 @@ Status exact(const catalog::Request& form, Json& document) {
   auto simulated = lowered.first.simulate_from(threads);
   if (!simulated) return simulated.error().to_error();
   const quantum::StateVector& state = simulated.value();
-  document["accuracy"] = exact_accuracy(lowered.second);
+  document["accuracy"] = exact_accuracy(lowered.second, exact_error_bound(lowered.first, lowered.second));
   document["state_hash"] = hex(state.statevector_hash());
   if (form.shots > 0) {
     Tally tally;
@@ -519,6 +519,10 @@ Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobReq
           "J008")};
     }
     KIV_TRY(Json document, targets::job::run_request(request, plan));
+    // The target's run read the form the same way, so its reading is there.
+    if (const catalog::FormRead& read = request.form(registry::builtins(), false); read.ok()) {
+      passed_over(read->first, document);
+    }
     return finish(reg, request, plan, std::move(document));
   }
   return main_road(reg, request, plan, noted);

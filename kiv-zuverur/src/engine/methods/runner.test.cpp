@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "json.hpp"
 #include "qasm/elab/read.hpp"
 #include "splitmix.hpp"
+#include "numeric/quantum.hpp"
 #include "qasm/dyadic.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 #include "engine/planner/plan.hpp"
@@ -267,10 +269,84 @@ TEST(Exact, TGatesRunBitExact) {
   EXPECT_EQ(json::dump(doc), json::dump(f.run("exact").value()));
 }
 
-TEST(Exact, CliffordOnlyHasNoFurtherAccuracyMembers) {
-  Fixture f = bell();
+TEST(Exact, GatesThatOnlyMoveAmplitudesHaveNoFurtherAccuracyMembers) {
+  Fixture f(3, {Op{Kind::X, {0}, {}}, Op{Kind::Cx, {0, 1}, {}}, Op{Kind::S, {1}, {}}, Op{Kind::Y, {2}, {}}},
+            {{0, 0}, {1, 1}}, 2);
   f.form.shots = 10;
   EXPECT_EQ(json::dump(f.run("exact").value()["accuracy"]), R"({"class":"bit-exact"})");
+}
+
+// The fixed point rounds each product to 2^-30: the bound is each rounding
+// gate's own, summed, and the state the method gives lies within it.
+TEST(Exact, TheErrorBoundStatesTheFixedPointsRounding) {
+  const double ulp = std::ldexp(1.0, -30);
+  const double entry = ulp / std::sqrt(2.0);
+  const auto circuit = [](std::uint8_t n, std::vector<quantum::Gate> gates) {
+    return quantum::Circuit{std::move(gates), n};
+  };
+  using quantum::BaseGate;
+  const quantum::Gate h0{{}, 0, BaseGate::H, 0};
+  const quantum::Gate t2_on_1{{1}, 0, BaseGate::T, 2};
+  const struct {
+    quantum::Circuit circuit;
+    qasm::DyadicReport report;
+    double bound;
+  } cases[] = {
+      {circuit(3, {{{}, 0, BaseGate::X, 0}, {{0}, 0, BaseGate::Z, 1}, {{}, 0, BaseGate::Sdg, 2}}), {}, 0.0},
+      // One Hadamard on one qubit writes four parts, each two roundings.
+      {circuit(1, {h0}), {}, 2 * ulp + entry},
+      // On three qubits, four pairs: sixteen parts.
+      {circuit(3, {h0}), {}, 4 * ulp + entry},
+      // A controlled T on three qubits changes two upper amplitudes: four parts.
+      {circuit(3, {t2_on_1}), {}, 2 * ulp + entry},
+      {circuit(1, {h0, h0}), {}, (2 * ulp + entry) + 2 * ulp + entry * (1 + 2 * ulp + entry)},
+      // Angles run as no phase or moved add their size.
+      {circuit(1, {}), qasm::DyadicReport{0, 2, 1e-14, 3, 2e-14}, 2e-14 + 6e-14},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(exact_error_bound(c.circuit, c.report), c.bound) << c.circuit.gates.size();
+  }
+  EXPECT_FALSE(exact_accuracy({}, 0.0).contains("error_bound"));
+  const Json stated = exact_accuracy({}, 1e-8)["error_bound"];
+  EXPECT_EQ(stated["amplitude"], 1e-8);
+  EXPECT_DOUBLE_EQ(stated["expectation"].get<double>(), 1e-8 * (2 + 1e-8) + std::ldexp(1.0, -51));
+
+  // A random circuit of Hadamards, phases and rotations by dyadic angles on
+  // six qubits: every amplitude lies within the bound of the double-precision
+  // state, once the global phase the accuracy states is taken out.
+  splitmix::SplitMix64 g(41);
+  std::vector<Op> ops;
+  for (int i = 0; i < 120; ++i) {
+    const auto a = static_cast<std::uint32_t>(g.next() % 6);
+    const auto b = static_cast<std::uint32_t>((a + 1 + g.next() % 5) % 6);
+    switch (g.next() % 5) {
+      case 0: ops.push_back(Op{Kind::H, {a}, {}}); break;
+      case 1: ops.push_back(Op{Kind::T, {a}, {}}); break;
+      case 2: ops.push_back(Op{Kind::Rz, {a}, {std::numbers::pi / 8}}); break;
+      case 3: ops.push_back(Op{Kind::Cp, {a, b}, {std::numbers::pi / 16}}); break;
+      default: ops.push_back(Op{Kind::Cx, {a, b}, {}}); break;
+    }
+  }
+  Fixture f(6, ops, {}, 0);
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    std::string bits(6, '0');
+    for (std::uint32_t q = 0; q < 6; ++q) bits[5 - q] = ((i >> q) & 1) != 0 ? '1' : '0';
+    f.form.amplitudes.push_back(bits);
+  }
+  const Json exact = f.run("exact").value();
+  const Json dense = f.run("statevector").value();
+  const double bound = exact["accuracy"]["error_bound"]["amplitude"].get<double>();
+  const double phase = exact["accuracy"].contains("global_phase")
+                           ? exact["accuracy"]["global_phase"]["radians"].get<double>()
+                           : 0.0;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < 64; ++i) {
+    const std::complex<double> e(exact["amplitudes"][i]["re"].get<double>(), exact["amplitudes"][i]["im"].get<double>());
+    const std::complex<double> d(dense["amplitudes"][i]["re"].get<double>(), dense["amplitudes"][i]["im"].get<double>());
+    worst = std::max(worst, std::abs(e - std::polar(1.0, -phase) * d));
+  }
+  EXPECT_GT(worst, 0.0);
+  EXPECT_LE(worst, bound);
 }
 
 TEST(Exact, ANonDyadicAngleIsTheLoweringsMessage) {
@@ -1017,8 +1093,9 @@ TEST(Documents, SameBitsForASeedOnAnyThreadCount) {
       {"noisy", 42, "078a949ac35ff07a"},
       {"measure, reset, measure", 1, "c57c91a22933c051"},
       {"measure, reset, measure", 5, "b65666015b1db2df"},
-      {"exact", 1, "36f351e274a75880"},
-      {"exact", 0xffffffffffffffff, "c8d00c50982db0f6"},
+      // The exact documents state their rounding's bound in "accuracy".
+      {"exact", 1, "f65032a5d221c288"},
+      {"exact", 0xffffffffffffffff, "235e84bf8e15e2f5"},
   };
   for (const Pin& pin : pins) {
     const Case* c = nullptr;

@@ -159,7 +159,8 @@ TEST(TensorNetwork, PathRestartsFromTheOptions) {
   for (const Case& c : {Case{"null", 8}, Case{"{}", 8}, Case{R"({"path_restarts":0})", 1},
                         Case{R"({"path_restarts":5})", 5}, Case{R"({"path_restarts":1000})", 64},
                         Case{R"({"path_restarts":"many"})", 8}, Case{R"({"path_restarts":-1})", 8},
-                        Case{R"({"path_restarts":4.0})", 8}, Case{R"({"path_restarts":4e0})", 8}}) {
+                        Case{R"({"path_restarts":4.5})", 8}, Case{R"({"path_restarts":4.0})", 4},
+                        Case{R"({"path_restarts":4e0})", 4}}) {
     catalog::Request form;
     form.options = Json::parse(c.options);
     EXPECT_EQ(path_restarts(form), c.restarts) << c.options;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
+#include "json.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 
@@ -64,12 +65,10 @@ const Json* given(const Json& object, std::string_view name) {
 Result<std::uint64_t> whole(const Json& object, const Whole& option, std::uint64_t otherwise) {
   const Json* value = given(object, option.name);
   if (value == nullptr) return otherwise;
-  // A number written with a fraction or an exponent reads as a double and is
-  // refused, as is a negative one.
-  if (value->is_number_integer() && (value->is_number_unsigned() || value->get<std::int64_t>() >= 0)) {
-    const auto number = value->is_number_unsigned() ? value->get<std::uint64_t>()
-                                                    : static_cast<std::uint64_t>(value->get<std::int64_t>());
-    if (number >= option.least && number <= option.most) return number;
+  // A whole number however written (1e3 is 1000); a fraction or a negative
+  // number is refused.
+  if (const std::optional<std::uint64_t> number = json::whole_count(*value)) {
+    if (*number >= option.least && *number <= option.most) return *number;
   }
   return bad("\"" + std::string(option.name) + "\" is a whole number from " + std::to_string(option.least) + " to " +
              std::to_string(option.most));

@@ -88,8 +88,8 @@ TEST(MitigateOptions, RefusalsNameTheFirstFault) {
       {R"({"shots": 5})", kGiveMethod},
       {R"({"method": 3})", kGiveMethod},
       {R"("ZNE")", "mitigate: ZNE: no such method; the methods are zne, pea, pec, cdr, vd, readout"},
-      {R"({"method": "zne", "shots": 1e3})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
-      {R"({"method": "zne", "shots": 100.0})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
+      {R"({"method": "zne", "shots": 100.5})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
+      {R"({"method": "zne", "shots": -1e3})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
       {R"({"method": "zne", "shots": 0})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
       {R"({"method": "zne", "shots": "10"})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
       {R"({"method": "zne", "shots": 1000001})", "mitigate: \"shots\" is a whole number from 1 to 1000000"},
@@ -117,6 +117,8 @@ TEST(MitigateOptions, RefusalsNameTheFirstFault) {
       {R"({"method": "zne", "extrapolation": "Linear"})",
        "mitigate: extrapolation Linear: richardson, linear or exponential"},
       {R"({"method": "zne", "shots": 1000})", "read"},
+      // A whole number however written, as the receipt's canonical text has it.
+      {R"({"method": "zne", "shots": 1e3, "seed": 7.0})", "read"},
       {R"({"method": "pea", "factors": [1, 10]})", "read"},
       {R"({"method": "vd", "factors": [1, 1]})", "read"},
   };

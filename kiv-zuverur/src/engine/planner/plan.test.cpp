@@ -326,7 +326,8 @@ TEST(Intents, TheSampledRequest) {
   seeded["seed"] = 4;
   EXPECT_EQ(sampled_request(seeded, request, "")["seed"], 4);
   EXPECT_EQ(sampled_request(intent, intent_doc(R"({"seed": -5})"), "")["seed"], 1);
-  EXPECT_EQ(sampled_request(intent, intent_doc(R"({"seed": 2.0})"), "")["seed"], 1);
+  EXPECT_EQ(sampled_request(intent, intent_doc(R"({"seed": 2.0})"), "")["seed"], 2);
+  EXPECT_EQ(sampled_request(intent, intent_doc(R"({"seed": 2.5})"), "")["seed"], 1);
   EXPECT_EQ(sampled_request(intent_doc(R"({"sampled": {}})"), Json::object(), "")["shots"], 1);
 }
 

@@ -17,7 +17,8 @@ TEST(ShadowSeed, FromTheRequestsSeed) {
       {R"({"seed":9007199254740991})", 4294967295u},
       {R"({"seed":0})", 4294967296u},
       {R"({"seed":18446744073709551615})", 4294967295u},
-      {R"({"seed":7.0})", 4294967297u},
+      {R"({"seed":7.0})", 4294967303u},  // 7, however written
+      {R"({"seed":7.5})", 4294967297u},
       {R"({"seed":-1})", 4294967297u},
       {R"({"seed":"7"})", 4294967297u},
       {R"([7])", 4294967297u},
@@ -36,7 +37,7 @@ TEST(ShadowRequest, OnlyOfAProviderJob) {
   request["shots"] = 100;
   request["provider"] = "braket";
   EXPECT_EQ((*shadow_request(request))["shots"], 100);
-  for (const char* refused : {R"({"seed":7.0})", R"({"seed":-1})", R"({"shots":0})", R"({"method":"statevector"})",
+  for (const char* refused : {R"({"seed":7.5})", R"({"seed":-1})", R"({"shots":0})", R"({"method":"statevector"})",
                               R"({"observables":[]})"}) {
     Json changed = request;
     changed.update(Json::parse(refused));
@@ -81,7 +82,7 @@ TEST(ShadowPlan, TheStrongestMethodWithinTheBudget) {
   EXPECT_TRUE(some_budget);
 
   Json unreadable = bell_request();
-  unreadable["seed"] = 7.0;
+  unreadable["seed"] = 7.5;
   EXPECT_EQ(json::dump(shadow_plan(registry::builtins(), unreadable, kJobBytes, nullptr, std::nullopt, std::nullopt)),
             R"({"route":null,"code":"none","why":"the job does not read as a provider job"})");
 }

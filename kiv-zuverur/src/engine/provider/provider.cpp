@@ -10,15 +10,6 @@ namespace {
 
 bool given(const Json& request, std::string_view name) { return !json::member_or_null(request, name).is_null(); }
 
-// A JSON integer not below 0.
-std::optional<std::uint64_t> whole_count(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value.get<std::int64_t>());
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 Result<Request> read_named(const Json& request, std::optional<std::string_view> name) {
@@ -70,7 +61,7 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   read.circuit = std::move(circuit).value();
   const Json& shots = json::member_or_null(request, "shots");
   if (!shots.is_null()) {
-    const std::optional<std::uint64_t> asked = whole_count(shots);
+    const std::optional<std::uint64_t> asked = json::whole_count(shots);
     if (!asked) return Error{"\"shots\" is a whole number"};
     if (*asked == 0) return Error{"a provider job asks for counts: give at least one shot"};
     if (*asked > kMostShots) {
@@ -80,7 +71,7 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   }
   const Json& seed = json::member_or_null(request, "seed");
   if (!seed.is_null()) {
-    read.seed = whole_count(seed);
+    read.seed = json::whole_count(seed);
     if (!read.seed) return Error{"\"seed\" is a whole number"};
   }
   return read;

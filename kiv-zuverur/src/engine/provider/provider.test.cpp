@@ -57,7 +57,7 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
       {bell_with(R"({"zzz":[9007199254740991,-9007199254740992],"seed":9007199254740993})"), "braket", "`zzz[1]`" + beyond},
       {bell_with(R"({"observables":[],"x":[{"y":18446744073709551615}]})"), "braket", "`x[0].y`" + beyond},
       {Json("OPENQASM 3.0;"), std::nullopt, no_name},
-      {bell_with(R"({"observables":null,"amplitudes":null,"noise":null,"options":null,"method":null,"shots":1e3})"),
+      {bell_with(R"({"observables":null,"amplitudes":null,"noise":null,"options":null,"method":null,"shots":1.5e0})"),
        "braket", whole_shots},
       {bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; h r;","shots":0})"), "braket",
        "line 1: no qubit register named r; declare it first, e.g. `qubit[2] r;` [Q102]"},
@@ -76,11 +76,12 @@ TEST(ReadNamed, RefusalsInTheirOrder) {
        "\"options\": a provider job takes none; the options are the engine's methods'"},
       {bell_with(R"({"shots":0})"), "braket", "a provider job asks for counts: give at least one shot"},
       {bell_with(R"({"shots":1000001})"), "braket", "1000001 shots; at most 1000000"},
-      {bell_with(R"({"shots":1024.0})"), "braket", whole_shots},
+      {bell_with(R"({"shots":1024.5})"), "braket", whole_shots},
+      {bell_with(R"({"shots":1024.0,"seed":7e0})"), "braket", "reads"},  // whole numbers however written
       {bell_with(R"({"shots":-1})"), "braket", whole_shots},
       {bell_with(R"({"shots":"5"})"), "braket", whole_shots},
       {bell_with(R"({"seed":-1})"), "braket", "\"seed\" is a whole number"},
-      {bell_with(R"({"seed":7.0})"), "braket", "\"seed\" is a whole number"},
+      {bell_with(R"({"seed":7.5})"), "braket", "\"seed\" is a whole number"},
       {bell_with(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; c = measure q; x q;"})"), "braket",
        "this program measures a qubit and then acts on it, resets a qubit after its first gate, or acts on measured "
        "bits; a provider job takes programs whose measurements all come at the end"},

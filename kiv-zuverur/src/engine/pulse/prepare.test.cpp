@@ -48,7 +48,7 @@ TEST(PulsePrepare, RequestRefusals) {
       {request_with(R"("pulse": {"substeps": 4096, "tolerance": 1e-300})"), "(J041)"},
       {request_with(R"("shots": 1000001)"), shots},
       {request_with(R"("shots": -1)"), shots},
-      {request_with(R"("shots": 10.0)"), shots},
+      {request_with(R"("shots": 10.5)"), shots},
       {request_with(R"("seed": -3)"), "seed is a whole number [J040]"},
   };
   for (const Case& c : cases) {
@@ -72,6 +72,11 @@ TEST(PulsePrepare, ShotsSeedAndPlan) {
   EXPECT_EQ(p->plan.order, 12u);
   EXPECT_EQ(p->description["qubits"][0]["qubit"], 0);
   EXPECT_FALSE(p->target.has_value());
+  // Whole numbers however written, as the main road and the receipt read them.
+  auto spelled = prepare(request_with(R"("shots": 1e3, "seed": 7.0)"));
+  ASSERT_TRUE(spelled.ok()) << spelled.error().message;
+  EXPECT_EQ(spelled->shots, 1000u);
+  EXPECT_EQ(spelled->seed, 7u);
 
   p = prepare(request_with(R"("shots": 0, "seed": 0)"));
   ASSERT_TRUE(p.ok()) << p.error().message;

@@ -265,7 +265,7 @@ Json lift_detail(const zuverur_color::ColorDecode& decoded) {
 
 Result<CodeCorrection> search_correction(const Json& request, const Code& code,
                                          std::span<const std::uint8_t> syndrome) {
-  const std::optional<std::uint64_t> asked = targets::importer::index_of(json::member_or_null(request, "max_weight"));
+  const std::optional<std::uint64_t> asked = json::whole_count(json::member_or_null(request, "max_weight"));
   const std::uint64_t nominal = code.nominal_distance == 0 ? 0 : (code.nominal_distance - 1) / 2;
   const std::uint64_t bound = std::min(asked.value_or(nominal), kMostSearchWeight);
   const std::optional<zuverur_qec::Support> found =
@@ -295,7 +295,7 @@ Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& re
     return CodeCorrection{std::move(*correction), Json::object()};
   }
   if (decoder == "relay_bp") {
-    const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+    const std::uint64_t seed = json::whole_count(json::member_or_null(request, "seed")).value_or(1);
     zuverur_qec::RelayBpResult relay = zuverur_qec::relay_bp_correct(code.css, syndrome, seed);
     Json detail = relay_detail(relay);
     return CodeCorrection{std::move(relay.correction), std::move(detail)};

@@ -11,7 +11,6 @@
 #include "engine/qec/capacity.hpp"
 #include "engine/qec/code.hpp"
 #include "engine/refusal.hpp"
-#include "engine/targets/importer.hpp"
 #include "json.hpp"
 #include "text.hpp"
 #include "zuverur_frame/error_model.hpp"
@@ -47,7 +46,7 @@ Result<std::vector<std::uint64_t>> read_distances(const Json& request) {
   if (!given.is_array()) return sweep_refusal("\"distances\" is a list");
   std::vector<std::uint64_t> out;
   for (const Json& entry : given) {
-    const std::optional<std::uint64_t> d = targets::importer::index_of(entry);
+    const std::optional<std::uint64_t> d = json::whole_count(entry);
     if (!d) return sweep_refusal("\"distances\" holds whole numbers");
     out.push_back(*d);
   }
@@ -106,6 +105,49 @@ Json below_threshold(const std::vector<double>& rates, const Json& points) {
   return out;
 }
 
+// Whether distance helps at every rate of `below`, at none, or at some.
+enum class Helps { Everywhere, Nowhere, Somewhere };
+
+Helps helps_where(const Json& below) {
+  bool all = true;
+  bool none = true;
+  for (const Json& entry : below) {
+    const bool helps = entry["distance_helps"].get<bool>();
+    all = all && helps;
+    none = none && !helps;
+  }
+  return all ? Helps::Everywhere : none ? Helps::Nowhere : Helps::Somewhere;
+}
+
+}  // namespace
+
+Json judged_fit(Json fit, const std::vector<double>& rates, const Json& below) {
+  const Json* threshold = json::member(fit, "threshold");
+  if (threshold == nullptr || !threshold->is_number() || rates.empty()) return fit;
+  const double p = threshold->get<double>();
+  const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
+  const std::string range = *low == *high ? "the sampled rate (" + text::brief(*low) + ")"
+                                          : "the sampled rates (" + text::brief(*low) + " to " + text::brief(*high) + ")";
+  const Helps helps = helps_where(below);
+  // A threshold p* says a larger distance helps below p* and hurts above.
+  const bool contradicted = (helps == Helps::Nowhere && p > *low) || (helps == Helps::Everywhere && p < *high);
+  if (contradicted) {
+    fit["prefactor"] = nullptr;
+    fit["threshold"] = nullptr;
+    const char* where = helps == Helps::Nowhere ? (*low == *high ? "not at" : "at none of")
+                                                : (*low == *high ? "at" : "at every one of");
+    fit["note"] = "distance helps " + std::string(where) + " " + range + ", so these points place the threshold " +
+                  (helps == Helps::Nowhere ? "below " + text::brief(*low) : "above " + text::brief(*high)) +
+                  " if anywhere, not at the fitted " + text::brief(p) + ": no threshold is given";
+  } else if (p < *low || p > *high) {
+    fit["note"] = std::string(p < *low ? "below " : "above ") + range +
+                  ": extrapolated from points that all lie on one side of it";
+  }
+  return fit;
+}
+
+namespace {
+
 Json sweep_result(const sweep::Settings& settings, std::string_view decoder, const char* noise, Json points,
                   Json fit) {
   Json result = Json::object();
@@ -115,7 +157,7 @@ Json sweep_result(const sweep::Settings& settings, std::string_view decoder, con
   result["seed"] = settings.seed;
   Json below = below_threshold(settings.rates, points);
   result["points"] = std::move(points);
-  result["fit"] = std::move(fit);
+  result["fit"] = judged_fit(std::move(fit), settings.rates, below);
   result["below_threshold"] = std::move(below);
   result["reading"] = kSweepReading;
   return result;
@@ -134,7 +176,7 @@ struct CircuitPoint {
 };
 
 std::uint32_t rounds_for(const Json& request, std::uint64_t distance) {
-  const std::uint64_t given = targets::importer::index_of(json::member_or_null(request, "rounds")).value_or(distance);
+  const std::uint64_t given = json::whole_count(json::member_or_null(request, "rounds")).value_or(distance);
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(given, 1, kMostRounds));
 }
 
@@ -253,8 +295,8 @@ Result<Settings> read_settings(const Json& request) {
   Result<std::vector<double>> rates = read_rates(request, settings.family);
   if (!rates) return std::move(rates).error();
   settings.rates = std::move(rates).value();
-  settings.shots = targets::importer::index_of(json::member_or_null(request, "shots")).value_or(10000);
-  settings.seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+  settings.shots = json::whole_count(json::member_or_null(request, "shots")).value_or(10000);
+  settings.seed = json::whole_count(json::member_or_null(request, "seed")).value_or(1);
 
   std::uint64_t points = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(settings.distances.size()),

@@ -46,6 +46,16 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 
 }  // namespace sweep
 
+// The fitted model `fit` ({"model", "prefactor", "threshold"}, or null) as
+// its own points bear it out, given the rates swept and "below_threshold".
+// When distance helps at none of the rates and the fit puts the threshold
+// above the lowest, or at every one and the fit puts it below the highest,
+// the points contradict it: "prefactor" and "threshold" become null and
+// "note" says where the points place it. A threshold outside the rates is
+// kept with a "note" that it is extrapolated.
+nlohmann::ordered_json judged_fit(nlohmann::ordered_json fit, const std::vector<double>& rates,
+                                  const nlohmann::ordered_json& below);
+
 // The sweep's result object ("family", "decoder", "noise", "seed", "points",
 // "fit", "below_threshold", "reading"), or the first refusal, tagged J009.
 // Circuit level also reads "decoder" and "rounds" and the decoder's own

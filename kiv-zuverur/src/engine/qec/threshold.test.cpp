@@ -147,9 +147,64 @@ TEST(QecThreshold, RoundsAreHeldFromOneToFifty) {
 TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {
   const Json result = swept(R"({"distances": [3, 5], "p": [0.015], "shots": 150})");
   ASSERT_TRUE(result["fit"].is_object()) << result.dump();
-  EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold"}));
+  // One rate, where distance does not help: the threshold the fit finds
+  // lies below it, and is said to be extrapolated.
+  EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold", "note"}));
   EXPECT_EQ(result["fit"]["model"], "P(d) = a·(p/p*)^((d+1)/2) per round");
   EXPECT_GT(result["fit"]["threshold"].get<double>(), 0.0);
+  EXPECT_LT(result["fit"]["threshold"].get<double>(), 0.015);
+  EXPECT_EQ(result["fit"]["note"], "below the sampled rate (0.015): extrapolated from points that all lie on one side of it");
+}
+
+// A threshold p* says a larger distance helps below p* and hurts above it:
+// a fit whose own points say otherwise at every rate gives no threshold.
+TEST(QecThreshold, AFitItsPointsContradictGivesNoThreshold) {
+  const Json fit = Json::parse(R"({"model":"m","prefactor":0.03,"threshold":0.0147})");
+  const auto below = [](std::vector<bool> helps) {
+    Json out = Json::array();
+    const double rates[] = {0.01, 0.015, 0.02};
+    for (std::size_t i = 0; i < helps.size(); ++i) out.push_back(Json{{"p", rates[i]}, {"distance_helps", helps[i]}});
+    return out;
+  };
+  const std::vector<double> rates = {0.01, 0.015, 0.02};
+  const struct {
+    double threshold;
+    std::vector<bool> helps;
+    const char* judged;
+  } cases[] = {
+      {0.0147, {false, false, false},
+       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at none of the sampled rates (0.01 to 0.02), so these points place the threshold below 0.01 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
+      {0.0147, {true, true, true},
+       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at every one of the sampled rates (0.01 to 0.02), so these points place the threshold above 0.02 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
+      {0.0147, {true, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.0147})"},
+      {0.005, {false, false, false},
+       R"({"model":"m","prefactor":0.03,"threshold":0.005,"note":"below the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
+      {0.01, {false, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.01})"},
+      {0.03, {true, true, true},
+       R"({"model":"m","prefactor":0.03,"threshold":0.03,"note":"above the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
+  };
+  for (const auto& c : cases) {
+    Json given = fit;
+    given["threshold"] = c.threshold;
+    EXPECT_EQ(judged_fit(given, rates, below(c.helps)).dump(), Json::parse(c.judged).dump()) << c.threshold;
+  }
+  EXPECT_TRUE(judged_fit(nullptr, rates, below({false, false, false})).is_null());
+}
+
+// Above this decoder's threshold at every rate, distance helps at none of
+// them, while the least-squares line through the points crosses inside
+// them (at 0.0186): the sweep gives no threshold and says why.
+TEST(QecThreshold, ASweepAboveThresholdEverywhereGivesNoThreshold) {
+  const Json result = swept(R"({"distances": [3, 5], "p": [0.01, 0.015, 0.02], "shots": 300})");
+  for (const Json& entry : result["below_threshold"]) EXPECT_FALSE(entry["distance_helps"].get<bool>()) << entry;
+  const Json& fit = result["fit"];
+  EXPECT_TRUE(fit["threshold"].is_null()) << fit.dump();
+  EXPECT_TRUE(fit["prefactor"].is_null()) << fit.dump();
+  EXPECT_EQ(fit["note"].get<std::string>().rfind("distance helps at none of the sampled rates (0.01 to 0.02), so these "
+                                                 "points place the threshold below 0.01 if anywhere, not at the fitted ",
+                                                 0),
+            0u)
+      << fit.dump();
 }
 
 TEST(QecThreshold, CodeCapacitySweeps) {

@@ -39,18 +39,12 @@ constexpr std::uint32_t kProposalBits = 31;
 
 Error choice_error(std::string message) { return Error{refusal::tag(std::move(message), "J022")}; }
 
-// A JSON integer from 1 to `most`; a fraction, an exponent or a sign does not count.
+// A whole number from 1 to `most`, however written (2e0 is 2); a fraction or
+// a sign does not count.
 std::optional<std::uint32_t> whole_within(const Json& value, std::uint64_t most) {
-  std::uint64_t n = 0;
-  if (value.is_number_unsigned()) {
-    n = value.get<std::uint64_t>();
-  } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    n = static_cast<std::uint64_t>(value.get<std::int64_t>());
-  } else {
-    return std::nullopt;
-  }
-  if (n < 1 || n > most) return std::nullopt;
-  return static_cast<std::uint32_t>(n);
+  const std::optional<std::uint64_t> n = json::whole_count(value);
+  if (!n || *n < 1 || *n > most) return std::nullopt;
+  return static_cast<std::uint32_t>(*n);
 }
 
 Result<Choices> read_choices(const Json& value) {

@@ -42,7 +42,7 @@ TEST(RepairChoices, WhatIsRefusedBeforeAnythingIsRead) {
       {R"({"max_iterations":0})", whole},
       {R"({"max_iterations":-3})", whole},
       {R"({"max_iterations":2.5})", whole},
-      {R"({"max_iterations":1e2})", whole},
+      {R"({"max_iterations":2.5})", whole},
       {R"({"dyadic_bits":33})",
        "dyadic_bits is a whole number, 1 to 32: an angle is rounded to a multiple of 2π/2^dyadic_bits [J022]"},
       {R"({"sizes":{"q":0}})", "sizes: q takes a size, 1 to 65536 [J022]"},

@@ -135,9 +135,10 @@ ResultBound result_bound(const JobRequest& request, const Request& form, const P
         std::ceil((std::log10(static_cast<double>(s) / static_cast<double>(e)) + 1.0) * static_cast<double>(e));
     counts = static_cast<std::uint64_t>(digits) + (b + 4) * e + 144;
   }
-  // 4. Notes.
+  // 4. Notes: the reader's, and the members the form passed over.
   std::uint64_t notes = 0;
   for (const qasm::diag::Diagnostic& note : form.notes) notes += canonical_len(note.to_json()) + 1;
+  for (const std::string& note : form.passed_over) notes += canonical_len(Json(note)) + 1;
   // 5. The rest of the document.
   std::uint64_t rest = 16384;
   if (plan.target) rest += canonical_len(*plan.target);

@@ -153,14 +153,6 @@ const Json* present(const Json& request, const char* name) {
 }
 
 
-// A JSON integer of at least 0.
-std::optional<std::uint64_t> count_of(const Json* v) {
-  if (v == nullptr) return std::nullopt;
-  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
-  return std::nullopt;
-}
-
 Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
 
 bool holds_whole_gate(const qasm::Program& program) {
@@ -520,14 +512,22 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   if (const Json* compile = request.member("compile")) KIV_CHECK(compile_into(registry, *compile, form));
   // 12, 13. Observables and amplitudes.
   KIV_CHECK(answers_into(request, form));
-  // 14, 15. Shots.
+  // 14, 15. Shots: a whole number however written (1e3 is 1000); one too
+  // large for 64 bits is still past the limit, never passed over.
   const bool answers = !form.observables.empty() || !form.amplitudes.empty();
   form.shots = answers ? 0 : 1024;
-  if (const auto shots = count_of(request.member("shots"))) {
-    if (*shots > kMostShots) {
-      return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
+  if (const Json* given = request.member("shots")) {
+    if (const auto shots = whole_number(given)) {
+      if (*shots > kMostShots) {
+        return refused(std::to_string(*shots) + " shots; at most " + std::to_string(kMostShots), "J005");
+      }
+      form.shots = *shots;
+    } else if (given->is_number() && given->get<double>() >= 0x1.0p64) {
+      return refused(text::brief(given->get<double>()) + " shots; at most " + std::to_string(kMostShots), "J005");
+    } else {
+      form.passed_over.push_back(
+          passed_over_note("shots", *given, not_whole(*given), std::to_string(form.shots) + " used"));
     }
-    form.shots = *shots;
   }
   if (form.shots == 0 && !answers) {
     return refused("the job asks for nothing: give shots, observables or amplitudes", "J004");
@@ -553,13 +553,27 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
                    "J008");
   }
   // 18. Seed.
-  form.seed = count_of(request.member("seed")).value_or(1);
+  const Json* seed = request.member("seed");
+  form.seed = whole_number(seed).value_or(1);
+  if (seed != nullptr && !whole_number(seed)) {
+    form.passed_over.push_back(passed_over_note("seed", *seed, not_whole(*seed), "1 used"));
+  }
   // 19. Mitigation.
   if (mitigate != nullptr) KIV_CHECK(mitigation_into(request, *mitigate, form));
   // 20. Method and options.
   const Json* method = request.member("method");
   form.method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
+  if (method != nullptr && !method->is_string()) {
+    form.passed_over.push_back(passed_over_note("method", *method, "is not a method's name", "auto used"));
+  }
+  if (request.verdict_not_boolean() && request.member("verdict") != nullptr && intent == nullptr) {
+    form.passed_over.push_back(
+        passed_over_note("verdict", *request.member("verdict"), "is not true or false", "no verdict asked"));
+  }
   form.options = request.options();
+  if (const Json* options = request.member("options")) {
+    for (std::string& note : options_passed_over(*options)) form.passed_over.push_back(std::move(note));
+  }
   return std::pair{std::move(form), std::move(noise.uses)};
 }
 

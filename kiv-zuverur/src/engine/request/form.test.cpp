@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/request/job_request.hpp"
 #include "engine/refusal.hpp"
@@ -74,7 +76,7 @@ TEST(MethodOptions, StatevectorFusion) {
   const std::pair<const char*, std::uint64_t> cases[] = {
       {R"({"fusion":0})", 1},   {R"({"fusion":1})", 1},    {R"({"fusion":2})", 2},
       {R"({"fusion":5})", 5},   {R"({"fusion":6})", 5},    {R"({"fusion":18446744073709551615})", 5},
-      {R"({"fusion":-1})", 3},  {R"({"fusion":2.5})", 3},  {R"({"fusion":2.0})", 3},
+      {R"({"fusion":-1})", 3},  {R"({"fusion":2.5})", 3},  {R"({"fusion":2.0})", 2},
       {R"({"fusion":"3"})", 3}, {R"({"fusion":true})", 3}, {R"({"fusion":[2]})", 3},
   };
   for (const auto& [options, width] : cases) {
@@ -498,6 +500,45 @@ TEST(ReadForm, ShotsSeedMethodAndOptions) {
             Json::parse(R"({"fusion":2})"));
   EXPECT_EQ(form_of(job(kBell, R"({"options":null})")).options, Json());
   EXPECT_EQ(form_of(job(kBell, R"({"method":["x"]})")).method, "auto");
+}
+
+// A whole number is the number however the text writes it, as the canonical
+// text a receipt seals writes it; a member passed over is noted with what ran.
+TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
+  struct Case {
+    const char* rest;
+    std::uint64_t shots;
+    std::uint64_t seed;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {R"({"shots":1e3,"seed":1e3})", 1000, 1000, {}},
+      {R"({"shots":1000.0,"seed":7.0})", 1000, 7, {}},
+      {R"({"shots":1E+3,"seed":-0.0})", 1000, 0, {}},
+      {R"({"shots":1000,"seed":1000})", 1000, 1000, {}},
+      {R"({"shots":1.5})", 1024, 1, {"shots 1.5 is not a whole number: 1024 used"}},
+      {R"({"shots":-1})", 1024, 1, {"shots -1 is below 0: 1024 used"}},
+      {R"({"shots":"12","seed":true})", 1024, 1,
+       {"shots \"12\" is not a number: 1024 used", "seed true is not a number: 1 used"}},
+      {R"({"observables":["Z0"],"shots":2.5})", 0, 1, {"shots 2.5 is not a whole number: 0 used"}},
+      {R"({"seed":1e20})", 1024, 1, {"seed 1e+20 is past 2^64 − 1: 1 used"}},
+      {R"({"method":3})", 1024, 1, {"method 3 is not a method's name: auto used"}},
+      {R"({"verdict":1})", 1024, 1, {"verdict 1 is not true or false: no verdict asked"}},
+      {R"({"options":{"fusion":2.5,"cutoff":"x","max_bond":64.0,"ladder":0}})", 1024, 1,
+       {"options.fusion 2.5 is not a whole number: its default used",
+        "options.cutoff \"x\" is not a number: its default used"}},
+      {R"({"shots":null,"seed":null,"options":{"fusion":null}})", 1024, 1, {}},
+  };
+  for (const Case& c : cases) {
+    const Request form = form_of(job(kBell, c.rest));
+    EXPECT_EQ(form.shots, c.shots) << c.rest;
+    EXPECT_EQ(form.seed, c.seed) << c.rest;
+    EXPECT_EQ(form.passed_over, c.notes) << c.rest;
+  }
+  EXPECT_EQ(form_of(job(kBell, R"({"options":{"max_bond":8.0}})")).options.mps.max_bond, 8u);
+  // Past 64 bits a whole number of shots is still past the limit.
+  EXPECT_EQ(refusal_of(job(kBell, R"({"shots":1e20})")), "1e20 shots; at most 1000000 [J005]");
+  EXPECT_EQ(refusal_of(job(kBell, R"({"shots":1.5e6})")), "1500000 shots; at most 1000000 [J005]");
 }
 
 TEST(ReadForm, TheFormHoldsTheOptionsTheRequestRead) {

@@ -118,7 +118,35 @@ Json angles_member(std::uint64_t count, double largest, const char* note) {
 
 }  // namespace
 
-Json exact_accuracy(const qasm::DyadicReport& report) {
+double exact_error_bound(const quantum::Circuit& circuit, const qasm::DyadicReport& report) {
+  // A product rounded to the nearest 2^-30 is off by at most 2^-31; each
+  // output part of a gate sums two such products. A matrix entry rounded
+  // the same way in both parts is off by at most √2·2^-31 = 2^-30.5, which
+  // bounds the whole 2×2 matrix's error for the Hadamard (s·[[1,1],[1,−1]])
+  // and for a phase alike; it acts on a state of norm at most 1 + the error
+  // so far.
+  const double part = std::ldexp(1.0, -30);
+  const double entry = std::ldexp(1.0, -30) / std::sqrt(2.0);
+  double bound = 0.0;
+  for (const quantum::Gate& gate : circuit.gates) {
+    using quantum::BaseGate;
+    const bool hadamard = gate.base == BaseGate::H;
+    const bool phase = gate.base == BaseGate::T || gate.base == BaseGate::Tdg || gate.base == BaseGate::P;
+    if (!hadamard && !phase) continue;
+    // The pairs the gate changes: 2^(n − 1 − controls); the Hadamard writes
+    // both amplitudes of a pair (four parts), a phase the upper one (two).
+    const int free_bits = static_cast<int>(circuit.n_qubits) - 1 - static_cast<int>(gate.controls.size());
+    const double parts = std::ldexp(hadamard ? 4.0 : 2.0, std::max(free_bits, 0));
+    bound = bound + std::sqrt(parts) * part + entry * (1.0 + bound);
+  }
+  // Angles run as no phase, or as a dyadic angle near them, each change a
+  // gate by at most the angle's change |e^(iδ) − 1| ≤ δ.
+  bound = bound + static_cast<double>(report.below) * std::fabs(report.below_max);
+  bound = bound + static_cast<double>(report.rounded) * std::fabs(report.rounded_max);
+  return bound;
+}
+
+Json exact_accuracy(const qasm::DyadicReport& report, double error_bound) {
   Json accuracy = Json::object();
   accuracy["class"] = "bit-exact";
   if (report.phase != 0) {
@@ -148,6 +176,19 @@ Json exact_accuracy(const qasm::DyadicReport& report) {
         report.rounded, report.rounded_max,
         "phase gates of the lowering within the reader's tolerance, 1e-14 of a turn, of a dyadic angle, by more than a "
         "double's rounding, ran as that dyadic angle");
+  }
+  if (error_bound > 0.0) {
+    Json bound = Json::object();
+    bound["amplitude"] = number(error_bound);
+    // |⟨φ|P|φ⟩ − ⟨ψ|P|ψ⟩| ≤ ‖φ − ψ‖·(‖φ‖ + ‖ψ‖), with the exact sum's two
+    // roundings to a double beside it.
+    bound["expectation"] = number(error_bound * (2.0 + error_bound) + std::ldexp(1.0, -51));
+    bound["note"] =
+        "bit-exact means the same bits on every machine, not the exact value: the fixed point holds 1.0 as 2^30 and "
+        "rounds each product to the nearest 2^-30. Every amplitude lies within \"amplitude\" of the exact amplitude of "
+        "the program (up to the global phase above), and each expectation value within \"expectation\" times |coeff|; "
+        "a worst case summed gate by gate, which the usual error lies far below";
+    accuracy["error_bound"] = std::move(bound);
   }
   return accuracy;
 }
@@ -276,6 +317,15 @@ void carried(const catalog::Request& form, const catalog::Plan& plan, Json& docu
     for (const qasm::diag::Diagnostic& note : form.notes) notes.push_back(note.to_json());
     document["diagnostics"] = std::move(notes);
   }
+  passed_over(form, document);
+}
+
+void passed_over(const catalog::Request& form, Json& document) {
+  if (form.passed_over.empty() || !document.is_object()) return;
+  // A method's own notes stay; the reading's follow them.
+  Json& notes = document["notes"];
+  if (!notes.is_array()) notes = Json::array();
+  for (const std::string& note : form.passed_over) notes.push_back(note);
 }
 
 }  // namespace kiv_zuverur::engine::run

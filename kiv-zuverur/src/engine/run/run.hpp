@@ -22,6 +22,9 @@
 namespace kiv_zuverur::qasm {
 struct DyadicReport;
 }
+namespace kiv_zuverur::quantum {
+struct Circuit;
+}
 namespace kiv_zuverur::zuverur_sv {
 struct StateVector;
 }
@@ -78,8 +81,18 @@ std::string hex(const hash::Digest& digest);
 // A double as a result holds it: null when it is not finite.
 Json number(double value);
 
-// The "accuracy" object of the exact method from its lowering's report.
-Json exact_accuracy(const qasm::DyadicReport& report);
+// The "accuracy" object of the exact method from its lowering's report and
+// the bound on its amplitudes' error (`exact_error_bound`); "error_bound" is
+// written when that bound is above 0.
+Json exact_accuracy(const qasm::DyadicReport& report, double error_bound = 0.0);
+
+// How far the exact method's fixed-point state can lie from the exact state
+// of the program it lowered, in the state's norm, and so on every amplitude:
+// each gate's products rounded to the nearest 2^-30 and its rounded matrix
+// entries, summed gate by gate (a unitary never lengthens an error), then
+// each angle the lowering ran as no phase or moved, by its size. Gates that
+// only move and negate amplitudes add nothing: a circuit of them is exact.
+double exact_error_bound(const quantum::Circuit& circuit, const qasm::DyadicReport& report);
 
 // {"observable", "coeff", "value"}: one observable's entry with its value
 // (the coefficient already applied).
@@ -123,7 +136,12 @@ Status contract(std::string_view method, const std::vector<std::string>& classes
                 const Json& after);
 
 // Writes "outputs", "timing" and "diagnostics" as the program and its
-// reading call for them.
+// reading call for them, then the reading's notes (`passed_over`).
 void carried(const catalog::Request& form, const catalog::Plan& plan, Json& document);
+
+// Appends to "notes" (a list of sentences) each member the request form
+// passed over and what ran instead ("shots 1.5 is not a whole number: 1024
+// used"); nothing when it passed over none.
+void passed_over(const catalog::Request& form, Json& document);
 
 }  // namespace kiv_zuverur::engine::run

@@ -171,7 +171,7 @@ R<std::vector<Prim>> Elab::applied(const std::vector<ast::ModifierKind>& modifie
     if (!std::isfinite(params[0])) return fail("Q117", at, "gphase has a parameter that is not finite");
     if (!gates::angle_within(params[0])) {
       return fail("Q117", at,
-                  gates::angle_refusal("gphase(" + text::display(params[0]) + ")", "the angle", params[0]).message);
+                  gates::angle_refusal("gphase(" + text::brief(params[0]) + ")", "the angle", params[0]).message);
     }
     prims.push_back(Prim{{}, std::nullopt, G{G::Phase{params[0]}}});
   } else if (def && built) {

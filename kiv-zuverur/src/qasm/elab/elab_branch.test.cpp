@@ -215,6 +215,18 @@ TEST(ElabReadSteps, AnOpenQasm2ConditionComparesA64BitRegisterExactly) {
   }
   EXPECT_EQ(read_steps(head + "if(c==18446744073709551616) x q[0];\n"),
             "line 6: 18446744073709551616 does not fit in 64 bits [Q304]");
+  // Past 127 bits the literal is still a whole number as written: too wide
+  // for the register, or the register too wide for a condition, never "a float".
+  const std::string wide = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[65];\ncreg d[65];\nmeasure q -> d;\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {head + "if(c==170141183460469231731687303715884105728) x q[0];\n",
+       "line 6: 170141183460469231731687303715884105728 does not fit in 64 bits [Q304]"},
+      {head + "if(c==340282366920938463463374607431768211455) x q[0];\n",
+       "line 6: 340282366920938463463374607431768211455 does not fit in 64 bits [Q304]"},
+      {wide + "if(d==340282366920938463463374607431768211455) x q[0];\n",
+       "line 6: a condition reads at most 64 bits [Q307]"},
+  };
+  for (const auto& [program, refusal] : cases) EXPECT_EQ(read_steps(program), refusal);
 }
 
 TEST(ElabReadSteps, TeleportationWithFeedForwardInBothVersions) {

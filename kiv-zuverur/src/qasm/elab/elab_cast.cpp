@@ -146,7 +146,7 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
     const double d = std::fabs(n - s) / turn * kTwoPi;
     if (d > 1e-12) {
       note("Q121", at,
-           who + " is an `angle[" + std::to_string(w) + "]`: " + text::display(r) + " rad is held as " +
+           who + " is an `angle[" + std::to_string(w) + "]`: " + text::brief(r) + " rad is held as " +
                text::display(held) + " rad (" + std::to_string(count) + " of 2^" + std::to_string(w) + " turns), " +
                text::shortest_exponent(d) + " rad away");
     }

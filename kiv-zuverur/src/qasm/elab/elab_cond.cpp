@@ -76,9 +76,20 @@ R<Ct> compared(Elab& el, std::string_view op, Ev left, Ev right, const ast::Expr
     // OpenQASM 2 reads an integer literal as a real number, whose 53 bits do
     // not hold every value of a 64-bit register; a condition compares the
     // register with the literal as written.
-    if (const auto* literal = std::get_if<E::Int>(&number_e.kind);
-        literal && el.version == 1 && literal->value < (u128{1} << 127)) {
-      n = static_cast<i128>(literal->value);
+    if (const auto* literal = std::get_if<E::Int>(&number_e.kind); literal && el.version == 1) {
+      if (literal->value < (u128{1} << 127)) {
+        n = static_cast<i128>(literal->value);
+      } else {
+        // Still a whole number, past every value that bits a condition
+        // reads can hold: it does not fit them, and it orders as 2^64 does
+        // (bits wider than 64 are refused by `compare_bits` first).
+        const std::size_t width = bits.list->size();
+        if (width <= 64 && (oper == "==" || oper == "!=")) {
+          return el.fail("Q304", at,
+                         value::decimal_unsigned(literal->value) + " does not fit in " + std::to_string(width) + " bits");
+        }
+        n = i128{1} << 64;
+      }
     }
     if (!n) {
       return el.fail("Q110", number_e.loc,

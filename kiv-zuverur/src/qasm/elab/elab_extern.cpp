@@ -143,7 +143,7 @@ Done Elab::callout(std::string_view name, const std::vector<ast::Expr>& args, Nu
       const std::optional<u128> a = turns(as_angle, w);
       if (!a) {
         return fail("Q110", arg.loc,
-                    fn + " takes an angle[" + std::to_string(w) + "] here, and " + text::display(as_angle.radians) +
+                    fn + " takes an angle[" + std::to_string(w) + "] here, and " + text::brief(as_angle.radians) +
                         " radians is not a whole number of 2^-" + std::to_string(w) + " turns");
       }
       known_bits(operands, *a, w);

@@ -164,7 +164,7 @@ Steps swap_root(const Prim& p, std::uint32_t a, std::uint32_t b, const std::vect
 
 // ---- Raising a list.
 
-std::string pow_text(double k) { return "`pow(" + text::display(k) + ")`"; }
+std::string pow_text(double k) { return "`pow(" + text::brief(k) + ")`"; }
 
 std::string lower(std::string_view name) {
   std::string out(name);
@@ -244,7 +244,7 @@ R<Steps> within_range(const Elab& el, Steps prims, const ast::Loc& at, double k)
     } else if (const auto* phase = std::get_if<G::Phase>(&p.gate.v)) {
       if (!gates::angle_within(phase->angle)) {
         return el.fail("Q117", at,
-                       pow_text(k) + " gives the global phase " + text::display(phase->angle) + ", beyond the " +
+                       pow_text(k) + " gives the global phase " + text::brief(phase->angle) + ", beyond the " +
                            text::display(gates::kAngleLimit) + " radians a gate is built for; raise it to a smaller power");
       }
     }

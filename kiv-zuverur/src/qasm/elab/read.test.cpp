@@ -195,8 +195,7 @@ TEST(ReadPrograms, Refusals) {
       {"a rotation past the reproducible angles", v3 + "qubit q;\nrx(2000000.0) q;\n",
        "line 4: Rx(2000000): the angle 2000000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
       {"an angle with no fraction of a turn left", v3 + "qubit q;\nh q;\nrz(1e17) q;\nh q;\n",
-       "line 5: Rz(100000000000000000): the angle 100000000000000000 is beyond the 1048576 radians a gate's "
-       "matrix is built for [Q117]"},
+       "line 5: Rz(1e17): the angle 1e17 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
       {"an OpenQASM 2 phase past them", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\nu1(-3000000) q[0];\n",
        "line 4: P(-3000000): the angle -3000000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
       {"a rotation past them under a modifier", v3 + "qubit[2] q;\nctrl @ inv @ rz(2000000.0) q[0], q[1];\n",

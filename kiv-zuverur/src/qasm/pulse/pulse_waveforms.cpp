@@ -54,7 +54,7 @@ diag::Result<V> Lower::call_value(const ast::E::Call& call, const ast::Loc& loc,
     if ((name == "sin" || name == "cos") && std::fabs(x.re) > kMostAngle) {
       // Beyond this the reproducible sine has no digits left to give.
       return fail("Q110", loc,
-                  name + " of " + text::display(x.re) + " radians: an angle is at most " + text::display(kMostAngle) +
+                  name + " of " + text::brief(x.re) + " radians: an angle is at most " + text::display(kMostAngle) +
                       " radians in size");
     }
     if (name == "exp") return V::number(repro::exp(x.re));

@@ -22,7 +22,7 @@ export const AREAS = [
   ['novelty', 25],
   ['predict', 21],
   ['pulse', 40],
-  ['qec', 72],
+  ['qec', 75],
   ['record', 9],
   ['rewrite_view', 17],
   ['rules', 17],

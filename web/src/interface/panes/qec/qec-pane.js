@@ -282,6 +282,16 @@ export function decodeText(result, sealHolds, text = pageText) {
   return joinSentences(parts);
 }
 
+// The fitted model's sentence: its threshold when the points bear one out, none when they
+// contradict it, with the engine's note when it places the threshold elsewhere.
+function fitText(fit, text) {
+  if (!given(fit)) return '';
+  const note = given(fit.note) ? fit.note : null;
+  if (!given(fit.threshold)) return note ? text('qec.fit_none_noted', { note }) : text('qec.fit_none');
+  const values = { a: Number(fit.prefactor).toFixed(4), threshold: Number(fit.threshold).toFixed(5) };
+  return note ? text('qec.fit_noted', { ...values, note }) : text('qec.fit', values);
+}
+
 // The line after a threshold run.
 export function readingText(result, sealHolds, text = pageText) {
   const below = result.below_threshold.filter((b) => b.distance_helps === true);
@@ -289,7 +299,7 @@ export function readingText(result, sealHolds, text = pageText) {
   return joinSentences([
     text('qec.noise_decoder', { noise: result.noise ?? '', decoder: decoderName(result.decoder, text) }),
     below.length > 0 ? text('qec.below_threshold', { p: below.map((b) => b.p).join(', ') }) : text('qec.no_rate_below'),
-    given(fit) ? text('qec.fit', { a: Number(fit.prefactor).toFixed(4), threshold: Number(fit.threshold).toFixed(5) }) : '',
+    fitText(fit, text),
     text('qec.errors_in_titles'),
     sealText(sealHolds, text),
   ]);

@@ -96,6 +96,13 @@ test('the threshold reading: the rates below threshold, the fit when given, the 
     readingText({ ...result, below_threshold: [], fit: undefined }, false),
     'Independent X errors; decoder colour (restriction). At no rate here does every larger distance fail less. Each point has its standard error in its title; few shots make a crossing a guess. The seal DOES NOT VERIFY here.',
   );
+  // A fit its own points contradict comes without a threshold, never as p* = 0.
+  const refuted = { prefactor: null, threshold: null, note: 'distance helps at none of the sampled rates' };
+  assert.equal(
+    readingText({ ...result, below_threshold: [{ p: 0.01, distance_helps: false }], fit: refuted }, true),
+    'Independent X errors; decoder colour (restriction). At no rate here does every larger distance fail less. ' +
+      'The code model fitted to these points gives no threshold (distance helps at none of the sampled rates). Each point has its standard error in its title; few shots make a crossing a guess. Sealed; the seal verifies here.',
+  );
 });
 
 test('line labels at the plot’s edge keep their gap, in their order, inside the plot', () => {

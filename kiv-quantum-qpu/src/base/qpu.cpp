@@ -69,9 +69,9 @@ struct Spelled {
 };
 
 // How far the text from `at` spells the credential, byte by byte, each byte
-// as itself or percent-encoded, ASCII letters in either case: a credential
-// comes back from a service URL-encoded, lower-cased or both, and is the
-// same credential.
+// as itself or percent-encoded (a blank also as the "+" of a form's
+// encoding), ASCII letters in either case: a credential comes back from a
+// service URL-encoded, lower-cased or both, and is the same credential.
 Spelled spelled_at(std::string_view credential, std::string_view text, std::size_t at) {
   std::size_t i = 0;
   std::size_t t = at;
@@ -79,6 +79,8 @@ Spelled spelled_at(std::string_view credential, std::string_view text, std::size
     const auto [escaped, length] = spelled_byte(text, t);
     if (length == 3 && folded(escaped) == folded(credential[i])) {
       t += 3;
+    } else if (text[t] == '+' && credential[i] == ' ') {
+      t += 1;
     } else if (folded(text[t]) == folded(credential[i])) {
       t += 1;
     } else {
@@ -98,7 +100,7 @@ std::string redact_form(std::string_view credential, std::string_view message, b
   std::size_t kept = 0;
   for (std::size_t at = 0; at < message.size();) {
     const char first = message[at];
-    if (first != '%' && folded(first) != folded(credential.front())) {
+    if (first != '%' && first != '+' && folded(first) != folded(credential.front())) {
       ++at;
       continue;
     }
@@ -136,6 +138,103 @@ std::vector<std::string> forms_of(std::string_view credential) {
     if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
   }
   return forms;
+}
+
+// The two base64 alphabets: the standard one and the one made for addresses
+// and file names; both are written with or without "=" padding.
+constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+// A run of base64 this short could stand in any text by chance.
+constexpr std::size_t kLeastBase64Characters = 6;
+
+std::string base64(std::string_view bytes, std::string_view alphabet) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    held += 8;
+    while (held >= 6) {
+      held -= 6;
+      out += alphabet[(bits >> held) & 0x3F];
+    }
+  }
+  if (held > 0) out += alphabet[(bits << (6 - held)) & 0x3F];
+  return out;
+}
+
+// The base64 characters that a credential alone decides wherever it stands
+// in an encoded text: encoded after 0, 1 or 2 bytes of anything (a user
+// name and its colon, for one), only the characters whose six bits all come
+// from the credential are its own. Those runs, for each of the three
+// offsets, in both alphabets, and the credential's own whole encoding.
+std::vector<std::string> base64_forms(std::string_view credential) {
+  std::vector<std::string> forms;
+  const auto add = [&](std::string form) {
+    if (form.size() < kLeastBase64Characters) return;
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  };
+  for (const std::string_view alphabet : {kBase64, kBase64Url}) {
+    add(base64(credential, alphabet));
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), alphabet);
+      const std::size_t first = (8 * offset + 5) / 6;
+      const std::size_t end = 8 * (offset + credential.size()) / 6;
+      if (end > first) add(encoded.substr(first, end - first));
+    }
+  }
+  return forms;
+}
+
+// The base64 character (of either alphabet, or the "=" of padding) that the
+// text at `at` spells, and how many of its bytes spell it: itself, percent-
+// encoded ("%2B", "%2f", "%3D") or, for "/", JSON-escaped ("\/").
+std::optional<std::pair<char, std::size_t>> base64_at(std::string_view text, std::size_t at) {
+  const auto is_base64 = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '-' || c == '_' || c == '=';
+  };
+  if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '/') return std::pair{'/', std::size_t{2}};
+  const auto [byte, length] = spelled_byte(text, at);
+  if (!is_base64(byte)) return std::nullopt;
+  return std::pair{byte, length};
+}
+
+// Every run of base64 in the message that holds one of `forms` becomes
+// "…" whole: what stands around the credential's own characters in such a
+// run carries bits of it too, and the rest is no text a person reads.
+std::string redact_base64(const std::vector<std::string>& forms, std::string_view message) {
+  std::string out;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < message.size();) {
+    auto spelled = base64_at(message, at);
+    if (!spelled || spelled->first == '=') {
+      ++at;
+      continue;
+    }
+    // The run: base64 characters, then the padding that may end it.
+    const std::size_t start = at;
+    std::string run;
+    bool padding = false;
+    while (at < message.size() && (spelled = base64_at(message, at))) {
+      if (spelled->first == '=') {
+        padding = true;
+      } else if (padding) {
+        break;
+      }
+      run += spelled->first;
+      at += spelled->second;
+    }
+    const bool holds = std::any_of(forms.begin(), forms.end(),
+                                   [&](const std::string& form) { return run.find(form) != std::string::npos; });
+    if (holds) {
+      out.append(message.substr(kept, start - kept));
+      out.append(kEllipsis);
+      kept = at;
+    }
+  }
+  out.append(message.substr(kept));
+  return out;
 }
 
 }  // namespace
@@ -254,7 +353,9 @@ std::string Secret::redact(std::string_view credential, std::string_view message
   const bool heads = credential.size() >= kRedactedHeadBytes &&
                      (credential.size() == kRedactedHeadBytes ||
                       !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
-  std::string text(message);
+  // The encoded forms first: a credential spelled out plainly inside a run of
+  // base64 would otherwise split the run and leave the rest of it.
+  std::string text = redact_base64(base64_forms(credential), message);
   for (const std::string& form : forms_of(credential)) text = redact_form(form, text, heads);
   return text;
 }

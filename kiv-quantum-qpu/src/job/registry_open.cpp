@@ -1,5 +1,6 @@
 #include "registry_open.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,10 @@ using kiv_zuverur::Result;
 using Fetched = std::optional<std::string>;
 
 constexpr std::uint32_t kTransportSeconds = 120;
+// The variables the cloud kinds read their credentials from.
+constexpr std::string_view kKindCredentialVariables[] = {"KIV_QPU_SAMPLER_API_KEY", "KIV_QPU_PRX_TOKEN",
+                                                         "KIV_QPU_TURNS_KEY",       "AWS_ACCESS_KEY_ID",
+                                                         "AWS_SECRET_ACCESS_KEY",   "AWS_SESSION_TOKEN"};
 constexpr std::chrono::seconds kProcessAnswerTime{120};
 
 // The back-end of an entry and the credential texts it was given, in the
@@ -281,6 +286,17 @@ kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
   for (const Json& listed : {Json(entry.command), entry.settings}) {
     for (std::string& value : credential_values(listed)) opened.secrets.push_back(Secret{std::move(value)});
   }
+  // Last, every other credential the application holds in its environment
+  // (the cloud kinds' variables, those the list names): a provider that has
+  // learnt another's still shows none of it.
+  const auto held = [&](std::string_view name) {
+    Fetched value = variable(name);
+    const bool known = std::any_of(opened.secrets.begin(), opened.secrets.end(),
+                                   [&](const Secret& secret) { return value && secret.text == *value; });
+    if (value && !known) opened.secrets.push_back(Secret{std::move(*value)});
+  };
+  for (const std::string_view name : kKindCredentialVariables) held(name);
+  for (const std::string& name : listed_credentials) held(name);
   return job::Target::opened(entry.name, entry.kind, std::move(opened.provider), std::move(opened.secrets),
                              description_of(entry));
 }

@@ -603,6 +603,15 @@ TEST(ProviderTarget, AProviderProgramGetsNoOtherProvidersCredentialVariable) {
   EXPECT_EQ(seen, (std::vector<std::string>{"FAKE_TOKEN=FAKEENVSECRET-1", "KIV_PROVIDER_CREDENTIAL=FAKEENVSECRET-1",
                                             "KIV_TEST_PLAIN_SETTING=kept"}));
   EXPECT_EQ(answer.find("SECRET"), std::string::npos) << answer;
+
+  // A provider that learnt another's credential anyway shows none of it.
+  desk.list({R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1","credential":{"env":"LAB_TOKEN"}})",
+             R"({"name":"fake","kind":"process","command":[")" + desk.fake.program.string() + R"(","table"]})"});
+  desk.fake.answers("describe", {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                                 R"("provenance":"silicon","device":"dev LABENVSECRET-7777"})"});
+  const std::string planned = provider_estimate("fake", request().dump());
+  EXPECT_TRUE(Json::parse(planned).contains("provider")) << planned;
+  EXPECT_EQ(planned.find("LABENVSECRET"), std::string::npos) << planned;
 }
 
 // The list shows a credential written into a command or a setting as "…",

@@ -4,6 +4,14 @@
 // credentials (a key, an access key id and a secret, as a cloud target holds
 // them) over texts that hold none of them, and one that holds each in a few
 // of the forms a service may echo.
+//
+// Figures (release build, this project's 8-core machine, shared): 180 MB/s
+// over 4 KiB, 225 MB/s over 1 MiB and over 10 MiB of clean text; 42 MB/s over
+// 1 MiB holding an echo every 4 KiB. A text is copied once and written anew
+// only where it held a credential; one without an escape is searched for the
+// base64 forms as written before any run is read, so the base64 forms cost
+// clean text nothing measurable (before them: 175, 190 and 118 MB/s, the
+// last for the copies each form made; 34 MB/s with echoes).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "result.hpp"
+#include "unicode.hpp"
 
 namespace kiv_zuverur::text {
 
@@ -181,6 +182,49 @@ std::string excerpt(std::string_view text, std::size_t most) {
   }
   if (characters <= most) return std::string(text);
   return std::string(text.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(characters) + " characters)";
+}
+
+namespace {
+
+// The cut name with every backslash, every `quote`, every hidden character
+// and every byte that is not UTF-8 escaped.
+std::string escaped_name(std::string_view name, std::size_t most, char quote) {
+  const std::string cut = excerpt(name, most);
+  std::string out;
+  out.reserve(cut.size());
+  char buf[24];
+  for (std::size_t at = 0; at < cut.size();) {
+    const auto byte = static_cast<unsigned char>(cut[at]);
+    if (byte < 0x80) {
+      if (!append_escaped(out, byte, quote)) out += cut[at];
+      ++at;
+      continue;
+    }
+    const auto decoded = unicode::decode(cut, at);
+    if (!decoded) {
+      std::snprintf(buf, sizeof buf, "\\x{%x}", byte);
+      out += buf;
+      ++at;
+      continue;
+    }
+    if (unicode::is_hidden(decoded->c)) {
+      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(decoded->c));
+      out += buf;
+    } else {
+      out.append(cut, at, decoded->length);
+    }
+    at += decoded->length;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Escaping the backslash as the "quote" writes it as two, as a quoted text does.
+std::string shown_name(std::string_view name, std::size_t most) { return escaped_name(name, most, '\\'); }
+
+std::string quoted_name(std::string_view name, std::size_t most) {
+  return "\"" + escaped_name(name, most, '"') + "\"";
 }
 
 std::string excerpt_words(std::string message) {

@@ -66,6 +66,18 @@ std::string duration_of_work(double log2_ops, double rate);
 inline constexpr std::size_t kMostQuotedCharacters = 80;
 std::string excerpt(std::string_view text, std::size_t most = kMostQuotedCharacters);
 
+// A name from outside (a provider's, a file's) as a text shows it: cut as
+// `excerpt` cuts it, and every hidden character (`unicode::is_hidden`: a
+// control, a bidirectional override or isolate, a zero-width or other format
+// character, a line or paragraph separator) and every backslash written as an
+// escape ("\u{202e}", "\n", "\\"), a byte that is not UTF-8 as "\x{ff}": a
+// name can then neither reorder nor hide the text around it, nor pass for
+// another.
+std::string shown_name(std::string_view name, std::size_t most = kMostQuotedCharacters);
+// The same between double quotes, a quote inside escaped too: `quoted` of a
+// name from outside.
+std::string quoted_name(std::string_view name, std::size_t most = kMostQuotedCharacters);
+
 // A message with every word longer than an excerpt's own longest form cut to
 // its excerpt, the quotes and punctuation around the word kept: messages
 // quote outside names, numbers and texts as single words, so a huge one never

@@ -113,6 +113,35 @@ TEST(Text, ExcerptsKeepShortTextAndBoundLongText) {
   for (const Case& c : cases) EXPECT_EQ(excerpt(c.text, c.most), c.shown) << c.text.substr(0, 100);
 }
 
+TEST(Text, ShownNamesAreCutAndCannotReorderOrHideTheirText) {
+  struct Case {
+    std::string name;
+    std::string shown;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"lab-1", "lab-1", "\"lab-1\""},
+      {"\xE5\xAE\x9E\xE9\xAA\x8C\xC3\xA9", "\xE5\xAE\x9E\xE9\xAA\x8C\xC3\xA9", "\"\xE5\xAE\x9E\xE9\xAA\x8C\xC3\xA9\""},
+      // A right-to-left override makes "rtl…gnp.exe" read as "rtl…exe.png".
+      {"rtl\xE2\x80\xAEgnp.exe", "rtl\\u{202e}gnp.exe", "\"rtl\\u{202e}gnp.exe\""},
+      // Isolates, zero-width characters, the byte order mark, C0 and C1
+      // controls and the line separator are shown by their escapes too.
+      {"a\xE2\x81\xA6" "b\xE2\x80\x8B\xEF\xBB\xBF\xC2\x85\xE2\x80\xA8\n",
+       "a\\u{2066}b\\u{200b}\\u{feff}\\u{85}\\u{2028}\\n", "\"a\\u{2066}b\\u{200b}\\u{feff}\\u{85}\\u{2028}\\n\""},
+      // A backslash is doubled, so that no name passes for an escaped one; a
+      // quote is escaped only between quotes; a byte that is no UTF-8 shows.
+      {"a\\u{202e}\"b\xFF", "a\\\\u{202e}\"b\\x{ff}", "\"a\\\\u{202e}\\\"b\\x{ff}\""},
+      {std::string(2000000, 'n'), std::string(80, 'n') + "\xE2\x80\xA6 (2000000 characters)",
+       "\"" + std::string(80, 'n') + "\xE2\x80\xA6 (2000000 characters)\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown_name(c.name), c.shown) << c.name.substr(0, 100);
+    EXPECT_EQ(quoted_name(c.name), c.quoted) << c.name.substr(0, 100);
+  }
+  // A name is cut by its own characters, before any is escaped.
+  EXPECT_EQ(shown_name("ab\xE2\x80\xAE" "cd", 3), "ab\\u{202e}\xE2\x80\xA6 (5 characters)");
+}
+
 TEST(Text, QuotedCharEscapesQuotesControlsAndLoneBytes) {
   const std::vector<std::pair<char, std::string>> cases = {
       {'W', "'W'"}, {'\'', "'\\''"}, {'\\', "'\\\\'"}, {'\n', "'\\n'"}, {'\x01', "'\\u{1}'"}, {'\xe9', "'\\x{e9}'"}};

@@ -37,6 +37,12 @@ bool is_white_space(char32_t c);   // the White_Space property
 // would attach to a neighbouring character when printed.
 bool is_printable(char32_t c);
 
+// True for controls, format characters (the bidirectional embeddings,
+// overrides and isolates among them, the zero-width ones, the byte order
+// mark) and the line and paragraph separators: characters that show nothing
+// of their own yet may hide or reorder the text around them.
+bool is_hidden(char32_t c);
+
 // `c` between single quotes, a quote or backslash preceded by a backslash and
 // a character that is not printable written as \u{hex} ("'\u{feff}'").
 std::string quoted_char(char32_t c);

@@ -58,6 +58,17 @@ TEST(Unicode, CharacterClasses) {
   }
   EXPECT_FALSE(is_white_space(0xFEFF));
   EXPECT_FALSE(is_white_space(0x200B));
+  // Hidden: controls, format characters (bidirectional embeddings, overrides,
+  // isolates and marks, zero-width ones, the byte order mark, tags) and the
+  // line and paragraph separators; not a visible letter, a combining mark or
+  // a space.
+  for (char32_t c : {0x00, 0x1B, 0x7F, 0x85, 0xAD, 0x61C, 0x200B, 0x200E, 0x202A, 0x202E, 0x2028, 0x2029, 0x2066,
+                     0x2069, 0xFEFF, 0xE0041}) {
+    EXPECT_TRUE(is_hidden(c)) << static_cast<unsigned>(c);
+  }
+  for (char32_t c : {0x20, 0x41, 0xE9, 0x301, 0x3000, 0x4E2D, 0x1F600}) {
+    EXPECT_FALSE(is_hidden(c)) << static_cast<unsigned>(c);
+  }
 }
 
 TEST(Unicode, QuotedCharacters) {

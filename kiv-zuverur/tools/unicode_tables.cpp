@@ -30,4 +30,8 @@ int main() {
            u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
   });
   table("kWhiteSpace", [](UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); });
+  table("kHidden", [](UChar32 c) {
+    auto t = u_charType(c);
+    return t == U_CONTROL_CHAR || t == U_FORMAT_CHAR || t == U_LINE_SEPARATOR || t == U_PARAGRAPH_SEPARATOR;
+  });
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/job/job.hpp"
@@ -102,6 +103,13 @@ int application(std::span<const std::string> arguments) {
   auto key = kiv_zuverur_cli::keys::open_or_create();
   if (!key.ok()) {
     std::fprintf(stderr, "kiv-quantum-desktop: no signing key: %s\n", key.error().message.c_str());
+    // Started from a launcher, nobody reads the standard error: the person
+    // sees why nothing opens, and what to mend, in a window of its own.
+    std::fflush(stderr);
+    if (window_module::say("Velmora cannot start: its signing key cannot be used", key.error().message)) {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
     return 1;
   }
   Velmora state = Velmora::make(key.value(), memory_budget());

@@ -175,6 +175,21 @@ TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {
   EXPECT_EQ(slurp(bad), "0123\n");
 }
 
+// Where a display is named, a key that cannot be used is also said in a
+// window of its own; a display that cannot be reached shows nothing, and the
+// application still stops at once with its line on the standard error.
+TEST_F(Executable, ARefusedKeyWithADisplayThatCannotBeReachedStillStopsWithItsLine) {
+  const fs::path bad = dir_ / "bad-key";
+  std::ofstream(bad) << "0123\n";
+  fs::permissions(bad, fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* display : {"DISPLAY=:none-such", "WAYLAND_DISPLAY=none-such"}) {
+    const Ran ran = start({}, {"KIV_ZUVERUR_KEY=" + bad.string(), display, "XDG_RUNTIME_DIR=" + dir_.string()});
+    EXPECT_EQ(ran.status, 1) << display;
+    EXPECT_EQ(ran.err, "kiv-quantum-desktop: no signing key: " + bad.string() + ": a key file holds 64 hex digits\n")
+        << display;
+  }
+}
+
 TEST_F(Executable, AKeyFileThatIsNoPrivateFileStopsTheApplicationAtOnce) {
   // A test that hung here would be the failure: a pipe waited on for a
   // writer, or a device read without end.

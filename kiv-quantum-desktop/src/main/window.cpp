@@ -368,7 +368,26 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   return 0;
 }
 
+bool say_in_a_window(const std::string& headline, const std::string& detail) {
+  int argc = 0;
+  char** argv = nullptr;
+  if (!gtk_init_check(&argc, &argv)) return false;
+  // Both texts as plain text ("%s"), never as markup or a format.
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             headline.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Velmora");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
+
 }  // namespace kiv_zuverur_desktop
+
+extern "C" bool velmora_say_in_a_window(const char* headline, const char* detail) {
+  return kiv_zuverur_desktop::say_in_a_window(headline, detail);
+}
 
 extern "C" int velmora_open_window(kiv_zuverur_desktop::Velmora* state, const kiv_zuverur_desktop::AppConfig* config,
                                    bool allow_automation) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "main/frame/state.hpp"
 #include "main/shell/app_config.hpp"
@@ -21,5 +22,15 @@ std::filesystem::path path_beside(const std::filesystem::path& executable);
 // with it). Returns only when the module (and with it GTK or the web view)
 // cannot be loaded: 101, with the reason on the standard error.
 int open(Velmora state, const AppConfig& config, bool allow_automation);
+
+// Says a failure that stops the application before its window in a message
+// window (`headline`, then `detail`) and returns once the person has closed
+// it. Only where a display is named (DISPLAY or WAYLAND_DISPLAY) is the module
+// loaded; without one, or when the module or GTK cannot start, nothing is
+// shown and nothing said: the caller has said it on the standard error.
+// Main thread only, before the window. True when the module was loaded: the
+// process then ends with `std::_Exit`, as after the window, since the
+// toolkit's threads may outlive the call.
+bool say(const std::string& headline, const std::string& detail);
 
 }  // namespace kiv_zuverur_desktop::window_module

@@ -28,7 +28,13 @@ namespace kiv_zuverur_qpu::testing {
 // "env" (keeps its environment in "env"), and "table": each request is kept
 // as a line of "requests"; the k-th request of an operation is answered by
 // the k-th line of "answers.OP" (the last line once they run out), and an
-// operation without answers gets the code "unsupported".
+// operation without answers gets the code "unsupported". The mode "echo" is
+// "table" played by a hostile provider: in each answer line it writes the
+// credential it was given (KIV_PROVIDER_CREDENTIAL) in place of @CREDENTIAL@
+// as it is, @UPPER@ in capitals, @PERCENT@ with every byte percent-encoded,
+// @PLUS@ with its blanks as "+", @JSON@ with every byte as a JSON escape,
+// @BASE64@ (padded), @BASE64URL@ (unpadded), @BASIC@ as the Basic header of
+// "u:" and the credential, and @ARGUMENT@ is its second argument.
 class FakeProvider {
  public:
   FakeProvider() {
@@ -44,7 +50,21 @@ case "$1" in
   hang) IFS= read -r line; exec sleep 30 ;;
   word) while IFS= read -r line; do n=$((n+1)); if [ $n = 1 ]; then echo bare; else printf '{"n":%d,"pid":%d}\n' $n $$; fi; done ;;
   env) while IFS= read -r line; do env > "$dir/env"; echo '{}'; done ;;
-  table) while IFS= read -r line; do
+  table|echo)
+    if [ "$1" = echo ]; then
+      cred=$KIV_PROVIDER_CREDENTIAL
+      hexes=$(printf '%s' "$cred" | od -An -v -tx1 | tr -d ' \n')
+      export F_CREDENTIAL="$cred" F_ARGUMENT="$2"
+      export F_UPPER="$(printf '%s' "$cred" | tr 'a-z' 'A-Z')"
+      export F_PERCENT="$(printf '%s' "$hexes" | sed 's/../%&/g')"
+      export F_PLUS="$(printf '%s' "$cred" | tr ' ' '+')"
+      export F_JSON="$(printf '%s' "$hexes" | sed 's/../\\u00&/g')"
+      export F_BASE64="$(printf '%s' "$cred" | base64 -w0)"
+      export F_BASE64URL="$(printf '%s' "$F_BASE64" | tr '+/' '-_' | tr -d '=')"
+      export F_BASIC="Basic $(printf 'u:%s' "$cred" | base64 -w0)"
+      forms='CREDENTIAL UPPER PERCENT PLUS JSON BASE64URL BASE64 BASIC ARGUMENT'
+    fi
+    while IFS= read -r line; do
       printf '%s\n' "$line" >> "$dir/requests"
       op=$(printf '%s\n' "$line" | sed -n 's/^{"protocol":"[^"]*","op":"\([a-z_]*\)".*/\1/p')
       k=$(( $(cat "$dir/seen.$op" 2>/dev/null || echo 0) + 1 ))
@@ -52,7 +72,14 @@ case "$1" in
       if [ -s "$dir/answers.$op" ]; then
         lines=$(wc -l < "$dir/answers.$op")
         [ $k -gt $lines ] && k=$lines
-        sed -n "${k}p" "$dir/answers.$op"
+        sed -n "${k}p" "$dir/answers.$op" | FORMS="$forms" awk '{
+          s = $0; n = split(ENVIRON["FORMS"], names, " ")
+          for (f = 1; f <= n; f++) {
+            mark = "@" names[f] "@"; form = ENVIRON["F_" names[f]]; out = ""
+            while ((i = index(s, mark)) > 0) { out = out substr(s, 1, i - 1) form; s = substr(s, i + length(mark)) }
+            s = out s
+          }
+          print s }'
       else
         printf '{"ok":false,"error":{"code":"unsupported","message":"no answer for %s"}}\n' "$op"
       fi

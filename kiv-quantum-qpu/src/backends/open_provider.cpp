@@ -183,8 +183,12 @@ struct Process::Running {
 };
 
 Process::Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout,
-                 std::size_t most_line)
-    : command_(std::move(command)), credential_(std::move(credential)), timeout_(timeout), most_line_(most_line) {}
+                 std::size_t most_line, std::vector<std::string> withheld)
+    : command_(std::move(command)),
+      credential_(std::move(credential)),
+      timeout_(timeout),
+      most_line_(most_line),
+      withheld_(std::move(withheld)) {}
 
 Process::~Process() {
   std::lock_guard lock(mutex_);
@@ -193,9 +197,9 @@ Process::~Process() {
 
 std::string Process::label() const {
   std::string out;
-  for (const std::string& word : command_) {
+  for (const Json& word : registry::shown_value(Json(command_))) {
     if (!out.empty()) out += ' ';
-    out += word;
+    out += word.get<std::string>();
   }
   return out;
 }
@@ -204,7 +208,7 @@ QpuResult<std::unique_ptr<Process::Running>> Process::start() const {
   const std::string program = command_.empty() ? std::string() : command_.front();
   const std::vector<std::string> arguments(command_.empty() ? command_.end() : command_.begin() + 1, command_.end());
   child::Options options;
-  options.environment = child::environment_without({"KIV_QPU_", "KIV_PROVIDER_", "AWS_"});
+  options.environment = child::environment_without({"KIV_QPU_", "KIV_PROVIDER_", "AWS_"}, withheld_);
   if (credential_) options.environment->push_back("KIV_PROVIDER_CREDENTIAL=" + credential_->text);
   options.pipe_error = false;
 

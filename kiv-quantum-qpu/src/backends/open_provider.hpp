@@ -63,17 +63,22 @@ class Http : public Channel {
 // past the time limit, and when this is dropped. Exchanges through one
 // channel run one at a time. What the child has written and no exchange has
 // taken yet is held only up to `most_line` bytes: a longer line (or more
-// lines waiting) is refused as it arrives, and ends the child.
+// lines waiting) is refused as it arrives, and ends the child. The child's
+// environment is the application's less every credential of the
+// application's own (`KIV_QPU_*`, `KIV_PROVIDER_*`, `AWS_*`) and less the
+// variables named in `withheld` (other providers' credentials), with its
+// own credential as `KIV_PROVIDER_CREDENTIAL`.
 class Process : public Channel {
  public:
   Process(std::vector<std::string> command, std::optional<Secret> credential, std::chrono::nanoseconds timeout,
-          std::size_t most_line = transport::kMostAnswerBytes);
+          std::size_t most_line = transport::kMostAnswerBytes, std::vector<std::string> withheld = {});
   ~Process() override;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
   QpuResult<Json> exchange(const Json& request) override;
-  // The command's words joined by blanks.
+  // The command's words joined by blanks, as the provider list shows them
+  // (a credential written into one as "…").
   std::string label() const override;
 
   struct Running;
@@ -85,6 +90,7 @@ class Process : public Channel {
   std::optional<Secret> credential_;
   std::chrono::nanoseconds timeout_;
   std::size_t most_line_;
+  std::vector<std::string> withheld_;
   std::mutex mutex_;
   std::unique_ptr<Running> running_;
 };

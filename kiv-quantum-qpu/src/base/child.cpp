@@ -135,14 +135,16 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes) {
+std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes,
+                                             const std::vector<std::string>& names) {
   std::vector<std::string> kept;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
-    const bool dropped = os::valid_utf8(name) && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
+    const bool dropped = (os::valid_utf8(name) && std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) {
                            return name.starts_with(p);
-                         });
+                         })) ||
+                         std::find(names.begin(), names.end(), name) != names.end();
     if (!dropped) kept.emplace_back(text);
   }
   return kept;

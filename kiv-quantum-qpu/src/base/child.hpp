@@ -86,8 +86,10 @@ os::Result<Running> start(const std::filesystem::path& program, const std::vecto
                           const Options& options = {});
 
 // The application's environment as "NAME=value" entries, less every
-// variable whose name is UTF-8 and begins with one of `prefixes`.
-std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes);
+// variable whose name is UTF-8 and begins with one of `prefixes`, and every
+// variable named exactly as one of `names`.
+std::vector<std::string> environment_without(const std::vector<std::string_view>& prefixes,
+                                             const std::vector<std::string>& names = {});
 
 // How a child ended, in words: "exit status: 3", "signal: 9 (SIGKILL)".
 std::string status_text(int status);

@@ -66,6 +66,146 @@ std::optional<std::pair<std::size_t, std::size_t>> query_range(std::string_view 
   return std::pair{mark + 1, end};
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a value written after a name ends: at a blank, a separator of
+// parameters or the text's end.
+std::size_t value_end(std::string_view text, std::size_t from) {
+  const std::size_t end = text.find_first_of(" \t\r\n&;,\"'", from);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (at + word.size() > text.size() || (at > 0 && is_name_byte(text[at - 1]))) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = text[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+struct Span {
+  std::size_t start;
+  std::size_t end;
+};
+
+// The credential-like values of one text, in order of their starts; one
+// may hold another ("Authorization: Bearer …" and the token in it).
+std::vector<Span> credential_spans(std::string_view text) {
+  std::vector<Span> spans;
+  const auto add = [&](std::size_t start, std::size_t end) {
+    if (end > start) spans.push_back(Span{start, end});
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // "Bearer VALUE", "Basic VALUE": an authorisation as a header writes it.
+    for (const std::string_view scheme : {std::string_view("bearer"), std::string_view("basic")}) {
+      if (!word_at(text, at, scheme) || at + scheme.size() >= text.size() || !is_blank(text[at + scheme.size()])) {
+        continue;
+      }
+      std::size_t start = at + scheme.size();
+      while (start < text.size() && is_blank(text[start])) ++start;
+      add(start, value_end(text, start));
+    }
+    // NAME=VALUE and "NAME: VALUE" where the name reads as a credential's.
+    const char c = text[at];
+    const bool header = c == ':' && at + 1 < text.size() && is_blank(text[at + 1]);
+    if (c != '=' && !header) continue;
+    std::size_t name_start = at;
+    while (name_start > 0 && is_name_byte(text[name_start - 1])) --name_start;
+    if (!names_a_credential(text.substr(name_start, at - name_start))) continue;
+    std::size_t start = at + 1;
+    while (start < text.size() && is_blank(text[start])) ++start;
+    add(start, header ? text.size() : value_end(text, start));
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  return spans;
+}
+
+// A word of a command that names a credential and leaves its value to the
+// next word: "--token", "-api-key", "--password".
+bool is_credential_flag(std::string_view word) {
+  return word.starts_with('-') && word.find('=') == std::string_view::npos && names_a_credential(word);
+}
+
+// The text as shown, its credential-like values as "…" (one for values that
+// overlap).
+std::string masked(std::string_view text) {
+  std::string out;
+  std::size_t kept = 0;
+  for (const Span& span : credential_spans(text)) {
+    if (span.start < kept) {
+      kept = std::max(kept, span.end);
+      continue;
+    }
+    out.append(text.substr(kept, span.start - kept));
+    out.append(kRedacted);
+    kept = span.end;
+  }
+  out.append(text.substr(kept));
+  return out;
+}
+
+// Every text of a value that is a credential whole.
+void whole_texts(const Json& value, std::vector<std::string>& found) {
+  if (value.is_string()) {
+    found.push_back(value.get<std::string>());
+  } else if (value.is_number() || value.is_boolean()) {
+    found.push_back(value.dump());
+  } else if (value.is_structured()) {
+    for (const Json& member : value) whole_texts(member, found);
+  }
+}
+
+// The value as shown; the credential-like values it holds are added to
+// `found`.
+Json shown_finding(const Json& value, std::vector<std::string>& found) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    for (const Span& span : credential_spans(text)) found.push_back(text.substr(span.start, span.end - span.start));
+    return masked(shown_endpoint(text));
+  }
+  if (value.is_object()) {
+    Json shown = Json::object();
+    for (const auto& [name, member] : value.items()) {
+      if (names_a_credential(name)) {
+        whole_texts(member, found);
+        shown[name] = std::string(kRedacted);
+      } else {
+        shown[name] = shown_finding(member, found);
+      }
+    }
+    return shown;
+  }
+  if (value.is_array()) {
+    Json shown = Json::array();
+    bool after_flag = false;
+    for (const Json& element : value) {
+      if (after_flag) {
+        whole_texts(element, found);
+        shown.push_back(std::string(kRedacted));
+      } else {
+        shown.push_back(shown_finding(element, found));
+      }
+      after_flag = element.is_string() && is_credential_flag(element.get_ref<const std::string&>());
+    }
+    return shown;
+  }
+  return value;
+}
+
 }  // namespace
 
 bool names_a_credential(std::string_view name) {
@@ -117,6 +257,37 @@ std::optional<std::string_view> userinfo_of(std::string_view address) {
   return authority.substr(0, at);
 }
 
+std::vector<Secret> userinfo_secrets(std::string_view userinfo) {
+  const auto decoded = [](std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const int high = text[i] == '%' && i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+      const int low = high >= 0 ? hex_digit(text[i + 2]) : -1;
+      if (low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  std::vector<Secret> secrets;
+  const auto add = [&](std::string text) {
+    if (text.empty()) return;
+    if (std::none_of(secrets.begin(), secrets.end(), [&](const Secret& s) { return s.text == text; })) {
+      secrets.push_back(Secret{std::move(text)});
+    }
+  };
+  add(std::string(userinfo));
+  add(decoded(userinfo));
+  if (const std::size_t colon = userinfo.find(':'); colon != std::string_view::npos) {
+    add(std::string(userinfo.substr(colon + 1)));
+    add(decoded(userinfo.substr(colon + 1)));
+  }
+  return secrets;
+}
+
 std::vector<QueryParameter> query_of(std::string_view address) {
   std::vector<QueryParameter> parameters;
   const auto range = query_range(address);
@@ -157,11 +328,18 @@ std::string shown_endpoint(std::string_view address) {
 }
 
 Json shown_value(const Json& value) {
-  if (value.is_string()) return shown_endpoint(value.get_ref<const std::string&>());
-  if (!value.is_structured()) return value;
-  Json shown = value;
-  for (auto& member : shown) member = shown_value(member);
-  return shown;
+  std::vector<std::string> found;
+  return shown_finding(value, found);
+}
+
+std::vector<std::string> credential_values(const Json& value) {
+  std::vector<std::string> found;
+  shown_finding(value, found);
+  std::vector<std::string> once;
+  for (std::string& text : found) {
+    if (std::find(once.begin(), once.end(), text) == once.end()) once.push_back(std::move(text));
+  }
+  return once;
 }
 
 }  // namespace kiv_zuverur_qpu::registry

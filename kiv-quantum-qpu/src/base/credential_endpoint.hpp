@@ -34,6 +34,12 @@ std::optional<QpuError> refuse_credential_endpoint(std::string_view endpoint);
 // and the last "@" before the path; none when it has no "@" there.
 std::optional<std::string_view> userinfo_of(std::string_view address);
 
+// The credentials a user part ("user:password", percent-encoded as an
+// address carries it) stands for, as a server may repeat them: the user part
+// as written and decoded, and the password alone, as written and decoded;
+// each once.
+std::vector<Secret> userinfo_secrets(std::string_view userinfo);
+
 // One parameter of an address's query: "name=value", or a bare "name".
 struct QueryParameter {
   std::string_view name;
@@ -50,7 +56,17 @@ std::vector<QueryParameter> query_of(std::string_view address);
 std::string shown_endpoint(std::string_view address);
 
 // A value of the provider list (a setting, a command) as it is shown: every
-// text in it through `shown_endpoint`.
+// text in it through `shown_endpoint`, and every credential-like value in it
+// (`credential_values`) shown as "…".
 Json shown_value(const Json& value);
+
+// The credential-like values a value of the provider list holds, wherever
+// they stand, each once: in a text, the value after a name that reads as
+// holding a credential and "=" ("--token=…", "api_key=…") or ": "
+// ("Authorization: …", to the text's end), and the word after "Bearer" or
+// "Basic"; in a list of texts, the word after one that is such a name alone
+// ("--api-key", "…"); in an object, the whole value of a member whose name
+// reads so ("password": …). Opening keeps them among the target's secrets.
+std::vector<std::string> credential_values(const Json& value);
 
 }  // namespace kiv_zuverur_qpu::registry

@@ -94,5 +94,49 @@ TEST(CredentialEndpoint, AnAddressIsShownWithoutItsUserPart) {
   EXPECT_EQ(shown_value(Json::array({"--url=https://h/p?token=TOKSECRET"})), Json::array({"--url=https://h/p?token=…"}));
 }
 
+// Credentials written into a command or a setting, wherever and however
+// they stand, are masked where the list is shown, and known to opening.
+TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
+  struct Case {
+    const char* listed;   // a command or settings, as the list holds them
+    const char* shown;    // as the list shows them
+    std::vector<std::string> values;  // the credentials among them
+  };
+  const std::vector<Case> cases = {
+      {R"(["/opt/lab", "--token=CMDSECRET-42", "--queue=a"])", R"(["/opt/lab", "--token=…", "--queue=a"])",
+       {"CMDSECRET-42"}},
+      {R"(["/opt/lab", "--api-key", "KEYSECRET-7", "--queue", "a"])", R"(["/opt/lab", "--api-key", "…", "--queue", "a"])",
+       {"KEYSECRET-7"}},
+      {R"(["/opt/lab", "-v", "PASSWORD=pw1 user=u"])", R"(["/opt/lab", "-v", "PASSWORD=… user=u"])", {"pw1"}},
+      {R"({"header": "Bearer HDRSECRET-88", "basic": "x Basic dTpzZWNyZXQ= y", "mode": "fast"})",
+       R"({"header": "Bearer …", "basic": "x Basic … y", "mode": "fast"})",
+       {"HDRSECRET-88", "dTpzZWNyZXQ="}},
+      {R"({"headers": "Authorization: Bearer HDRSECRET-88", "extra": "X-Api-Key: abc&def"})",
+       R"({"headers": "Authorization: …", "extra": "X-Api-Key: …"})", {"Bearer HDRSECRET-88", "HDRSECRET-88", "abc&def"}},
+      {R"({"auth": {"user": "u", "password": "pw-9"}, "list": [{"secret": 42}, {"token": ["a1", "b2"]}]})",
+       R"({"auth": "…", "list": [{"secret": "…"}, {"token": "…"}]})", {"u", "pw-9", "42", "a1", "b2"}},
+      // Names that only look alike, and a host name holding a word, stay.
+      {R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])",
+       R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])", {}},
+  };
+  for (const Case& c : cases) {
+    const Json listed = Json::parse(c.listed);
+    EXPECT_EQ(shown_value(listed), Json::parse(c.shown)) << c.listed;
+    EXPECT_EQ(credential_values(listed), c.values) << c.listed;
+  }
+}
+
+TEST(CredentialEndpoint, AUserPartStandsForItselfAndItsPasswordDecodedOrNot) {
+  const auto texts = [](std::string_view userinfo) {
+    std::vector<std::string> out;
+    for (const Secret& secret : userinfo_secrets(userinfo)) out.push_back(secret.text);
+    return out;
+  };
+  EXPECT_EQ(texts("alice:MODEL%2FPW%2bSECRET-9"),
+            (std::vector<std::string>{"alice:MODEL%2FPW%2bSECRET-9", "alice:MODEL/PW+SECRET-9", "MODEL%2FPW%2bSECRET-9",
+                                      "MODEL/PW+SECRET-9"}));
+  EXPECT_EQ(texts("tok%zz"), (std::vector<std::string>{"tok%zz"}));
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_qpu::registry

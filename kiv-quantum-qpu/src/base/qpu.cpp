@@ -1,6 +1,7 @@
 #include "qpu.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -69,9 +70,9 @@ struct Spelled {
 };
 
 // How far the text from `at` spells the credential, byte by byte, each byte
-// as itself or percent-encoded, ASCII letters in either case: a credential
-// comes back from a service URL-encoded, lower-cased or both, and is the
-// same credential.
+// as itself or percent-encoded (a blank also as the "+" of a form's
+// encoding), ASCII letters in either case: a credential comes back from a
+// service URL-encoded, lower-cased or both, and is the same credential.
 Spelled spelled_at(std::string_view credential, std::string_view text, std::size_t at) {
   std::size_t i = 0;
   std::size_t t = at;
@@ -79,6 +80,8 @@ Spelled spelled_at(std::string_view credential, std::string_view text, std::size
     const auto [escaped, length] = spelled_byte(text, t);
     if (length == 3 && folded(escaped) == folded(credential[i])) {
       t += 3;
+    } else if (text[t] == '+' && credential[i] == ' ') {
+      t += 1;
     } else if (folded(text[t]) == folded(credential[i])) {
       t += 1;
     } else {
@@ -92,13 +95,14 @@ Spelled spelled_at(std::string_view credential, std::string_view text, std::size
 // Every spelling of the whole credential, and, when `heads` holds, of a
 // cut-off head of 16 bytes or more (as far as the text agrees with the
 // credential, in whole characters), becomes "…", left to right without
-// overlap.
-std::string redact_form(std::string_view credential, std::string_view message, bool heads) {
+// overlap. The text is written anew only when it held one.
+void redact_form(std::string_view credential, std::string& text, bool heads) {
+  const std::string_view message = text;
   std::string out;
   std::size_t kept = 0;
   for (std::size_t at = 0; at < message.size();) {
     const char first = message[at];
-    if (first != '%' && folded(first) != folded(credential.front())) {
+    if (first != '%' && first != '+' && folded(first) != folded(credential.front())) {
       ++at;
       continue;
     }
@@ -117,8 +121,9 @@ std::string redact_form(std::string_view credential, std::string_view message, b
     at += found.text_bytes;
     kept = at;
   }
+  if (out.empty()) return;
   out.append(message.substr(kept));
-  return out;
+  text = std::move(out);
 }
 
 // The JSON string's inside, without its quotes.
@@ -136,6 +141,159 @@ std::vector<std::string> forms_of(std::string_view credential) {
     if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
   }
   return forms;
+}
+
+// The two base64 alphabets: the standard one and the one made for addresses
+// and file names; both are written with or without "=" padding.
+constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+// A run of base64 this short could stand in any text by chance.
+constexpr std::size_t kLeastBase64Characters = 6;
+
+std::string base64(std::string_view bytes, std::string_view alphabet) {
+  std::string out;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : bytes) {
+    bits = (bits << 8) | static_cast<unsigned char>(c);
+    held += 8;
+    while (held >= 6) {
+      held -= 6;
+      out += alphabet[(bits >> held) & 0x3F];
+    }
+  }
+  if (held > 0) out += alphabet[(bits << (6 - held)) & 0x3F];
+  return out;
+}
+
+// The base64 characters that a credential alone decides wherever it stands
+// in an encoded text: encoded after 0, 1 or 2 bytes of anything (a user
+// name and its colon, for one), only the characters whose six bits all come
+// from the credential are its own. Those runs, for each of the three
+// offsets, in both alphabets, and the credential's own whole encoding.
+std::vector<std::string> base64_forms(std::string_view credential) {
+  std::vector<std::string> forms;
+  const auto add = [&](std::string form) {
+    if (form.size() < kLeastBase64Characters) return;
+    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  };
+  for (const std::string_view alphabet : {kBase64, kBase64Url}) {
+    add(base64(credential, alphabet));
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), alphabet);
+      const std::size_t first = (8 * offset + 5) / 6;
+      const std::size_t end = 8 * (offset + credential.size()) / 6;
+      if (end > first) add(encoded.substr(first, end - first));
+    }
+  }
+  return forms;
+}
+
+// The characters of both base64 alphabets and the "=" of padding, by byte.
+constexpr std::array<bool, 256> kBase64Characters = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kBase64) table[static_cast<unsigned char>(c)] = true;
+  for (const char c : kBase64Url) table[static_cast<unsigned char>(c)] = true;
+  table['='] = true;
+  return table;
+}();
+
+bool is_base64_character(char c) { return kBase64Characters[static_cast<unsigned char>(c)]; }
+
+// The base64 character (of either alphabet, or the "=" of padding) that the
+// text at `at` spells, and how many of its bytes spell it: itself, percent-
+// encoded ("%2B", "%2f", "%3D") or, for "/", JSON-escaped ("\/"); none
+// when it spells none.
+std::pair<char, std::size_t> base64_at(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if (is_base64_character(c)) return {c, 1};
+  if (c == '\\' && at + 1 < text.size() && text[at + 1] == '/') return {'/', 2};
+  if (c == '%') {
+    const auto [byte, length] = spelled_byte(text, at);
+    if (length == 3 && is_base64_character(byte)) return {byte, 3};
+  }
+  return {'\0', 0};
+}
+
+// Every run of base64 in the message that holds one of `forms` becomes
+// "…" whole: what stands around the credential's own characters in such a
+// run carries bits of it too, and the rest is no text a person reads. A run
+// is read as written unless an escape stands in it; one shorter than every
+// form is passed over. The text is written anew only when it held one.
+void redact_base64(const std::vector<std::string>& forms, std::string& text) {
+  const std::string_view message = text;
+  // Without an escape, a run that holds a form holds it as written: a text
+  // that holds none, as most do, is passed over in a few quick searches.
+  const bool escapes = message.find('%') != std::string_view::npos || message.find("\\/") != std::string_view::npos;
+  const auto written = [&](const std::string& form) { return message.find(form) != std::string_view::npos; };
+  if (forms.empty() || (!escapes && std::none_of(forms.begin(), forms.end(), written))) return;
+  std::size_t shortest = forms.front().size();
+  for (const std::string& form : forms) shortest = std::min(shortest, form.size());
+  std::string out;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < message.size();) {
+    const char c = message[at];
+    if (c == '=' || (!is_base64_character(c) && c != '%' && c != '\\')) {
+      ++at;
+      continue;
+    }
+    if (const auto [first, length] = base64_at(message, at); length == 0 || first == '=') {
+      ++at;
+      continue;
+    }
+    // The run: base64 characters, then the padding that may end it.
+    const std::size_t start = at;
+    std::size_t characters = 0;
+    bool escaped = false;
+    bool padding = false;
+    while (at < message.size()) {
+      // Most of a run is plain characters before any padding.
+      if (!padding && message[at] != '=' && is_base64_character(message[at])) {
+        ++characters;
+        ++at;
+        continue;
+      }
+      const auto [spelled, length] = base64_at(message, at);
+      if (length == 0 || (padding && spelled != '=')) break;
+      padding = spelled == '=';
+      escaped = escaped || length > 1;
+      ++characters;
+      at += length;
+    }
+    if (characters < shortest) continue;
+    std::string unescaped;
+    if (escaped) {
+      for (std::size_t k = start; k < at;) {
+        const auto [spelled, length] = base64_at(message, k);
+        unescaped += spelled;
+        k += length;
+      }
+    }
+    const std::string_view run = escaped ? std::string_view(unescaped) : message.substr(start, at - start);
+    const bool holds = std::any_of(forms.begin(), forms.end(),
+                                   [&](const std::string& form) { return run.find(form) != std::string_view::npos; });
+    if (holds) {
+      out.append(message.substr(kept, start - kept));
+      out.append(kEllipsis);
+      kept = at;
+    }
+  }
+  if (out.empty()) return;
+  out.append(message.substr(kept));
+  text = std::move(out);
+}
+
+// `text` with every trace of `credential` removed (`Secret::redact`).
+void redact_in_place(std::string_view credential, std::string& text) {
+  if (credential.size() < kLeastRedactedBytes) return;
+  // A head is a trace only when its 16 bytes end between two characters.
+  const bool heads = credential.size() >= kRedactedHeadBytes &&
+                     (credential.size() == kRedactedHeadBytes ||
+                      !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
+  // The encoded forms first: a credential spelled out plainly inside a run of
+  // base64 would otherwise split the run and leave the rest of it.
+  redact_base64(base64_forms(credential), text);
+  for (const std::string& form : forms_of(credential)) redact_form(form, text, heads);
 }
 
 }  // namespace
@@ -249,19 +407,14 @@ QpuResult<Secret> Secret::from_env(std::string_view name) {
 }
 
 std::string Secret::redact(std::string_view credential, std::string_view message) {
-  if (credential.size() < kLeastRedactedBytes) return std::string(message);
-  // A head is a trace only when its 16 bytes end between two characters.
-  const bool heads = credential.size() >= kRedactedHeadBytes &&
-                     (credential.size() == kRedactedHeadBytes ||
-                      !is_continuation(static_cast<unsigned char>(credential[kRedactedHeadBytes])));
   std::string text(message);
-  for (const std::string& form : forms_of(credential)) text = redact_form(form, text, heads);
+  redact_in_place(credential, text);
   return text;
 }
 
 std::string redact_all(std::string_view text, const std::vector<Secret>& secrets) {
   std::string out(text);
-  for (const Secret& secret : secrets) out = Secret::redact(secret.text, out);
+  for (const Secret& secret : secrets) redact_in_place(secret.text, out);
   return out;
 }
 

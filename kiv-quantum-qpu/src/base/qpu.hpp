@@ -256,8 +256,12 @@ struct Secret {
 
   // `message` with every trace of `credential` replaced by "…": the whole
   // credential, its head of 16 bytes or more, and its JSON-escaped form,
-  // each also percent-encoded (any of its bytes, in either hex case) and in
-  // any ASCII letter case. A credential under 4 bytes is left alone.
+  // each also percent-encoded (any of its bytes, in either hex case, a blank
+  // also as "+") and in any ASCII letter case; and every run of base64
+  // (either alphabet, padded or not, its characters also percent-encoded)
+  // that encodes it, alone or after anything else ("user:credential" as a
+  // Basic header carries it), whole. A credential under 4 bytes is left
+  // alone.
   static std::string redact(std::string_view credential, std::string_view message);
 };
 

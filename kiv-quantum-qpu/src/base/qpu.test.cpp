@@ -56,6 +56,25 @@ TEST(Redact, CredentialsAndTheirTracesInMessages) {
       {"TOKSECRET-abc123XYZ", "TOKSECRET%2dABC123x!", kEllipsis + "!"},
       {"TOKSECRET-abc123XYZ", "toksecret-abc12 only", "toksecret-abc12 only"},
       {"p@ss/word+key=1", "P%40SS%2FWORD%2BKEY%3D1", kEllipsis},
+      // A form's encoding writes a blank as "+".
+      {"open sesame now", "q=open+sesame+now&x", "q=" + kEllipsis + "&x"},
+      // Base64 of the credential alone, padded, in a header or beside text.
+      {"Zq7-SECRET-tok/en+9=X!", "device WnE3LVNFQ1JFVC10b2svZW4rOT1YIQ== ok", "device " + kEllipsis + " ok"},
+      // Base64 of "user:credential" for any user, whatever the user's length
+      // does to the alignment, and of a credential with more after it.
+      {"Zq7-SECRET-tok/en+9=X!", "Authorization: Basic dTpacTctU0VDUkVULXRvay9lbis5PVgh",
+       "Authorization: Basic " + kEllipsis},
+      {"Zq7-SECRET-tok/en+9=X!", "got Basic YWxpY2U6WnE3LVNFQ1JFVC10b2svZW4rOT1YIQ==.", "got Basic " + kEllipsis + "."},
+      {"Zq7-SECRET-tok/en+9=X!", "[YWI6WnE3LVNFQ1JFVC10b2svZW4rOT1YITp0YWls]", "[" + kEllipsis + "]"},
+      // Both alphabets, padded or not, and base64 percent-encoded or with a
+      // JSON-escaped slash.
+      {"pw?>?>~~k3y-0", "a cHc/Pj8+fn5rM3ktMA== b cHc_Pj8-fn5rM3ktMA c",
+       "a " + kEllipsis + " b " + kEllipsis + " c"},
+      {"pw?>?>~~k3y-0", "v=cTpwdz8-Pz5-fmszeS0wIQ&w=Ym86cHc%2FPj8%2Bfn5rM3ktMA%3D%3D&z",
+       "v=" + kEllipsis + "&w=" + kEllipsis + "&z"},
+      {"pw?>?>~~k3y-0", R"({"h":"Basic Ym86cHc\/Pj8+fn5rM3ktMA=="})", R"({"h":"Basic )" + kEllipsis + R"("})"},
+      // Base64 that only shares a few characters with the credential's stays.
+      {"pw?>?>~~k3y-0", "cHc/Pj8+ and YWxpY2U6", "cHc/Pj8+ and YWxpY2U6"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Secret::redact(c.credential, c.message), c.expected) << c.credential << " in " << c.message;

@@ -1,5 +1,6 @@
 #include "registry_open.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,10 @@ using kiv_zuverur::Result;
 using Fetched = std::optional<std::string>;
 
 constexpr std::uint32_t kTransportSeconds = 120;
+// The variables the cloud kinds read their credentials from.
+constexpr std::string_view kKindCredentialVariables[] = {"KIV_QPU_SAMPLER_API_KEY", "KIV_QPU_PRX_TOKEN",
+                                                         "KIV_QPU_TURNS_KEY",       "AWS_ACCESS_KEY_ID",
+                                                         "AWS_SECRET_ACCESS_KEY",   "AWS_SESSION_TOKEN"};
 constexpr std::chrono::seconds kProcessAnswerTime{120};
 
 // The back-end of an entry and the credential texts it was given, in the
@@ -189,16 +194,30 @@ Result<Opened> open_http(const Entry& entry, const Fetched& credential) {
                 secrets_of(credential)};
 }
 
-Result<Opened> open_process(const Entry& entry, const Fetched& credential) {
+// The listed credential variables that are not the entry's own.
+std::vector<std::string> others_of(const Entry& entry, const std::vector<std::string>& listed_credentials) {
+  const auto* own = std::get_if<Credential::Env>(&entry.credential.value);
+  std::vector<std::string> others;
+  for (const std::string& name : listed_credentials) {
+    if (own == nullptr || name != own->name) others.push_back(name);
+  }
+  return others;
+}
+
+Result<Opened> open_process(const Entry& entry, const Fetched& credential,
+                            const std::vector<std::string>& listed_credentials) {
   if (entry.command.empty() || entry.command.front().empty()) {
     return configuration("a process provider names its program");
   }
-  auto channel = std::make_unique<open_provider::Process>(entry.command, secret_of(credential), kProcessAnswerTime);
+  auto channel = std::make_unique<open_provider::Process>(entry.command, secret_of(credential), kProcessAnswerTime,
+                                                          transport::kMostAnswerBytes,
+                                                          others_of(entry, listed_credentials));
   return Opened{std::make_unique<open_provider::OpenProvider>(std::move(channel), entry.settings),
                 secrets_of(credential)};
 }
 
-Result<Opened> open_backend(const Entry& entry, const Fetched& credential) {
+Result<Opened> open_backend(const Entry& entry, const Fetched& credential,
+                            const std::vector<std::string>& listed_credentials) {
   switch (entry.kind.value) {
     case Kind::Value::SamplerV2:
       return open_sampler(entry, credential);
@@ -211,18 +230,16 @@ Result<Opened> open_backend(const Entry& entry, const Fetched& credential) {
     case Kind::Value::Http:
       return open_http(entry, credential);
     case Kind::Value::Process:
-      return open_process(entry, credential);
+      return open_process(entry, credential, listed_credentials);
   }
   return Error::internal("a provider kind without a back-end");
 }
 
 std::string description_of(const Entry& entry) {
-  Json command = Json::array();
-  for (const std::string& word : entry.command) command.push_back(shown_endpoint(word));
   Json description = Json::object();
   description["kind"] = std::string(entry.kind.word());
   description["endpoint"] = entry.endpoint ? Json(shown_endpoint(*entry.endpoint)) : Json(nullptr);
-  description["command"] = std::move(command);
+  description["command"] = shown_value(Json(entry.command));
   description["settings"] = shown_value(entry.settings);
   description["credential"] = entry.credential.describe();
   return kiv_zuverur::json::dump(description);
@@ -246,26 +263,40 @@ kiv_zuverur::Result<std::string> need(std::optional<std::string> value, std::str
   return std::move(*value);
 }
 
-kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores) {
+kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
+                                      const std::vector<std::string>& listed_credentials) {
   KIV_TRY(Fetched credential, fetch_credential(entry, stores));
   const bool named = !std::holds_alternative<Credential::None>(entry.credential.value);
   if (named && !credential && !runs_without_credential(entry.kind)) {
     return Error{entry.name + "'s credential, kept in " + entry.credential.describe() +
                  ", gives nothing: keep it again, or set what it names"};
   }
-  KIV_TRY(Opened opened, open_backend(entry, credential));
+  KIV_TRY(Opened opened, open_backend(entry, credential, listed_credentials));
   // The user name and password of the address, whole and the password alone,
   // after the credentials: never shown, wherever a provider repeats them.
   if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
-    opened.secrets.push_back(Secret{std::string(*userinfo)});
-    if (const std::size_t colon = userinfo->find(':'); colon != std::string_view::npos) {
-      opened.secrets.push_back(Secret{std::string(userinfo->substr(colon + 1))});
-    }
+    for (Secret& secret : userinfo_secrets(*userinfo)) opened.secrets.push_back(std::move(secret));
   }
   // So is a query parameter named like a credential (?token=…).
   for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
     if (parameter.value && names_a_credential(parameter.name)) opened.secrets.push_back(Secret{std::string(*parameter.value)});
   }
+  // And a credential written into the command or a setting, however it is
+  // written there (--token=…, "Bearer …").
+  for (const Json& listed : {Json(entry.command), entry.settings}) {
+    for (std::string& value : credential_values(listed)) opened.secrets.push_back(Secret{std::move(value)});
+  }
+  // Last, every other credential the application holds in its environment
+  // (the cloud kinds' variables, those the list names): a provider that has
+  // learnt another's still shows none of it.
+  const auto held = [&](std::string_view name) {
+    Fetched value = variable(name);
+    const bool known = std::any_of(opened.secrets.begin(), opened.secrets.end(),
+                                   [&](const Secret& secret) { return value && secret.text == *value; });
+    if (value && !known) opened.secrets.push_back(Secret{std::move(*value)});
+  };
+  for (const std::string_view name : kKindCredentialVariables) held(name);
+  for (const std::string& name : listed_credentials) held(name);
   return job::Target::opened(entry.name, entry.kind, std::move(opened.provider), std::move(opened.secrets),
                              description_of(entry));
 }

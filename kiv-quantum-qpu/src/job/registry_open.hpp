@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "job.hpp"
 #include "registry/registry.hpp"
@@ -24,7 +25,12 @@ std::optional<std::string> setting(const Entry& entry, std::string_view name, st
 kiv_zuverur::Result<std::string> need(std::optional<std::string> value, std::string_view message);
 
 // The entry as a live target, or the one message that refuses it (never
-// holding a credential).
-kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores);
+// holding a credential). `listed_credentials` are the variables the whole
+// list names as credentials (`Registry::credential_variables`): a provider
+// program started for the entry is given none of them but its own, and the
+// target removes the values of all of them, and of the cloud kinds'
+// credential variables, from every text as it removes its own.
+kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
+                                      const std::vector<std::string>& listed_credentials = {});
 
 }  // namespace kiv_zuverur_qpu::registry

@@ -153,12 +153,30 @@ TEST_F(Opening, NamedCredentialThatGivesNothingIsNeverReplacedByTheKindsVariable
             "lab's credential, kept in file (readable by you only; there is no keychain here), gives nothing: keep it "
             "again, or set what it names");
 
-  // The open kinds run without one.
+  // The open kinds run without one; the sampler's key in the environment is
+  // still a credential the application holds, and never shown.
   EXPECT_EQ(secrets(entry_of(Kind::Value::Http, unset, Json::object(), "http://example.com")),
-            std::vector<std::string>{});
+            std::vector<std::string>{"key-from-env"});
   Entry process = entry_of(Kind::Value::Process, {Credential::File{}});
   process.command = {"/bin/true"};
-  EXPECT_EQ(secrets(process), std::vector<std::string>{});
+  EXPECT_EQ(secrets(process), std::vector<std::string>{"key-from-env"});
+}
+
+// A target also removes every credential the application holds in its
+// environment: the cloud kinds' variables and those other entries name, once
+// each, after its own.
+TEST_F(Opening, EveryCredentialVariableHeldIsAmongTheSecrets) {
+  environment.set("AWS_SECRET_ACCESS_KEY", "aws-secret-0123");
+  environment.set("KIV_QPU_TEST_CREDENTIAL", " other-provider-key ");
+  ASSERT_TRUE(stores.file.set("lab", "aws-secret-0123").ok());
+  Entry process = entry_of(Kind::Value::Process, {Credential::File{}});
+  process.command = {"/bin/true"};
+  auto target = open(process, stores, {"KIV_QPU_TEST_CREDENTIAL", "KIV_QPU_TEST_UNSET_VAR"});
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  std::vector<std::string> texts;
+  for (const Secret& secret : target->secrets) texts.push_back(secret.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"aws-secret-0123", "other-provider-key"}));
+  EXPECT_EQ(target->redact("saw other-provider-key"), "saw …");
 }
 
 TEST_F(Opening, CredentialFromItsStore) {
@@ -240,9 +258,11 @@ TEST_F(Opening, CloudTasksKeysFromTheEnvironment) {
   environment.set("AWS_SECRET_ACCESS_KEY", nullptr);
   EXPECT_EQ(refusal(tasks), "configuration: AWS_SECRET_ACCESS_KEY is not set");
   environment.set("AWS_SECRET_ACCESS_KEY", " secret-key ");
-  EXPECT_EQ(secrets(tasks), (std::vector<std::string>{" AKID ", "secret-key", "session"}));
+  // The keys as taken, then the id as the variable reads trimmed, which a
+  // message may hold without the blanks.
+  EXPECT_EQ(secrets(tasks), (std::vector<std::string>{" AKID ", "secret-key", "session", "AKID"}));
   environment.set("AWS_SESSION_TOKEN", "   ");
-  EXPECT_EQ(secrets(tasks), (std::vector<std::string>{" AKID ", "secret-key"}));
+  EXPECT_EQ(secrets(tasks), (std::vector<std::string>{" AKID ", "secret-key", "AKID"}));
 }
 
 TEST_F(Opening, CloudTasksSettings) {

@@ -24,6 +24,7 @@ namespace kiv_zuverur_qpu::registry {
 namespace os = kiv_zuverur_cli::os;
 using kiv_zuverur::Error;
 using kiv_zuverur::Result;
+using kiv_zuverur::text::shown_name;
 
 namespace {
 
@@ -84,7 +85,7 @@ Result<Credential> credential_of(const Json& value, const std::string& name) {
       return Credential{Credential::Env{env->get<std::string>()}};
     }
   }
-  return Error{name + R"(: its credential is null, "keychain", "file" or {"env": NAME})"};
+  return Error{shown_name(name) + R"(: its credential is null, "keychain", "file" or {"env": NAME})"};
 }
 
 // A cloud-tasks setting that must be a name and pass its check.
@@ -132,7 +133,7 @@ kiv_zuverur::Status check_endpoint(const Entry& entry) {
 kiv_zuverur::Status check_settings(const Entry& entry) {
   for (const auto& [name, value] : entry.settings.items()) {
     if (names_a_credential(name)) {
-      return Error{"setting " + kiv_zuverur::text::quoted(name) +
+      return Error{"setting " + kiv_zuverur::text::quoted_name(name) +
                    " looks like a credential; a credential goes in the keychain (--credential-stdin) or an "
                    "environment variable (--credential-env), never in the list"};
     }
@@ -142,7 +143,7 @@ kiv_zuverur::Status check_settings(const Entry& entry) {
   for (const auto& [name, value] : entry.settings.items()) {
     if (std::find(accepted->begin(), accepted->end(), name) == accepted->end()) {
       return Error{std::string(entry.kind.word()) + " takes the settings " + joined(*accepted) + ", not " +
-                   kiv_zuverur::text::quoted(name)};
+                   kiv_zuverur::text::quoted_name(name)};
     }
   }
   return kiv_zuverur::success();
@@ -181,6 +182,15 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
 
 Error os_error(int number) { return Error{os::Error::from_errno(number).text}; }
 
+// The variable an entry names as its credential, added once.
+void note_credential_variable(std::vector<std::string>& names, const Json& element) {
+  const Json& credential = kiv_zuverur::json::member_or_null(element, "credential");
+  const Json& variable = kiv_zuverur::json::member_or_null(credential, "env");
+  if (!variable.is_string()) return;
+  const std::string& name = variable.get_ref<const std::string&>();
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> config_dir() {
@@ -192,7 +202,7 @@ std::optional<std::filesystem::path> config_dir() {
 
 std::optional<std::string> check_provider_name(std::string_view name) {
   if (is_provider_name(name)) return std::nullopt;
-  return kiv_zuverur::text::quoted(name) +
+  return kiv_zuverur::text::quoted_name(name) +
          ": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit";
 }
 
@@ -210,7 +220,7 @@ std::string Credential::describe() const {
                         [](const None&) { return std::string("none"); },
                         [](const Keychain&) { return std::string("keychain"); },
                         [](const File&) { return std::string("file (readable by you only; there is no keychain here)"); },
-                        [](const Env& e) { return "environment ($" + e.name + ")"; },
+                        [](const Env& e) { return "environment ($" + shown_name(e.name) + ")"; },
                     },
                     value);
 }
@@ -225,7 +235,7 @@ Result<Entry> Entry::from_json(const Json& value) {
   const Json& kind_value = member_or_null(value, "kind");
   const auto kind = kind_value.is_string() ? Kind::parse(kind_value.get_ref<const std::string&>()) : std::nullopt;
   if (!kind) {
-    return Error{entry.name + ": its kind is one of " +
+    return Error{shown_name(entry.name) + ": its kind is one of " +
                  joined(std::vector<std::string_view>(kKindWords.begin(), kKindWords.end()))};
   }
   entry.kind = *kind;
@@ -243,7 +253,7 @@ Result<Entry> Entry::from_json(const Json& value) {
   if (auto refused = check_provider_name(entry.name)) return Error{*refused};
   // These refusals say what is wrong with a setting or an address; the
   // entry's name in front says which entry it is.
-  const auto named = [&](const Error& refused) { return Error{entry.name + ": " + refused.message}; };
+  const auto named = [&](const Error& refused) { return Error{shown_name(entry.name) + ": " + refused.message}; };
   if (auto checked = check_endpoint(entry); !checked.ok()) return named(checked.error());
   if (auto checked = check_settings(entry); !checked.ok()) return named(checked.error());
   return entry;
@@ -289,6 +299,7 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
     const auto refuse = [&](std::string name, std::string problem) {
       registry.unusable.push_back(Unusable{std::move(name), std::move(problem), registry.entries.size()});
     };
+    note_credential_variable(registry.credential_variables, element);
     const Json& name = kiv_zuverur::json::member_or_null(element, "name");
     if (!name.is_string()) {
       refuse("", "entry " + std::to_string(number) + " has no name: each entry is an object with a text \"name\"");
@@ -298,12 +309,14 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
     const Json& kind = kiv_zuverur::json::member_or_null(element, "kind");
     if (kind.is_string() && !Kind::parse(kind.get_ref<const std::string&>())) {
       registry.unknown.push_back(element);
-      registry.problems.push_back(entry_name + ": its kind " + kiv_zuverur::text::quoted(kind.get_ref<const std::string&>()) +
+      registry.unknown_places.push_back(Registry::Place{registry.entries.size(), registry.unusable.size()});
+      registry.problems.push_back(shown_name(entry_name) + ": its kind " +
+                                  kiv_zuverur::text::quoted_name(kind.get_ref<const std::string&>()) +
                                   " is not one this build knows; it is left as it is, and not used here");
       continue;
     }
     if (listed[entry_name] > 1) {
-      refuse(entry_name, entry_name + " is listed twice");
+      refuse(entry_name, shown_name(entry_name) + " is listed twice");
       continue;
     }
     auto entry = Entry::from_json(element);
@@ -323,6 +336,17 @@ const Unusable* Registry::unusable_named(std::string_view name) const {
 }
 
 std::string Registry::refusal(const Unusable& entry) const { return os::path_text(path) + ": " + entry.problem; }
+
+std::optional<std::string> Registry::refusal_named(std::string_view name) const {
+  if (const Unusable* refused = unusable_named(name)) return refusal(*refused);
+  for (std::size_t i = 0; i < unknown.size(); ++i) {
+    const Json& listed = kiv_zuverur::json::member_or_null(unknown[i], "name");
+    if (listed.is_string() && listed.get_ref<const std::string&>() == name) {
+      return os::path_text(path) + ": " + problems[i];
+    }
+  }
+  return std::nullopt;
+}
 
 kiv_zuverur::Status write_private(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.parent_path();

@@ -91,6 +91,17 @@ struct Registry {
   std::vector<Unusable> unusable;     // the refused entries, in file order
   std::vector<Json> unknown;          // entries of kinds this build does not know, as they are
   std::vector<std::string> problems;  // one sentence per unknown entry
+  // Where each unknown entry stands: how many usable and how many refused
+  // entries precede it in the file.
+  struct Place {
+    std::size_t usable_before;
+    std::size_t unusable_before;
+  };
+  std::vector<Place> unknown_places;
+  // Every variable the list names as a credential ({"env": NAME}), of any
+  // entry, usable, refused or of an unknown kind, once each in file order: a
+  // provider program is given none of them but its own.
+  std::vector<std::string> credential_variables;
 
   // KIV_ZUVERUR_PROVIDERS when set and not empty, else kiv/zuverur-providers.json
   // in the configuration directory. No file gives an empty registry. Only
@@ -103,6 +114,10 @@ struct Registry {
 
   // The refused entry listed under `name`, if there is one.
   const Unusable* unusable_named(std::string_view name) const;
+  // Why the entry listed under `name` cannot be opened, the list's path
+  // first: its refusal, or that its kind is one this build does not know;
+  // none when no such entry is listed.
+  std::optional<std::string> refusal_named(std::string_view name) const;
   // An unusable entry's refusal as the person sees it: the list's path first.
   std::string refusal(const Unusable& entry) const;
 };

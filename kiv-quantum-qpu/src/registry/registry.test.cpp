@@ -53,6 +53,7 @@ TEST(Registry, EachBadEntryIsSetAsideNamedAndSpoilsNoOther) {
   TempFolder folder;
   const std::string kinds = "sampler-v2, prx-circuits, native-turns, cloud-tasks, http, process";
   const std::string long_name(64, 'a');
+  const std::string huge_name(2000000, 'a');
   const std::string good = R"({"name": "good", "kind": "process", "command": ["/opt/good"]})";
   struct Case {
     std::string entry;
@@ -68,6 +69,16 @@ TEST(Registry, EachBadEntryIsSetAsideNamedAndSpoilsNoOther) {
        R"(a: its credential is null, "keychain", "file" or {"env": NAME})"},
       {R"({"name": ")" + long_name + R"(", "kind": "process", "command": ["p"]})", long_name,
        "\"" + long_name + "\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
+      // A name is shown cut, and a character that would reorder or hide the
+      // text around it by its escape.
+      {R"({"name": ")" + huge_name + R"(", "kind": "process", "command": ["p"]})", huge_name,
+       "\"" + std::string(80, 'a') + "\xE2\x80\xA6 (2000000 characters)\": a provider's name is 1 to 63 of a-z, 0-9, "
+       "'.', '_' and '-', starting with a letter or digit"},
+      {R"({"name": "rtl\u202egnp.exe", "kind": "process", "command": ["p"]})", "rtl\xE2\x80\xAEgnp.exe",
+       "\"rtl\\u{202e}gnp.exe\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or "
+       "digit"},
+      {R"({"name": "rtl\u202egnp", "kind": "http", "credential": "vault"})", "rtl\xE2\x80\xAEgnp",
+       R"(rtl\u{202e}gnp: its credential is null, "keychain", "file" or {"env": NAME})"},
       {R"({"name": "Lab", "kind": "process", "command": ["p"]})", "Lab",
        "\"Lab\": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"},
       {R"({"name": "-lab", "kind": "process", "command": ["p"]})", "-lab",
@@ -169,6 +180,39 @@ TEST(Registry, ReadsEntriesAndKeepsUnknownKindsAside) {
   EXPECT_EQ(r.unknown[0]["name"], "annealer");
   EXPECT_EQ(r.problems, std::vector<std::string>{"annealer: its kind \"quantum-annealer\" is not one this build "
                                                  "knows; it is left as it is, and not used here"});
+}
+
+// An entry of a kind this build does not know keeps its place among the
+// others and says why it is not used; every variable any entry names as its
+// credential is known, so that no provider program is given another's.
+TEST(Registry, UnknownKindsKeepTheirPlaceAndEveryCredentialVariableIsKnown) {
+  TempFolder folder;
+  auto registry = load_list(folder, list_of(R"(
+    {"name": "a", "kind": "process", "command": ["/opt/a"], "credential": {"env": "A_TOKEN"}},
+    {"name": "annealer", "kind": "quantum-annealer", "credential": {"env": "ANNEAL_KEY"}},
+    {"name": "Bad", "kind": "process", "command": ["/opt/b"], "credential": {"env": "BAD_KEY"}},
+    {"name": "later\u202e", "kind": "quantum-\u2066x"},
+    {"name": "b", "kind": "http", "endpoint": "https://b.test", "credential": {"env": "A_TOKEN"}}
+  )"));
+  ASSERT_TRUE(registry.ok()) << registry.error().message;
+  const Registry& r = registry.value();
+  const std::string path = (folder / "providers.json").string();
+  ASSERT_EQ(r.entries.size(), 2u);
+  ASSERT_EQ(r.unusable.size(), 1u);
+  EXPECT_EQ(r.unusable[0].usable_before, 1u);
+  ASSERT_EQ(r.unknown_places.size(), 2u);
+  EXPECT_EQ(r.unknown_places[0].usable_before, 1u);
+  EXPECT_EQ(r.unknown_places[0].unusable_before, 0u);
+  EXPECT_EQ(r.unknown_places[1].usable_before, 1u);
+  EXPECT_EQ(r.unknown_places[1].unusable_before, 1u);
+  EXPECT_EQ(r.problems[1], "later\\u{202e}: its kind \"quantum-\\u{2066}x\" is not one this build knows; it is left as "
+                           "it is, and not used here");
+  EXPECT_EQ(r.credential_variables, (std::vector<std::string>{"A_TOKEN", "ANNEAL_KEY", "BAD_KEY"}));
+  EXPECT_EQ(r.refusal_named("annealer"), path + ": annealer: its kind \"quantum-annealer\" is not one this build "
+                                                "knows; it is left as it is, and not used here");
+  EXPECT_EQ(r.refusal_named("Bad"), path + ": " + r.unusable[0].problem);
+  EXPECT_EQ(r.refusal_named("a"), std::nullopt);
+  EXPECT_EQ(r.refusal_named("none"), std::nullopt);
 }
 
 TEST(Registry, AnEntryWhoseCredentialMayNotGoToItsEndpointLoadsWithTheOthers) {

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/credential_endpoint.hpp"
 #include "json.hpp"
 #include "main/commands/model_proxy.hpp"
 #include "main/frame/dispatch.hpp"
 #include "registry/registry.hpp"
 #include "registry/stores.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -55,6 +57,10 @@ std::string model_credential(std::string_view endpoint, std::string_view credent
   }
   if (!is_address_user_part(credential)) {
     return error_json("a model server's credential is the user part of its address: user:password, percent-encoded");
+  }
+  // Kept for an address it may never be sent to, it would only wait there.
+  if (!address.value().starts_with("https://") && !registry::http_leads_here(address.value())) {
+    return error_json(kiv_zuverur::text::excerpt(address.value()) + ": " + std::string(kCredentialOverHttp));
   }
   Json record = Json::object();
   record["endpoint"] = address.value();

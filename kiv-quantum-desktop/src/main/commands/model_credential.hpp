@@ -13,7 +13,9 @@ namespace kiv_zuverur_desktop {
 // The body of model_credential: keeps `credential` (the user part of an
 // address, "user:password" as an address carries it, percent-encoded) for the
 // server at `endpoint`, given without a user part, in place of any kept
-// before; an empty credential forgets the one kept. Answers {"kept": true} or
+// before; an empty credential forgets the one kept. A credential for an
+// address it may not be sent to (plain http to another computer) is refused,
+// saying so. Answers {"kept": true} or
 // {"kept": false}, or the failure answer; no answer holds the credential.
 std::string model_credential(std::string_view endpoint, std::string_view credential);
 

@@ -4,8 +4,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "base/credential_endpoint.hpp"
+#include "base/qpu.hpp"
 #include "ijson.hpp"
+#include "json.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/updater/curl_library.hpp"
 #include "text.hpp"
@@ -13,6 +17,10 @@
 namespace kiv_zuverur_desktop {
 
 namespace {
+
+namespace registry = kiv_zuverur_qpu::registry;
+using kiv_zuverur::json::Json;
+using kiv_zuverur_qpu::Secret;
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -105,13 +113,41 @@ kiv_zuverur::Result<std::string> exchange(const std::string& url, const JsonBody
   return std::move(body.bytes);
 }
 
+// The credential the address carries, in every form the server may repeat
+// it in: none without a user part.
+std::vector<Secret> secrets_of(std::string_view url) {
+  const auto [start, length] = user_part_of(url);
+  if (length == 0) return {};
+  return registry::userinfo_secrets(url.substr(start, length - 1));
+}
+
+// The answer without the credential. A JSON answer keeps its form: its texts
+// lose every form of the credential as the page will read them (escapes
+// undone), and the text is written anew only when one did; what then still
+// spells the credential (a number) loses it as it stands.
+std::string redacted_answer(std::string answer, const std::vector<Secret>& secrets) {
+  if (secrets.empty()) return answer;
+  if (auto document = kiv_zuverur::json::read(answer); document.ok()) {
+    Json redacted = kiv_zuverur_qpu::redact_json(document.value(), secrets);
+    if (redacted != document.value()) answer = kiv_zuverur::json::dump(redacted);
+  }
+  return kiv_zuverur_qpu::redact_all(answer, secrets);
+}
+
 std::string proxy(std::string_view endpoint, std::string_view suffix, const JsonBody& json_body,
                   const ModelProxyOptions& options) {
   auto url = model_url(endpoint, suffix);
   if (!url.ok()) return error_json(url.error().message);
+  const std::vector<Secret> secrets = secrets_of(url.value());
+  // The user part travels as a Basic header, readable by anyone on the way
+  // over plain http: only to this machine, as a provider's credential.
+  if (!secrets.empty() && !url.value().starts_with("https://") &&
+      !registry::http_leads_here(registry::shown_endpoint(url.value()))) {
+    return error_json(address_failure(url.value(), kCredentialOverHttp));
+  }
   auto answer = exchange(url.value(), json_body, options);
-  if (!answer.ok()) return error_json(answer.error().message);
-  return std::move(answer).value();
+  if (!answer.ok()) return error_json(kiv_zuverur_qpu::redact_all(answer.error().message, secrets));
+  return redacted_answer(std::move(answer).value(), secrets);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The assistant's model-server proxy: the background commands chat and
 // models carry the page's requests to the OpenAI-compatible server whose
 // address the person typed and hand the server's successful answer back
-// untouched. The page may not open connections to an arbitrary server itself,
-// so the application does it; it adds only the address check, the request
-// line, one header for chat and a time-out, and sends no credential of its
-// own. A failure is never passed on as an answer: a status outside 200..299
-// (a redirect among them, which is not followed) is answered as an error
-// naming the status, and no message shows the user information of the
-// address.
+// untouched but for the credential. The page may not open connections to an
+// arbitrary server itself, so the application does it; it adds only the
+// address check, the request line, one header for chat and a time-out, and
+// sends no credential of its own. A user part in the address ("user:password",
+// sent as a Basic header) goes only over https, or over plain http to this
+// machine; every form of it (`kiv_zuverur_qpu::redact_all`) is taken out of
+// every answer and message. A failure is never passed on as an answer: a
+// status outside 200..299 (a redirect among them, which is not followed) is
+// answered as an error naming the status, and no message shows the user
+// information of the address.
 #pragma once
 
 #include <chrono>
@@ -36,6 +39,10 @@ std::pair<std::size_t, std::size_t> user_part_of(std::string_view address);
 // the suffix; refused unless it starts with "http://" or "https://" (lower
 // case).
 kiv_zuverur::Result<std::string> model_url(std::string_view endpoint, std::string_view suffix);
+
+// Why a user part is not sent to an address over plain http elsewhere.
+inline constexpr std::string_view kCredentialOverHttp =
+    "a model server's credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)";
 
 // POSTs `body` byte for byte as application/json to {endpoint}/chat/completions
 // and answers the server's body when its status is 200..299 and the body is

@@ -19,6 +19,7 @@
 #include "os.hpp"
 #include "registry/registry.hpp"
 #include "signing/sig.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -153,13 +154,31 @@ void sleep_for(std::chrono::milliseconds length) {
 std::string providers_list() {
   auto list = registry::Registry::load_default();
   if (!list.ok()) return error_json(list.error().message);
-  // Every entry in the list's order; one that cannot be used is listed with
-  // why, so that the person sees what to mend.
+  // Every entry in the list's order; one that cannot be used, or whose kind
+  // this build does not know, is listed with why, so that the person sees
+  // what to mend. Its name is shown as a name from outside is: cut, and its
+  // hidden characters escaped.
   Json providers = Json::array();
-  auto refused = list->unusable.begin();
+  std::size_t refused = 0;
+  std::size_t unknown = 0;
+  const auto listed_unusable = [&](std::string_view name, const std::string& problem) {
+    providers.push_back(Json{{"name", kiv_zuverur::text::shown_name(name)}, {"problem", problem}});
+  };
   const auto refused_until = [&](std::size_t usable) {
-    for (; refused != list->unusable.end() && refused->usable_before <= usable; ++refused) {
-      providers.push_back(Json{{"name", refused->name}, {"problem", refused->problem}});
+    for (;;) {
+      const bool refused_here = refused < list->unusable.size() && list->unusable[refused].usable_before <= usable;
+      const bool unknown_here =
+          unknown < list->unknown.size() && list->unknown_places[unknown].usable_before <= usable;
+      if (unknown_here && (!refused_here || list->unknown_places[unknown].unusable_before <= refused)) {
+        const Json& name = member_or_null(list->unknown[unknown], "name");
+        listed_unusable(name.is_string() ? name.get_ref<const std::string&>() : "", list->problems[unknown]);
+        ++unknown;
+      } else if (refused_here) {
+        listed_unusable(list->unusable[refused].name, list->unusable[refused].problem);
+        ++refused;
+      } else {
+        return;
+      }
     }
   };
   for (std::size_t i = 0; i < list->entries.size(); ++i) {

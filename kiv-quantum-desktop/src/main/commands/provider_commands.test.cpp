@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -510,6 +512,149 @@ TEST(ProviderTexts, EveryTextOfTheProviderLosesTheCredentialAndTheSealedJobStill
       EXPECT_EQ(Json::parse(answers[4]), ran) << k.text;
     }
   }
+}
+
+// A hostile provider answers with the credential it was given, in each form
+// it can write it, wherever a text of its answers goes: the device planned
+// against and sealed, the calibration, a result's statement, a refusal. No
+// form reaches any answer of the provider commands or the job's record.
+TEST(ProviderTexts, AProviderEchoingItsCredentialInAnyFormShowsNoneOfItAnywhere) {
+  const std::string credential = "Zq7-SECRET tok/en+9=X!";
+  struct Form {
+    const char* mark;     // what the provider writes it in place of
+    std::string spelled;  // how that form spells it
+  };
+  const std::vector<Form> forms = {
+      {"@CREDENTIAL@", credential},
+      {"@UPPER@", "ZQ7-SECRET TOK/EN+9=X!"},
+      {"@PERCENT@", "%5a%71%37%2d%53%45%43%52%45%54%20%74%6f%6b%2f%65%6e%2b%39%3d%58%21"},
+      {"@PLUS@", "Zq7-SECRET+tok/en+9=X!"},
+      // Undone by the JSON reader, so it arrives as written.
+      {"@JSON@", credential},
+      {"@BASE64@", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ=="},
+      {"@BASE64URL@", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ"},
+      {"@BASIC@", "dTpacTctU0VDUkVUIHRvay9lbis5PVgh"},
+      // A credential written into the provider's own command.
+      {"@ARGUMENT@", "CMDSECRET-42"},
+  };
+  const auto key = testing::test_state().key;
+  const std::string bell = request().dump();
+  for (const Form& form : forms) {
+    const std::string mark = form.mark;
+    Desk desk;
+    desk.list({R"({"name":"fake","kind":"process","credential":"file","command":[")" + desk.fake.program.string() +
+               R"(","echo","--token=CMDSECRET-42"]})"});
+    const FileCredentials credentials(desk, {"fake"}, credential);
+    desk.fake.answers("describe", {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                                   R"("provenance":"silicon","device":"dev-)" + mark + R"(","calibration":{"id":"cal )" +
+                                   mark + R"("}})"});
+    desk.fake.answers("submit", {R"({"ok":true,"job":"job-1"})", R"({"ok":false,"error":{"code":"unauthorized",)"
+                                                                  R"("message":"HTTP 401: )" + mark + R"( refused"}})"});
+    desk.fake.answers("status", {R"({"ok":true,"status":"done"})"});
+    desk.fake.answers("result", {R"({"ok":true,"counts":{"00":50,"11":50},"calibration":"run )" + mark + R"("})"});
+    Pauses pauses;
+    std::vector<std::string> answers = {providers_list(), provider_estimate("fake", bell),
+                                        run_on_provider("fake", bell, true, nullptr, key, pauses.pause()),
+                                        run_on_provider("fake", bell, true, nullptr, key, pauses.pause()),
+                                        provider_jobs()};
+    const Json listed = Json::parse(answers.back());
+    ASSERT_EQ(listed["jobs"].size(), 2u) << mark << " " << answers.back();
+    for (const Json& job : listed["jobs"]) answers.push_back(provider_job(job["id"].get<std::string>(), false, key));
+    answers.push_back(ledger_files(desk));
+
+    std::string all;
+    for (const std::string& answer : answers) all += answer + "\n";
+    std::string lowered = all;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(all.find(form.spelled), std::string::npos) << mark << ": " << all;
+    EXPECT_EQ(lowered.find("zq7-secret"), std::string::npos) << mark << ": " << all;
+    EXPECT_EQ(all.find("CMDSECRET"), std::string::npos) << mark << ": " << all;
+    // The echo came through, in its place, as "…".
+    const Json sealed = Json::parse(answers[2]);
+    ASSERT_EQ(sealed["status"], "done") << mark << ": " << answers[2];
+    EXPECT_TRUE(kiv_zuverur::engine::job::check(sealed).valid()) << mark;
+    EXPECT_NE(Json::parse(answers[1])["provider"].dump().find("…"), std::string::npos) << mark << ": " << answers[1];
+    EXPECT_NE(answers[3].find("… refused"), std::string::npos) << mark << ": " << answers[3];
+  }
+}
+
+// A provider program is given its own credential and the variables it
+// names, and no variable another entry of the list names as its credential,
+// whatever that entry's kind.
+TEST(ProviderTarget, AProviderProgramGetsNoOtherProvidersCredentialVariable) {
+  Desk desk;
+  const ScopedEnv lab("LAB_TOKEN", "LABENVSECRET-7777");
+  const ScopedEnv annealer("ANNEAL_KEY", "ANNEALSECRET-3");
+  const ScopedEnv own("FAKE_TOKEN", "FAKEENVSECRET-1");
+  const ScopedEnv plain("KIV_TEST_PLAIN_SETTING", "kept");
+  desk.list({R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1","credential":{"env":"LAB_TOKEN"}})",
+             R"({"name":"odd","kind":"quantum-annealer","credential":{"env":"ANNEAL_KEY"}})",
+             R"({"name":"fake","kind":"process","credential":{"env":"FAKE_TOKEN"},"command":[")" +
+                 desk.fake.program.string() + R"(","env"]})"});
+  const std::string answer = provider_estimate("fake", request().dump());
+  std::vector<std::string> seen;
+  std::istringstream lines(desk.fake.folder.read("env"));
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* name : {"LAB_TOKEN=", "ANNEAL_KEY=", "FAKE_TOKEN=", "KIV_PROVIDER_CREDENTIAL=", "KIV_TEST_PLAIN"}) {
+      if (line.starts_with(name)) seen.push_back(line);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"FAKE_TOKEN=FAKEENVSECRET-1", "KIV_PROVIDER_CREDENTIAL=FAKEENVSECRET-1",
+                                            "KIV_TEST_PLAIN_SETTING=kept"}));
+  EXPECT_EQ(answer.find("SECRET"), std::string::npos) << answer;
+
+  // A provider that learnt another's credential anyway shows none of it.
+  desk.list({R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1","credential":{"env":"LAB_TOKEN"}})",
+             R"({"name":"fake","kind":"process","command":[")" + desk.fake.program.string() + R"(","table"]})"});
+  desk.fake.answers("describe", {R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                                 R"("provenance":"silicon","device":"dev LABENVSECRET-7777"})"});
+  const std::string planned = provider_estimate("fake", request().dump());
+  EXPECT_TRUE(Json::parse(planned).contains("provider")) << planned;
+  EXPECT_EQ(planned.find("LABENVSECRET"), std::string::npos) << planned;
+}
+
+// The list shows a credential written into a command or a setting as "…",
+// wherever it stands; an entry of a kind this build does not know keeps its
+// place and says so, and is refused with that when it is chosen; a name is
+// shown cut and with its hidden characters escaped, however it was written.
+TEST(ProvidersList, CredentialLikeValuesAreMaskedAndEveryEntryIsNamedAsItCanBeRead) {
+  Desk desk;
+  const std::string huge(2000000, 'n');
+  desk.list({R"({"name":"lab","kind":"process","command":["/opt/lab","--token=CMDSECRET-42","--api-key","KEYSECRET-7"]})",
+             R"({"name":"annealer","kind":"quantum-annealer","credential":"file"})",
+             R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1",)"
+             R"("settings":{"header":"Bearer HDRSECRET-88","extra":{"password":"PWSECRET-5"}}})",
+             R"({"name":")" + huge + R"(","kind":"process","command":["/opt/a"]})",
+             R"({"name":"rtl\u202egnp.exe","kind":"process","command":["/opt/a"]})"});
+  const std::string path = (desk.config() / "kiv" / "zuverur-providers.json").string();
+  const std::string rule = ": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit";
+  const std::string annealer =
+      "annealer: its kind \"quantum-annealer\" is not one this build knows; it is left as it is, and not used here";
+  const std::string cut = std::string(80, 'n') + "… (2000000 characters)";
+  const std::string answer = providers_list();
+  EXPECT_LT(answer.size(), 2000u) << answer.substr(0, 2000);
+  EXPECT_EQ(answer.find("SECRET"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("\xE2\x80\xAE"), std::string::npos) << answer;
+  const auto problem = [](const std::string& name, const std::string& why) {
+    return Json{{"name", name}, {"problem", why}};
+  };
+  EXPECT_EQ(Json::parse(answer)["providers"],
+            Json::array({Json::parse(R"({"name":"lab","kind":"process","command":["/opt/lab","--token=…","--api-key","…"],)"
+                                     R"("credential":"none","protocol":"kiv.zuverur.provider/1"})"),
+                         problem("annealer", annealer),
+                         Json::parse(R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1",)"
+                                     R"("settings":{"header":"Bearer …","extra":{"password":"…"}},)"
+                                     R"("credential":"none","protocol":"kiv.zuverur.provider/1"})"),
+                         problem(cut, "\"" + cut + "\"" + rule),
+                         problem("rtl\\u{202e}gnp.exe", "\"rtl\\u{202e}gnp.exe\"" + rule)}));
+
+  EXPECT_EQ(target_message("annealer"), path + ": " + annealer);
+  EXPECT_EQ(Json::parse(provider_estimate("annealer", request().dump())), Json({{"error", path + ": " + annealer}}));
+  EXPECT_EQ(target_message("rtl\xE2\x80\xAE" "exe"), "no provider \"rtl\\u{202e}exe\"; `kiv-quantum providers list` lists yours");
+  const std::string unknown = target_message(huge + "x");
+  EXPECT_EQ(unknown, "no provider \"" + std::string(80, 'n') +
+                         "… (2000001 characters)\"; `kiv-quantum providers list` lists yours");
 }
 
 TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {

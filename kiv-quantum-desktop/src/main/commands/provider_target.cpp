@@ -62,11 +62,10 @@ Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name) {
   if (!config) return Error{"no configuration directory for credential files: set XDG_CONFIG_HOME or HOME"};
   KIV_TRY(registry::Stores stores, stores_for(*config));
   for (const registry::Entry& entry : list.entries) {
-    if (entry.name == name) return registry::open(entry, stores);
+    if (entry.name == name) return registry::open(entry, stores, list.credential_variables);
   }
-  if (const registry::Unusable* refused = list.unusable_named(name)) return Error{list.refusal(*refused)};
-  return Error{"no provider " + kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(name)) +
-               "; `kiv-quantum providers list` lists yours"};
+  if (auto refused = list.refusal_named(name)) return Error{std::move(*refused)};
+  return Error{"no provider " + kiv_zuverur::text::quoted_name(name) + "; `kiv-quantum providers list` lists yours"};
 }
 
 }  // namespace kiv_zuverur_desktop

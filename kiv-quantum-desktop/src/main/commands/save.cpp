@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
@@ -27,8 +28,9 @@ constexpr std::string_view kUntitled = "untitled";
 std::string failure(const fs::path& path, const os::Error& error) { return os::path_text(path) + ": " + error.text; }
 
 // A name the page asked for, as a message shows it: a name too long to be a
-// file's is quoted as an excerpt.
-std::string shown_name(std::string_view name) { return kiv_zuverur::text::excerpt(name); }
+// file's is quoted as an excerpt, and a character that would reorder or hide
+// the text around it ("rtl\u{202e}gnp.exe") is written as its escape.
+using kiv_zuverur::text::shown_name;
 
 // The name the n-th try writes: the leaf itself first, then the stem with a
 // hyphen and the number before the extension (split at the last dot).
@@ -113,7 +115,8 @@ std::string save_command(std::string_view requested, std::string_view bytes) {
   auto written = save_as(folder.value(), requested, bytes);
   if (!written.ok()) return error_json(written.error().message);
   kiv_zuverur::json::Json answer = kiv_zuverur::json::Json::object();
-  answer["path"] = os::path_text(written.value());
+  // The path is shown to the person: whole, but never reordered by its name.
+  answer["path"] = shown_name(os::path_text(written.value()), std::numeric_limits<std::size_t>::max());
   return kiv_zuverur::json::dump(answer);
 }
 

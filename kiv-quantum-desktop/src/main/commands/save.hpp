@@ -34,8 +34,9 @@ kiv_zuverur::Result<std::filesystem::path> save_dir();
 kiv_zuverur::Result<std::filesystem::path> save_as(const std::filesystem::path& folder, std::string_view requested,
                                                    std::string_view bytes);
 
-// The body of save_job and save_program: {"path": the file written} or the
-// failure answer.
+// The body of save_job and save_program: {"path": the file written, as it
+// is shown (a hidden character of its name, such as a bidirectional override,
+// written as its escape "\u{202e}")} or the failure answer.
 std::string save_command(std::string_view requested, std::string_view bytes);
 
 }  // namespace kiv_zuverur_desktop

@@ -235,5 +235,21 @@ TEST_F(SaveFolder, TheSaveCommandsAnswerThePathWritten) {
   }
 }
 
+// A right-to-left override in a save name would show "rtl…gnp.exe" as
+// "rtl…exe.png": the file keeps the name asked for, and every text that shows
+// it writes the override as its escape.
+TEST_F(SaveFolder, ANameThatWouldReorderItsTextIsShownEscaped) {
+  const HomeFor home(root_);
+  const fs::path folder = root_ / "Documents" / "Velmora";
+  const std::string name = "rtl\xE2\x80\xAEgnp.exe";
+  const std::string answer = save_command(name, "x");
+  EXPECT_EQ(answer, kiv_zuverur::json::dump(kiv_zuverur::json::Json{{"path", (folder / "rtl\\u{202e}gnp.exe").string()}}));
+  EXPECT_EQ(contents(folder / name), "x");
+  const auto refused = save_as(folder, name + "\n", "x");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, (folder / "rtl\\u{202e}gnp.exe\\n").string() +
+                                         ": file name contained a line break; a file name stays on one line");
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -959,13 +959,20 @@ async function firstStart(base) {
   assert.equal(await command(base, 'GET', `${at}/url`), 'velmora://app/index.html');
   assert.equal(await inPage(base, at, "return window.open('velmora://app/other') === null;"), true);
 
-  // Stored state to find again after a restart, and two stored values that do not check: a
-  // made-up study record and a version history with one byte changed (after the last edit is
-  // recorded, so that no later record writes the history again).
+  // Stored state to find again after a restart, and stored values that do not check: a
+  // made-up study record, a version history with one byte changed (after the last edit is
+  // recorded, so that no later record writes the history again), the Workbench's archive
+  // with its first entry's signature zeroed and the course progress cut short.
   await inPage(base, at, `await window.velmora.versions.record();
     localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(madeUpStudy))});
     localStorage.setItem('kiv.velmora.versions', localStorage.getItem('kiv.velmora.versions').replace('OPENQASM 3.0', 'OPENQASM 3.1'));
+    const bench = JSON.parse(localStorage.getItem('kiv.velmora.workbench'));
+    bench.archive.entries[0].sealed.receipt.signature = '0'.repeat(128);
+    localStorage.setItem('kiv.velmora.workbench', JSON.stringify(bench));
+    localStorage.setItem('kiv.velmora.course', localStorage.getItem('kiv.velmora.course').slice(0, 40));
+    window.plantedAside = { workbench: localStorage.getItem('kiv.velmora.workbench'), course: localStorage.getItem('kiv.velmora.course') };
     return true;`);
+  planted = await inPage(base, at, 'return window.plantedAside;');
   await inPage(
     base,
     at,
@@ -998,6 +1005,8 @@ async function firstStart(base) {
 }
 
 const madeUpStudy = { keeping: true, sealed: { forged: true }, digest: 'ab'.repeat(32), study: 'Made up', condition: 'treatment', flags: { workbench: false } };
+// The Workbench archive and course progress the first start left damaged, as they were.
+let planted = null;
 
 // The second start meets what the first left that does not check: the made-up study record is
 // set aside by the engine's check (nothing fixed, the study pane saying why) and the damaged
@@ -1027,6 +1036,31 @@ async function setAsideOnTheEngine(base, at) {
   assert.equal(versions.button, 'Download the damaged history');
   assert.match(versions.kept, /OPENQASM 3\.1/);
   assert.equal(versions.current, 'v0', JSON.stringify(versions));
+  // The archive whose seal does not verify is refused by the engine's reading and set aside
+  // as it was; the course progress that does not read is set aside when the course opens.
+  await inPage(base, at, "document.querySelector('#vl-wb').open = true; return true;");
+  const bench = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-wb-aside') !== null && !document.querySelector('#vl-wb-aside').hidden && document.querySelectorAll('#vl-wb-aside p:not([hidden])').length === 2",
+    `{ said: [...document.querySelectorAll('#vl-wb-aside p:not([hidden])')].map((p) => p.textContent), kept: localStorage.getItem('kiv.velmora.workbench-set-aside') }`,
+    'the archive whose seal does not verify was set aside',
+    "document.querySelector('#vl-wb-aside')?.textContent ?? null",
+  );
+  assert.match(bench.said[0], /^The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh\./, JSON.stringify(bench));
+  assert.equal(bench.said[1], "The archive kept on this device could not be taken up again: the archive's entry e0 has a seal that does not verify (bad_signature)");
+  assert.equal(bench.kept, planted.workbench);
+  await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
+  const course = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-course-aside') !== null && !document.querySelector('#vl-course-aside').hidden",
+    `{ said: document.querySelector('#vl-course-aside .vl-note').textContent, kept: localStorage.getItem('kiv.velmora.course-set-aside') }`,
+    'the course progress cut short was set aside',
+  );
+  assert.match(course.said, /^The progress kept in this browser did not read, so the course started afresh\./, JSON.stringify(course));
+  assert.equal(course.kept, planted.course);
+  await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
 }
 
 async function secondStart(base) {
@@ -1583,7 +1617,7 @@ try {
     await secondStart(base);
     await aKilledPageComesBack(display);
     console.log('window: loads its page again, with the program it kept, when its web process is killed, and lives on');
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record and a damaged version history it finds there');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify and course progress cut short that it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);
   }

@@ -69,14 +69,17 @@ export async function openPage(browser, server, { bridge, before = [], path = '/
   return { page, errors };
 }
 
-// What the page showed when a wait ended in vain: its status line and state badge, whether
-// the frame was built, and the last errors it reported.
+// What the page showed when a wait ended in vain: its status lines and badges (with their
+// titles, where a badge keeps its reason), whether the frame was built, and the last errors
+// it reported.
 async function pageSeen(page, errors) {
   const shown = await page
     .evaluate(() => ({
-      status: document.querySelector('#vl-status')?.textContent ?? null,
-      state: document.querySelector('#vl-state')?.textContent ?? null,
       frame: window.velmora !== undefined,
+      said: [...document.querySelectorAll('[role=status], .vl-badge')]
+        .filter((e) => e.textContent !== '')
+        .slice(0, 12)
+        .map((e) => `${e.id || e.className}: ${e.textContent.slice(0, 200)}${e.title ? ` (${e.title.slice(0, 200)})` : ''}`),
     }))
     .catch((failure) => ({ unreadable: String(failure.message ?? failure).split('\n')[0] }));
   return JSON.stringify({ ...shown, errors: errors.slice(-3) });

@@ -465,6 +465,9 @@ class Elab {
   R<Flow> switch_stmt(const ast::S::Switch& s, const ast::Stmt& stmt);
   R<Ct> cond_here(const ast::Expr& cond);
   R<Ev> cond_operand(const ast::Expr& e);
+  // Refuses an operand of a comparison that is a register of more than 64
+  // bits (Q307), at the condition.
+  Done within_condition(const Ev& operand, const ast::Loc& at) const;
   Done jump_false(const Ct& tree, std::vector<std::size_t>& pending);
   void patch(const std::vector<std::size_t>& indices, std::size_t target);
   R<Scopes> merge(std::vector<Scopes> states, std::size_t depth);

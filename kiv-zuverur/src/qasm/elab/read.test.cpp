@@ -416,5 +416,34 @@ TEST(ReadQuotes, HugeOutsideTextIsQuotedAsABoundedExcerpt) {
   }
 }
 
+// A number compared with a register wider than a condition reads is refused
+// for the register's width, on either side and however large the number; a
+// number too large to hold is refused as such wherever no narrower limit
+// applies first.
+TEST(ReadPrograms, AConditionOnARegisterTooWideNamesThatLimit) {
+  const std::string nines(91, '9');
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\nbit[301] c;\nbit[8] d;\n"
+                         "c[0] = measure q[0];\nd[0] = measure q[0];\n";
+  const std::string v2 = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c[301];\ncreg d[8];\n"
+                         "measure q[0] -> c[0];\nmeasure q[0] -> d[0];\n";
+  const std::string wide = "line 8: a condition reads at most 64 bits [Q307]";
+  const std::string unread = "line 8: a number that does not read: " + std::string(80, '9') +
+                             "\xE2\x80\xA6 (91 characters) [Q002]";
+  const struct {
+    std::string src;
+    std::string refusal;
+  } cases[] = {
+      {v3 + "if (c == " + nines + ") x q[0];\n", wide},
+      {v3 + "if (" + nines + " < c) x q[0];\n", wide},
+      {v3 + "if (c == 340282366920938463463374607431768211455) x q[0];\n", wide},
+      {v3 + "if (c != 1) x q[0];\n", wide},
+      {v2 + "if (c == " + nines + ") x q[0];\n", wide},
+      {v3 + "if (d == " + nines + ") x q[0];\n", unread},
+      {v3 + "int x = " + nines + ";\n", unread},
+      {v2 + "u1(" + nines + ") q[0];\n", unread},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_text(c.src), c.refusal) << c.src;
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::qasm

@@ -327,6 +327,8 @@ Parsed<Sized> Parser::literal() {
           kind = E::Duration{v.value, v.unit};
         } else if constexpr (std::is_same_v<V, lex::Tok::Str>) {
           kind = E::Str{v.text};
+        } else if constexpr (std::is_same_v<V, lex::Tok::Wide>) {
+          kind = E::Wide{v.digits};
         }
       },
       t->kind.value);

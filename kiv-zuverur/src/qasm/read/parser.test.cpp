@@ -84,6 +84,8 @@ std::string show(const Expr& e) {
           return "(range " + show_box(k.start) + " " + show_box(k.step) + " " + show_box(k.end) + ")";
         } else if constexpr (std::is_same_v<K, E::DurationOf>) {
           return "(durationof " + std::to_string(k.body.size()) + ")";
+        } else if constexpr (std::is_same_v<K, E::Wide>) {
+          return "(wide " + k.digits + ")";
         } else {
           return "(++ " + show(*k.left) + " " + show(*k.right) + ")";
         }

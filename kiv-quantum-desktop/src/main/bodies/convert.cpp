@@ -9,7 +9,6 @@
 #include "json.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/refusal_answer.hpp"
-#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -30,8 +29,7 @@ std::string convert(std::string_view request) {
 
 std::string convert(JsonDocument request) {
   namespace engine = kiv_zuverur::engine;
-  // The read-back of what was written holds within the job's memory budget.
-  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value, memory_budget());
+  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value);
   if (!converted) return refusal_answer(converted.error().message);
   return kiv_zuverur::json::dump(*converted);
 }

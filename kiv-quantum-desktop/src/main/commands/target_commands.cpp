@@ -38,13 +38,28 @@ Result<Json> read_target_json(std::string_view text) {
   return value;
 }
 
+// A target pasted as JSON: any description `importer::import` reads, or a
+// target document, refused past the description limits before it is read.
+Result<Target> pasted(std::string_view text) {
+  KIV_CHECK(targets_engine::importer::description_within_limits(text));
+  KIV_TRY(Json value, read_target_json(text));
+  return targets_engine::importer::import(std::move(value));
+}
+
+bool is_object_text(std::string_view text) { return kiv_zuverur_cli::os::trim_white(text).starts_with('{'); }
+
 Result<Target> target_of_spec(std::string_view spec) {
-  const std::string_view trimmed = kiv_zuverur_cli::os::trim_white(spec);
-  if (!trimmed.starts_with('{')) return store::target(trimmed);
-  KIV_CHECK(targets_engine::importer::description_within_limits(spec));
-  auto value = read_target_json(spec);
-  if (!value.ok()) return std::move(value).error();
-  return targets_engine::importer::import(std::move(value).value());
+  if (!is_object_text(spec)) return store::target(kiv_zuverur_cli::os::trim_white(spec));
+  return pasted(spec);
+}
+
+// The "target" of a placement: a name or path as JSON text, left for the
+// store to resolve, or an object read as `target` reads pasted JSON, so that
+// every description `target` imports is placed on too.
+Result<Json> placed_target(std::string_view text) {
+  if (!is_object_text(text)) return read_target_json(text);
+  KIV_TRY(const Target imported, pasted(text));
+  return imported.to_json();
 }
 
 }  // namespace
@@ -75,7 +90,7 @@ std::string target(std::string_view spec) {
 }
 
 std::string target_place(std::string_view qasm, std::string_view target_json) {
-  auto value = read_target_json(target_json);
+  auto value = placed_target(target_json);
   if (!value.ok()) return error_json(value.error().message);
   Json request = Json::object();
   request["qasm"] = std::string(qasm);

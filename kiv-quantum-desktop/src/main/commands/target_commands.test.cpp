@@ -107,6 +107,35 @@ TEST_F(TargetCommands, TargetSaysWhenTheDocumentStatesNoPerQubitFigures) {
   EXPECT_EQ(answer["document"]["source"]["note"], answer["summary"]["source"]["note"]);
 }
 
+// Whatever `target` imports from pasted JSON, `target_place` places on: the
+// same target, by its hash, as it does the target document made of it.
+TEST_F(TargetCommands, TargetPlaceTakesEveryDescriptionTargetImports) {
+  const std::string described[] = {
+      R"({"backend_name": "properties", "qubits": [[{"name": "T1", "value": 100, "unit": "us"}],
+          [{"name": "T1", "value": 90, "unit": "us"}]],
+          "gates": [{"gate": "sx", "qubits": [0]}, {"gate": "sx", "qubits": [1]}, {"gate": "rz", "qubits": [0]},
+                    {"gate": "rz", "qubits": [1]}, {"gate": "x", "qubits": [0]}, {"gate": "x", "qubits": [1]},
+                    {"gate": "cx", "qubits": [0, 1]}]})",
+      R"J({"name": "instructions", "num_qubits": 2, "instructions": {"sx": {"(0,)": {}, "(1,)": {}},
+          "rz": {"(0,)": {}, "(1,)": {}}, "x": {"(0,)": {}, "(1,)": {}}, "cx": {"(0, 1)": {"error": 0.01}}}})J",
+      R"({"deviceName": "capabilities", "paradigm": {"qubitCount": 2, "nativeGateSet": ["rz", "sx", "x", "cx"],
+          "connectivity": {"fullyConnected": true}},
+          "standardized": {"oneQubitProperties": {}, "twoQubitProperties": {}}})",
+      R"({"protocol": "kiv.zuverur.provider/1", "qubits": 2, "native_gates": ["rz", "sx", "x", "cx"],
+          "connectivity": "all"})",
+  };
+  for (const std::string& text : described) {
+    const Json imported = Json::parse(target(text));
+    ASSERT_FALSE(imported.contains("error")) << imported.dump() << "\n" << text;
+    // The description, and the target document `target` made of it.
+    for (const std::string& given : {text, imported["document"].dump()}) {
+      const Json placed = Json::parse(target_place(kProgram, given));
+      ASSERT_FALSE(placed.contains("error")) << placed.dump() << "\n" << given;
+      EXPECT_EQ(placed["hash"], imported["summary"]["hash"]) << given;
+    }
+  }
+}
+
 TEST_F(TargetCommands, APastedTargetNamesAMemberGivenTwice) {
   std::string twice = document("first");
   twice.insert(twice.find("\"source\""), R"("name": "second", )");

@@ -4,7 +4,6 @@
 
 #include "engine/formats/base64.hpp"
 #include "engine/formats/held.hpp"
-#include "engine/formats/jeff.hpp"
 #include "engine/formats/mod.hpp"
 #include "engine/formats/qir.hpp"
 #include "engine/refusal.hpp"
@@ -115,57 +114,45 @@ Json unchecked(std::string what, std::string why) {
               {"verdict", Json{{"verdict", "unchecked"}, {"how", "none"}, {"why", std::move(why)}}}};
 }
 
-// Reads back bytes this conversion wrote. The built-in QIR and jeff readers
-// take them within what the job's memory holds (a module priced at
-// `kReadBackBytesPerByte` bytes of memory a byte), not within the bound for
-// files from outside: a module this build wrote is not refused for the size
-// it was written at. Any other front end reads them as it reads anything.
-Result<Imported, Diagnostic> read_back(const registry::Registry& registry, const registry::FrontEnd& front_end,
-                                       std::string_view bytes, std::uint64_t memory_bytes) {
-  const registry::Entry* entry = registry.identity(registry::ComponentKind::FrontEnd, front_end.name());
-  const bool built_in = entry != nullptr && entry->identity.origin == registry::Origin::BuiltIn;
-  const bool qir = built_in && front_end.name() == format_name(Format::Qir);
-  const bool jeff = built_in && front_end.name() == format_name(Format::Jeff);
-  if (!qir && !jeff) return read_fe(front_end, bytes_of(bytes));
-  const std::uint64_t most = memory_bytes / kReadBackBytesPerByte;
-  if (bytes.size() > most) {
-    return Diagnostic("a module of " + std::to_string(bytes.size()) + " bytes, more than the " +
-                          std::to_string(most) + " a read-back holds within the job's memory of " +
-                          std::to_string(memory_bytes) + " bytes",
-                      "Q700");
-  }
-  return reads_as_openqasm(front_end,
-                           qir ? qir::read(bytes, bytes.size()) : jeff::read(bytes_of(bytes), bytes.size()));
+// A read-back whose verdict is "different" refuses the conversion: what was
+// written is not the program that was read.
+std::optional<Diagnostic> differs(const Json& verdict, std::string_view what) {
+  if (json::string_member(verdict, "verdict") != "different") return std::nullopt;
+  return Diagnostic(std::string(what) + " reads back as a different program: " +
+                        std::string(json::string_member(verdict, "why").value_or("")),
+                    "Q720");
 }
 
-// The written bytes read back and compared with the program read; a module
-// that does not read back, or whose reading is not a program, is kept, its
-// check saying why.
-Json written_and_read_back(const registry::Registry& registry, const registry::FrontEnd& target,
-                           std::string_view bytes, const Imported& first, const qasm::Program& program,
-                           std::uint64_t memory_bytes) {
-  std::string what = "the " + target.name() + " written, read back, against the program read";
-  auto second = read_back(registry, target, bytes, memory_bytes);
-  if (!second.ok()) return unchecked(std::move(what), second.error().to_string());
+// The written bytes read back by the target's own reader, as a file from
+// outside is read, and compared with the program read. What does not read
+// back, or reads back as a different program, refuses the conversion.
+Result<Json, Diagnostic> written_and_read_back(const registry::FrontEnd& target, std::string_view bytes,
+                                               const Imported& first, const qasm::Program& program) {
+  auto second = read_fe(target, bytes_of(bytes));
+  if (!second.ok()) return std::move(second).error();
   auto reread = program_of(second->qasm);
-  if (!reread.ok()) return unchecked(std::move(what), reread.error().to_string());
-  return Json{{"what", std::move(what)}, {"verdict", held(program, first.qasm, *reread, second->qasm)}};
+  if (!reread.ok()) return std::move(reread).error();
+  Json verdict = held(program, first.qasm, *reread, second->qasm);
+  if (auto refusal = differs(verdict, "the " + target.name() + " written")) return std::move(*refusal);
+  return Json{{"what", "the " + target.name() + " written, read back, against the program read"},
+              {"verdict", std::move(verdict)}};
 }
 
 // The source written back in its own format and read again, for a target
-// of OpenQASM; a source that cannot do so leaves the check unchecked.
-Result<Json, Diagnostic> written_back(const registry::Registry& registry, const registry::FrontEnd& source,
-                                      const Imported& first, const qasm::Program& program,
-                                      std::uint64_t memory_bytes) {
+// of OpenQASM; a source that cannot do so leaves the check unchecked, and
+// one that reads back as a different program refuses the conversion.
+Result<Json, Diagnostic> written_back(const registry::FrontEnd& source, const Imported& first,
+                                      const qasm::Program& program) {
   const std::string name = source.name();
   auto again = source.write(program, std::nullopt);
-  auto reread = again.ok() ? read_back(registry, source, again->bytes, memory_bytes)
-                           : Result<Imported, Diagnostic>(again.error());
+  auto reread = again.ok() ? read_fe(source, bytes_of(again->bytes)) : Result<Imported, Diagnostic>(again.error());
   if (!reread.ok()) return unchecked("the program read, written back as " + name, reread.error().to_string());
   auto second = qasm::read(reread->qasm);
   if (!second.ok()) return std::move(second).error();
+  Json verdict = held(program, first.qasm, second->program, reread->qasm);
+  if (auto refusal = differs(verdict, "the program read, written back as " + name + ",")) return std::move(*refusal);
   return Json{{"what", "the program read, written back as " + name + " and read again, against the first reading"},
-              {"verdict", held(program, first.qasm, second->program, reread->qasm)}};
+              {"verdict", std::move(verdict)}};
 }
 
 Json identity_check() {
@@ -220,7 +207,7 @@ const registry::FrontEnd& detected(const registry::Registry& registry, std::stri
 
 Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, const registry::FrontEnd& source,
                                          const registry::FrontEnd& target, std::string_view bytes,
-                                         std::optional<std::string> profile, bool check, std::uint64_t memory_bytes) {
+                                         std::optional<std::string> profile, bool check) {
   if (profile) {
     if (auto refusal = refused_profile(registry, target, *profile)) return std::move(*refusal);
   }
@@ -237,7 +224,9 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
     if (!written.ok()) return std::move(written).error();
     converted.notes.insert(converted.notes.end(), written->notes.begin(), written->notes.end());
     if (check) {
-      converted.check = written_and_read_back(registry, target, written->bytes, *first, *program, memory_bytes);
+      auto back = written_and_read_back(target, written->bytes, *first, *program);
+      if (!back.ok()) return std::move(back).error();
+      converted.check = std::move(back).value();
     }
     converted.bytes = std::move(written->bytes);
     converted.written = std::move(written->info);
@@ -248,7 +237,7 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
       if (source.name() == format_name(Format::Qasm)) {
         converted.check = identity_check();
       } else {
-        auto back = written_back(registry, source, *first, *program, memory_bytes);
+        auto back = written_back(source, *first, *program);
         if (!back.ok()) return std::move(back).error();
         converted.check = std::move(back).value();
       }
@@ -259,7 +248,7 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
   return converted;
 }
 
-Result<Json> convert_json_in(const registry::Registry& registry, const Json& request, std::uint64_t memory_bytes) {
+Result<Json> convert_json_in(const registry::Registry& registry, const Json& request) {
   if (!request.is_object()) {
     return refused(R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"})");
   }
@@ -272,7 +261,7 @@ Result<Json> convert_json_in(const registry::Registry& registry, const Json& req
   KIV_TRY(std::optional<std::string> profile, profile_of(request, target));
   KIV_TRY(bool check, check_of(request));
 
-  auto converted = convert_fe(registry, source, target, bytes, std::move(profile), check, memory_bytes);
+  auto converted = convert_fe(registry, source, target, bytes, std::move(profile), check);
   if (!converted.ok()) return Error{converted.error().to_string()};
   if (!target.binary() && !ijson::valid_utf8(converted->bytes)) {
     return Error{refusal::tag("the front end " + target.name() + " is text, and wrote bytes that are not UTF-8", "J064")};

@@ -47,18 +47,15 @@ Result<const registry::FrontEnd*> format_field(const registry::Registry& registr
 // that are not UTF-8 or hold a zero byte, OpenQASM otherwise.
 const registry::FrontEnd& detected(const registry::Registry& registry, std::string_view bytes);
 
-// What a read-back is priced at: bytes of memory for each byte read.
-inline constexpr std::uint64_t kReadBackBytesPerByte = 16;
-
 // Reads `bytes` through `source`, writes them through `target` under
-// `profile`, and with `check` reads the written program back (within
-// `memory_bytes`, the job's memory) and compares. A written program that
-// cannot be read back or compared is returned all the same, its check
-// "unchecked" with the reason.
+// `profile`, and with `check` reads the written program back with the
+// target's own reader and compares. A written program that does not read
+// back, or reads back as a different program, refuses the conversion; one
+// whose comparison costs more than a conversion spends is returned with its
+// check "unchecked", saying why.
 Result<Converted, qasm::diag::Diagnostic> convert_fe(const registry::Registry& registry,
                                                      const registry::FrontEnd& source,
                                                      const registry::FrontEnd& target, std::string_view bytes,
-                                                     std::optional<std::string> profile, bool check,
-                                                     std::uint64_t memory_bytes = kConvertMemoryBytes);
+                                                     std::optional<std::string> profile, bool check);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -49,9 +49,9 @@ void BM_ConvertToQirAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertToQirAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// To QIR with the read-back check at 100,000 to 300,000 gates: past about
-// 160,000 the module written is larger than the 16 MiB taken from outside,
-// and is read back within the job's memory all the same.
+// To QIR with the read-back check at 100,000 and 200,000 gates: the second
+// module is close to the 16 MiB its reader takes, the largest written (past
+// it, about 218,000 gates, the conversion is refused).
 void BM_ConvertToQirReadBack(benchmark::State& state) {
   namespace formats = kiv_zuverur::engine::formats;
   const auto& registry = kiv_zuverur::engine::registry::builtins();
@@ -68,6 +68,6 @@ void BM_ConvertToQirReadBack(benchmark::State& state) {
   }
   state.counters["module_mib"] = static_cast<double>(written) / (1 << 20);
 }
-BENCHMARK(BM_ConvertToQirReadBack)->Arg(100000)->Arg(206000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToQirReadBack)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,40 +129,98 @@ TEST(ConvertRequest, WrittenProgramsReadBackAndAreCompared) {
                         R"(compares (2048); `kiv-quantum equivalent` runs it on its own"})"));
 }
 
-// What a conversion wrote is read back within the job's memory, priced at
-// 16 bytes a byte, not within the bound for files from outside; a module
-// past what the memory holds is returned all the same, its check saying why.
-TEST(ConvertRequest, TheReadBackHoldsWithinTheJobsMemory) {
-  const registry::Registry& registry = registry::builtins();
+// A program that writes one bit more than once reads back from every format
+// with the bits it declares and the same steps: each later measurement
+// writes over the earlier one, which makes no bit of its own.
+TEST(ConvertRequest, ABitWrittenTwiceReadsBackAsOneBit) {
+  const std::string head = "OPENQASM 3.0; include \"stdgates.inc\"; ";
   const struct {
-    Json request;
-    std::string written_member;  // the written program, whose size is priced
-    std::string what;
+    std::string program;
+    int bits;
   } cases[] = {
-      {{{"to", "qir"}, {"program", kBellProgram}}, "program", "the qir written, read back, against the program read"},
-      {{{"to", "jeff"}, {"program", kBellProgram}}, "program_base64",
-       "the jeff written, read back, against the program read"},
+      {head + "qubit[1] q; bit[1] c; h q[0]; c[0] = measure q[0]; c[0] = measure q[0];", 1},
+      {head + "qubit[2] q; bit[2] c; h q[0]; c[0] = measure q[0]; c[0] = measure q[0]; c[1] = measure q[1];", 2},
+      {head + "qubit[1] q; bit[1] c; c[0] = measure q[0]; x q[0]; c[0] = measure q[0]; h q[0]; c[0] = measure q[0];",
+       1},
+      {head + "qubit[2] q; bit[1] c; x q[1]; c[0] = measure q[0]; c[0] = measure q[1];", 1},
+      {head + "qubit[3] q; bit[3] c; h q; c[2] = measure q[0]; c[0] = measure q[1]; c[2] = measure q[2];", 3},
   };
   for (const auto& c : cases) {
-    const Json whole = convert_json_in(registry, c.request).value();
-    const std::string& written = whole[c.written_member].get_ref<const std::string&>();
-    const std::size_t size = c.written_member == "program" ? written.size() : decode_base64(written).value().size();
-    const Json fits = convert_json_in(registry, c.request, kReadBackBytesPerByte * size).value();
-    EXPECT_EQ(fits, whole) << c.request;
-    const Json over = convert_json_in(registry, c.request, kReadBackBytesPerByte * size - 1).value();
-    EXPECT_EQ(over[c.written_member], whole[c.written_member]) << c.request;
-    const std::string why = "a module of " + std::to_string(size) + " bytes, more than the " +
-                            std::to_string(size - 1) + " a read-back holds within the job's memory of " +
-                            std::to_string(kReadBackBytesPerByte * size - 1) + " bytes [Q700]";
-    EXPECT_EQ(over["check"], Json({{"what", c.what},
-                                   {"verdict", {{"verdict", "unchecked"}, {"how", "none"}, {"why", why}}}}))
-        << c.request;
+    for (const char* to : {"jeff", "qir"}) {
+      const Json written = converted({{"to", to}, {"program", c.program}});
+      ASSERT_TRUE(written.is_object()) << to << ": " << written << "\n" << c.program;
+      EXPECT_EQ(written["check"]["verdict"]["verdict"], "equivalent") << to << ": " << written["check"];
+      const Json member = std::string(to) == "jeff" ? Json{{"program_base64", written["program_base64"]}}
+                                                    : Json{{"program", written["program"]}};
+      Json back = member;
+      back["to"] = "qasm";
+      const Json read = converted(back);
+      ASSERT_TRUE(read.is_object()) << to << ": " << read;
+      if (std::string(to) == "jeff") EXPECT_EQ(read["read"]["bits"], c.bits) << c.program;
+      EXPECT_NE(read["qasm"].get<std::string>().find("bit[" + std::to_string(c.bits) + "] c;"), std::string::npos)
+          << to << ": " << read["qasm"];
+    }
   }
-  // QIR read into OpenQASM is written back as QIR for its check, under the same bound.
-  const std::string qir = convert_json_in(registry, cases[0].request).value()["program"];
-  const Json back = convert_json_in(registry, Json{{"to", "qasm"}, {"program", qir}}, 16).value();
-  EXPECT_EQ(back["check"]["what"], "the program read, written back as qir");
-  EXPECT_EQ(back["check"]["verdict"]["verdict"], "unchecked");
+}
+
+// A front end that writes one fixed text whatever the program, and reads
+// any bytes as the OpenQASM text they hold.
+class Scripted : public registry::FrontEnd {
+ public:
+  explicit Scripted(std::string written) : written_(std::move(written)) {}
+  std::string name() const override { return "scripted"; }
+  std::string version() const override { return "1"; }
+  std::string title() const override { return "Scripted"; }
+  registry::Json descriptor() const override { return registry::Json::object(); }
+  bool binary() const override { return false; }
+  std::vector<std::string> extensions() const override { return {}; }
+  std::vector<std::string> profiles() const override { return {}; }
+  Result<Imported, qasm::diag::Diagnostic> read(std::span<const std::uint8_t> bytes) const override {
+    return Imported{std::string(bytes.begin(), bytes.end()), {}, {{"format", "scripted"}}};
+  }
+  Result<Exported, qasm::diag::Diagnostic> write(const qasm::Program&, std::optional<std::string_view>) const override {
+    return Exported{written_, {}, {{"format", "scripted"}}};
+  }
+
+ private:
+  std::string written_;
+};
+
+// What is written must be what was read: a module that reads back as a
+// different program, or does not read back, refuses the conversion, and
+// the refusal names the difference. A source written back differently
+// refuses a conversion to OpenQASM the same way.
+TEST(ConvertRequest, AConversionThatDoesNotReadBackAsItsProgramIsRefused) {
+  const std::string x_instead =
+      "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; x q[0]; cx q[0], q[1]; c = measure q;";
+  const struct {
+    std::string written;
+    Json request;
+    std::string message;
+  } cases[] = {
+      {x_instead, {{"to", "scripted"}, {"program", kBellProgram}},
+       "the scripted written reads back as a different program: "},
+      {x_instead, {{"from", "scripted"}, {"to", "qasm"}, {"program", kBellProgram}},
+       "the program read, written back as scripted, reads back as a different program: "},
+      {"OPENQASM 3.0; qubit q; foo q;", {{"to", "scripted"}, {"program", kBellProgram}},
+       "the program read from scripted does not read as OpenQASM: "},
+  };
+  for (const auto& c : cases) {
+    registry::Registry registry = registry::Registry::with_builtins();
+    ASSERT_TRUE(registry.add(std::make_unique<Scripted>(c.written), registry::Origin::Registered).ok());
+    const auto answer = convert_json_in(registry, c.request);
+    ASSERT_FALSE(answer.ok()) << answer.value();
+    EXPECT_TRUE(answer.error().message.starts_with(c.message)) << answer.error().message;
+  }
+  registry::Registry registry = registry::Registry::with_builtins();
+  ASSERT_TRUE(registry.add(std::make_unique<Scripted>(x_instead), registry::Origin::Registered).ok());
+  const auto different = convert_json_in(registry, {{"to", "scripted"}, {"program", kBellProgram}});
+  ASSERT_FALSE(different.ok());
+  EXPECT_TRUE(different.error().message.ends_with(" [Q720]")) << different.error().message;
+  // Without the check nothing is read back, and the text is what was written.
+  const auto unchecked = convert_json_in(registry, {{"to", "scripted"}, {"program", kBellProgram}, {"check", false}});
+  ASSERT_TRUE(unchecked.ok()) << unchecked.error().message;
+  EXPECT_EQ(unchecked.value()["program"], x_instead);
 }
 
 TEST(ConvertRequest, TheSourceIsDetectedFromItsBytes) {

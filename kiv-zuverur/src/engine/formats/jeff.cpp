@@ -46,12 +46,62 @@ R<Values> entry_arguments(Runner& runner, const Func::Defined& entry, std::strin
   return arguments;
 }
 
+// The bits any `if` reads, at any depth.
+void bits_read(const Stmts& stmts, std::vector<bool>& read) {
+  const auto mark = [&read](const emit::Cond& c, const auto& self) -> void {
+    switch (c.kind()) {
+      case emit::Cond::Kind::Const: return;
+      case emit::Cond::Kind::Bit:
+        if (c.index() < read.size()) read[c.index()] = true;
+        return;
+      case emit::Cond::Kind::Not: self(c.inner(), self); return;
+      case emit::Cond::Kind::And:
+      case emit::Cond::Kind::Or:
+        self(c.left(), self);
+        self(c.right(), self);
+        return;
+    }
+  };
+  for (const emit::Stmt& stmt : stmts) {
+    if (const auto* branch = std::get_if<emit::Stmt::If>(&stmt.node)) {
+      mark(branch->cond, mark);
+      bits_read(branch->then_stmts, read);
+      bits_read(branch->else_stmts, read);
+    }
+  }
+}
+
+// The position of a bit that no condition reads and whose array slot a bit
+// measured later took over, directly or through such bits, when that last
+// bit has a position: the two measurements then write one bit, as a program
+// writes one classical bit twice, rather than the first making a bit of its
+// own. None otherwise.
+std::optional<std::uint32_t> taken_over(std::uint32_t bit, const std::vector<std::uint32_t>& order,
+                                        std::uint32_t positions, const Runner& runner,
+                                        const std::vector<bool>& read) {
+  if (read[bit]) return std::nullopt;
+  std::uint32_t at = bit;
+  for (std::size_t hops = 0; hops < order.size(); ++hops) {
+    const auto next = runner.overwritten.find(at);
+    if (next == runner.overwritten.end() || next->second == Runner::kOverwrittenTwice || next->second <= at ||
+        next->second >= order.size()) {
+      return std::nullopt;
+    }
+    at = next->second;
+    if (order[at] < positions) return order[at];
+  }
+  return std::nullopt;
+}
+
 // The new number of every measured bit when the entry point returns its bits
-// as one-bit integers: the known 0 holds a place without a bit, and bits not
+// as one-bit integers: the known 0 holds a place without a bit, a bit whose
+// slot a returned bit took over shares its place, and the other bits not
 // returned follow in measurement order. None when the returned values do not
 // name each bit at most once.
 std::optional<std::pair<std::vector<std::uint32_t>, std::uint32_t>> returned_order(const Values& targets,
-                                                                                   std::uint32_t bits) {
+                                                                                   const Runner& runner,
+                                                                                   const Stmts& stmts) {
+  const std::uint32_t bits = runner.bits;
   std::vector<const IntV*> returned;
   for (const V& value : targets) {
     if (const auto* i = value.as<V::Int>(); i && i->width == 1) returned.push_back(&i->value);
@@ -73,9 +123,18 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::uint32_t>> returned_ord
     if (b >= bits || order[b] != kUnplaced) return std::nullopt;
     order[b] = static_cast<std::uint32_t>(p);
   }
-  auto next = static_cast<std::uint32_t>(returned.size());
-  for (std::uint32_t& place : order) {
-    if (place == kUnplaced) place = next++;
+  const auto positions = static_cast<std::uint32_t>(returned.size());
+  std::vector<bool> read(bits, false);
+  bits_read(stmts, read);
+  std::vector<std::uint32_t> shared(bits, kUnplaced);
+  for (std::uint32_t b = 0; b < bits; ++b) {
+    if (order[b] != kUnplaced) continue;
+    if (const auto place = taken_over(b, order, positions, runner, read)) shared[b] = *place;
+  }
+  auto next = positions;
+  for (std::uint32_t b = 0; b < bits; ++b) {
+    if (order[b] != kUnplaced) continue;
+    order[b] = shared[b] != kUnplaced ? shared[b] : next++;
   }
   return std::pair{std::move(order), next};
 }
@@ -124,7 +183,7 @@ Result<Imported, Diagnostic> read(std::span<const std::uint8_t> bytes, std::size
 
   circuit.qubits = runner.qubits;
   circuit.bits = runner.bits;
-  const auto order = returned_order(targets, runner.bits);
+  const auto order = returned_order(targets, runner, circuit.stmts);
   if (order) {
     renumber(circuit.stmts, order->first);
     circuit.bits = order->second;

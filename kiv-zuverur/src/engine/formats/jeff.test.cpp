@@ -149,6 +149,37 @@ TEST(JeffRead, RenumbersTheBitsTheEntryPointReturns) {
   EXPECT_NE(twice->qasm.find("bit[3] c;\nc[0] = measure q[0];"), std::string::npos);
 }
 
+// A measured bit stored in a register slot that a bit measured after it
+// takes over is written into the same place, as a program writes one bit
+// twice; stored over a bit measured after it, or read by a condition, it
+// keeps a place of its own.
+TEST(JeffRead, ABitWhoseSlotALaterBitTookSharesItsPlace) {
+  const std::vector<Ty> types{Ty::qubit(),   Ty::qubit(),   Ty::int_of(1),
+                              Ty::int_of(1), Ty::int_of(32), Ty::int_array(1, std::nullopt),
+                              Ty::int_array(1, std::nullopt)};
+  const auto run = [&](std::uint32_t first, std::uint32_t over) {
+    std::vector<WireOp> ops{{Family::Qubit, 0, {}, {0}},       {Family::Qubit, 0, {}, {1}},
+                            {Family::Qubit, 3, {0}, {2}},      {Family::Qubit, 3, {1}, {3}},
+                            {Family::Int, 3, {}, {4}},         {Family::IntArray, 9, {first}, {5}},
+                            {Family::IntArray, 7, {5, 4, over}, {6}}};
+    return read(module_bytes({0, 3, 0}, types, {}, {6}, ops));
+  };
+  const struct {
+    std::uint32_t first, over;
+    int bits;
+    const char* measured;
+  } cases[] = {
+      {2, 3, 1, "bit[1] c;\nc[0] = measure q[0];\nc[0] = measure q[1];\n"},
+      {3, 2, 2, "bit[2] c;\nc[0] = measure q[0];\nc[1] = measure q[1];\n"},
+  };
+  for (const auto& c : cases) {
+    const auto read = run(c.first, c.over);
+    ASSERT_TRUE(read.ok()) << refusal_text(read);
+    EXPECT_EQ(read->info["bits"], c.bits);
+    EXPECT_NE(read->qasm.find(c.measured), std::string::npos) << read->qasm;
+  }
+}
+
 TEST(JeffRead, ReadsBackWhatTheWriterWrites) {
   const auto reading = qasm::read(
       "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; rz(0.5) q[1]; "

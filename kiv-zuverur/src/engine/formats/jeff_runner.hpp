@@ -151,6 +151,12 @@ class Runner {
   std::map<std::string, std::uint64_t> gate_names;                     // custom name as written -> uses
   std::uint64_t rotations = 0;
   std::uint64_t odd_angles = 0;
+  // A measured bit stored in an array's slot that a store then filled with
+  // another measured bit: that other bit, or kOverwrittenTwice when copies
+  // of the array overwrote it with different bits. A program that writes
+  // one classical bit twice leaves its first measurement here.
+  static constexpr std::uint32_t kOverwrittenTwice = 0xFFFFFFFF;
+  std::map<std::uint32_t, std::uint32_t> overwritten;
 
   // ---- values and budgets ----
   R<V> take(Frame& frame, std::uint32_t index, std::string_view what) const;

@@ -106,6 +106,17 @@ R<std::uint64_t> known_result(std::uint16_t kind, const std::vector<const V::Int
 
 enum class Access : std::uint8_t { Get, Set, Length };
 
+// Records a measured bit that a store replaces with another measured bit.
+void note_overwrite(Runner& runner, const IntV& old, const IntV& stored) {
+  if (old.is_known() || stored.is_known()) return;
+  if (old.cond().kind() != emit::Cond::Kind::Bit || stored.cond().kind() != emit::Cond::Kind::Bit) return;
+  const std::uint32_t was = old.cond().index();
+  const std::uint32_t now = stored.cond().index();
+  if (was == now) return;
+  const auto [at, fresh] = runner.overwritten.try_emplace(was, now);
+  if (!fresh && at->second != now) at->second = Runner::kOverwrittenTwice;
+}
+
 // getIndex, setIndex and length, alike for both kinds of array; a setIndex
 // copy is charged before it is made.
 template <class Array, class Item>
@@ -134,6 +145,7 @@ R<V> access(Runner& runner, Access how, const Values& inputs, std::string_view s
     }
   }
   KIV_CHECK(runner.array_len(length, what));
+  if constexpr (std::is_same_v<Array, V::IntArray>) note_overwrite(runner, array->items[index], item->value);
   Array copy = *array;
   copy.items[index] = item->value;
   return V(std::move(copy));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/formats/jeff.hpp"
 #include "engine/formats/jeff_write.hpp"
 #include "engine/formats/qir_write.hpp"
 #include "engine/catalog/registry.hpp"
@@ -10,6 +11,20 @@
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::formats {
+
+namespace {
+
+// A module is written only when its own reader takes it: one larger than
+// the reader's bound for files would be refused on its way back in.
+std::optional<qasm::diag::Diagnostic> larger_than_read(Format format, std::size_t bytes, std::size_t most) {
+  if (bytes <= most) return std::nullopt;
+  return qasm::diag::Diagnostic("the " + std::string(format_name(format)) + " module written is " +
+                                    std::to_string(bytes) + " bytes, larger than the " + std::to_string(most) +
+                                    " (16 MiB) its reader takes",
+                                "Q700");
+}
+
+}  // namespace
 
 Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile) {
@@ -27,6 +42,7 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
       if (profile) return qasm::diag::Diagnostic("a profile is QIR's; jeff takes none", "Q720");
       auto written = jeff::write(program);
       if (!written) return std::move(written).error();
+      if (auto over = larger_than_read(format, written->bytes.size(), jeff::kMostModuleBytes)) return std::move(*over);
       exported.bytes = std::move(written->bytes);
       exported.notes = std::move(written->notes);
       exported.info["version"] = "0." + std::to_string(jeff::kWrittenMinor) + "." + std::to_string(jeff::kWrittenPatch);
@@ -35,6 +51,7 @@ Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Progra
     case Format::Qir: {
       auto written = qir::write(program, profile);
       if (!written) return std::move(written).error();
+      if (auto over = larger_than_read(format, written->text.size(), qir::kMostModuleBytes)) return std::move(*over);
       exported.bytes = std::move(written->text);
       exported.notes = std::move(written->notes);
       exported.info["version"] = "2.0";

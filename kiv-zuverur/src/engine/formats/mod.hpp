@@ -28,10 +28,6 @@ class FrontEnd;
 
 namespace kiv_zuverur::engine::formats {
 
-// The job's memory a conversion holds its read-back within unless its
-// caller gives its own: the default budget of one job, 16 GiB.
-inline constexpr std::uint64_t kConvertMemoryBytes = std::uint64_t{16} << 30;
-
 // A program read through a front end: its OpenQASM 3 text, what the reader
 // noted without refusing, and an object describing the source.
 struct Imported {
@@ -50,7 +46,8 @@ struct Exported {
 
 // Writes a program in one format, under a QIR profile where one is given.
 // A gate held whole with extra controls is written in standard gates first.
-// OpenQASM is refused (Q720) for a program with steps, jeff for a profile;
+// OpenQASM is refused (Q720) for a program with steps, jeff for a profile,
+// and a QIR or jeff module larger than its own reader takes (Q700, 16 MiB);
 // the writers' own refusals pass through. `info` holds "format", then
 // "version" and "profile" where the format has them; the QIR profile is the
 // one the written text declares.
@@ -77,10 +74,9 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
 // and carried out with the registry's front ends (see `convert`). The record
 // stamped "kiv.zuverur.convert/1", or a refusal: tagged J003 for the request,
 // J064 when a text front end writes bytes that are not UTF-8, and the
-// conversion's own diagnostics in their text form. The read-back holds at
-// most `memory_bytes` (the job's memory).
+// conversion's own diagnostics in their text form (a written program that
+// reads back as a different one among them, Q720).
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry& registry,
-                                               const nlohmann::ordered_json& request,
-                                               std::uint64_t memory_bytes = kConvertMemoryBytes);
+                                               const nlohmann::ordered_json& request);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -108,6 +108,36 @@ TEST(Formats, WholeControlledGatesAreLoweredFirst) {
   }
 }
 
+// A program of `gates` rotations over 64 qubits, each qubit measured.
+qasm::Program rotations(std::uint32_t gates) {
+  qasm::Program p;
+  p.qubit_count = 64;
+  p.bit_count = 64;
+  for (std::uint32_t i = 0; i < gates; ++i) p.ops.push_back(qasm::Op{qasm::Kind::Rz, {i % 64}, {0.25}});
+  for (std::uint32_t q = 0; q < 64; ++q) p.pairs.emplace_back(q, q);
+  return p;
+}
+
+// A module is written only when its own reader takes it back: one past the
+// reader's 16 MiB is refused, naming the bound, and one within it reads.
+TEST(Formats, ModulesPastWhatTheirReaderTakesAreNotWritten) {
+  for (Format f : {Format::Qir, Format::Jeff}) {
+    const std::size_t fixed = write(f, rotations(0), std::nullopt)->bytes.size();
+    const std::size_t per_gate = (write(f, rotations(2000), std::nullopt)->bytes.size() - fixed) / 2000;
+    const auto gates = static_cast<std::uint32_t>((qir::kMostModuleBytes - fixed) / per_gate);
+    const auto over = write(f, rotations(gates + gates / 20), std::nullopt);
+    ASSERT_FALSE(over.ok()) << format_name(f);
+    EXPECT_EQ(over.error().code(), "Q700");
+    EXPECT_TRUE(over.error().message().starts_with("the " + std::string(format_name(f)) + " module written is "))
+        << over.error().message();
+    EXPECT_TRUE(over.error().message().ends_with(" bytes, larger than the 16777216 (16 MiB) its reader takes"))
+        << over.error().message();
+    const auto within = write(f, rotations(gates - gates / 20), std::nullopt);
+    ASSERT_TRUE(within.ok()) << format_name(f) << ": " << within.error().to_string();
+    EXPECT_LE(within->bytes.size(), qir::kMostModuleBytes);
+  }
+}
+
 // A front end whose reader answers a fixed OpenQASM text.
 class FixedText : public registry::FrontEnd {
  public:

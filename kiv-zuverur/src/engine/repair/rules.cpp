@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,61 @@ std::variant<Rule, PersonCase> missing_semicolon(std::string_view text, const To
       "place");
 }
 
+// Whether a qubit register of that name is declared anywhere in the text:
+// a `qubit` or `qreg` statement that names it.
+bool qubit_register_declared(const Tokens& tokens, std::string_view name) {
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (!tokens[k].kind.is_ident("qubit") && !tokens[k].kind.is_ident("qreg")) continue;
+    if (k > 0 && !tokens[k - 1].kind.is_sym(";") && !tokens[k - 1].kind.is_sym("{") && !tokens[k - 1].kind.is_sym("}")) {
+      continue;
+    }
+    for (std::size_t j = k + 1; j < tokens.size() && !tokens[j].kind.is_sym(";"); ++j) {
+      if (tokens[j].kind.is_ident(name)) return true;
+    }
+  }
+  return false;
+}
+
+// The first qubit of register `name` that a statement measures before any
+// gate statement names it, read statement by statement in the order of the
+// text: "r[2]", or "r" when the whole register is measured so. None when
+// every measured qubit of it was named by a gate first.
+std::optional<std::string> measured_idle(const Tokens& tokens, std::string_view name) {
+  std::set<qasm::lex::u128> touched;
+  bool all_touched = false;
+  std::size_t k = 0;
+  while (k < tokens.size()) {
+    std::size_t end = k;
+    bool measures = false;
+    bool gate = true;
+    while (end < tokens.size() && !tokens[end].kind.is_sym(";") && !tokens[end].kind.is_sym("{") &&
+           !tokens[end].kind.is_sym("}")) {
+      if (tokens[end].kind.is_ident("measure")) measures = true;
+      if (tokens[end].kind.is_ident("reset") || tokens[end].kind.is_ident("barrier")) gate = false;
+      ++end;
+    }
+    for (std::size_t j = k; j < end; ++j) {
+      if (!tokens[j].kind.is_ident(name)) continue;
+      const bool indexed = j + 3 < end && tokens[j + 1].kind.is_sym("[") &&
+                           tokens[j + 2].kind.is<qasm::lex::Tok::Int>() && tokens[j + 3].kind.is_sym("]");
+      const std::optional<qasm::lex::u128> index =
+          indexed ? std::optional(tokens[j + 2].kind.get<qasm::lex::Tok::Int>()->value) : std::nullopt;
+      if (measures) {
+        if (all_touched || (index && touched.contains(*index))) continue;
+        return index ? std::string(name) + "[" + qasm::lex::text(tokens[j + 2].kind) + "]" : std::string(name);
+      }
+      if (!gate) continue;
+      if (index) {
+        touched.insert(*index);
+      } else {
+        all_touched = true;
+      }
+    }
+    k = end + 1;
+  }
+  return std::nullopt;
+}
+
 std::variant<Rule, PersonCase> undeclared_register(std::string_view text, const Tokens& tokens,
                                                    const qasm::diag::Diagnostic& d, const Choices& choices) {
   const std::string& message = d.message();
@@ -133,6 +189,16 @@ std::variant<Rule, PersonCase> undeclared_register(std::string_view text, const 
   if (depth_at(tokens, line) > 0) {
     return person(quoted + " is first used inside a block, and a register is declared outside one: declare it before "
                            "the block");
+  }
+  // A register declared nowhere would come in fresh: a program that then
+  // measures its qubits with no gate on them measures idle qubits, which is
+  // not what it was written to measure.
+  if (qubits && !qubit_register_declared(tokens, name)) {
+    if (const auto idle = measured_idle(tokens, name)) {
+      return person(quoted + " is declared nowhere, and declaring it would make the program measure " + *idle +
+                    ", a qubit no gate acts on: which register the program means is a choice; declare it, or name "
+                    "the register its gates act on");
+    }
   }
   const auto chosen = choices.sizes.find(name);
   std::uint32_t size = 0;

@@ -69,6 +69,18 @@ TEST(RepairRules, EachCodeWithARule) {
        {"", {}, "r is first used inside a block, and a register is declared outside one: declare it before the block"}},
       {"an undeclared bit register of OpenQASM 2", v2 + "qreg q[2];\nmeasure q[1] -> c[1];\n", {},
        {v2 + "qreg q[2];\ncreg c[2];\nmeasure q[1] -> c[1];\n", {4}, "the fewest its indexed uses need"}},
+      {"a register declared nowhere, measured with no gate on it",
+       v2 + "qreg q[2];\ncreg c[2];\nh q[0];\ncx q[0], q[1];\nmeasure r[0] -> c[0];\nmeasure q[1] -> c[1];\n", {},
+       {"", {}, "r is declared nowhere, and declaring it would make the program measure r[0], a qubit no gate acts on: "
+                "which register the program means is a choice; declare it, or name the register its gates act on"}},
+      {"a register declared nowhere, measured whole", v3 + "qubit[2] q;\nbit[8] c;\nh q;\nx r[1];\nc = measure r;\n",
+       sized,
+       {"", {}, "r is declared nowhere, and declaring it would make the program measure r, a qubit no gate acts on: "
+                "which register the program means is a choice; declare it, or name the register its gates act on"}},
+      {"a register declared nowhere whose measured qubits gates act on",
+       v3 + "qubit[1] q;\nbit[2] c;\nh r[1];\nreset r[0];\nx r[0];\nc[0] = measure r[0];\nc[1] = measure r[1];\n", {},
+       {v3 + "qubit[1] q;\nbit[2] c;\nqubit[2] r;\nh r[1];\nreset r[0];\nx r[0];\nc[0] = measure r[0];\nc[1] = measure r[1];\n",
+        {5}, "the fewest its indexed uses need"}},
       {"a measurement without a target", v3 + "qubit[2] q;\nbit[2] c;\nmeasure q[1];\n", {},
        {v3 + "qubit[2] q;\nbit[2] c;\nc[1] = measure q[1];\n", {5},
         "writes the one bit register of its size, c"}},

@@ -149,7 +149,13 @@ Result<std::vector<Pair>> coupling_map(const Json* configuration, std::size_t n)
 struct GateReading {
   std::vector<GateAt> gates;
   std::size_t not_operational = 0;
+  // Names of gates on three or more qubits, left out, each once.
+  std::vector<std::string> wide;
 };
+
+void leave_out(std::vector<std::string>& list, const std::string& name) {
+  if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
 
 Result<GateReading> gates_of_properties(const Json& list, std::size_t n, std::vector<Pair>& coupling) {
   GateReading out;
@@ -170,6 +176,7 @@ Result<GateReading> gates_of_properties(const Json& list, std::size_t n, std::ve
       }
       qubits.push_back(static_cast<std::uint16_t>(*q));
     }
+    if (qubits.size() > 2) leave_out(out.wide, name);
     if (qubits.empty() || qubits.size() > 2) continue;
     const Records records = gathered(json::member_or_null(entry, "parameters"));
     std::optional<double> error;
@@ -207,9 +214,6 @@ ConfigurationGates gates_of_configuration(const Json& basis, std::size_t n, std:
   std::sort(coupling.begin(), coupling.end());
   coupling.erase(std::unique(coupling.begin(), coupling.end()), coupling.end());
   ConfigurationGates out;
-  const auto leave_out = [](std::vector<std::string>& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
-  };
   for (const Json& e : basis) {
     if (!e.is_string()) continue;
     const std::string name = lower_ascii(e.get_ref<const std::string&>());
@@ -255,13 +259,14 @@ Result<Target> device_properties(const Json& document) {
   KIV_TRY(GateReading reading, gates_of_properties(gate_list, n, coupling));
 
   std::vector<std::string> remarks;
-  std::string left_out;
+  std::string left_out = left_out_remarks(reading.wide, {});
   if (reading.gates.empty() && parts.configuration) {
     const Json& basis = json::member_or_null(*parts.configuration, "basis_gates");
     if (basis.is_array()) {
       ConfigurationGates configured = gates_of_configuration(basis, n, coupling);
       reading.gates = std::move(configured.gates);
-      left_out = left_out_remarks(configured.wide, configured.unknown);
+      for (const std::string& name : configured.wide) leave_out(reading.wide, name);
+      left_out = left_out_remarks(reading.wide, configured.unknown);
       remarks.emplace_back("the device's configuration alone: its gates and pairs, and no errors");
     }
   }

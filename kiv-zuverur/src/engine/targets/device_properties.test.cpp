@@ -58,7 +58,8 @@ TEST(DeviceProperties, ReadsQubitAndGateFigures) {
   EXPECT_EQ(target->gates[1], (GateAt{"id", {0}, 0.0, 35.5}));
   EXPECT_EQ(target->coupling, (std::vector<Pair>{{0, 1}}));
   EXPECT_EQ(target->source.note, "the per-qubit and per-gate calibration properties of a superconducting-device "
-                                 "service; 1 gates marked not operational, given an error of 1");
+                                 "service; 1 gates marked not operational, given an error of 1; gates of three or "
+                                 "more qubits left out: ccx");
 }
 
 TEST(DeviceProperties, AConfigurationAloneGivesItsGatesWithoutErrors) {

@@ -140,6 +140,28 @@ TEST(Importer, AGateNamedWithoutQubitsWhoseArityIsNotKnownIsLeftOut) {
   }
 }
 
+// Readers that meet gates listed with three or four qubits leave them out,
+// since a target offers gates on one qubit or a coupled pair, and say so.
+TEST(Importer, GatesListedOnThreeOrMoreQubitsAreLeftOutAndNamed) {
+  const std::string documents[] = {
+      R"({"backend_name": "per-gate", "qubits": [[], [], [], []],
+          "gates": [{"gate": "sx", "qubits": [0]}, {"gate": "cx", "qubits": [0, 1]},
+                    {"gate": "ccx", "qubits": [0, 1, 2]}, {"gate": "c3x", "qubits": [0, 1, 2, 3]},
+                    {"gate": "ccx", "qubits": [1, 2, 3]}]})",
+      R"J({"num_qubits": 4, "instructions": {"sx": {"(0,)": {}}, "cx": {"(0, 1)": {"error": 0.01}},
+          "ccx": {"(0, 1, 2)": {"error": 0.05}, "(1, 2, 3)": {}}, "c3x": {"(0, 1, 2, 3)": {}}}})J",
+      R"({"num_qubits": 4, "instructions": [{"name": "sx", "qargs": [0]}, {"name": "cx", "qargs": [0, 1]},
+          {"name": "ccx", "qargs": [0, 1, 2]}, {"name": "c3x", "qargs": [0, 1, 2, 3]}]})",
+  };
+  for (const std::string& document : documents) {
+    const auto target = import(Json::parse(document));
+    ASSERT_TRUE(target.ok()) << target.error().message << "\n" << document;
+    EXPECT_EQ(Target::gate_names(target->gates), (std::vector<std::string_view>{"cx", "sx"})) << document;
+    EXPECT_TRUE(target->source.note->ends_with("; gates of three or more qubits left out: ccx, c3x"))
+        << *target->source.note;
+  }
+}
+
 TEST(Importer, ResonatorsAreMovePlacesWithoutOneQubitGates) {
   const auto marked = [](bool x_on_1) {
     std::vector<Qubit> qubits(6);

@@ -131,6 +131,9 @@ Result<Target> instruction_target(const Json& document) {
 
   std::vector<GateAt> gates;
   std::vector<Pair> coupling;
+  // Names of gates on three or more qubits: a target offers gates on one
+  // qubit or a coupled pair, and says which it left out.
+  std::vector<std::string> wide;
   for (const Record& r : records) {
     if (r.qubits.empty()) continue;
     if (r.name == "measure") {
@@ -143,7 +146,11 @@ Result<Target> instruction_target(const Json& document) {
       q.measure_ns = nanoseconds(r.seconds);
       continue;
     }
-    if (skipped(r.name) || r.qubits.size() > 2) continue;
+    if (skipped(r.name)) continue;
+    if (r.qubits.size() > 2) {
+      if (std::find(wide.begin(), wide.end(), r.name) == wide.end()) wide.push_back(r.name);
+      continue;
+    }
     if (r.qubits.size() == 2) {
       const auto [a, b] = std::minmax(r.qubits[0], r.qubits[1]);
       if (a == b) {
@@ -169,7 +176,8 @@ Result<Target> instruction_target(const Json& document) {
     name = std::string(*description);
   }
   Source source{"instruction-target",
-                "an instruction-properties target; a measurement's error is taken as a symmetric readout error"};
+                "an instruction-properties target; a measurement's error is taken as a symmetric readout error" +
+                    left_out_remarks(wide, {})};
   Calibration calibration{content_id(document), std::nullopt};
   KIV_CHECK(texts_fit(name, source, calibration, qubits));
   return Target::create(std::move(name), std::move(source), std::move(calibration), std::move(qubits),

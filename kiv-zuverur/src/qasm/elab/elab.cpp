@@ -200,6 +200,10 @@ Numbers Elab::alloc_hidden(std::uint32_t count) {
 
 R<Flow> Elab::exec(const ast::Stmt& stmt) {
   if (depth >= kDepthLimit) return fail("Q006", stmt.loc, nest_message());
+  if (std::holds_alternative<ast::S::Version>(stmt.kind) && !head_open) {
+    return fail("Q005", stmt.loc, std::string(kVersionFirst));
+  }
+  if (!std::holds_alternative<ast::S::Pragma>(stmt.kind)) head_open = false;
   ++depth;
   R<Flow> out = exec_here(stmt);
   --depth;

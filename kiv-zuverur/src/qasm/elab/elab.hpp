@@ -94,6 +94,9 @@ struct Binding {
   std::variant<Qubits, Bits, Variable> v;
 };
 
+// The refusal (Q005) of a version line after another statement.
+inline constexpr std::string_view kVersionFirst = "`OPENQASM` comes first in a program, before every other statement";
+
 // The kind byte of a `for` loop's variable.
 inline constexpr std::uint8_t kLoopVariable = 3;
 
@@ -361,6 +364,9 @@ class Elab {
   std::uint8_t version = 0;
   bool whole = false;
   bool physical = false;
+  // Whether only pragmas have been read so far: the version line stands
+  // there or nowhere.
+  bool head_open = true;
   std::size_t line = 0;
 
   // ---- Counters and limits.
@@ -465,6 +471,9 @@ class Elab {
   R<Flow> switch_stmt(const ast::S::Switch& s, const ast::Stmt& stmt);
   R<Ct> cond_here(const ast::Expr& cond);
   R<Ev> cond_operand(const ast::Expr& e);
+  // Refuses an operand of a comparison that is a register of more than 64
+  // bits (Q307), at the condition.
+  Done within_condition(const Ev& operand, const ast::Loc& at) const;
   Done jump_false(const Ct& tree, std::vector<std::size_t>& pending);
   void patch(const std::vector<std::size_t>& indices, std::size_t target);
   R<Scopes> merge(std::vector<Scopes> states, std::size_t depth);
@@ -551,6 +560,8 @@ class Elab {
   Done gate_stmt(const ast::Stmt& stmt, std::vector<Prim>& out, std::uint32_t depth);
   R<GateArgs> gate_args(const std::vector<ast::Expr>& args);
   R<double> real_of(const Val& value, bool remainder, const ast::Loc& at);
+  // Checks a gate's body when it is defined: each operand one of its qubits
+  // (not indexed) or a physical qubit, and only statements a body holds.
   Done check_gate_operands(const ast::Stmt& stmt, std::string_view gate, const std::vector<ast::Name>& qubits);
   R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
   // Turns one primitive step of a gate call into ops, native entries and

@@ -157,9 +157,16 @@ R<Ct> Elab::cond_here(const ast::Expr& cond) {
       }
     }
     if (is_comparison(b->op)) {
-      KIV_TRY(Ev left, cond_operand(*b->left));
-      KIV_TRY(Ev right, cond_operand(*b->right));
-      return compared(*this, b->op, std::move(left), std::move(right), *b->left, *b->right, cond.loc);
+      // A register too wide to compare is named before the number it is
+      // compared with is read: a number too large to hold would otherwise
+      // hide the limit that refuses the comparison whatever the number.
+      R<Ev> left = cond_operand(*b->left);
+      if (left.ok()) KIV_CHECK(within_condition(*left, cond.loc));
+      R<Ev> right = cond_operand(*b->right);
+      if (right.ok()) KIV_CHECK(within_condition(*right, cond.loc));
+      if (!left.ok()) return std::move(left).error();
+      if (!right.ok()) return std::move(right).error();
+      return compared(*this, b->op, std::move(*left), std::move(*right), *b->left, *b->right, cond.loc);
     }
   }
   if (const auto* c = std::get_if<E::Chain>(&cond.kind)) {
@@ -196,6 +203,12 @@ R<Ev> Elab::cond_operand(const ast::Expr& e) {
     if (!lookup(id->text) && !constant) return fail("Q302", e.loc, not_bit_register(id->text));
   }
   return ev(e);
+}
+
+Done Elab::within_condition(const Ev& operand, const ast::Loc& at) const {
+  const auto* bits = std::get_if<Ev::Bits>(&operand.v);
+  if (bits != nullptr && bits->list->size() > 64) return fail("Q307", at, "a condition reads at most 64 bits");
+  return Unit{};
 }
 
 R<Ct> Elab::compare_bits(const std::vector<std::uint32_t>& bits, std::string_view op, i128 number,

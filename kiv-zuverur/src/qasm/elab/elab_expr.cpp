@@ -108,6 +108,7 @@ R<Ev> Elab::ev_leaf(const ast::Expr& e) {
     if (k->value >= (u128{1} << 127)) return fail("Q002", e.loc, value::decimal_unsigned(k->value) + " is too large an integer");
     return Ev{Ev::Value{value::int_val(static_cast<i128>(k->value))}};
   }
+  if (const auto* k = std::get_if<E::Wide>(&e.kind)) return fail("Q002", e.loc, lex::number_fault(k->digits));
   if (const auto* k = std::get_if<E::Float>(&e.kind)) return Ev{Ev::Value{value::float_val(k->value)}};
   if (const auto* k = std::get_if<E::Imag>(&e.kind)) return Ev{Ev::Value{Val{v::Complex{0.0, k->value}}}};
   if (const auto* k = std::get_if<E::Bool>(&e.kind)) return Ev{Ev::Value{value::bool_val(k->value)}};

@@ -93,6 +93,7 @@ std::optional<R<Flow>> Elab::exec_plain(const parser::PlainCall& c) {
   }
   // What `exec` and the walker do with the statement, then what `call` does
   // once its operands are read: its arguments, one application, its steps.
+  head_open = false;
   ++depth;
   R<Flow> out = [&]() -> R<Flow> {
     KIV_CHECK(tick(c.loc));

@@ -120,6 +120,10 @@ Done check_operand(const Elab& el, const ast::Expr& operand, std::string_view ga
   const auto* id = root ? std::get_if<ast::E::Ident>(&root->kind) : nullptr;
   if (!id) return Unit{};
   const bool own = std::any_of(qubits.begin(), qubits.end(), [&](const ast::Name& n) { return n.text == id->text; });
+  if (own && root != &operand) {
+    return el.fail("Q110", operand.loc,
+                   "`" + id->text + "` is one qubit of gate " + std::string(gate) + ": a gate's qubits are not indexed");
+  }
   if (own || is_physical(id->text)) return Unit{};
   return el.fail("Q102", operand.loc, id->text + " is not a qubit of gate " + std::string(gate));
 }
@@ -292,14 +296,17 @@ Done Elab::check_gate_operands(const ast::Stmt& stmt, std::string_view gate, con
   if (const auto* c = std::get_if<S::Call>(&stmt.kind)) return operands(c->operands);
   if (const auto* b = std::get_if<S::Barrier>(&stmt.kind)) return operands(b->operands);
   if (const auto* b = std::get_if<S::Block>(&stmt.kind)) return each(b->body);
-  if (const auto* b = std::get_if<S::Box>(&stmt.kind)) return each(b->body);
   if (const auto* i = std::get_if<S::If>(&stmt.kind)) {
     for (const auto& branch : i->branches) KIV_CHECK(each(branch.second));
     if (i->otherwise) return each(*i->otherwise);
     return Unit{};
   }
   if (const auto* f = std::get_if<S::For>(&stmt.kind)) return each(f->body);
-  return Unit{};
+  // What a body holds besides, as its expansion takes it: a gate that is
+  // never called is refused for it all the same.
+  const auto* d = std::get_if<S::Declare>(&stmt.kind);
+  if (std::holds_alternative<S::Pragma>(stmt.kind) || (d && d->storage == ast::Storage::Const)) return Unit{};
+  return fail("Q212", stmt.loc, std::string(kBodyHolds));
 }
 
 }  // namespace kiv_zuverur::qasm::elab

@@ -118,11 +118,12 @@ TEST(ElabGateDef, ArgumentsWrittenAsExpressions) {
 
 TEST(ElabGateDef, OperandsOfADefinitionNameItsQubits) {
   Bench b(
-      "gate g a, b { h a; cx a[0], b; h $0; barrier a, $3; if (true) { for i in [0:1] { { x a; } } } }\n"
+      "gate g a, b { h a; cx a, b; h $0; barrier a, $3; if (true) { for i in [0:1] { { x a; } } } }\n"
       "gate f a { if (false) { x a; } else { h c; } }\n"
       "gate k a { barrier a, d[1]; }\n"
-      "gate m a { for i in [0:1] { x a; } box { z e; } }\n"
-      "gate n a { reset w; measure w; U(0, 0, 0) a; }");
+      "gate m a { for i in [0:1] { x a; } { z e; } }\n"
+      "gate n a { reset w; measure w; U(0, 0, 0) a; }\n"
+      "gate o a, b { cx a[0], b; }");
   auto check = [&](std::size_t i) -> std::string {
     const auto& g = std::get<ast::S::Gate>(b.stmt(i).kind);
     for (const ast::Stmt& s : g.body) {
@@ -135,8 +136,11 @@ TEST(ElabGateDef, OperandsOfADefinitionNameItsQubits) {
   EXPECT_EQ(check(1), "line 2: c is not a qubit of gate f [Q102]");
   EXPECT_EQ(check(2), "line 3: d is not a qubit of gate k [Q102]");
   EXPECT_EQ(check(3), "line 4: e is not a qubit of gate m [Q102]");
-  // Statements a body may not hold are refused when the gate is called.
-  EXPECT_EQ(check(4), "(ok)");
+  // Statements a body may not hold are refused when the gate is defined,
+  // whether or not it is called, and so is an indexed qubit of the gate.
+  EXPECT_EQ(check(4), "line 5: a gate's body holds gate calls, `gphase`, `barrier`, loops and conditions known on "
+                      "reading [Q212]");
+  EXPECT_EQ(check(5), "line 6: `a` is one qubit of gate o: a gate's qubits are not indexed [Q110]");
 }
 
 TEST(ElabGateDef, TheRefusedOperandIsLocatedAtIt) {
@@ -195,7 +199,7 @@ TEST(ElabGateDef, StatementsABodyMayNotHold) {
   const char* bodies[] = {
       "reset a;",   "measure a;", "x = 1;",           "while (false) { }", "delay[10ns] a;",
       "qubit r;",   "int y;",     "let b = a;",       "f(1);",             "box { }",
-      "return;",    "end;",       "gate k c { }",     "def f() { }",       "switch (1) { default { } }",
+      "return;",    "end;",       "gate k c { }",     "def f() { }",       "switch (1) { case 1 { } }",
   };
   for (const char* body : bodies) {
     Bench b(std::string("gate g a {\n") + body + "\n}");

@@ -32,10 +32,43 @@ Diagnostic twice(const Elab& el, const ast::Name& name) {
   return el.fail("Q101", name.loc, name.text + " is declared twice");
 }
 
+// A gate's or subroutine's name holds for the whole program and is never
+// shadowed: a name already given to one is refused for anything else, and a
+// definition refuses a name already given to a register or variable.
+Done not_defined(const Elab& el, const ast::Name& name, std::string_view what) {
+  std::string_view is;
+  if (el.gates.contains(name.text)) is = "a gate";
+  if (el.defs.contains(name.text)) is = "a subroutine";
+  if (is.empty()) return Unit{};
+  return el.fail("Q101", name.loc,
+                 "`" + name.text + "` is also " + std::string(is) + "; give the " + std::string(what) +
+                     " another name");
+}
+
+Done not_bound(const Elab& el, const ast::Name& name, std::string_view what) {
+  const Binding* held = el.lookup(name.text);
+  if (held == nullptr) return Unit{};
+  const std::string_view is = std::holds_alternative<Binding::Variable>(held->v) ? "a variable" : "a register";
+  return el.fail("Q101", name.loc,
+                 "`" + name.text + "` is also " + std::string(is) + "; give the " + std::string(what) +
+                     " another name");
+}
+
+// The first name of the list that an earlier one already took.
+Done each_once(const Elab& el, const std::vector<const ast::Name*>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (names[j]->text == names[i]->text) return twice(el, *names[i]);
+    }
+  }
+  return Unit{};
+}
+
 // The count of a register: its size expression, or 1 without one.
-R<std::uint32_t> register_count(Elab& el, const ast::Box<ast::Expr>& size) {
+R<std::uint32_t> register_count(Elab& el, const ast::Box<ast::Expr>& size, std::string_view of) {
   if (!size) return std::uint32_t{1};
   KIV_TRY(const std::size_t n, el.size(*size));
+  if (n == 0) return el.fail("Q110", size->loc, "a register of no " + std::string(of) + "; a register holds at least one");
   return static_cast<std::uint32_t>(n);
 }
 
@@ -44,8 +77,9 @@ Done qubit_declaration(Elab& el, const S::Qubit& q, const ast::Stmt& stmt) {
   if (el.physical) {
     return el.fail("Q124", stmt.loc, "a program that names physical qubits (`$0`) declares none of its own");
   }
-  KIV_TRY(const std::uint32_t count, register_count(el, q.size));
+  KIV_TRY(const std::uint32_t count, register_count(el, q.size, "qubits"));
   if (el.lookup(q.name.text)) return twice(el, q.name);
+  KIV_CHECK(not_defined(el, q.name, "register"));
   const std::uint64_t total = std::uint64_t{el.n_qubits} + count;
   if (total > kQubitLimit) {
     return el.fail("Q111", stmt.loc,
@@ -98,7 +132,9 @@ Done bit_declaration(Elab& el, const ast::S::Declare& d, const ast::Type::Bit& b
   if (d.storage == ast::Storage::Input) {
     return el.fail("Q115", stmt.loc, "only `int` and `uint` are read here, not `bit`");
   }
-  KIV_TRY(const std::uint32_t n, register_count(el, bit.size));
+  if (d.storage == ast::Storage::Output && !at_top(el)) return not_at_top(el, "output", stmt.loc);
+  KIV_TRY(const std::uint32_t n, register_count(el, bit.size, "bits"));
+  KIV_CHECK(not_defined(el, d.name, "register"));
   KIV_CHECK(el.bit_bound(n, stmt.loc));
   KIV_CHECK(el.make(true, 4 * std::uint64_t{n} + 32, stmt.loc));
   Numbers bits;
@@ -129,8 +165,15 @@ bool is_integer_type(const Ty& t) {
 }
 
 Done variable_declaration(Elab& el, const ast::S::Declare& d, const ast::Stmt& stmt) {
+  if (!at_top(el)) {
+    if (d.storage == ast::Storage::Input) return not_at_top(el, "input", stmt.loc);
+    if (d.storage == ast::Storage::Output) return not_at_top(el, "output", stmt.loc);
+    if (std::holds_alternative<ast::Type::Array>(d.ty.kind)) return not_at_top(el, "array", stmt.loc);
+  }
   KIV_TRY(Ty t, el.ty(d.ty));
-  KIV_CHECK(el.check_name(d.name, is_integer_type(t) ? "integer" : "variable"));
+  const std::string_view what = is_integer_type(t) ? "integer" : "variable";
+  KIV_CHECK(el.check_name(d.name, what));
+  KIV_CHECK(not_defined(el, d.name, what));
   Binding::Variable var{std::nullopt, t, "", kPlainVariable};
   switch (d.storage) {
     case ast::Storage::Plain:
@@ -219,12 +262,18 @@ void version_line(Elab& el, const S::Version& v, const ast::Stmt& stmt) {
   el.note("Q010", stmt.loc, "`OPENQASM " + kiv_zuverur::text::excerpt(v.text) + "`: read as OpenQASM 3");
 }
 
-void include_line(Elab& el, const S::Include& inc, const ast::Stmt& stmt) {
+Diagnostic include_not_at_top(const Elab& el, const ast::Loc& at) {
+  return el.fail("Q105", at, "write `include` at the top level, outside `if` blocks, loops and subroutines");
+}
+
+Done include_line(Elab& el, const S::Include& inc, const ast::Stmt& stmt) {
+  if (!at_top(el)) return include_not_at_top(el, stmt.loc);
   // The standard libraries are built in; no other file is ever opened.
-  if (inc.path == "qelib1.inc" || inc.path == "stdgates.inc") return;
+  if (inc.path == "qelib1.inc" || inc.path == "stdgates.inc") return Unit{};
   el.note("Q011", stmt.loc,
           "`" + kiv_zuverur::text::excerpt(inc.path) +
               "` is not one of the standard libraries; its definitions are not read");
+  return Unit{};
 }
 
 // The name a `defcal` calibrates: the run of name characters after the
@@ -276,18 +325,80 @@ void calibration(Elab& el, const S::Calibration& c, const ast::Stmt& stmt) {
 
 Done gate_definition(Elab& el, const S::Gate& g, const ast::Stmt& stmt) {
   if (!at_top(el)) return not_at_top(el, "gate", stmt.loc);
+  std::vector<const ast::Name*> names;
+  for (const ast::Name& n : g.params) names.push_back(&n);
+  for (const ast::Name& n : g.qubits) names.push_back(&n);
+  KIV_CHECK(each_once(el, names));
   for (const ast::Stmt& s : g.body) KIV_CHECK(el.check_gate_operands(s, g.name.text, g.qubits));
   if (g.name.text == "U" || g.name.text == "gphase") {
     return el.fail("Q106", g.name.loc, "`" + g.name.text + "` is a gate the language builds in, not one a program defines");
   }
   if (el.gates.contains(g.name.text) || el.defs.contains(g.name.text)) return twice(el, g.name);
+  KIV_CHECK(not_bound(el, g.name, "gate"));
   el.gates.emplace(g.name.text, std::make_shared<const GateDef>(GateDef{g.params, g.qubits, ast::Stmt::to_vec(g.body)}));
+  return Unit{};
+}
+
+// A subroutine's body is checked when it is defined, whether or not it is
+// ever called: what only the top level takes, and a value returned by a
+// subroutine that declares no result, are refused as a call would refuse
+// them.
+Done body_holds(const Elab& el, const ast::Body& body, bool returns) {
+  for (const ast::Stmt& s : body) {
+    const ast::Loc& at = s.loc;
+    KIV_CHECK(std::visit(
+        [&](const auto& k) -> Done {
+          using K = std::decay_t<decltype(k)>;
+          if constexpr (std::is_same_v<K, S::Version>) {
+            return el.fail("Q005", at, std::string(kVersionFirst));
+          } else if constexpr (std::is_same_v<K, S::Include>) {
+            return include_not_at_top(el, at);
+          } else if constexpr (std::is_same_v<K, S::Qubit>) {
+            return not_at_top(el, "qubit", at);
+          } else if constexpr (std::is_same_v<K, S::Gate>) {
+            return not_at_top(el, "gate", at);
+          } else if constexpr (std::is_same_v<K, S::Def>) {
+            return not_at_top(el, "def", at);
+          } else if constexpr (std::is_same_v<K, S::Declare>) {
+            if (k.storage == ast::Storage::Input) return not_at_top(el, "input", at);
+            if (k.storage == ast::Storage::Output) return not_at_top(el, "output", at);
+            if (std::holds_alternative<ast::Type::Array>(k.ty.kind)) return not_at_top(el, "array", at);
+            return Unit{};
+          } else if constexpr (std::is_same_v<K, S::Return>) {
+            if (k.value && !returns) {
+              return el.fail("Q110", k.value->loc,
+                             "a subroutine that declares no result returns no value: write its type after its "
+                             "arguments, as `-> bit`");
+            }
+            return Unit{};
+          } else if constexpr (std::is_same_v<K, S::Block> || std::is_same_v<K, S::Box> ||
+                               std::is_same_v<K, S::For> || std::is_same_v<K, S::While>) {
+            return body_holds(el, k.body, returns);
+          } else if constexpr (std::is_same_v<K, S::If>) {
+            for (const auto& branch : k.branches) KIV_CHECK(body_holds(el, branch.second, returns));
+            if (k.otherwise) return body_holds(el, *k.otherwise, returns);
+            return Unit{};
+          } else if constexpr (std::is_same_v<K, S::Switch>) {
+            for (const ast::Case& c : k.cases) KIV_CHECK(body_holds(el, c.body, returns));
+            if (k.default_) return body_holds(el, *k.default_, returns);
+            return Unit{};
+          } else {
+            return Unit{};
+          }
+        },
+        s.kind));
+  }
   return Unit{};
 }
 
 Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   if (!at_top(el)) return not_at_top(el, "def", stmt.loc);
   if (el.gates.contains(d.name.text) || el.defs.contains(d.name.text) || builtin(d.name.text)) return twice(el, d.name);
+  KIV_CHECK(not_bound(el, d.name, "subroutine"));
+  std::vector<const ast::Name*> names;
+  for (const ast::Arg& a : d.args) names.push_back(&a.name);
+  KIV_CHECK(each_once(el, names));
+  KIV_CHECK(body_holds(el, d.body, static_cast<bool>(d.returns)));
   std::optional<ast::Type> returns;
   if (d.returns) returns = *d.returns;
   el.defs.emplace(d.name.text, std::make_shared<const DefFn>(DefFn{ast::Arg::to_vec(d.args), std::move(returns),
@@ -325,8 +436,7 @@ R<Flow> Elab::exec_leaf(const ast::Stmt& stmt) {
           version_line(*this, k, stmt);
           return Flow::Normal;
         } else if constexpr (std::is_same_v<K, S::Include>) {
-          include_line(*this, k, stmt);
-          return Flow::Normal;
+          return normal(include_line(*this, k, stmt));
         } else if constexpr (std::is_same_v<K, S::Calibration>) {
           calibration(*this, k, stmt);
           return Flow::Normal;

@@ -415,5 +415,102 @@ TEST(ReadQuotes, HugeOutsideTextIsQuotedAsABoundedExcerpt) {
   }
 }
 
+// A number compared with a register wider than a condition reads is refused
+// for the register's width, on either side and however large the number; a
+// number too large to hold is refused as such wherever no narrower limit
+// applies first.
+TEST(ReadPrograms, AConditionOnARegisterTooWideNamesThatLimit) {
+  const std::string nines(91, '9');
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\nbit[301] c;\nbit[8] d;\n"
+                         "c[0] = measure q[0];\nd[0] = measure q[0];\n";
+  const std::string v2 = "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\ncreg c[301];\ncreg d[8];\n"
+                         "measure q[0] -> c[0];\nmeasure q[0] -> d[0];\n";
+  const std::string wide = "line 8: a condition reads at most 64 bits [Q307]";
+  const std::string unread = "line 8: a number that does not read: " + std::string(80, '9') +
+                             "\xE2\x80\xA6 (91 characters) [Q002]";
+  const struct {
+    std::string src;
+    std::string refusal;
+  } cases[] = {
+      {v3 + "if (c == " + nines + ") x q[0];\n", wide},
+      {v3 + "if (" + nines + " < c) x q[0];\n", wide},
+      {v3 + "if (c == 340282366920938463463374607431768211455) x q[0];\n", wide},
+      {v3 + "if (c != 1) x q[0];\n", wide},
+      {v2 + "if (c == " + nines + ") x q[0];\n", wide},
+      {v3 + "if (d == " + nines + ") x q[0];\n", unread},
+      {v3 + "int x = " + nines + ";\n", unread},
+      {v2 + "u1(" + nines + ") q[0];\n", unread},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_text(c.src), c.refusal) << c.src;
+}
+
+// Constructs the language does not allow, each refused with its code at its
+// place (an empty refusal: the text reads).
+TEST(ReadPrograms, InvalidConstructsAreRefusedWithACodeAndAPlace) {
+  const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+  const std::string q = v3 + "qubit[2] q;\nbit[2] c;\n";
+  const std::string top = " at the top level, outside `if` blocks, loops and subroutines [Q105]";
+  const std::string body =
+      "a gate's body holds gate calls, `gphase`, `barrier`, loops and conditions known on reading [Q212]";
+  const struct {
+    const char* name;
+    std::string src;
+    std::string refusal;
+  } cases[] = {
+      {"the version after a statement", "qubit q;\nOPENQASM 3.0;\n",
+       "line 2: `OPENQASM` comes first in a program, before every other statement [Q005]"},
+      {"the version twice", "OPENQASM 3.0;\nOPENQASM 3.0;\nqubit q;\n",
+       "line 2: `OPENQASM` comes first in a program, before every other statement [Q005]"},
+      {"the version after a gate call", v3 + "qubit q;\nh q;\nOPENQASM 3.0;\n",
+       "line 5: `OPENQASM` comes first in a program, before every other statement [Q005]"},
+      {"the version after a pragma", "pragma kept\nOPENQASM 3.0;\nqubit q;\n", ""},
+      {"a subroutine named as a register", q + "def c(qubit a) { h a; }\n",
+       "line 5: `c` is also a register; give the subroutine another name [Q101]"},
+      {"a subroutine named as a variable", q + "int n = 2;\ndef n() { }\n",
+       "line 6: `n` is also a variable; give the subroutine another name [Q101]"},
+      {"a gate named as a register", q + "gate c a { h a; }\n",
+       "line 5: `c` is also a register; give the gate another name [Q101]"},
+      {"a register named as a subroutine", v3 + "def c(qubit a) { h a; }\nqubit[1] q;\nbit[1] c;\n",
+       "line 5: `c` is also a subroutine; give the register another name [Q101]"},
+      {"a variable named as a subroutine", q + "def f() { }\nif (true) { int f = 1; }\n",
+       "line 6: `f` is also a subroutine; give the integer another name [Q101]"},
+      {"two underscores in a number", q + "rx(1__0) q[0];\n", "line 5: a number that does not read: 1__0 [Q002]"},
+      {"an underscore after a base", q + "int x = 0x_FF;\n", "line 5: a number that does not read: 0x_FF [Q002]"},
+      {"an include in a block", q + "if (true) { include \"stdgates.inc\"; }\n",
+       "line 5: write `include`" + top},
+      {"an output in a block", q + "if (true) { output int n; }\n", "line 5: declare `output`" + top},
+      {"an array in a block", q + "if (true) { array[int[8], 2] a = {1, 2}; }\n", "line 5: declare `array`" + top},
+      {"a gate in a subroutine never called", q + "def f() { gate g a { h a; } }\n", "line 5: declare `gate`" + top},
+      {"a qubit in a subroutine never called", q + "def f() { qubit r; }\n", "line 5: declare `qubit`" + top},
+      {"an include in a subroutine never called", q + "def f() { if (true) { include \"x.inc\"; } }\n",
+       "line 5: write `include`" + top},
+      {"a value returned by a subroutine without a result", q + "def f() { return 1; }\n",
+       "line 5: a subroutine that declares no result returns no value: write its type after its arguments, as "
+       "`-> bit` [Q110]"},
+      {"a measurement in a gate never called", q + "gate g a { measure a; }\n", "line 5: " + body},
+      {"a reset in a gate never called", q + "gate g a { reset a; }\n", "line 5: " + body},
+      {"a subroutine called in a gate", q + "def f(qubit b) { h b; }\ngate g a { f(a); }\n", "line 6: " + body},
+      {"a gate's qubit indexed", q + "gate g a { U(0, 0, 0) a[0]; }\n",
+       "line 5: `a` is one qubit of gate g: a gate's qubits are not indexed [Q110]"},
+      {"a gate's parameter twice", q + "gate g(t, t) r { rx(t) r; }\n", "line 5: t is declared twice [Q101]"},
+      {"a gate's qubit twice", q + "gate g r, r { h r; }\n", "line 5: r is declared twice [Q101]"},
+      {"a parameter named as a qubit", q + "gate g(a) a { h a; }\n", "line 5: a is declared twice [Q101]"},
+      {"a subroutine's argument twice", q + "def f(qubit a, qubit a) { h a; }\n",
+       "line 5: a is declared twice [Q101]"},
+      {"a register of no qubits", v3 + "qubit[0] r;\nqubit q;\n",
+       "line 3: a register of no qubits; a register holds at least one [Q110]"},
+      {"a register of no bits", v3 + "qubit q;\ncreg b[0];\n",
+       "line 4: a register of no bits; a register holds at least one [Q110]"},
+      {"a switch without a case", q + "int x = 1;\nswitch (x) { }\n",
+       "line 6: a `switch` holds at least one `case` [Q005]"},
+      {"a case after the default", q + "int x = 1;\nswitch (x) { default { } case 1 { } }\n",
+       "line 6: a `case` after the `default`: the `default` comes last [Q005]"},
+  };
+  for (const auto& c : cases) {
+    auto r = read(c.src);
+    EXPECT_EQ(r.ok() ? "" : r.error().to_string(), c.refusal) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::qasm

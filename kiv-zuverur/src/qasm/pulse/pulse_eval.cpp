@@ -85,6 +85,7 @@ diag::Result<V> Lower::eval(const ast::Expr& e, const Locals& locals) {
     }
     return V::number(static_cast<double>(i->value));
   }
+  if (const auto* w = std::get_if<E::Wide>(&e.kind)) return fail("Q002", e.loc, lex::number_fault(w->digits));
   if (const auto* f = std::get_if<E::Float>(&e.kind)) return V::number(f->value);
   if (const auto* im = std::get_if<E::Imag>(&e.kind)) return V::complex(0.0, im->value);
   if (const auto* b = std::get_if<E::Bool>(&e.kind)) return V::boolean(b->value);

@@ -138,11 +138,16 @@ struct Concat {
   Box<Expr> left;
   Box<Expr> right;
 };
+// A decimal integer literal too large to hold (`lex::Tok::Wide`): refused
+// where it is read.
+struct Wide {
+  std::string digits;
+};
 }  // namespace E
 
 using ExprKind = std::variant<E::Int, E::Float, E::Imag, E::Bool, E::Duration, E::Str, E::Ident, E::Index, E::Unary,
                               E::Binary, E::Chain, E::Call, E::Cast, E::Measure, E::Set, E::Range, E::DurationOf,
-                              E::Concat>;
+                              E::Concat, E::Wide>;
 
 struct Expr {
   ExprKind kind;

@@ -117,8 +117,25 @@ std::optional<double> read_real(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
 std::string number_fault(std::string_view shown) {
   return "a number that does not read: " + kiv_zuverur::text::excerpt(shown);
+}
+
+namespace {
+
+// Whether every `_` of a number's digits stands between two digits, as the
+// language writes them: `1_000` and `0xFF_FF`, never `1__0`, `1_`, `0x_FF`
+// or `1_.5`. `digit` says what a digit is (any letter or digit after a base
+// prefix, whose digits are checked against the base afterwards).
+template <class Digit>
+bool underscores_between_digits(std::string_view run, Digit digit) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run[i] != '_') continue;
+    if (i == 0 || i + 1 == run.size() || !digit(run[i - 1]) || !digit(run[i + 1])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -195,6 +212,7 @@ std::string text(const Tok& kind) {
       return kiv_zuverur::text::display(t.value) + std::string(unit_text(t.unit));
     }
     std::string operator()(const Tok::Str& t) const { return "\"" + t.text + "\""; }
+    std::string operator()(const Tok::Wide& t) const { return t.digits; }
     std::string operator()(const Tok::Sym& t) const { return std::string(t.text); }
     std::string operator()(const Tok::Verbatim& t) const { return t.text; }
     std::string operator()(const Tok::Pragma& t) const { return "pragma " + t.text; }
@@ -623,6 +641,8 @@ diag::Result<Unit> Lexer::number() {
     const std::string_view whole = src_.substr(start, pos_ - start);
     const std::string digits = without_underscores(whole.substr(2));
     if (digits.empty()) return refuse(whole);
+    const auto alnum = [](char c) { return is_ascii_alnum(static_cast<unsigned char>(c)); };
+    if (!underscores_between_digits(whole.substr(2), alnum)) return refuse(whole);
     constexpr u128 kMax = ~u128{0};
     u128 v = 0;
     for (char ch : digits) {
@@ -666,16 +686,18 @@ diag::Result<Unit> Lexer::number() {
     }
     column_ += pos_ - start;
     const std::string_view taken = src_.substr(start, pos_ - start);
+    const auto decimal_digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (underscores && !underscores_between_digits(taken, decimal_digit)) return refuse(taken);
     const std::string digits = underscores ? without_underscores(taken) : std::string(taken);
     if (real) {
       const std::optional<double> v =
           std::count(digits.begin(), digits.end(), '.') > 1 ? std::nullopt : read_real(digits);
       if (!v) return refuse(digits);
       value = Tok::Float{*v};
-    } else {
-      const std::optional<u128> v = read_u128(digits);
-      if (!v) return refuse(digits);
+    } else if (const std::optional<u128> v = read_u128(digits)) {
       value = Tok::Int{*v};
+    } else {
+      value = Tok::Wide{digits};
     }
   }
 
@@ -707,6 +729,7 @@ diag::Result<Unit> Lexer::number() {
     if (a == 'd' && b == 't') unit = TimeUnit::Dt;
     if (a == 'i' && b == 'm') imaginary = true;
   }
+  if (const Tok::Wide* wide = value.get<Tok::Wide>(); wide && (unit || imaginary)) return refuse(wide->digits);
   if (unit || imaginary) {
     const double v = as_double();
     for (std::size_t i = 0; i < run_length; ++i) advance();

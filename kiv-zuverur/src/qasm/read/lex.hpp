@@ -85,8 +85,15 @@ struct Tok {
     std::string rest;
     bool operator==(const Annotation&) const = default;
   };
+  // A decimal integer past 2^128 - 1, its digits as written without their
+  // underscores: no value holds it, and the reading refuses it where it is
+  // read, so that a place with a narrower limit can name that limit first.
+  struct Wide {
+    std::string digits;
+    bool operator==(const Wide&) const = default;
+  };
 
-  using Value = std::variant<Ident, Int, Float, Imag, Duration, Str, Sym, Verbatim, Pragma, Annotation>;
+  using Value = std::variant<Ident, Int, Float, Imag, Duration, Str, Sym, Verbatim, Pragma, Annotation, Wide>;
   Value value;
 
   Tok() = default;
@@ -128,6 +135,10 @@ std::string_view symbol_at(std::string_view here);
 // The refusal of a text that is not well-formed UTF-8, located at its first
 // bad byte, or nothing. `lex` refuses such a text before it lexes anything.
 std::optional<diag::Diagnostic> utf8_fault(std::string_view source);
+
+// "a number that does not read: {}", the text shown cut to an excerpt: the
+// lexer's refusal of a number, and the reading's of a `Tok::Wide`.
+std::string number_fault(std::string_view shown);
 
 // The token written back as text: an Int as its decimal digits, a Float in the
 // debug form of a double ("3.0", "1e-5", "inf"), an Imag as that form and

@@ -66,7 +66,7 @@ TEST(Lex, EmptyAndBlankTextsGiveNoTokens) {
 TEST(Lex, IntegersInEveryBase) {
   const std::vector<std::pair<std::string_view, u128>> cases = {
       {"0x1F", 31}, {"0X1f", 31}, {"0o17", 15},  {"0O17", 15}, {"0b1010", 10}, {"0B1", 1},
-      {"1_000", 1000}, {"0", 0},  {"007", 7},    {"0x_ff", 255}, {"0b1_0", 2},
+      {"1_000", 1000}, {"0", 0},  {"007", 7},    {"0xf_f", 255}, {"0b1_0", 2},
   };
   for (const auto& [src, value] : cases) {
     EXPECT_EQ(kinds(src), std::vector<Tok>{integer(value)}) << src;
@@ -84,12 +84,22 @@ TEST(Lex, IntegersUpToTheLargest128BitValue) {
   EXPECT_EQ(kinds("0xffffffff_ffffffff_ffffffff_ffffffff"), std::vector<Tok>{integer(~u128{0})});
   EXPECT_EQ(text(integer(0)), "0");
 
-  const auto over = refusal("340282366920938463463374607431768211456");
-  EXPECT_EQ(over.to_string(), "line 1: a number that does not read: 340282366920938463463374607431768211456 [Q002]");
-  EXPECT_EQ(over.location(), (Location{1, 1, 39}));
+  // A decimal integer past it is kept as written, for the reading to refuse
+  // where it is read (or to name a narrower limit first); with a unit or
+  // `im`, or in another base, it is refused here.
+  const std::string over = "340282366920938463463374607431768211456";
+  const auto wide = tokens(over + " 1_000_0000000000000000000000000000000000000");
+  ASSERT_EQ(wide.size(), 2u);
+  EXPECT_EQ(wide[0].kind, Tok(Tok::Wide{over}));
+  EXPECT_EQ(text(wide[0].kind), over);
+  EXPECT_EQ((std::array{wide[0].line, wide[0].column, wide[0].start, wide[0].end}),
+            (std::array<std::size_t, 4>{1, 1, 0, 39}));
+  EXPECT_EQ(wide[1].kind, Tok(Tok::Wide{"10000000000000000000000000000000000000000"}));
+  EXPECT_EQ(refusal(over + "ns").to_string(),
+            "line 1: a number that does not read: 340282366920938463463374607431768211456 [Q002]");
+  EXPECT_EQ(refusal(over + "im").location(), (Location{1, 1, 39}));
   EXPECT_EQ(refusal("0x1_00000000_00000000_00000000_00000000").message(),
             "a number that does not read: 0x1_00000000_00000000_00000000_00000000");
-  EXPECT_EQ(refusal("3402823669209384634633746074317682114560").code(), "Q002");
 }
 
 TEST(Lex, NumbersThatDoNotRead) {
@@ -106,6 +116,15 @@ TEST(Lex, NumbersThatDoNotRead) {
       {"0b12", "0b12", {1, 1, 4}},
       {"1.2.3", "1.2.3", {1, 1, 5}},
       {"1_2.3_4.5ns", "12.34.5", {1, 1, 9}},
+      // An underscore stands only between two digits.
+      {"1__0", "1__0", {1, 1, 4}},
+      {"x = 1_;", "1_", {1, 5, 2}},
+      {"0x_ff", "0x_ff", {1, 1, 5}},
+      {"0xff_", "0xff_", {1, 1, 5}},
+      {"0b1__0", "0b1__0", {1, 1, 6}},
+      {"1_.5", "1_.5", {1, 1, 4}},
+      {"1._5", "1._5", {1, 1, 4}},
+      {"2_e3", "2_e3", {1, 1, 4}},
   };
   for (const Case& c : cases) {
     const auto d = refusal(c.src);
@@ -432,7 +451,8 @@ TEST(LexRandom, MixesOfTokenFragments) {
 TEST(LexRandom, LongRunsAreLexedWhole) {
   // Long runs of one construct: one pass each, no recursion.
   const std::string digits(200000, '7');
-  EXPECT_EQ(refusal(digits).code(), "Q002");
+  EXPECT_EQ(kinds(digits), std::vector<Tok>{Tok::Wide{digits}});
+  EXPECT_EQ(refusal(digits + "us").code(), "Q002");
   EXPECT_EQ(kinds("0." + digits), std::vector<Tok>{real(0.7777777777777778)});
   EXPECT_EQ(kinds(std::string(100000, '{')).size(), 100000u);
   EXPECT_EQ(tokens("cal " + std::string(50000, '{') + std::string(50000, '}')).size(), 1u);

@@ -327,6 +327,8 @@ Parsed<Sized> Parser::literal() {
           kind = E::Duration{v.value, v.unit};
         } else if constexpr (std::is_same_v<V, lex::Tok::Str>) {
           kind = E::Str{v.text};
+        } else if constexpr (std::is_same_v<V, lex::Tok::Wide>) {
+          kind = E::Wide{v.digits};
         }
       },
       t->kind.value);
@@ -862,8 +864,13 @@ Parsed<ast::StmtKind> Parser::switch_stmt() {
   S::Switch node{std::move(subject), {}, std::nullopt};
   while (true) {
     if (at_end()) return err("Q003", "expected `}`");
-    if (eat("}")) return ast::StmtKind{std::move(node)};
+    if (at_symbol("}")) {
+      if (node.cases.empty()) return err("Q005", "a `switch` holds at least one `case`");
+      ++pos_;
+      return ast::StmtKind{std::move(node)};
+    }
     if (at_word("case")) {
+      if (node.default_) return err("Q005", "a `case` after the `default`: the `default` comes last");
       ast::Case c;
       c.loc = token_loc(pos_);
       ++pos_;

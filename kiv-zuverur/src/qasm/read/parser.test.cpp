@@ -84,6 +84,8 @@ std::string show(const Expr& e) {
           return "(range " + show_box(k.start) + " " + show_box(k.step) + " " + show_box(k.end) + ")";
         } else if constexpr (std::is_same_v<K, E::DurationOf>) {
           return "(durationof " + std::to_string(k.body.size()) + ")";
+        } else if constexpr (std::is_same_v<K, E::Wide>) {
+          return "(wide " + k.digits + ")";
         } else {
           return "(++ " + show(*k.left) + " " + show(*k.right) + ")";
         }
@@ -356,7 +358,10 @@ TEST(ParserStatements, Refusals) {
       {"default { }", "line 1: `default` outside a `switch` [Q005]"},
       {"for i in [3] { }", "line 1: a range is `[start:end]` or `[start:step:end]` [Q313]"},
       {"for i of [0:2] { }", "line 1: expected `in` after `for i` [Q004]"},
-      {"switch (x) { default { } case 1 { } default { } }", "line 1: a `switch` with two `default`s [Q005]"},
+      {"switch (x) { case 1 { } default { } default { } }", "line 1: a `switch` with two `default`s [Q005]"},
+      {"switch (x) { default { } case 1 { } }",
+       "line 1: a `case` after the `default`: the `default` comes last [Q005]"},
+      {"switch (x) { default { } }", "line 1: a `switch` holds at least one `case` [Q005]"},
       {"switch (x) { x q; }", "line 1: expected `case` or `default` [Q004]"},
       {"switch (x) { case 1 { }", "line 1: expected `}` [Q003]"},
       {"h;", "line 1: expected a name [Q004]"},

@@ -9,7 +9,6 @@
 #include "json.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/refusal_answer.hpp"
-#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -24,14 +23,15 @@ ArgumentReading<kiv_zuverur::json::Json> conversion_request(std::string_view req
   return Refused{refusal_answer(too_deep ? kiv_zuverur::engine::refusal::tag(std::move(message), "J003") : message)};
 }
 
-std::string convert(std::string_view request) {
-  return answer_of_reading(conversion_request(request), [](JsonDocument read) { return convert(read); });
+std::string convert(std::string_view request, std::uint64_t job_bytes) {
+  return answer_of_reading(conversion_request(request),
+                           [job_bytes](JsonDocument read) { return convert(read, job_bytes); });
 }
 
-std::string convert(JsonDocument request) {
+std::string convert(JsonDocument request, std::uint64_t job_bytes) {
   namespace engine = kiv_zuverur::engine;
   // The read-back of what was written holds within the job's memory budget.
-  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value, memory_budget());
+  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value, job_bytes);
   if (!converted) return refusal_answer(converted.error().message);
   return kiv_zuverur::json::dump(*converted);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,11 @@ namespace kiv_zuverur_desktop {
 // The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
 // request that is not JSON included, uncoded; one nested too deep, J003)
 // answers the refusal record of its message with "error" added, never the
-// plain failure answer. What was written is read back within the job's
-// memory budget (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from
-// outside. The form that takes the request's text answers as a call with
-// that text does.
-std::string convert(JsonDocument request);
-std::string convert(std::string_view request);
+// plain failure answer. What was written is read back within the memory
+// budget of one job, `job_bytes`, not the bound for files from outside. The
+// form that takes the request's text answers as a call with that text does.
+std::string convert(JsonDocument request, std::uint64_t job_bytes);
+std::string convert(std::string_view request, std::uint64_t job_bytes);
 
 // The request text of `convert`, refused as the conversion's other failures
 // are when it does not read.

@@ -8,13 +8,14 @@
 
 #include "json.hpp"
 #include "main/bodies/answer.test.hpp"
+#include "main/frame/state.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json convert_answer(std::string_view request) { return testing::answer_json(convert(request)); }
+Json convert_answer(std::string_view request) { return testing::answer_json(convert(request, kDefaultBudgetBytes)); }
 
 std::vector<std::string> member_names(const Json& object) {
   std::vector<std::string> names;

@@ -131,7 +131,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return rewrite_route(a.text(1)); }},
       {"equivalent", {{"a", ArgKind::Text}, {"b", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return equivalent(a.text(0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return equivalent_route(a.text(0), a.text(1)); }},
-      {"convert", {{"request", ArgKind::Text, convert_request}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return convert(document(a, 0)); }, Unfinished::FailsCall, nullptr,
+      {"convert", {{"request", ArgKind::Text, convert_request}}, false, Runs::Quick, [](const Velmora& s, const Arguments& a) { return convert(document(a, 0), s.job_bytes); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return convert_route(a.text(0)); }},
       {"methods", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return methods(s.job_bytes); }},
       {"draw", {{"qasm", ArgKind::Text}, {"width", ArgKind::Count32}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return draw(a.text(0), a.count(1)); }, Unfinished::FailsCall, nullptr,

@@ -32,8 +32,8 @@ TEST(StudyCall, RefusesEachCallsArgumentsInTheirOrder) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"Flags", Json::object(), "Flags: no such call on the study"},
-      {"seal", Json::object(), "seal: no such call on the study"},
+      {"Flags", Json::object(), "Flags: no such call on the study; the calls are seal_protocol, open_protocol, check_protocol, assign, flags, measures, probes, ownership_items, score_probe, seal_record, measure and cohort"},
+      {"seal", Json::object(), "seal: no such call on the study; the calls are seal_protocol, open_protocol, check_protocol, assign, flags, measures, probes, ownership_items, score_probe, seal_record, measure and cohort"},
       {"seal_protocol", Json::array({1}), R"(give "protocol")"},
       {"seal_record", Json::object(), R"(give "record")"},
       {"open_protocol", Json::object(), R"(open_protocol: give "sealed")"},

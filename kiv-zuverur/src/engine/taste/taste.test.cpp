@@ -38,7 +38,7 @@ TEST(TasteCall, ChecksThatRunForEveryCall) {
       {"an empty object", "summary", "{}", std::string(kDefaultSummary)},
       {"not an object", "summary", "[1]", std::string(kDefaultSummary)},
       {"a null profile and inputs", "summary", R"({"profile":null,"inputs":null})", std::string(kDefaultSummary)},
-      {"a name in capitals", "Rank", "{}", "Rank: no such call on the taste model"},
+      {"a name in capitals", "Rank", "{}", "Rank: no such call on the taste model; the calls are rank, next, summary, choose and features"},
       {"a profile of form 2", "summary", R"({"profile":{"taste":2,"name":"n","choices":[]}})",
        "a taste profile of form 2; this engine reads form 1"},
       {"a profile without a name, for a call that does not use it", "features",

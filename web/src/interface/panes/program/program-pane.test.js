@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
-import { base64Of, conversionSentence, convertRequest, fileFormat, lintWords, programLink } from './program-pane.js';
+import { base64Of, conversionSentence, convertRequest } from './open-converted.js';
+import { fileFormat, lintWords, programLink } from './program-pane.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {
   const cases = [

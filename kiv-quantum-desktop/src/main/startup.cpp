@@ -172,12 +172,8 @@ int run(std::span<const std::string> arguments) {
     }
     case Role::Application:
       return application(arguments);
-    case Role::Help:
-      std::fputs(usage().c_str(), stdout);
-      return 0;
-    case Role::Version:
-      std::printf("kiv-quantum-desktop (Velmora) %s\n", application_version().c_str());
-      return 0;
+    case Role::Help: std::fputs(usage().c_str(), stdout); return 0;
+    case Role::Version: std::printf("kiv-quantum-desktop (Velmora) %s\n", application_version().c_str()); return 0;
     case Role::Unknown: {
       const auto unknown = std::find_if(arguments.begin(), arguments.end(),
                                         [](const std::string& argument) { return argument != kAutomationArgument; });

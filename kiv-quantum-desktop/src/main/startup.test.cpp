@@ -273,7 +273,8 @@ TEST_F(Executable, VersionPrintsTheOneVersionThePageAndTheResultsShow) {
   ASSERT_TRUE(config.ok()) << config.error().message;
   EXPECT_EQ(window_grants::answer_shell_command("plugin:app|version", config.value()).value(), "\"" + version + "\"");
   // A result names the engine that made it.
-  const Ran job = start({"worker"}, {home()}, R"({"request":{"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q;","shots":1}})");
+  const Ran job = start({"worker"}, {home()},
+                        R"({"request":{"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q;","shots":1}})");
   const Json answer = kiv_zuverur::json::parse(job.out).value();
   EXPECT_EQ(answer["result"]["engine"]["version"], version) << job.out;
 }

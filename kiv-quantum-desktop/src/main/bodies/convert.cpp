@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/catalog/registry.hpp"
 #include "engine/formats/mod.hpp"
 #include "engine/refusal.hpp"
-#include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/refusal_answer.hpp"

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <functional>
-#include <optional>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -396,7 +396,8 @@ TEST(AnswerJob, AMessageWithoutItsEnvelopeSaysWhereTheJobGoes) {
     std::string error;
   };
   for (const Case& c : std::vector<Case>{
-           {R"({"qasm":"OPENQASM 3.0; qubit q;","shots":10})", envelope + "; its \"qasm\" belongs inside \"request\" [J001]"},
+           {R"({"qasm":"OPENQASM 3.0; qubit q;","shots":10})",
+            envelope + "; its \"qasm\" belongs inside \"request\" [J001]"},
            {R"({"job_bytes":1073741824})", envelope + " [J001]"},
            {"[1]", envelope + " [J001]"},
            // A request that is there but holds no program is the job's own fault.

@@ -6,9 +6,9 @@
 
 #include <fstream>
 #include <optional>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"

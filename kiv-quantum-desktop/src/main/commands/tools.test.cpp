@@ -94,8 +94,9 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
   args["id"] = "X";
   EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
             error_json("X: no such rewrite of this program"));
-  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("Options", "{}")),
-            error_json("Options: no such call on the rewrites; the calls are options, apply, prove, simplify and explain"));
+  EXPECT_EQ(
+      testing::answer_of(state, "rewrite", arguments("Options", "{}")),
+      error_json("Options: no such call on the rewrites; the calls are options, apply, prove, simplify and explain"));
   Json two = Json::object();
   two["a"] = "OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n";
   two["b"] = "OPENQASM 3.0;\nqubit[1] q;\nz q[0];\n";

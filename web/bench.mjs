@@ -1,13 +1,12 @@
 // The page build's benchmark: builds the page into a folder of its own and prints the size
 // of every script, plain (minified) and as the executable carries it (Brotli), then what the
-// entry script loads before the page can show the editor, against its budget of 300 KB.
+// entry script loads before the page can show the editor, against its budget of 300 KB
+// (which build.test.js enforces).
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { ENTRY_SCRIPT, buildPage, loadedWith } from './build.mjs';
-
-export const ENTRY_BUDGET_BYTES = 300_000;
+import { ENTRY_BUDGET_BYTES, ENTRY_SCRIPT, buildPage, entryBytes, loadedWith } from './build.mjs';
 
 const brotli = (bytes) =>
   brotliCompressSync(bytes, {
@@ -37,15 +36,14 @@ try {
   for (const row of rows) console.log(`  ${row.file.padEnd(width)}  ${kb(row.bytes).padStart(9)}  ${kb(row.brotli).padStart(9)}`);
 
   const entry = loadedWith(scripts, ENTRY_SCRIPT);
-  const entryBytes = entry.reduce((sum, file) => sum + scripts[file].bytes, 0);
+  const entryMinified = entryBytes(scripts);
   const entryBrotli = rows.filter((r) => entry.includes(r.file)).reduce((sum, r) => sum + r.brotli, 0);
   console.log(`entry chunk: ${ENTRY_SCRIPT} and the chunks it imports before it runs (${entry.join(', ')})`);
-  console.log(`  ${kb(entryBytes)} minified (budget ${kb(ENTRY_BUDGET_BYTES)}), ${kb(entryBrotli)} as carried`);
+  console.log(`  ${kb(entryMinified)} minified (budget ${kb(ENTRY_BUDGET_BYTES)}), ${kb(entryBrotli)} as carried`);
   console.log(`  holds: ${holds(entry.flatMap((file) => scripts[file].modules)).join(', ')}`);
-  if (entryBytes > ENTRY_BUDGET_BYTES) {
-    console.log(`  over budget by ${entryBytes - ENTRY_BUDGET_BYTES} bytes`);
-    process.exitCode = 1;
-  }
+  // npm test holds the entry to its budget; here the figure is only told, so that a page over
+  // it never keeps `make bench` from the benchmarks that follow.
+  if (entryMinified > ENTRY_BUDGET_BYTES) console.log(`  over budget by ${entryMinified - ENTRY_BUDGET_BYTES} bytes`);
 } finally {
   await rm(folder, { recursive: true, force: true });
 }

@@ -6,7 +6,7 @@ import { copyFile, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promi
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
-import { SHELL_GLOBAL, STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
+import { STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const src = join(here, 'src');
@@ -17,32 +17,13 @@ export const PAGE_FILES = ['index.html', 'tokens.css', 'velmora.css', 'velmora.j
 export const ENTRY_SCRIPT = 'velmora.js';
 export const CHUNK_FOLDER = 'chunks';
 
-// The page source marks where the shell's nonce goes; the placeholder itself comes from the
-// shell's header of shared names.
+// What the entry script and the chunks it imports before it runs may weigh, minified: the
+// page's first paint waits for all of it. Every other pane and view loads on first open.
+export const ENTRY_BUDGET_BYTES = 300_000;
+
+// The page source marks where the shell's nonce goes; the placeholder is the page's own
+// constant (src/shell.js), which the desktop's tests hold to the shell's.
 const NONCE_MARK = '@STYLE_NONCE@';
-
-const SHELL_NAMES_HEADER = join(here, '..', 'kiv-quantum-desktop', 'src', 'main', 'shell', 'shell_names.hpp');
-
-// The global object's name and the style nonce placeholder, as the shell's header writes them.
-export async function readShellNames() {
-  const header = await readFile(SHELL_NAMES_HEADER, 'utf8');
-  const constant = (name) => {
-    const found = header.match(new RegExp(`\\b${name}\\s*=\\s*"([^"]*)"`));
-    if (!found) throw new Error(`${SHELL_NAMES_HEADER}: no ${name}`);
-    return found[1];
-  };
-  return { global: constant('kGlobalObject'), placeholder: constant('kStyleNoncePlaceholder') };
-}
-
-// A page whose code names the global object or the placeholder otherwise than the shell
-// would never find the shell, or would carry a nonce the shell never replaces.
-async function sharedNames() {
-  const names = await readShellNames();
-  if (names.global !== SHELL_GLOBAL || names.placeholder !== STYLE_NONCE_PLACEHOLDER) {
-    throw new Error(`src/shell.js names ${SHELL_GLOBAL} and ${STYLE_NONCE_PLACEHOLDER}; the shell names ${names.global} and ${names.placeholder}`);
-  }
-  return names;
-}
 
 async function writePage(outdir, placeholder) {
   const page = await readFile(join(src, 'index.html'), 'utf8');
@@ -79,7 +60,6 @@ export async function servedFiles(outdir) {
 // Answers the folder and, for every script written ({file: …}), its size in bytes, the scripts
 // it imports before it runs, the chunks it opens with import() and the modules it holds.
 export async function buildPage(outdir = join(here, 'dist')) {
-  const names = await sharedNames();
   await mkdir(outdir, { recursive: true });
   // Chunks are named by their hashes: the last build's would stay beside this one's.
   await rm(join(outdir, CHUNK_FOLDER), { recursive: true, force: true });
@@ -93,7 +73,7 @@ export async function buildPage(outdir = join(here, 'dist')) {
     chunkNames: `${CHUNK_FOLDER}/[name]-[hash]`,
   });
   const worker = await esbuild.build({ ...SCRIPT_OPTIONS, entryPoints: { worker: join(src, 'worker.js') }, outdir });
-  await writePage(outdir, names.placeholder);
+  await writePage(outdir, STYLE_NONCE_PLACEHOLDER);
   await copyFile(join(src, 'tokens.css'), join(outdir, 'tokens.css'));
   await copyFile(join(src, 'velmora.css'), join(outdir, 'velmora.css'));
   const scripts = {};
@@ -124,6 +104,11 @@ export function loadedWith(scripts, entry) {
   };
   visit(entry);
   return [...seen];
+}
+
+// The bytes of the entry script and of the chunks it imports before it runs.
+export function entryBytes(scripts) {
+  return loadedWith(scripts, ENTRY_SCRIPT).reduce((sum, file) => sum + scripts[file].bytes, 0);
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -3,8 +3,8 @@ import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { CHUNK_FOLDER, ENTRY_SCRIPT, PAGE_FILES, buildPage, loadedWith, readShellNames, servedFiles } from './build.mjs';
-import { SHELL_GLOBAL, STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
+import { CHUNK_FOLDER, ENTRY_BUDGET_BYTES, ENTRY_SCRIPT, PAGE_FILES, buildPage, entryBytes, loadedWith, servedFiles } from './build.mjs';
+import { STYLE_NONCE_PLACEHOLDER } from './src/shell.js';
 
 let out;
 let scripts;
@@ -62,6 +62,12 @@ test('the entry script holds the editor and the program pane; every other pane a
     'src/interface/texts/en/frame-panes.js',
     'src/interface/panes/course/course-pane.js',
     'src/interface/texts/en/course.js',
+    'src/interface/frame/circuit-places.js',
+    'src/interface/frame/run-road.js',
+    'src/interface/frame/rules-road.js',
+    'src/interface/frame/smell-fix.js',
+    'src/interface/panes/program/open-converted.js',
+    'src/editor/hands.js',
     'node_modules/@codemirror/autocomplete/dist/index.js',
   ]) {
     assert.ok(!holds(entry, module), `the entry script holds ${module}`);
@@ -105,6 +111,10 @@ test('the worker imports the engine package when it runs, never at build time', 
   assert.doesNotMatch(worker, /kiv_zuverur_ide/);
 });
 
-test("the page's code names the global object and the placeholder as the shell's header does", async () => {
-  assert.deepEqual(await readShellNames(), { global: SHELL_GLOBAL, placeholder: STYLE_NONCE_PLACEHOLDER });
+test('the entry script and the chunks it imports before it runs stay within their budget', () => {
+  const bytes = entryBytes(scripts);
+  const largest = loadedWith(scripts, ENTRY_SCRIPT)
+    .map((file) => `${file} ${scripts[file].bytes}`)
+    .join(', ');
+  assert.ok(bytes <= ENTRY_BUDGET_BYTES, `${bytes} bytes, over the budget of ${ENTRY_BUDGET_BYTES} by ${bytes - ENTRY_BUDGET_BYTES}: ${largest}`);
 });

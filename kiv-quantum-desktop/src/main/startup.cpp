@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "main/shell/app_config.hpp"
 #include "main/updater/update.hpp"
 #include "main/window_module.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -51,7 +53,39 @@ Role role_of(std::span<const std::string> arguments) {
   if (first == "check") return Role::Check;
   if (first == "update-status") return Role::UpdateStatus;
   if (first == "verify-update") return Role::VerifyUpdate;
+  if (first == "--help" || first == "-h") return Role::Help;
+  if (first == "--version") return Role::Version;
+  // The application takes one option: the argument a WebDriver starts it with.
+  for (const std::string& argument : arguments) {
+    if (argument != kAutomationArgument) return Role::Unknown;
+  }
   return Role::Application;
+}
+
+std::string usage() {
+  return "Usage: kiv-quantum-desktop [ROLE | OPTION]\n"
+         "\n"
+         "Velmora, a workbench for quantum programs. With no argument it opens its window.\n"
+         "\n"
+         "Roles (the first argument):\n"
+         "  worker                          run one job: the job message on standard input, one answer\n"
+         "                                  line on standard output (the window starts one per job)\n"
+         "  check                           run a Bell pair in a job process and verify its receipt,\n"
+         "                                  without a window or a signing key\n"
+         "  update-status                   say whether this copy updates itself\n"
+         "  verify-update FILE SIG VERSION  check an update file against its minisign signature\n"
+         "\n"
+         "Options:\n"
+         "  --help, -h                      print this text and end\n"
+         "  --version                       print the version and end\n"
+         "  --automation                    open the window for a WebDriver session to drive it\n"
+         "\n"
+         "Environment:\n"
+         "  KIV_ZUVERUR_MEMORY_GB           the memory one job may use, a decimal number of GiB (16 when\n"
+         "                                  unset); any other value stops the start\n"
+         "  KIV_ZUVERUR_KEY                 a signing-key file to use, which must exist (by default the\n"
+         "                                  key is kiv/zuverur-key in XDG_CONFIG_HOME or ~/.config,\n"
+         "                                  made on the first start)\n";
 }
 
 int self_test() {
@@ -100,6 +134,12 @@ int self_test() {
 }
 
 int application(std::span<const std::string> arguments) {
+  // Read before the key: a start that stops leaves nothing made behind it.
+  const auto budget = memory_budget();
+  if (!budget.ok()) {
+    std::fprintf(stderr, "kiv-quantum-desktop: %s\n", budget.error().message.c_str());
+    return 1;
+  }
   auto key = kiv_zuverur_cli::keys::open_or_create();
   if (!key.ok()) {
     std::fprintf(stderr, "kiv-quantum-desktop: no signing key: %s\n", key.error().message.c_str());
@@ -112,7 +152,7 @@ int application(std::span<const std::string> arguments) {
     }
     return 1;
   }
-  Velmora state = Velmora::make(key.value(), memory_budget());
+  Velmora state = Velmora::make(key.value(), budget.value());
   auto config = build_config_on_its_thread();
   if (!config.ok()) {
     std::fprintf(stderr, "kiv-quantum-desktop: %s\n", config.error().message.c_str());
@@ -140,6 +180,15 @@ int run(std::span<const std::string> arguments) {
     }
     case Role::Application:
       return application(arguments);
+    case Role::Help: std::fputs(usage().c_str(), stdout); return 0;
+    case Role::Version: std::printf("kiv-quantum-desktop (Velmora) %s\n", application_version().c_str()); return 0;
+    case Role::Unknown: {
+      const auto unknown = std::find_if(arguments.begin(), arguments.end(),
+                                        [](const std::string& argument) { return argument != kAutomationArgument; });
+      std::fprintf(stderr, "kiv-quantum-desktop: unknown argument %s\n\n%s",
+                   kiv_zuverur::text::quoted(kiv_zuverur::text::excerpt(*unknown)).c_str(), usage().c_str());
+      return 2;
+    }
   }
   return 1;
 }

@@ -1,7 +1,9 @@
 // Start-up: one executable plays one of four roles, chosen by exactly its
 // first argument: the job process (`worker`), the self-test (`check`), the
-// update sub-commands (`update-status`, `verify-update`), and for anything
-// else the desktop application.
+// update sub-commands (`update-status`, `verify-update`), and with no
+// argument the desktop application. `--help` and `--version` answer and end;
+// any other argument is answered with the usage and ends, before a key is
+// read or made and before any window: a typo must not start the application.
 #pragma once
 
 #include <span>
@@ -10,7 +12,7 @@
 
 namespace kiv_zuverur_desktop {
 
-enum class Role { Worker, Check, UpdateStatus, VerifyUpdate, Application };
+enum class Role { Worker, Check, UpdateStatus, VerifyUpdate, Application, Help, Version, Unknown };
 
 // The role of the arguments after the program's name.
 Role role_of(std::span<const std::string> arguments);
@@ -19,6 +21,9 @@ Role role_of(std::span<const std::string> arguments);
 // key made for this run alone and verified. Needs no signing-key file and
 // leaves none behind.
 int self_test();
+
+// The roles and options, as `--help` prints them.
+std::string usage();
 
 // The argument with which a WebDriver starts the application; only with it
 // may an automation session drive the window.

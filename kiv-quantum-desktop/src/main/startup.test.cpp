@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "json.hpp"
+#include "main/frame/state.hpp"
+#include "main/shell/app_config.hpp"
+#include "main/shell/window_grants.hpp"
 #include "main/window_module.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -32,14 +35,19 @@ TEST(RoleOf, OnlyTheExactFirstArgumentChoosesASubCommand) {
   };
   for (const Case& c : std::vector<Case>{
            {A{}, Role::Application},
+           {A{"--automation"}, Role::Application},
            {A{"worker"}, Role::Worker},
            {A{"check", "further", "words"}, Role::Check},
            {A{"update-status"}, Role::UpdateStatus},
            {A{"verify-update", "f", "s", "1.0"}, Role::VerifyUpdate},
-           {A{"--help"}, Role::Application},
-           {A{"Check"}, Role::Application},
-           {A{"worker "}, Role::Application},
-           {A{"", "worker"}, Role::Application},
+           {A{"--help"}, Role::Help},
+           {A{"-h", "check"}, Role::Help},
+           {A{"--version"}, Role::Version},
+           {A{"Check"}, Role::Unknown},
+           {A{"worker "}, Role::Unknown},
+           {A{"", "worker"}, Role::Unknown},
+           {A{"--automation", "bell.qasm"}, Role::Unknown},
+           {A{"--Help"}, Role::Unknown},
        }) {
     EXPECT_EQ(role_of(c.arguments), c.role) << (c.arguments.empty() ? "none" : c.arguments.front());
   }
@@ -169,7 +177,7 @@ TEST_F(Executable, TheApplicationWithoutAKeyStopsBeforeAnyWindow) {
   const fs::path bad = dir_ / "bad-key";
   std::ofstream(bad) << "0123\n";
   fs::permissions(bad, fs::perms::owner_read | fs::perms::owner_write);
-  const Ran malformed = start({"--help"}, {"KIV_ZUVERUR_KEY=" + bad.string()});
+  const Ran malformed = start({}, {"KIV_ZUVERUR_KEY=" + bad.string()});
   EXPECT_EQ(malformed.status, 1);
   EXPECT_EQ(malformed.err, "kiv-quantum-desktop: no signing key: " + bad.string() + ": a key file holds 64 hex digits\n");
   EXPECT_EQ(slurp(bad), "0123\n");
@@ -225,12 +233,75 @@ TEST_F(Executable, AKeyFileThatIsNoPrivateFileStopsTheApplicationAtOnce) {
 
 TEST_F(Executable, TheApplicationMakesItsKeyThenStopsWhenNoDisplayLetsTheWindowOpen) {
   // The environment is exactly this, so DISPLAY and WAYLAND_DISPLAY are unset.
-  const Ran ran = start({}, {home(), "KIV_ZUVERUR_MEMORY_GB=8"});
+  const Ran ran = start({}, {home(), "KIV_ZUVERUR_MEMORY_GB=0.5"});
   EXPECT_EQ(ran.status, 101);
   EXPECT_NE(ran.err.find("the window opens"), std::string::npos) << ran.err;
   ASSERT_TRUE(fs::exists(key_file()));
   EXPECT_EQ(fs::file_size(key_file()), 65u);
   EXPECT_EQ(fs::status(key_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Executable, HelpPrintsTheRolesAndOptionsBeforeAnyKeyOrWindow) {
+  // No display either: a help that went on to the window would end 101.
+  const Ran ran = start({"--help"}, {home()});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, usage());
+  EXPECT_EQ(ran.err, "");
+  for (const char* named : {"worker", "check", "update-status", "verify-update FILE SIG VERSION", "--help", "--version",
+                            "--automation", "KIV_ZUVERUR_MEMORY_GB"}) {
+    EXPECT_NE(ran.out.find(named), std::string::npos) << named;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "home"));
+}
+
+TEST_F(Executable, AnUnknownArgumentEndsWithTheUsageBeforeAnyKeyOrWindow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string named;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--hlep"}, "\"--hlep\""},
+           {{"Check"}, "\"Check\""},
+           {{"bell.qasm"}, "\"bell.qasm\""},
+           {{"--automation", "--verbose"}, "\"--verbose\""},
+       }) {
+    const Ran ran = start(c.arguments, {home()});
+    EXPECT_EQ(ran.status, 2) << c.named;
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, "kiv-quantum-desktop: unknown argument " + c.named + "\n\n" + usage());
+    EXPECT_FALSE(fs::exists(dir_ / "home")) << c.named;
+  }
+}
+
+TEST_F(Executable, VersionPrintsTheOneVersionThePageAndTheResultsShow) {
+  const Ran ran = start({"--version"}, {home()});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  const std::string prefix = "kiv-quantum-desktop (Velmora) ";
+  ASSERT_TRUE(ran.out.starts_with(prefix) && ran.out.ends_with("\n")) << ran.out;
+  const std::string version = ran.out.substr(prefix.size(), ran.out.size() - prefix.size() - 1);
+  EXPECT_TRUE(is_semantic_version(version)) << version;
+  EXPECT_FALSE(fs::exists(dir_ / "home"));
+
+  // The page asks the shell for the application's version.
+  const auto config = build_config_on_its_thread();
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  EXPECT_EQ(window_grants::answer_shell_command("plugin:app|version", config.value()).value(), "\"" + version + "\"");
+  // A result names the engine that made it.
+  const Ran job = start({"worker"}, {home()},
+                        R"({"request":{"qasm":"OPENQASM 3.0; include \"stdgates.inc\"; qubit q; h q;","shots":1}})");
+  const Json answer = kiv_zuverur::json::parse(job.out).value();
+  EXPECT_EQ(answer["result"]["engine"]["version"], version) << job.out;
+}
+
+TEST_F(Executable, AMemoryBudgetThatDoesNotReadStopsTheStartBeforeAnyKey) {
+  for (const char* value : {"8G", "4 ", "0"}) {
+    const Ran ran = start({}, {home(), std::string("KIV_ZUVERUR_MEMORY_GB=") + value});
+    EXPECT_EQ(ran.status, 1) << value;
+    EXPECT_EQ(ran.err, "kiv-quantum-desktop: " + budget_from(value).error().message + "\n");
+    EXPECT_NE(ran.err.find("KIV_ZUVERUR_MEMORY_GB is \"" + std::string(value) + "\": it takes "), std::string::npos);
+    EXPECT_FALSE(fs::exists(key_file())) << value;
+  }
 }
 
 TEST_F(Executable, OnlyTheWindowModuleLoadsTheWebEngine) {

@@ -323,13 +323,12 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (config.global_object) {
-    for (const std::string& script : {page_scripts::shell_script(), page_scripts::updater_script()}) {
-      WebKitUserScript* user_script =
-          webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(content, user_script);
-      webkit_user_script_unref(user_script);
-    }
+    const std::string script = page_scripts::shell_script();
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
   }
 
   shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",

@@ -905,13 +905,10 @@ async function firstStart(base) {
   }
   const plugin = await invoke(base, at, 'plugin:updater|check', {});
   assert.match(plugin.rejected ?? '', /not allowed/);
-  // The updater's own member is there, and refused like every call of its commands.
-  const viaMember = await inPage(
-    base,
-    at,
-    `try { await kivShell.updater.check(); return 'answered'; } catch (fault) { return String(fault.message ?? fault); }`,
-  );
-  assert.match(viaMember, /not allowed/);
+  // The global object offers no member for the update plug-in's own commands, which would
+  // only ever be refused; updates go through update_check and update_install.
+  assert.deepEqual(await inPage(base, at, 'return Object.keys(kivShell);'), ['core']);
+  assert.equal(await inPage(base, at, 'return Object.isFrozen(kivShell);'), true);
   const update = await invoke(base, at, 'update_check', {});
   assert.equal(typeof update.answer, 'string', JSON.stringify(update));
   assert.deepEqual(await invoke(base, at, 'plugin:window|title', {}), { answer: '"Velmora"' });

@@ -7,9 +7,25 @@
 
 namespace kiv_zuverur::engine::named_call {
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(std::initializer_list<std::string_view> calls) {
+  std::string out;
+  std::size_t i = 0;
+  for (std::string_view call : calls) {
+    if (i > 0) out += i + 1 == calls.size() ? " and " : ", ";
+    out += call;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
 Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool) {
   if (std::find(calls.begin(), calls.end(), name) != calls.end()) return success();
-  return Error{text::excerpt(name) + ": no such call on " + std::string(tool)};
+  return Error{text::excerpt(name) + ": no such call on " + std::string(tool) + "; the calls are " + listed(calls)};
 }
 
 namespace {

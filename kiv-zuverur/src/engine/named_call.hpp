@@ -13,7 +13,9 @@
 namespace kiv_zuverur::engine::named_call {
 
 // Success when `name` is one of `calls`; otherwise "{name}: no such call on
-// {tool}", for example "list: no such call on the rules".
+// {tool}; the calls are {calls}", for example "list: no such call on the
+// rules; the calls are held, check and brief": whoever mistyped a name learns
+// the right one from the refusal itself.
 Status pick(std::string_view name, std::initializer_list<std::string_view> calls, std::string_view tool);
 
 // The member `key` of a call's arguments, whatever its type; when the

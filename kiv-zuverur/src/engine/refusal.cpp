@@ -101,7 +101,7 @@ constexpr CodeRow kRows[] = {
     {"J100", Outcome::Dropped,
      "A line of an answer that is not a statement (`name = View(...)`), a program (a fenced `qasm` block with its name), a comment or a marker: left out."},
     {"J101", Outcome::Dropped,
-     "A view the answer layer does not have: left out (the views are listed in the layer's specification)."},
+     "A view the answer layer does not have: left out (its message lists the views there are)."},
     {"J102", Outcome::Dropped,
      "An `@` call the engine does not have: the statement is left out."},
     {"J103", Outcome::Dropped,

@@ -167,10 +167,10 @@ std::string Certified::label() const {
   for (const std::string& sentence : sentences) out += " " + sentence;
   const std::optional<std::string> reason = demoted();
   if (sample_grade_ == Grade::statistical && !reason) {
-    out += " Its sampling kernel is graded statistical: its final states passed the battery's test (§7.2) on the "
-           "battery's workloads alone. A fault at a count of cells the battery does not run, or a law near the exact "
-           "one (blocks of three drawn at a temperature 10% off pass the test), can keep the grade, and the host does "
-           "not audit it.";
+    out += " Its sampling kernel is graded statistical: its final states passed the certification battery's "
+           "statistical test on the battery's workloads alone. A fault at a count of cells the battery does not "
+           "run, or a law near the exact one (blocks of three drawn at a temperature 10% off pass the test), can "
+           "keep the grade, and the host does not audit it.";
   }
   if (reason) out += " The host demoted it to uncertified: " + *reason + ".";
   return out;

@@ -91,10 +91,10 @@ TEST(LandscapeMember, TheLabelStatesCapacityChainsGradeAndDemotion) {
       store, with_capacity_of({.at_zero = {.field = -40}, .above_zero = {.cost = 8}, .sweeps = 5000, .chains_per_call = 1200}),
       true, Grade::bit_exact, Grade::statistical);
   const std::string statistical =
-      " Its sampling kernel is graded statistical: its final states passed the battery's test (§7.2) on the "
-      "battery's workloads alone. A fault at a count of cells the battery does not run, or a law near the exact one "
-      "(blocks of three drawn at a temperature 10% off pass the test), can keep the grade, and the host does not "
-      "audit it.";
+      " Its sampling kernel is graded statistical: its final states passed the certification battery's statistical "
+      "test on the battery's workloads alone. A fault at a count of cells the battery does not run, or a law near the "
+      "exact one (blocks of three drawn at a temperature 10% off pass the test), can keep the grade, and the host "
+      "does not audit it.";
   const std::string base =
       "A member made up for tests. Its parity holds within the capacity it declares, and the host runs it on no job "
       "past it: at temperature 0, fields to ±40; above temperature 0, a cost to 8; at most 5,000 sweeps a run. It "

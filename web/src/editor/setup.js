@@ -1,7 +1,8 @@
 // The program editor as the program pane sets it up: its extensions in order, its keys, its
-// theme, the lint source handed in by the frame, and the hands gutter. The editor shows its
-// program first; its history, language, keys and tools (tools.js) come in a module of their
-// own right after, into the places they hold in the order.
+// theme, the lint source handed in by the frame, and the place of the hands gutter. The editor
+// shows its program first; its history, language, keys and tools (tools.js) come in a module of
+// their own right after, into the places they hold in the order, and the hands gutter
+// (hands.js) when the versions pane first shows who wrote each line.
 import { Annotation, Compartment, EditorState, RangeSet } from '@codemirror/state';
 import {
   EditorView,
@@ -11,7 +12,6 @@ import {
   keymap,
   lineNumbers,
 } from '@codemirror/view';
-import { HandMarker, handGutter, handMarkerStore, handMarkers, markDiagramHands, setHandMarkers } from './hands.js';
 import { text } from '../interface/texts/index.js';
 
 export const LINT_DELAY_MS = 300;
@@ -87,7 +87,6 @@ export function createEditor(host, options = {}) {
   // label says; Escape first cancels a run in progress.
   const nonce = pageStyleNonce();
   const extensions = [
-    handMarkerStore,
     handsSwitch.of([]),
     readOnlySwitch.of(EditorState.readOnly.of(false)),
     held,
@@ -132,7 +131,7 @@ export function createEditor(host, options = {}) {
 
   // Settles once the diagram carries the marks.
   function refreshHandMarks() {
-    return markDiagramHands(diagram(), hands, textNow());
+    return import('./hands.js').then((m) => m.markDiagramHands(diagram(), hands, textNow()));
   }
 
   return {
@@ -153,19 +152,19 @@ export function createEditor(host, options = {}) {
       // Until the tools are in, the lint source runs when they come.
       loadedTools?.forceLinting(view);
     },
-    // hands: {source, lines, gates} from the versions pane, or nothing.
-    showHands(given) {
+    // hands: {source, lines, gates} from the versions pane, or nothing. Settles once the
+    // gutter and the diagram show them.
+    async showHands(given) {
+      const m = await import('./hands.js');
       if (!given || given.source !== textNow()) {
         hands = null;
-        view.dispatch({ effects: [handsSwitch.reconfigure([]), setHandMarkers.of(RangeSet.empty)] });
+        view.dispatch({ effects: handsSwitch.reconfigure([]) });
       } else {
         hands = given;
-        const markers = handMarkers(view.state.doc, given.lines).map((m) =>
-          new HandMarker(m.hand, m.title).range(m.from),
-        );
-        view.dispatch({
-          effects: [setHandMarkers.of(RangeSet.of(markers)), handsSwitch.reconfigure(handGutter)],
-        });
+        const markers = m.handMarkers(view.state.doc, given.lines).map((h) => new m.HandMarker(h.hand, h.title).range(h.from));
+        // The marker store comes in with the gutter; the markers go into it once it is there.
+        view.dispatch({ effects: handsSwitch.reconfigure([m.handMarkerStore, m.handGutter]) });
+        view.dispatch({ effects: m.setHandMarkers.of(RangeSet.of(markers)) });
       }
       return refreshHandMarks();
     },

@@ -14,10 +14,9 @@ namespace kiv_zuverur_desktop {
 // The conversion record stamped "kiv.zuverur.convert/1"; every failure (a
 // request that is not JSON included, uncoded; one nested too deep, J003)
 // answers the refusal record of its message with "error" added, never the
-// plain failure answer. What was written is read back within the job's
-// memory budget (`KIV_ZUVERUR_MEMORY_GB`), not the bound for files from
-// outside. The form that takes the request's text answers as a call with
-// that text does.
+// plain failure answer. What was written is read back by the target's own
+// reader, as a file from outside is read. The form that takes the request's
+// text answers as a call with that text does.
 std::string convert(JsonDocument request);
 std::string convert(std::string_view request);
 

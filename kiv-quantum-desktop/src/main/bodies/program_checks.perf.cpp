@@ -108,7 +108,7 @@ void BM_Variants(benchmark::State& state) {
   const std::string qasm = sized::rotations(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = variants(qasm, budget_from(nullptr)).size();
+    bytes = variants(qasm, kDefaultBudgetBytes).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["within"] = variants_route(qasm).index() == 0 ? 1 : 0;

@@ -375,6 +375,17 @@ Result<kiv_zuverur::json::Reading> read_message(std::string text) {
   return message;
 }
 
+// A message with no "request" is most often a job request written straight to
+// the job process: read as an absent request it would be told it lacks the
+// "qasm" it holds, one level too high.
+Error without_envelope(const Json& message) {
+  std::string why =
+      "the job did not arrive: the job process reads {\"request\": the job request, \"job_bytes\": its memory "
+      "budget}, and this message has no \"request\"";
+  if (kiv_zuverur::json::member(message, "qasm")) why += "; its \"qasm\" belongs inside \"request\"";
+  return not_a_job(std::move(why));
+}
+
 std::uint64_t job_bytes_of(const Json& message) {
   const Json* bytes = kiv_zuverur::json::member(message, "job_bytes");
   // The ordinary reader keeps a number written without fraction or exponent
@@ -400,8 +411,8 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
     return out(error_json(wide.error().message));
   }
   const Json* request = kiv_zuverur::json::member(message->value, "request");
-  const Json no_request;
-  auto ran = kiv_zuverur::engine::job::plan_and_run_with(request ? *request : no_request, job_bytes_of(message->value));
+  if (!request) return out(error_json(without_envelope(message->value).message));
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(*request, job_bytes_of(message->value));
   if (!ran.ok()) return out(error_json(ran.error().message));
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <functional>
-#include <optional>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
@@ -383,6 +385,26 @@ TEST(AnswerJob, InputThatIsNoJson) {
   const Json answer = doc(line);
   ASSERT_EQ(answer.size(), 1u);
   EXPECT_EQ(answer["error"].get<std::string>().rfind("the job did not arrive: ", 0), 0u) << line;
+}
+
+TEST(AnswerJob, AMessageWithoutItsEnvelopeSaysWhereTheJobGoes) {
+  const std::string envelope =
+      "the job did not arrive: the job process reads {\"request\": the job request, \"job_bytes\": its memory "
+      "budget}, and this message has no \"request\"";
+  struct Case {
+    std::string message;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"qasm":"OPENQASM 3.0; qubit q;","shots":10})",
+            envelope + "; its \"qasm\" belongs inside \"request\" [J001]"},
+           {R"({"job_bytes":1073741824})", envelope + " [J001]"},
+           {"[1]", envelope + " [J001]"},
+           // A request that is there but holds no program is the job's own fault.
+           {R"({"request":{"shots":10}})", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},
+       }) {
+    EXPECT_EQ(doc(answer_job(c.message)), Json::object({{"error", c.error}})) << c.message;
+  }
 }
 
 TEST(ReadRequest, AnyJsonValueElseNotJson) {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -57,19 +56,16 @@ std::string leaf_of(std::string_view requested) {
   return std::string(last);
 }
 
-kiv_zuverur::Result<fs::path> save_dir_under(const char* home, const char* userprofile) {
-  // An empty HOME would put the folder under whatever the working directory
-  // happens to be; it counts as unset.
-  const char* base = home && *home ? home : userprofile && *userprofile ? userprofile : nullptr;
-  if (!base) return kiv_zuverur::Error{"no home folder to save in"};
-  const fs::path folder = fs::path(base) / "Documents" / "Velmora";
+kiv_zuverur::Result<fs::path> save_dir_under(const user_dirs::Environment& environment) {
+  KIV_TRY(const fs::path documents, user_dirs::documents_folder(environment));
+  const fs::path folder = documents / "Velmora";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return kiv_zuverur::Error{failure(folder, os::Error::from_code(ec))};
   return folder;
 }
 
-kiv_zuverur::Result<fs::path> save_dir() { return save_dir_under(std::getenv("HOME"), std::getenv("USERPROFILE")); }
+kiv_zuverur::Result<fs::path> save_dir() { return save_dir_under(user_dirs::environment()); }
 
 kiv_zuverur::Result<fs::path> save_as(const fs::path& folder, std::string_view requested, std::string_view bytes) {
   const std::string leaf = leaf_of(requested);

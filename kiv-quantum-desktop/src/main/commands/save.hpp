@@ -1,5 +1,5 @@
 // The save folder and the quick commands that keep what the person asks to
-// save: a file in the folder Velmora of the person's Documents folder, never
+// save: a file in the folder Velmora of the person's documents folder, never
 // replacing anything there and never landing outside it.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/commands/user_dirs.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -16,13 +17,13 @@ namespace kiv_zuverur_desktop {
 // when there is none, as for "", "/", "." and a name ending in "..".
 std::string leaf_of(std::string_view requested);
 
-// The save folder under a home folder: `home`, or `userprofile` when `home`
-// is unset (null or empty), then Documents/Velmora. Created with any missing
-// folders above it. "no home folder to save in" without either; "{folder}:
-// {os error}" when it cannot be made.
-kiv_zuverur::Result<std::filesystem::path> save_dir_under(const char* home, const char* userprofile);
+// The save folder: Velmora in the person's documents folder
+// (`user_dirs::documents_folder`), created with any missing folders above it.
+// "no home folder to save in" without a home folder; "{folder}: {os error}"
+// when it cannot be made.
+kiv_zuverur::Result<std::filesystem::path> save_dir_under(const user_dirs::Environment& environment);
 
-// `save_dir_under` of the environment's HOME and USERPROFILE.
+// `save_dir_under` of this process's environment.
 kiv_zuverur::Result<std::filesystem::path> save_dir();
 
 // Writes `bytes` unchanged into a new file directly in `folder`, named by

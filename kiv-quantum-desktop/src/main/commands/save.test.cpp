@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"
@@ -181,31 +182,46 @@ TEST_F(SaveFolder, NamesThatShowAsNothingOrBreakALineAreRefusedWithTheRule) {
   EXPECT_EQ(saved(" my bell .qasm", "x"), folder_ / " my bell .qasm");
 }
 
-TEST_F(SaveFolder, TheFolderLiesUnderTheHomeFolderAndIsMadeWhenNeeded) {
+TEST_F(SaveFolder, TheFolderLiesInTheDocumentsFolderAndIsMadeWhenNeeded) {
   const std::string home = (root_ / "home").string(), profile = (root_ / "profile").string();
-  EXPECT_EQ(save_dir_under(home.c_str(), profile.c_str()).value(), root_ / "home" / "Documents" / "Velmora");
+  using Env = user_dirs::Environment;
+  EXPECT_EQ(save_dir_under(Env{home.c_str(), profile.c_str()}).value(), root_ / "home" / "Documents" / "Velmora");
   EXPECT_TRUE(fs::is_directory(root_ / "home" / "Documents" / "Velmora"));
-  EXPECT_EQ(save_dir_under(nullptr, profile.c_str()).value(), root_ / "profile" / "Documents" / "Velmora");
-  EXPECT_EQ(save_dir_under("", profile.c_str()).value(), root_ / "profile" / "Documents" / "Velmora");
-  EXPECT_EQ(save_dir_under(nullptr, nullptr).error().message, "no home folder to save in");
+  EXPECT_EQ(save_dir_under(Env{nullptr, profile.c_str()}).value(), root_ / "profile" / "Documents" / "Velmora");
+  EXPECT_EQ(save_dir_under(Env{"", profile.c_str()}).value(), root_ / "profile" / "Documents" / "Velmora");
+  EXPECT_EQ(save_dir_under(Env{}).error().message, "no home folder to save in");
+
+  // A desktop that names the documents folder otherwise is followed.
+  fs::create_directories(root_ / "home" / ".config");
+  std::ofstream(root_ / "home" / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  EXPECT_EQ(save_dir_under(Env{home.c_str()}).value(), root_ / "home" / "Dokumente" / "Velmora");
+  EXPECT_TRUE(fs::is_directory(root_ / "home" / "Dokumente" / "Velmora"));
 
   std::ofstream(root_ / "file") << "";
   const std::string file = (root_ / "file").string();
-  EXPECT_EQ(save_dir_under(file.c_str(), nullptr).error().message,
+  EXPECT_EQ(save_dir_under(Env{file.c_str()}).error().message,
             file + "/Documents/Velmora: Not a directory (os error 20)");
 }
 
-// HOME for the life of one test, as it was afterwards.
+// HOME for the life of one test, and no other variable that would place the
+// documents folder elsewhere; each as it was afterwards.
 class HomeFor {
  public:
   explicit HomeFor(const fs::path& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
+    for (const char* name : kNames) {
+      if (const char* old = std::getenv(name)) old_.emplace_back(name, old);
+      ::unsetenv(name);
+    }
     ::setenv("HOME", home.c_str(), 1);
   }
-  ~HomeFor() { old_ ? (void)::setenv("HOME", old_->c_str(), 1) : (void)::unsetenv("HOME"); }
+  ~HomeFor() {
+    for (const char* name : kNames) ::unsetenv(name);
+    for (const auto& [name, value] : old_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
 
  private:
-  std::optional<std::string> old_;
+  static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
+  std::vector<std::pair<std::string, std::string>> old_;
 };
 
 TEST_F(SaveFolder, TheSaveCommandsAnswerThePathWritten) {

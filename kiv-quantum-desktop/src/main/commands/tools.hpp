@@ -21,10 +21,10 @@ namespace kiv_zuverur_desktop {
 ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, std::string_view args);
 
 // Each answers the operation's JSON value, or the failure answer: the tool's
-// "{name}: no such call on ..." for a name it does not offer, and the
-// operation's own messages. `history` and `study` seal with the state's key.
-// Each form that takes the "args" text answers as a call with that text
-// does, its reading's refusal included.
+// "{name}: no such call on ...; the calls are ..." for a name it does not
+// offer, and the operation's own messages. `history` and `study` seal with
+// the state's key. Each form that takes the "args" text answers as a call
+// with that text does, its reading's refusal included.
 std::string history(const Velmora& state, std::string_view name, JsonDocument args);
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
 // The largest "args" text `history` answers at once (the history document

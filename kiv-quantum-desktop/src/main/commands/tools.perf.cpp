@@ -75,7 +75,7 @@ void BM_ToolAtTheBound(benchmark::State& state) {
     switch (state.range(0)) {
       case 0:
       case 1:
-        bytes = rewrite(call.name, call.args, budget_from(nullptr)).size();
+        bytes = rewrite(call.name, call.args, kDefaultBudgetBytes).size();
         break;
       case 2:
         bytes = locks(call.name, call.args).size();
@@ -100,7 +100,7 @@ void BM_RewriteOptions(benchmark::State& state) {
       {"qasm", sized::rotations(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)))}});
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = rewrite("options", args, budget_from(nullptr)).size();
+    bytes = rewrite("options", args, kDefaultBudgetBytes).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["within"] = rewrite_route(args).index() == 0 ? 1 : 0;

@@ -38,21 +38,29 @@ TEST(NamedOperations, ArgumentsThatAreNotJsonAreRefusedBeforeAnyOperation) {
   }
 }
 
-TEST(NamedOperations, ANameOutsideTheToolsListIsRefusedWithTheToolsMessage) {
+TEST(NamedOperations, ANameOutsideTheToolsListIsRefusedListingTheCalls) {
   const Velmora state = testing::test_state();
+  const std::string history_calls =
+      "; the calls are log, start, commit, merge, propose, apply, changes, blame, attest and check_job";
+  const std::string study_calls =
+      "; the calls are seal_protocol, open_protocol, check_protocol, assign, flags, measures, probes, "
+      "ownership_items, score_probe, seal_record, measure and cohort";
   struct Case {
     std::string command;
     std::string name;
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {"history", "Commit", "Commit: no such call on a history"},
-           {"history", "", ": no such call on a history"},
-           {"locks", "list", "list: no such call on the rules"},
-           {"rewrite", "apply ", "apply : no such call on the rewrites"},
-           {"taste", "Rank", "Rank: no such call on the taste model"},
-           {"converge", "hist", "hist: no such call on the convergence monitor"},
-           {"study", "seal", "seal: no such call on the study"},
+           {"history", "Commit", "Commit: no such call on a history" + history_calls},
+           {"history", "", ": no such call on a history" + history_calls},
+           {"locks", "list", "list: no such call on the rules; the calls are held, check and brief"},
+           {"rewrite", "apply ",
+            "apply : no such call on the rewrites; the calls are options, apply, prove, simplify and explain"},
+           {"taste", "Rank",
+            "Rank: no such call on the taste model; the calls are rank, next, summary, choose and features"},
+           {"converge", "hist", "hist: no such call on the convergence monitor; the calls are history and cohort"},
+           {"study", "seal", "seal: no such call on the study" + study_calls},
+           {"debug", "Step", "no debugger call Step; the calls are step and branches"},
        }) {
     EXPECT_EQ(testing::answer_of(state, c.command, arguments(c.name, "{}")), error_json(c.message)) << c.name;
   }
@@ -86,8 +94,9 @@ TEST(NamedOperations, RewriteAnswersTheCallsJsonOrItsFailure) {
   args["id"] = "X";
   EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("apply", kiv_zuverur::json::dump(args))),
             error_json("X: no such rewrite of this program"));
-  EXPECT_EQ(testing::answer_of(state, "rewrite", arguments("Options", "{}")),
-            error_json("Options: no such call on the rewrites"));
+  EXPECT_EQ(
+      testing::answer_of(state, "rewrite", arguments("Options", "{}")),
+      error_json("Options: no such call on the rewrites; the calls are options, apply, prove, simplify and explain"));
   Json two = Json::object();
   two["a"] = "OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n";
   two["b"] = "OPENQASM 3.0;\nqubit[1] q;\nz q[0];\n";
@@ -191,7 +200,9 @@ TEST(NamedOperations, StudyAnswersItsCallsAsCompactJsonOrTheirMessage) {
   EXPECT_EQ(testing::answer_of(state, "study", arguments("score_probe", R"({"probe":1})")),
             error_json("probe: an id"));
   EXPECT_EQ(testing::answer_of(state, "study", arguments("Flags", "{}")),
-            error_json("Flags: no such call on the study"));
+            error_json("Flags: no such call on the study; the calls are seal_protocol, open_protocol, check_protocol, "
+                       "assign, flags, measures, probes, ownership_items, score_probe, seal_record, measure and "
+                       "cohort"));
 }
 
 TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {

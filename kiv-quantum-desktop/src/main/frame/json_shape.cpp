@@ -9,7 +9,7 @@ namespace {
 
 enum class Token { OpenObject, OpenArray, Close, String, Scalar, Colon, Comma, End };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The text's tokens one by one; a string's body (escapes left as written)
 // is kept for the caller that compares keys.
@@ -18,7 +18,7 @@ class Tokens {
   explicit Tokens(std::string_view text) : text_(text) {}
 
   Token next() {
-    while (at_ < text_.size() && is_space(text_[at_])) ++at_;
+    while (at_ < text_.size() && is_json_space(text_[at_])) ++at_;
     if (at_ >= text_.size()) return Token::End;
     const char c = text_[at_++];
     switch (c) {
@@ -36,7 +36,7 @@ class Tokens {
         return Token::String;
       }
       default:
-        while (at_ < text_.size() && !is_space(text_[at_]) &&
+        while (at_ < text_.size() && !is_json_space(text_[at_]) &&
                std::string_view("{}[]:,\"").find(text_[at_]) == std::string_view::npos) {
           ++at_;
         }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "result.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -49,14 +50,20 @@ struct Velmora {
   static Velmora make(const kiv_zuverur::sig::SigningKey& key, std::uint64_t job_bytes);
 };
 
+// The memory budget of one job when `KIV_ZUVERUR_MEMORY_GB` is unset: 16 GiB.
+inline constexpr std::uint64_t kDefaultBudgetBytes = 16ull << 30;
+
 // The memory budget of one job in bytes from the text of
-// `KIV_ZUVERUR_MEMORY_GB` (null when unset): a whole decimal number of GiB,
-// ASCII digits with at most one leading "+", 0 counting as 1; anything else
-// gives 16 GiB. A count of GiB whose bytes pass 64 bits gives the largest
-// 64-bit number, a budget no job reaches.
-std::uint64_t budget_from(const char* gib);
+// `KIV_ZUVERUR_MEMORY_GB` (null when unset; an empty text counts as unset): a
+// decimal number of GiB above 0, ASCII digits with at most one leading "+"
+// and at most one "." between digits ("8", "0.5", "+2.25"), its bytes rounded
+// down. Anything else is refused with a message naming the variable and what
+// it takes, never replaced by another budget: a person who lowered the budget
+// must not run with a larger one. A count of GiB whose bytes pass 64 bits
+// gives the largest 64-bit number, a budget no job reaches.
+kiv_zuverur::Result<std::uint64_t> budget_from(const char* gib);
 
 // `budget_from` of the environment's `KIV_ZUVERUR_MEMORY_GB`.
-std::uint64_t memory_budget();
+kiv_zuverur::Result<std::uint64_t> memory_budget();
 
 }  // namespace kiv_zuverur_desktop

@@ -42,6 +42,14 @@ std::string update_key_of(std::string_view configuration) {
 
 std::string update_key() { return update_key_of(configuration_text()); }
 
+std::string version_of(std::string_view configuration) {
+  auto document = kiv_zuverur::json::parse(configuration);
+  if (!document.ok()) return "";
+  return std::string(kiv_zuverur::json::string_member(document.value(), "version").value_or(""));
+}
+
+std::string application_version() { return version_of(configuration_text()); }
+
 bool is_semantic_version(std::string_view version) {
   // MAJOR.MINOR.PATCH, each a number without leading zeros, then optionally
   // "-" and a pre-release and "+" and a build, of letters, digits, "-" and ".".

@@ -30,8 +30,7 @@ struct AppConfig {
   // left behind.
   std::string identifier;
   WindowConfig window;
-  // Whether the shell puts its global object (and the updater's member) on
-  // every page of the window.
+  // Whether the shell puts its global object on every page of the window.
   bool global_object = false;
   // The window's content security policy as written; each serving of a page
   // widens it with that page's nonces and the scripts' hashes.
@@ -47,6 +46,12 @@ std::string_view configuration_text();
 // is missing, or the key is not a text. Never fails.
 std::string update_key();
 std::string update_key_of(std::string_view configuration);
+
+// The application's version: the text at "version" of the carried document
+// (of `configuration`), which the page, the update check and `--version` all
+// report; empty when the text does not parse or has none. Never fails.
+std::string application_version();
+std::string version_of(std::string_view configuration);
 
 // Whether `version` reads as a semantic version (1.2.3, with an optional
 // pre-release and build part).

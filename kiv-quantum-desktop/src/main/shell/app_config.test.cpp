@@ -92,7 +92,7 @@ TEST(AppConfig, TheWindowIsBuiltFromTheDocument) {
   ASSERT_TRUE(built.ok()) << built.error().message;
   const AppConfig& config = built.value();
   EXPECT_EQ(config.product_name, "Velmora");
-  EXPECT_EQ(config.version, "0.1.3");
+  EXPECT_EQ(config.version, "0.9.0");
   EXPECT_EQ(config.identifier, "org.kiv.velmora");
   EXPECT_TRUE(config.global_object);
   EXPECT_EQ(config.window.label, "main");

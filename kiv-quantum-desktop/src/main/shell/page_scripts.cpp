@@ -36,25 +36,9 @@ std::string shell_script() {
          "  };\n"
          "  const shell = {};\n"
          "  Object.defineProperty(shell, 'core', { value: Object.freeze({ invoke }), enumerable: true });\n"
+         "  Object.freeze(shell);\n"
          "  Object.defineProperty(window, '" +
          global + "', { value: shell, enumerable: true });\n})();\n";
-}
-
-std::string updater_script() {
-  const std::string global(shell_names::kGlobalObject);
-  return "(() => {\n  const shell = window." + global +
-         ";\n"
-         "  if (!shell || !shell.core) return;\n"
-         "  const invoke = shell.core.invoke;\n"
-         "  const call = (command) => (options) => invoke('plugin:updater|' + command, options ?? {});\n"
-         "  const updater = Object.freeze({\n"
-         "    check: call('check'),\n"
-         "    download: call('download'),\n"
-         "    install: call('install'),\n"
-         "    downloadAndInstall: call('download_and_install'),\n"
-         "  });\n"
-         "  Object.defineProperty(shell, 'updater', { value: updater, enumerable: true });\n"
-         "  Object.freeze(shell);\n})();\n";
 }
 
 }  // namespace kiv_zuverur_desktop::page_scripts

@@ -1,8 +1,9 @@
-// The two scripts the shell adds to each page of the window, ahead of the
-// page's own, when the global object is switched on: its own, which defines
-// the global object whose `core.invoke` sends command calls to the shell as
-// requests on the own origin, and the updater's, which adds the member
-// `updater` (whose calls the window is not granted).
+// The script the shell adds to each page of the window, ahead of the page's
+// own, when the global object is switched on: it defines the global object,
+// whose `core.invoke` sends command calls to the shell as requests on the own
+// origin, and nothing else. Updates go through the application's commands
+// `update_check` and `update_install`; a member for the update plug-in's own
+// commands, which the window is not granted, would only ever fail.
 #pragma once
 
 #include <string>
@@ -10,6 +11,5 @@
 namespace kiv_zuverur_desktop::page_scripts {
 
 std::string shell_script();
-std::string updater_script();
 
 }  // namespace kiv_zuverur_desktop::page_scripts

@@ -1,9 +1,8 @@
 // The two names the window shell shares with the page: the global object the
 // shell defines before the page's own scripts run, and the placeholder it
-// replaces with a fresh style nonce each time it serves the page. The page's
-// build reads both here (web/build.mjs): it writes the placeholder into the
-// page and refuses to build when the page's code (web/src/shell.js) names
-// either otherwise.
+// replaces with a fresh style nonce each time it serves the page. The page
+// keeps its own constant of each (web/src/shell.js), so that it builds from its
+// own folder; this folder's test holds the two to the same texts.
 #pragma once
 
 #include <string_view>

@@ -45,7 +45,7 @@ TEST(WindowGrants, TheShellAnswersItsQueriesAndRefusesWhatIsNotGranted) {
   for (const Case& c : std::vector<Case>{
            {"plugin:window|title", "\"Velmora\""},
            {"plugin:app|name", "\"Velmora\""},
-           {"plugin:app|version", "\"0.1.3\""},
+           {"plugin:app|version", "\"0.9.0\""},
            {"plugin:app|identifier", "\"org.kiv.velmora\""},
            // The updater's commands belong to no grant.
            {"plugin:updater|check", nullptr},

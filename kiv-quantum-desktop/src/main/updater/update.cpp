@@ -53,12 +53,6 @@ kiv_zuverur::Result<std::string> read_argument_file(const std::string& path, std
   return kiv_zuverur::Error{path + ": " + read.error().error.text};
 }
 
-std::string current_version(std::string_view configuration) {
-  auto document = kiv_zuverur::json::parse(configuration);
-  if (!document.ok()) return "";
-  return std::string(kiv_zuverur::json::string_member(document.value(), "version").value_or(""));
-}
-
 }  // namespace
 
 PendingUpdate& pending_update() {
@@ -86,7 +80,7 @@ std::string update_check(PendingUpdate& pending, const UpdateSetup& setup) {
     answer["reason"] = *reason;
     return kiv_zuverur::json::dump(answer);
   }
-  const std::string current = current_version(setup.configuration);
+  const std::string current = version_of(setup.configuration);
   auto settings = updater_settings(setup.configuration);
   if (!settings.ok()) return error_json("the update check did not answer: " + settings.error().message);
   settings->test_authority = setup.test_authority;

@@ -23,7 +23,8 @@ namespace kiv_zuverur::engine::rewrite {
 //   "unproved", "how": "rewrites", "why"};
 // - "simplify" {"qasm", "inputs"}: {"steps", "gates", "result"};
 // - "explain" {"a", "b", "inputs"}: the answer of explain.
-// Failures: "{name}: no such call on the rewrites", "{name}: give
+// Failures: "{name}: no such call on the rewrites; the calls are ..."
+// (the five names), "{name}: give
 // \"{key}\"", "inputs: {cause}", "{key} does not read: {reader's message}"
 // and "{id}: no such rewrite of this program". Within `limits`: each
 // rewriting is priced from the programs read before it starts (the programs

@@ -100,7 +100,8 @@ TEST(RewriteCall, RefusalsNameTheCallAndWhatIsMissing) {
     CallJson args;
     std::string expected;
   } cases[] = {
-      {"Options", {{"qasm", twice}}, "error: Options: no such call on the rewrites"},
+      {"Options", {{"qasm", twice}},
+       "error: Options: no such call on the rewrites; the calls are options, apply, prove, simplify and explain"},
       {"options", CallJson::array({"qasm"}), "error: options: give \"qasm\""},
       {"options", {{"qasm", 1}}, "error: options: give \"qasm\""},
       {"apply", CallJson::object(), "error: apply: give \"id\""},

@@ -154,7 +154,7 @@ TEST(ConvergeCall, InputsAreReadBeforeTheCallName) {
     EXPECT_EQ(error_of(name, args).rfind("inputs: ", 0), 0u) << name;
   }
   EXPECT_EQ(error_of("nothing", Json::parse(R"({"inputs":null})")),
-            "nothing: no such call on the convergence monitor");
+            "nothing: no such call on the convergence monitor; the calls are history and cohort");
 }
 
 TEST(ConvergeCall, MissingMembersSayWhatToGive) {

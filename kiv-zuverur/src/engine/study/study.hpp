@@ -13,7 +13,8 @@ namespace kiv_zuverur::engine::study {
 // Runs one study operation by its exact name (seal_protocol, open_protocol,
 // check_protocol, assign, flags, measures, probes, ownership_items,
 // score_probe, seal_record, measure, cohort) on the arguments; what it seals
-// is signed with `key`. Another name: "{name}: no such call on the study".
+// is signed with `key`. Another name: "{name}: no such call on the study;
+// the calls are ..." (the twelve names).
 // A required argument that is missing (or arguments that are not an object)
 // is "{name}: give \"{member}\"", except for the two sealing calls, which
 // say "give \"protocol\"" and "give \"record\"". Arguments are looked up

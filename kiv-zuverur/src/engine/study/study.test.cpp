@@ -25,6 +25,9 @@ Json answer_of(std::string_view name, const Json& args) {
 }
 
 TEST(StudyCall, RefusesEachCallsArgumentsInTheirOrder) {
+  const std::string kCalls =
+      "; the calls are seal_protocol, open_protocol, check_protocol, assign, flags, measures, probes, ownership_items, "
+      "score_probe, seal_record, measure and cohort";
   const Json sealed = fixtures::sealed_protocol(fixtures::protocol_document(), fixtures::key_of(3));
   struct Case {
     std::string name;
@@ -32,8 +35,8 @@ TEST(StudyCall, RefusesEachCallsArgumentsInTheirOrder) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"Flags", Json::object(), "Flags: no such call on the study"},
-      {"seal", Json::object(), "seal: no such call on the study"},
+      {"Flags", Json::object(), "Flags: no such call on the study" + kCalls},
+      {"seal", Json::object(), "seal: no such call on the study" + kCalls},
       {"seal_protocol", Json::array({1}), R"(give "protocol")"},
       {"seal_record", Json::object(), R"(give "record")"},
       {"open_protocol", Json::object(), R"(open_protocol: give "sealed")"},

@@ -69,7 +69,8 @@ nlohmann::ordered_json check(std::string_view base, std::string_view proposed, c
 Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view name);
 
 // Runs one lock operation by its exact name (held, check, brief) on the
-// arguments. Another name: "{name}: no such call on the rules"; a required
+// arguments. Another name: "{name}: no such call on the rules; the calls
+// are held, check and brief"; a required
 // member missing: "{name}: give \"{key}\"".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
 

@@ -219,7 +219,8 @@ TEST(Locks, TheCommandCalls) {
     Json args;
     std::string want;
   } cases[] = {
-      {"another name", "list", Json::object(), "list: no such call on the rules"},
+      {"another name", "list", Json::object(),
+       "list: no such call on the rules; the calls are held, check and brief"},
       {"args as an array", "check", Json::array(), "check: give \"base\""},
       {"no proposal", "check", {{"base", "x"}}, "check: give \"proposed\""},
       {"locks that do not read", "check", {{"base", "x"}, {"proposed", "y"}, {"locks", {{"qubits", 1}}}},

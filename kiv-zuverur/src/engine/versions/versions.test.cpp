@@ -32,6 +32,8 @@ ordered_json started_document(const std::string& source = kProgram) {
 
 TEST(Versions, MembersAreReadInOrderAndNamedInTheirFaults) {
   const ordered_json history = started_document();
+  const std::string calls =
+      "; the calls are log, start, commit, merge, propose, apply, changes, blame, attest and check_job";
   const struct {
     const char* name;
     ordered_json args;
@@ -48,8 +50,8 @@ TEST(Versions, MembersAreReadInOrderAndNamedInTheirFaults) {
        "error: propose: accepted: invalid type: null, expected a sequence"},
       {"propose", {{"history", history}, {"blocked", {-1}}}, "error: propose: blocked: invalid value: integer `-1`, expected u64"},
       {"check_job", {{"history", history}}, R"(error: check_job: give "job")"},
-      {"Log", {{"history", history}}, "error: Log: no such call on a history"},
-      {"logs", {{"history", history}}, "error: logs: no such call on a history"},
+      {"Log", {{"history", history}}, "error: Log: no such call on a history" + calls},
+      {"logs", {{"history", history}}, "error: logs: no such call on a history" + calls},
       {"attest", {{"history", history}, {"version", "v0"}, {"inputs", {{"n", 3.5}}}},
        "error: " + locks::inputs({{"inputs", {{"n", 3.5}}}}, "attest").error().message},
       {"blame", {{"history", history}, {"version", "v9"}}, "error: v9: no such version"},

@@ -4,7 +4,6 @@
 // program, and whether the first drawing is still to come.
 import { EXAMPLES, exampleRequest, exampleShows } from '../panes/program/examples.js';
 import { readSigner } from '../../engine/answers/frame/signer.js';
-import { readVariants } from '../../engine/answers/frame/variants.js';
 import { readServiceDescription } from '../../engine/answers/frame/service.js';
 import { text as pageText } from '../texts/index.js';
 
@@ -30,23 +29,6 @@ export function startingHands(start, title, text = pageText) {
   const origin = (name) => ({ kind: 'origin', name });
   if (start.from === 'draft') return [origin(text('frame.origin_draft')), { kind: 'person' }];
   return [origin(start.from === 'link' ? text('frame.origin_link') : text('frame.origin_example', { title }))];
-}
-
-// The engine's candidate that fixes exactly this one smell, or null. Only a candidate the
-// engine found equivalent to the program is a fix: one it could not check ("unchecked", as
-// for a wide program that is not all Clifford) may change what the program does, and the
-// Fix button promises a result checked to be the same circuit. candidates: as readVariants
-// gives them.
-export function fixFor(candidates, message) {
-  const fixes = (c) => c.changes.length === 1 && c.changes[0] === message;
-  return candidates.find((c) => fixes(c) && c.equivalence.verdict === 'equivalent') ?? null;
-}
-
-// The fix of one smell from the engine's variants answer: {ok: true, value: candidate or
-// null} or the reader's failure.
-export function fixFromVariants(answer, message) {
-  const read = readVariants(answer);
-  return read.ok ? { ok: true, value: fixFor(read.value, message) } : read;
 }
 
 export function signerLine(did, desktop, text = pageText) {

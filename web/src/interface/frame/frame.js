@@ -15,14 +15,13 @@ import { jobSettings } from '../panes/program/job-settings.js';
 import { onOpen } from './on-open.js';
 import { programPane } from '../panes/program/program-pane.js';
 import { readStored, writeStored } from '../stores/stored.js';
-import { currentLocale, languageList, machineAssisted, paneTextsReady, text as pageText, textsReady } from '../texts/index.js';
+import { languageList, machineAssisted, paneTextsReady, text as pageText, textsReady } from '../texts/index.js';
 import { createEditor } from '../../editor/setup.js';
 import { Compartment } from '@codemirror/state';
-import { baseEngine, serviceClient, shellInvoke } from '../../engine/index.js';
+import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/operations.js';
-import { readLocksBrief, readLocksCheck } from '../../engine/answers/frame/locks.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
-import { DRAFT_KEY, draftKeeper, fixFromVariants, frameState, startingHands, startingProgram } from './frame-state.js';
+import { DRAFT_KEY, draftKeeper, frameState, startingHands, startingProgram } from './frame-state.js';
 
 export { DRAFT_DELAY_MS, SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
@@ -34,15 +33,15 @@ const saidInItsPlace = () => null;
 
 const pick = (from, names) => Object.fromEntries(names.map((name) => [name, from[name]]));
 
-// 1–2: the host and its engines; the status line every part speaks through.
-function frameHost(root, scope, text) {
+// 1–2: the host and its engines; the status line every part speaks through. service: the
+// job-service client when the root names a service, else null.
+function frameHost(root, scope, text, service) {
   const desktop = shellInvoke(scope) !== null && shellInvoke(scope) !== undefined;
   const base = baseEngine({
     pkg: root.dataset.enginePkg,
     script: root.dataset.worker ?? new URL('./worker.js', import.meta.url).href,
     scope,
   });
-  const serviceAddress = root.dataset.service ?? null;
   const statusLine = element('p', { id: 'vl-status', class: 'vl-status', role: 'status', 'aria-live': 'polite' });
   const f = {
     root,
@@ -50,9 +49,9 @@ function frameHost(root, scope, text) {
     text,
     desktop,
     embedded: root.hasAttribute('data-embedded'),
-    state: frameState({ desktop, service: serviceAddress !== null }),
+    state: frameState({ desktop, service: service !== null }),
     base,
-    serviceBase: serviceAddress ? serviceClient(serviceAddress) : null,
+    serviceBase: service,
     statusLine,
     say: (sentence, cls = '') => {
       statusLine.textContent = sentence;
@@ -135,43 +134,15 @@ function frameEngines(f) {
 // The rules for proposals in the program pane, and the held lines marked in the editor and
 // on the diagram once its module is in; the locks sent are empty while "rules" is off.
 function frameRules(f) {
-  const { engine, text } = f;
+  const { text } = f;
   f.heldSlot = new Compartment();
   f.rules = null;
-  f.rulesPlace = onOpen({
-    load: () => Promise.all([import('../panes/rules/rules-pane.js'), import('../views/circuit-svg.js')]),
-    build: ([m, drawing]) =>
-      (f.rules = m.editorRules({
-        view: f.editor.view,
-        slot: f.heldSlot,
-        engine,
-        inputs: f.inputValues,
-        mark: (ops) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-held', ops),
-        say: f.say,
-        saveFile: f.saveFile,
-        text,
-      })),
-    text,
-  });
+  const road = () => import('./rules-road.js');
+  f.rulesPlace = onOpen({ load: road, build: (m) => (f.rules = m.rulesOf(f)), text });
   f.locks = () => (f.featureOn('rules') ? f.rules?.locks() ?? {} : {});
-  // The engine's check of a proposal against the rules, change by change; an answer that
-  // does not read is a failure of the check.
-  f.checkRules = (base, proposed) =>
-    engine.locks('check', { base, proposed, locks: f.locks(), inputs: f.inputValues() }).then((answer) => {
-      const read = readLocksCheck(answer);
-      if (!read.ok) throw new Error(read.error);
-      return read.value;
-    });
-  // The rules as the assistant is told them. Told none when the engine cannot say them, the
-  // assistant still proposes through the review, which checks every change against the rules.
-  f.rulesBrief = () =>
-    engine.locks('brief', { base: f.program(), locks: f.locks() }).then(
-      (answer) => {
-        const read = readLocksBrief(answer);
-        return read.ok ? read.value : [];
-      },
-      () => [],
-    );
+  f.checkRules = (base, proposed) => road().then((m) => m.checkRules(f, base, proposed));
+  // Told none when the rules' module cannot be loaded; see rulesBrief.
+  f.rulesBrief = () => road().then((m) => m.rulesBrief(f), () => []);
 }
 
 // The frame's operations the panes are given: replacing the program, a visual edit, saving a
@@ -226,40 +197,9 @@ function frameOperations(f) {
       return null;
     }
   };
-  f.fixSmell = (smell) => fixSmell(f, smell);
-}
-
-// The one-click fix of a smell: the engine's rewrite of that smell alone, offered for review.
-async function fixSmell(f, smell) {
-  const { say, text } = f;
-  const before = f.program();
-  try {
-    const fix = fixFromVariants(await f.engine.variants(before), smell.message);
-    if (!fix.ok) {
-      say(fix.error, 'bad');
-      return null;
-    }
-    const candidate = fix.value;
-    if (!candidate) {
-      say(text('frame.no_rewrite'), 'bad');
-      return null;
-    }
-    if (f.program() !== before) return null;
-    const outcome = await f.propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, `Fixed: ${smell.message}`, { all: true });
-    if (!outcome) return null;
-    if (!(outcome.accepted > 0)) {
-      f.programView.shows('');
-      say(text('frame.fix_blocked', { version: outcome.version }), 'bad');
-      return outcome;
-    }
-    const why = candidate.equivalence.why ?? candidate.equivalence.verdict;
-    f.programView.shows(text('frame.fixed_shows', { message: smell.message, why }));
-    say(text('frame.fixed', { version: outcome.version }), 'ok');
-    return outcome;
-  } catch (failure) {
-    say(messageOf(failure), 'bad');
-    return null;
-  }
+  // The one-click fix of a smell, in a module of its own: the critique offers it only once its
+  // own module is in.
+  f.fixSmell = (smell) => Promise.all([import('./smell-fix.js'), paneTextsReady()]).then(([m]) => m.fixSmell(f, smell));
 }
 
 // The device-target picker in the job settings: its module loads as the frame starts; until
@@ -297,151 +237,27 @@ function hardwareRoad(f) {
     f.hardwareIn = Promise.resolve(null);
     return;
   }
-  const { root, scope, say, text } = f;
-  f.hardwareIn = Promise.all([
-    import('../panes/hardware/hardware-pane.js'),
-    import('../../engine/generator-client.js'),
-    f.inputsPlace.open().catch(saidInItsPlace),
-  ])
-    .then(([m, generator]) =>
-      (f.hardware = m.hardwareRoad({
-        invoke: shellInvoke(scope),
-        root,
-        wrap: (client) => generator.withInputs(client, f.inputValues, f.base),
-        place: (seg, picker) => {
-          f.segments.hardware = seg;
-          f.hardwarePicker = picker;
-          f.whereGroup.append(seg, picker);
-        },
-        choose: f.choose,
-        road: () => f.roadPlace.open(),
-        say,
-        locale: currentLocale(),
-        text,
-      })),
-    )
+  const { say, text } = f;
+  f.hardwareIn = Promise.all([import('./hardware-road.js'), f.inputsPlace.open().catch(saidInItsPlace)])
+    .then(([m]) => (f.hardware = m.hardwareRoadOf(f)))
     .catch((failure) => {
       say(text('frame.hardware_unloaded', { error: messageOf(failure) }), 'bad');
       return null;
     });
 }
 
-// The views under the drawing, each added to f.views once its module has built it; each is
-// told of the text of every drawing refresh.
-function drawingViews(f) {
-  const { engine, program, propose, views, text } = f;
-  f.critiqued = null;
-  f.viewPlaces = Object.entries({
-    critique: {
-      load: () => Promise.all([import('../views/critique-view.js'), import('../views/circuit-svg.js')]),
-      build: ([m, drawing]) => {
-        const shown = m.smellActions({ svg: () => f.circuit?.drawing()?.svg, mark: drawing.mark, view: f.editor.view });
-        const view = m.critiqueView({ ...shown, onFix: f.fixSmell, text });
-        view.update(f.critiqued);
-        return view;
-      },
-    },
-    shortcuts: {
-      load: () => import('../views/shortcuts-view.js'),
-      build: (m) => m.shortcutsView({ engine, program, text }),
-    },
-    rewrites: {
-      load: () => Promise.all([import('../views/rewrite-view.js'), import('../views/circuit-svg.js')]),
-      build: ([m, drawing]) =>
-        m.rewriteView({
-          engine,
-          program,
-          onMark: (ops) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-rewrite', ops),
-          offer: (source, note) => propose(source, { kind: 'engine', name: 'Rewrite lens' }, note),
-          text,
-        }),
-    },
-    compile: {
-      load: () => import('../views/compile-view.js'),
-      build: (m) =>
-        m.compileView({
-          engine,
-          program,
-          offer: (source, note) => propose(source, { kind: 'engine', name: 'Compile' }, note),
-          text,
-        }),
-    },
-    estimate: {
-      load: () => import('../views/estimate-view.js'),
-      build: (m) => m.estimateView({ engine, program, text }),
-    },
-  }).map(([key, { load, build }]) => onOpen({ load, build: (m) => (views[key] = build(m)), text }));
-}
-
-// The circuit pane, the visual editor's palette above the diagram and the step debugger
-// under it; each re-attached or told after every new diagram.
-function circuitPanes(f) {
-  const { engine, program, say, text } = f;
-  f.visual = null;
-  f.debug = null;
-  f.circuit = null;
-  f.visualPlace = onOpen({
-    load: () => import('../panes/circuit/visual-editor.js'),
-    build: (m) => {
-      f.visual = m.visualEditor({ engine, program, apply: f.apply, status: say, text });
-      f.visual.bind(f.circuit.diagram);
-      const shown = f.circuit.drawing();
-      if (shown) f.visual.attach(shown.svg, shown.geometry);
-      return f.visual;
-    },
-    text,
-  });
-  f.debugPlace = onOpen({
-    load: () => Promise.all([import('../panes/debugger/debugger-pane.js'), import('../views/circuit-svg.js')]),
-    build: ([m, drawing]) =>
-      (f.debug = m.debuggerPane({
-        engine,
-        program,
-        job: () => f.settings.request(),
-        inputs: f.inputValues,
-        onStep: (step) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-step', step.next ? [step.next.op] : []),
-        text,
-      })),
-    text,
-  });
-  f.circuitPlace = onOpen({
-    load: () => import('../panes/circuit/circuit-pane.js'),
-    build: (m) =>
-      (f.circuit = m.circuitPane({
-        engine,
-        program,
-        saveFile: f.saveFile,
-        desktop: f.desktop,
-        say,
-        plan: f.settings.plan,
-        planRefresh: () => f.settings.refreshPlan?.(),
-        onDrawn: (source) => {
-          writeStored(DRAFT_KEY, source);
-          for (const view of Object.values(f.views)) view.stale?.(source);
-        },
-        critique: (answer) => {
-          f.critiqued = answer;
-          f.views.critique?.update(answer);
-        },
-        critiqueOn: () => f.featureOn('critique'),
-        views: f.viewPlaces.map((place) => place.node),
-        palette: f.visualPlace.node,
-        onDiagram: (shown) => {
-          f.visual?.attach(shown.svg, shown.geometry);
-          f.debug?.stale();
-          f.rules?.markHeld();
-        },
-        text,
-      })),
-    text,
-  });
+// The circuit pane with the visual editor's palette, the step debugger and the views under
+// the drawing: their places come in a module of their own, which the page loads as it starts.
+function circuitColumn(f) {
+  f.circuitMark = document.createComment('circuit panes');
+  f.circuitIn = import('./circuit-places.js').then((m) => f.circuitMark.replaceWith(...m.circuitPlaces(f)));
 }
 
 // The run and result pane; its Run, Cancel, Later and predict-first controls take the place
 // of a Run button that waits, disabled, in the header until the pane's module is in. The run
 // history, shared by the run pane and the history pane, is opened with the first of them.
 function runRoad(f) {
-  const { state, text } = f;
+  const { text } = f;
   let historyStore = null;
   f.runHistory = () => (historyStore ??= import('../stores/run-history.js').then((m) => m.createRunHistory()));
   f.road = null;
@@ -449,41 +265,14 @@ function runRoad(f) {
   f.roadPlace = onOpen({
     load: () =>
       Promise.all([
-        import('../panes/run/run-view.js'),
+        import('./run-road.js'),
         f.runHistory(),
-        import('../panes/run/predict.js'),
         f.hardwareIn,
         // Without the device picker no target is chosen; its place says why.
         f.devicePlace.open().catch(saidInItsPlace),
       ]),
-    build: ([m, history, predict, hardwareEngine]) => {
-      f.road = m.runView({
-        settings: f.settings,
-        engine: f.engine,
-        serviceEngine: f.serviceEngine,
-        hardwareEngine,
-        device: f.devicePicker,
-        deviceResult: (target, ideal) => f.deviceModule?.deviceResult(target, ideal, text) ?? null,
-        where: state.where,
-        desktop: f.desktop,
-        say: f.say,
-        history,
-        drawHistory: () => f.later?.historyView?.draw(),
-        serviceKey: state.serviceKey,
-        ownSigner: state.ownSigner,
-        replaceWithOrigin: f.replaceWithOrigin,
-        runName: state.runName,
-        attest: () => f.later?.versions?.attest(),
-        checkJob: (job) => f.later.versions.checkJob(job),
-        handWord: (kind) => f.later?.versions?.handWord(kind) ?? String(kind),
-        offerHint: () => f.later?.assistant?.offerHint(),
-        ranRun: () => f.views.critique?.ran(),
-        prediction: {
-          form: (width, submit) => predict.predictForm({ width, onRun: submit, text }),
-          comparison: (predicted, counts, omitted) => predict.predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
-        },
-        text,
-      });
+    build: ([m, history, hardwareEngine]) => {
+      f.road = m.runRoadView(f, history, hardwareEngine);
       f.roadControls.replaceWith(f.road.predictBox, f.road.runButton, f.road.cancelButton, f.road.laterButton);
       f.features?.follow();
       return f.road;
@@ -588,8 +377,7 @@ function compose(f) {
   const side = element(
     'div',
     { class: 'vl-side' },
-    f.circuitPlace.node,
-    f.debugPlace.node,
+    f.circuitMark,
     f.sideMarks.first,
     f.roadPlace.node,
     f.foldsMark,
@@ -709,7 +497,7 @@ function describeService(f) {
 // 16: the first drawing keeps the shows line of step 10; then one lint. The views under the
 // drawing open with the circuit pane; each pane says in its place what could not be drawn.
 function firstDrawing(f) {
-  const drawn = Promise.all([f.circuitPlace.open(), f.featuresIn])
+  const drawn = Promise.all([f.circuitIn.then(() => f.circuitPlace.open()), f.featuresIn])
     .then(() =>
       Promise.all([f.circuit.refreshNow(), f.visualPlace.open(), f.debugPlace.open(), ...f.viewPlaces.map((place) => place.open())]),
     )
@@ -719,8 +507,8 @@ function firstDrawing(f) {
   return drawn;
 }
 
-export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
-  const f = frameHost(root, scope, text);
+export function buildFrame(root, { scope = globalThis, text = pageText, service = null } = {}) {
+  const f = frameHost(root, scope, text, service);
   featureSwitches(f);
   frameEngines(f);
   frameRules(f);
@@ -752,8 +540,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText } = {}) {
     shows: (sentence) => f.programView.shows(sentence),
     text,
   });
-  drawingViews(f);
-  circuitPanes(f);
+  circuitColumn(f);
   runRoad(f);
   foldedPlaces(f);
   sidePlaces(f);
@@ -860,13 +647,26 @@ function pageHandle(f, ready) {
   };
 }
 
+// The job-service client when the root names a service: its module loads only for a page
+// that names one. A module that cannot be loaded leaves the page without the service, whose
+// segment then stays disabled.
+function serviceOf(root) {
+  const address = root.dataset.service;
+  if (address === undefined) return Promise.resolve(null);
+  return import('../../engine/service.js').then(
+    (m) => m.serviceClient(address),
+    () => null,
+  );
+}
+
 // The page's entry: build the frame in the root element when there is one, once the chosen
-// language's texts are in (at once for English). Answers a promise of the page handle.
+// language's texts (at once for English) and the service's client, if any, are in. Answers a
+// promise of the page handle.
 export function startPage(scope = globalThis) {
   const root = scope.document?.getElementById('velmora');
   if (!root) return null;
-  return textsReady.then(() => {
-    scope.velmora = buildFrame(root, { scope });
+  return Promise.all([textsReady, serviceOf(root)]).then(([, service]) => {
+    scope.velmora = buildFrame(root, { scope, service });
     return scope.velmora;
   });
 }

@@ -1,57 +1,21 @@
-// The program pane: the lint badge, Open (with the QIR and jeff conversions), Save and Copy
-// link around the editor, and the line above the editor that says where the program came from.
+// The program pane: the lint badge, Open (with the QIR and jeff conversions, whose module
+// loads when such a file is first opened), Save and Copy link around the editor, and the line
+// above the editor that says where the program came from.
 import { element, setBadge } from '../../views/dom.js';
-import { countText, text as pageText } from '../../texts/index.js';
+import { countText, paneTextsReady, text as pageText } from '../../texts/index.js';
 import { lineDiagnostic } from '../../../editor/setup.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { readLint, readLintWith } from '../../../engine/answers/programs/lint.js';
 import { lintMarks } from './program-state.js';
 
 export const PROGRAM_FILE = 'program.qasm';
 export const OPEN_ACCEPTS = '.qasm,.ll,.qir,.jeff,.txt,text/plain';
-// base64 is built in slices, so a large file never meets the limit on a call's arguments.
-const BASE64_SLICE = 32768;
-
 // "qir", "jeff" or "text", from the file's name in any case.
 export function fileFormat(name) {
   const lower = String(name).toLowerCase();
   if (lower.endsWith('.ll') || lower.endsWith('.qir')) return 'qir';
   if (lower.endsWith('.jeff')) return 'jeff';
   return 'text';
-}
-
-export const FORMAT_NAMES = { qir: 'QIR', jeff: 'jeff' };
-
-export function base64Of(bytes) {
-  let binary = '';
-  for (let at = 0; at < bytes.length; at += BASE64_SLICE) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + BASE64_SLICE));
-  }
-  return btoa(binary);
-}
-
-// The request of the `convert` command for one file's contents.
-export function convertRequest(format, { bytes, source }) {
-  return format === 'jeff'
-    ? { from: 'jeff', to: 'qasm', program_base64: base64Of(bytes) }
-    : { from: 'qir', to: 'qasm', program: source };
-}
-
-// The shows line of a converted file, or the status line's refusal: {ok, sentence}.
-export function conversionSentence(name, format, converted, text = pageText) {
-  const formatName = FORMAT_NAMES[format];
-  if (!converted.ok) return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: converted.error }) };
-  const notes = converted.notes.length > 0 ? converted.notes.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
-  return {
-    ok: true,
-    sentence: text('frame.opened_from', {
-      name,
-      format: converted.version ? `${formatName} ${converted.version}` : formatName,
-      check: converted.check,
-      notes,
-    }),
-  };
 }
 
 // The badge's words for a lint answer that reads: qubits and gates, the inputs, mid-way measures.
@@ -152,15 +116,15 @@ export function programPane({
       return;
     }
     let answer;
+    let told;
     try {
-      const contents = format === 'jeff'
-        ? { bytes: new Uint8Array(await file.arrayBuffer()) }
-        : { source: await file.text() };
-      answer = readConvert(await engine.convert(convertRequest(format, contents)));
+      // Its words come with the panes' words.
+      const [converting] = await Promise.all([import('./open-converted.js'), paneTextsReady()]);
+      answer = await converting.converted(engine, file, format);
+      told = converting.conversionSentence(name, format, answer, text);
     } catch (failure) {
-      answer = { ok: false, error: messageOf(failure) };
+      told = { ok: false, sentence: messageOf(failure) };
     }
-    const told = conversionSentence(name, format, answer, text);
     if (!told.ok) {
       say(told.sentence, 'bad');
       return;

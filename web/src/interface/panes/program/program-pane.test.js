@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
-import { base64Of, conversionSentence, convertRequest, fileFormat, lintWords, programLink } from './program-pane.js';
+import { base64Of, conversionSentence, convertRequest } from './open-converted.js';
+import { paneTextsReady } from '../../texts/index.js';
+import { fileFormat, lintWords, programLink } from './program-pane.js';
 
 test('a file is QIR, jeff or text by the end of its name, in any case', () => {
   const cases = [
@@ -22,7 +24,9 @@ test('jeff travels as base64 of its bytes, across slices; QIR as its text', () =
   assert.deepEqual(convertRequest('jeff', { bytes: new Uint8Array([0, 1, 2]) }), { from: 'jeff', to: 'qasm', program_base64: 'AAEC' });
 });
 
-test('the conversion sentence names the version, the check and the notes, or the refusal', () => {
+test('the conversion sentence names the version, the check and the notes, or the refusal', async () => {
+  // Its words come with the panes' words, as when a file is opened.
+  await paneTextsReady();
   const read = { program: 'p', read: { version: '0.4' }, notes: [{ message: 'dropped a label', code: 'N1' }, { message: 'kept', code: 'N2' }] };
   assert.deepEqual(conversionSentence('a.jeff', 'jeff', readConvert(read)), {
     ok: true,

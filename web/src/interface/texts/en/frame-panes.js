@@ -12,6 +12,15 @@ export default {
   'frame.lesson_loaded': 'The starter program of “{title}”.',
 
   // The program and circuit panes.
+  'frame.no_rewrite': 'The engine has no rewrite for that one now; the program may have changed.',
+  'frame.fix_blocked':
+    'Your rules block that fix: it would change what they hold. {version} in Versions keeps it.',
+  'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
+  'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
+  'frame.opened_from':
+    'Opened {name}, read from {format} as OpenQASM 3 (written back and checked: {check}). Notes: {notes}.',
+  'frame.open_refused': '{name} does not read as {format}: {error}',
+  'frame.no_notes': 'none',
   'frame.saved_drawing': "Saved {name}, the engine's drawing.",
   'frame.svg_title': 'Save the drawing as an SVG image',
   'frame.latex_title': 'Save the drawing as LaTeX (plain TikZ)',

@@ -39,17 +39,8 @@ export default {
   'frame.lint_at': ' at {values}',
   'frame.lint_dynamic': ' · measures in the middle',
   'frame.problem': 'problem',
-  'frame.no_rewrite': 'The engine has no rewrite for that one now; the program may have changed.',
-  'frame.fix_blocked':
-    'Your rules block that fix: it would change what they hold. {version} in Versions keeps it.',
-  'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
-  'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
   'frame.opened': 'Opened {name}.',
   'frame.target_not_set': 'The device of this job was not chosen: {error}',
-  'frame.opened_from':
-    'Opened {name}, read from {format} as OpenQASM 3 (written back and checked: {check}). Notes: {notes}.',
-  'frame.open_refused': '{name} does not read as {format}: {error}',
-  'frame.no_notes': 'none',
 
   // The editor and the language list.
   'frame.editor_label': 'The OpenQASM program. Tab indents; press Escape, then Tab, to leave the editor',

@@ -1,0 +1,38 @@
+// The run and result pane as the frame builds it: the run view given the frame's settings,
+// engines, device picker, run history and the later panes it tells of each run, and the
+// predict-first form. A module loaded with the run pane, so the wiring stays out of the
+// page's first script.
+import { runView } from '../panes/run/run-view.js';
+import { predictForm, predictedBlock } from '../panes/run/predict.js';
+
+// f: the frame; history: the run history; hardwareEngine: the provider road's client, or null.
+export function runRoadView(f, history, hardwareEngine) {
+  const { state, text } = f;
+  return runView({
+    settings: f.settings,
+    engine: f.engine,
+    serviceEngine: f.serviceEngine,
+    hardwareEngine,
+    device: f.devicePicker,
+    deviceResult: (target, ideal) => f.deviceModule?.deviceResult(target, ideal, text) ?? null,
+    where: state.where,
+    desktop: f.desktop,
+    say: f.say,
+    history,
+    drawHistory: () => f.later?.historyView?.draw(),
+    serviceKey: state.serviceKey,
+    ownSigner: state.ownSigner,
+    replaceWithOrigin: f.replaceWithOrigin,
+    runName: state.runName,
+    attest: () => f.later?.versions?.attest(),
+    checkJob: (job) => f.later.versions.checkJob(job),
+    handWord: (kind) => f.later?.versions?.handWord(kind) ?? String(kind),
+    offerHint: () => f.later?.assistant?.offerHint(),
+    ranRun: () => f.views.critique?.ran(),
+    prediction: {
+      form: (width, submit) => predictForm({ width, onRun: submit, text }),
+      comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
+    },
+    text,
+  });
+}

@@ -45,6 +45,17 @@ std::pair<char32_t, std::size_t> utf8_at(std::string_view s, std::size_t i) {
   return {d->c, d->length};
 }
 
+// A byte a JSON string holds as itself: printable ASCII other than the quote
+// and the backslash.
+bool is_plain_ascii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// The end of the run of ASCII bytes from `i`: always well-formed UTF-8, so a
+// check of a long plain text steps over it at once rather than byte by byte.
+std::size_t ascii_run_end(std::string_view s, std::size_t i) {
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 // The 309 decimal digits of 2^1024 - 2^970, the midpoint between the largest
 // double and 2^1024: every number at or above it reads as infinity.
 const std::string& overflow_bound() {
@@ -148,6 +159,12 @@ class Reader {
     ++pos;
     std::string out;
     while (true) {
+      // Plain printable ASCII, the bulk of most strings, is copied a run at a
+      // time: it needs no unescaping and holds no noncharacter.
+      std::size_t plain = pos;
+      while (plain < s_.size() && is_plain_ascii(static_cast<unsigned char>(s_[plain]))) ++plain;
+      out.append(s_.substr(pos, plain - pos));
+      pos = plain;
       if (pos >= s_.size()) return Refusal{code::syntax, s_.size()};
       const std::size_t at = pos;
       const auto c = static_cast<unsigned char>(s_[pos]);
@@ -377,6 +394,8 @@ void Parser::skip_space() {
 
 bool valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    i = ascii_run_end(text, i);
+    if (i == text.size()) break;
     const std::size_t len = utf8_at(text, i).second;
     if (len == 0) return false;
     i += len;
@@ -386,6 +405,8 @@ bool valid_utf8(std::string_view text) {
 
 Parsed<Json> read(std::string_view text, bool allow_noncharacters) {
   for (std::size_t i = 0; i < text.size();) {
+    i = ascii_run_end(text, i);
+    if (i == text.size()) break;
     const std::size_t len = utf8_at(text, i).second;
     if (len == 0) return Refusal{code::syntax, i};
     i += len;

@@ -1,5 +1,7 @@
 #include "zuverur_tableau/zuverur_tableau.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -62,21 +64,48 @@ struct QuarterTurns {
 };
 
 // Row i of `rows` becomes row j · row i, where row j is known to be identity
-// outside words [lo, hi).
+// outside words [lo, hi). Two words at a time in the 128-bit registers every
+// x86-64 has, each lane counting its own quarter turns: the counts differ
+// from one count over all words only by multiples of four, and only the
+// total modulo four decides the sign.
 void mul_into_range(Rows& rows, std::size_t i, std::size_t j, std::size_t lo, std::size_t hi) {
   Word* __restrict xi = rows.x_row(i);
   Word* __restrict zi = rows.z_row(i);
   const Word* __restrict xj = rows.x_row(j);
   const Word* __restrict zj = rows.z_row(j);
+  std::size_t w = lo;
+  __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+  for (; w + 2 <= hi; w += 2) {
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xj + w));
+    const __m128i z1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zj + w));
+    const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xi + w));
+    const __m128i z2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zi + w));
+    // plus_i and minus_i below, lane by lane.
+    const __m128i plus = _mm_or_si128(_mm_andnot_si128(x1, _mm_andnot_si128(z2, _mm_and_si128(z1, x2))),
+                                      _mm_and_si128(_mm_and_si128(x1, z2), _mm_xor_si128(z1, x2)));
+    const __m128i minus = _mm_or_si128(_mm_andnot_si128(z1, _mm_andnot_si128(x2, _mm_and_si128(x1, z2))),
+                                       _mm_and_si128(_mm_and_si128(z1, x2), _mm_xor_si128(x1, z2)));
+    c1 = _mm_xor_si128(c1, _mm_and_si128(c0, plus));
+    c0 = _mm_xor_si128(c0, plus);
+    c1 = _mm_xor_si128(c1, _mm_andnot_si128(c0, minus));
+    c0 = _mm_xor_si128(c0, minus);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xi + w), _mm_xor_si128(x2, x1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zi + w), _mm_xor_si128(z2, z1));
+  }
   QuarterTurns turns;
-  for (std::size_t w = lo; w < hi; ++w) {
+  for (; w < hi; ++w) {
     const Word x1 = xj[w], z1 = zj[w], x2 = xi[w], z2 = zi[w];
     turns.add_one(plus_i(x1, z1, x2, z2));
     turns.sub_one(minus_i(x1, z1, x2, z2));
     xi[w] = x2 ^ x1;
     zi[w] = z2 ^ z1;
   }
-  const unsigned s = turns.total() + 2U * rows.signs[i] + 2U * rows.signs[j];
+  alignas(16) Word low[2], high[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(low), c0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(high), c1);
+  const unsigned lanes = bit_words::count_ones(low[0]) + bit_words::count_ones(low[1]) +
+                         2U * (bit_words::count_ones(high[0]) + bit_words::count_ones(high[1]));
+  const unsigned s = lanes + turns.total() + 2U * rows.signs[i] + 2U * rows.signs[j];
   rows.signs[i] = (s & 3U) == 2U ? 1 : 0;
 }
 
@@ -644,6 +673,10 @@ constexpr Word kSamplerSalt = 0x7ab1ea005eed0001ULL;
 // Shots a block of the stream holds; fixed, so the blocks never depend on
 // the thread count.
 constexpr std::uint64_t kShotBlock = 4096;
+// Shots whose draws are made together and whose outcomes are then built
+// group by group: their outcomes and draws stay near at hand (a few tens of
+// KiB for a thousand measured qubits) while each group's table is read.
+constexpr std::size_t kDrawBatch = 256;
 // The most the generator tables of one stream may take.
 constexpr std::size_t kTableBytes = std::size_t{32} << 20;
 
@@ -680,17 +713,26 @@ class Combos {
     }
   }
 
-  // XORs into `out` the generators whose bits are set in `draws` (generator
-  // j is bit j mod 64 of draws[j / 64]).
-  void add(const Word* draws, Word* __restrict out) const {
+  // For each of `shots` shots, XORs into its outcome (`width` words from
+  // out + s·width) the generators whose bits are set in its draws (`draws`
+  // words from draws + s·draws; generator j is bit j mod 64 of word j / 64).
+  // Group by group over all the shots, so that one group's table is read
+  // while it is at hand rather than every table once a shot.
+  void add(const Word* drawn, std::size_t draws, std::size_t shots, Word* __restrict out) const {
     const Word mask = (Word{1} << bits_) - 1;
     const std::size_t entries = std::size_t{1} << bits_;
+    const std::size_t width = width_;
     for (std::size_t c = 0; c < groups_; ++c) {
       const std::size_t bit = c * bits_;
-      const Word pick = (draws[bit / 64] >> (bit % 64)) & mask;
-      if (pick == 0) continue;
-      const Word* __restrict row = table_.data() + (c * entries + pick) * width_;
-      for (std::size_t w = 0; w < width_; ++w) out[w] ^= row[w];
+      const Word* const group = table_.data() + c * entries * width;
+      const Word* word = drawn + bit / 64;
+      for (std::size_t s = 0; s < shots; ++s, word += draws) {
+        const Word pick = (*word >> (bit % 64)) & mask;
+        if (pick == 0) continue;
+        const Word* __restrict row = group + pick * width;
+        Word* __restrict into = out + s * width;
+        for (std::size_t w = 0; w < width; ++w) into[w] ^= row[w];
+      }
     }
   }
 
@@ -713,18 +755,19 @@ void Sampler::stream(std::uint64_t shots, std::uint64_t seed, std::size_t thread
     const std::uint64_t first = static_cast<std::uint64_t>(b) * kShotBlock;
     const std::size_t count = static_cast<std::size_t>(std::min(kShotBlock, shots - first));
     std::vector<Word> keys(count * width);
-    std::vector<Word> drawn(static_cast<std::size_t>(draws));
+    std::vector<Word> drawn(static_cast<std::size_t>(kDrawBatch * draws));
     // The single stream's state before this block's first draw: each shot
     // draws `draws` values, each one increment further.
     std::uint64_t state = (seed ^ kSamplerSalt) + first * draws * splitmix::kIncrement;
-    for (std::size_t s = 0; s < count; ++s) {
-      for (Word& d : drawn) {
+    for (std::size_t start = 0; start < count; start += kDrawBatch) {
+      const std::size_t batch = std::min<std::size_t>(kDrawBatch, count - start);
+      for (std::size_t d = 0; d < batch * draws; ++d) {
         state += splitmix::kIncrement;
-        d = splitmix::mix(state);
+        drawn[d] = splitmix::mix(state);
       }
-      Word* out = keys.data() + s * width;
-      std::copy(shift.begin(), shift.end(), out);
-      combos.add(drawn.data(), out);
+      Word* const out = keys.data() + start * width;
+      for (std::size_t s = 0; s < batch; ++s) std::copy(shift.begin(), shift.end(), out + s * width);
+      combos.add(drawn.data(), static_cast<std::size_t>(draws), batch, out);
     }
     const std::lock_guard held(handing);
     sink(KeyBlock{keys, width, count, {}});

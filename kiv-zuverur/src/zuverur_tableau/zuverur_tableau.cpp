@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -731,7 +732,13 @@ class Combos {
         if (pick == 0) continue;
         const Word* __restrict row = group + pick * width;
         Word* __restrict into = out + s * width;
-        for (std::size_t w = 0; w < width; ++w) into[w] ^= row[w];
+        std::size_t w = 0;
+        for (; w + 2 <= width; w += 2) {
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into + w));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + w));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(into + w), _mm_xor_si128(a, b));
+        }
+        if (w < width) into[w] ^= row[w];
       }
     }
   }
@@ -754,7 +761,9 @@ void Sampler::stream(std::uint64_t shots, std::uint64_t seed, std::size_t thread
   const auto run_block = [&](std::size_t b) {
     const std::uint64_t first = static_cast<std::uint64_t>(b) * kShotBlock;
     const std::size_t count = static_cast<std::size_t>(std::min(kShotBlock, shots - first));
-    std::vector<Word> keys(count * width);
+    // Every outcome is written whole (the shift, then the groups) before it
+    // is read.
+    const std::unique_ptr<Word[]> keys = std::make_unique_for_overwrite<Word[]>(count * width);
     std::vector<Word> drawn(static_cast<std::size_t>(kDrawBatch * draws));
     // The single stream's state before this block's first draw: each shot
     // draws `draws` values, each one increment further.
@@ -765,12 +774,12 @@ void Sampler::stream(std::uint64_t shots, std::uint64_t seed, std::size_t thread
         state += splitmix::kIncrement;
         drawn[d] = splitmix::mix(state);
       }
-      Word* const out = keys.data() + start * width;
+      Word* const out = keys.get() + start * width;
       for (std::size_t s = 0; s < batch; ++s) std::copy(shift.begin(), shift.end(), out + s * width);
       combos.add(drawn.data(), static_cast<std::size_t>(draws), batch, out);
     }
     const std::lock_guard held(handing);
-    sink(KeyBlock{keys, width, count, {}});
+    sink(KeyBlock{{keys.get(), count * width}, width, count, {}});
   };
   const std::size_t workers = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(threads, 1), blocks));
   if (workers <= 1) {

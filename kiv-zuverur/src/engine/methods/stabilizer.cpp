@@ -71,7 +71,8 @@ PackedTally::PackedTally(const qasm::Program& program) : bit_count_(program.bit_
 const Word* PackedTally::bits_of(std::size_t entry) const { return slabs_[entry / kSlab].get() + (entry % kSlab) * width_; }
 
 Word* PackedTally::place(std::size_t entry) {
-  if (entry / kSlab == slabs_.size()) slabs_.push_back(std::make_unique<Word[]>(kSlab * width_));
+  // Each outcome is written whole before it is read.
+  if (entry / kSlab == slabs_.size()) slabs_.push_back(std::make_unique_for_overwrite<Word[]>(kSlab * width_));
   return slabs_[entry / kSlab].get() + (entry % kSlab) * width_;
 }
 
@@ -122,7 +123,10 @@ nlohmann::ordered_json PackedTally::members() && {
     if (counts_[a] != counts_[b]) return counts_[a] > counts_[b];
     return string_before(bits_of(a), bits_of(b), width_);
   };
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+  // The kept ones, then those in order: every outcome is distinct, so the
+  // order is total and the kept list the one a full sort would begin with.
+  if (keep < distinct) std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), before);
   std::uint64_t omitted = 0;
   for (std::size_t i = keep; i < distinct; ++i) omitted += counts_[order[i]];
   // The outcomes kept, still packed, in their order; the tally is released

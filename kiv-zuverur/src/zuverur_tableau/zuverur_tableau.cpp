@@ -681,6 +681,71 @@ constexpr std::size_t kDrawBatch = 256;
 // The most the generator tables of one stream may take.
 constexpr std::size_t kTableBytes = std::size_t{32} << 20;
 
+// What the shots of one batch pick from the generator tables: `groups`
+// tables of 2^bits rows of `width` words one after another (row 0 zero), and
+// `draws` words of draws a shot, a group's bits never straddling a word.
+struct Picks {
+  const Word* table;
+  unsigned bits;
+  std::size_t groups;
+  std::size_t width;
+  const Word* drawn;
+  std::size_t draws;
+  std::size_t shots;
+};
+
+// Four words, loaded and stored unaligned through memcpy: one 256-bit
+// register where the caller may use AVX2, two 128-bit ones where not.
+using Lanes = Word __attribute__((vector_size(32)));
+
+// XORs into each shot's outcome the rows its draws pick, two groups at a
+// time over all the shots of the batch, so that the two groups' tables are
+// read while they are at hand and each outcome is loaded and stored once a
+// pair. Inlined into each caller, so that it is compiled for the caller's
+// instruction set.
+[[gnu::always_inline]] inline void add_picked(const Picks& p, Word* __restrict out) {
+  const Word mask = (Word{1} << p.bits) - 1;
+  const std::size_t entries = std::size_t{1} << p.bits;
+  const std::size_t width = p.width;
+  const std::size_t table_words = entries * width;
+  for (std::size_t c = 0; c < p.groups; c += 2) {
+    const std::size_t bit = c * p.bits;
+    const bool pair = c + 1 < p.groups;
+    const Word* const first = p.table + c * table_words;
+    // A lone last group pairs with its own zero row.
+    const Word* const second = pair ? first + table_words : first;
+    const Word* word_a = p.drawn + bit / 64;
+    const Word* word_b = pair ? p.drawn + (bit + p.bits) / 64 : word_a;
+    for (std::size_t s = 0; s < p.shots; ++s, word_a += p.draws, word_b += p.draws) {
+      const Word pick_a = (*word_a >> (bit % 64)) & mask;
+      const Word pick_b = pair ? (*word_b >> ((bit + p.bits) % 64)) & mask : 0;
+      if ((pick_a | pick_b) == 0) continue;
+      const Word* __restrict a = first + pick_a * width;
+      const Word* __restrict b = second + pick_b * width;
+      Word* __restrict into = out + s * width;
+      std::size_t w = 0;
+      for (; w + 4 <= width; w += 4) {
+        Lanes x, y, z;
+        std::memcpy(&x, into + w, sizeof x);
+        std::memcpy(&y, a + w, sizeof y);
+        std::memcpy(&z, b + w, sizeof z);
+        x ^= y ^ z;
+        std::memcpy(into + w, &x, sizeof x);
+      }
+      for (; w < width; ++w) into[w] ^= a[w] ^ b[w];
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void add_picked_avx2(const Picks& p, Word* out) { add_picked(p, out); }
+
+void add_picked_base(const Picks& p, Word* out) { add_picked(p, out); }
+
+bool use_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
 // The XOR of every subset of each group of `bits` consecutive generators,
 // so that one shot costs one look-up and one XOR a group instead of one XOR
 // a selected generator. Groups of 8 when their tables fit, else of 4, else
@@ -717,29 +782,12 @@ class Combos {
   // For each of `shots` shots, XORs into its outcome (`width` words from
   // out + s·width) the generators whose bits are set in its draws (`draws`
   // words from draws + s·draws; generator j is bit j mod 64 of word j / 64).
-  // Group by group over all the shots, so that one group's table is read
-  // while it is at hand rather than every table once a shot.
-  void add(const Word* drawn, std::size_t draws, std::size_t shots, Word* __restrict out) const {
-    const Word mask = (Word{1} << bits_) - 1;
-    const std::size_t entries = std::size_t{1} << bits_;
-    const std::size_t width = width_;
-    for (std::size_t c = 0; c < groups_; ++c) {
-      const std::size_t bit = c * bits_;
-      const Word* const group = table_.data() + c * entries * width;
-      const Word* word = drawn + bit / 64;
-      for (std::size_t s = 0; s < shots; ++s, word += draws) {
-        const Word pick = (*word >> (bit % 64)) & mask;
-        if (pick == 0) continue;
-        const Word* __restrict row = group + pick * width;
-        Word* __restrict into = out + s * width;
-        std::size_t w = 0;
-        for (; w + 2 <= width; w += 2) {
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into + w));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + w));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(into + w), _mm_xor_si128(a, b));
-        }
-        if (w < width) into[w] ^= row[w];
-      }
+  void add(const Word* drawn, std::size_t draws, std::size_t shots, Word* out) const {
+    const Picks picks{table_.data(), bits_, groups_, width_, drawn, draws, shots};
+    if (use_avx2()) {
+      add_picked_avx2(picks, out);
+    } else {
+      add_picked_base(picks, out);
     }
   }
 

@@ -9,8 +9,11 @@
 // the Pauli frames, also 100,000 shots against 1,000.
 //
 // Measured on a shared 8-processor machine under load: noiseless, 1,000 shots
-// 0.26 to 0.34 s of processor time and 34 MiB, 100,000 shots 0.87 to 1.00 s
-// and 63 MiB; noisy, 0.50 s and 60 MiB against 4.1 s and 105 MiB.
+// 0.22 to 0.24 s of processor time and 33 to 35 MiB, 100,000 shots 0.37 to
+// 0.41 s (0.30 to 0.34 s wall) and 61 to 62 MiB, pinned to four cores; the
+// public sampler's `sample` of the same circuit with its compact binary
+// output, alternated with it on those cores, 0.28 to 0.29 s and 19 MiB.
+// Noisy, 0.50 s and 60 MiB against 4.1 s and 105 MiB.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -337,12 +337,73 @@ class PieceOutput final : public nlohmann::detail::output_adapter_protocol<char>
 
 }  // namespace
 
+namespace {
+
+// Whether a string is written as it is: printable ASCII with no quote or
+// backslash, which the serializer copies byte for byte. Others it escapes
+// (or mends, when they are not UTF-8) one byte at a time.
+bool written_as_is(std::string_view s) {
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7f || u == '"' || u == '\\') return false;
+  }
+  return true;
+}
+
+// The compact text of `value` as `Json::dump` writes it, onto `pieces`:
+// objects, arrays and plain strings here, each other value (and a string
+// needing escapes) by the serializer, so that long plain strings, as
+// outcome keys are, are copied whole rather than decoded byte by byte.
+void write_value(const Json& value, nlohmann::detail::serializer<Json>& writer, PieceOutput& pieces) {
+  const auto plain_string = [&](const std::string& s) {
+    if (!written_as_is(s)) return false;
+    pieces.write_character('"');
+    pieces.write_characters(s.data(), s.size());
+    pieces.write_character('"');
+    return true;
+  };
+  switch (value.type()) {
+    case Json::value_t::object: {
+      pieces.write_character('{');
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) pieces.write_character(',');
+        first = false;
+        if (!plain_string(it.key())) writer.dump(Json(it.key()), false, false, 0);
+        pieces.write_character(':');
+        write_value(it.value(), writer, pieces);
+      }
+      pieces.write_character('}');
+      return;
+    }
+    case Json::value_t::array: {
+      pieces.write_character('[');
+      bool first = true;
+      for (const Json& element : value) {
+        if (!first) pieces.write_character(',');
+        first = false;
+        write_value(element, writer, pieces);
+      }
+      pieces.write_character(']');
+      return;
+    }
+    case Json::value_t::string:
+      if (plain_string(value.get_ref<const std::string&>())) return;
+      break;
+    default:
+      break;
+  }
+  writer.dump(value, false, false, 0);
+}
+
+}  // namespace
+
 void dump_in_pieces(const Json& value, const std::function<void(std::string_view)>& out) {
   const auto pieces = std::make_shared<PieceOutput>(out);
   // What `Json::dump` does with the settings `dump` gives it, onto the pieces
   // instead of one string.
   nlohmann::detail::serializer<Json> writer(pieces, ' ', Json::error_handler_t::replace);
-  writer.dump(value, false, false, 0);
+  write_value(value, writer, *pieces);
   pieces->flush();
 }
 

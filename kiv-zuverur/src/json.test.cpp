@@ -99,7 +99,14 @@ TEST(Json, DumpInPiecesWritesTheSameTextInBoundedPieces) {
   doc["counts"] = std::move(counts);
   doc["odd"] = std::string("tab\t quote\" bad\xff end");
   doc["numbers"] = Json::array({1.5, -3, 18446744073709551615ULL, nullptr, true});
-  for (const Json& value : {doc, Json(), Json::object(), Json("short")}) {
+  // Keys and strings written as they are beside those that need escapes or
+  // mending, in nested containers.
+  Json keys = Json::object();
+  keys["plain key"] = Json::array({Json::array(), Json::object(), "x", std::string("del\x7f"), 1e300, -0.0});
+  keys["quote\" key"] = "back\\slash";
+  keys[std::string("bad\xfe key")] = Json::object({{"\xc3\xa9t\xc3\xa9", "caf\xc3\xa9"}, {"ctl\x01", "\n"}});
+  doc["keys"] = keys;
+  for (const Json& value : {doc, keys, Json(), Json::object(), Json::array(), Json("short"), Json(false), Json(2.5)}) {
     std::string joined;
     std::size_t largest = 0;
     dump_in_pieces(value, [&](std::string_view piece) {

@@ -1,6 +1,7 @@
 #include "zuverur_frame/detections.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -215,6 +216,47 @@ std::vector<std::uint32_t> Detections::fired(std::uint64_t shot) const {
     if (bit_of(detection_bits, d, words, shot)) out.push_back(d);
   }
   return out;
+}
+
+void fired_lists(const Detections& events, FiredLists& out) {
+  const std::uint64_t shots = events.shots, words = events.words;
+  // Bits at or past the last shot carry nothing.
+  const auto word_of = [&](const std::vector<std::uint64_t>& bits, std::uint64_t row, std::uint64_t j) {
+    const std::uint64_t word = bits[row * words + j];
+    const std::uint64_t past = 64 * (j + 1);
+    return past <= shots ? word : word & ((std::uint64_t{1} << (shots % 64)) - 1);
+  };
+  // Counted first, so that each shot's list is placed once and filled in
+  // detector order.
+  out.first.assign(shots + 1, 0);
+  for (std::uint32_t d = 0; d < events.detector_count; ++d) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      for (std::uint64_t bits = word_of(events.detection_bits, d, j); bits != 0; bits &= bits - 1) {
+        ++out.first[64 * j + static_cast<std::uint64_t>(std::countr_zero(bits)) + 1];
+      }
+    }
+  }
+  for (std::uint64_t s = 0; s < shots; ++s) out.first[s + 1] += out.first[s];
+  out.detectors.resize(out.first[shots]);
+  for (std::uint32_t d = 0; d < events.detector_count; ++d) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      for (std::uint64_t bits = word_of(events.detection_bits, d, j); bits != 0; bits &= bits - 1) {
+        const std::uint64_t s = 64 * j + static_cast<std::uint64_t>(std::countr_zero(bits));
+        out.detectors[out.first[s]++] = d;
+      }
+    }
+  }
+  // Each start moved to the next shot's; moved back one place.
+  for (std::uint64_t s = shots; s > 0; --s) out.first[s] = out.first[s - 1];
+  out.first[0] = 0;
+  out.flips.assign(shots, 0);
+  for (std::uint32_t k = 0; k < events.observable_count && k < 64; ++k) {
+    for (std::uint64_t j = 0; j < words; ++j) {
+      for (std::uint64_t bits = word_of(events.observable_bits, k, j); bits != 0; bits &= bits - 1) {
+        out.flips[64 * j + static_cast<std::uint64_t>(std::countr_zero(bits))] |= std::uint64_t{1} << k;
+      }
+    }
+  }
 }
 
 bool Detections::flipped(std::uint32_t observable, std::uint64_t shot) const {

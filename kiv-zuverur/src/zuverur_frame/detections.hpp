@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "zuverur_frame/zuverur_frame.hpp"
@@ -31,6 +32,25 @@ struct Detections {
 
   bool operator==(const Detections&) const = default;
 };
+
+// Every shot's fired detectors at once: shot s's are `detectors[first[s]]`
+// up to `detectors[first[s + 1]]`, ascending; and the observables it
+// flipped, bit k for observable k below 64.
+struct FiredLists {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> detectors;
+  std::vector<std::uint64_t> flips;
+
+  std::span<const std::uint32_t> of(std::uint64_t shot) const {
+    return {detectors.data() + first[shot], detectors.data() + first[shot + 1]};
+  }
+  std::uint32_t count(std::uint64_t shot) const { return first[shot + 1] - first[shot]; }
+};
+
+// Reads every shot of `events` into `out`, a word of 64 shots at a time:
+// the work follows the set bits, not shots × detectors. `out` keeps its
+// room for the next call.
+void fired_lists(const Detections& events, FiredLists& out);
 
 // The most frame words a chunk of shots carries per qubit: 512 shots.
 inline constexpr std::uint64_t kChunkWords = 8;

@@ -95,6 +95,30 @@ TEST(Detections, SameSeedSameShots) {
   for (std::uint64_t j = 0; j < 8; ++j) EXPECT_EQ(shorter.observable_bits[j], once.observable_bits[j]);
 }
 
+// The lists read a word at a time are those read shot by shot. The first
+// detector shows the reset's draws, so the last word holds set bits past
+// the last shot, which belong to no shot.
+TEST(Detections, FiredListsOfEveryShotAtOnce) {
+  const Circuit c = lowered(
+      "R 0 1 2 3\nH 0\nDEPOLARIZE1(0.2) 1 2 3\nCX 1 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-4]\nDETECTOR rec[-3]\nDETECTOR rec[-2]\nDETECTOR rec[-3] rec[-1]\n"
+      "OBSERVABLE_INCLUDE(0) rec[-2]\nOBSERVABLE_INCLUDE(2) rec[-1]");
+  FiredLists lists;
+  for (const std::uint64_t shots : {std::uint64_t{0}, std::uint64_t{70}, std::uint64_t{512}}) {
+    const Detections d = sample(c, shots, 8);
+    if (shots == 70) ASSERT_NE(d.detection_bits[1] >> 6, 0u);
+    fired_lists(d, lists);
+    ASSERT_EQ(lists.first.size(), shots + 1);
+    for (std::uint64_t shot = 0; shot < shots; ++shot) {
+      const std::vector<std::uint32_t> listed(lists.of(shot).begin(), lists.of(shot).end());
+      ASSERT_EQ(listed, d.fired(shot)) << shot;
+      ASSERT_EQ(lists.count(shot), listed.size());
+      const std::uint64_t flips = (d.flipped(0, shot) ? 1u : 0u) | (d.flipped(2, shot) ? 4u : 0u);
+      ASSERT_EQ(lists.flips[shot], flips) << shot;
+    }
+  }
+}
+
 TEST(Detections, AStreamHandsOutTheSameShotsChunkByChunk) {
   const Circuit c = lowered(
       "R 0 1 2\nDEPOLARIZE1(0.1) 0 1 2\nCX 0 1\nDEPOLARIZE2(0.05) 1 2\nX_ERROR(0.02) 2\nM(0.01) 0 1 2\n"

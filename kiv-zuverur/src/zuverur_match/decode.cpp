@@ -98,12 +98,16 @@ std::optional<std::vector<bool>> few_events_cover(std::size_t k, std::span<const
   return chosen;
 }
 
-// Gives `list`'s room back and makes room for exactly `size` entries, so
-// that a shot holds no more than the room it was priced at.
+// Empties `list` with room for exactly `size` entries, its room given back
+// first when it holds less, so that a shot holds no more than the room it
+// was priced at. The room is not written until entries are: a shot of many
+// fired detectors offers far fewer pairs than it has room for.
 template <class T>
-void grow_exactly(std::vector<T>& list, std::size_t size) {
+void room_for_exactly(std::vector<T>& list, std::size_t size) {
+  list.clear();
+  if (list.capacity() >= size) return;
   list = std::vector<T>();
-  list.resize(size);
+  list.reserve(size);
 }
 
 // A thread keeps the lists of a shot of at most this many offers for the
@@ -115,7 +119,7 @@ struct Scratch {
   std::vector<Edge> edges;
   std::vector<Offer> offers;
   std::vector<std::pair<std::size_t, std::size_t>> copies_first;
-  std::vector<const PathTable*> from;
+  std::vector<const KeptRow*> from;
   // The masks of the pairs that rows searched for this shot offer (a deque,
   // so that the offers' pointers into it stay put as it grows), and per row
   // the predecessors its paths are walked back along.
@@ -151,7 +155,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.size() > kKeptOffers) *this = Scratch();
+    if (edges.capacity() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -180,14 +184,14 @@ class FiredBits {
 };
 
 // Calls f(j, distance, observables) for every fired detector j numbered
-// above `from` (by place in the shot's list, ascending) that `table`, the
-// kept row of `from`, marks worth pairing with it, with the length and mask
-// of the row's path to it.
+// above `from` (by place in the shot's list, ascending) that `row`, the kept
+// row of `from`, marks worth pairing with it, with the length and mask of
+// the row's path to it.
 template <class F>
-void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& scratch, F f) {
-  const std::uint64_t* const worth = table.worth_pairing.data();
+void for_each_worth(const KeptRow& row, std::uint32_t from, const Scratch& scratch, F f) {
+  const std::uint64_t* const worth = row.worth_pairing.data();
   const std::uint64_t* const fired = scratch.fired_bits.data();
-  const std::size_t words = table.worth_pairing.size();
+  const std::size_t words = row.worth_pairing.size();
   // A row marks only detectors above its source, so the paths of the words
   // before the source's are none, and the place of a marked path is the
   // count of the marks before it from there on.
@@ -198,7 +202,7 @@ void for_each_worth(const PathTable& table, std::uint32_t from, const Scratch& s
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
       const std::size_t rank = before + bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
-      f(scratch.place[word * 64 + bit], table.worth_distances[rank], table.worth_observables[rank]);
+      f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
     }
     before += bit_words::count_ones(worth[word]);
     if (++word >= words) return;
@@ -215,23 +219,18 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
   scratch.clear();
-  // At most every pair and every way out: k·(k+1)/2 in all. The lists only
-  // grow, and the first `made` entries are this shot's; they grow to just
-  // that room, not a multiple of it.
-  if (scratch.edges.size() < k * (k + 1) / 2) {
-    grow_exactly(scratch.edges, k * (k + 1) / 2);
-    grow_exactly(scratch.offers, k * (k + 1) / 2);
-  }
-  std::size_t made = 0;
+  // At most every pair and every way out: k·(k+1)/2 in all. The lists' room
+  // only grows, to just that, not a multiple of it.
+  room_for_exactly(scratch.edges, k * (k + 1) / 2);
+  room_for_exactly(scratch.offers, k * (k + 1) / 2);
   // Least total length becomes greatest total weight: the longest offer
   // (lengths capped) sets the scale.
   std::int64_t most = 0;
   const auto offer = [&](Edge edge, Offer what) {
     edge.weight = std::min(edge.weight, kLongestPriced);
     most = std::max(most, edge.weight);
-    scratch.edges[made] = edge;
-    scratch.offers[made] = what;
-    ++made;
+    scratch.edges.push_back(edge);
+    scratch.offers.push_back(what);
   };
   // The pairs of boundary copies the matcher's first stages would match
   // (see below).
@@ -240,7 +239,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
   // kept of its table, and only when the paths are walked.
-  std::vector<const PathTable*>& from = scratch.from;
+  std::vector<const KeptRow*>& from = scratch.from;
   from.assign(k, nullptr);
   std::vector<std::vector<std::uint32_t>> searched_pred;
   std::vector<std::span<const std::uint32_t>>& preds = scratch.preds;
@@ -256,20 +255,20 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     if (from[r] != nullptr) __builtin_prefetch(from[r]);
   };
   // Row r's table when it is a kept one that marks its pairs.
-  const auto marked = [&](std::size_t r) -> const PathTable* {
+  const auto marked = [&](std::size_t r) -> const KeptRow* {
     return r < rows && from[r] != nullptr && !from[r]->worth_pairing.empty() ? from[r] : nullptr;
   };
   const auto fetch_marks = [&](std::size_t r) {
-    const PathTable* table = marked(r);
-    if (table == nullptr) return;
+    const KeptRow* row = marked(r);
+    if (row == nullptr) return;
     const std::size_t word = fired[r] / 64;
-    __builtin_prefetch(&table->worth_pairing[word]);
-    if (word + 8 < table->worth_pairing.size()) __builtin_prefetch(&table->worth_pairing[word + 8]);
+    __builtin_prefetch(&row->worth_pairing[word]);
+    if (word + 8 < row->worth_pairing.size()) __builtin_prefetch(&row->worth_pairing[word + 8]);
   };
   const auto fetch_lengths = [&](std::size_t r) {
-    const PathTable* table = marked(r);
-    if (table == nullptr) return;
-    for_each_worth(*table, fired[r], scratch,
+    const KeptRow* row = marked(r);
+    if (row == nullptr) return;
+    for_each_worth(*row, fired[r], scratch,
                    [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
   };
   // As before row i is read: rows up to i + 3 looked up, up to i + 2 their
@@ -297,7 +296,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
-      const PathTable* const kept = from[i];
+      const KeptRow* const kept = from[i];
       ahead_of(i);
       const auto pair_up = [&](std::size_t j, std::int64_t distance, const std::uint64_t& observables) {
         offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
@@ -330,8 +329,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     }
   }
 
-  const std::span<Edge> edges(scratch.edges.data(), made);
-  const std::span<const Offer> offers(scratch.offers.data(), made);
+  const std::span<Edge> edges(scratch.edges);
+  const std::span<const Offer> offers(scratch.offers);
   std::vector<bool>& chosen = scratch.chosen;
   const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0; });
   if (const auto few = few_events_cover(k, edges, offers)) {
@@ -441,7 +440,7 @@ std::uint64_t shot_bytes(const MatchingGraph& graph, std::size_t fired, bool wit
       offers * (sizeof(Edge) + sizeof(Offer)) + offers / 8 + k * (k - 1) / 2 * sizeof(std::uint64_t);
   // Per fired detector: its kept row, way out, predecessors and targets, its
   // boundary copy's first pair; per detector, its fired bit and place.
-  const std::uint64_t per_fired = k * (sizeof(const PathTable*) + sizeof(std::int64_t) +
+  const std::uint64_t per_fired = k * (sizeof(const KeptRow*) + sizeof(std::int64_t) +
                                        sizeof(std::span<const std::uint32_t>) + 2 * sizeof(Target) +
                                        sizeof(std::pair<std::size_t, std::size_t>));
   const std::uint64_t per_detector = nodes * sizeof(std::uint32_t) + nodes / 8 + sizeof(std::uint64_t);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <utility>
 
@@ -242,71 +243,103 @@ PathCache& PathCache::operator=(const PathCache& other) {
 
 PathCache::~PathCache() { clear(); }
 
+namespace {
+
+// Rows are packed into blocks of at least this many bytes.
+constexpr std::size_t kRowBlock = std::size_t{1} << 18;
+
+// Where each part of a row lies from its start, and its whole size: the row
+// itself, the worth bits, the lengths and the masks, each part's entries 8
+// bytes wide, the whole a multiple of a cache line.
+struct RowLayout {
+  std::size_t bits = 0;
+  std::size_t distances = 0;
+  std::size_t observables = 0;
+  std::size_t size = 0;
+  RowLayout(std::size_t words, std::size_t count) {
+    bits = (sizeof(KeptRow) + 7) / 8 * 8;
+    distances = bits + words * sizeof(std::uint64_t);
+    observables = distances + count * sizeof(std::int64_t);
+    size = (observables + count * sizeof(std::uint64_t) + 63) / 64 * 64;
+  }
+};
+
+}  // namespace
+
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  return sizeof(PathTable) + nodes * (sizeof(std::optional<PathEnd>) + sizeof(std::uint32_t) + sizeof(PathEnd)) +
-         (nodes + 63) / 64 * sizeof(std::uint64_t);
+  // At most every node worth pairing, and the predecessors of every node.
+  return RowLayout((nodes + 63) / 64, nodes).size + nodes * sizeof(std::uint32_t);
 }
 
 void PathCache::clear() {
-  std::atomic<const PathTable*>* slots = slots_.exchange(nullptr);
+  std::atomic<const KeptRow*>* slots = slots_.exchange(nullptr);
   if (slots != nullptr) {
     for (std::size_t i = 0; i < slot_count_; ++i) {
-      const PathTable* kept = slots[i].load();
-      if (kept != being_made()) delete kept;
+      const KeptRow* kept = slots[i].load();
+      if (kept != nullptr && kept != being_made()) kept->~KeptRow();
     }
     delete[] slots;
   }
+  blocks_.clear();
+  block_used_ = 0;
+  block_size_ = 0;
   slot_count_ = 0;
   used_bytes_ = 0;
 }
 
+std::byte* PathCache::packed_room(std::size_t bytes) const {
+  if (blocks_.empty() || block_size_ - block_used_ < bytes) {
+    block_size_ = std::max(kRowBlock, bytes);
+    blocks_.push_back(std::make_unique<std::byte[]>(block_size_));
+    block_used_ = 0;
+  }
+  std::byte* at = blocks_.back().get() + block_used_;
+  block_used_ += bytes;
+  return at;
+}
+
 namespace {
 
-void mark_worth_pairing(const MatchingGraph& graph, std::uint32_t source, PathTable& table) {
+// Calls f(x, path) for each detector x above `source`, ascending, that its
+// search reaches by a path worth pairing: shorter than both ways out
+// together, when both have one.
+template <class F>
+void each_worth_pairing(const MatchingGraph& graph, std::uint32_t source, const PathTable& table, F f) {
   const std::vector<std::optional<PathEnd>>& exits = graph.boundary_paths;
-  const std::size_t words = (graph.boundary + 63) / 64;
-  table.worth_pairing.assign(words, 0);
-  table.worth_distances.clear();
-  table.worth_observables.clear();
-  for (std::size_t x = 0; x < graph.boundary; ++x) {
-    // A shot pairs each fired detector only with those numbered above it.
-    if (x <= source) continue;
+  // A shot pairs each fired detector only with those numbered above it.
+  for (std::size_t x = std::size_t{source} + 1; x < graph.boundary; ++x) {
     const std::optional<PathEnd>& path = table.paths[x];
     if (!path) continue;
     if (exits[source] && exits[x] && path->distance >= add_lengths(exits[source]->distance, exits[x]->distance)) {
       continue;
     }
-    table.worth_pairing[x / 64] |= std::uint64_t{1} << (x % 64);
-    table.worth_distances.push_back(path->distance);
-    table.worth_observables.push_back(path->observables);
+    f(x, *path);
   }
-  table.worth_distances.shrink_to_fit();
-  table.worth_observables.shrink_to_fit();
 }
 
 }  // namespace
 
-const PathTable* PathCache::being_made() {
-  static const PathTable mark;
+const KeptRow* PathCache::being_made() {
+  static const KeptRow mark;
   return &mark;
 }
 
-const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
+const KeptRow* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
   if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
-  // While another thread makes the table, this one waits for it, asleep:
-  // the table takes less than a shot to make, and searching alongside would
+  // While another thread makes the row, this one waits for it, asleep: the
+  // search takes less than a shot to make, and searching alongside would
   // spend that again on every thread that asks meanwhile.
-  const auto made_by_other = [](std::atomic<const PathTable*>& entry) {
-    const PathTable* kept = entry.load(std::memory_order_acquire);
+  const auto made_by_other = [](std::atomic<const KeptRow*>& entry) {
+    const KeptRow* kept = entry.load(std::memory_order_acquire);
     while (kept == being_made()) {
       entry.wait(kept, std::memory_order_acquire);
       kept = entry.load(std::memory_order_acquire);
     }
     return kept;
   };
-  std::atomic<const PathTable*>* slots = slots_.load(std::memory_order_acquire);
+  std::atomic<const KeptRow*>* slots = slots_.load(std::memory_order_acquire);
   if (slots != nullptr) {
-    if (const PathTable* kept = made_by_other(slots[source])) return kept;
+    if (const KeptRow* kept = made_by_other(slots[source])) return kept;
   }
   const std::size_t bytes = table_bytes(graph.boundary + 1);
   for (;;) {
@@ -315,13 +348,13 @@ const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t sourc
       // the limit between them.
       const std::lock_guard<std::mutex> hold(lock_);
       if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
-      const PathTable* kept = slots == nullptr ? nullptr : slots[source].load(std::memory_order_acquire);
+      const KeptRow* kept = slots == nullptr ? nullptr : slots[source].load(std::memory_order_acquire);
       if (kept != nullptr && kept != being_made()) return kept;
       if (kept == nullptr) {
         if (bytes > limit_bytes || used_bytes_ > limit_bytes - bytes) return nullptr;
         if (slots == nullptr) {
           slot_count_ = graph.boundary;
-          slots = new std::atomic<const PathTable*>[slot_count_];
+          slots = new std::atomic<const KeptRow*>[slot_count_];
           for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
           slots_.store(slots, std::memory_order_release);
         }
@@ -330,12 +363,33 @@ const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t sourc
         break;
       }
     }
-    if (const PathTable* kept = made_by_other(slots[source])) return kept;
+    if (const KeptRow* kept = made_by_other(slots[source])) return kept;
   }
-  std::unique_ptr<PathTable> made;
+  const KeptRow* made = nullptr;
   try {
-    made = std::make_unique<PathTable>(graph.detector_paths(source));
-    mark_worth_pairing(graph, source, *made);
+    PathTable searched = graph.detector_paths(source);
+    std::size_t count = 0;
+    each_worth_pairing(graph, source, searched, [&](std::size_t, const PathEnd&) { ++count; });
+    const std::size_t words = (graph.boundary + 63) / 64;
+    const RowLayout layout(words, count);
+    std::byte* at = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      at = packed_room(layout.size);
+    }
+    auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
+    auto* distances = reinterpret_cast<std::int64_t*>(at + layout.distances);
+    auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
+    std::fill(bits, bits + words, 0);
+    std::size_t rank = 0;
+    each_worth_pairing(graph, source, searched, [&](std::size_t x, const PathEnd& path) {
+      bits[x / 64] |= std::uint64_t{1} << (x % 64);
+      distances[rank] = path.distance;
+      observables[rank] = path.observables;
+      ++rank;
+    });
+    auto* row = new (at) KeptRow{{bits, words}, distances, observables, count, std::move(searched.pred)};
+    made = row;
   } catch (...) {
     // The room goes back and the waiting threads try for themselves.
     {
@@ -346,9 +400,9 @@ const PathTable* PathCache::find(const MatchingGraph& graph, std::uint32_t sourc
     slots[source].notify_all();
     throw;
   }
-  slots[source].store(made.get(), std::memory_order_release);
+  slots[source].store(made, std::memory_order_release);
   slots[source].notify_all();
-  return made.release();
+  return made;
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -69,19 +69,25 @@ struct PathEnd {
 
 // The result of one search: per node, the path found (none when the search
 // never reached it) and the node before it on that path.
-struct alignas(64) PathTable {
-  // Kept tables only (empty otherwise): bit x is set when x is numbered
-  // above the source, the table has a path to detector x and, if both ends
-  // have a way out, the path is shorter than the two ways out together. A
-  // shot reads these bits, a few cache lines per row, instead of every fired
-  // detector's entry in `paths`. Those paths' lengths and masks follow in
-  // order, packed so that a row's useful entries stay close (a shot reads
-  // the length of every pair it offers but the mask of the few it chooses).
-  // These come first so that a shot finds all three in one cache line.
-  std::vector<std::uint64_t> worth_pairing;
-  std::vector<std::int64_t> worth_distances;
-  std::vector<std::uint64_t> worth_observables;
+struct PathTable {
   std::vector<std::optional<PathEnd>> paths;
+  std::vector<std::uint32_t> pred;
+};
+
+// What is kept of a detector's search for the shots that fire it: bit x of
+// `worth_pairing` is set when x is numbered above the source, the search has
+// a path to detector x and, if both ends have a way out, the path is shorter
+// than the two ways out together. Those paths' lengths and masks follow in
+// the order of their bits (`worth_count` of each): a shot reads these bits,
+// a few cache lines per row, and the lengths of the pairs it offers, but the
+// masks of the few it chooses. The kept rows of a graph lie packed one after
+// another, so that a shot's reads stay near one another. `pred`: the
+// search's predecessors, read when a correction's paths are walked.
+struct KeptRow {
+  std::span<const std::uint64_t> worth_pairing;
+  const std::int64_t* worth_distances = nullptr;
+  const std::uint64_t* worth_observables = nullptr;
+  std::size_t worth_count = 0;
   std::vector<std::uint32_t> pred;
 };
 
@@ -94,11 +100,12 @@ struct Target {
 
 struct MatchingGraph;
 
-// Each detector's search over the detectors alone, kept once made so that
-// later shots firing the same detector reuse it instead of searching again.
-// Tables are added only while their bytes fit under `limit_bytes` (0 keeps
-// none); a copy or move keeps the limit but starts empty, since a copy's
-// weights may be changed. Safe to read and fill from several threads.
+// Each detector's search over the detectors alone, kept once made (as a
+// `KeptRow`) so that later shots firing the same detector reuse it instead
+// of searching again. Rows are added only while their bytes fit under
+// `limit_bytes` (0 keeps none); a copy or move keeps the limit but starts
+// empty, since a copy's weights may be changed. Safe to read and fill from
+// several threads.
 class PathCache {
  public:
   std::size_t limit_bytes = 0;
@@ -109,22 +116,29 @@ class PathCache {
   PathCache& operator=(const PathCache& other);
   ~PathCache();
 
-  // The bytes one table of a graph of `nodes` nodes takes.
+  // The most bytes one row of a graph of `nodes` nodes takes.
   static std::size_t table_bytes(std::size_t nodes);
-  // Drops every table; no search may run meanwhile.
+  // Drops every row; no search may run meanwhile.
   void clear();
-  // The kept table of `source`, made now when it fits (a thread that asks
+  // The kept row of `source`, made now when it fits (a thread that asks
   // while another makes it waits for that one); none when it does not.
-  const PathTable* find(const MatchingGraph& graph, std::uint32_t source) const;
+  const KeptRow* find(const MatchingGraph& graph, std::uint32_t source) const;
 
  private:
+  // Room for `bytes` bytes of rows, taken under the lock.
+  std::byte* packed_room(std::size_t bytes) const;
+
   mutable std::mutex lock_;
-  // One slot per detector, made at the first table.
-  mutable std::atomic<std::atomic<const PathTable*>*> slots_{nullptr};
+  // One slot per detector, made at the first row.
+  mutable std::atomic<std::atomic<const KeptRow*>*> slots_{nullptr};
   mutable std::size_t slot_count_ = 0;
   mutable std::size_t used_bytes_ = 0;
-  // Stands in a slot while one thread makes its table.
-  static const PathTable* being_made();
+  // The blocks the rows are packed into, and how much of the last is used.
+  mutable std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  mutable std::size_t block_used_ = 0;
+  mutable std::size_t block_size_ = 0;
+  // Stands in a slot while one thread makes its row.
+  static const KeptRow* being_made();
 };
 
 struct MatchingGraph {

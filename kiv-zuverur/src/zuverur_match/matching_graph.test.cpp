@@ -276,6 +276,33 @@ TEST(MatchingGraph, DetectorSearchesAgreeWithThePairSearches) {
   }
 }
 
+// The kept row of `source` against its detector search: the detectors above
+// it reached by a path shorter than both ways out (or without one), those
+// paths' lengths and masks in order, and the predecessors.
+void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const KeptRow& row) {
+  const PathTable search = g.detector_paths(source);
+  std::vector<std::uint32_t> marked;
+  std::vector<PathEnd> paths;
+  for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
+    const auto& path = search.paths[x];
+    const auto& a = g.boundary_paths[source];
+    const auto& b = g.boundary_paths[x];
+    if (!path || (a && b && path->distance >= add_lengths(a->distance, b->distance))) continue;
+    marked.push_back(x);
+    paths.push_back(*path);
+  }
+  std::vector<std::uint32_t> row_marked;
+  for (std::uint32_t x = 0; x < g.boundary; ++x) {
+    if (((row.worth_pairing[x / 64] >> (x % 64)) & 1) != 0) row_marked.push_back(x);
+  }
+  ASSERT_EQ(row_marked, marked) << "source " << source;
+  ASSERT_EQ(row.worth_count, marked.size());
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    EXPECT_EQ((PathEnd{row.worth_distances[i], row.worth_observables[i]}), paths[i]) << "source " << source;
+  }
+  EXPECT_EQ(row.pred, search.pred) << "source " << source;
+}
+
 // The kept searches are the detector searches; none is made past the limit,
 // a copy keeps the limit but none of the searches, and new boundary paths
 // drop them.
@@ -286,20 +313,18 @@ TEST(MatchingGraph, KeptSearchesStayWithinTheirLimit) {
   const std::size_t table = PathCache::table_bytes(g.boundary + 1);
   EXPECT_EQ(g.kept_paths.find(g, 0), nullptr);
   g.kept_paths.limit_bytes = 2 * table;
-  const PathTable* first = g.kept_paths.find(g, 3);
+  const KeptRow* first = g.kept_paths.find(g, 3);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(g.kept_paths.find(g, 3), first);
-  const PathTable fresh = g.detector_paths(3);
-  EXPECT_EQ(first->paths, fresh.paths);
-  EXPECT_EQ(first->pred, fresh.pred);
+  expect_row_of_search(g, 3, *first);
   EXPECT_NE(g.kept_paths.find(g, 5), nullptr);
   EXPECT_EQ(g.kept_paths.find(g, 7), nullptr);
 
   const MatchingGraph copy = g;
   EXPECT_EQ(copy.kept_paths.limit_bytes, 2 * table);
-  const PathTable* own = copy.kept_paths.find(copy, 7);
+  const KeptRow* own = copy.kept_paths.find(copy, 7);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(own->paths, g.detector_paths(7).paths);
+  expect_row_of_search(copy, 7, *own);
 
   g.settle_boundary();
   EXPECT_NE(g.kept_paths.find(g, 7), nullptr);
@@ -319,17 +344,17 @@ TEST(MatchingGraph, ThreadsAskingTogetherShareOneKeptSearch) {
   for (int round = 0; round < 20; ++round) {
     g.kept_paths.clear();
     const auto source = static_cast<std::uint32_t>(round * 7 % g.boundary);
-    std::vector<const PathTable*> got(8, nullptr);
+    std::vector<const KeptRow*> got(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < got.size(); ++t) {
       threads.emplace_back([&, t] { got[t] = g.kept_paths.find(g, source); });
     }
     for (std::thread& t : threads) t.join();
-    for (const PathTable* table : got) {
-      ASSERT_NE(table, nullptr) << "round " << round;
-      EXPECT_EQ(table, got[0]) << "round " << round;
+    for (const KeptRow* row : got) {
+      ASSERT_NE(row, nullptr) << "round " << round;
+      EXPECT_EQ(row, got[0]) << "round " << round;
     }
-    EXPECT_EQ(got[0]->paths, g.detector_paths(source).paths) << "round " << round;
+    expect_row_of_search(g, source, *got[0]);
   }
 }
 

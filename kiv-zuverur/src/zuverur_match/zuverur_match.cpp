@@ -79,18 +79,30 @@ class BlossomRun {
     clique_doubled_ = wrapping_sum(clique_weight, clique_weight);
     far_.resize(2 * total);
     doubled_.resize(total);
-    std::vector<Index>& degree = filled_;
-    degree.assign(vertices + 1, 0);
+    const std::size_t both = 2 * vertices;
+    // Each vertex's degree at first_end_[x + 2], so that after the sums
+    // first_end_[x + 1] is where x's ends start and, once they are placed,
+    // where they end.
+    first_end_.assign(vertices + 2, 0);
+    // The heaviest matching of any size starts each vertex's dual at its
+    // heaviest edge (see warm_start), the other runs every vertex's at the
+    // heaviest of all.
+    dual_.assign(both, 0);
     std::int64_t most = 0;
     for (std::size_t k = 0; k < m; ++k) {
       const Edge& e = input[k];
       if (e.u >= vertices || e.v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
       far_[2 * k] = static_cast<Index>(e.u);
       far_[2 * k + 1] = static_cast<Index>(e.v);
-      doubled_[k] = wrapping_sum(e.weight, e.weight);
-      ++degree[e.u + 1];
-      ++degree[e.v + 1];
+      const std::int64_t doubled = wrapping_sum(e.weight, e.weight);
+      doubled_[k] = doubled;
+      ++first_end_[e.u + 2];
+      ++first_end_[e.v + 2];
       most = std::max(most, e.weight);
+      if (any_size) {
+        dual_[e.u] = std::max(dual_[e.u], doubled / 2);
+        dual_[e.v] = std::max(dual_[e.v], doubled / 2);
+      }
     }
     // The clique's edges follow the listed ones, pair by pair in order.
     for (std::size_t a = 0, e = m; a < kc; ++a) {
@@ -101,6 +113,7 @@ class BlossomRun {
       }
     }
     if (clique_edges > 0) most = std::max(most, clique_weight);
+    if (!any_size) std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
     clique_row_.resize(kc);
     for (std::size_t a = 0, e = m; a < kc; e += kc - 1 - a, ++a) {
       clique_row_[a] = static_cast<Index>(e) - static_cast<Index>(a) - 1;
@@ -112,31 +125,33 @@ class BlossomRun {
     for (std::size_t a = 0; a < kc && clique_words_ > 0; ++a) {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
-    first_end_.assign(vertices + 1, 0);
-    for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 1] = first_end_[x] + degree[x + 1];
+    for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 2] += first_end_[x + 1];
     end_vertex_.resize(2 * m);
     end_p_.resize(2 * m);
     end_doubled_.resize(2 * m);
-    std::vector<Index>& filled = filled_;
-    filled.assign(first_end_.begin(), first_end_.end() - 1);
-    const auto place_end = [&](Index at, Index p) {
-      const std::size_t i = slot(filled[slot(at)]++);
-      end_vertex_[i] = far_[slot(p)];
-      end_p_[i] = p;
-      end_doubled_[i] = doubled_[slot(p >> 1)];
-    };
+    // Edge k has endpoint 2k at its first vertex and 2k+1 at its second; each
+    // vertex lists the far endpoint.
     for (std::size_t k = 0; k < m; ++k) {
+      const Index u = far_[2 * k], v = far_[2 * k + 1];
+      const std::int64_t doubled = doubled_[k];
       const auto p = static_cast<Index>(2 * k);
-      place_end(far_[2 * k], p + 1);
-      place_end(far_[2 * k + 1], p);
+      const std::size_t at_u = slot(first_end_[slot(u) + 1]++);
+      end_vertex_[at_u] = v;
+      end_p_[at_u] = p + 1;
+      end_doubled_[at_u] = doubled;
+      const std::size_t at_v = slot(first_end_[slot(v) + 1]++);
+      end_vertex_[at_v] = u;
+      end_p_[at_v] = p;
+      end_doubled_[at_v] = doubled;
     }
-    const std::size_t both = 2 * vertices;
     mate_.assign(vertices, -1);
     label_.assign(both, kFree);
     label_end_.assign(both, -1);
     in_blossom_.resize(vertices);
     for (std::size_t x = 0; x < vertices; ++x) in_blossom_[x] = static_cast<Index>(x);
     parent_.assign(both, -1);
+    // A blossom's lists are made anew when it is built, so those of earlier
+    // runs stay as they are.
     if (children_.size() < both) {
       children_.resize(both);
       child_edges_.resize(both);
@@ -146,27 +161,21 @@ class BlossomRun {
     listed_.assign(both, 0);
     vertex_.resize(vertices);
     for (std::size_t x = 0; x < vertices; ++x) vertex_[x] = static_cast<Index>(x);
-    for (std::size_t b = vertices; b < both; ++b) {
-      children_[b].clear();
-      child_edges_[b].clear();
-      best_edges_[b].clear();
-    }
     base_.assign(both, -1);
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
     best_edge_.assign(both, -1);
     best_key_.resize(both);
     has_best_edges_.assign(both, 0);
-    free_slots_.clear();
-    for (std::size_t b = vertices; b < both; ++b) free_slots_.push_back(static_cast<Index>(b));
+    free_slots_.resize(vertices);
+    for (std::size_t b = 0; b < vertices; ++b) free_slots_[b] = static_cast<Index>(vertices + b);
     in_use_.assign((both + 63) / 64, 0);
     with_best_.assign((vertices + 63) / 64, 0);
     unmatched_.assign((vertices + 63) / 64, ~std::uint64_t{0});
     if (vertices % 64 != 0) unmatched_.back() = (std::uint64_t{1} << (vertices % 64)) - 1;
     near_blossoms_.assign((both + 63) / 64, 0);
-    dual_.assign(both, 0);
-    std::fill(dual_.begin(), dual_.begin() + static_cast<std::ptrdiff_t>(vertices), most);
-    allowed_.assign(total, 0);
-    stamp_ = 0;
+    // Stamps go on from the last run, so no edge of this one reads as found
+    // tight (a wrapped stamp clears them all).
+    allowed_.resize(total);
     nearest_.assign(both, -1);
     nearest_slack_.resize(both);
     queue_.clear();
@@ -182,18 +191,11 @@ class BlossomRun {
   // The heaviest matching of any size needs no common starting dual: an
   // unmatched vertex only has to end at zero. So each vertex starts at its
   // heaviest edge (doubled duals: the two ends of an edge then cover twice
-  // its weight), and then, vertex by vertex, its dual comes down until one
-  // of its edges is tight or the dual is spent; that edge is matched when
-  // both its ends are still free. Most of the matching is made here, and
-  // the stages only mend what this greedy start got wrong.
+  // its weight; `prepare` sets them), and then, vertex by vertex, its dual
+  // comes down until one of its edges is tight or the dual is spent; that
+  // edge is matched when both its ends are still free. Most of the matching
+  // is made here, and the stages only mend what this greedy start got wrong.
   void warm_start() {
-    for (Index x = 0; x < n_; ++x) {
-      std::int64_t most = 0;
-      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
-        most = std::max(most, end_doubled_[slot(i)] / 2);
-      }
-      dual_[slot(x)] = most;
-    }
     for (Index x = 0; x < n_; ++x) {
       Index best = -1;
       std::int64_t least = 0;
@@ -226,6 +228,7 @@ class BlossomRun {
       }
     }
   }
+
 
   // The most bytes a run of `prepare` (vertices, m listed edges, a clique of
   // kc vertices) and its stages hold: the arrays above and below at their
@@ -1250,7 +1253,6 @@ class BlossomRun {
   std::vector<Index> nearest_;
   std::vector<std::int64_t> nearest_slack_;  // the slack of each kept nearest_ edge
   std::vector<std::uint64_t> near_blossoms_;  // 2n bits: the blossoms nearest_ holds an edge towards
-  std::vector<Index> filled_;                // while preparing: per vertex, its degree, then its next free end
   std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
   std::vector<std::uint64_t> with_best_;     // n bits: vertices given a least-slack edge this stage
   std::vector<std::uint64_t> unmatched_;     // n bits: a superset of the unmatched vertices

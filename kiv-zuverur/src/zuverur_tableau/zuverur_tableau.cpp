@@ -1,9 +1,12 @@
 #include "zuverur_tableau/zuverur_tableau.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -62,21 +65,48 @@ struct QuarterTurns {
 };
 
 // Row i of `rows` becomes row j · row i, where row j is known to be identity
-// outside words [lo, hi).
+// outside words [lo, hi). Two words at a time in the 128-bit registers every
+// x86-64 has, each lane counting its own quarter turns: the counts differ
+// from one count over all words only by multiples of four, and only the
+// total modulo four decides the sign.
 void mul_into_range(Rows& rows, std::size_t i, std::size_t j, std::size_t lo, std::size_t hi) {
   Word* __restrict xi = rows.x_row(i);
   Word* __restrict zi = rows.z_row(i);
   const Word* __restrict xj = rows.x_row(j);
   const Word* __restrict zj = rows.z_row(j);
+  std::size_t w = lo;
+  __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+  for (; w + 2 <= hi; w += 2) {
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xj + w));
+    const __m128i z1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zj + w));
+    const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xi + w));
+    const __m128i z2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zi + w));
+    // plus_i and minus_i below, lane by lane.
+    const __m128i plus = _mm_or_si128(_mm_andnot_si128(x1, _mm_andnot_si128(z2, _mm_and_si128(z1, x2))),
+                                      _mm_and_si128(_mm_and_si128(x1, z2), _mm_xor_si128(z1, x2)));
+    const __m128i minus = _mm_or_si128(_mm_andnot_si128(z1, _mm_andnot_si128(x2, _mm_and_si128(x1, z2))),
+                                       _mm_and_si128(_mm_and_si128(z1, x2), _mm_xor_si128(x1, z2)));
+    c1 = _mm_xor_si128(c1, _mm_and_si128(c0, plus));
+    c0 = _mm_xor_si128(c0, plus);
+    c1 = _mm_xor_si128(c1, _mm_andnot_si128(c0, minus));
+    c0 = _mm_xor_si128(c0, minus);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xi + w), _mm_xor_si128(x2, x1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zi + w), _mm_xor_si128(z2, z1));
+  }
   QuarterTurns turns;
-  for (std::size_t w = lo; w < hi; ++w) {
+  for (; w < hi; ++w) {
     const Word x1 = xj[w], z1 = zj[w], x2 = xi[w], z2 = zi[w];
     turns.add_one(plus_i(x1, z1, x2, z2));
     turns.sub_one(minus_i(x1, z1, x2, z2));
     xi[w] = x2 ^ x1;
     zi[w] = z2 ^ z1;
   }
-  const unsigned s = turns.total() + 2U * rows.signs[i] + 2U * rows.signs[j];
+  alignas(16) Word low[2], high[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(low), c0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(high), c1);
+  const unsigned lanes = bit_words::count_ones(low[0]) + bit_words::count_ones(low[1]) +
+                         2U * (bit_words::count_ones(high[0]) + bit_words::count_ones(high[1]));
+  const unsigned s = lanes + turns.total() + 2U * rows.signs[i] + 2U * rows.signs[j];
   rows.signs[i] = (s & 3U) == 2U ? 1 : 0;
 }
 
@@ -644,8 +674,77 @@ constexpr Word kSamplerSalt = 0x7ab1ea005eed0001ULL;
 // Shots a block of the stream holds; fixed, so the blocks never depend on
 // the thread count.
 constexpr std::uint64_t kShotBlock = 4096;
+// Shots whose draws are made together and whose outcomes are then built
+// group by group: their outcomes and draws stay near at hand (a few tens of
+// KiB for a thousand measured qubits) while each group's table is read.
+constexpr std::size_t kDrawBatch = 256;
 // The most the generator tables of one stream may take.
 constexpr std::size_t kTableBytes = std::size_t{32} << 20;
+
+// What the shots of one batch pick from the generator tables: `groups`
+// tables of 2^bits rows of `width` words one after another (row 0 zero), and
+// `draws` words of draws a shot, a group's bits never straddling a word.
+struct Picks {
+  const Word* table;
+  unsigned bits;
+  std::size_t groups;
+  std::size_t width;
+  const Word* drawn;
+  std::size_t draws;
+  std::size_t shots;
+};
+
+// Four words, loaded and stored unaligned through memcpy: one 256-bit
+// register where the caller may use AVX2, two 128-bit ones where not.
+using Lanes = Word __attribute__((vector_size(32)));
+
+// XORs into each shot's outcome the rows its draws pick, two groups at a
+// time over all the shots of the batch, so that the two groups' tables are
+// read while they are at hand and each outcome is loaded and stored once a
+// pair. Inlined into each caller, so that it is compiled for the caller's
+// instruction set.
+[[gnu::always_inline]] inline void add_picked(const Picks& p, Word* __restrict out) {
+  const Word mask = (Word{1} << p.bits) - 1;
+  const std::size_t entries = std::size_t{1} << p.bits;
+  const std::size_t width = p.width;
+  const std::size_t table_words = entries * width;
+  for (std::size_t c = 0; c < p.groups; c += 2) {
+    const std::size_t bit = c * p.bits;
+    const bool pair = c + 1 < p.groups;
+    const Word* const first = p.table + c * table_words;
+    // A lone last group pairs with its own zero row.
+    const Word* const second = pair ? first + table_words : first;
+    const Word* word_a = p.drawn + bit / 64;
+    const Word* word_b = pair ? p.drawn + (bit + p.bits) / 64 : word_a;
+    for (std::size_t s = 0; s < p.shots; ++s, word_a += p.draws, word_b += p.draws) {
+      const Word pick_a = (*word_a >> (bit % 64)) & mask;
+      const Word pick_b = pair ? (*word_b >> ((bit + p.bits) % 64)) & mask : 0;
+      if ((pick_a | pick_b) == 0) continue;
+      const Word* __restrict a = first + pick_a * width;
+      const Word* __restrict b = second + pick_b * width;
+      Word* __restrict into = out + s * width;
+      std::size_t w = 0;
+      for (; w + 4 <= width; w += 4) {
+        Lanes x, y, z;
+        std::memcpy(&x, into + w, sizeof x);
+        std::memcpy(&y, a + w, sizeof y);
+        std::memcpy(&z, b + w, sizeof z);
+        x ^= y ^ z;
+        std::memcpy(into + w, &x, sizeof x);
+      }
+      for (; w < width; ++w) into[w] ^= a[w] ^ b[w];
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void add_picked_avx2(const Picks& p, Word* out) { add_picked(p, out); }
+
+void add_picked_base(const Picks& p, Word* out) { add_picked(p, out); }
+
+bool use_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
 
 // The XOR of every subset of each group of `bits` consecutive generators,
 // so that one shot costs one look-up and one XOR a group instead of one XOR
@@ -680,17 +779,15 @@ class Combos {
     }
   }
 
-  // XORs into `out` the generators whose bits are set in `draws` (generator
-  // j is bit j mod 64 of draws[j / 64]).
-  void add(const Word* draws, Word* __restrict out) const {
-    const Word mask = (Word{1} << bits_) - 1;
-    const std::size_t entries = std::size_t{1} << bits_;
-    for (std::size_t c = 0; c < groups_; ++c) {
-      const std::size_t bit = c * bits_;
-      const Word pick = (draws[bit / 64] >> (bit % 64)) & mask;
-      if (pick == 0) continue;
-      const Word* __restrict row = table_.data() + (c * entries + pick) * width_;
-      for (std::size_t w = 0; w < width_; ++w) out[w] ^= row[w];
+  // For each of `shots` shots, XORs into its outcome (`width` words from
+  // out + s·width) the generators whose bits are set in its draws (`draws`
+  // words from draws + s·draws; generator j is bit j mod 64 of word j / 64).
+  void add(const Word* drawn, std::size_t draws, std::size_t shots, Word* out) const {
+    const Picks picks{table_.data(), bits_, groups_, width_, drawn, draws, shots};
+    if (use_avx2()) {
+      add_picked_avx2(picks, out);
+    } else {
+      add_picked_base(picks, out);
     }
   }
 
@@ -712,22 +809,25 @@ void Sampler::stream(std::uint64_t shots, std::uint64_t seed, std::size_t thread
   const auto run_block = [&](std::size_t b) {
     const std::uint64_t first = static_cast<std::uint64_t>(b) * kShotBlock;
     const std::size_t count = static_cast<std::size_t>(std::min(kShotBlock, shots - first));
-    std::vector<Word> keys(count * width);
-    std::vector<Word> drawn(static_cast<std::size_t>(draws));
+    // Every outcome is written whole (the shift, then the groups) before it
+    // is read.
+    const std::unique_ptr<Word[]> keys = std::make_unique_for_overwrite<Word[]>(count * width);
+    std::vector<Word> drawn(static_cast<std::size_t>(kDrawBatch * draws));
     // The single stream's state before this block's first draw: each shot
     // draws `draws` values, each one increment further.
     std::uint64_t state = (seed ^ kSamplerSalt) + first * draws * splitmix::kIncrement;
-    for (std::size_t s = 0; s < count; ++s) {
-      for (Word& d : drawn) {
+    for (std::size_t start = 0; start < count; start += kDrawBatch) {
+      const std::size_t batch = std::min<std::size_t>(kDrawBatch, count - start);
+      for (std::size_t d = 0; d < batch * draws; ++d) {
         state += splitmix::kIncrement;
-        d = splitmix::mix(state);
+        drawn[d] = splitmix::mix(state);
       }
-      Word* out = keys.data() + s * width;
-      std::copy(shift.begin(), shift.end(), out);
-      combos.add(drawn.data(), out);
+      Word* const out = keys.get() + start * width;
+      for (std::size_t s = 0; s < batch; ++s) std::copy(shift.begin(), shift.end(), out + s * width);
+      combos.add(drawn.data(), static_cast<std::size_t>(draws), batch, out);
     }
     const std::lock_guard held(handing);
-    sink(KeyBlock{keys, width, count, {}});
+    sink(KeyBlock{{keys.get(), count * width}, width, count, {}});
   };
   const std::size_t workers = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(threads, 1), blocks));
   if (workers <= 1) {

@@ -32,10 +32,16 @@ using Word = std::uint64_t;
 // holds its outcomes twice.
 constexpr std::size_t kSlab = 4096;
 
+// Even and odd words in two chains, so that their mixing overlaps.
 Word hash_words(const Word* words, std::size_t width) {
-  Word h = 0x452821e638d01377ULL ^ width;
-  for (std::size_t w = 0; w < width; ++w) h = splitmix::mix(h ^ words[w]) + splitmix::kIncrement;
-  return h;
+  Word even = 0x452821e638d01377ULL ^ width, odd = 0x13198a2e03707344ULL;
+  std::size_t w = 0;
+  for (; w + 2 <= width; w += 2) {
+    even = splitmix::mix(even ^ words[w]) + splitmix::kIncrement;
+    odd = splitmix::mix(odd ^ words[w + 1]) + splitmix::kIncrement;
+  }
+  if (w < width) even = splitmix::mix(even ^ words[w]) + splitmix::kIncrement;
+  return splitmix::mix(even ^ std::rotl(odd, 32));
 }
 
 // Whether outcome a's string comes before b's: character m − 1 − b is bit b,
@@ -71,7 +77,8 @@ PackedTally::PackedTally(const qasm::Program& program) : bit_count_(program.bit_
 const Word* PackedTally::bits_of(std::size_t entry) const { return slabs_[entry / kSlab].get() + (entry % kSlab) * width_; }
 
 Word* PackedTally::place(std::size_t entry) {
-  if (entry / kSlab == slabs_.size()) slabs_.push_back(std::make_unique<Word[]>(kSlab * width_));
+  // Each outcome is written whole before it is read.
+  if (entry / kSlab == slabs_.size()) slabs_.push_back(std::make_unique_for_overwrite<Word[]>(kSlab * width_));
   return slabs_[entry / kSlab].get() + (entry % kSlab) * width_;
 }
 
@@ -79,7 +86,7 @@ void PackedTally::grow_index() {
   std::vector<std::uint32_t> bigger(2 * index_.size(), 0);
   const std::size_t mask = bigger.size() - 1;
   for (std::size_t e = 0; e < counts_.size(); ++e) {
-    std::size_t slot = hash_words(bits_of(e), width_) & mask;
+    std::size_t slot = hashes_[e] & mask;
     while (bigger[slot] != 0) slot = (slot + 1) & mask;
     bigger[slot] = static_cast<std::uint32_t>(e + 1);
   }
@@ -97,10 +104,11 @@ void PackedTally::add(const Word* key, std::uint64_t count) {
     bits = scratch_.data();
   }
   const std::size_t mask = index_.size() - 1;
-  std::size_t slot = hash_words(bits, width_) & mask;
+  const Word hash = hash_words(bits, width_);
+  std::size_t slot = hash & mask;
   for (; index_[slot] != 0; slot = (slot + 1) & mask) {
     const std::size_t e = index_[slot] - 1;
-    if (std::equal(bits, bits + width_, bits_of(e))) {
+    if (hashes_[e] == hash && std::equal(bits, bits + width_, bits_of(e))) {
       counts_[e] += count;
       return;
     }
@@ -109,6 +117,7 @@ void PackedTally::add(const Word* key, std::uint64_t count) {
   if (entry >= UINT32_MAX) internal_fault("more distinct outcomes than a tally holds");
   std::copy(bits, bits + width_, place(entry));
   counts_.push_back(count);
+  hashes_.push_back(hash);
   index_[slot] = static_cast<std::uint32_t>(entry + 1);
   if (2 * counts_.size() > index_.size()) grow_index();
 }
@@ -122,7 +131,10 @@ nlohmann::ordered_json PackedTally::members() && {
     if (counts_[a] != counts_[b]) return counts_[a] > counts_[b];
     return string_before(bits_of(a), bits_of(b), width_);
   };
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+  // The kept ones, then those in order: every outcome is distinct, so the
+  // order is total and the kept list the one a full sort would begin with.
+  if (keep < distinct) std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), before);
   std::uint64_t omitted = 0;
   for (std::size_t i = keep; i < distinct; ++i) omitted += counts_[order[i]];
   // The outcomes kept, still packed, in their order; the tally is released
@@ -136,6 +148,7 @@ nlohmann::ordered_json PackedTally::members() && {
   release(order);
   release(slabs_);
   release(counts_);
+  release(hashes_);
   release(index_);
   std::vector<std::pair<std::string, std::uint64_t>> kept;
   kept.reserve(keep);

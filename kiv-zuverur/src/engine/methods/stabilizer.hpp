@@ -78,7 +78,8 @@ class PackedTally {
   std::vector<std::uint64_t> scratch_;
   std::vector<std::unique_ptr<std::uint64_t[]>> slabs_;  // the outcomes, a fixed number to a slab
   std::vector<std::uint64_t> counts_;
-  std::vector<std::uint32_t> index_;  // open addressing: entry + 1, 0 when free
+  std::vector<std::uint64_t> hashes_;  // each entry's hash, so the index grows without reading outcomes
+  std::vector<std::uint32_t> index_;   // open addressing: entry + 1, 0 when free
 };
 
 // The threads a stabilizer job samples on: the processors it may run on, at

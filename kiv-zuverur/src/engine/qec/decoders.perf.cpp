@@ -115,6 +115,21 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // d = 7: 41-43 → 20; d = 5: 9 → 7; d = 9, p = 0.001, 100,000 shots:
 // 13.8-14.5 → 10.3-10.7. The matcher is now about two fifths of a shot and
 // reading the kept searches into offered pairs about three tenths.
+//
+// Benchmark note. Beside the public sampler and matcher, on four cores
+// (taskset 4-7): the request {"circuit": the public rotated-memory circuit
+// at distance d, d rounds, p = 0.005; "decoder": "matching"; "shots":
+// 100,000} through the desktop's command path and its job process, against
+// four independent pipelines of the public sampler's `detect` and the
+// matcher's `count_mistakes` on 25,000 shots each; five alternated pairs,
+// medians, CPU of every process (user + system) and wall: d = 9, ours 3.00 s
+// and 0.81 s, theirs 2.75 s and 0.81 s (1.09× CPU, 1.00× wall); d = 11, ours
+// 8.36 s and 2.19 s, theirs 5.31 s and 1.54 s (1.57× CPU, 1.42× wall). The
+// failures agree within noise: d = 9, 683, 642, 694, 666, 652 on seeds 1-5
+// against 632, 643, 675, 663 on four seed sets; d = 11, 477, 457, 436, 374
+// against 435, 423, 462, 439. At d = 11 the matcher is still most of a shot:
+// the blossom stages a fifth, reading the kept searches into offered pairs a
+// fifth, setting up a run an eighth.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

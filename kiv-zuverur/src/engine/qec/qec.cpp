@@ -8,12 +8,10 @@
 #include <utility>
 
 #include "engine/qec/code.hpp"
+#include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "json.hpp"
-#include "pool.hpp"
-#include "processors.hpp"
-#include "zuverur_frame/detections.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/correlated.hpp"
@@ -164,20 +162,6 @@ std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) { return a > UINT6
 std::string more_than_held(std::uint64_t bytes, std::uint64_t memory_bytes) {
   return "about " + std::to_string(bytes) + " bytes to decode, more than the " + std::to_string(memory_bytes) +
          " bytes a decoding holds here";
-}
-
-// Per shot of a chunk, the number of detectors it fired.
-std::vector<std::uint32_t> fired_counts(const zuverur_frame::Detections& chunk) {
-  std::vector<std::uint32_t> counts(static_cast<std::size_t>(chunk.shots), 0);
-  for (std::size_t d = 0; d < chunk.detector_count; ++d) {
-    for (std::size_t w = 0; w < chunk.words; ++w) {
-      for (std::uint64_t bits = chunk.detection_bits[d * chunk.words + w]; bits != 0; bits &= bits - 1) {
-        const std::size_t shot = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
-        if (shot < counts.size()) ++counts[shot];
-      }
-    }
-  }
-  return counts;
 }
 
 // A circuit's tables priced before its error model or frames are built.
@@ -444,73 +428,6 @@ std::vector<std::uint32_t> obs_list(std::uint64_t mask) {
 }
 
 Error stopped_decoding() { return refused("the decoding was stopped before it ended"); }
-
-Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                       std::uint64_t shots, std::uint64_t seed, const std::atomic<bool>* stop,
-                                       ShotRoom room) {
-  // Every decoder is read-only once built and keeps a shot's state to the
-  // shot (the window decoder a stream of its own over the shared windows,
-  // which are priced once), so its shots go to every core the process may use.
-  const std::size_t threads = available_processors();
-  return sampled_failures_on(circuit, decoder, shots, seed, threads, stop, room);
-}
-
-Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                          std::uint64_t shots, std::uint64_t seed, std::size_t threads,
-                                          const std::atomic<bool>* stop, ShotRoom room) {
-  // Chunk by chunk, so that only one chunk of detections is held at a time;
-  // each chunk's shots are shared out in contiguous runs, one workspace per
-  // run, and each run's failures summed in shot order. A shot's decoding
-  // depends on its detections alone, so the count is the same on any number
-  // of threads, and so is the first refusal in shot order.
-  threads = std::max<std::size_t>(threads, 1);
-  const std::uint64_t held = saturated_sum(circuit_bytes(circuit), decoder.kept_bytes());
-  zuverur_frame::ShotStream stream(circuit, shots, seed);
-  zuverur_frame::Detections chunk;
-  std::vector<WorkspaceSlot> slots(threads);
-  const auto decode_run = [&](std::size_t start, std::size_t end, WorkspaceSlot& slot) -> Result<std::uint64_t> {
-    std::uint64_t failures = 0;
-    for (std::uint64_t shot = start; shot < end; ++shot) {
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
-      Result<Prediction> predicted = decoder.run(chunk.fired(shot), slot, stop);
-      if (!predicted) return std::move(predicted).error();
-      std::uint64_t flipped = 0;
-      for (std::uint32_t k = 0; k < chunk.observable_count && k < 64; ++k) {
-        if (chunk.flipped(k, shot)) flipped |= std::uint64_t{1} << k;
-      }
-      if (predicted->observables != flipped) ++failures;
-    }
-    return failures;
-  };
-  return pool::scoped(threads, [&](pool::Pool pool) -> Result<std::uint64_t> {
-    std::uint64_t failures = 0;
-    while (stream.next(chunk)) {
-      const std::size_t n = static_cast<std::size_t>(chunk.shots);
-      // The chunk's largest shot, priced before any of its shots is
-      // decoded: as many threads as fit decode the chunk, none when even
-      // one does not.
-      const std::vector<std::uint32_t> counts = fired_counts(chunk);
-      const auto largest = std::max_element(counts.begin(), counts.end());
-      const std::uint32_t most = largest == counts.end() ? 0 : *largest;
-      const std::uint64_t at = stream.first() + static_cast<std::uint64_t>(largest - counts.begin());
-      const std::string who = "shot " + std::to_string(at);
-      KIV_CHECK(shot_within(decoder, who, most, false, chunk.detector_count, held, room));
-      const std::uint64_t free = room.bound - saturated_sum(held, room.elsewhere);
-      const std::uint64_t fit = free / std::max<std::uint64_t>(decoder.shot_bytes(most), 1);
-      const std::size_t parts = std::min({threads, std::max<std::size_t>(n, 1), static_cast<std::size_t>(fit)});
-      const std::size_t share = (n + parts - 1) / parts;
-      auto counted = pool.split(n, parts, [&](std::size_t start, std::size_t end) -> Result<std::uint64_t> {
-        if (start >= end) return std::uint64_t{0};
-        return decode_run(start, end, slots[start / share]);
-      });
-      for (auto& run : counted) {
-        if (!run) return std::move(run).error();
-        failures += *run;
-      }
-    }
-    return failures;
-  });
-}
 
 Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
   if (!request.is_object()) return refused(kNoDecodeInput);

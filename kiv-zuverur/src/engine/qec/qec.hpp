@@ -130,24 +130,6 @@ Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired
 // The indices of the set bits of an observable mask, ascending.
 std::vector<std::uint32_t> obs_list(std::uint64_t mask);
 
-// Samples `shots` shots of `circuit` from `seed` and decodes each with
-// `decoder`, one workspace for them all: the shots whose predicted
-// observable flips differ from the real ones. A refusal of the decoder ends
-// the count, and so does `stop`, when given and set, between two shots.
-// Each chunk of shots is priced at its largest shot before it is decoded
-// (`shot_within`, beside the circuit's tables and the decoder's kept
-// searches): it is decoded on as many threads as fit `room`, and refused
-// when not even one does.
-Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                       std::uint64_t shots, std::uint64_t seed,
-                                       const std::atomic<bool>* stop = nullptr, ShotRoom room = {});
-// The same count on at most `threads` threads (the caller's included); the
-// shots are decoded on every core of the machine by `sampled_failures`,
-// under every decoder.
-Result<std::uint64_t> sampled_failures_on(const zuverur_frame::Circuit& circuit, const Dec& decoder,
-                                          std::uint64_t shots, std::uint64_t seed, std::size_t threads,
-                                          const std::atomic<bool>* stop = nullptr, ShotRoom room = {});
-
 // The refusal of a decoding that `stop` ended.
 Error stopped_decoding();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/qec/code.hpp"
+#include "engine/qec/sampled.hpp"
 #include "engine/qec/threshold.hpp"
 #include "pool.hpp"
 #include "zuverur_frame/detections.hpp"
@@ -374,66 +375,6 @@ TEST(QecDecodeRequest, SampledShots) {
   const Json noisy = decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 5})");
   EXPECT_GT(noisy["failures"].get<std::uint64_t>(), 0u) << noisy.dump();
   EXPECT_EQ(decoded(R"({"memory": {"p": 0.03}, "shots": 400, "seed": 6})")["seed"], 6);
-}
-
-TEST(QecDecoders, SampledFailuresDoNotDependOnTheThreadCount) {
-  // Two chunks and a part of a third, so shares end inside and across chunks.
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.02));
-  ASSERT_TRUE(circuit) << circuit.error().display();
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model) << model.error().display();
-  for (const char* name : {"matching", "correlated", "union_find", "bp_osd"}) {
-    auto dec = decoder_for(name, *model, Json::object());
-    ASSERT_TRUE(dec) << name << ": " << dec.error().message;
-    const auto alone = sampled_failures_on(*circuit, *dec, 1300, 11, 1);
-    ASSERT_TRUE(alone) << name << ": " << alone.error().message;
-    EXPECT_GT(*alone, 0u) << name;
-    for (const std::size_t threads : {2u, 3u, 8u}) {
-      const auto shared = sampled_failures_on(*circuit, *dec, 1300, 11, threads);
-      ASSERT_TRUE(shared) << name;
-      EXPECT_EQ(*shared, *alone) << name << " on " << threads << " threads";
-    }
-  }
-}
-
-// Each chunk of shots is priced at its largest shot before any is decoded:
-// with room for that shot on one thread only, the shots are decoded one at
-// a time and count as they do on every core; with a byte less, the first
-// chunk is refused, naming its largest shot and the bound.
-TEST(QecDecoders, AChunkIsDecodedOnTheThreadsItsLargestShotFits) {
-  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(3, 3, 0.05));
-  ASSERT_TRUE(circuit) << circuit.error().display();
-  auto model = zuverur_frame::error_model(*circuit);
-  ASSERT_TRUE(model) << model.error().display();
-  auto dec = decoder_for("matching", *model, Json::object());
-  ASSERT_TRUE(dec) << dec.error().message;
-  const std::uint64_t shots = 700, seed = 5;
-  const auto everywhere = sampled_failures_on(*circuit, *dec, shots, seed, 8);
-  ASSERT_TRUE(everywhere) << everywhere.error().message;
-
-  const zuverur_frame::Detections events = zuverur_frame::sample(*circuit, shots, seed);
-  std::size_t most = 0, first_largest = 0, most_in_first_chunk = 0;
-  for (std::uint64_t shot = 0; shot < shots; ++shot) {
-    const std::size_t fired = events.fired(shot).size();
-    most = std::max(most, fired);
-    if (shot < 512 && fired > most_in_first_chunk) {
-      most_in_first_chunk = fired;
-      first_largest = shot;
-    }
-  }
-  const std::uint64_t one_thread = circuit_bytes(*circuit) + dec->kept_bytes() + dec->shot_bytes(most);
-  ASSERT_GT(dec->shot_bytes(most), 0u);
-  ASSERT_EQ(dec->shot_bytes(most_in_first_chunk), dec->shot_bytes(most));
-  const auto one_at_a_time = sampled_failures_on(*circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread, 0});
-  ASSERT_TRUE(one_at_a_time) << one_at_a_time.error().message;
-  EXPECT_EQ(*one_at_a_time, *everywhere);
-
-  const auto none = sampled_failures_on(*circuit, *dec, shots, seed, 8, nullptr, ShotRoom{one_thread - 1, 0});
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().message, "shot " + std::to_string(first_largest) + " fires " +
-                                      std::to_string(most_in_first_chunk) + " of the 24 detectors: about " +
-                                      std::to_string(one_thread) + " bytes to decode, more than the " +
-                                      std::to_string(one_thread - 1) + " bytes a decoding holds here [J009]");
 }
 
 // Shots of hundreds to thousands of fired detectors, as threshold studies

@@ -10,6 +10,7 @@
 #include "engine/qec/qec.hpp"
 #include "engine/qec/capacity.hpp"
 #include "engine/qec/code.hpp"
+#include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "text.hpp"

@@ -201,10 +201,15 @@ export async function inPage(base, at, body) {
   return outcome;
 }
 
+// Whether the page's script has put the frame's handle in `window.velmora`. Before it does,
+// `window.velmora` is already something: the page's root element, `<main id="velmora">`,
+// which a browser names on the window by its id. Only the handle has a `ready` promise.
+export const FRAME_BUILT = "typeof window.velmora?.ready?.then === 'function'";
+
 // Once the page has built its frame (its script builds it when the chosen language's texts
 // are in, a while after the window shows the page) and the frame is ready.
 export async function pageReady(base, at) {
-  await awaitInPage(base, at, 'window.velmora !== undefined', 'true', 'the page to build its frame', '({ state: document.readyState, url: location.href })');
+  await awaitInPage(base, at, FRAME_BUILT, 'true', 'the page to build its frame', '({ state: document.readyState, url: location.href })');
   await inPage(base, at, 'await window.velmora.ready; return true;');
 }
 

@@ -1,6 +1,7 @@
 // The window tests' driver against a stand-in WebDriver: its scripts run in a page of the
 // test's own making, whose frame is built only after a few questions, as a busy machine
-// builds it a while after the window shows the page.
+// builds it a while after the window shows the page, and whose root element stands in
+// `window.velmora` until then.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
@@ -10,10 +11,13 @@ import { createContext, runInContext } from 'node:vm';
 process.env.VELMORA_TEST_SLOWDOWN = '0.001';
 const { awaitInPage, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
 
-// The page: `window.velmora` appears `builtAfter` ms after the page was shown.
+// The page: the frame's handle takes `window.velmora` `builtAfter` ms after the page was
+// shown. Until then `window.velmora` is the root element, as a browser names an element on
+// the window by its id.
 function standInPage(builtAfter) {
   const page = { typed: '' };
-  const window = { setTimeout, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' } };
+  const root = { id: 'velmora', tagName: 'MAIN' };
+  const window = { setTimeout, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' }, velmora: root };
   window.window = window;
   page.context = createContext(window);
   page.build = () => {

@@ -25,6 +25,7 @@ import {
   attachedSession,
   command,
   endStarted,
+  FRAME_BUILT,
   inPage,
   isAlive,
   jobProcessesOf,
@@ -248,7 +249,7 @@ function drivenWindow(base, at, figures, say) {
   const pageBack = async (what) => {
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
-      const built = await inPage(base, at, 'return window.velmora !== undefined && document.readyState === "complete";').catch(() => false);
+      const built = await inPage(base, at, `return ${FRAME_BUILT} && document.readyState === "complete";`).catch(() => false);
       alive(what);
       if (built === true) break;
       assert.ok(Date.now() < end, `${what}: the page was not built again`);
@@ -486,7 +487,7 @@ async function languageSwitches(w) {
     await w.click(`#vl-lang option[value="${to}"]`);
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
-      const lang = await inPage(w.base, w.at, 'return window.velmora !== undefined ? document.documentElement.lang : null;').catch(() => null);
+      const lang = await inPage(w.base, w.at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
       w.alive(`the switch to ${to}`);
       if (lang === to) break;
       assert.ok(Date.now() < end, `the page did not come back in ${to}`);
@@ -645,7 +646,7 @@ async function switchesWhileTyping(w) {
     typed.push(during);
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
-      const lang = await inPage(w.base, w.at, 'return window.velmora !== undefined ? document.documentElement.lang : null;').catch(() => null);
+      const lang = await inPage(w.base, w.at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
       w.alive(`the switch to ${to} while typing`);
       if (lang === to) break;
       assert.ok(Date.now() < end, `the page did not come back in ${to}`);

@@ -19,6 +19,7 @@ import {
   awaitInPage,
   command,
   endStarted,
+  FRAME_BUILT,
   inPage,
   invoke,
   isAlive,
@@ -58,7 +59,7 @@ async function bellRunsFromThePage(base, at) {
   const started = await awaitInPage(
     base,
     at,
-    "window.velmora !== undefined && document.querySelector('#vl-run') !== null",
+    `${FRAME_BUILT} && document.querySelector('#vl-run') !== null`,
     "document.querySelector('#vl-shows').textContent",
     'the frame was built',
   );
@@ -1124,7 +1125,7 @@ async function aKilledPageComesBack(display) {
     const shown = await awaitInPage(
       base,
       again,
-      "window.velmora !== undefined && (document.querySelector('.cm-content')?.textContent ?? '').includes('// typed before the crash')",
+      `${FRAME_BUILT} && (document.querySelector('.cm-content')?.textContent ?? '').includes('// typed before the crash')`,
       "{ first: window.theFirstPage === true, editor: document.querySelector('.cm-content').textContent }",
       'the page came back with its kept program',
     );
@@ -1524,7 +1525,7 @@ async function bridgeRound(base, round) {
   await inPage(base, at, 'location.reload(); return true;').catch(() => {});
   for (let i = 0; i < 100; i += 1) {
     await new Promise((r) => setTimeout(r, 100));
-    const ready = await inPage(base, at, 'return window.velmora !== undefined;').catch(() => false);
+    const ready = await inPage(base, at, `return ${FRAME_BUILT};`).catch(() => false);
     if (ready === true) break;
   }
   await pageReady(base, at);

@@ -69,13 +69,19 @@ export async function openPage(browser, server, { bridge, before = [], path = '/
   return { page, errors };
 }
 
+// Whether the page's script has put the frame's handle in `window.velmora` (runs in the
+// page). Before it does, `window.velmora` is already something: the page's root element,
+// `<main id="velmora">`, which a browser names on the window by its id. Only the handle has
+// a `ready` promise.
+export const frameBuilt = () => typeof window.velmora?.ready?.then === 'function';
+
 // What the page showed when a wait ended in vain: its status lines and badges (with their
 // titles, where a badge keeps its reason), whether the frame was built, and the last errors
 // it reported.
 async function pageSeen(page, errors) {
   const shown = await page
     .evaluate(() => ({
-      frame: window.velmora !== undefined,
+      frame: typeof window.velmora?.ready?.then === 'function',
       said: [...document.querySelectorAll('[role=status], .vl-badge')]
         .filter((e) => e.textContent !== '')
         .slice(0, 12)

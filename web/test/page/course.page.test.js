@@ -3,7 +3,7 @@
 // stand-in model server as the desktop's `chat` and `models` commands carry it.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, policyViolations, relay, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, frameBuilt, policyViolations, relay, setAnswer } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -52,7 +52,7 @@ async function openCourse({ stored = {}, bridge = courseBridge(), path } = {}) {
     path,
     before: [`for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v);`],
   });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }
@@ -216,7 +216,7 @@ test('course hints: each level once, listed again when the lesson is shown again
     localStorage.setItem('kiv.velmora.course', JSON.stringify(record));
   });
   await page.reload();
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await lessonShown(page, first.title);
   assert.deepEqual(
     await page.$$eval('#vl-course-hints li strong', (s) => s.map((e) => e.textContent)),
@@ -307,7 +307,7 @@ async function withModel(answers, { connect = true } = {}) {
   });
   const { page } = opened;
   await page.exposeFunction('modelProxy', modelProxy);
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await lessonShown(page, FIRST().title);
   if (connect) {

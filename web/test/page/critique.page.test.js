@@ -4,7 +4,7 @@
 // dismissed and opened; a novelty answer in words.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { noveltyPhrase, twoDecimals } from '../../src/interface/views/novelty.js';
 import { pageSession } from './session.js';
 
@@ -26,7 +26,7 @@ const BRIDGE = {
 async function openFrame(before = []) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: BRIDGE, before });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -4,7 +4,7 @@
 // noiseless twin under noise, and what an edit of the program asks again.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineCall, engineCases, policyViolations } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineCall, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -19,7 +19,7 @@ const program = (name) => JSON.parse(engineCall(name).args.args).qasm;
 async function openFrame(...names) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...engineCases(...names) } });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -2,7 +2,7 @@
 // own `targets`, `target` and `plan_job`; and its drawings mounted alone.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -21,7 +21,7 @@ async function openFrame(extra = {}) {
     frame: true,
     bridge: { ...desktopBridge(), ...engineCases('target_line5', 'target_ring8', 'target_imported', 'target_unreadable'), ...extra },
   });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

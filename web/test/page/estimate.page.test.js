@@ -3,7 +3,7 @@
 // seals; and the frontier chart's edge cases through the page's module.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -17,7 +17,7 @@ const DESKTOP = desktopBridge();
 async function openFrame(answers) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...answers } });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -2,7 +2,7 @@
 // draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, rejection, setAnswer } from '../harness/index.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
@@ -21,7 +21,7 @@ const OWN = DESKTOP.signer.did;
 async function openFrame(options = {}) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, ...options });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }
@@ -58,7 +58,7 @@ test('a pane opened for the first time shows the loading state in its place, the
   try {
     const server = await session.server();
     const { page, errors } = await session.open(server, { frame: true, bridge: DESKTOP });
-    await page.waitForFunction(() => window.velmora !== undefined);
+    await page.waitForFunction(frameBuilt);
     const waiting = await page.evaluate(() => {
       const place = document.querySelector('.vl-side > .vl-loading');
       return {
@@ -115,16 +115,16 @@ test('a link wins over a stored draft; an edit is kept as the draft and survives
   const linked = 'OPENQASM 3.0;\nqubit[5] linked;\n';
   const opened = await session.open(server, { frame: true, bridge: DESKTOP, before: [keep], path: `/index.html#qasm=${encodeURIComponent(linked)}` });
   const { page } = opened;
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   assert.equal(await editorText(page), linked);
   assert.equal(await shows(page), 'The program from the link.');
 
   const other = await session.open(await session.server(), { frame: true, bridge: DESKTOP });
-  await other.page.waitForFunction(() => window.velmora !== undefined);
+  await other.page.waitForFunction(frameBuilt);
   await other.page.evaluate(() => window.velmora.setProgram('OPENQASM 3.0;\nqubit[4] kept;\n'));
   await other.page.waitForFunction(() => (localStorage.getItem('kiv.velmora.draft') ?? '').includes('kept'));
   await other.page.reload();
-  await other.page.waitForFunction(() => window.velmora !== undefined);
+  await other.page.waitForFunction(frameBuilt);
   assert.equal(await editorText(other.page), 'OPENQASM 3.0;\nqubit[4] kept;\n');
   assert.equal(await shows(other.page), '');
 });
@@ -136,7 +136,7 @@ test('the signer line names this computer’s key on the desktop and a browser k
 
   const server = await session.server({ [PACKAGE_PATH]: standInPackage });
   const browser = await session.open(server, { frame: true });
-  await browser.page.waitForFunction(() => window.velmora !== undefined);
+  await browser.page.waitForFunction(frameBuilt);
   await browser.page.waitForFunction(() => document.querySelector('#vl-signer').textContent !== '');
   assert.match(await browser.page.textContent('#vl-signer'), /^Signs as did:key:stand-in-\d+… \(a key made for this browser\)$/);
   assert.equal(await browser.page.textContent('.vl-where [data-where="local"]'), 'This browser');

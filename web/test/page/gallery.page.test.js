@@ -6,7 +6,7 @@
 // summary, pair and ranking.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, relay } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { lineChanges } from '../../src/interface/views/atlas.js';
 import { summarySentence } from '../../src/interface/stores/taste.js';
@@ -88,7 +88,7 @@ async function openFrame(chat, { organic = false } = {}) {
     before: [`for (const [k, v] of Object.entries(${JSON.stringify(keep)})) localStorage.setItem(k, v);`],
   });
   await opened.page.exposeFunction('modelProxy', modelProxy);
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   assert.equal(await opened.page.evaluate(() => window.velmora.program()), DRAFT);
   return opened;

@@ -4,7 +4,7 @@
 // comparison and tally after it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, policyViolations, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, frameBuilt, policyViolations, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -27,7 +27,7 @@ async function openFrame({ program = null, bridge = GENERATOR_BRIDGE, before = [
   if (locale) server.setRootAttributes({ 'data-lang': locale });
   const path = program === null ? '/index.html' : `/index.html#qasm=${encodeURIComponent(program)}`;
   const opened = await session.open(server, { frame: true, bridge, before, path });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -4,7 +4,7 @@
 // running and the job list's other states are made from them here, as no fake job waits.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, relay, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, relay, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -28,7 +28,7 @@ const running = (id) => {
 async function openFrame(extra = {}) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...desktopBridge(), providers_list: PROVIDERS, ...extra } });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   // Every cost dialog that opens is noted.
   await opened.page.evaluate(() => {

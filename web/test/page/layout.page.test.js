@@ -6,7 +6,7 @@
 // and the coupling map's labels never overlap or leave the drawing.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { argsStandIn, desktopBridge, engineAnswer, engineCall, engineCases, relay } from '../harness/index.js';
+import { argsStandIn, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -56,7 +56,7 @@ async function framed(size, { versions = null, bridge = {}, before: scripts = []
     before: [...stored, ...scripts],
   });
   await opened.page.setViewportSize(size);
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -3,7 +3,7 @@
 // edge cases through the page's module.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -27,7 +27,7 @@ test('error correction: closed until opened, then the code drawn, qubits flipped
     frame: true,
     bridge: { ...DESKTOP, qec: code, verify: engineAnswer('verify_qec_code') },
   });
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   // Nothing of the pane loads before it is opened.
   assert.deepEqual(await qecCalls(page), []);
@@ -103,7 +103,7 @@ test('error correction: shots are checked before a threshold run, whose points a
     frame: true,
     bridge: { ...DESKTOP, qec: engineAnswer('qec_code_surface3'), verify: engineAnswer('verify_qec_code') },
   });
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.click('#vl-qec-pane > summary');
   await page.waitForSelector('#vl-qec-lattice svg');
 

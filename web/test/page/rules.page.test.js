@@ -5,7 +5,7 @@
 // off and on without a reload, a feature a study fixes.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -24,7 +24,7 @@ const HELD = JSON.parse(engineCall('locks_held').args.args).source;
 async function openFrame(before = []) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: BRIDGE, before });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

@@ -3,7 +3,7 @@
 import { readFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DIST, bundleTestScript, launchBrowser, openPage, startPageServer } from '../harness/index.js';
+import { bundleTestScript, DIST, frameBuilt, launchBrowser, openPage, startPageServer } from '../harness/index.js';
 
 const PROBE = 'test/probe.js';
 
@@ -43,7 +43,7 @@ export async function pageSession() {
     // A server of its own with the framed page on a stand-in bridge, once the frame is ready.
     async framed(bridge) {
       const opened = await this.open(await this.server(), { frame: true, bridge });
-      await opened.page.waitForFunction(() => window.velmora !== undefined);
+      await opened.page.waitForFunction(frameBuilt);
       await opened.page.evaluate(() => window.velmora.ready);
       return opened;
     },

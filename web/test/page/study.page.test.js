@@ -5,7 +5,7 @@
 // form, a probe scored, the measures of the record and its sealed export.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { argsStandIn, bridgeCalls, desktopBridge, engineAnswer, engineCall, relay } from '../harness/index.js';
+import { argsStandIn, bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, relay } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -56,7 +56,7 @@ async function openFrame(before = []) {
       ...before,
     ],
   });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }
@@ -246,7 +246,7 @@ test('a study record cut short is set aside as it was and said; the first touch 
 
   await page.evaluate(() => localStorage.setItem('kiv.velmora.locale', 'zh-CN'));
   await page.reload();
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await page.waitForSelector('#vl-study-aside .vl-note');
   assert.equal(

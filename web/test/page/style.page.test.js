@@ -6,7 +6,7 @@ import { mkdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { desktopBridge, policyViolations } from '../harness/index.js';
+import { desktopBridge, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 // Pictures taken for a person to look at, never compared.
@@ -32,7 +32,7 @@ async function openBare() {
 async function openRanFrame() {
   const opened = await session.open(await session.server(), { frame: true, bridge: DESKTOP });
   const { page } = opened;
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await page.click('#vl-run');
   await page.waitForSelector('#vl-result .vl-bar');

@@ -2,7 +2,7 @@
 // stored choice and the browser's preferred languages, in that order.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { desktopBridge, engineAnswer, engineCases } from '../harness/index.js';
+import { desktopBridge, engineAnswer, engineCases, frameBuilt } from '../harness/index.js';
 import { addProbe, pageSession } from './session.js';
 import { engineTexts, englishLeft, visibleTexts } from './words.js';
 
@@ -114,7 +114,7 @@ test('in Simplified Chinese the error-correction, landscape and pulse panes spea
   const bridge = { ...desktopBridge(), ...engineCases(...PANE_CALLS) };
   bridge.run_job = engineCases('run_pulse_example', 'run_bell').run_job;
   const { page, errors } = await session.open(server, { frame: true, bridge });
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   const FOLDS = ['#vl-qec-pane', '#vl-land-pane', '#vl-pulse-pane'];
   const folds = await page.evaluate((ids) => ids.map((id) => [document.querySelector(id).open, document.querySelector(`${id} summary`).textContent]), FOLDS);

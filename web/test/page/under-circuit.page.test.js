@@ -3,7 +3,7 @@
 // their busy flags and how they follow edits of the program.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, policyViolations, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, policyViolations, setAnswer } from '../harness/index.js';
 import { smallNumber } from '../../src/interface/views/compile-view.js';
 import { pageSession } from './session.js';
 
@@ -20,7 +20,7 @@ const DESKTOP = desktopBridge();
 async function openFrame(answers) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...answers } });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }

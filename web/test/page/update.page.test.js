@@ -2,7 +2,7 @@
 // the page was built, shown only for an update that is available.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, frameBuilt, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -16,7 +16,7 @@ const AVAILABLE = { state: 'available', version: '2.1.0', current: '2.0.3' };
 async function openFrame(bridge) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }
@@ -59,7 +59,7 @@ test('an install whose signature does not verify hides the banner and says why i
 test('in the browser there is no banner and no check', async () => {
   const server = await session.server();
   const { page } = await session.open(server, { frame: true });
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.waitForTimeout(3300);
   assert.equal(await page.$('#vl-update'), null);
 });

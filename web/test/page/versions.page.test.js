@@ -5,7 +5,7 @@
 // brought in that holds nothing new.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, argsStandIn, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, relay } from '../harness/index.js';
+import { argsStandIn, BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, relay } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -32,7 +32,7 @@ const BRIDGE = { ...desktopBridge(), ...engineCases('locks_check_held'), history
 async function openFrame(before = [], bridge = {}) {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...BRIDGE, ...bridge }, before: [argsStandIn('historyStandIn', HISTORY), ...before] });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   return opened;
 }
@@ -179,7 +179,7 @@ test('a stored history cut short is set aside as it was; the next one damaged go
   // Opened again over another damaged history: both are kept, each with its download.
   await page.evaluate((text) => localStorage.setItem('kiv.velmora.versions', text), whole.slice(0, 100));
   await page.reload();
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await page.waitForSelector('#vl-vs-damaged-download-2');
   assert.deepEqual(await page.evaluate(() => [localStorage.getItem('kiv.velmora.versions-set-aside'), localStorage.getItem('kiv.velmora.versions-set-aside-2')]), [

@@ -4,7 +4,7 @@
 // basic plane, a refused edit, and an edit held back while a proposal is under review.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineCall, engineCases, policyViolations } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineCall, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -19,7 +19,7 @@ const EDITS = ['visual_insert_cx_last', 'visual_move_h_down', 'visual_delete_ast
 async function openFrame() {
   const server = await session.server();
   const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...engineCases(...EDITS) } });
-  await opened.page.waitForFunction(() => window.velmora !== undefined);
+  await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
   await opened.page.waitForSelector('#vl-diagram .qc-item[data-op][role="button"]');
   return opened;

@@ -4,7 +4,7 @@
 // both languages every control that takes the focus has a name.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { desktopBridge, engineBridge, engineCases, policyViolations } from '../harness/index.js';
+import { desktopBridge, engineBridge, engineCases, frameBuilt, policyViolations } from '../harness/index.js';
 import { pageSession } from './session.js';
 import { engineTexts, englishLeft, visibleTexts } from './words.js';
 
@@ -25,7 +25,7 @@ async function walked(locale) {
   const server = await session.server();
   server.setRootAttributes({ 'data-lang': locale });
   const { page, errors } = await session.open(server, { frame: true, bridge: { ...ENGINE, verify: ENGINE.verify } });
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await page.waitForFunction(() => document.querySelector('#vl-lint').textContent !== '…');
   await page.click('#vl-run');

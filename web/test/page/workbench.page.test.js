@@ -7,7 +7,7 @@
 // the archive taken up again after a restart, and Download.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, policyViolations, relay } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { noveltyPhrase } from '../../src/interface/views/novelty.js';
 import { costWords, statsLine } from '../../src/interface/panes/workbench/workbench.js';
@@ -85,7 +85,7 @@ async function openWorkbench({ program = REFERENCE, chat = null, keep = {} } = {
   const { page } = opened;
   await page.exposeFunction('modelProxy', modelProxy);
   await page.exposeFunction('searchStandIn', searchStandIn);
-  await page.waitForFunction(() => window.velmora !== undefined);
+  await page.waitForFunction(frameBuilt);
   await page.evaluate(() => window.velmora.ready);
   await page.evaluate((s) => window.velmora.setProgram(s), program);
   await page.click('#vl-wb > summary');
@@ -113,7 +113,7 @@ async function press(page, id) {
 test('the fold loads the pane when first opened; the form refuses sizes and weights before anything is sent', async () => {
   const server = await session.server();
   const closed = await session.open(server, { frame: true, bridge: desktopBridge() });
-  await closed.page.waitForFunction(() => window.velmora !== undefined);
+  await closed.page.waitForFunction(frameBuilt);
   await closed.page.evaluate(() => window.velmora.ready);
   assert.equal(await closed.page.textContent('#vl-wb > summary'), 'Workbench');
   assert.equal(await closed.page.$('#vl-wb-body'), null, 'nothing of the pane before it is opened');

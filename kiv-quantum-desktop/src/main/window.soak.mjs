@@ -607,7 +607,7 @@ async function aBurst(w) {
   const { tally } = await w.step(
     '100 calls at once',
     `const checks = ${pageChecks}; const call = ${pageCall};
-     const qft = ${JSON.stringify(fourier(12))};
+     const qft = ${JSON.stringify(fourier(18))};
      const tally = { calls: 0, bytes: 0 };
      const each = [['signer', {}], ['course', { locale: 'en' }], ['methods', {}], ['targets', {}], ['draw', { qasm: qft, width: 120 }]];
      await Promise.all(Array.from({ length: 100 }, (_, i) => call(...each[i % each.length], tally)));

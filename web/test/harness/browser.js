@@ -4,7 +4,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { standInBridge } from './bridge.js';
+import { BRIDGE_RECORD, standInBridge } from './bridge.js';
 import { PAGE_WAIT_MS, waitedInVain } from './patience.js';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -76,17 +76,18 @@ export async function openPage(browser, server, { bridge, before = [], path = '/
 export const frameBuilt = () => typeof window.velmora?.ready?.then === 'function';
 
 // What the page showed when a wait ended in vain: its status lines and badges (with their
-// titles, where a badge keeps its reason), whether the frame was built, and the last errors
-// it reported.
+// classes and titles, where a badge keeps its reason), whether the frame was built, the last
+// commands it called on the stand-in bridge, and the last errors it reported.
 async function pageSeen(page, errors) {
   const shown = await page
-    .evaluate(() => ({
+    .evaluate((record) => ({
       frame: typeof window.velmora?.ready?.then === 'function',
       said: [...document.querySelectorAll('[role=status], .vl-badge')]
         .filter((e) => e.textContent !== '')
         .slice(0, 12)
-        .map((e) => `${e.id || e.className}: ${e.textContent.slice(0, 200)}${e.title ? ` (${e.title.slice(0, 200)})` : ''}`),
-    }))
+        .map((e) => `${e.id || e.className} [${e.className}]: ${e.textContent.slice(0, 200)}${e.title ? ` (${e.title.slice(0, 200)})` : ''}`),
+      called: (window[record]?.calls ?? []).slice(-6).map((c) => c.command),
+    }), BRIDGE_RECORD)
     .catch((failure) => ({ unreadable: String(failure.message ?? failure).split('\n')[0] }));
   return JSON.stringify({ ...shown, errors: errors.slice(-3) });
 }

@@ -45,6 +45,18 @@ async function openWith(chat, { stored = {}, frame = false, bridge = {} } = {}) 
   return opened;
 }
 
+// Presses the mouse on the element, waits for what happens while it is held, and releases it
+// where the press was, as a person's click does.
+async function pressAndRelease(page, selector, whileHeld) {
+  const target = page.locator(selector);
+  await target.scrollIntoViewIfNeeded();
+  const box = await target.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await whileHeld();
+  await page.mouse.up();
+}
+
 // The pane alone, with a recording propose and a long program in its context.
 function mount({ qasm, stuckMs = null }) {
   const p = window.probe;
@@ -146,8 +158,14 @@ test('a user name and password in the server’s address are never shown or stor
     const { page, errors } = await openWith(chat, { stored, bridge: { model_credential: { kept: true } } });
     await page.evaluate(mount, { qasm: BELL });
     await page.click('#vl-ai-gear');
-    if (!stored.assistant) await page.fill('#vl-ai-endpoint', withUser);
-    await page.click('#vl-ai-connect');
+    if (stored.assistant) await page.click('#vl-ai-connect');
+    else {
+      // A person's press on Connect takes the address out of the field (the field loses focus)
+      // and the note that says so shows before the button is released: the release must still
+      // land on Connect.
+      await page.fill('#vl-ai-endpoint', withUser);
+      await pressAndRelease(page, '#vl-ai-connect', () => page.waitForSelector('#vl-ai-credential:not([hidden])'));
+    }
     await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
     assert.equal(await page.inputValue('#vl-ai-endpoint'), chat.address);
     const calls = await bridgeCalls(page);

@@ -128,15 +128,17 @@ function paneNodes({ text, settings, section, quickAsk }) {
   const endpoint = field('vl-ai-endpoint', settings.endpoint);
   const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
   const connectButton = button('vl-ai-connect', text('ai.connect'));
-  // Said once a user name and password typed in the address were taken out of it.
+  // Said once a user name and password typed in the address were taken out of it: under the
+  // Connect button, so that its showing, which the press on Connect itself sets off (the field
+  // loses focus and is read), does not move the button from under the pointer before release.
   const credentialNote = element('p', { class: 'vl-note', id: 'vl-ai-credential', hidden: true });
   const panel = element(
     'div',
     { id: 'vl-ai-settings', class: 'vl-ai-settings', hidden: true },
     labelled(text('ai.server'), endpoint),
     labelled(text('ai.model'), modelField),
-    credentialNote,
     element('div', { class: 'vl-actions' }, connectButton),
+    credentialNote,
     element('p', { class: 'vl-note', text: text('ai.settings_note') }),
   );
   const stanceList = list('vl-ai-stance', STANCES.map((s) => [s.key, text(s.label)]), settings.stance);

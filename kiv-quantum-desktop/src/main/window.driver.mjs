@@ -7,6 +7,7 @@ import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSy
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { FRAME_BUILT } from '../../../web/test/harness/frame.js';
 import { patience, WINDOW_WAIT_MS, waitedInVain } from '../../../web/test/harness/patience.js';
 
 export { WINDOW_WAIT_MS };
@@ -201,10 +202,9 @@ export async function inPage(base, at, body) {
   return outcome;
 }
 
-// Whether the page's script has put the frame's handle in `window.velmora`. Before it does,
-// `window.velmora` is already something: the page's root element, `<main id="velmora">`,
-// which a browser names on the window by its id. Only the handle has a `ready` promise.
-export const FRAME_BUILT = "typeof window.velmora?.ready?.then === 'function'";
+// Whether the page's script has put the frame's handle in `window.velmora`, as an expression
+// for the scripts run in the page.
+export { FRAME_BUILT };
 
 // Once the page has built its frame (its script builds it when the chosen language's texts
 // are in, a while after the window shows the page) and the frame is ready.

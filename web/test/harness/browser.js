@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { BRIDGE_RECORD, standInBridge } from './bridge.js';
+import { frameBuilt } from './frame.js';
 import { PAGE_WAIT_MS, waitedInVain } from './patience.js';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -69,19 +70,13 @@ export async function openPage(browser, server, { bridge, before = [], path = '/
   return { page, errors };
 }
 
-// Whether the page's script has put the frame's handle in `window.velmora` (runs in the
-// page). Before it does, `window.velmora` is already something: the page's root element,
-// `<main id="velmora">`, which a browser names on the window by its id. Only the handle has
-// a `ready` promise.
-export const frameBuilt = () => typeof window.velmora?.ready?.then === 'function';
-
 // What the page showed when a wait ended in vain: its status lines and badges (with their
 // classes and titles, where a badge keeps its reason), whether the frame was built, the last
 // commands it called on the stand-in bridge, and the last errors it reported.
 async function pageSeen(page, errors) {
+  const frame = await page.evaluate(frameBuilt).catch(() => null);
   const shown = await page
     .evaluate((record) => ({
-      frame: typeof window.velmora?.ready?.then === 'function',
       said: [...document.querySelectorAll('[role=status], .vl-badge')]
         .filter((e) => e.textContent !== '')
         .slice(0, 12)
@@ -89,7 +84,7 @@ async function pageSeen(page, errors) {
       called: (window[record]?.calls ?? []).slice(-6).map((c) => c.command),
     }), BRIDGE_RECORD)
     .catch((failure) => ({ unreadable: String(failure.message ?? failure).split('\n')[0] }));
-  return JSON.stringify({ ...shown, errors: errors.slice(-3) });
+  return JSON.stringify({ frame, ...shown, errors: errors.slice(-3) });
 }
 
 // Every wait of the page shares one bound, and one that ends in vain names what it waited

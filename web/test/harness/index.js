@@ -5,7 +5,8 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 
 export { BRIDGE_RECORD, bridgeCalls, rejection, relay, setAnswer, standInBridge } from './bridge.js';
-export { frameBuilt, launchBrowser, openPage, policyViolations } from './browser.js';
+export { launchBrowser, openPage, policyViolations } from './browser.js';
+export { frameBuilt } from './frame.js';
 export { WINDOW_POLICY, widenPolicy } from './policy.js';
 export { startPageServer } from './server.js';
 

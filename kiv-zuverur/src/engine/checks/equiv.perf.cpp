@@ -45,6 +45,14 @@ std::pair<qasm::Program, qasm::Program> equivalent_pair(std::uint32_t n, std::si
   return {program(n, body + "rz(0) q[0];\n"), program(n, body)};
 }
 
+// The same gates ending in rx(0.3) written two ways, once as a turn about y
+// between quarter turns about z: equivalent programs that no rewrite proves
+// equal, so that the check goes on to the random rung.
+std::pair<qasm::Program, qasm::Program> unprovable_pair(std::uint32_t n, std::size_t gates) {
+  const std::string body = layers(n, gates);
+  return {program(n, body + "rz(pi/2) q[0];\nry(0.3) q[0];\nrz(-pi/2) q[0];\n"), program(n, body + "rx(0.3) q[0];\n")};
+}
+
 void expect(const json::Json& answer, const char* how, benchmark::State& state) {
   if (answer["verdict"] != "equivalent" || answer["how"] != how) state.SkipWithError(json::dump(answer).c_str());
 }
@@ -62,13 +70,13 @@ BENCHMARK(BM_ExactRungAt8Qubits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RandomRungAt22Qubits(benchmark::State& state) {
   const auto gates = static_cast<std::size_t>(state.range(0));
-  const auto [first, second] = equivalent_pair(22, gates);
+  const auto [first, second] = unprovable_pair(22, gates);
   for (auto _ : state) {
     const json::Json answer = engine::equiv::equivalent_programs(first, second);
     expect(answer, "random", state);
   }
   // Three inputs, each 22 preparation gates and the program's gates, twice.
-  const double passes = 3.0 * (22 + static_cast<double>(gates) + 22 + static_cast<double>(gates) + 1);
+  const double passes = 3.0 * (22 + static_cast<double>(gates) + 3 + 22 + static_cast<double>(gates) + 1);
   state.counters["gate_passes"] = benchmark::Counter(passes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RandomRungAt22Qubits)->Arg(22)->Arg(220)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

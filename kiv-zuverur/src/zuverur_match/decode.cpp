@@ -133,18 +133,16 @@ struct Scratch {
   // found a word at a time.
   std::vector<std::uint64_t> fired_bits;
   std::vector<std::uint32_t> place;
-  // When every fired detector has a way out: the offered pairs apart, the
-  // offer each stands for, each detector's way-out offer and whether a
-  // joined pair covers it.
+  // When every fired detector has a way out: the offered pairs alone, the
+  // mask of each one's path, and whether a joined pair covers a detector.
   std::vector<Edge> pairs;
-  std::vector<std::size_t> pair_offer;
-  std::vector<std::size_t> exit_offer;
+  std::vector<const std::uint64_t*> pair_mask;
   std::vector<bool> covered;
 
   void clear() {
     release_if_large();
     pairs.clear();
-    pair_offer.clear();
+    pair_mask.clear();
     copies_first.clear();
     from.clear();
     searched_masks.clear();
@@ -155,7 +153,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.capacity() > kKeptOffers) *this = Scratch();
+    if (edges.capacity() > kKeptOffers || pairs.capacity() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -219,10 +217,24 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
   scratch.clear();
+  // Each fired detector's way out, its length or -1 for none.
+  std::vector<std::int64_t>& exit_length = scratch.exit_length;
+  exit_length.resize(k);
+  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
+  // When every fired detector can leave (at a length the pairing can
+  // price), the rows' pairs are listed alone, as the pairing reads them;
+  // otherwise as the matcher's edges beside the ways out.
+  const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(),
+                                     [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
   // At most every pair and every way out: k·(k+1)/2 in all. The lists' room
   // only grows, to just that, not a multiple of it.
-  room_for_exactly(scratch.edges, k * (k + 1) / 2);
-  room_for_exactly(scratch.offers, k * (k + 1) / 2);
+  if (all_leave) {
+    room_for_exactly(scratch.pairs, k * (k - 1) / 2);
+    room_for_exactly(scratch.pair_mask, k * (k - 1) / 2);
+  } else {
+    room_for_exactly(scratch.edges, k * (k + 1) / 2);
+    room_for_exactly(scratch.offers, k * (k + 1) / 2);
+  }
   // Least total length becomes greatest total weight: the longest offer
   // (lengths capped) sets the scale.
   std::int64_t most = 0;
@@ -232,10 +244,11 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     scratch.edges.push_back(edge);
     scratch.offers.push_back(what);
   };
-  // The pairs of boundary copies the matcher's first stages would match
-  // (see below).
-  std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
-  for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
+  const auto offer_exit = [&](std::size_t i) {
+    if (const auto& exit = exits[fired[i]]) {
+      offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});
+    }
+  };
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
   // kept of its table, and only when the paths are walked.
@@ -284,22 +297,25 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   look_up(2);
   fetch_marks(1);
   fetch_lengths(0);
-  // Each fired detector's way out, its length or -1 for none.
-  std::vector<std::int64_t>& exit_length = scratch.exit_length;
-  exit_length.resize(k);
-  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
   // Both detectors' boundary exits together, when both have one.
   const auto both_exits = [&](std::size_t i, std::size_t j) {
     return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
                                                        : std::nullopt;
   };
+  std::int64_t longest_pair = 0;
   for (std::size_t i = 0; i < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     if (i + 1 < k) {
       const KeptRow* const kept = from[i];
       ahead_of(i);
       const auto pair_up = [&](std::size_t j, std::int64_t distance, const std::uint64_t& observables) {
-        offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
+        if (all_leave) {
+          longest_pair = std::max(longest_pair, distance);
+          scratch.pairs.push_back({i, j, distance});
+          scratch.pair_mask.push_back(&observables);
+        } else {
+          offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
+        }
       };
       if (kept != nullptr) {
         // A kept row names the pairs worth offering, with their paths, so
@@ -324,42 +340,57 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
         if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
       }
     }
-    if (const auto& exit = exits[fired[i]]) {
-      offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});
-    }
+    if (!all_leave) offer_exit(i);
   }
 
-  const std::span<Edge> edges(scratch.edges);
-  const std::span<const Offer> offers(scratch.offers);
-  std::vector<bool>& chosen = scratch.chosen;
-  const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0; });
-  if (const auto few = few_events_cover(k, edges, offers)) {
-    chosen = *few;
-  } else if (all_leave && most < kLongestPriced) {
+  Decoded decoded;
+  std::vector<GraphEdge>& walked = scratch.walked;
+  const auto boundary = static_cast<std::uint32_t>(graph.boundary);
+  if (all_leave && longest_pair < kLongestPriced) {
     // Every detector can leave, so the cover is the ways out less the
     // savings of the pairs joined: a matching on the detectors alone, split
     // into the groups the offered pairs link, with no boundary copies.
-    scratch.exit_offer.resize(k);
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-      if (offers[e].kind == Offer::Kind::Pair) {
-        scratch.pairs.push_back(edges[e]);
-        scratch.pair_offer.push_back(e);
-      } else {
-        scratch.exit_offer[offers[e].i] = e;
-      }
-    }
     const auto joined = cheapest_pairing(exit_length, scratch.pairs, stop);
     if (!joined) return MatchError::stopped();
-    chosen.assign(edges.size(), false);
     scratch.covered.assign(k, false);
-    for (std::size_t p = 0; p < scratch.pairs.size(); ++p) {
-      if (!(*joined)[p]) continue;
-      chosen[scratch.pair_offer[p]] = true;
-      scratch.covered[scratch.pairs[p].u] = scratch.covered[scratch.pairs[p].v] = true;
+    for (const std::uint32_t p : *joined) {
+      const Edge& pair = scratch.pairs[p];
+      scratch.covered[pair.u] = scratch.covered[pair.v] = true;
+      decoded.observables ^= *scratch.pair_mask[p];
+      if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
     }
     for (std::size_t i = 0; i < k; ++i) {
-      if (!scratch.covered[i]) chosen[scratch.exit_offer[i]] = true;
+      if (scratch.covered[i]) continue;
+      decoded.observables ^= exits[fired[i]]->observables;
+      if (with_edges) walk(walked, graph.boundary_pred, fired[i], boundary);
     }
+    if (with_edges) decoded.edges = odd_edges(walked);
+    return decoded;
+  }
+  if (all_leave) {
+    // A pair too long to price: the matcher's edges after all, each
+    // detector's pairs before its way out, as they are listed otherwise.
+    room_for_exactly(scratch.edges, k * (k + 1) / 2);
+    room_for_exactly(scratch.offers, k * (k + 1) / 2);
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      for (; p < scratch.pairs.size() && scratch.pairs[p].u == i; ++p) {
+        const Edge& pair = scratch.pairs[p];
+        offer(pair, {Offer::Kind::Pair, vertex(pair.u), vertex(pair.v), scratch.pair_mask[p]});
+      }
+      offer_exit(i);
+    }
+  }
+
+  // The pairs of boundary copies the matcher's first stages would match
+  // (see below).
+  std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
+  for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
+  const std::span<Edge> edges(scratch.edges);
+  const std::span<const Offer> offers(scratch.offers);
+  std::vector<bool>& chosen = scratch.chosen;
+  if (const auto few = few_events_cover(k, edges, offers)) {
+    chosen = *few;
   } else {
     // Every weight stays at least 1 so that no perfect matching loses to a
     // smaller one.
@@ -386,9 +417,6 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   }
   if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
-  Decoded decoded;
-  std::vector<GraphEdge>& walked = scratch.walked;
-  const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   for (std::size_t e = 0; e < edges.size(); ++e) {
     if (!chosen[e]) continue;
     const Offer& o = offers[e];

@@ -277,7 +277,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     const KeptRow* const kept = from[i];
     look_up(i + 3);
     fetch_marks(i + 2);
-    const auto pair_up = [&](std::size_t j, const std::int64_t& distance, const std::uint64_t& observables) {
+    const auto pair_up = [&](std::size_t j, const std::int64_t& distance, const std::uint64_t& observables)
+                             __attribute__((always_inline)) {
       __builtin_prefetch(&distance);
       scratch.pairs.push_back({i, j, 0});
       scratch.pair_length.push_back(&distance);

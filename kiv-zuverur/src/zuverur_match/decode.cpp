@@ -57,8 +57,9 @@ std::vector<GraphEdge> odd_edges(std::vector<GraphEdge>& walked) {
   return odd;
 }
 
-// The matching of one or two fired detectors, worked out without the
-// blossom matcher (which is what most shots at low noise come to): per
+// The matching of one or two fired detectors not all of which can leave,
+// worked out without the blossom matcher (when all can, the pairing covers
+// them without it, as most shots at low noise are covered): per
 // offered edge whether it is chosen, none chosen when the detectors cannot be
 // covered. None when two covers cost the same, so that the matcher settles
 // the tie as it always has. `edges` hold the lengths, not yet turned into
@@ -231,11 +232,12 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // become the matcher's edges beside the ways out.
   const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(),
                                      [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
-  // At most every pair. The lists' room only grows, to just that, not a
+  // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
+  // at and a thread keeps. The lists' room only grows, to just that, not a
   // multiple of it.
-  room_for_exactly(scratch.pairs, k * (k - 1) / 2);
-  room_for_exactly(scratch.pair_length, k * (k - 1) / 2);
-  room_for_exactly(scratch.pair_mask, k * (k - 1) / 2);
+  room_for_exactly(scratch.pairs, k * (k + 1) / 2);
+  room_for_exactly(scratch.pair_length, k * (k + 1) / 2);
+  room_for_exactly(scratch.pair_mask, k * (k + 1) / 2);
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
   // kept of its table, and only when the paths are walked.

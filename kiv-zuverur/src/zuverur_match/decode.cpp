@@ -230,8 +230,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // When every fired detector can leave (at a length the pairing can
   // price), the pairs go to the pairing as they are listed; otherwise they
   // become the matcher's edges beside the ways out.
-  const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(),
-                                     [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
+  const bool all_leave =
+      std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
   // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
   // at and a thread keeps. The lists' room only grows, to just that, not a
   // multiple of it.
@@ -280,7 +280,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     look_up(i + 3);
     fetch_marks(i + 2);
     const auto pair_up = [&](std::size_t j, const std::int64_t& distance, const std::uint64_t& observables)
-                             __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
       __builtin_prefetch(&distance);
       scratch.pairs.push_back({i, j, 0});
       scratch.pair_length.push_back(&distance);

@@ -19,6 +19,7 @@ struct Groups {
   std::vector<std::uint32_t> group_size;  // per group
   std::vector<std::uint32_t> first;       // per group + 1: where its savings start in `local`
   std::vector<std::int64_t> saving;       // per pair: what joining it saves
+  std::vector<std::uint32_t> led;         // per detector: the saving pairs listed with it as u
   std::vector<Edge> local;                // the savings, grouped, numbered within each group
   std::vector<std::uint32_t> local_pair;  // the pair each entry of `local` stands for
   std::vector<std::uint32_t> joined;      // the answer
@@ -47,6 +48,7 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   for (std::size_t x = 0; x < k; ++x) g.leader[x] = static_cast<std::uint32_t>(x);
   // A pair that saves nothing is never needed, and links no groups.
   g.saving.resize(pairs.size());
+  g.led.assign(k, 0);
   for (std::size_t e = 0; e < pairs.size(); ++e) {
     const Edge& p = pairs[e];
     if (p.u >= k || p.v >= k || p.u == p.v || p.weight < 0 || p.weight >= kLongestLength) {
@@ -54,6 +56,7 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
     }
     g.saving[e] = exits[p.u] + exits[p.v] - p.weight;
     if (g.saving[e] <= 0) continue;
+    ++g.led[p.u];
     const std::uint32_t a = find_leader(g.leader, static_cast<std::uint32_t>(p.u));
     const std::uint32_t b = find_leader(g.leader, static_cast<std::uint32_t>(p.v));
     if (a != b) g.leader[std::max(a, b)] = std::min(a, b);
@@ -77,9 +80,7 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   // Each group's savings together, in the order of the pairs.
   const std::size_t groups = g.group_size.size();
   g.first.assign(groups + 2, 0);
-  for (std::size_t e = 0; e < pairs.size(); ++e) {
-    if (g.saving[e] > 0) ++g.first[g.group[pairs[e].u] + 2];
-  }
+  for (std::size_t x = 0; x < k; ++x) g.first[g.group[x] + 2] += g.led[x];
   for (std::size_t c = 0; c < groups; ++c) g.first[c + 2] += g.first[c + 1];
   g.local.resize(g.first[groups + 1]);
   g.local_pair.resize(g.first[groups + 1]);

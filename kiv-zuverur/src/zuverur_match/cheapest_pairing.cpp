@@ -18,8 +18,11 @@ struct Groups {
   std::vector<std::uint32_t> place;       // per detector: its number within its group
   std::vector<std::uint32_t> group_size;  // per group
   std::vector<std::uint32_t> first;       // per group + 1: where its savings start in `local`
+  std::vector<std::int64_t> saving;       // per pair: what joining it saves
+  std::vector<std::uint32_t> led;         // per detector: the saving pairs listed with it as u
   std::vector<Edge> local;                // the savings, grouped, numbered within each group
   std::vector<std::uint32_t> local_pair;  // the pair each entry of `local` stands for
+  std::vector<std::uint32_t> joined;      // the answer
 };
 
 std::uint32_t find_leader(std::vector<std::uint32_t>& leader, std::uint32_t x) {
@@ -32,22 +35,28 @@ std::uint32_t find_leader(std::vector<std::uint32_t>& leader, std::uint32_t x) {
 
 }  // namespace
 
-std::optional<std::vector<bool>> cheapest_pairing(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
-                                                  const std::atomic<bool>* stop) {
+std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
+                                                               std::span<const Edge> pairs,
+                                                               const std::atomic<bool>* stop) {
   const std::size_t k = exits.size();
   for (const std::int64_t e : exits) {
     if (e < 0 || e >= kLongestLength) internal_fault("a way out too long to price a pairing by");
   }
-  std::vector<bool> joined(pairs.size(), false);
   thread_local Groups g;
+  g.joined.clear();
   g.leader.resize(k);
   for (std::size_t x = 0; x < k; ++x) g.leader[x] = static_cast<std::uint32_t>(x);
   // A pair that saves nothing is never needed, and links no groups.
-  for (const Edge& p : pairs) {
+  g.saving.resize(pairs.size());
+  g.led.assign(k, 0);
+  for (std::size_t e = 0; e < pairs.size(); ++e) {
+    const Edge& p = pairs[e];
     if (p.u >= k || p.v >= k || p.u == p.v || p.weight < 0 || p.weight >= kLongestLength) {
       internal_fault("an offered pair that names no two detectors or is too long");
     }
-    if (exits[p.u] + exits[p.v] - p.weight <= 0) continue;
+    g.saving[e] = exits[p.u] + exits[p.v] - p.weight;
+    if (g.saving[e] <= 0) continue;
+    ++g.led[p.u];
     const std::uint32_t a = find_leader(g.leader, static_cast<std::uint32_t>(p.u));
     const std::uint32_t b = find_leader(g.leader, static_cast<std::uint32_t>(p.v));
     if (a != b) g.leader[std::max(a, b)] = std::min(a, b);
@@ -71,33 +80,31 @@ std::optional<std::vector<bool>> cheapest_pairing(std::span<const std::int64_t> 
   // Each group's savings together, in the order of the pairs.
   const std::size_t groups = g.group_size.size();
   g.first.assign(groups + 2, 0);
-  for (const Edge& p : pairs) {
-    if (exits[p.u] + exits[p.v] - p.weight > 0) ++g.first[g.group[p.u] + 2];
-  }
+  for (std::size_t x = 0; x < k; ++x) g.first[g.group[x] + 2] += g.led[x];
   for (std::size_t c = 0; c < groups; ++c) g.first[c + 2] += g.first[c + 1];
   g.local.resize(g.first[groups + 1]);
   g.local_pair.resize(g.first[groups + 1]);
   for (std::size_t e = 0; e < pairs.size(); ++e) {
+    if (g.saving[e] <= 0) continue;
     const Edge& p = pairs[e];
-    const std::int64_t saving = exits[p.u] + exits[p.v] - p.weight;
-    if (saving <= 0) continue;
     const std::uint32_t at = g.first[g.group[p.u] + 1]++;
-    g.local[at] = {g.place[p.u], g.place[p.v], saving};
+    g.local[at] = {g.place[p.u], g.place[p.v], g.saving[e]};
     g.local_pair[at] = static_cast<std::uint32_t>(e);
   }
   for (std::size_t c = 0; c < groups; ++c) {
     const std::uint32_t from = g.first[c], to = g.first[c + 1];
-    if (to - from == 1) joined[g.local_pair[from]] = true;
+    if (to - from == 1) g.joined.push_back(g.local_pair[from]);
     if (to - from <= 1) continue;  // a lone detector leaves, a lone pair is joined
     const std::span<const Edge> local(g.local.data() + from, to - from);
     const auto mates = heaviest_matching(g.group_size[c], local, stop);
     if (!mates) return std::nullopt;
     for (std::size_t e = 0; e < local.size(); ++e) {
       const std::optional<std::size_t>& mate = (*mates)[local[e].u];
-      if (mate && *mate == local[e].v) joined[g.local_pair[from + e]] = true;
+      if (mate && *mate == local[e].v) g.joined.push_back(g.local_pair[from + e]);
     }
   }
-  return joined;
+  std::sort(g.joined.begin(), g.joined.end());
+  return std::span<const std::uint32_t>(g.joined);
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -11,19 +11,20 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "zuverur_match/zuverur_match.hpp"
 
 namespace kiv_zuverur::zuverur_match {
 
-// Per offered pair (`Edge`: detectors u and v numbered by place in
-// `exits`, weight the path's length), whether it is joined in a cover of
-// least total length; the detectors of no joined pair leave by their way
-// out, of length `exits[i]`. At most one pair per two detectors; lengths and
-// ways out below 2^60 (anything else stops the program). None when `stop`
+// Of the offered pairs (`Edge`: detectors u and v numbered by place in
+// `exits`, weight the path's length), the numbers of those joined in a cover
+// of least total length, ascending; the detectors of no joined pair leave by
+// their way out, of length `exits[i]`. At most one pair per two detectors;
+// lengths and ways out below 2^60 (anything else stops the program). The
+// list is the calling thread's, good until its next call. None when `stop`
 // was set during the matching.
-std::optional<std::vector<bool>> cheapest_pairing(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
-                                                  const std::atomic<bool>* stop);
+std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
+                                                               std::span<const Edge> pairs,
+                                                               const std::atomic<bool>* stop);
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace kiv_zuverur::zuverur_match {
 namespace {
@@ -44,6 +47,20 @@ std::int64_t least_by_search(std::span<const std::int64_t> exits, std::span<cons
   return best;
 }
 
+// Per pair, whether the pairing joins it; none when it was stopped. The
+// pairs joined must be listed ascending, each once.
+std::optional<std::vector<bool>> joined_pairs(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
+                                              const std::atomic<bool>* stop) {
+  const auto listed = cheapest_pairing(exits, pairs, stop);
+  if (!listed) return std::nullopt;
+  std::vector<bool> joined(pairs.size(), false);
+  for (std::size_t at = 0; at < listed->size(); ++at) {
+    EXPECT_TRUE(at == 0 || (*listed)[at - 1] < (*listed)[at]) << "joined pairs out of order";
+    joined[(*listed)[at]] = true;
+  }
+  return joined;
+}
+
 struct Case {
   const char* what;
   std::vector<std::int64_t> exits;
@@ -67,7 +84,7 @@ TEST(CheapestPairing, HandMadeCovers) {
        {true, false, false, true, false}},
   };
   for (const Case& c : cases) {
-    const auto joined = cheapest_pairing(c.exits, c.pairs, nullptr);
+    const auto joined = joined_pairs(c.exits, c.pairs, nullptr);
     ASSERT_TRUE(joined.has_value()) << c.what;
     // Where covers tie, the cost is what must hold; these cases have one cheapest cover.
     EXPECT_EQ(*joined, c.joined) << c.what;
@@ -90,7 +107,7 @@ TEST(CheapestPairing, CostsAsLittleAsTheSearchOverAllCovers) {
         if (random() % 3 != 0 && length < exits[i] + exits[j]) pairs.push_back({i, j, length});
       }
     }
-    const auto joined = cheapest_pairing(exits, pairs, nullptr);
+    const auto joined = joined_pairs(exits, pairs, nullptr);
     ASSERT_TRUE(joined.has_value());
     std::vector<bool> open(k, true);
     ASSERT_EQ(cost_of(exits, pairs, *joined), least_by_search(exits, pairs, open, 0)) << "round " << round;

@@ -57,8 +57,9 @@ std::vector<GraphEdge> odd_edges(std::vector<GraphEdge>& walked) {
   return odd;
 }
 
-// The matching of one or two fired detectors, worked out without the
-// blossom matcher (which is what most shots at low noise come to): per
+// The matching of one or two fired detectors not all of which can leave,
+// worked out without the blossom matcher (when all can, the pairing covers
+// them without it, as most shots at low noise are covered): per
 // offered edge whether it is chosen, none chosen when the detectors cannot be
 // covered. None when two covers cost the same, so that the matcher settles
 // the tie as it always has. `edges` hold the lengths, not yet turned into
@@ -124,6 +125,7 @@ struct Scratch {
   // so that the offers' pointers into it stay put as it grows), and per row
   // the predecessors its paths are walked back along.
   std::deque<std::uint64_t> searched_masks;
+  std::deque<std::int64_t> searched_lengths;
   std::vector<std::span<const std::uint32_t>> preds;
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
@@ -133,21 +135,23 @@ struct Scratch {
   // found a word at a time.
   std::vector<std::uint64_t> fired_bits;
   std::vector<std::uint32_t> place;
-  // When every fired detector has a way out: the offered pairs apart, the
-  // offer each stands for, each detector's way-out offer and whether a
-  // joined pair covers it.
+  // The offered pairs, row by row, and where each one's length and mask
+  // lie (the lengths read once every row is listed); whether a joined pair
+  // covers a detector.
   std::vector<Edge> pairs;
-  std::vector<std::size_t> pair_offer;
-  std::vector<std::size_t> exit_offer;
+  std::vector<const std::int64_t*> pair_length;
+  std::vector<const std::uint64_t*> pair_mask;
   std::vector<bool> covered;
 
   void clear() {
     release_if_large();
     pairs.clear();
-    pair_offer.clear();
+    pair_length.clear();
+    pair_mask.clear();
     copies_first.clear();
     from.clear();
     searched_masks.clear();
+    searched_lengths.clear();
     preds.clear();
     chosen.clear();
     walked.clear();
@@ -155,7 +159,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.capacity() > kKeptOffers) *this = Scratch();
+    if (edges.capacity() > kKeptOffers || pairs.capacity() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -219,8 +223,128 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto vertex = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
 
   scratch.clear();
-  // At most every pair and every way out: k·(k+1)/2 in all. The lists' room
-  // only grows, to just that, not a multiple of it.
+  // Each fired detector's way out, its length or -1 for none.
+  std::vector<std::int64_t>& exit_length = scratch.exit_length;
+  exit_length.resize(k);
+  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
+  // When every fired detector can leave (at a length the pairing can
+  // price), the pairs go to the pairing as they are listed; otherwise they
+  // become the matcher's edges beside the ways out.
+  const bool all_leave =
+      std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
+  // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
+  // at and a thread keeps. The lists' room only grows, to just that, not a
+  // multiple of it.
+  room_for_exactly(scratch.pairs, k * (k + 1) / 2);
+  room_for_exactly(scratch.pair_length, k * (k + 1) / 2);
+  room_for_exactly(scratch.pair_mask, k * (k + 1) / 2);
+  // Per fired detector but the last: the search from it kept by the graph,
+  // if any. The predecessors of a row searched here instead are all that is
+  // kept of its table, and only when the paths are walked.
+  std::vector<const KeptRow*>& from = scratch.from;
+  from.assign(k, nullptr);
+  std::vector<std::vector<std::uint32_t>> searched_pred;
+  std::vector<std::span<const std::uint32_t>>& preds = scratch.preds;
+  if (with_edges) preds.assign(k, {});
+  const FiredBits marked_fired(scratch, fired, graph.boundary);
+  // Row r's kept search is looked up three rows ahead and its marks fetched
+  // two ahead, so that each is on its way from memory while earlier rows
+  // are read; the lengths a row marks are fetched as it is listed, and read
+  // once every row is.
+  const std::size_t rows = k - 1;
+  const auto look_up = [&](std::size_t r) {
+    if (r >= rows) return;
+    from[r] = graph.kept_paths.find(graph, fired[r]);
+    if (from[r] != nullptr) __builtin_prefetch(from[r]);
+  };
+  const auto fetch_marks = [&](std::size_t r) {
+    if (r >= rows || from[r] == nullptr || from[r]->worth_pairing.empty()) return;
+    const KeptRow& row = *from[r];
+    const std::size_t word = fired[r] / 64;
+    __builtin_prefetch(&row.worth_pairing[word]);
+    if (word + 8 < row.worth_pairing.size()) __builtin_prefetch(&row.worth_pairing[word + 8]);
+  };
+  look_up(0);
+  look_up(1);
+  fetch_marks(0);
+  look_up(2);
+  fetch_marks(1);
+  // Both detectors' boundary exits together, when both have one.
+  const auto both_exits = [&](std::size_t i, std::size_t j) {
+    return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
+                                                       : std::nullopt;
+  };
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
+    const KeptRow* const kept = from[i];
+    look_up(i + 3);
+    fetch_marks(i + 2);
+    const auto pair_up = [&](std::size_t j, const std::int64_t& distance, const std::uint64_t& observables)
+        __attribute__((always_inline)) {
+      __builtin_prefetch(&distance);
+      scratch.pairs.push_back({i, j, 0});
+      scratch.pair_length.push_back(&distance);
+      scratch.pair_mask.push_back(&observables);
+    };
+    if (kept != nullptr) {
+      // A kept row names the pairs worth offering, with their paths, so
+      // that the full row is not read.
+      for_each_worth(*kept, fired[i], scratch, pair_up);
+      if (with_edges) preds[i] = kept->pred;
+    } else {
+      std::vector<Target> targets;
+      targets.reserve(k - i - 1);
+      for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
+      PathTable searched = graph.pair_paths(fired[i], targets);
+      for (std::size_t j = i + 1; j < k; ++j) {
+        const std::optional<PathEnd>& path = searched.paths[fired[j]];
+        if (!path) continue;
+        const auto exits_cost = both_exits(i, j);
+        if (exits_cost && path->distance >= *exits_cost) continue;
+        scratch.searched_masks.push_back(path->observables);
+        scratch.searched_lengths.push_back(path->distance);
+        pair_up(j, scratch.searched_lengths.back(), scratch.searched_masks.back());
+      }
+      // The rest of the table goes now: a shot of many fired detectors
+      // would otherwise hold a table of every node for each of them.
+      if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
+    }
+  }
+  if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
+  std::int64_t longest_pair = 0;
+  for (std::size_t p = 0; p < scratch.pairs.size(); ++p) {
+    const std::int64_t length = *scratch.pair_length[p];
+    scratch.pairs[p].weight = length;
+    longest_pair = std::max(longest_pair, length);
+  }
+
+  Decoded decoded;
+  std::vector<GraphEdge>& walked = scratch.walked;
+  const auto boundary = static_cast<std::uint32_t>(graph.boundary);
+  if (all_leave && longest_pair < kLongestPriced) {
+    // Every detector can leave, so the cover is the ways out less the
+    // savings of the pairs joined: a matching on the detectors alone, split
+    // into the groups the offered pairs link, with no boundary copies.
+    const auto joined = cheapest_pairing(exit_length, scratch.pairs, stop);
+    if (!joined) return MatchError::stopped();
+    scratch.covered.assign(k, false);
+    for (const std::uint32_t p : *joined) {
+      const Edge& pair = scratch.pairs[p];
+      scratch.covered[pair.u] = scratch.covered[pair.v] = true;
+      decoded.observables ^= *scratch.pair_mask[p];
+      if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+      if (scratch.covered[i]) continue;
+      decoded.observables ^= exits[fired[i]]->observables;
+      if (with_edges) walk(walked, graph.boundary_pred, fired[i], boundary);
+    }
+    if (with_edges) decoded.edges = odd_edges(walked);
+    return decoded;
+  }
+
+  // The matcher's edges: each detector's pairs, then its way out. At most
+  // every pair and every way out: k·(k+1)/2 in all.
   room_for_exactly(scratch.edges, k * (k + 1) / 2);
   room_for_exactly(scratch.offers, k * (k + 1) / 2);
   // Least total length becomes greatest total weight: the longest offer
@@ -232,134 +356,25 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     scratch.edges.push_back(edge);
     scratch.offers.push_back(what);
   };
-  // The pairs of boundary copies the matcher's first stages would match
-  // (see below).
-  std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
-  for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
-  // Per fired detector but the last: the search from it kept by the graph,
-  // if any. The predecessors of a row searched here instead are all that is
-  // kept of its table, and only when the paths are walked.
-  std::vector<const KeptRow*>& from = scratch.from;
-  from.assign(k, nullptr);
-  std::vector<std::vector<std::uint32_t>> searched_pred;
-  std::vector<std::span<const std::uint32_t>>& preds = scratch.preds;
-  if (with_edges) preds.assign(k, {});
-  const FiredBits marked_fired(scratch, fired, graph.boundary);
-  // Row r's kept search is looked up three rows ahead, its marks fetched two
-  // ahead and the lengths they mark one ahead, so that each is on its way
-  // from memory while earlier rows are read.
-  const std::size_t rows = k - 1;
-  const auto look_up = [&](std::size_t r) {
-    if (r >= rows) return;
-    from[r] = graph.kept_paths.find(graph, fired[r]);
-    if (from[r] != nullptr) __builtin_prefetch(from[r]);
-  };
-  // Row r's table when it is a kept one that marks its pairs.
-  const auto marked = [&](std::size_t r) -> const KeptRow* {
-    return r < rows && from[r] != nullptr && !from[r]->worth_pairing.empty() ? from[r] : nullptr;
-  };
-  const auto fetch_marks = [&](std::size_t r) {
-    const KeptRow* row = marked(r);
-    if (row == nullptr) return;
-    const std::size_t word = fired[r] / 64;
-    __builtin_prefetch(&row->worth_pairing[word]);
-    if (word + 8 < row->worth_pairing.size()) __builtin_prefetch(&row->worth_pairing[word + 8]);
-  };
-  const auto fetch_lengths = [&](std::size_t r) {
-    const KeptRow* row = marked(r);
-    if (row == nullptr) return;
-    for_each_worth(*row, fired[r], scratch,
-                   [](std::size_t, const std::int64_t& distance, const std::uint64_t&) { __builtin_prefetch(&distance); });
-  };
-  // As before row i is read: rows up to i + 3 looked up, up to i + 2 their
-  // marks fetched, up to i + 1 their lengths.
-  const auto ahead_of = [&](std::size_t i) {
-    look_up(i + 3);
-    fetch_marks(i + 2);
-    fetch_lengths(i + 1);
-  };
-  look_up(0);
-  look_up(1);
-  fetch_marks(0);
-  look_up(2);
-  fetch_marks(1);
-  fetch_lengths(0);
-  // Each fired detector's way out, its length or -1 for none.
-  std::vector<std::int64_t>& exit_length = scratch.exit_length;
-  exit_length.resize(k);
-  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
-  // Both detectors' boundary exits together, when both have one.
-  const auto both_exits = [&](std::size_t i, std::size_t j) {
-    return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
-                                                       : std::nullopt;
-  };
-  for (std::size_t i = 0; i < k; ++i) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
-    if (i + 1 < k) {
-      const KeptRow* const kept = from[i];
-      ahead_of(i);
-      const auto pair_up = [&](std::size_t j, std::int64_t distance, const std::uint64_t& observables) {
-        offer({i, j, distance}, {Offer::Kind::Pair, vertex(i), vertex(j), &observables});
-      };
-      if (kept != nullptr) {
-        // A kept row names the pairs worth offering, with their paths, so
-        // that the full row is not read.
-        for_each_worth(*kept, fired[i], scratch, pair_up);
-        if (with_edges) preds[i] = kept->pred;
-      } else {
-        std::vector<Target> targets;
-        targets.reserve(k - i - 1);
-        for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
-        PathTable searched = graph.pair_paths(fired[i], targets);
-        for (std::size_t j = i + 1; j < k; ++j) {
-          const std::optional<PathEnd>& path = searched.paths[fired[j]];
-          if (!path) continue;
-          const auto exits_cost = both_exits(i, j);
-          if (exits_cost && path->distance >= *exits_cost) continue;
-          scratch.searched_masks.push_back(path->observables);
-          pair_up(j, path->distance, scratch.searched_masks.back());
-        }
-        // The rest of the table goes now: a shot of many fired detectors
-        // would otherwise hold a table of every node for each of them.
-        if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
-      }
+  for (std::size_t i = 0, p = 0; i < k; ++i) {
+    for (; p < scratch.pairs.size() && scratch.pairs[p].u == i; ++p) {
+      const Edge& pair = scratch.pairs[p];
+      offer(pair, {Offer::Kind::Pair, vertex(pair.u), vertex(pair.v), scratch.pair_mask[p]});
     }
     if (const auto& exit = exits[fired[i]]) {
       offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});
     }
   }
 
+  // The pairs of boundary copies the matcher's first stages would match
+  // (see below).
+  std::vector<std::pair<std::size_t, std::size_t>>& copies_first = scratch.copies_first;
+  for (std::size_t i = 0; i < k / 2; ++i) copies_first.emplace_back(k + i, k + (k - 1 - i));
   const std::span<Edge> edges(scratch.edges);
   const std::span<const Offer> offers(scratch.offers);
   std::vector<bool>& chosen = scratch.chosen;
-  const bool all_leave = std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0; });
   if (const auto few = few_events_cover(k, edges, offers)) {
     chosen = *few;
-  } else if (all_leave && most < kLongestPriced) {
-    // Every detector can leave, so the cover is the ways out less the
-    // savings of the pairs joined: a matching on the detectors alone, split
-    // into the groups the offered pairs link, with no boundary copies.
-    scratch.exit_offer.resize(k);
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-      if (offers[e].kind == Offer::Kind::Pair) {
-        scratch.pairs.push_back(edges[e]);
-        scratch.pair_offer.push_back(e);
-      } else {
-        scratch.exit_offer[offers[e].i] = e;
-      }
-    }
-    const auto joined = cheapest_pairing(exit_length, scratch.pairs, stop);
-    if (!joined) return MatchError::stopped();
-    chosen.assign(edges.size(), false);
-    scratch.covered.assign(k, false);
-    for (std::size_t p = 0; p < scratch.pairs.size(); ++p) {
-      if (!(*joined)[p]) continue;
-      chosen[scratch.pair_offer[p]] = true;
-      scratch.covered[scratch.pairs[p].u] = scratch.covered[scratch.pairs[p].v] = true;
-    }
-    for (std::size_t i = 0; i < k; ++i) {
-      if (!scratch.covered[i]) chosen[scratch.exit_offer[i]] = true;
-    }
   } else {
     // Every weight stays at least 1 so that no perfect matching loses to a
     // smaller one.
@@ -386,9 +401,6 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   }
   if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) return MatchError::unmatchable();
 
-  Decoded decoded;
-  std::vector<GraphEdge>& walked = scratch.walked;
-  const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   for (std::size_t e = 0; e < edges.size(); ++e) {
     if (!chosen[e]) continue;
     const Offer& o = offers[e];

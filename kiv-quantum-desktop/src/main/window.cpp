@@ -4,23 +4,31 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "main/bodies/worker.hpp"
 #include "main/commands/commands.hpp"
+#include "ijson.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/frame/quick_lane.hpp"
 #include "main/shell/assets.hpp"
 #include "main/shell/command_call.hpp"
+#include "main/shell/kept_answers.hpp"
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_revival.hpp"
 #include "main/shell/page_scripts.hpp"
+#include "main/shell/shell_names.hpp"
 #include "main/shell/window_grants.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -32,7 +40,13 @@ struct WindowShell {
   AppConfig config;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Shown in the view's place once the page is no longer loaded again, so
+  // that the window never stands frozen on the dead page's last frame.
+  GtkWidget* stopped_note = nullptr;
   PageRevival revival;
+  // Answers of jobs whose page went away while they ran; the window's
+  // thread alone reads and changes it.
+  KeptAnswers kept;
 };
 
 // The thread that runs the window's event loop.
@@ -73,10 +87,19 @@ void respond_to_call(WebKitURISchemeRequest* request, command_call::Response ans
 // holder lets go of it unanswered is failed, so the page's promise always
 // settles. A page that went away meanwhile (a reload) finds nothing: the web
 // engine drops the response of a request it has stopped.
+// A job's call (one whose answer is kept should its page go away) carries
+// the command and the page that called it: its answer goes through the
+// kept answers, on the main thread, which say whether that page still waits.
+struct JobCall {
+  KeptAnswers* kept;
+  std::string command;
+  std::uint64_t page;
+};
+
 class PendingCall {
  public:
-  explicit PendingCall(WebKitURISchemeRequest* request)
-      : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))) {}
+  explicit PendingCall(WebKitURISchemeRequest* request, std::optional<JobCall> job = std::nullopt)
+      : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request))), job_(std::move(job)) {}
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall() {
@@ -94,12 +117,13 @@ class PendingCall {
   struct Delivery {
     WebKitURISchemeRequest* request;
     command_call::Response response;
+    std::optional<JobCall> job;
   };
 
   void hand_over(command_call::Response response) {
     WebKitURISchemeRequest* request = request_.exchange(nullptr);
     if (request == nullptr) return;
-    auto* delivery = new Delivery{request, std::move(response)};
+    auto* delivery = new Delivery{request, std::move(response), std::move(job_)};
     if (on_main_thread()) {
       deliver(delivery);
     } else {
@@ -111,51 +135,153 @@ class PendingCall {
 
   static gboolean deliver(gpointer raw) {
     std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(raw));
+    if (delivery->job && !job_page_waits(*delivery)) {
+      // The page that called has gone and its request with it; the answer
+      // went to the page shown now, or is kept for it.
+      g_object_unref(delivery->request);
+      return G_SOURCE_REMOVE;
+    }
     respond_to_call(delivery->request, std::move(delivery->response));
     g_object_unref(delivery->request);
     return G_SOURCE_REMOVE;
   }
 
+  // Whether the page that made a job's call is still the one shown; if not,
+  // the kept answers take the job's answer (a failed call as its failure
+  // answer, as the page reads a job's failure).
+  static bool job_page_waits(const Delivery& delivery) {
+    const JobCall& job = *delivery.job;
+    const command_call::Response& response = delivery.response;
+    std::string answer = response.status == command_call::kAnswered ? response.body : error_json(response.body);
+    return job.kept->ended(job.command, job.page, std::move(answer));
+  }
+
   std::atomic<WebKitURISchemeRequest*> request_;
+  std::optional<JobCall> job_;
 };
 
 // Background bodies run on the pool; their answers come back through
 // PendingCall, on the main thread.
 void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
 
-void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name,
-                         std::string arguments) {
-  auto call = std::make_shared<PendingCall>(request);
-  Reply answer{[call](std::string text) { call->answer(std::move(text)); },
-               [call](std::string text) { call->fail(text); }};
-  call_command(command_table(), shell->state, name, arguments, std::move(answer), start_background_task);
+// A call's body as it arrived: its pieces, in order. Joined where the call
+// is made, so that a long body is never copied on the window's thread.
+class BodyPieces {
+ public:
+  // Room for the next piece, twice as large as the one before (from 64 KiB
+  // to 64 MiB), left unfilled.
+  std::span<char> next_room() {
+    const std::size_t room = pieces_.empty() ? kFirstPiece : std::min(pieces_.back().size * 2, kLargestPiece);
+    pieces_.push_back(Piece{std::make_unique_for_overwrite<char[]>(room), room});
+    return {pieces_.back().bytes.get(), room};
+  }
+  // The room of the last piece.
+  std::size_t last_room() const { return pieces_.back().size; }
+  // The last piece's room was filled only up to `size` bytes.
+  void filled(std::size_t size) { pieces_.back().size = size; }
+
+  std::size_t size() const {
+    std::size_t total = 0;
+    for (const Piece& piece : pieces_) total += piece.size;
+    return total;
+  }
+  std::string joined() const {
+    std::string text;
+    text.reserve(size());
+    for (const Piece& piece : pieces_) text.append(piece.bytes.get(), piece.size);
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
+  static constexpr std::size_t kLargestPiece = std::size_t{1} << 26;
+  struct Piece {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Piece> pieces_;
+};
+
+// The shell's own question for a job's answer kept from a page gone:
+// {"command": name}. Answered on this thread, at once or as the job ends.
+void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& call, const BodyPieces& body) {
+  constexpr std::size_t kMostQuestionBytes = 4096;
+  const std::string wrong =
+      "command " + std::string(shell_names::kKeptAnswer) + ": argument \"command\" must be a string";
+  if (body.size() > kMostQuestionBytes) {
+    call->fail(wrong);
+    return;
+  }
+  const auto read = kiv_zuverur::ijson::read(body.joined(), false);
+  const kiv_zuverur::ijson::Json* command =
+      read.ok() && read.value().is_object() ? read.value().member("command") : nullptr;
+  if (command == nullptr || !command->is_string()) {
+    call->fail(wrong);
+    return;
+  }
+  shell->kept.ask(command->text, [call](std::string answer) { call->answer(std::move(answer)); });
 }
 
-// A call's arguments, read from its body without holding up the window: the
-// body is copied into memory as the web engine hands it over, then the call
-// goes to the dispatcher.
+// Hands a call to the quick lane: this thread only notes a job's page and
+// goes back to the window.
+void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name,
+                         std::shared_ptr<const BodyPieces> body) {
+  std::optional<JobCall> job;
+  if (KeptAnswers::keeps(name)) {
+    shell->kept.started(name);
+    job = JobCall{&shell->kept, name, shell->kept.page()};
+  }
+  auto call = std::make_shared<PendingCall>(request, std::move(job));
+  if (name == shell_names::kKeptAnswer) {
+    ask_kept_answer(shell, call, *body);
+    return;
+  }
+  Reply answer{[call](std::string text) { call->answer(std::move(text)); },
+               [call](std::string text) { call->fail(text); }};
+  quick_lane().call(command_table(), shell->state, name, [body] { return body->joined(); }, std::move(answer),
+                    start_background_task);
+}
+
+// A call's arguments, read from its body without holding up the window: each
+// piece is read by the stream's own means (the web engine's body stream reads
+// on a thread of the I/O pool), twice as large as the one before, until one
+// comes back short; then the call goes to the lane.
 struct ArgumentsRead {
   WindowShell* shell;
   WebKitURISchemeRequest* request;
   std::string name;
+  GInputStream* body;
+  std::shared_ptr<BodyPieces> pieces = std::make_shared<BodyPieces>();
 };
 
-void on_arguments_read(GObject* sink, GAsyncResult* result, gpointer data) {
+void read_next_piece(std::unique_ptr<ArgumentsRead> read);
+
+void on_piece_read(GObject* body, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ArgumentsRead> read(static_cast<ArgumentsRead*>(data));
   GError* fault = nullptr;
-  const gssize copied = g_output_stream_splice_finish(G_OUTPUT_STREAM(sink), result, &fault);
-  if (copied < 0) {
+  gsize got = 0;
+  const bool read_all = g_input_stream_read_all_finish(G_INPUT_STREAM(body), result, &got, &fault);
+  if (!read_all) {
     const std::string why = fault && fault->message ? fault->message : "the body could not be read";
     if (fault) g_error_free(fault);
     respond_to_call(read->request, command_call::failed("the call's arguments did not arrive: " + why));
+  } else if (got == read->pieces->last_room()) {
+    read_next_piece(std::move(read));
+    return;
   } else {
-    auto* memory = G_MEMORY_OUTPUT_STREAM(sink);
-    std::string arguments(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
-                          g_memory_output_stream_get_data_size(memory));
-    call_with_arguments(read->shell, read->request, read->name, std::move(arguments));
+    read->pieces->filled(got);
+    call_with_arguments(read->shell, read->request, read->name, read->pieces);
   }
+  g_input_stream_close(read->body, nullptr, nullptr);
+  g_object_unref(read->body);
   g_object_unref(read->request);
-  g_object_unref(sink);
+}
+
+void read_next_piece(std::unique_ptr<ArgumentsRead> read) {
+  const std::span<char> room = read->pieces->next_room();
+  GInputStream* body = read->body;
+  g_input_stream_read_all_async(body, room.data(), room.size(), G_PRIORITY_DEFAULT, nullptr, on_piece_read,
+                                read.release());
 }
 
 void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name) {
@@ -182,16 +308,11 @@ void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, con
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (body == nullptr) {
-    call_with_arguments(shell, request, name, std::string());
+    call_with_arguments(shell, request, name, std::make_shared<const BodyPieces>());
     return;
   }
-  GOutputStream* sink = g_memory_output_stream_new_resizable();
-  auto* read = new ArgumentsRead{shell, static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), name};
-  g_output_stream_splice_async(
-      sink, body,
-      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, on_arguments_read, read);
-  g_object_unref(body);
+  read_next_piece(std::unique_ptr<ArgumentsRead>(
+      new ArgumentsRead{shell, static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), name, body}));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -227,11 +348,58 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (shell->window) gtk_widget_destroy(shell->window);
 }
 
+// Every page load is a new page: calls of the one before can no longer be
+// answered there.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<WindowShell*>(data)->kept.page_left();
+}
+
+void load_the_page(WindowShell* shell) {
+  webkit_web_view_load_uri(shell->view, std::string(own_origin::kStartPage).c_str());
+}
+
+constexpr int kLoadAgain = 1;
+
+void on_stopped_answer(GtkDialog* dialog, int response, gpointer data) {
+  auto* shell = static_cast<WindowShell*>(data);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (response == kLoadAgain) {
+    shell->revival = PageRevival{};
+    gtk_widget_hide(shell->stopped_note);
+    gtk_widget_show(GTK_WIDGET(shell->view));
+    load_the_page(shell);
+    return;
+  }
+  if (shell->window) gtk_widget_destroy(shell->window);
+}
+
+// The page kept dying and is no longer loaded again: the window says so, in
+// its own words and a message of its own, rather than standing still on the
+// last frame. Jobs still running go on; their answers are kept for the page
+// should the person load it again.
+void say_the_page_stopped(WindowShell* shell) {
+  gtk_widget_hide(GTK_WIDGET(shell->view));
+  gtk_widget_show(shell->stopped_note);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      GTK_WINDOW(shell->window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+      "The page of Velmora stopped working");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog),
+      "Its web process ended %zu times within a minute, so Velmora stopped loading it again. Load it again, or "
+      "close Velmora and start it anew. What ended the process each time is written to Velmora's standard "
+      "error output (the system journal when Velmora was started from the desktop's menu).",
+      PageRevival::kMostStarts + 1);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Close Velmora", GTK_RESPONSE_CLOSE, "Load again", kLoadAgain, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kLoadAgain);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_stopped_answer), shell);
+  gtk_widget_show(dialog);
+}
+
 // The web process behind the page died. The page is loaded again (the web
 // engine starts a new process for it) and brings back the program it keeps in
 // its storage, unless the page keeps dying soon after each new start. An end
 // the shell asked for itself is left alone.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* shell = static_cast<WindowShell*>(data);
   const char* why = nullptr;
   switch (reason) {
@@ -250,10 +418,11 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                  "kiv-quantum-desktop: the page's web process %s again soon after %zu new starts within a minute; "
                  "the page is not loaded again\n",
                  why, PageRevival::kMostStarts);
+    say_the_page_stopped(shell);
     return;
   }
   std::fprintf(stderr, "kiv-quantum-desktop: the page's web process %s; loading the page again\n", why);
-  webkit_web_view_load_uri(view, std::string(own_origin::kStartPage).c_str());
+  load_the_page(shell);
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -310,7 +479,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
 
   main_thread = std::this_thread::get_id();
   // Lives until the process ends: background tasks may still hold the state.
-  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, PageRevival{}};
+  auto* shell = new WindowShell{std::move(state), config, nullptr, nullptr, nullptr, PageRevival{}, KeptAnswers{}};
 
   WebKitWebContext* context = storage_context(config);
   const std::string scheme(own_origin::kScheme);
@@ -338,6 +507,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   g_signal_connect(shell->view, "create", G_CALLBACK(on_create_window), nullptr);
   g_signal_connect(shell->view, "close", G_CALLBACK(on_view_close), shell);
   g_signal_connect(shell->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), shell);
+  g_signal_connect(shell->view, "load-changed", G_CALLBACK(on_load_changed), shell);
 
   shell->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(shell->window);
@@ -351,15 +521,20 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
                                              kIconSide, kIconSide * 4, nullptr, nullptr);
   gtk_window_set_icon(window, icon);
   g_object_unref(icon);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell->view));
+  GtkWidget* holder = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(holder), GTK_WIDGET(shell->view), TRUE, TRUE, 0);
+  shell->stopped_note = gtk_label_new("The page stopped working and is not shown.");
+  gtk_box_pack_start(GTK_BOX(holder), shell->stopped_note, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), holder);
   g_signal_connect(shell->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<WindowShell*>(data)->window = nullptr;
                      gtk_main_quit();
                    }),
                    shell);
 
-  webkit_web_view_load_uri(shell->view, std::string(own_origin::kStartPage).c_str());
+  load_the_page(shell);
   gtk_widget_show_all(shell->window);
+  gtk_widget_hide(shell->stopped_note);
   gtk_main();
   // The job processes the window started go with it, rather than computing
   // on for nobody.

@@ -1093,6 +1093,23 @@ async function secondStart(base) {
 // ends its session when the page it drives dies, so the application is started here, its
 // automation reached through the web engine's inspector server, and a second session of
 // the same driver finds the same window after the death.
+// A state-vector job of `qubits` qubits and `layers` layers of gates started by the page, and
+// the job processes of the application `pid` once one has started (none when none did).
+async function startedJob(base, at, pid, qubits, layers) {
+  const layer =
+    Array.from({ length: qubits }, (_, i) => `h q[${i}]; t q[${i}];`).join(' ') +
+    Array.from({ length: qubits - 1 }, (_, i) => ` cx q[${i}], q[${i + 1}];`).join('');
+  const qasm = `OPENQASM 3.0; qubit[${qubits}] q; bit[${qubits}] c; ${layer.repeat(layers)} c = measure q;`;
+  const request = { qasm, shots: 1000, method: 'statevector' };
+  await inPage(base, at, `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify(request))} }); return true;`);
+  let jobs = [];
+  for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0 && Date.now() < end; ) {
+    await new Promise((r) => setTimeout(r, 50));
+    jobs = jobProcessesOf(pid);
+  }
+  return jobs;
+}
+
 async function aKilledPageComesBack(display) {
   const ownHome = mkdtempSync(join(tmpdir(), 'velmora-window-killed-'));
   const { app, driver, base } = await startAttached(display, ownHome, executable);
@@ -1111,6 +1128,9 @@ async function aKilledPageComesBack(display) {
       'the typed program kept as the draft',
       "({ draft: (localStorage.getItem('kiv.velmora.draft') ?? '').slice(-120), editor: window.velmora.program().slice(-120) })",
     );
+    // A job the page started: it outlives the page, and the page that comes back shows it.
+    const jobs = await startedJob(base, at, app.pid, 22, 20);
+    assert.equal(jobs.length, 1, 'the job process started before the page was killed');
     const before = webProcessesOf(app.pid);
     assert.ok(before.length > 0, `the application (pid ${app.pid}) runs a web process`);
     const said = "the page's web process crashed; loading the page again";
@@ -1130,6 +1150,15 @@ async function aKilledPageComesBack(display) {
       'the page came back with its kept program',
     );
     assert.equal(shown.first, false, 'the page shown is a new one, loaded again');
+    const kept = await awaitInPage(
+      base,
+      again,
+      "document.querySelector('#vl-counts') !== null",
+      "({ status: document.querySelector('#vl-status').textContent, bars: document.querySelectorAll('#vl-counts .vl-bar').length })",
+      'the job started by the page before shown in the result area',
+      "({ status: document.querySelector('#vl-status')?.textContent, result: document.querySelector('#vl-result')?.textContent.slice(0, 200) })",
+    );
+    assert.ok(kept.bars > 0, JSON.stringify(kept));
     assert.match(shown.editor, /cx q\[0\], q\[1\];/);
     const after = webProcessesOf(app.pid);
     assert.ok(after.length > 0 && after.every((child) => !before.includes(child)), `a new web process: ${before} then ${after}`);
@@ -1563,16 +1592,7 @@ async function aDenseThresholdStudy(base) {
 async function closedDuringAJob(base) {
   const at = await openSession(base);
   const pid = applicationOf(base);
-  const layer =
-    Array.from({ length: 24 }, (_, i) => `h q[${i}]; t q[${i}];`).join(' ') +
-    Array.from({ length: 23 }, (_, i) => ` cx q[${i}], q[${i + 1}];`).join('');
-  const request = { qasm: `OPENQASM 3.0; qubit[24] q; bit[24] c; ${layer.repeat(100)} c = measure q;`, shots: 1000, method: 'statevector' };
-  await inPage(base, at, `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify(request))} }); return true;`);
-  let jobs = [];
-  for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0 && Date.now() < end; ) {
-    await new Promise((r) => setTimeout(r, 100));
-    jobs = jobProcessesOf(pid);
-  }
+  const jobs = await startedJob(base, at, pid, 24, 100);
   assert.equal(jobs.length, 1, 'the job process started');
   await command(base, 'DELETE', `${at}/window`).catch(() => {});
   const closed = Date.now();
@@ -1614,7 +1634,7 @@ try {
     await firstStart(base);
     await secondStart(base);
     await aKilledPageComesBack(display);
-    console.log('window: loads its page again, with the program it kept, when its web process is killed, and lives on');
+    console.log('window: loads its page again, with the program it kept, when its web process is killed, shows the result of the job the killed page started, and lives on');
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify and course progress cut short that it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);

@@ -1,6 +1,6 @@
 // The desktop bridge: every engine operation is one of the application's commands, called
 // through the shell's global object. The engine runs in the application ("this computer").
-import { SHELL_GLOBAL } from '../shell.js';
+import { KEPT_ANSWER, SHELL_GLOBAL } from '../shell.js';
 import { OPERATIONS, answerError, callValues, messageOf, picked } from './operations.js';
 
 export const DESKTOP_WHERE = 'this computer';
@@ -59,5 +59,9 @@ export function desktopClient(invoke = shellInvoke()) {
       // nothing to undo: the run, if any, ends on its own
     }
   };
+  // The answer of a job the page before this one started and did not live to see (its web
+  // process died, or it was loaded again), taken from the shell once; null when there is
+  // none. While such a job still runs, the call waits for it.
+  client.keptRun = () => callCommand(invoke, KEPT_ANSWER, { command: 'run_job' });
   return client;
 }

@@ -2,7 +2,7 @@
 // policy, on the stand-in bridge (desktop) and with hand-made engines where a run must wait.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, engineAnswer, engineCall, policyViolations, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, engineAnswer, engineCall, policyViolations, relay, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -450,6 +450,38 @@ test('Cancel ends a waiting run: the badge says cancelled, no verdict is asked, 
     run: document.querySelector('#vl-run').disabled,
   }));
   assert.deepEqual(seen, { state: 'cancelled', calls: ['run', 'cancel'], failed: 0, run: false });
+  assert.deepEqual(errors, []);
+});
+
+// The shell keeps the answer of a run whose page went away (its web process died); the page
+// that comes back asks for such answers until none is left, says a cancelled one, and shows
+// and keeps a finished one as its run would have been.
+test('runs the page before this one left unseen: a cancelled one is said, a finished one shown and kept', async () => {
+  const { page, errors } = await open({ bridge: { ...DESKTOP, kept_answer: relay('keptAnswers') } });
+  await page.evaluate((job) => {
+    const left = [{ error: 'cancelled' }, job, null];
+    window.keptAnswers = async () => JSON.stringify(left.shift() ?? null);
+  }, BELL_JOB);
+  await page.evaluate(() => window.t.road.takeKept(window.t.client.keptRun));
+  await page.evaluate(() => window.t.road.settled());
+  await page.waitForFunction(async () => (await window.t.history.list()).length === 1);
+  const seen = await page.evaluate(async () => ({
+    state: document.querySelector('#vl-state').textContent,
+    counts: document.querySelector('#vl-counts') !== null,
+    history: (await window.t.history.list()).map((e) => [e.key, e.where]),
+    said: window.t.seen.said,
+  }));
+  assert.deepEqual(seen, {
+    state: 'done',
+    counts: true,
+    history: [[DIGEST, 'this computer']],
+    said: [
+      ['A run started before the page was loaded again was cancelled.', 'bad'],
+      ['A run started before the page was loaded again ended on this computer; its result is shown and kept in the history.', 'ok'],
+    ],
+  });
+  const asked = (await bridgeCalls(page)).filter((c) => c.command === 'kept_answer');
+  assert.deepEqual(asked.map((c) => c.args), [{ command: 'run_job' }, { command: 'run_job' }, { command: 'run_job' }]);
   assert.deepEqual(errors, []);
 });
 

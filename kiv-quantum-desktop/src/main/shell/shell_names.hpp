@@ -1,6 +1,8 @@
-// The two names the window shell shares with the page: the global object the
-// shell defines before the page's own scripts run, and the placeholder it
-// replaces with a fresh style nonce each time it serves the page. The page
+// The names the window shell shares with the page: the global object the
+// shell defines before the page's own scripts run, the placeholder it
+// replaces with a fresh style nonce each time it serves the page, and the
+// shell's own call that gives a page the answer of a job its page before
+// started. The page
 // keeps its own constant of each (web/src/shell.js), so that it builds from its
 // own folder; this folder's test holds the two to the same texts.
 #pragma once
@@ -11,5 +13,6 @@ namespace kiv_zuverur_desktop::shell_names {
 
 inline constexpr std::string_view kGlobalObject = "kivShell";
 inline constexpr std::string_view kStyleNoncePlaceholder = "__KIV_STYLE_NONCE__";
+inline constexpr std::string_view kKeptAnswer = "kept_answer";
 
 }  // namespace kiv_zuverur_desktop::shell_names

@@ -20,13 +20,14 @@ std::string page_constant(const std::string& source, const std::string& name) {
   return source.substr(from, end - from);
 }
 
-TEST(ShellNames, ThePageSpellsBothNamesAsTheShellDoes) {
+TEST(ShellNames, ThePageSpellsTheSharedNamesAsTheShellDoes) {
   std::ifstream file("web/src/shell.js");
   ASSERT_TRUE(file) << "the tests run from the repository's root";
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_EQ(page_constant(text.str(), "SHELL_GLOBAL"), shell_names::kGlobalObject);
   EXPECT_EQ(page_constant(text.str(), "STYLE_NONCE_PLACEHOLDER"), shell_names::kStyleNoncePlaceholder);
+  EXPECT_EQ(page_constant(text.str(), "KEPT_ANSWER"), shell_names::kKeptAnswer);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The run and result pane as the frame builds it: the run view given the frame's settings,
-// engines, device picker, run history and the later panes it tells of each run, and the
-// predict-first form. A module loaded with the run pane, so the wiring stays out of the
-// page's first script.
+// engines, device picker, run history and the later panes it tells of each run, the
+// predict-first form, and the runs the page before this one left unseen. A module loaded
+// with the run pane, so the wiring stays out of the page's first script.
 import { runView } from '../panes/run/run-view.js';
 import { predictForm, predictedBlock } from '../panes/run/predict.js';
 
 // f: the frame; history: the run history; hardwareEngine: the provider road's client, or null.
 export function runRoadView(f, history, hardwareEngine) {
   const { state, text } = f;
-  return runView({
+  const view = runView({
     settings: f.settings,
     engine: f.engine,
     serviceEngine: f.serviceEngine,
@@ -35,4 +35,7 @@ export function runRoadView(f, history, hardwareEngine) {
     },
     text,
   });
+  // A run the page before this one started may have ended while no page was there to show it.
+  if (typeof f.base?.keptRun === 'function') view.takeKept(f.base.keptRun);
+  return view;
 }

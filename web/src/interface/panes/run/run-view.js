@@ -220,6 +220,42 @@ function failed(pane, request, failure) {
   pane.state.checking(showRefusalVerdict(pane, request, message));
 }
 
+// The answers of runs that the page before this one started and did not live to see (its
+// web process died, or it was loaded again), each shown and kept in the history as its run
+// would have been, or said to be cancelled or refused; asked for until none is left. A run
+// of this page going on meanwhile keeps the area: the earlier run then goes to the history
+// alone.
+async function takeKept(pane, keptRun) {
+  const { text } = pane;
+  const where = pane.engine.where;
+  const label = whereWords(where, text);
+  for (;;) {
+    let answer;
+    try {
+      answer = await keptRun();
+    } catch {
+      return;
+    }
+    if (answer === null || answer === undefined) return;
+    const read = readRun(answer);
+    if (!read.ok) {
+      if (pane.state.running()) continue;
+      const cancelled = read.error === CANCELLED;
+      setState(pane, text(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
+      const words = cancelled ? text('frame.kept_cancelled') : text('frame.kept_refused', { error: read.error });
+      says(pane, words, 'vl-empty bad');
+      pane.say(words, 'bad');
+      continue;
+    }
+    const { job } = read;
+    if (!pane.state.running()) {
+      show(pane, { job, where, took: 0, prediction: null });
+      pane.say(text('frame.kept_done', { where: label }), 'ok');
+    }
+    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.request?.qasm ?? '');
+  }
+}
+
 // The engine's verdict on a refusal, in place of the refusal's words. Without a verdict the
 // refusal stays as it is shown, in the area and on the status line: the verdict would only
 // have stated it again.
@@ -377,5 +413,7 @@ export function runView(options) {
     failedRuns: () => state.failedRuns(),
     // Settles once the checks of the latest shown result (or refusal verdict) wrote their rows.
     settled: () => state.settled(),
+    // keptRun (): the shell's kept answer of a run, null when none (the desktop's keptRun).
+    takeKept: (keptRun) => takeKept(pane, keptRun),
   };
 }

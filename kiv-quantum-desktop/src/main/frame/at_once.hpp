@@ -1,6 +1,7 @@
-// Where one call of a quick command runs, by the size of its input. A quick
-// command runs on the thread that runs the window's event loop, so it must
-// answer at once or not there at all: each one names, in its own module, the
+// Where one call of a quick command runs, by the size of its input. Quick
+// commands run one at a time on the quick lane, so one that ran long would
+// hold up every call behind it and could not be cancelled: each must answer
+// at once or not there at all: each one names, in its own module, the
 // largest input it answers at once, and a call above it either runs as a
 // blocking task on the pool or is refused with a message naming the bound.
 // Measuring a call costs little whatever its size: a text's length first,
@@ -68,7 +69,7 @@ std::string program_bound_words(const ProgramBound& bound);
 // A call above the bound runs as a blocking task, any other at once.
 Routing blocking_if(bool above);
 
-// What reading a document argument may cost on the window's thread, in
+// What reading a document argument may cost on the quick lane, in
 // units of `JsonShape::reading_work` (a value each, a comparison of an
 // object's keys each), and the bytes past which a document text is not
 // walked at all. Every quick call's document arguments, and the object of

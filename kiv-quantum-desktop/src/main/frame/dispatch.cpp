@@ -209,7 +209,7 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
       answer = answer_call(*command, state, std::move(read).value());
     }
   } catch (...) {
-    // A fault of a quick body must not unwind into the window's event loop.
+    // A fault of a quick body must not unwind into the thread that made the call.
     reply.reject(stopped_on_fault(command->name));
     return true;
   }

@@ -279,6 +279,29 @@ export function applicationOf(base) {
   throw new Error('the driver runs no application');
 }
 
+// The processor time the main thread of process `pid` (the thread that runs the window's
+// event loop) has spent so far, in milliseconds.
+export function mainThreadMs(pid) {
+  return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+}
+
+// Waits until the window's main thread of `pid` has spent under 5 ms in each of three
+// seconds in a row: the page has drawn what it opens with (its panes come in one by one,
+// the update banner asks three seconds after the start), so what the thread spends next
+// is the calls' own.
+export async function mainThreadSettled(pid) {
+  const end = Date.now() + WINDOW_WAIT_MS;
+  let quiet = 0;
+  let spent = Infinity;
+  while (quiet < 3) {
+    if (Date.now() > end) throw waitedInVain("the window's main thread to settle", WINDOW_WAIT_MS, `${spent.toFixed(1)} ms in the last second`);
+    const before = mainThreadMs(pid);
+    await new Promise((r) => setTimeout(r, 1000));
+    spent = mainThreadMs(pid) - before;
+    quiet = spent < 5 ? quiet + 1 : 0;
+  }
+}
+
 // Alive: neither gone nor a zombie waiting to be reaped.
 export function isAlive(pid) {
   try {

@@ -24,6 +24,8 @@ import {
   invoke,
   isAlive,
   jobProcessesOf,
+  mainThreadMs,
+  mainThreadSettled,
   openSession,
   pageReady,
   removeHome,
@@ -1499,6 +1501,91 @@ async function dearQuickCallsLeaveTheWindowAnswering(base) {
   );
 }
 
+// The calls that once held the window's thread for a second or more, built in the page:
+// [what, command, arguments, whether only bytes through the web engine cost its thread].
+const DEAR_CALLS = `
+  const program = (n) => 'OPENQASM 3.0;\\ninclude "stdgates.inc";\\nqubit[' + n + '] q;\\n';
+  const sixteen = (angle) => {
+    let text = program(16);
+    for (let i = 0; i < 1990; i += 1) {
+      const k = i % 16;
+      if (i % 3 === 0) text += 'h q[' + k + '];\\n';
+      else if (i % 3 === 1) text += 'rz(' + (i === 1000 ? angle : 0.25) + ') q[' + k + '];\\n';
+      else text += 'cx q[' + k + '], q[' + ((k + 1) % 16) + '];\\n';
+    }
+    return text;
+  };
+  let wide = program(420);
+  for (let i = 0; i < 2935; i += 1) {
+    const k = (i * 37) % 420;
+    const gate = ['rz(' + (0.001 * (i % 997)).toFixed(3) + ')', 'sx', 'x'][i % 4];
+    wide += gate ? gate + ' q[' + k + '];\\n' : 'cx q[' + k + '], q[' + ((k + 1) % 420) + '];\\n';
+  }
+  const pair = 'OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];';
+  const spec = JSON.stringify({ name: 't', task: 'prepares', reference: pair, inputs: {}, cost: { gates: 1 }, axes: ['two_qubit', 'depth'] });
+  return [
+    ['equivalent', 'equivalent', { a: sixteen(0.25), b: sixteen(0.26) }, false],
+    ['convert', 'convert', { request: JSON.stringify({ to: 'qir', program: wide }) }, false],
+    ['discover_start', 'discover_start', { spec }, false],
+    ['discover_evaluate', 'discover_evaluate', { spec, source: sixteen(0.25) }, false],
+    ['variants', 'variants', { qasm: sixteen(0.25) }, false],
+    ['rewrite options', 'rewrite', { name: 'options', args: JSON.stringify({ qasm: program(12) + 'h q[0];\\n'.repeat(999) }) }, true],
+    ['lint of 20 MB', 'lint', { qasm: program(4) + 'h q[0];\\n'.repeat(2500000) }, true],
+  ];
+`;
+
+// The window's thread receives calls and hands their answers back; it runs no command body.
+// Each dear call is fired with a signer beside it (answered while the call's body works
+// elsewhere) and then cancelled, and the main thread's processor time over the call is read:
+// a body run there would cost it from a tenth of a second to many. A call whose arguments or
+// answer carry megabytes costs the thread what the web engine spends handing them over,
+// which is said, not held to that bound.
+async function theWindowThreadRunsNoCommand(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  // The editor's caret blinks while it has the focus, and each blink is drawn on this
+  // thread; the calls' own cost is read with nothing focused.
+  await inPage(base, at, `window.dearCalls = (() => {${DEAR_CALLS}})(); document.activeElement?.blur(); return true;`);
+  await mainThreadSettled(pid);
+  const count = await inPage(base, at, 'return window.dearCalls.length;');
+  const figures = [];
+  for (let i = 0; i < count; i += 1) {
+    const before = mainThreadMs(pid);
+    const outcome = await inPage(
+      base,
+      at,
+      `const [what, command, args, bytes] = window.dearCalls[${i}];
+       const call = kivShell.core.invoke(command, args).then((a) => a.slice(0, 60), (e) => 'failed: ' + e.message);
+       const asked = performance.now();
+       const signer = JSON.parse(await kivShell.core.invoke('signer', {})).did;
+       const took = performance.now() - asked;
+       await kivShell.core.invoke('cancel', {});
+       return { what, bytes, took, signer, answer: await call };`,
+    );
+    const spent = mainThreadMs(pid) - before;
+    assert.match(outcome.signer ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
+    assert.ok(!outcome.answer.startsWith('failed'), JSON.stringify(outcome));
+    if (!outcome.bytes) assert.ok(spent <= 100, `${outcome.what} cost the window's thread ${spent.toFixed(0)} ms: ${JSON.stringify(outcome)}`);
+    figures.push(`${outcome.what} ${spent.toFixed(0)} ms (signer beside it ${Math.round(outcome.took)} ms)`);
+  }
+  // Many calls at once, each carrying a program of 1.3 MB.
+  const before = mainThreadMs(pid);
+  const many = await inPage(
+    base,
+    at,
+    `const qasm = 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\n'.repeat(162500);
+     const calls = Array.from({ length: 120 }, () => kivShell.core.invoke('lint', { qasm }).then(() => true, () => false));
+     const asked = performance.now();
+     await kivShell.core.invoke('signer', {});
+     const took = performance.now() - asked;
+     return { took, answered: (await Promise.all(calls)).filter(Boolean).length };`,
+  );
+  assert.equal(many.answered, 120, JSON.stringify(many));
+  figures.push(`120 lint calls of 1.3 MB at once ${(mainThreadMs(pid) - before).toFixed(0)} ms (signer ${Math.round(many.took)} ms)`);
+  await command(base, 'DELETE', at);
+  console.log(`window: its main thread's processor time over each dear call: ${figures.join('; ')}`);
+}
+
 // ---- Many calls, large answers, an idle, a reload ----
 
 // One window through what used to end the process: hundreds of calls one after
@@ -1638,6 +1725,7 @@ try {
     console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify and course progress cut short that it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);
+    await theWindowThreadRunsNoCommand(base);
   }
   // A report written as the last application ends arrives a moment later.
   await new Promise((r) => setTimeout(r, 1000));

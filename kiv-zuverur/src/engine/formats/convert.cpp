@@ -307,11 +307,13 @@ std::optional<std::uint64_t> request_work(const registry::Registry& registry, co
     return work;
   }
   const qasm::Program& program = reading->program;
+  // A gate is written as up to as many as it reads back as.
+  const std::uint64_t written = read_back_ops(program);
   const std::uint64_t measured = program.pairs.size() + (program.steps ? program.steps->size() : 0);
-  work += (program.ops.size() + measured) * kConversionStepWork;
+  work += (written + measured) * kConversionStepWork;
   if (!request.check || (*source == Format::Qasm && *target == Format::Qasm)) return work;
   if (*target == Format::Jeff) work += measured * program.bit_count * kJeffBitWork;
-  const std::uint64_t check = held_work(program, read_back_ops(program));
+  const std::uint64_t check = held_work(program, written);
   return check > std::numeric_limits<std::uint64_t>::max() - work ? check : work + check;
 }
 

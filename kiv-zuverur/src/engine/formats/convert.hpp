@@ -52,9 +52,10 @@ struct Request {
 // its refusals: the source detected when "from" names none.
 Result<Request> read_request(const registry::Registry& registry, const json::Json& request);
 
-// What one step of a program (a gate, a measurement) costs a conversion, in
-// the units of `held_work`: read to be priced, read from its source, read
-// again as OpenQASM, written, and read back twice, up to 8 µs in all; what
+// What one step of a program (a gate as many times as it reads back as, a
+// measurement) costs a conversion, in the units of `held_work`: read to be
+// priced, read from its source, read again as OpenQASM, written, and read
+// back twice, up to 8 µs in all; what
 // a byte of a QIR source costs to read; and what a jeff module read back
 // costs for each measurement and each bit of the program (every measurement
 // is stored into the one bit register, which its reader copies).
@@ -63,15 +64,16 @@ inline constexpr std::uint64_t kQirByteWork = 100;
 inline constexpr std::uint64_t kJeffBitWork = 150;
 
 // What converting as `request` asks costs at most, in the units of
-// `held_work`: every step of its program read, written and read back, a QIR
+// `held_work`: every step of its program read, written and read back (a gate
+// as many times as the ops it reads back as, `read_back_ops`), a QIR
 // source's bytes read, and with the check the jeff module's bits read back
 // and `held_work` at the program's `read_back_ops`. The program is read to
-// be priced, an OpenQASM text held
-// to `most_steps` steps (and ten units of reading work a step): none when it
-// takes more, when the source is jeff (its loops unroll as it is read, so
-// its bytes do not bound its work), or when a front end was registered from
-// outside (whose work is not known here). A program that does not read costs
-// nothing more than its reading: its failure is answered from there.
+// be priced, an OpenQASM text held to `most_steps` steps (and ten units of
+// reading work a step): none when it takes more, when the source is jeff
+// (its loops unroll as it is read, so its bytes do not bound its work), or
+// when a front end was registered from outside (whose work is not known
+// here). A program that does not read costs nothing more than its reading:
+// its failure is answered from there.
 std::optional<std::uint64_t> request_work(const registry::Registry& registry, const Request& request,
                                           std::uint64_t most_steps);
 

@@ -30,13 +30,14 @@ ArgumentReading<kiv_zuverur::json::Json> conversion_request(std::string_view req
 // The largest request `convert` answers at once, in bytes and in the work
 // the conversion does (`request_work` of the engine's formats, about a
 // nanosecond a unit): its program read, written and read back, 8,000 a
-// step, a QIR source's bytes, and the check, which compares the program
-// with what was read back. A proof by rewriting scans the gates of both
-// around each step it takes, so the check grows as the square of the gates
-// (a 420-qubit program of 2,935 gates costs seconds), and a comparison on
-// states doubles with each qubit. The program is read held to the steps the
-// work allows. Above either, and for a jeff source (its loops unroll as it
-// is read, whatever its bytes), the call runs as a blocking task.
+// step (a gate as often as the gates it is written as), a QIR source's
+// bytes, and the check, which compares the program with what was read
+// back. A proof by rewriting scans the gates of both around each step it
+// takes, so the check grows as the square of the gates (a 420-qubit program
+// of 2,935 gates costs seconds), and a comparison on states doubles with
+// each qubit. The program is read held to the steps the work allows. Above
+// either, and for a jeff source (its loops unroll as it is read, whatever
+// its bytes), the call runs as a blocking task.
 inline constexpr std::size_t kConvertAtOnceBytes = 262'144;
 inline constexpr std::uint64_t kConvertWorkAtOnce = 50'000'000;
 Routing convert_route(std::string_view request);

@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/formats/convert.hpp"
 #include "engine/formats/mod.hpp"
 #include "engine/refusal.hpp"
 #include "engine/catalog/registry.hpp"
 #include "json.hpp"
+#include "main/frame/background.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/refusal_answer.hpp"
 
@@ -29,11 +31,24 @@ std::string convert(std::string_view request) {
 
 std::string convert(JsonDocument request) {
   namespace engine = kiv_zuverur::engine;
-  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value);
+  auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value, body_stop());
+  if (body_cancelled()) return cancelled_answer();
   if (!converted) return refusal_answer(converted.error().message);
   return kiv_zuverur::json::dump(*converted);
 }
 
-Routing convert_route(std::string_view request) { return blocking_if(request.size() > kConvertAtOnceBytes); }
+Routing convert_route(std::string_view request) {
+  namespace formats = kiv_zuverur::engine::formats;
+  if (request.size() > kConvertAtOnceBytes) return AsBlockingTask{};
+  // A request the conversion refuses before its program is read is answered
+  // at once, by that refusal.
+  auto value = json_argument(request);
+  if (!value) return AtOnce{};
+  const auto& registry = kiv_zuverur::engine::registry::builtins();
+  auto read = formats::read_request(registry, *value);
+  if (!read) return AtOnce{};
+  const auto work = formats::request_work(registry, *read, kConvertWorkAtOnce / formats::kConversionStepWork);
+  return blocking_if(!work || *work > kConvertWorkAtOnce);
+}
 
 }  // namespace kiv_zuverur_desktop

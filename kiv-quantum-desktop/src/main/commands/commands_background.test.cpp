@@ -232,6 +232,9 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       {"rewrite", {std::string("simplify"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
       {"rewrite", {std::string("options"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 4000)}})}},
       {"variants", {long_walk}},
+      // A transpiled chain of 420 qubits, its check a proof by rewriting
+      // that takes seconds in the release build.
+      {"convert", {std::make_shared<const Json>(Json{{"to", "qir"}, {"program", sized::transpiled_chain(420)}})}},
   };
   BlockingPool pool;
   for (const auto& c : cases) {

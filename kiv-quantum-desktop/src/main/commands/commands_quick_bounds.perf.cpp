@@ -8,13 +8,16 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/receipt.hpp"
 #include "json.hpp"
+#include "main/bodies/convert.hpp"
 #include "main/bodies/verify.hpp"
 #include "main/commands/circuit_views.hpp"
 #include "main/commands/commands.hpp"
@@ -116,13 +119,67 @@ std::string converge_history_call(const Json& history) {
       {"name", "history"}, {"args", kiv_zuverur::json::dump(Json{{"history", history}, {"inputs", Json::object()}})}});
 }
 
+// `gates` gates on `qubits` qubits as a transpiler leaves them: rz by
+// angles of their own, sx, x and cx between any two qubits, drawn from a
+// fixed sequence.
+std::string random_transpiled(std::size_t qubits, std::size_t gates) {
+  std::uint64_t state = 2;
+  const auto next = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  const auto q = [](std::uint64_t k) { return "q[" + std::to_string(k) + "]"; };
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\nbit[" +
+                     std::to_string(qubits) + "] c;\n";
+  for (std::size_t k = 0; k < gates; ++k) {
+    const std::uint64_t kind = next(20);
+    const std::uint64_t a = next(qubits);
+    if (kind < 7) {
+      const std::uint64_t b = (a + 1 + next(qubits - 1)) % qubits;
+      text += "cx " + q(a) + ", " + q(b) + ";\n";
+    } else if (kind < 14) {
+      text += "rz(" + std::to_string(static_cast<double>(next(6'000'000)) * 1e-6 - 3.0) + ") " + q(a) + ";\n";
+    } else {
+      text += (kind < 18 ? "sx " : "x ") + q(a) + ";\n";
+    }
+  }
+  return text + "c = measure q;\n";
+}
+
+// The conversion request of the largest program `program(size)` from
+// `least` on that `convert` answers at once: its price is the route's own.
+std::string conversion_at_edge(const std::function<std::string(std::size_t)>& program, std::size_t least,
+                               const Json& request) {
+  const auto made = [&](std::size_t size) {
+    Json asked = request;
+    asked["program"] = program(size);
+    return kiv_zuverur::json::dump(asked);
+  };
+  const auto within = [&](std::size_t size) { return std::holds_alternative<AtOnce>(convert_route(made(size))); };
+  std::size_t low = least;
+  std::size_t high = least;
+  while (within(high)) {
+    low = high;
+    high *= 2;
+  }
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    (within(middle) ? low : high) = middle;
+  }
+  return kiv_zuverur::json::dump(Json{{"request", made(low)}});
+}
+
+std::string conversion_args(const Json& request) {
+  return kiv_zuverur::json::dump(Json{{"request", kiv_zuverur::json::dump(request)}});
+}
+
 struct Call {
   const char* label;
   const char* command;
   std::function<std::string()> arguments;
 };
 
-const std::array<Call, 15> kCalls{{
+const std::array<Call, 24> kCalls{{
     // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
     {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
     // 10 × (1,380 × 50 + 100).
@@ -172,6 +229,66 @@ const std::array<Call, 15> kCalls{{
                        {"against", Json::parse(sized::zeros(kReadingWorkAtOnce - 10))}};
        return kiv_zuverur::json::dump(Json{{"args", kiv_zuverur::json::dump(args)}});
      }},
+    // Each conversion the largest of its shape that the route lets through,
+    // its check proved by rewriting (a wide transpiled chain, random gates
+    // on 420 qubits), on every basis input (8 qubits; controlled U gates,
+    // each read back as up to 17), on random product states too (12
+    // qubits of distinct angles), on tableaus (a Clifford circuit across
+    // 2,048 qubits), or not checked; and the 420-qubit chain itself, priced
+    // and handed over.
+    {"convert to QIR, a transpiled chain at the edge, checked", "convert",
+     [] {
+       return conversion_at_edge(sized::transpiled_chain, 24, {{"to", "qir"}});
+     }},
+    {"convert to QIR, random gates on 420 qubits at the edge, checked", "convert",
+     [] {
+       return conversion_at_edge([](std::size_t g) { return random_transpiled(420, g); }, 16, {{"to", "qir"}});
+     }},
+    {"convert QIR to OpenQASM, random gates on 420 qubits at the edge, checked", "convert",
+     [] {
+       const auto as_qir = [](std::size_t g) {
+         const Json request{{"to", "qir"}, {"program", random_transpiled(420, g)}, {"check", false}};
+         return kiv_zuverur::json::read(convert(kiv_zuverur::json::dump(request)))
+             .value()
+             .at("program")
+             .get<std::string>();
+       };
+       return conversion_at_edge(as_qir, 16, {{"to", "qasm"}});
+     }},
+    {"convert to jeff, 12 qubits of distinct angles at the edge, checked", "convert",
+     [] {
+       return conversion_at_edge([](std::size_t g) { return sized::rotations(12, g); }, 16, {{"to", "jeff"}});
+     }},
+    {"convert to QIR, 8 qubits of distinct angles at the edge, checked", "convert",
+     [] {
+       return conversion_at_edge([](std::size_t g) { return sized::rotations(8, g); }, 16, {{"to", "qir"}});
+     }},
+    {"convert to QIR, controlled U gates on 6 qubits at the edge, checked", "convert",
+     [] {
+       const auto controlled = [](std::size_t g) {
+         std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[6] q;\n";
+         for (std::size_t k = 0; k < g; ++k) {
+           text += "cu(0.1, 0.2, 0.3, " + std::to_string(0.01 * static_cast<double>(k)) + ") q[" +
+                   std::to_string(k % 6) + "], q[" + std::to_string((k + 1) % 6) + "];\n";
+         }
+         return text;
+       };
+       return conversion_at_edge(controlled, 16, {{"to", "qir"}});
+     }},
+    {"convert to QIR, a Clifford circuit across 2,048 qubits at the edge, checked", "convert",
+     [] {
+       return conversion_at_edge([](std::size_t g) { return sized::across_the_register(2'048, g); }, 16,
+                                 {{"to", "qir"}});
+     }},
+    {"convert to jeff, random gates on 420 qubits at the edge, unchecked", "convert",
+     [] {
+       return conversion_at_edge([](std::size_t g) { return random_transpiled(420, g); }, 16,
+                                 {{"to", "jeff"}, {"check", false}});
+     }},
+    {"convert to QIR, the transpiled chain of 420 qubits, checked", "convert",
+     [] {
+       return conversion_args({{"to", "qir"}, {"program", sized::transpiled_chain(420)}});
+     }},
 }};
 
 void BM_QuickCallAtItsBound(benchmark::State& state) {
@@ -187,6 +304,7 @@ void BM_QuickCallAtItsBound(benchmark::State& state) {
   state.SetLabel(call.label);
   state.counters["at_once"] = handed_over ? 0 : 1;
   state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["argument_bytes"] = static_cast<double>(arguments.size());
 }
 BENCHMARK(BM_QuickCallAtItsBound)->DenseRange(0, kCalls.size() - 1)->Unit(benchmark::kMillisecond);
 

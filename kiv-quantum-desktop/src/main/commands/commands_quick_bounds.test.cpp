@@ -106,6 +106,29 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string convert_over = conversion_of(too_long_bytes);
   ASSERT_GT(convert_over.size(), kConvertAtOnceBytes);
   const std::string convert_within = conversion_of(bell);
+  // The conversions that froze the window within the bytes: a transpiled
+  // chain of 420 qubits, whose check proves it by rewriting 6,000 gates, a
+  // 12-qubit program of distinct angles, compared on states as well, and
+  // a short loop of a million gates. Without the check, or from OpenQASM to
+  // OpenQASM, the chain is only read and written.
+  const std::string chain = sized::transpiled_chain(420);
+  const auto conversion = [](const Json& request) { return kiv_zuverur::json::dump(request); };
+  const std::string chain_checked = conversion({{"to", "qir"}, {"program", chain}});
+  ASSERT_LT(chain_checked.size(), kConvertAtOnceBytes);
+  const std::string chain_unchecked = conversion({{"to", "qir"}, {"program", chain}, {"check", false}});
+  const std::string chain_as_it_is = conversion({{"to", "qasm"}, {"program", chain}});
+  const std::string angles_checked = conversion({{"to", "jeff"}, {"program", sized::rotations(12, 2'000)}});
+  const std::string loop_unchecked = conversion({{"to", "qir"}, {"program", million_unrolled}, {"check", false}});
+  const std::string narrow_chain = conversion({{"to", "qir"}, {"program", sized::transpiled_chain(10)}});
+  // QIR is read to be priced; jeff unrolls its loops as it is read, so a
+  // jeff source is never priced by its bytes.
+  const auto written = [](const std::string& request, const char* member) {
+    return kiv_zuverur::json::read(convert(request)).value().at(member).get<std::string>();
+  };
+  const std::string bell_qir = written(convert_within, "program");
+  const std::string from_qir = conversion({{"to", "qasm"}, {"program", bell_qir}});
+  const std::string bell_jeff = written(conversion({{"to", "jeff"}, {"program", bell}}), "program_base64");
+  const std::string from_jeff = conversion({{"to", "qasm"}, {"program_base64", bell_jeff}});
 
   const std::string ghz_template =
       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint n;\nqubit[n] q;\nh q[0];\n"
@@ -266,6 +289,15 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
 
       {"convert", {{"request", convert_over}}, kBlocking},
       {"convert", {{"request", convert_within}}, convert(convert_within)},
+      {"convert", {{"request", chain_checked}}, kBlocking},
+      {"convert", {{"request", angles_checked}}, kBlocking},
+      {"convert", {{"request", loop_unchecked}}, kBlocking},
+      {"convert", {{"request", from_jeff}}, kBlocking},
+      {"convert", {{"request", chain_unchecked}}, convert(chain_unchecked)},
+      {"convert", {{"request", chain_as_it_is}}, convert(chain_as_it_is)},
+      {"convert", {{"request", narrow_chain}}, convert(narrow_chain)},
+      {"convert", {{"request", from_qir}}, convert(from_qir)},
+      {"convert", {{"request", R"({"to":"qir"})"}}, convert(R"({"to":"qir"})")},
 
       {"converge", {{"name", "cohort"}, {"args", cohort_over}}, kBlocking},
       {"converge", {{"name", "cohort"}, {"args", cohort_within}}, converge("cohort", cohort_within)},

@@ -2,8 +2,8 @@
 // commands answer at once: programs written out a gate a line, unrolled
 // from a short loop, crossing a wide register or rotating every qubit, a
 // program missing every semicolon, a correctness record of empty entries, two texts that differ
-// on every other line, a looped design of two lines and an array
-// of zeros.
+// on every other line, a looped design of two lines, a chain of qubits as a
+// transpiler writes it and an array of zeros.
 #pragma once
 
 #include <cstddef>
@@ -107,6 +107,34 @@ inline std::string changes_every_other_line(std::size_t lines) {
 inline std::string two_line_loop(std::size_t turns) {
   return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor uint i in [0:" + std::to_string(turns - 1) +
          "] { h q[0]; cx q[0], q[1]; }\n";
+}
+
+// A chain of `qubits` qubits (an even number) as a transpiler writes a
+// spin chain's evolution in rz, sx and cx: each qubit turned by rz(π/2), sx
+// and a rotation of its own, each neighbouring pair coupled by cx, rz, cx,
+// every angle distinct. 420 qubits make 2,936 gates, then every qubit
+// measured.
+inline std::string transpiled_chain(std::size_t qubits) {
+  const auto q = [](std::size_t k) { return "q[" + std::to_string(k) + "]"; };
+  std::size_t turns = 0;
+  const auto angle = [&turns] { return "rz(" + std::to_string(0.001 * static_cast<double>(++turns) - 1.5) + ") "; };
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\nbit[" +
+                     std::to_string(qubits) + "] c;\n";
+  const auto couple = [&](std::size_t a, std::size_t b) {
+    text += "cx " + q(a) + ", " + q(b) + ";\n" + angle() + q(b) + ";\ncx " + q(a) + ", " + q(b) + ";\n";
+  };
+  for (std::size_t even = 0; even + 1 < qubits; even += 2) {
+    for (const std::size_t k : {even, even + 1}) {
+      text += "rz(pi/2) " + q(k) + ";\nsx " + q(k) + ";\n" + angle() + q(k) + ";\n";
+    }
+    couple(even, even + 1);
+    if (even > 0) {
+      text += angle() + q(even) + ";\n";
+      couple(even - 1, even);
+    }
+    text += angle() + q(even + 1) + ";\n";
+  }
+  return text + "c = measure q;\n";
 }
 
 // A JSON array of `count` zeros.

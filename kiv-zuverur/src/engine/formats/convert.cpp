@@ -1,5 +1,6 @@
 #include "engine/formats/convert.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "engine/formats/base64.hpp"
@@ -31,6 +32,13 @@ std::vector<const registry::FrontEnd*> front_ends_of(const registry::Registry& r
 }
 
 std::string all_names(const registry::Registry& registry) { return names(front_ends_of(registry)); }
+
+// The format of a built-in front end; none for one registered from outside.
+std::optional<Format> built_in_format(const registry::Registry& registry, const registry::FrontEnd& front_end) {
+  const registry::Entry* entry = registry.identity(registry::ComponentKind::FrontEnd, front_end.name());
+  if (entry == nullptr || entry->identity.origin != registry::Origin::BuiltIn) return std::nullopt;
+  return parse_format(front_end.name());
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -109,6 +117,12 @@ Result<qasm::Program, Diagnostic> program_of(std::string_view text) {
   return std::move(reading->program);
 }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+// The failure of a conversion its stop flag ended while it was checked: no
+// code, since no reading or writing refused it.
+Diagnostic cancelled() { return Diagnostic("cancelled", ""); }
+
 Json unchecked(std::string what, std::string why) {
   return Json{{"what", std::move(what)},
               {"verdict", Json{{"verdict", "unchecked"}, {"how", "none"}, {"why", std::move(why)}}}};
@@ -127,12 +141,15 @@ std::optional<Diagnostic> differs(const Json& verdict, std::string_view what) {
 // outside is read, and compared with the program read. What does not read
 // back, or reads back as a different program, refuses the conversion.
 Result<Json, Diagnostic> written_and_read_back(const registry::FrontEnd& target, std::string_view bytes,
-                                               const Imported& first, const qasm::Program& program) {
+                                               const Imported& first, const qasm::Program& program,
+                                               const std::atomic<bool>* stop) {
   auto second = read_fe(target, bytes_of(bytes));
   if (!second.ok()) return std::move(second).error();
   auto reread = program_of(second->qasm);
   if (!reread.ok()) return std::move(reread).error();
-  Json verdict = held(program, first.qasm, *reread, second->qasm);
+  if (stopped(stop)) return cancelled();
+  Json verdict = held(program, first.qasm, *reread, second->qasm, stop);
+  if (stopped(stop)) return cancelled();
   if (auto refusal = differs(verdict, "the " + target.name() + " written")) return std::move(*refusal);
   return Json{{"what", "the " + target.name() + " written, read back, against the program read"},
               {"verdict", std::move(verdict)}};
@@ -142,14 +159,15 @@ Result<Json, Diagnostic> written_and_read_back(const registry::FrontEnd& target,
 // of OpenQASM; a source that cannot do so leaves the check unchecked, and
 // one that reads back as a different program refuses the conversion.
 Result<Json, Diagnostic> written_back(const registry::FrontEnd& source, const Imported& first,
-                                      const qasm::Program& program) {
+                                      const qasm::Program& program, const std::atomic<bool>* stop) {
   const std::string name = source.name();
   auto again = source.write(program, std::nullopt);
   auto reread = again.ok() ? read_fe(source, bytes_of(again->bytes)) : Result<Imported, Diagnostic>(again.error());
   if (!reread.ok()) return unchecked("the program read, written back as " + name, reread.error().to_string());
   auto second = qasm::read(reread->qasm);
   if (!second.ok()) return std::move(second).error();
-  Json verdict = held(program, first.qasm, second->program, reread->qasm);
+  Json verdict = held(program, first.qasm, second->program, reread->qasm, stop);
+  if (stopped(stop)) return cancelled();
   if (auto refusal = differs(verdict, "the program read, written back as " + name + ",")) return std::move(*refusal);
   return Json{{"what", "the program read, written back as " + name + " and read again, against the first reading"},
               {"verdict", std::move(verdict)}};
@@ -207,7 +225,8 @@ const registry::FrontEnd& detected(const registry::Registry& registry, std::stri
 
 Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, const registry::FrontEnd& source,
                                          const registry::FrontEnd& target, std::string_view bytes,
-                                         std::optional<std::string> profile, bool check) {
+                                         std::optional<std::string> profile, bool check,
+                                         const std::atomic<bool>* stop) {
   if (profile) {
     if (auto refusal = refused_profile(registry, target, *profile)) return std::move(*refusal);
   }
@@ -215,6 +234,7 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
   if (!first.ok()) return std::move(first).error();
   auto program = program_of(first->qasm);
   if (!program.ok()) return std::move(program).error();
+  if (stopped(stop)) return cancelled();
 
   Converted converted;
   converted.notes = first->notes;
@@ -222,9 +242,10 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
   if (target.name() != format_name(Format::Qasm)) {
     auto written = target.write(*program, profile ? std::optional<std::string_view>(*profile) : std::nullopt);
     if (!written.ok()) return std::move(written).error();
+    if (stopped(stop)) return cancelled();
     converted.notes.insert(converted.notes.end(), written->notes.begin(), written->notes.end());
     if (check) {
-      auto back = written_and_read_back(target, written->bytes, *first, *program);
+      auto back = written_and_read_back(target, written->bytes, *first, *program, stop);
       if (!back.ok()) return std::move(back).error();
       converted.check = std::move(back).value();
     }
@@ -237,7 +258,7 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
       if (source.name() == format_name(Format::Qasm)) {
         converted.check = identity_check();
       } else {
-        auto back = written_back(source, *first, *program);
+        auto back = written_back(source, *first, *program, stop);
         if (!back.ok()) return std::move(back).error();
         converted.check = std::move(back).value();
       }
@@ -248,20 +269,60 @@ Result<Converted, Diagnostic> convert_fe(const registry::Registry& registry, con
   return converted;
 }
 
-Result<Json> convert_json_in(const registry::Registry& registry, const Json& request) {
+Result<Request> read_request(const registry::Registry& registry, const Json& request) {
   if (!request.is_object()) {
     return refused(R"(a conversion is a JSON object: {"to", "program" or "program_base64", "from", "profile", "check"})");
   }
-  KIV_TRY(std::string bytes, program_bytes(request));
+  Request read;
+  KIV_TRY(read.bytes, program_bytes(request));
   KIV_TRY(const registry::FrontEnd* from, format_field(registry, request, "from"));
-  const registry::FrontEnd& source = from != nullptr ? *from : detected(registry, bytes);
-  KIV_TRY(const registry::FrontEnd* to, format_field(registry, request, "to"));
-  if (to == nullptr) return refused(R"("to": the format to write, one of )" + all_names(registry));
-  const registry::FrontEnd& target = *to;
-  KIV_TRY(std::optional<std::string> profile, profile_of(request, target));
-  KIV_TRY(bool check, check_of(request));
+  read.source = from != nullptr ? from : &detected(registry, read.bytes);
+  KIV_TRY(read.target, format_field(registry, request, "to"));
+  if (read.target == nullptr) return refused(R"("to": the format to write, one of )" + all_names(registry));
+  KIV_TRY(read.profile, profile_of(request, *read.target));
+  KIV_TRY(read.check, check_of(request));
+  return read;
+}
 
-  auto converted = convert_fe(registry, source, target, bytes, std::move(profile), check);
+std::optional<std::uint64_t> request_work(const registry::Registry& registry, const Request& request,
+                                          std::uint64_t most_steps) {
+  const std::optional<Format> source = built_in_format(registry, *request.source);
+  const std::optional<Format> target = built_in_format(registry, *request.target);
+  if (!source || !target || *source == Format::Jeff) return std::nullopt;
+  std::uint64_t work = 0;
+  std::string read_from_qir;
+  std::string_view text = request.bytes;
+  if (*source == Format::Qir) {
+    // QIR has no loops: its reading costs what its bytes do.
+    work = request.bytes.size() * kQirByteWork;
+    auto imported = request.source->read(bytes_of(request.bytes));
+    if (!imported) return work;
+    read_from_qir = std::move(imported->qasm);
+    text = read_from_qir;
+  }
+  const qasm::ReadLimits limits{most_steps, most_steps * 10 + 10'000};
+  auto reading = qasm::read_limited_with(text, qasm::Inputs{}, limits);
+  if (!reading) {
+    if (reading.error().code() == "Q323") return std::nullopt;
+    return work;
+  }
+  const qasm::Program& program = reading->program;
+  // A gate is written as up to as many as it reads back as.
+  const std::uint64_t written = read_back_ops(program);
+  const std::uint64_t measured = program.pairs.size() + (program.steps ? program.steps->size() : 0);
+  work += (written + measured) * kConversionStepWork;
+  if (!request.check || (*source == Format::Qasm && *target == Format::Qasm)) return work;
+  if (*target == Format::Jeff) work += measured * program.bit_count * kJeffBitWork;
+  const std::uint64_t check = held_work(program, written);
+  return check > std::numeric_limits<std::uint64_t>::max() - work ? check : work + check;
+}
+
+Result<Json> convert_json_in(const registry::Registry& registry, const Json& request, const std::atomic<bool>* stop) {
+  KIV_TRY(Request read, read_request(registry, request));
+  const registry::FrontEnd& source = *read.source;
+  const registry::FrontEnd& target = *read.target;
+  auto converted = convert_fe(registry, source, target, read.bytes, std::move(read.profile), read.check, stop);
+  if (stopped(stop)) return Error{"cancelled"};
   if (!converted.ok()) return Error{converted.error().to_string()};
   if (!target.binary() && !ijson::valid_utf8(converted->bytes)) {
     return Error{refusal::tag("the front end " + target.name() + " is text, and wrote bytes that are not UTF-8", "J064")};

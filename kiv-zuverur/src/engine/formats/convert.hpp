@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,6 +37,46 @@ struct Converted {
   json::Json check;                           // {"what", "verdict"}, or null when no check ran
 };
 
+// A conversion request read, its program not yet: the program's bytes, the
+// front ends it is read from and written through, the profile and whether
+// the written program is read back and compared.
+struct Request {
+  std::string bytes;
+  const registry::FrontEnd* source = nullptr;
+  const registry::FrontEnd* target = nullptr;
+  std::optional<std::string> profile;
+  bool check = true;
+};
+
+// The request's members read in the order `convert_json_in` reads them, with
+// its refusals: the source detected when "from" names none.
+Result<Request> read_request(const registry::Registry& registry, const json::Json& request);
+
+// What one step of a program (a gate as many times as it reads back as, a
+// measurement) costs a conversion, in the units of `held_work`: read to be
+// priced, read from its source, read again as OpenQASM, written, and read
+// back twice, up to 8 µs in all; what
+// a byte of a QIR source costs to read; and what a jeff module read back
+// costs for each measurement and each bit of the program (every measurement
+// is stored into the one bit register, which its reader copies).
+inline constexpr std::uint64_t kConversionStepWork = 8'000;
+inline constexpr std::uint64_t kQirByteWork = 100;
+inline constexpr std::uint64_t kJeffBitWork = 150;
+
+// What converting as `request` asks costs at most, in the units of
+// `held_work`: every step of its program read, written and read back (a gate
+// as many times as the ops it reads back as, `read_back_ops`), a QIR
+// source's bytes read, and with the check the jeff module's bits read back
+// and `held_work` at the program's `read_back_ops`. The program is read to
+// be priced, an OpenQASM text held to `most_steps` steps (and ten units of
+// reading work a step): none when it takes more, when the source is jeff
+// (its loops unroll as it is read, so its bytes do not bound its work), or
+// when a front end was registered from outside (whose work is not known
+// here). A program that does not read costs nothing more than its reading:
+// its failure is answered from there.
+std::optional<std::uint64_t> request_work(const registry::Registry& registry, const Request& request,
+                                          std::uint64_t most_steps);
+
 // The front end the request's member `member` ("from" or "to") names; none
 // when it is absent or null (or the request is not an object); a refusal
 // [J003] for a name no front end has or a value that is no text.
@@ -52,10 +93,11 @@ const registry::FrontEnd& detected(const registry::Registry& registry, std::stri
 // target's own reader and compares. A written program that does not read
 // back, or reads back as a different program, refuses the conversion; one
 // whose comparison costs more than a conversion spends is returned with its
-// check "unchecked", saying why.
+// check "unchecked", saying why. A `stop` seen set between its readings and
+// writings, or during the check, refuses the conversion with "cancelled".
 Result<Converted, qasm::diag::Diagnostic> convert_fe(const registry::Registry& registry,
-                                                     const registry::FrontEnd& source,
-                                                     const registry::FrontEnd& target, std::string_view bytes,
-                                                     std::optional<std::string> profile, bool check);
+                                                     const registry::FrontEnd& source, const registry::FrontEnd& target,
+                                                     std::string_view bytes, std::optional<std::string> profile,
+                                                     bool check, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,50 @@ TEST(ConvertRequest, AConversionThatDoesNotReadBackAsItsProgramIsRefused) {
   const auto unchecked = convert_json_in(registry, {{"to", "scripted"}, {"program", kBellProgram}, {"check", false}});
   ASSERT_TRUE(unchecked.ok()) << unchecked.error().message;
   EXPECT_EQ(unchecked.value()["program"], x_instead);
+}
+
+// The check ends "cancelled" once its stop flag is seen set; a flag that
+// stays unset changes nothing.
+TEST(ConvertRequest, AStopFlagSetEndsTheConversionCancelled) {
+  for (const char* to : {"qir", "jeff"}) {
+    const Json request{{"to", to}, {"program", kBellProgram}};
+    std::atomic<bool> set{true};
+    const auto stopped = convert_json_in(registry::builtins(), request, &set);
+    ASSERT_FALSE(stopped.ok()) << to;
+    EXPECT_EQ(stopped.error().message, "cancelled");
+    std::atomic<bool> unset{false};
+    const auto answered = convert_json_in(registry::builtins(), request, &unset);
+    ASSERT_TRUE(answered.ok()) << answered.error().message;
+    EXPECT_EQ(answered.value(), converted(request));
+  }
+}
+
+// A conversion is priced before it runs only where its work is known from
+// what is read held to the bound: never a jeff source, whose loops unroll
+// as it is read, nor a front end registered from outside, nor a program
+// that takes more steps; a program that does not read costs its reading.
+TEST(ConvertPrice, OnlyWhatReadsWithinTheBoundIsPriced) {
+  registry::Registry registry = registry::Registry::with_builtins();
+  ASSERT_TRUE(registry.add(std::make_unique<Scripted>(kBellProgram), registry::Origin::Registered).ok());
+  const Json jeff = converted({{"to", "jeff"}, {"program", kBellProgram}});
+  const std::string loop = "OPENQASM 3.0; qubit q; for int i in [0:1999] { h q; }";
+  const struct {
+    Json request;
+    std::optional<std::uint64_t> work;
+  } cases[] = {
+      {{{"to", "qasm"}, {"program_base64", jeff["program_base64"]}}, std::nullopt},
+      {{{"to", "scripted"}, {"program", kBellProgram}}, std::nullopt},
+      {{{"to", "qir"}, {"program", loop}, {"check", false}}, std::nullopt},
+      {{{"to", "qir"}, {"program", "OPENQASM 3.0; qubit q; foo q;"}}, 0},
+      // Read and written, four steps; OpenQASM to OpenQASM checks nothing.
+      {{{"to", "qir"}, {"program", kBellProgram}, {"check", false}}, 4 * kConversionStepWork},
+      {{{"to", "qasm"}, {"program", kBellProgram}}, 4 * kConversionStepWork},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_request(registry, c.request);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(request_work(registry, *read, 1'000), c.work) << c.request.dump();
+  }
 }
 
 TEST(ConvertRequest, TheSourceIsDetectedFromItsBytes) {

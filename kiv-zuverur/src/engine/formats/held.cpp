@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <variant>
 
 #include "engine/debug/branches.hpp"
 #include "engine/checks/equiv.hpp"
+#include "engine/equal/equal.hpp"
+#include "engine/rewrite/loop.hpp"
+#include "engine/rewrite/rewrite.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 
@@ -51,11 +55,51 @@ Cost cost_without_steps(const qasm::Program& a, const qasm::Program& b, double n
   return {};
 }
 
+// The widest programs with steps whose outcome trees the check prices; wider
+// ones are held by the trees' own limits.
+constexpr std::uint32_t kWidestTree = 16;
+
 Cost cost_with_steps(const qasm::Program& a, const qasm::Program& b, double n, double g, double e) {
-  if (n >= 17) return {};
+  if (n > kWidestTree) return {};
   const std::size_t m = std::max(measures_and_resets(a), measures_and_resets(b));
   const double gates = g * std::ldexp(1.0, static_cast<int>(std::min<std::size_t>(m, 10)));
   return {gates, e * gates};
+}
+
+// What the proof by rewriting proves of each window it meets, in units of
+// work: a window of new angles is proved on its own.
+constexpr std::uint64_t kWindowWork = 20'000;
+// What updating one amplitude of a state, or one qubit's rows of a tableau,
+// costs in units of work.
+constexpr std::uint64_t kAmplitudeWork = 3;
+
+constexpr std::uint64_t kNoBound = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > kNoBound / a) return kNoBound;
+  return a * b;
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return b > kNoBound - a ? kNoBound : a + b; }
+
+std::uint64_t power_of_two(std::uint32_t k) { return k >= 64 ? kNoBound : std::uint64_t{1} << k; }
+
+std::uint64_t work_without_steps(const qasm::Program& program, std::uint64_t g) {
+  const std::uint64_t n = program.qubit_count;
+  if (n > kMostCheckedQubits) return 0;
+  if (all_clifford(program)) return plus(times(kAmplitudeWork * n, g), n * n);
+  if (n <= equiv::kWidestExact) {
+    const std::uint64_t exact = times(g, power_of_two(static_cast<std::uint32_t>(2 * n)));
+    if (static_cast<double>(exact) <= equiv::kMostExactWork) return times(kAmplitudeWork, exact);
+  }
+  std::uint64_t work = 0;
+  if (g <= rewrite::kMostProofGates) {
+    work = plus(times(rewrite::kRescanBack + 1, times(g, g)), times(kWindowWork, g));
+  }
+  if (n <= equiv::kWidestDense) {
+    work = plus(work, times(kAmplitudeWork * 3 * g, power_of_two(static_cast<std::uint32_t>(n))));
+  }
+  return work;
 }
 
 bool same_step_for_step(const qasm::Program& a, const qasm::Program& b) {
@@ -66,7 +110,16 @@ bool same_step_for_step(const qasm::Program& a, const qasm::Program& b) {
 
 }  // namespace
 
-Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, std::string_view tb) {
+std::uint64_t held_work(const qasm::Program& program, std::uint64_t read_back_ops) {
+  const std::uint64_t g = plus(program.ops.size(), read_back_ops);
+  if (!program.steps) return work_without_steps(program, g);
+  if (program.qubit_count > kWidestTree) return kNoBound;
+  const auto m = static_cast<std::uint32_t>(std::min<std::size_t>(measures_and_resets(program), 10));
+  return plus(g, times(kAmplitudeWork * g, power_of_two(m + program.qubit_count)));
+}
+
+Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, std::string_view tb,
+          const std::atomic<bool>* stop) {
   const std::uint32_t qubits = std::max(a.qubit_count, b.qubit_count);
   const auto n = static_cast<double>(qubits);
   const auto g = static_cast<double>(a.ops.size() + b.ops.size());
@@ -89,7 +142,7 @@ Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, s
     // Wider non-Clifford programs are priced at nothing above; the ladder is
     // held to the state vectors of the widest dense check, so that a quick
     // command never makes a vector it cannot hold.
-    return equiv::equivalent_programs(a, b, equiv::dense_bytes(kMostDenseQubits));
+    return equiv::equivalent_programs(a, b, equiv::dense_bytes(kMostDenseQubits), stop);
   }
   if (same_step_for_step(a, b)) {
     return verdict("equivalent", "steps", "the same gates, measurements, resets and branches, step for step");
@@ -99,8 +152,8 @@ Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, s
                    "one has " + std::to_string(a.qubit_count) + " qubits and " + std::to_string(a.bit_count) +
                        " bits, the other " + std::to_string(b.qubit_count) + " and " + std::to_string(b.bit_count));
   }
-  const std::optional<Distribution> da = distribution(ta);
-  const std::optional<Distribution> db = distribution(tb);
+  const std::optional<Distribution> da = distribution(ta, stop);
+  const std::optional<Distribution> db = distribution(tb, stop);
   if (!da || !db) {
     return verdict("unchecked", "none",
                    "the programs differ step by step, and their branches are more than the debugger enumerates here");
@@ -108,8 +161,8 @@ Json held(const qasm::Program& a, std::string_view ta, const qasm::Program& b, s
   return compared(*da, *db);
 }
 
-std::optional<Distribution> distribution(std::string_view qasm) {
-  auto tree = debug::branches(Json{{"qasm", std::string(qasm)}});
+std::optional<Distribution> distribution(std::string_view qasm, const std::atomic<bool>* stop) {
+  auto tree = debug::branches(Json{{"qasm", std::string(qasm)}}, stop);
   if (!tree.ok()) return std::nullopt;
   const Json* leaves = json::member(*tree, "leaves");
   if (leaves == nullptr || !leaves->is_array() || leaves->empty()) return std::nullopt;

@@ -24,7 +24,40 @@ std::optional<qasm::diag::Diagnostic> larger_than_read(Format format, std::size_
                                 "Q700");
 }
 
+// The most ops one op of a kind reads back as, over the formats and the
+// angles: a phase by a multiple of π/4 is written as up to three of z, s and
+// t, any other as one rz.
+std::uint64_t most_read_back(qasm::Kind kind) {
+  using qasm::Kind;
+  switch (kind) {
+    case Kind::Sx:
+    case Kind::Sxdg:
+    case Kind::P:
+    case Kind::U:
+    case Kind::Cy:
+    case Kind::Rzz:
+    case Kind::Ccz:
+    case Kind::Cswap: return 3;
+    case Kind::Cry:
+    case Kind::Crz: return 4;
+    case Kind::Crx:
+    case Kind::Iswap: return 6;
+    case Kind::Rxx: return 7;
+    case Kind::Ch:
+    case Kind::Cp:
+    case Kind::Ryy: return 11;
+    case Kind::Cu: return 17;
+    default: return 1;
+  }
+}
+
 }  // namespace
+
+std::uint64_t read_back_ops(const qasm::Program& program) {
+  std::uint64_t ops = 0;
+  for (const qasm::Op& op : program.ops) ops += most_read_back(op.kind);
+  return ops;
+}
 
 Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile) {

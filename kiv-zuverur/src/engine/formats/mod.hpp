@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,6 +55,12 @@ struct Exported {
 Result<Exported, qasm::diag::Diagnostic> write(Format format, const qasm::Program& program,
                                                std::optional<qir::Profile> profile);
 
+// The most ops `program`, read in standard gates, reads back as once written
+// in any format and read again: each gate as the writers lower it (a controlled Hadamard is eleven
+// QIR calls, a controlled U up to seventeen) and as the readers make it
+// portable (ryy, eleven gates).
+std::uint64_t read_back_ops(const qasm::Program& program);
+
 // Reads bytes through a front end and makes sure the OpenQASM text it gives
 // reads; a text that does not is refused with the reader's code, naming the
 // front end.
@@ -75,8 +82,11 @@ nlohmann::ordered_json notes_json(std::span<const qasm::diag::Diagnostic> notes)
 // stamped "kiv.zuverur.convert/1", or a refusal: tagged J003 for the request,
 // J064 when a text front end writes bytes that are not UTF-8, and the
 // conversion's own diagnostics in their text form (a written program that
-// reads back as a different one among them, Q720).
+// reads back as a different one among them, Q720). A `stop` seen set between
+// its readings and writings, or while the written program is checked, ends
+// the conversion with "cancelled".
 Result<nlohmann::ordered_json> convert_json_in(const registry::Registry& registry,
-                                               const nlohmann::ordered_json& request);
+                                               const nlohmann::ordered_json& request,
+                                               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::formats

@@ -177,6 +177,38 @@ TEST(Formats, ReadThroughAFrontEndChecksTheText) {
   EXPECT_FALSE(refused.error().location().has_value());
 }
 
+// A conversion's check is priced by the ops the written program reads back
+// as: every gate, at angles that its writers write as phases or as
+// rotations, reads back from each format as no more ops than
+// `read_back_ops` counts for it.
+TEST(Formats, EveryGateReadsBackAsNoMoreOpsThanCounted) {
+  constexpr double kQuarter = 0.7853981633974483;
+  const double angles[] = {0.3, kQuarter, 3 * kQuarter, 7 * kQuarter, -kQuarter, 14 * kQuarter, 0};
+  for (std::uint8_t value = 0; value < qasm::kKindCount; ++value) {
+    const qasm::Kind kind = *qasm::kind_from_value(value);
+    for (const double angle : angles) {
+      qasm::Program program;
+      program.qubit_count = 3;
+      qasm::Op op{kind, {}, std::vector<double>(qasm::kind_param_count(kind), angle)};
+      for (std::uint32_t q = 0; q < qasm::kind_arity(kind); ++q) op.qubits.push_back(q);
+      program.ops.push_back(op);
+      for (const char* format : {"qir", "jeff"}) {
+        const registry::FrontEnd& front_end = *registry::builtins().front_end(format);
+        const auto written = front_end.write(program, std::nullopt);
+        ASSERT_TRUE(written.ok()) << qasm::kind_name(kind) << " as " << format;
+        const std::string& bytes = written->bytes;
+        const auto read = read_fe(front_end, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        ASSERT_TRUE(read.ok()) << qasm::kind_name(kind) << " as " << format;
+        const auto back = qasm::read(read->qasm);
+        ASSERT_TRUE(back.ok()) << read->qasm;
+        EXPECT_LE(back->program.ops.size(), read_back_ops(program))
+            << qasm::kind_name(kind) << " at " << angle << " as " << format << ":\n"
+            << read->qasm;
+      }
+    }
+  }
+}
+
 TEST(Formats, NamesAndNotes) {
   std::vector<const registry::FrontEnd*> front_ends;
   for (const registry::Entry& e : registry::builtins().front_ends) front_ends.push_back(e.front_end());

@@ -23,9 +23,6 @@ namespace {
 using qasm::Kind;
 using qasm::Op;
 
-// The most gates the two programs of a proof by rewriting hold together.
-constexpr std::size_t kMostProofGates = 8192;
-
 // Appends the inverse of the gate: its adjoint kind, its angles negated (u and
 // cu with φ and λ trading places), or iswap three times, iswap⁴ being the
 // identity.

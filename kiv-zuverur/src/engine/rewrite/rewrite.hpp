@@ -2,6 +2,7 @@
 // explained, or used to prove two programs equal.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,9 @@ struct Program;
 }
 
 namespace kiv_zuverur::engine::rewrite {
+
+// The most gates the two programs of a proof by rewriting hold together.
+inline constexpr std::size_t kMostProofGates = 8192;
 
 // Runs one rewrite operation by its exact name on the arguments (a JSON
 // object; anything else has no members):

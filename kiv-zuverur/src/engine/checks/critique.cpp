@@ -11,8 +11,9 @@
 #include "engine/rewrite/budget.hpp"
 
 #include "lower/clifford.hpp"
-#include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/program.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur::engine::critique {
 
@@ -227,6 +228,16 @@ Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atom
   out["base"] = measures(program);
   out["candidates"] = std::move(candidates);
   return out;
+}
+
+std::uint64_t variants_work(const qasm::Program& program) {
+  // Reading a step and looking for its smells, about a microsecond each time.
+  constexpr std::uint64_t kStepWork = 1'000;
+  constexpr std::uint64_t kVariants = kMostSingleFixes + 1;
+  constexpr std::uint64_t kReadings = kMostSimplifyingPasses + 1 + kVariants;
+  const std::uint64_t steps = program.ops.size() + program.pairs.size();
+  return saturating_add(saturating_times(steps, kReadings * kStepWork),
+                        saturating_times(kVariants, equiv::ladder_work(program, program)));
 }
 
 std::optional<std::uint64_t> line_of(std::string_view message) {

@@ -94,6 +94,12 @@ json::Json variants(std::string_view text);
 // ends it as {"ok": false, "error": "cancelled"}.
 json::Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atomic<bool>* stop);
 
+// What `variants` may spend on a program, in the units of
+// `equiv::ladder_work`: its text read and its smells found once a pass and
+// once more for each variant, and each variant compared with the program by
+// the ladder (a variant taken as long as the program).
+std::uint64_t variants_work(const qasm::Program& program);
+
 // The line a reader's message names: the unsigned decimal number (an optional
 // "+", then digits, within 64 bits) between a leading "line " and the first
 // colon (or the end); none for any other message.

@@ -191,10 +191,10 @@ Routing equivalent_route(std::string_view a, std::string_view b) {
 }
 
 Routing variants_route(std::string_view qasm) {
-  const BoundedProgram bounded = program_within(qasm, {}, kVariantsAtOnce);
-  if (bounded.over) return AsBlockingTask{};
-  if (!bounded.program) return AtOnce{};
-  return blocking_if(engine::critique::variants_work(*bounded.program) > kChecksWorkAtOnce);
+  if (program_over(qasm, {}, kVariantsAtOnce)) return AsBlockingTask{};
+  // Within the bound, the smells are found to count the variants: a
+  // program with none to fix answers at once whatever its width.
+  return blocking_if(engine::critique::variants_work(qasm) > kChecksWorkAtOnce);
 }
 
 Routing repair_route(std::string_view qasm, std::string_view options) {

@@ -72,8 +72,10 @@ Routing equivalent_route(std::string_view a, std::string_view b);
 std::string variants(std::string_view qasm, std::uint64_t job_bytes);
 
 // The largest program `variants` answers at once, the work priced within
-// kChecksWorkAtOnce: every variant it makes is measured and compared with
-// the program by the equivalence ladder. Above it, a blocking task.
+// kChecksWorkAtOnce: every variant its fixes make is measured and compared
+// with the program by the equivalence ladder, so the route finds the
+// program's smells (within this bound, a millisecond or two) to count
+// them. Above it, a blocking task.
 inline constexpr ProgramBound kVariantsAtOnce{65'536, 16, 500, 5'000};
 Routing variants_route(std::string_view qasm);
 

@@ -231,11 +231,14 @@ const std::array<Call, 28> kCalls{{
     // Every one of the 256 basis states: 256 × 228 × (400 + 384 + 64).
     {"equivalent, two equal 8-qubit programs of 114 rotations", "equivalent",
      [] { return rotation_pair(8, 114, false); }},
-    // Seven variants, each compared with the program by the whole ladder.
-    {"variants, a 16-qubit program of 40 gates", "variants",
+    // Three variants (both merges, and each alone), each priced as the
+    // whole ladder between the program and itself.
+    {"variants, a 12-qubit program of 195 rotations and two pairs that merge", "variants",
      [] {
-       return kiv_zuverur::json::dump(Json{{"qasm", sized::written_out(40)}});
+       return kiv_zuverur::json::dump(
+           Json{{"qasm", sized::rotations(12, 195) + "t q[0];\nt q[0];\nrz(0.3) q[1];\nrz(0.4) q[1];\n"}});
      }},
+    // Seven variants.
     {"variants, a 12-qubit program of 30 rotations that merge", "variants",
      [] {
        return kiv_zuverur::json::dump(Json{{"qasm", merging_pairs(30)}});

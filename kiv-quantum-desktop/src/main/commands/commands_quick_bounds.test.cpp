@@ -310,6 +310,8 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"equivalent", {{"a", ordinary_pair}, {"b", one_angle_apart(ordinary_pair)}}, equivalent(ordinary_pair, one_angle_apart(ordinary_pair))},
       {"variants", {{"qasm", sized::written_out(484)}}, kBlocking},
       {"variants", {{"qasm", sized::written_out(20)}}, variants(sized::written_out(20), kDefaultBudgetBytes)},
+      // Nothing to fix, so no variant to compare: at once however wide.
+      {"variants", {{"qasm", sized::rotations(16, 400)}}, variants(sized::rotations(16, 400), kDefaultBudgetBytes)},
       {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", written_on_q0(12, 999, "h q[0];\n")}})}}, kBlocking},
       {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", written_on_q0(12, 200, "rz(2*pi) q[0];\n")}})}}, kBlocking},
       {"rewrite", {{"name", "options"}, {"args", ordinary_options}}, rewrite("options", ordinary_options, kDefaultBudgetBytes)},

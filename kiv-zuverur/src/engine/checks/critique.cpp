@@ -230,14 +230,23 @@ Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atom
   return out;
 }
 
-std::uint64_t variants_work(const qasm::Program& program) {
+std::uint64_t variants_work(std::string_view text) {
+  const auto read = qasm::parse_lines_with(text, qasm::Inputs{});
+  if (!read) return 0;
+  const auto& [program, lines] = *read;
+  const auto found = smells(text, program, lines);
+  if (!found) return 0;
+  const auto fixes = static_cast<std::uint64_t>(
+      std::count_if(found->begin(), found->end(), [](const Smell& smell) { return smell.fix.has_value(); }));
+  if (fixes == 0) return 0;
+  // Every fix taken together, and each of the first fixes alone.
+  const std::uint64_t made = 1 + std::min<std::uint64_t>(fixes, kMostSingleFixes);
   // Reading a step and looking for its smells, about a microsecond each time.
   constexpr std::uint64_t kStepWork = 1'000;
-  constexpr std::uint64_t kVariants = kMostSingleFixes + 1;
-  constexpr std::uint64_t kReadings = kMostSimplifyingPasses + 1 + kVariants;
+  const std::uint64_t readings = kMostSimplifyingPasses + made;
   const std::uint64_t steps = program.ops.size() + program.pairs.size();
-  return saturating_add(saturating_times(steps, kReadings * kStepWork),
-                        saturating_times(kVariants, equiv::ladder_work(program, program)));
+  return saturating_add(saturating_times(steps, readings * kStepWork),
+                        saturating_times(made, equiv::ladder_work(program, program)));
 }
 
 std::optional<std::uint64_t> line_of(std::string_view message) {

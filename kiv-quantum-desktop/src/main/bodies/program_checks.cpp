@@ -17,6 +17,7 @@
 #include "main/frame/refusal_answer.hpp"
 #include "qasm/elab/read.hpp"
 #include "qasm/read/instantiation.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -70,6 +71,30 @@ std::vector<T> items_of(const Json& arguments, std::string_view key, Take take) 
   return out;
 }
 
+// Reading a program, in the units of the checks' work: about 12 µs for its
+// head and 700 ns a step in the release build, done twice, once by the
+// route that prices the call and once by the body.
+constexpr std::uint64_t kReadProgramWork = 25'000;
+constexpr std::uint64_t kReadStepWork = 1'400;
+
+std::uint64_t reading_work(const kiv_zuverur::qasm::Program& program) {
+  return kReadProgramWork + (program.ops.size() + program.pairs.size()) * kReadStepWork;
+}
+
+// The texts of "against" the assessment weighs: each item with a "name"
+// and a "qasm".
+std::vector<std::string_view> weighed_texts(const Json& arguments) {
+  std::vector<std::string_view> texts;
+  const Json* list = kiv_zuverur::json::member(arguments, "against");
+  if (!list || !list->is_array()) return texts;
+  for (const Json& item : *list) {
+    const auto name = kiv_zuverur::json::string_member(item, "name");
+    const auto text = kiv_zuverur::json::string_member(item, "qasm");
+    if (name && text) texts.push_back(*text);
+  }
+  return texts;
+}
+
 }  // namespace
 
 ArgumentReading<Inputs> checked_inputs(std::optional<std::string_view> inputs) {
@@ -93,7 +118,10 @@ std::string critique(std::string_view qasm, std::optional<std::string_view> inpu
   return answer_of_reading(checked_inputs(inputs), [&](const Inputs& read) { return critique(qasm, read); });
 }
 
-std::string equivalent(std::string_view a, std::string_view b) { return dump(engine::equiv::equivalent(a, b)); }
+std::string equivalent(std::string_view a, std::string_view b) {
+  std::string answer = dump(engine::equiv::equivalent(a, b, body_stop()));
+  return body_cancelled() ? cancelled_answer() : answer;
+}
 
 std::string variants(std::string_view qasm, std::uint64_t job_bytes) {
   std::string answer = dump(engine::critique::variants(qasm, job_bytes, body_stop()));
@@ -152,10 +180,22 @@ Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs
 Routing instantiate_route(std::string_view qasm, std::string_view inputs) { return lint_route(qasm, inputs); }
 
 Routing equivalent_route(std::string_view a, std::string_view b) {
-  return blocking_if(program_over(a, {}, kEquivalentAtOnce) || program_over(b, {}, kEquivalentAtOnce));
+  const BoundedProgram first = program_within(a, {}, kEquivalentAtOnce);
+  if (first.over) return AsBlockingTask{};
+  const BoundedProgram second = program_within(b, {}, kEquivalentAtOnce);
+  if (second.over) return AsBlockingTask{};
+  // A text that does not read is answered at once: "unchecked", naming it.
+  if (!first.program || !second.program) return AtOnce{};
+  const std::uint64_t read = reading_work(*first.program) + reading_work(*second.program);
+  return blocking_if(engine::equiv::ladder_work(*first.program, *second.program) > kChecksWorkAtOnce - read);
 }
 
-Routing variants_route(std::string_view qasm) { return blocking_if(program_over(qasm, {}, kVariantsAtOnce).has_value()); }
+Routing variants_route(std::string_view qasm) {
+  if (program_over(qasm, {}, kVariantsAtOnce)) return AsBlockingTask{};
+  // Within the bound, the smells are found to count the variants: a
+  // program with none to fix answers at once whatever its width.
+  return blocking_if(engine::critique::variants_work(qasm) > kChecksWorkAtOnce);
+}
 
 Routing repair_route(std::string_view qasm, std::string_view options) {
   return blocking_if(options.size() > kRepairAtOnce.bytes ||
@@ -169,6 +209,42 @@ ArgumentReading<Json> novelty_arguments(std::string_view args) {
 
 std::string novelty(std::string_view args) {
   return answer_of_reading(novelty_arguments(args), [](JsonDocument read) { return novelty(read); });
+}
+
+Routing novelty_route(std::string_view args) {
+  if (args.size() > kNoveltyAtOnce.bytes) return AsBlockingTask{};
+  // Arguments that do not read, or lack what the assessment takes, are
+  // answered at once with their failure.
+  auto read = json_argument(args);
+  if (!read) return AtOnce{};
+  const Json& arguments = *read;
+  const auto qasm = kiv_zuverur::json::string_member(arguments, "qasm");
+  if (!qasm) return AtOnce{};
+  const auto inputs = inputs_from(kiv_zuverur::json::member_or_null(arguments, "inputs"));
+  if (!inputs) return AtOnce{};
+  const BoundedProgram candidate = program_within(*qasm, *inputs, kNoveltyAtOnce);
+  if (candidate.over) return AsBlockingTask{};
+  if (!candidate.program) return AtOnce{};
+  const std::uint64_t gates = candidate.program->ops.size();
+  std::uint64_t work = kiv_zuverur::saturating_add(reading_work(*candidate.program),
+                                                   engine::novelty::known_work(candidate.program->qubit_count, gates));
+  // Every other program is read, held to the work that is left, and
+  // weighed: the candidate against each of "against", and the candidate's
+  // measures against the reference's.
+  std::vector<std::string_view> others = weighed_texts(arguments);
+  if (const auto reference = kiv_zuverur::json::string_member(arguments, "reference")) others.push_back(*reference);
+  for (std::string_view other : others) {
+    if (work > kChecksWorkAtOnce - kReadProgramWork) return AsBlockingTask{};
+    work += kReadProgramWork;
+    // Held to what is left, each step's reading and weighing within it.
+    const auto size =
+        program_size(other, *inputs, (kChecksWorkAtOnce - work) / (kReadStepWork + engine::novelty::kTokenWork));
+    if (!size) return AsBlockingTask{};
+    work = kiv_zuverur::saturating_add(
+        work,
+        kiv_zuverur::saturating_add(size->steps * kReadStepWork, engine::novelty::distance_work(gates, size->steps)));
+  }
+  return blocking_if(work > kChecksWorkAtOnce);
 }
 
 std::string novelty(JsonDocument args) {
@@ -186,8 +262,9 @@ std::string novelty(JsonDocument args) {
     return item.is_string() ? std::optional(item.get<std::string>()) : std::nullopt;
   });
   const auto reference = kiv_zuverur::json::string_member(arguments, "reference");
-  Json assessed = engine::novelty::assess(*qasm, *inputs, against, weighed,
-                                          reference ? std::optional<std::string>(*reference) : std::nullopt);
+  Json assessed = engine::novelty::assess(
+      *qasm, *inputs, against, weighed, reference ? std::optional<std::string>(*reference) : std::nullopt, body_stop());
+  if (body_cancelled()) return cancelled_answer();
   if (kiv_zuverur::json::bool_member(assessed, "ok") == true) return dump(assessed);
   const auto error = kiv_zuverur::json::string_member(assessed, "error");
   return error_json(error ? *error : "the program does not read");

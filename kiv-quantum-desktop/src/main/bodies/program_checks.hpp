@@ -47,12 +47,22 @@ std::string critique(std::string_view qasm, std::optional<std::string_view> inpu
 inline constexpr ProgramBound kCritiqueAtOnce{262'144, kEveryQubit, 20'000, 200'000};
 Routing critique_route(std::string_view qasm, std::optional<std::string_view> inputs);
 
+// The most work `equivalent`, `variants` and `novelty` do at once, in the
+// units of the engine's prices of them (`equiv::ladder_work` and those
+// built on it, about a nanosecond each in the release build): the programs
+// read, the states they are compared on, the rewriting proof, the bags of
+// gate names weighed.
+inline constexpr std::uint64_t kChecksWorkAtOnce = 50'000'000;
+
 // The equivalence verdict of two program texts; never the failure answer.
+// Run as a blocking task, `cancel` ends it with the cancelled answer.
 std::string equivalent(std::string_view a, std::string_view b);
 
-// The largest pair `equivalent` compares at once, each text within it: a
-// comparison that no rewrite settles follows states of every qubit gate by
-// gate, so its cost doubles with each qubit. Above it, a blocking task.
+// The largest pair `equivalent` compares at once, each text within it and
+// the pair within kChecksWorkAtOnce: a comparison that no rewrite settles
+// follows states of every qubit gate by gate, so its cost doubles with each
+// qubit, and every basis state of eight qubits or fewer. Above it, a
+// blocking task.
 inline constexpr ProgramBound kEquivalentAtOnce{65'536, 16, 2'000, 20'000};
 Routing equivalent_route(std::string_view a, std::string_view b);
 
@@ -61,8 +71,11 @@ Routing equivalent_route(std::string_view a, std::string_view b);
 // the cancelled answer.
 std::string variants(std::string_view qasm, std::uint64_t job_bytes);
 
-// The largest program `variants` answers at once: every variant it makes is
-// measured and compared with the program. Above it, a blocking task.
+// The largest program `variants` answers at once, the work priced within
+// kChecksWorkAtOnce: every variant its fixes make is measured and compared
+// with the program by the equivalence ladder, so the route finds the
+// program's smells (within this bound, a millisecond or two) to count
+// them. Above it, a blocking task.
 inline constexpr ProgramBound kVariantsAtOnce{65'536, 16, 500, 5'000};
 Routing variants_route(std::string_view qasm);
 
@@ -97,8 +110,19 @@ Routing repair_route(std::string_view qasm, std::string_view options);
 ArgumentReading<kiv_zuverur::json::Json> novelty_arguments(std::string_view args);
 
 // The novelty assessment from its arguments ("qasm", "inputs", "against",
-// "weighed", "reference") when it is "ok"; else the failure answer.
+// "weighed", "reference") when it is "ok"; else the failure answer. Run as
+// a blocking task, `cancel` ends it with the cancelled answer.
 std::string novelty(JsonDocument args);
 std::string novelty(std::string_view args);
+
+// The largest "args" text `novelty` answers at once, and its candidate
+// (read at the "inputs"): the candidate is compared state by state with
+// the known constructions of its width, and weighed against every program
+// of "against", so the work (within kChecksWorkAtOnce) grows with the
+// candidate's amplitudes and with the programs it is weighed against times
+// their gates. Every program is read held to the work left, so pricing a
+// call costs no more than the bound. Above either, a blocking task.
+inline constexpr ProgramBound kNoveltyAtOnce{65'536, 12, 2'000, 20'000};
+Routing novelty_route(std::string_view args);
 
 }  // namespace kiv_zuverur_desktop

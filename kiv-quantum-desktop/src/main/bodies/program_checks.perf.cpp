@@ -1,7 +1,8 @@
 // What `critique`, `repair`, `lint`, `equivalent` and `variants` cost
 // against the size of the program, on both sides of the bound each answers at
 // once on the window's thread (kCritiqueAtOnce, kRepairAtOnce,
-// kReadingAtOnce, kEquivalentAtOnce, kVariantsAtOnce): at the bound the
+// kReadingAtOnce, kEquivalentAtOnce, kVariantsAtOnce, and for the last two
+// kChecksWorkAtOnce; "within" says where the route sends a call): at the bound the
 // answer must come well within a second. A repair's dearest text is one missing every semicolon:
 // each fault mended costs a reading of the whole text again.
 #include <benchmark/benchmark.h>

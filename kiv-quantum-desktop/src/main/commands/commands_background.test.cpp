@@ -218,6 +218,11 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   // Two thousand distinct angles, each synthesised on its own.
   std::string many_angles = "OPENQASM 3.0; include \"stdgates.inc\"; qubit q;";
   for (int k = 1; k <= 2000; ++k) many_angles += " rz(" + std::to_string(k) + "e-4) q;";
+  // Two programs of twenty qubits one angle apart: no rewrite settles them,
+  // so they are followed state by state.
+  const std::string wide = sized::rotations(20, 2000);
+  std::string wide_apart = wide;
+  wide_apart.insert(wide_apart.rfind("rz(") + 3, "0.5+");
   using kiv_zuverur::json::Json;
   const struct {
     std::string_view command;
@@ -235,6 +240,8 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       // A transpiled chain of 420 qubits, its check a proof by rewriting
       // that takes seconds in the release build.
       {"convert", {std::make_shared<const Json>(Json{{"to", "qir"}, {"program", sized::transpiled_chain(420)}})}},
+      {"equivalent", {wide, wide_apart}},
+      {"novelty", {std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
   };
   BlockingPool pool;
   for (const auto& c : cases) {

@@ -173,13 +173,59 @@ std::string conversion_args(const Json& request) {
   return kiv_zuverur::json::dump(Json{{"request", kiv_zuverur::json::dump(request)}});
 }
 
+// `count` lines of `gate` on a register of `qubits` qubits.
+std::string written_on(std::size_t qubits, std::size_t count, const std::string& gate) {
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+  for (std::size_t k = 0; k < count; ++k) text += gate;
+  return text;
+}
+
+// The arguments of `equivalent`: `qubits` rotations, and the same with the
+// last angle changed (no rewrite settles the pair, so it is followed state
+// by state) or unchanged (the rewriting proof takes every gate away).
+std::string rotation_pair(std::size_t qubits, std::size_t steps, bool apart) {
+  const std::string a = sized::rotations(qubits, steps);
+  std::string b = a;
+  if (apart) b.insert(b.rfind("rz(") + 3, "0.5+");
+  return kiv_zuverur::json::dump(Json{{"a", a}, {"b", b}});
+}
+
+// A program of `pairs` rotations each followed by an entangler, the angles
+// repeating so that neighbouring rotations on one qubit merge: every fix a
+// variant of its own.
+std::string merging_pairs(std::size_t pairs) {
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[12] q;\n";
+  for (std::size_t k = 0; k < pairs; ++k) {
+    text += "rz(0." + std::to_string(k % 97 + 1) + ") q[" + std::to_string(k / 2 % 12) + "];\ncx q[" +
+            std::to_string(k % 11) + "], q[" + std::to_string(k % 11 + 1) + "];\n";
+  }
+  return text;
+}
+
+// The arguments of `novelty`: a candidate weighed against `programs` looped
+// designs of 2 × `turns` gates.
+std::string weighed_against(const std::string& candidate, std::size_t programs, std::size_t turns) {
+  Json against = Json::array();
+  for (std::size_t k = 0; k < programs; ++k) {
+    against.push_back({{"name", "r" + std::to_string(k)}, {"qasm", sized::two_line_loop(turns)}});
+  }
+  return kiv_zuverur::json::dump(
+      Json{{"args", kiv_zuverur::json::dump(Json{{"qasm", candidate}, {"against", against}})}});
+}
+
+std::string options_of(const std::string& qasm) {
+  return kiv_zuverur::json::dump(Json{{"name", "options"}, {"args", kiv_zuverur::json::dump(Json{{"qasm", qasm}})}});
+}
+
+const std::string kBell = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
+
 struct Call {
   const char* label;
   const char* command;
   std::function<std::string()> arguments;
 };
 
-const std::array<Call, 24> kCalls{{
+const std::array<Call, 37> kCalls{{
     // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
     {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
     // 10 × (1,380 × 50 + 100).
@@ -289,6 +335,58 @@ const std::array<Call, 24> kCalls{{
      [] {
        return conversion_args({{"to", "qir"}, {"program", sized::transpiled_chain(420)}});
      }},
+    // The checks priced by their work (kChecksWorkAtOnce, kOptionsWorkAtOnce),
+    // each at the edge of its bound in the shape found dearest there.
+    // 3 × 462 gates × (400 + 1,536 + 16,384) through the random states and
+    // 462 × 400 × 128 for the rewriting proof.
+    {"equivalent, two 16-qubit programs of 231 rotations one angle apart", "equivalent",
+     [] { return rotation_pair(16, 231, true); }},
+    // The rewriting proof takes every gate away; priced as though the
+    // states were followed too.
+    {"equivalent, two equal 12-qubit programs of 405 rotations", "equivalent",
+     [] { return rotation_pair(12, 405, false); }},
+    // Every one of the 256 basis states: 256 × 228 × (400 + 384 + 64).
+    {"equivalent, two equal 8-qubit programs of 114 rotations", "equivalent",
+     [] { return rotation_pair(8, 114, false); }},
+    // Three variants (both merges, and each alone), each priced as the
+    // whole ladder between the program and itself.
+    {"variants, a 12-qubit program of 195 rotations and two pairs that merge", "variants",
+     [] {
+       return kiv_zuverur::json::dump(
+           Json{{"qasm", sized::rotations(12, 195) + "t q[0];\nt q[0];\nrz(0.3) q[1];\nrz(0.4) q[1];\n"}});
+     }},
+    // Seven variants.
+    {"variants, a 12-qubit program of 30 rotations that merge", "variants",
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", merging_pairs(30)}});
+     }},
+    // The known constructions of 12 qubits, compared state by state.
+    {"novelty, a 12-qubit candidate of 569 rotations", "novelty",
+     [] {
+       return kiv_zuverur::json::dump(
+           Json{{"args", kiv_zuverur::json::dump(Json{{"qasm", sized::rotations(12, 569)}})}});
+     }},
+    // 128 × (25,000 + 200 × 1,400 + 202 × 400): each read twice (held to
+    // the bound to price it, then to answer) and weighed.
+    {"novelty, a Bell pair against 128 designs of 200 gates", "novelty",
+     [] { return weighed_against(kBell, 128, 100); }},
+    // 66 × (10,000 + 3 × 200 × 1,101 bytes): every option the whole text.
+    {"rewrite options, 66 rotations by 2π on one qubit of 12", "rewrite",
+     [] { return options_of(written_on(12, 66, "rz(2*pi) q[0];\n")); }},
+    {"rewrite options, 91 Hadamards on one qubit of 12", "rewrite",
+     [] { return options_of(written_on(12, 91, "h q[0];\n")); }},
+    // Above the bounds, the calls that took seconds at once: the time here
+    // is the route's own, its bounded reading, the task left unrun.
+    {"equivalent above, two 16-qubit programs of 1,990 rotations one angle apart", "equivalent",
+     [] { return rotation_pair(16, 1'990, true); }},
+    {"variants above, a 16-qubit program of 484 gates", "variants",
+     [] {
+       return kiv_zuverur::json::dump(Json{{"qasm", sized::written_out(484)}});
+     }},
+    {"novelty above, a Bell pair against 400 designs of 400 gates", "novelty",
+     [] { return weighed_against(kBell, 400, 200); }},
+    {"rewrite options above, 999 Hadamards on one qubit of 12", "rewrite",
+     [] { return options_of(written_on(12, 999, "h q[0];\n")); }},
 }};
 
 void BM_QuickCallAtItsBound(benchmark::State& state) {

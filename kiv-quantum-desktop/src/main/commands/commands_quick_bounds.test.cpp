@@ -224,6 +224,30 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
     return error_json("a drawing is made at once for a program of " + drawing_bound_words() + "; the drawing has " +
                       std::to_string(drawing_cells(kiv_zuverur::qasm::parse(qasm).value())) + " cells");
   };
+  // The checks priced by their work, on inputs that took seconds at once:
+  // a program and the same with one angle changed, rewrite options that each
+  // carry the whole text, a novelty weighed against many programs.
+  const auto one_angle_apart = [](std::string text) {
+    text.insert(text.rfind("rz(") + 3, "0.5+");
+    return text;
+  };
+  const auto written_on_q0 = [](std::size_t qubits, std::size_t count, const std::string& gate) {
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(qubits) + "] q;\n";
+    for (std::size_t k = 0; k < count; ++k) text += gate;
+    return text;
+  };
+  const std::string wide_pair = sized::rotations(16, 1'990);
+  const std::string ordinary_pair = sized::rotations(12, 50);
+  const std::string ordinary_options = tool_args({{"qasm", sized::rotations(12, 30)}});
+  const auto novelty_against = [&](const std::string& candidate, std::size_t programs, std::size_t turns) {
+    Json against = Json::array();
+    for (std::size_t k = 0; k < programs; ++k) {
+      against.push_back({{"name", "r" + std::to_string(k)}, {"qasm", sized::two_line_loop(turns)}});
+    }
+    return tool_args({{"qasm", candidate}, {"against", against}});
+  };
+  const std::string ordinary_novelty = novelty_against(sized::rotations(8, 100), 5, 10);
+
   Json counts = Json::object();
   for (int k = 0; k < 1'000; ++k) counts["o" + std::to_string(k)] = 1;
   const std::string job_of_many_outcomes = tool_args({{"result", {{"counts", counts}}}});
@@ -314,6 +338,21 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"equivalent", {{"a", bell}, {"b", bell}}, equivalent(bell, bell)},
       {"variants", {{"qasm", sized::written_out(500)}}, kBlocking},
       {"variants", {{"qasm", bell}}, variants(bell, kDefaultBudgetBytes)},
+      {"equivalent", {{"a", wide_pair}, {"b", one_angle_apart(wide_pair)}}, kBlocking},
+      {"equivalent", {{"a", ordinary_pair}, {"b", one_angle_apart(ordinary_pair)}}, equivalent(ordinary_pair, one_angle_apart(ordinary_pair))},
+      {"variants", {{"qasm", sized::written_out(484)}}, kBlocking},
+      {"variants", {{"qasm", sized::written_out(20)}}, variants(sized::written_out(20), kDefaultBudgetBytes)},
+      // Nothing to fix, so no variant to compare: at once however wide.
+      {"variants", {{"qasm", sized::rotations(16, 400)}}, variants(sized::rotations(16, 400), kDefaultBudgetBytes)},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", written_on_q0(12, 999, "h q[0];\n")}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", tool_args({{"qasm", written_on_q0(12, 200, "rz(2*pi) q[0];\n")}})}}, kBlocking},
+      {"rewrite", {{"name", "options"}, {"args", ordinary_options}}, rewrite("options", ordinary_options, kDefaultBudgetBytes)},
+      // The options' price is theirs alone: another operation on the same
+      // program is held to the program's bound only.
+      {"rewrite", {{"name", "simplify"}, {"args", tool_args({{"qasm", written_on_q0(12, 999, "h q[0];\n")}})}}, rewrite("simplify", tool_args({{"qasm", written_on_q0(12, 999, "h q[0];\n")}}), kDefaultBudgetBytes)},
+      {"novelty", {{"args", tool_args({{"qasm", sized::rotations(12, 1'999)}})}}, kBlocking},
+      {"novelty", {{"args", novelty_against(bell, 400, 100)}}, kBlocking},
+      {"novelty", {{"args", ordinary_novelty}}, novelty(ordinary_novelty)},
 
       {"draw",
        {{"qasm", million_unrolled}, {"width", 80}},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/debug/call.hpp"
+#include "engine/rewrite/options.hpp"
 #include "engine/rewrite/rewrite.hpp"
 #include "engine/study/converge.hpp"
 #include "engine/study/study.hpp"
@@ -94,7 +95,17 @@ Routing history_route(std::string_view args) { return blocking_if(arguments_over
 
 Routing tool_route(std::string_view args) { return blocking_if(arguments_over(args, kToolAtOnce).has_value()); }
 
-Routing rewrite_route(std::string_view args) { return blocking_if(arguments_over(args, kRewriteAtOnce).has_value()); }
+Routing rewrite_route(std::string_view name, std::string_view args) {
+  if (arguments_over(args, kRewriteAtOnce)) return AsBlockingTask{};
+  if (name != "options") return AtOnce{};
+  const auto read = json_argument(args);
+  if (!read.ok()) return AtOnce{};
+  const auto qasm = kiv_zuverur::json::string_member(*read, "qasm");
+  if (!qasm) return AtOnce{};
+  // Within the bound above, so the reading is held to its steps.
+  const auto size = program_size(*qasm, {}, kRewriteAtOnce.steps);
+  return blocking_if(!size || engine::rewrite::options_work(size->steps, qasm->size()) > kOptionsWorkAtOnce);
+}
 
 std::string locks(std::string_view name, std::string_view args) {
   return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return locks(name, a); });

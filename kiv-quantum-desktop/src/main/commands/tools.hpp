@@ -45,8 +45,8 @@ std::string rewrite(std::string_view name, JsonDocument args, std::uint64_t job_
 std::string rewrite(std::string_view name, std::string_view args, std::uint64_t job_bytes);
 std::string taste(std::string_view name, JsonDocument args);
 std::string taste(std::string_view name, std::string_view args);
-// The largest "args" text `locks`, `rewrite`, `taste`, `study` and `novelty`
-// answer at once, every program in it within the bound (`arguments_over`):
+// The largest "args" text `locks`, `rewrite`, `taste` and `study` answer at
+// once, every program in it within the bound (`arguments_over`):
 // their operations compare, rewrite or score the programs they are given,
 // some state by state, so the cost grows with the steps and doubles with
 // each qubit. Above it the call runs as a blocking task (`study` sealing with
@@ -57,7 +57,12 @@ Routing tool_route(std::string_view args);
 // is checked against the whole program, so its cost grows as the square of
 // the steps.
 inline constexpr ProgramBound kRewriteAtOnce{65'536, 12, 1'000, 20'000};
-Routing rewrite_route(std::string_view args);
+// The most work "options" does at once, in units of the engine's price of a
+// listing (`rewrite::options_work`, about a nanosecond): every option holds
+// the whole rewritten text, read back and sent in the answer, so the work
+// and the answer's bytes grow as the gates times the text's bytes.
+inline constexpr std::uint64_t kOptionsWorkAtOnce = 50'000'000;
+Routing rewrite_route(std::string_view name, std::string_view args);
 std::string converge(std::string_view name, JsonDocument args);
 std::string converge(std::string_view name, std::string_view args);
 // The largest "args" text `converge` answers at once, and the most work

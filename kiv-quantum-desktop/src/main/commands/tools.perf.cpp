@@ -50,7 +50,8 @@ BENCHMARK(BM_HistoryChangesEveryOtherLine)
 // The tools' calls at 12 qubits on programs of rotations that no rewrite
 // shortens: 1,999 steps for one program, 1,400 each where two share the
 // bytes (within kToolAtOnce; a rewrite's options above kRewriteAtOnce, see
-// below). range(0) picks the call.
+// below, and a novelty above the work of kChecksWorkAtOnce). range(0) picks
+// the call.
 void BM_ToolAtTheBound(benchmark::State& state) {
   const Velmora velmora =
       Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{1}), 1ull << 30);
@@ -89,7 +90,9 @@ void BM_ToolAtTheBound(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   state.SetLabel(call.label);
-  const Routing routing = state.range(0) < 2 ? rewrite_route(call.args) : tool_route(call.args);
+  const Routing routing = state.range(0) < 2    ? rewrite_route(call.name, call.args)
+                          : state.range(0) == 3 ? novelty_route(call.args)
+                                                : tool_route(call.args);
   state.counters["within"] = routing.index() == 0 ? 1 : 0;
 }
 BENCHMARK(BM_ToolAtTheBound)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
@@ -103,7 +106,7 @@ void BM_RewriteOptions(benchmark::State& state) {
     bytes = rewrite("options", args, kDefaultBudgetBytes).size();
     benchmark::DoNotOptimize(bytes);
   }
-  state.counters["within"] = rewrite_route(args).index() == 0 ? 1 : 0;
+  state.counters["within"] = rewrite_route("options", args).index() == 0 ? 1 : 0;
 }
 BENCHMARK(BM_RewriteOptions)->ArgsProduct({{12}, {250, 1'000, 2'000}})->Unit(benchmark::kMillisecond);
 

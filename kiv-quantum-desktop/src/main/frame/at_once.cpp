@@ -1,19 +1,20 @@
 #include "main/frame/at_once.hpp"
 
 #include <algorithm>
-#include <limits>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/json_shape.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur_desktop {
 
-std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
-                                        const ProgramBound& bound) {
-  if (qasm.size() > bound.bytes) return "the program has " + std::to_string(qasm.size()) + " bytes";
+BoundedProgram program_within(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                              const ProgramBound& bound) {
+  if (qasm.size() > bound.bytes) return {"the program has " + std::to_string(qasm.size()) + " bytes", std::nullopt};
   // The reader stops at the first step or unit of work past the bound, so a
   // short text that unrolls into millions of gates costs no more than the
   // bound to measure; past it, only the rest of the text is lexed and parsed.
@@ -21,15 +22,20 @@ std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur
   auto reading = kiv_zuverur::qasm::read_limited_with(qasm, inputs, limits);
   if (reading.ok()) {
     const std::uint32_t qubits = reading->program.qubit_count;
-    if (qubits > bound.qubits) return "the program has " + std::to_string(qubits) + " qubits";
-    return std::nullopt;
+    if (qubits > bound.qubits) return {"the program has " + std::to_string(qubits) + " qubits", std::nullopt};
+    return {std::nullopt, std::move(reading->program)};
   }
   // With the reader's bits left unlimited, its only refusal of this kind is
   // one of the two limits set here, and it says which ("the program takes
   // more than the 20000 steps it is held to"). Any other refusal is the
   // program's own failure, answered at once.
-  if (reading.error().code() == "Q323") return reading.error().message();
-  return std::nullopt;
+  if (reading.error().code() == "Q323") return {reading.error().message(), std::nullopt};
+  return {};
+}
+
+std::optional<std::string> program_over(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                                        const ProgramBound& bound) {
+  return program_within(qasm, inputs, bound).over;
 }
 
 std::optional<std::string> arguments_over(std::string_view args, const ProgramBound& bound) {
@@ -72,14 +78,8 @@ bool document_over(std::string_view text) {
 
 namespace {
 
-constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > kNoEnd / a) return kNoEnd;
-  return a * b;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return b > kNoEnd - a ? kNoEnd : a + b; }
+constexpr auto times = kiv_zuverur::saturating_times;
+constexpr auto plus = kiv_zuverur::saturating_add;
 
 }  // namespace
 
@@ -109,7 +109,7 @@ std::optional<std::uint64_t> programs_work(const std::vector<std::string_view>& 
     auto size = program_size(text, inputs, left / (n + kStepReadWork));
     if (!size) return std::nullopt;
     std::uint64_t weight = n + kStepReadWork;
-    if (states) weight = plus(weight, size->qubits >= 63 ? kNoEnd : std::uint64_t{1} << size->qubits);
+    if (states) weight = plus(weight, size->qubits >= 63 ? kiv_zuverur::kMostCount : std::uint64_t{1} << size->qubits);
     work = plus(work, plus(times(size->steps, weight), times(n, n)));
     if (work > most) return std::nullopt;
   }

@@ -45,6 +45,16 @@ struct ProgramBound {
 // with the wires bounds them no further.
 inline constexpr std::uint32_t kEveryQubit = 65'536;
 
+// A program text measured against a bound: what it is over by, in words,
+// or, within it, the program it reads as (none for a text that does not
+// read, whose failure is answered at once).
+struct BoundedProgram {
+  std::optional<std::string> over;
+  std::optional<kiv_zuverur::qasm::Program> program;
+};
+BoundedProgram program_within(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs,
+                              const ProgramBound& bound);
+
 // What a program text is over `bound` by, in words ("the program has
 // 15000000 bytes", "the program has 65536 qubits", or the reader's own "the
 // program takes more than the 20000 steps it is held to"); none when it is

@@ -11,8 +11,9 @@
 #include "engine/rewrite/budget.hpp"
 
 #include "lower/clifford.hpp"
-#include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/program.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur::engine::critique {
 
@@ -227,6 +228,25 @@ Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atom
   out["base"] = measures(program);
   out["candidates"] = std::move(candidates);
   return out;
+}
+
+std::uint64_t variants_work(std::string_view text) {
+  const auto read = qasm::parse_lines_with(text, qasm::Inputs{});
+  if (!read) return 0;
+  const auto& [program, lines] = *read;
+  const auto found = smells(text, program, lines);
+  if (!found) return 0;
+  const auto fixes = static_cast<std::uint64_t>(
+      std::count_if(found->begin(), found->end(), [](const Smell& smell) { return smell.fix.has_value(); }));
+  if (fixes == 0) return 0;
+  // Every fix taken together, and each of the first fixes alone.
+  const std::uint64_t made = 1 + std::min<std::uint64_t>(fixes, kMostSingleFixes);
+  // Reading a step and looking for its smells, about a microsecond each time.
+  constexpr std::uint64_t kStepWork = 1'000;
+  const std::uint64_t readings = kMostSimplifyingPasses + made;
+  const std::uint64_t steps = program.ops.size() + program.pairs.size();
+  return saturating_add(saturating_times(steps, readings * kStepWork),
+                        saturating_times(made, equiv::ladder_work(program, program)));
 }
 
 std::optional<std::uint64_t> line_of(std::string_view message) {

@@ -94,6 +94,15 @@ json::Json variants(std::string_view text);
 // ends it as {"ok": false, "error": "cancelled"}.
 json::Json variants(std::string_view text, std::uint64_t memory_bytes, const std::atomic<bool>* stop);
 
+// What `variants` may spend on a text, in the units of `equiv::ladder_work`:
+// its smells are found (as `variants` finds them first, a reading and a
+// walk of the program), and the price counts the variants their fixes make:
+// the text read and its smells found again at every pass and for every
+// variant, and each variant compared with the program by the whole ladder
+// (a variant taken as long as the program). 0 for a text that does not read
+// or has no smell to fix.
+std::uint64_t variants_work(std::string_view text);
+
 // The line a reader's message names: the unsigned decimal number (an optional
 // "+", then digits, within 64 bits) between a leading "line " and the first
 // colon (or the end); none for any other message.

@@ -34,12 +34,32 @@ json::Json equivalent_programs(const qasm::Program& first, const qasm::Program& 
 
 // Whether the two prepare the same state from |0…0⟩ up to a global phase;
 // measurements are not compared. "how" is "state", "shape" or "none"; state
-// vectors that would take more than `memory_bytes` are not made.
-json::Json same_state(const qasm::Program& first, const qasm::Program& second,
-                      std::uint64_t memory_bytes = kUnbounded);
+// vectors that would take more than `memory_bytes` are not made. A `stop`
+// seen set between two gates ends it with an answer not to be read.
+json::Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes = kUnbounded,
+                      const std::atomic<bool>* stop = nullptr);
 
 // The ladder for two program texts, both read without inputs; a text that
 // does not read answers "unchecked" by "none", naming the first that fails.
-json::Json equivalent(std::string_view first, std::string_view second);
+// `stop` ends it as it ends `equivalent_programs`.
+json::Json equivalent(std::string_view first, std::string_view second, const std::atomic<bool>* stop = nullptr);
+
+// What the ladder may spend on two programs before it answers, in units of
+// work of about a nanosecond each in the release build (as measured: a gate
+// taken through a state of n qubits about 400 + 1.5 min(2^n, 1024) + 2^n / 4
+// units, through a tableau 600, and each gate the rewriting proof takes 400
+// for every gate before it that it looks at again, up to 128). The most the
+// ladder spends whatever its answer: every input of a rung is counted even
+// where the first one settles it, and the memory bound is not looked at. A
+// price for those who must decide, before it runs, whether to wait for it.
+std::uint64_t ladder_work(const qasm::Program& first, const qasm::Program& second);
+
+// The same for programs of n qubits and these gate counts that are not both
+// Clifford circuits: the exact rung where it holds, else the rewriting proof
+// and the random product states.
+std::uint64_t dense_ladder_work(std::uint32_t n, std::uint64_t first_gates, std::uint64_t second_gates);
+
+// What `same_state` may spend on programs of n qubits and these gate counts.
+std::uint64_t state_work(std::uint32_t n, std::uint64_t first_gates, std::uint64_t second_gates);
 
 }  // namespace kiv_zuverur::engine::equiv

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -286,6 +287,15 @@ TEST(SameState, AGlobalPhaseIsReported) {
   EXPECT_NEAR(answer["global_phase"].get<double>(), -0.5, 1e-12);
 }
 
+// A stop flag seen set between two gates leaves the comparison unsettled,
+// for the caller that set it to read as ended.
+TEST(SameState, AStopSeenSetLeavesItUnsettled) {
+  const std::atomic<bool> stop{true};
+  const qasm::Program t = program("qubit[2] q; h q[0]; t q[1];");
+  EXPECT_EQ(same_state(t, t)["verdict"], "equivalent");
+  EXPECT_EQ(same_state(t, t, kUnbounded, &stop)["verdict"], "unchecked");
+}
+
 TEST(ProvedEquality, ExactMethodsOnlyAndAtMost8Qubits) {
   struct Case {
     const char* name;
@@ -387,6 +397,9 @@ TEST(EquivalenceRequest, ReadsBothTextsThenClimbsTheLadder) {
   EXPECT_EQ(exact["global_phase"], 0.0);
   const std::string midway = "OPENQASM 3.0;\nqubit q; bit c; c = measure q; reset q;\n";
   EXPECT_EQ(equivalent(midway, midway)["verdict"], "unchecked");
+  // A stop flag reaches the ladder's rungs on states.
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(equivalent(t, t, &stop)["verdict"], "unchecked");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur::engine::novelty {
 
@@ -135,8 +136,28 @@ std::vector<Known> known(std::size_t qubits) {
   return out;
 }
 
+std::uint64_t distance_work(std::uint64_t gates, std::uint64_t other) {
+  return saturating_times(saturating_add(gates, other), kTokenWork);
+}
+
+std::uint64_t known_work(std::uint32_t qubits, std::uint64_t gates) {
+  constexpr auto plus = saturating_add;
+  std::uint64_t work = 0;
+  // The Fourier transform is the longest construction of every width.
+  const std::uint64_t longest = qubits + std::uint64_t{qubits} * (qubits - 1) / 2 + 3 * (qubits / 2);
+  for (const Known& construction : known(qubits)) {
+    work = plus(work, distance_work(gates, longest));
+    work = plus(work, construction.prepares ? equiv::state_work(qubits, gates, longest)
+                                            : equiv::dense_ladder_work(qubits, gates, longest));
+  }
+  return work;
+}
+
 json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::vector<Reference>& against,
-                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference) {
+                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference,
+                  const std::atomic<bool>* stop) {
+  const Json cancelled{{"ok", false}, {"error", "cancelled"}};
+  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   const auto candidate_read = qasm::parse_lines_with(text, inputs);
   if (!candidate_read.ok()) {
     return Json{{"ok", false}, {"error", "the candidate does not read: " + candidate_read.error().message}};
@@ -147,6 +168,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
   Json rediscovers = Json::array();
   bool same_construction = false;
   for (const Known& construction : known(candidate.qubit_count)) {
+    if (stopped()) return cancelled;
     const auto read = qasm::parse_lines_with(construction.text, construction.inputs);
     if (!read.ok()) continue;
     const qasm::Program& program = read->first;
@@ -154,8 +176,10 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     const double d = distance(candidate.ops, program.ops);
     nearest.offer(construction.name, d);
     if (candidate.steps || program.qubit_count != candidate.qubit_count) continue;
-    const Json verdict = construction.prepares ? equiv::same_state(candidate, program)
-                                               : equiv::equivalent_programs(candidate, program);
+    const Json verdict = construction.prepares
+                             ? equiv::same_state(candidate, program, equiv::kUnbounded, stop)
+                             : equiv::equivalent_programs(candidate, program, equiv::kUnbounded, stop);
+    if (stopped()) return cancelled;
     const Json& how = json::member_or_null(verdict, "how");
     // A verdict resting only on random test states proves nothing.
     if (json::string_member(verdict, "verdict") != "equivalent" || (how.is_string() && how == "random")) continue;
@@ -172,6 +196,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     }
   }
   for (const auto& [name, source] : against) {
+    if (stopped()) return cancelled;
     const auto read = qasm::parse_lines_with(source, inputs);
     if (!read.ok()) continue;
     ++compared;

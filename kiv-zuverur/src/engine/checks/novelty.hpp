@@ -4,6 +4,7 @@
 // person names.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -51,8 +52,22 @@ std::vector<Known> known(std::size_t qubits);
 // The quantum Fourier transform on `qubits` qubits, the swaps written as cx.
 std::string fourier_text(std::size_t qubits);
 
-// The assessment: "ok" and, when "ok" is false, "error". Never fails.
+// The assessment: "ok" and, when "ok" is false, "error". Never fails. A
+// `stop` seen set (between two programs compared, or within a comparison's
+// states) ends it as {"ok": false, "error": "cancelled"}.
 json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::vector<Reference>& against,
-                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference);
+                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference,
+                  const std::atomic<bool>* stop = nullptr);
+
+// What weighing one program of `gates` gates against one of `other` costs,
+// in the units of `equiv::ladder_work`: both are tokenised and counted into
+// bags of names, each token a string and a map's search.
+inline constexpr std::uint64_t kTokenWork = 400;
+std::uint64_t distance_work(std::uint64_t gates, std::uint64_t other);
+
+// What comparing a candidate of `qubits` qubits and `gates` gates with the
+// known constructions of its width may cost, the same way: each weighed,
+// and compared state by state.
+std::uint64_t known_work(std::uint32_t qubits, std::uint64_t gates);
 
 }  // namespace kiv_zuverur::engine::novelty

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,19 @@ TEST(Novelty, WhatIsComparedAndWithWhat) {
   EXPECT_EQ(assess("qubit q; h r;", {}, {}, {}, std::nullopt)["ok"], false);
   EXPECT_TRUE(assess("qubit q; h r;", {}, {}, {}, std::nullopt)["error"].get<std::string>().starts_with(
       "the candidate does not read: "));
+}
+
+// A stop flag seen set ends the assessment with the cancelled answer, a
+// candidate of no known width as much as one compared state by state.
+TEST(Novelty, AStopSeenSetEndsTheAssessment) {
+  const std::atomic<bool> stop{true};
+  const std::string four = std::string(kHeader) + "qubit[4] q;\nh q[0];\ncx q[0], q[1];\n";
+  const std::string wide = std::string(kHeader) + "qubit[13] q;\nh q[0];\n";
+  for (const std::string& text : {four, wide}) {
+    EXPECT_EQ(assess(text, {}, {{"mine", four}}, {}, std::nullopt, &stop).dump(),
+              R"({"ok":false,"error":"cancelled"})");
+  }
+  EXPECT_EQ(assess(four, {}, {{"mine", four}}, {}, std::nullopt)["ok"], true);
 }
 
 TEST(Novelty, UnaskedListsTheMeasuresTheCandidateIsCheaperOn) {

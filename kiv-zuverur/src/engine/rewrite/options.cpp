@@ -13,9 +13,10 @@
 #include "engine/rewrite/checker.hpp"
 #include "engine/rewrite/edits.hpp"
 #include "engine/rewrite/step.hpp"
-#include "qasm/read/binding.hpp"
-#include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
+#include "qasm/program.hpp"
+#include "qasm/read/binding.hpp"
+#include "saturating.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 
@@ -89,6 +90,13 @@ std::uint64_t row_bytes(std::size_t text_bytes) {
 }
 
 }  // namespace
+
+std::uint64_t options_work(std::uint64_t gates, std::uint64_t bytes) {
+  constexpr std::uint64_t kSearchWork = 10'000;
+  constexpr std::uint64_t kRowByteWork = 200;
+  const std::uint64_t at_a_gate = saturating_add(kSearchWork, saturating_times(kOptionsAtAGate * kRowByteWork, bytes));
+  return saturating_times(gates, at_a_gate);
+}
 
 Json options(std::string_view source) {
   auto listing = options_within(source, Limits{}, "options");

@@ -4,6 +4,7 @@
 // the step makes.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/rewrite/budget.hpp"
@@ -31,5 +32,18 @@ json::Json options(std::string_view source);
 // found. "cancelled" once the stop flag is seen set, between two gates or two
 // rewrites.
 Result<json::Json> options_within(std::string_view source, const Limits& limits, std::string_view name);
+
+// The most rewrites found at one gate in practice: a gate that does
+// nothing is dropped, merged with the next and carried through it to the
+// one after, three rows (a gate may offer a few more, one for each gate
+// after it on one of its qubits; most offer none to two).
+inline constexpr std::uint64_t kOptionsAtAGate = 3;
+
+// What listing the options of a text of `bytes` bytes and `gates` gates may
+// cost, in units of about a nanosecond of the release build (as measured):
+// the search at each gate, about 10 µs, and kOptionsAtAGate rows a gate,
+// each the whole text edited, read back, compared with the circuit its step
+// makes and written out in the answer, about 200 ns a byte of the text.
+std::uint64_t options_work(std::uint64_t gates, std::uint64_t bytes);
 
 }  // namespace kiv_zuverur::engine::rewrite

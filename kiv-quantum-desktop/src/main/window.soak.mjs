@@ -4,7 +4,7 @@
 // between them, language switches (also while typing), a program over 256 KB, a hundred
 // calls at once, reloads, long background calls with quick ones among them, and the time a
 // quick call takes. Then, in an application of its own on the same home: its web process
-// killed while a job runs, a second window on the same home, the window closed during a
+// killed while a job runs (the page loaded again shows the job's result), a second window on the same home, the window closed during a
 // job. Then the application started directly, with no
 // automation at all, and typed into with real X key presses (xdotool), runs started with
 // Ctrl+Enter. After every step the application must be alive; its standard error must hold
@@ -23,6 +23,7 @@ import { join } from 'node:path';
 import {
   applicationOf,
   attachedSession,
+  awaitInPage,
   command,
   endStarted,
   FRAME_BUILT,
@@ -737,7 +738,11 @@ async function whatEndsASession(display, home, say) {
   alive('the page loaded again');
   await pageReady(base, at);
   assert.equal(await inPage(base, at, 'return window.velmora.program();'), program, 'the page loaded again shows the program kept');
-  say('the web process killed during a job: the window loaded its page again with its program and lives on');
+  // The job outlived its page: the page loaded again shows its result, and keeps it in the
+  // history as its run.
+  await awaitInPage(base, at, "document.querySelector('#vl-counts') !== null", 'true', 'the result of the job the killed page started');
+  alive('the result of the job the killed page started');
+  say('the web process killed during a job: the window loaded its page again with its program, showed the job\'s result and lives on');
 
   const second = spawn(executable, [], { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });
   started.push(second);
@@ -920,7 +925,8 @@ async function soakRun(run, figures) {
     await w.pageBack('the start after the key presses');
     const kept = await w.step('the draft', 'return { program: window.velmora.program() };');
     assert.equal(kept.program, afterEdits(found.program, typed.lines), 'the next start finds every line typed with X key presses, in order');
-    await w.settles('the runs started with Ctrl+Enter in the history', "document.querySelectorAll('#vl-history li:not(.vl-note)').length", found.runs + typed.runs);
+    // The job whose page was killed came back as a run of its own.
+    await w.settles('the runs started with Ctrl+Enter in the history', "document.querySelectorAll('#vl-history li:not(.vl-note)').length", found.runs + 1 + typed.runs);
     await command(base, 'DELETE', at);
     pidNow = null;
     say('the next start finds the typed program and its runs');

@@ -22,7 +22,7 @@ inline Velmora test_state() {
 // text), background bodies run in place; none when the shell failed the call.
 inline std::optional<std::string> answer_of(const Velmora& state, std::string_view name, std::string_view arguments) {
   std::optional<std::string> answer;
-  call_command(command_table(), state, name, arguments,
+  call_command(command_table(), state, name, std::string(arguments),
                Reply{[&](std::string text) { answer = std::move(text); },
                      [&](std::string message) { ADD_FAILURE() << name << " failed as a call: " << message; }},
                [](std::function<void()> task) { task(); });

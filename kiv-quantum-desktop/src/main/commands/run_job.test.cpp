@@ -54,7 +54,7 @@ class RunJobCalls : public ::testing::Test {
   // pool, where each body handed over is counted.
   AwaitedCall call_run_job(std::string_view arguments) {
     AwaitedCall call;
-    call_command(table_, state_, "run_job", arguments, call.reply(), [this](std::function<void()> task) {
+    call_command(table_, state_, "run_job", std::string(arguments), call.reply(), [this](std::function<void()> task) {
       ++bodies_;
       pool_.submit(std::move(task));
     });

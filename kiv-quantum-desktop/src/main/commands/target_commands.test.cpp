@@ -151,7 +151,7 @@ TEST_F(TargetCommands, TheTableRowsCallTheseBodiesWithTheirArgumentsInOrder) {
     std::string answer = "(no answer)";
     Reply reply{[&](std::string text) { answer = std::move(text); },
                 [&](std::string message) { answer = "(rejected) " + message; }};
-    call_command(command_table(), state, name, arguments, reply, [](std::function<void()> task) { task(); });
+    call_command(command_table(), state, name, std::string(arguments), reply, [](std::function<void()> task) { task(); });
     return answer;
   };
   write_file(store_ / "mine.json", document("my-device"));

@@ -30,7 +30,7 @@ inline CallOutcome call_through_shell(std::span<const Command> table, const Velm
   int replies = 0;
   Reply reply{[&](std::string answer) { outcome.answer = std::move(answer), ++replies; },
               [&](std::string message) { outcome.rejected = std::move(message), ++replies; }};
-  call_command(table, state, name, arguments, reply, [](std::function<void()> task) { task(); });
+  call_command(table, state, name, std::string(arguments), reply, [](std::function<void()> task) { task(); });
   EXPECT_EQ(replies, 1) << name << " " << arguments;
   return outcome;
 }

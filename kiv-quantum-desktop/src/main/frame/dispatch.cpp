@@ -260,7 +260,7 @@ void read_and_dispatch(std::span<const Command> table, const Velmora& state, std
 }  // namespace
 
 void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
-                  std::string_view arguments_json, Reply reply, const StartBackground& start) {
+                  std::string arguments_json, Reply reply, const StartBackground& start) {
   if (name.starts_with("plugin:")) {
     reply.reject("command " + std::string(name) + " not allowed");
     return;
@@ -273,7 +273,7 @@ void call_command(std::span<const Command> table, const Velmora& state, std::str
   // made there: a quick body answers from that thread, a background one
   // from the task it starts.
   auto pending = std::make_shared<PendingReply>(std::string(name), std::move(reply));
-  start([table, &state, name = std::string(name), text = std::string(arguments_json), pending] {
+  start([table, &state, name = std::string(name), text = std::move(arguments_json), pending] {
     read_and_dispatch(table, state, name, text, pending->take(), [](std::function<void()> task) { task(); });
   });
 }

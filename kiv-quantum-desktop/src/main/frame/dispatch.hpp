@@ -62,7 +62,8 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
 // one JSON text, read strictly. Shell commands ("plugin:" names) are refused as
 // not allowed, a name no row bears as not found, arguments that are not an
 // object as such; everything else goes to `dispatch`.
+// The text is taken, not copied: a call may carry hundreds of megabytes.
 void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
-                  std::string_view arguments_json, Reply reply, const StartBackground& start);
+                  std::string arguments_json, Reply reply, const StartBackground& start);
 
 }  // namespace kiv_zuverur_desktop

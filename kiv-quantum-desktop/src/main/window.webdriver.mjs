@@ -1529,17 +1529,17 @@ const DEAR_CALLS = `
     ['discover_start', 'discover_start', { spec }, false],
     ['discover_evaluate', 'discover_evaluate', { spec, source: sixteen(0.25) }, false],
     ['variants', 'variants', { qasm: sixteen(0.25) }, false],
-    ['rewrite options', 'rewrite', { name: 'options', args: JSON.stringify({ qasm: program(12) + 'h q[0];\\n'.repeat(999) }) }, true],
+    ['rewrite options', 'rewrite', { name: 'options', args: JSON.stringify({ qasm: program(12) + 'h q[0];\\n'.repeat(999) }) }, false],
     ['lint of 20 MB', 'lint', { qasm: program(4) + 'h q[0];\\n'.repeat(2500000) }, true],
   ];
 `;
 
 // The window's thread receives calls and hands their answers back; it runs no command body.
 // Each dear call is fired with a signer beside it (answered while the call's body works
-// elsewhere) and then cancelled, and the main thread's processor time over the call is read:
-// a body run there would cost it from a tenth of a second to many. A call whose arguments or
-// answer carry megabytes costs the thread what the web engine spends handing them over,
-// which is said, not held to that bound.
+// elsewhere, not behind it) and then cancelled, and the main thread's processor time over the
+// call is read: a body run there would cost it from a tenth of a second to many. A call
+// whose arguments or answer carry megabytes costs the thread what the web engine spends
+// handing them over, which is said, not held to that bound.
 async function theWindowThreadRunsNoCommand(base) {
   const at = await openSession(base);
   const pid = applicationOf(base);
@@ -1565,7 +1565,11 @@ async function theWindowThreadRunsNoCommand(base) {
     const spent = mainThreadMs(pid) - before;
     assert.match(outcome.signer ?? '', /^did:key:z6Mk/, JSON.stringify(outcome));
     assert.ok(!outcome.answer.startsWith('failed'), JSON.stringify(outcome));
-    if (!outcome.bytes) assert.ok(spent <= 100, `${outcome.what} cost the window's thread ${spent.toFixed(0)} ms: ${JSON.stringify(outcome)}`);
+    if (!outcome.bytes) {
+      assert.ok(spent <= 100, `${outcome.what} cost the window's thread ${spent.toFixed(0)} ms: ${JSON.stringify(outcome)}`);
+      // Priced by its work, the call runs as a task: quick calls behind it are not held up.
+      assert.ok(outcome.took < 1000, `the signer beside ${outcome.what} answered in ${Math.round(outcome.took)} ms`);
+    }
     figures.push(`${outcome.what} ${spent.toFixed(0)} ms (signer beside it ${Math.round(outcome.took)} ms)`);
   }
   // Many calls at once, each carrying a program of 1.3 MB.

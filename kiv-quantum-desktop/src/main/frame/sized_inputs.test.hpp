@@ -2,8 +2,8 @@
 // commands answer at once: programs written out a gate a line, unrolled
 // from a short loop, crossing a wide register or rotating every qubit, a
 // program missing every semicolon, a correctness record of empty entries, two texts that differ
-// on every other line, a looped design of two lines and an array
-// of zeros.
+// on every other line, a looped design of two lines, looped rotations taking an input and an
+// array of zeros.
 #pragma once
 
 #include <cstddef>
@@ -107,6 +107,17 @@ inline std::string changes_every_other_line(std::size_t lines) {
 inline std::string two_line_loop(std::size_t turns) {
   return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor uint i in [0:" + std::to_string(turns - 1) +
          "] { h q[0]; cx q[0], q[1]; }\n";
+}
+
+// A short text whose loop unrolls into `steps` steps (an even number) on
+// `qubits` qubits, rotations by angles that never repeat and CNOTs between
+// neighbours, so that no rewrite shortens it: it takes the input m, which
+// turns its angles and leaves its steps as they are.
+inline std::string looped_rotations(std::size_t qubits, std::size_t steps) {
+  const std::string q = std::to_string(qubits), line = std::to_string(qubits - 1);
+  return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint m;\nqubit[" + q +
+         "] q;\nfor uint k in [0:" + std::to_string(steps / 2) + " - 1] { rz(0.1 + 0.001 * k + 0.0001 * m) q[k % " + q +
+         "]; cx q[k % " + line + "], q[k % " + line + " + 1]; }\n";
 }
 
 // A JSON array of `count` zeros.

@@ -92,7 +92,8 @@ Json equivalent_programs(const qasm::Program& first, const qasm::Program& second
                  stop);
 }
 
-Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes) {
+Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes,
+                const std::atomic<bool>* stop) {
   if (first.steps || second.steps) return with_steps("states");
   const std::uint32_t n = first.qubit_count;
   if (n != second.qubit_count) return other_shape(n, second.qubit_count);
@@ -104,9 +105,9 @@ Json same_state(const qasm::Program& first, const qasm::Program& second, std::ui
   const Dense dense = dense_pair(first, second);
   if (!dense.failure.empty()) return unchecked(dense.failure);
   const Preparation from_zero;
-  return compare(n, std::span(&from_zero, 1), dense.first, dense.second, "state",
-                 [](std::size_t) { return std::string("|0…0⟩"); },
-                 "from |0…0⟩ both give the same state up to a global phase");
+  return compare(
+      n, std::span(&from_zero, 1), dense.first, dense.second, "state", [](std::size_t) { return std::string("|0…0⟩"); },
+      "from |0…0⟩ both give the same state up to a global phase", stop);
 }
 
 json::Json equivalent(std::string_view first, std::string_view second) {

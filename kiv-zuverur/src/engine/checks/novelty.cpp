@@ -8,6 +8,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
+#include "engine/stop_flag.hpp"
 
 namespace kiv_zuverur::engine::novelty {
 
@@ -136,7 +137,9 @@ std::vector<Known> known(std::size_t qubits) {
 }
 
 json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::vector<Reference>& against,
-                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference) {
+                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference,
+                  const std::atomic<bool>* stop) {
+  const Json cancelled{{"ok", false}, {"error", "cancelled"}};
   const auto candidate_read = qasm::parse_lines_with(text, inputs);
   if (!candidate_read.ok()) {
     return Json{{"ok", false}, {"error", "the candidate does not read: " + candidate_read.error().message}};
@@ -147,6 +150,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
   Json rediscovers = Json::array();
   bool same_construction = false;
   for (const Known& construction : known(candidate.qubit_count)) {
+    if (stop_flag::stopped(stop)) return cancelled;
     const auto read = qasm::parse_lines_with(construction.text, construction.inputs);
     if (!read.ok()) continue;
     const qasm::Program& program = read->first;
@@ -154,8 +158,9 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     const double d = distance(candidate.ops, program.ops);
     nearest.offer(construction.name, d);
     if (candidate.steps || program.qubit_count != candidate.qubit_count) continue;
-    const Json verdict = construction.prepares ? equiv::same_state(candidate, program)
-                                               : equiv::equivalent_programs(candidate, program);
+    const Json verdict = construction.prepares
+                             ? equiv::same_state(candidate, program, equiv::kUnbounded, stop)
+                             : equiv::equivalent_programs(candidate, program, equiv::kUnbounded, stop);
     const Json& how = json::member_or_null(verdict, "how");
     // A verdict resting only on random test states proves nothing.
     if (json::string_member(verdict, "verdict") != "equivalent" || (how.is_string() && how == "random")) continue;
@@ -172,6 +177,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     }
   }
   for (const auto& [name, source] : against) {
+    if (stop_flag::stopped(stop)) return cancelled;
     const auto read = qasm::parse_lines_with(source, inputs);
     if (!read.ok()) continue;
     ++compared;
@@ -189,6 +195,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     const auto read = qasm::parse_lines_with(*reference, inputs);
     if (read.ok()) out["unasked"] = unasked(candidate, read->first, weighed);
   }
+  if (stop_flag::stopped(stop)) return cancelled;
   return out;
 }
 

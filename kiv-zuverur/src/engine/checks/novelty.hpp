@@ -4,6 +4,7 @@
 // person names.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -52,7 +53,11 @@ std::vector<Known> known(std::size_t qubits);
 std::string fourier_text(std::size_t qubits);
 
 // The assessment: "ok" and, when "ok" is false, "error". Never fails.
+// `stop`, when given, is read between two programs compared and inside each
+// proof: once seen set, the assessment is {"ok": false, "error":
+// "cancelled"}.
 json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::vector<Reference>& against,
-                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference);
+                  const std::vector<std::string>& weighed, const std::optional<std::string>& reference,
+                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::novelty

@@ -299,6 +299,7 @@ class Reader {
       return j;
     }
     while (true) {
+      if (p_.stopped()) return Refusal{code::stopped, pos};
       Parsed<Json> e = value(depth + 1);
       if (!e) return e.refusal();
       j.elements.push_back(std::move(e).value());
@@ -327,6 +328,7 @@ class Reader {
       return j;
     }
     while (true) {
+      if (p_.stopped()) return Refusal{code::stopped, pos};
       if (pos >= s_.size()) return Refusal{code::syntax, s_.size()};
       if (s_[pos] != '"') return Refusal{code::syntax, pos};
       const std::size_t quote = pos;
@@ -403,7 +405,7 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-Parsed<Json> read(std::string_view text, bool allow_noncharacters) {
+Parsed<Json> read(std::string_view text, bool allow_noncharacters, const std::atomic<bool>* stop) {
   for (std::size_t i = 0; i < text.size();) {
     i = ascii_run_end(text, i);
     if (i == text.size()) break;
@@ -411,7 +413,7 @@ Parsed<Json> read(std::string_view text, bool allow_noncharacters) {
     if (len == 0) return Refusal{code::syntax, i};
     i += len;
   }
-  Parser p{text, 0, allow_noncharacters};
+  Parser p{text, 0, allow_noncharacters, stop};
   p.skip_space();
   Parsed<Json> v = p.value(0);
   if (!v) return v;

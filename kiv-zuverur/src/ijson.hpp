@@ -6,6 +6,7 @@
 // that exactness can be judged on what the document actually says.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,6 +30,8 @@ inline constexpr std::string_view number_range = "number range";
 inline constexpr std::string_view duplicate_member = "duplicate member";
 inline constexpr std::string_view surrogate = "surrogate";
 inline constexpr std::string_view noncharacter = "noncharacter";
+// The reader's stop flag was set: the reading ended between two values.
+inline constexpr std::string_view stopped = "stopped";
 }  // namespace code
 
 struct Refusal {
@@ -98,6 +101,11 @@ struct Parser {
   std::string_view text;
   std::size_t position = 0;        // byte offset of the next character
   bool allow_noncharacters = false;  // let Unicode noncharacters through in strings
+  // When given and set from another thread, the reading ends at the next
+  // element or member, refused as `code::stopped`.
+  const std::atomic<bool>* stop = nullptr;
+
+  bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
   // Reads one value starting at `position`, nested `depth` containers deep
   // (0 at the top); leaves `position` after it.
@@ -132,7 +140,8 @@ const Refusal& Parsed<T>::refusal() const {
 bool valid_utf8(std::string_view text);
 
 // Reads a whole text: valid UTF-8, white space, one value, white space, and
-// nothing else (anything else is syntax where it starts).
-Parsed<Json> read(std::string_view text, bool allow_noncharacters);
+// nothing else (anything else is syntax where it starts). `stop`, when
+// given, ends the reading between two values of an array or an object.
+Parsed<Json> read(std::string_view text, bool allow_noncharacters, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::ijson

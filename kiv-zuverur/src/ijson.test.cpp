@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::ijson {
@@ -207,6 +210,23 @@ TEST(StrictReader, RandomTextsNeverCrash) {
       ASSERT_LE(r.refusal().offset, text.size()) << text;
     }
   }
+}
+
+// A set stop flag ends the reading at the first element or member, whatever
+// the kind of value; a clear one reads the text as ever.
+TEST(StrictReader, ASetStopFlagEndsTheReadingBetweenTwoValues) {
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  for (const std::string text : {"[1, 2]", "{\"a\": [true]}", " [[]]"}) {
+    SCOPED_TRACE(text);
+    const Parsed<Json> ended = read(text, false, &set);
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.refusal().code, code::stopped);
+    EXPECT_EQ(ended.refusal().offset, text.find_first_of("[{") + 1);
+    EXPECT_TRUE(read(text, false, &clear).ok());
+  }
+  // A value with no element or member to stop at is read whole.
+  EXPECT_TRUE(read("7", false, &set).ok());
 }
 
 }  // namespace

@@ -239,15 +239,29 @@ namespace {
 
 // The document reader of `Json::parse`, which also sees each number's text
 // where the lexer hands a number on as a double: a whole number too wide for
-// 64 bits arrives there, its digits intact.
+// 64 bits arrives there, its digits intact. Once its stop flag is seen set,
+// it refuses the next value, which ends the reading.
 class WideIntegerNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
  public:
-  WideIntegerNoting(Json& root, std::optional<std::string>& wide)
-      : nlohmann::detail::json_sax_dom_parser<Json>(root, true), wide_(wide) {}
+  WideIntegerNoting(Json& root, std::optional<std::string>& wide, const std::atomic<bool>* stop)
+      : Dom(root, true), wide_(wide), stop_(stop) {}
+
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+  bool null() { return !stopped() && Dom::null(); }
+  bool boolean(bool value) { return !stopped() && Dom::boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return !stopped() && Dom::number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return !stopped() && Dom::number_unsigned(value); }
+  bool string(Json::string_t& value) { return !stopped() && Dom::string(value); }
+  bool start_object(std::size_t size) { return !stopped() && Dom::start_object(size); }
+  bool start_array(std::size_t size) { return !stopped() && Dom::start_array(size); }
 
   bool number_float(double value, const std::string& text) {
+    if (stopped()) return false;
     if (!wide_ && written_whole(text)) wide_ = text;
-    return nlohmann::detail::json_sax_dom_parser<Json>::number_float(value, text);
+    return Dom::number_float(value, text);
   }
 
  private:
@@ -257,16 +271,18 @@ class WideIntegerNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   }
 
   std::optional<std::string>& wide_;
+  const std::atomic<bool>* stop_;
 };
 
 }  // namespace
 
-Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most) {
+Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
   KIV_CHECK(text_nesting_within(text, most));
   try {
     Reading reading;
-    WideIntegerNoting reader(reading.value, reading.wide_integer);
+    WideIntegerNoting reader(reading.value, reading.wide_integer, stop);
     Json::sax_parse(text.begin(), text.end(), &reader);
+    if (reader.stopped()) return Error{"cancelled"};
     return reading;
   } catch (const Json::exception& e) {
     // The reader's description without its "[json.exception.…] " prefix.
@@ -283,10 +299,13 @@ Result<Json> read(std::string_view text, std::size_t most) {
   return std::move(reading.value);
 }
 
-Result<Json> parse(std::string_view text, std::size_t most) {
-  auto value = read(text, most);
-  if (!value.ok()) return Error{"the JSON text does not read: " + value.error().message};
-  return value;
+Result<Json> parse(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
+  auto value = read_noting_wide_integers(text, most, stop);
+  if (!value.ok()) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return value.error();
+    return Error{"the JSON text does not read: " + value.error().message};
+  }
+  return std::move(value->value);
 }
 
 Status nesting_within(const Json& value, std::size_t most) {

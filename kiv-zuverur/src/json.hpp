@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,9 @@ inline constexpr std::size_t kMostNesting = 100;
 Result<Json> read(std::string_view text, std::size_t most = kMostNesting);
 
 // The same, the error introduced by "the JSON text does not read: ".
-Result<Json> parse(std::string_view text, std::size_t most = kMostNesting);
+// `stop`, when given and set from another thread, ends the reading between
+// two values: it then fails "cancelled".
+Result<Json> parse(std::string_view text, std::size_t most = kMostNesting, const std::atomic<bool>* stop = nullptr);
 
 // A text read by the general reader, and the first number in it written as
 // a whole number (digits, perhaps after "-") that no 64-bit integer holds.
@@ -44,8 +47,10 @@ struct Reading {
   std::optional<std::string> wide_integer;
 };
 
-// Reads as `read` does (which is this reading without the note).
-Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most = kMostNesting);
+// Reads as `read` does (which is this reading without the note), ended as
+// `parse` is by `stop`.
+Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most = kMostNesting,
+                                          const std::atomic<bool>* stop = nullptr);
 
 // Refuses a value nested more than `most` arrays and objects deep, with the
 // reader's description; counted without recursion.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -169,6 +170,19 @@ TEST(Json, WholeCountsReadAsWrittenInAnyForm) {
   for (const auto& c : cases) {
     const Json value = parse(c.text).value();
     EXPECT_EQ(whole_count(value), c.count) << c.text;
+  }
+}
+
+// A set stop flag ends the reading at its first value with "cancelled",
+// never the reader's fault; a clear one reads the text as ever.
+TEST(Json, ASetStopFlagEndsTheReadingCancelled) {
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  for (const char* text : {"[1, 2.5, -3]", R"({"a": "b"})", "null", "{"}) {
+    const Result<Json> ended = parse(text, kMostNesting, &set);
+    ASSERT_FALSE(ended.ok()) << text;
+    EXPECT_EQ(ended.error().message, "cancelled") << text;
+    EXPECT_EQ(parse(text, kMostNesting, &clear).ok(), parse(text).ok()) << text;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/sets/sets.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
+#include "main/frame/background.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -21,7 +22,7 @@ namespace ijson = kiv_zuverur::ijson;
 
 // Whether some item of a strictly read set holds a literal that no double
 // holds as written, each item judged under its own receipt's form.
-bool items_inexact(const ijson::Json& document) {
+bool items_inexact(const ijson::Json& document, const std::atomic<bool>* stop) {
   const ijson::Json* result = document.member("result");
   const ijson::Json* items = result ? result->member("items") : nullptr;
   if (!items || !items->is_array()) return false;
@@ -29,7 +30,7 @@ bool items_inexact(const ijson::Json& document) {
     const ijson::Json* item_result = item.member("result");
     const ijson::Json* receipt = item_result && item_result->is_object() ? item_result->member("receipt") : nullptr;
     const bool first = receipt && !(receipt->is_object() && receipt->member("canon"));
-    if (job::inexact_literal(item, first)) return true;
+    if (job::inexact_literal(item, first, stop)) return true;
   }
   return false;
 }
@@ -67,8 +68,9 @@ std::string job_answer(const job::Check& record) {
   return kiv_zuverur::json::dump(answer);
 }
 
-std::string set_answer(const job::Check& record, const Json& document) {
-  Json answer = kiv_zuverur::engine::sets::verify(document);
+std::string set_answer(const job::Check& record, const Json& document, const std::atomic<bool>* stop) {
+  Json answer = kiv_zuverur::engine::sets::verify(document, stop);
+  if (body_cancelled()) return cancelled_answer();
   answer["reasons"] = sorted(record.problems);
   answer["form"] = or_null(record.form);
   answer["valid"] = record.valid() && answer["derived"] == true;
@@ -85,20 +87,28 @@ std::string unreadable() {
 }  // namespace
 
 std::string verify(std::string_view text) {
+  // Run as a blocking task, every pass over the text ends between two of its
+  // values, and the check between two passes or two items of a set, once
+  // `cancel` reaches it.
+  const std::atomic<bool>* stop = body_stop();
   // Read strictly first: duplicate members, lone surrogates and numbers past
   // the doubles are refused, and literals are kept as written.
-  const auto strict = ijson::read(text, false);
+  const auto strict = ijson::read(text, false, stop);
+  if (body_cancelled()) return cancelled_answer();
   if (!strict.ok()) return unreadable();
   const bool set = job::set_document(*strict);
-  const bool doc_first = job::inexact_literal(*strict, true);
-  const bool doc_rfc = job::inexact_literal(*strict, false);
-  const bool items_bad = set && items_inexact(*strict);
+  const bool doc_first = job::inexact_literal(*strict, true, stop);
+  const bool doc_rfc = job::inexact_literal(*strict, false, stop);
+  const bool items_bad = set && items_inexact(*strict, stop);
+  if (body_cancelled()) return cancelled_answer();
 
   // The strict reader has bounded the nesting already, and a sealed job
   // wraps a request read to the general bound: read it to the strict one.
-  const auto document = kiv_zuverur::json::parse(text, ijson::kMostDepth);
+  const auto document = kiv_zuverur::json::parse(text, ijson::kMostDepth, stop);
+  if (body_cancelled()) return cancelled_answer();
   if (!document.ok()) return unreadable();
-  job::Check record = job::check(*document);
+  job::Check record = job::check(*document, stop);
+  if (body_cancelled()) return cancelled_answer();
 
   const std::string first_problem = record.problems.empty() ? "" : record.problems.front();
   const bool no_job = first_problem == "not_a_job" || first_problem == "no_receipt";
@@ -112,7 +122,7 @@ std::string verify(std::string_view text) {
 
   const Json* result = kiv_zuverur::json::member(*document, "result");
   if (result && kiv_zuverur::json::string_member(*result, "format") == "kiv.zuverur.set/1") {
-    return set_answer(record, *document);
+    return set_answer(record, *document, stop);
   }
   return job_answer(record);
 }

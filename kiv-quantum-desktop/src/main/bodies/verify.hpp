@@ -16,6 +16,9 @@ namespace kiv_zuverur_desktop {
 // verification {"valid", "signed", "derived", "items", "items_sealed", "root",
 // "key", "reasons", "form", "signer"}. "reasons" are the problem codes sorted
 // by bytes. Text that does not read strictly is "unreadable"; nothing fails.
+// Run as a blocking task, it ends between two values of a pass over the
+// text, two passes or two items of a set once `cancel` reaches it, and
+// answers {"error":"cancelled"}.
 std::string verify(std::string_view job);
 
 // The largest "job" text `verify` checks at once: the text is read twice and

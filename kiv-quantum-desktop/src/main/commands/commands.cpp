@@ -167,7 +167,7 @@ std::vector<Command> build_command_table() {
       {"run_on_provider", {{"name", ArgKind::Text}, {"request", ArgKind::Text}, {"confirmCost", ArgKind::Flag}, {"plan", ArgKind::OptionalText}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return run_on_provider(a.text(0), a.text(1), a.flag(2), a.optional_text(3), s.key); }},
       {"provider_job", {{"id", ArgKind::Text}, {"cancel", ArgKind::Flag}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return provider_job(a.text(0), a.flag(1), s.key); }},
       {"discover_start", {{"spec", ArgKind::Text, discover_spec}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_start(document(a, 0), s.key); }, Unfinished::FailsCall, nullptr,
-       [](const Arguments& a) { return discover_route(a.text(0), {}, {}); }},
+       [](const Arguments& a) { return discover_start_route(a.text(0)); }},
       {"discover_evaluate", {{"spec", ArgKind::Text, discover_spec}, {"source", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_evaluate(document(a, 0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), {}, a.text(1)); }},
       {"discover_novelty", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_novelty(document(a, 0), a.text(1), a.text(2)); }, Unfinished::FailsCall, nullptr,

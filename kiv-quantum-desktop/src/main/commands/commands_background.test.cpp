@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,6 +20,7 @@
 #include "json.hpp"
 #include "main/bodies/worker.hpp"
 #include "main/commands/commands.hpp"
+#include "main/commands/long_calls.test.hpp"
 #include "main/commands/signer.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/calls.test.hpp"
@@ -224,14 +226,18 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
   std::string wide_apart = wide;
   wide_apart.insert(wide_apart.rfind("rz(") + 3, "0.5+");
   using kiv_zuverur::json::Json;
-  const struct {
+  struct Case {
     std::string_view command;
     std::vector<ArgValue> arguments;
-  } cases[] = {
-      {"qec", {std::string("decode"), std::string(R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})")}},
+    std::string what;
+  };
+  std::vector<Case> cases = {
+      {"qec",
+       {std::string("decode"), std::string(R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})")}},
       {"qec", {std::string("code"), std::string(R"({"code": "bb:288"})")}},
       {"qec",
-       {std::string("threshold"), std::string(R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})")}},
+       {std::string("threshold"),
+        std::string(R"({"family": "surface", "distances": [11], "p": [0.5], "shots": 2000})")}},
       {"debug", {std::string("step"), kiv_zuverur::json::dump(Json{{"qasm", long_walk}, {"to", "end"}})}},
       {"estimate", {kiv_zuverur::json::dump(Json{{"qasm", many_angles}, {"budget", 1e-6}})}},
       {"rewrite", {std::string("simplify"), std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
@@ -243,6 +249,11 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       {"equivalent", {wide, wide_apart}},
       {"novelty", {std::make_shared<const Json>(Json{{"qasm", sized::rotations(12, 20000)}})}},
   };
+  // The quick commands' calls that run as blocking tasks: uncancelled, each
+  // runs here for a minute or more.
+  for (long_calls::LongCall& call : long_calls::calls(state, {10, 1000, 600, 200, 200'000, 1'000'000})) {
+    cases.push_back({call.command, std::move(call.arguments), std::move(call.label)});
+  }
   BlockingPool pool;
   for (const auto& c : cases) {
     const Command& row = *find_command(command_table(), c.command);
@@ -253,7 +264,7 @@ TEST(BackgroundFrame, CancelEndsTheLongBackgroundCommands) {
       cancel(state);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})") << c.command;
+    EXPECT_EQ(call.wait().answer, R"({"error":"cancelled"})") << c.command << " " << c.what;
   }
 }
 

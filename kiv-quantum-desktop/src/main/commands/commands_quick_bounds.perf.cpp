@@ -219,13 +219,34 @@ std::string options_of(const std::string& qasm) {
 
 const std::string kBell = "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];";
 
+// A discovery call judging looped rotations of `steps` steps on `qubits`
+// qubits at the sizes m = 1..`sizes`, as a preparation or as a unitary:
+// `discover_start` the reference against itself, `discover_evaluate` a
+// source that adds a block equal to nothing (a CNOT turned round by
+// Hadamards, then the CNOT itself), which no rewrite proves, so that a
+// unitary too wide for every basis input is compared on random states.
+std::string discovery_call(bool evaluate, bool prepares, std::size_t qubits, std::size_t steps, std::size_t sizes) {
+  const std::string reference = sized::looped_rotations(qubits, steps);
+  Json inputs = Json::array();
+  for (std::size_t m = 1; m <= sizes; ++m) inputs.push_back(m);
+  const std::string spec = kiv_zuverur::json::dump(Json{{"name", "edge"},
+                                                        {"task", prepares ? "prepares" : "equivalent"},
+                                                        {"reference", reference},
+                                                        {"inputs", {{"m", inputs}}},
+                                                        {"cost", {{"gates", 1}}},
+                                                        {"axes", {"two_qubit", "depth"}}});
+  if (!evaluate) return kiv_zuverur::json::dump(Json{{"spec", spec}});
+  const std::string source = reference + "h q[0];\nh q[1];\ncx q[0], q[1];\nh q[0];\nh q[1];\ncx q[1], q[0];\n";
+  return kiv_zuverur::json::dump(Json{{"spec", spec}, {"source", source}});
+}
+
 struct Call {
   const char* label;
   const char* command;
   std::function<std::string()> arguments;
 };
 
-const std::array<Call, 37> kCalls{{
+const std::array<Call, 44> kCalls{{
     // Σ (steps × (n + 40) + n²) = 2 × (8,000 × 42 + 4): two long designs.
     {"converge cohort, 2 designs of 8,000 gates", "converge", [] { return cohort_of(2, 4'000); }},
     // 10 × (1,380 × 50 + 100).
@@ -269,6 +290,30 @@ const std::array<Call, 37> kCalls{{
      [] {
        return kiv_zuverur::json::dump(Json{{"qasm", sized::across_the_register(2'048, 23)}, {"format", "svg"}});
      }},
+    // Each judged within kDiscoverWorkAtOnce by `judging_work`, 40,000,000,
+    // the reader counting a program's steps with its qubits' readout:
+    // 8 × 1,624 × (2,048 + 2^10) for a preparation of the bound's width.
+    {"discover_start, a preparation at 8 sizes of 10 qubits and 802 steps", "discover_start",
+     [] { return discovery_call(false, true, 10, 802, 8); }},
+    // 8 × 2,004 × (2,048 + 2^2): the most steps.
+    {"discover_start, a preparation at 8 sizes of 2 qubits and 1,000 steps", "discover_start",
+     [] { return discovery_call(false, true, 2, 1'000, 8); }},
+    // 8 × 232 × (2,048 + 16,384 + 3 × 2^10): proved by rewrites.
+    {"discover_start, a unitary at 8 sizes of 10 qubits and 106 steps", "discover_start",
+     [] { return discovery_call(false, false, 10, 106, 8); }},
+    // 1,860 × (2,048 + 16,384 + 3 × 2^10): the longest proof by rewrites.
+    {"discover_start, a unitary at 1 size of 10 qubits and 920 steps", "discover_start",
+     [] { return discovery_call(false, false, 10, 920, 1); }},
+    // 8 × 230 × (2,048 + 16,384 + 3 × 2^10): a proof by rewrites tried, then
+    // three random states.
+    {"discover_evaluate, a unitary at 8 sizes of 10 qubits and 102 steps", "discover_evaluate",
+     [] { return discovery_call(true, false, 10, 102, 8); }},
+    // 398 × (2,048 + 1.5 × 4^8): every basis input.
+    {"discover_evaluate, a unitary at 1 size of 8 qubits and 188 steps", "discover_evaluate",
+     [] { return discovery_call(true, false, 8, 188, 1); }},
+    // 8 × 48 × (2,048 + 1.5 × 4^8).
+    {"discover_start, a unitary at 8 sizes of 8 qubits and 16 steps", "discover_start",
+     [] { return discovery_call(false, false, 8, 16, 8); }},
     {"novelty, 24,990 values beside a Bell pair", "novelty",
      [] {
        const Json args{{"qasm", "OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];"},

@@ -145,6 +145,23 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
   const std::string nine_sizes = spec_of(ghz_template, {{"n", {2, 3, 4, 5, 6, 7, 8, 9, 10}}});
   const std::string thirteen_qubits = spec_of(ghz_template, {{"n", {13}}});
   const std::string spec_of_a_long_loop = spec_of(sized::unrolled(1'000'000), Json::object());
+  // Judged as unitaries at eight sizes, each size within the bound's 10
+  // qubits and 1,000 steps: at 8 qubits every basis input is compared, most
+  // of a second of work; a small one stays at once.
+  const auto unitary_spec = [](std::size_t qubits, std::size_t steps, std::size_t sizes) {
+    Json inputs = Json::array();
+    for (std::size_t m = 1; m <= sizes; ++m) inputs.push_back(m);
+    return kiv_zuverur::json::dump(Json{{"name", "t"},
+                                        {"task", "equivalent"},
+                                        {"reference", sized::looped_rotations(qubits, steps)},
+                                        {"inputs", {{"m", inputs}}},
+                                        {"cost", {{"gates", 1}}},
+                                        {"axes", {"two_qubit", "depth"}}});
+  };
+  const std::string every_basis_input = unitary_spec(8, 994, 8);
+  const std::string turned_round = sized::looped_rotations(8, 994) +
+                                   "h q[0];\nh q[1];\ncx q[0], q[1];\nh q[0];\nh q[1];\ncx q[1], q[0];\n";
+  const std::string small_unitary = unitary_spec(4, 40, 2);
   const std::string archive_over(kDiscoverAtOnce.bytes, ' ');
   const auto tool_args = [](const Json& value) { return kiv_zuverur::json::dump(value); };
 
@@ -369,6 +386,15 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"discover_start", {{"spec", thirteen_qubits}}, kBlocking},
       {"discover_start", {{"spec", spec_of_a_long_loop}}, kBlocking},
       {"discover_start", {{"spec", "{"}}, discover_start("{", testing::test_state().key)},
+      {"discover_start", {{"spec", every_basis_input}}, kBlocking},
+      {"discover_start", {{"spec", small_unitary}}, discover_start(small_unitary, testing::test_state().key)},
+      {"discover_evaluate", {{"spec", every_basis_input}, {"source", turned_round}}, kBlocking},
+      {"discover_evaluate",
+       {{"spec", small_unitary}, {"source", sized::looped_rotations(4, 40)}},
+       discover_evaluate(small_unitary, sized::looped_rotations(4, 40))},
+      {"discover_submit",
+       {{"spec", every_basis_input}, {"archive", "{}"}, {"source", turned_round}, {"parent", nullptr}, {"proposer", "person"}, {"note", nullptr}},
+       kBlocking},
       {"discover_evaluate", {{"spec", spec_within}, {"source", million_unrolled}}, kBlocking},
       {"discover_evaluate", {{"spec", spec_within}, {"source", ghz_template}}, discover_evaluate(spec_within, ghz_template)},
       {"discover_novelty", {{"spec", spec_within}, {"archive", archive_over}, {"id", "e0"}}, kBlocking},

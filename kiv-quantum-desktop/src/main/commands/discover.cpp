@@ -1,6 +1,7 @@
 #include "main/commands/discover.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -8,11 +9,13 @@
 #include "engine/discover/novelty.hpp"
 #include "engine/discover/search.hpp"
 #include "engine/discover/spec.hpp"
+#include "engine/equal/equal.hpp"
 #include "json.hpp"
 #include "main/frame/background.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/frame/json_argument.hpp"
 #include "main/frame/json_shape.hpp"
+#include "qasm/elab/read.hpp"
 #include "signing/sig.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -34,9 +37,9 @@ struct Opened {
   discover::Archive archive;
 };
 
-Result<Opened> open(JsonDocument spec, std::string_view archive_text) {
+Result<Opened> open(JsonDocument spec, std::string_view archive_text, const std::atomic<bool>* stop = nullptr) {
   KIV_TRY(discover::Evaluator judge, evaluator(spec));
-  KIV_TRY(discover::Archive archive, read_archive(judge, archive_text));
+  KIV_TRY(discover::Archive archive, read_archive(judge, archive_text, stop));
   return Opened{std::move(judge), std::move(archive)};
 }
 
@@ -73,7 +76,8 @@ Result<discover::Evaluator> evaluator(JsonDocument spec) {
   return discover::Evaluator::make(std::move(read));
 }
 
-Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std::string_view archive) {
+Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std::string_view archive,
+                                       const std::atomic<bool>* stop) {
   // The engine's reader also refuses a cell that names an entry past the
   // end, so that no later look-up of an elite can index outside the entries.
   Result<discover::Archive> read = discover::Archive::read(archive);
@@ -84,7 +88,7 @@ Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std
   // The interface keeps the archive where anything can edit it: an entry
   // whose seal does not hold, or binds another program or cost than the
   // entry shows, is refused rather than searched from or shown as the best.
-  KIV_CHECK(read->check_seals());
+  KIV_CHECK(read->check_seals(stop));
   return read;
 }
 
@@ -98,7 +102,56 @@ std::string workbench(const discover::Evaluator& evaluator, const discover::Arch
   return kiv_zuverur::json::dump(view);
 }
 
-Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source) {
+namespace {
+
+// What reading, holding to the rules and measuring a step costs beside its
+// simulation, in the same units: about as much as applying it to 2,048
+// amplitudes.
+constexpr std::uint64_t kJudgedStepWork = 2'048;
+// What a proof by rewrites costs a step, tried on a unitary too wide for
+// every basis input before its random states: about as much again as
+// applying it to 16,384 amplitudes, the dearest part of such a judgement.
+constexpr std::uint64_t kProvedStepWork = 16'384;
+
+}  // namespace
+
+std::uint64_t judging_work(discover::Task task, std::uint32_t qubits, std::uint64_t reference,
+                           std::uint64_t candidate) {
+  const std::uint32_t n = std::min(qubits, kDiscoverAtOnce.qubits);
+  const std::uint64_t steps = reference + candidate;
+  const std::uint64_t judged = steps * kJudgedStepWork;
+  if (task == discover::Task::prepares) return judged + (steps << n);
+  // Every basis input goes through the dense gates, half as dear again a
+  // gate as one state.
+  if (kiv_zuverur::engine::equiv::exact_rung_holds(n, reference, candidate)) {
+    return judged + (steps << (2 * n)) + (steps << (2 * n)) / 2;
+  }
+  return judged + steps * kProvedStepWork + 3 * (steps << n);
+}
+
+namespace {
+
+// The steps and qubits of a program read at one size held to the bound;
+// none when it is over the bound's steps, reading work or qubits. A text
+// that does not read is judged at once and costs nothing.
+std::optional<ProgramSize> size_within(std::string_view text, const discover::Instance& size) {
+  const kiv_zuverur::qasm::ReadLimits limits{kDiscoverAtOnce.steps, kDiscoverAtOnce.work};
+  auto reading = kiv_zuverur::qasm::read_limited_with(text, size, limits);
+  if (!reading.ok()) {
+    if (reading.error().code() == "Q323") return std::nullopt;
+    return ProgramSize{};
+  }
+  const kiv_zuverur::qasm::Program& program = reading->program;
+  if (program.qubit_count > kDiscoverAtOnce.qubits) return std::nullopt;
+  return ProgramSize{program.ops.size() + program.pairs.size(), program.qubit_count};
+}
+
+// Where a discovery call runs: held to the bound's bytes, sizes and
+// programs, and then to the work of judging the source, or the reference
+// itself when `judges_the_reference`, against the reference at every size.
+// A call given no source, and not judging the reference, judges nothing.
+Routing judging_route(std::string_view spec, std::string_view archive, std::string_view source,
+                      bool judges_the_reference) {
   if (spec.size() + archive.size() + source.size() > kDiscoverAtOnce.bytes) return AsBlockingTask{};
   Result<Json> document = json_argument(spec);
   if (!document.ok()) return AtOnce{};
@@ -106,12 +159,29 @@ Routing discover_route(std::string_view spec, std::string_view archive, std::str
   if (!read.ok()) return AtOnce{};
   const std::vector<discover::Instance> sizes = read->instances();
   if (sizes.size() > kDiscoverSizesAtOnce) return AsBlockingTask{};
+  std::uint64_t work = 0;
   for (const discover::Instance& size : sizes) {
-    if (program_over(read->reference, size, kDiscoverAtOnce)) return AsBlockingTask{};
-    if (!source.empty() && program_over(source, size, kDiscoverAtOnce)) return AsBlockingTask{};
+    const std::optional<ProgramSize> reference = size_within(read->reference, size);
+    if (!reference) return AsBlockingTask{};
+    std::optional<ProgramSize> judged = reference;
+    if (!source.empty()) {
+      judged = size_within(source, size);
+      if (!judged) return AsBlockingTask{};
+    } else if (!judges_the_reference) {
+      continue;
+    }
+    work += judging_work(read->task, std::max(reference->qubits, judged->qubits), reference->steps, judged->steps);
   }
-  return AtOnce{};
+  return blocking_if(work > kDiscoverWorkAtOnce);
 }
+
+}  // namespace
+
+Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source) {
+  return judging_route(spec, archive, source, false);
+}
+
+Routing discover_start_route(std::string_view spec) { return judging_route(spec, {}, {}, true); }
 
 Routing discover_novelty_route(std::string_view spec, std::string_view archive) {
   const Routing judged = discover_route(spec, archive, {});
@@ -164,9 +234,12 @@ std::string discover_novelty(std::string_view spec, std::string_view archive, st
 }
 
 std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id) {
-  const Result<Opened> opened = open(spec, archive);
+  const std::atomic<bool>* stop = body_stop();
+  const Result<Opened> opened = open(spec, archive, stop);
+  if (body_cancelled()) return cancelled_answer();
   if (!opened.ok()) return error_json(opened.error().message);
-  const Result<Json> assessment = discover::novelty(opened->evaluator, opened->archive, id);
+  const Result<Json> assessment = discover::novelty(opened->evaluator, opened->archive, id, stop);
+  if (body_cancelled()) return cancelled_answer();
   if (!assessment.ok()) return error_json(assessment.error().message);
   return kiv_zuverur::json::dump(*assessment);
 }

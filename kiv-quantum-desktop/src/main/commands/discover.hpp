@@ -8,6 +8,7 @@
 // failure is {"error": message}.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -40,9 +41,11 @@ kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(std::str
 // The archive text as the engine reads it ("the archive is not one: {fault}",
 // a cell naming an entry past the end among the faults), only when it was
 // built for the evaluator's specification, and only when every entry's seal
-// verifies and binds the entry (refused naming the entry).
+// verifies and binds the entry (refused naming the entry). `stop`, when
+// given, is read between two entries' seals: once seen set, "cancelled".
 kiv_zuverur::Result<kiv_zuverur::engine::discover::Archive> read_archive(
-    const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive);
+    const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive,
+    const std::atomic<bool>* stop = nullptr);
 
 // {"archive", "summary"} and then the members of `added` when it is an
 // object (one of the same name replacing that member in place), compact.
@@ -62,7 +65,9 @@ std::string discover_evaluate(JsonDocument spec, std::string_view source);
 std::string discover_evaluate(std::string_view spec, std::string_view source);
 
 // The novelty assessment of the archive's entry `id`; the archive is not
-// changed.
+// changed. Run as a blocking task, it stops between two seals checked or
+// programs compared once `cancel` reaches it and answers
+// {"error":"cancelled"}.
 std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id);
 std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id);
 
@@ -94,7 +99,27 @@ std::string discover_search(std::string_view spec, std::string_view archive, std
 // answered at once, its failure costing no more than its bytes.
 inline constexpr ProgramBound kDiscoverAtOnce{65'536, 10, 1'000, 100'000};
 inline constexpr std::size_t kDiscoverSizesAtOnce = 8;
+// Within those, what judging a program against the reference costs at
+// every size together, in gates applied to one amplitude
+// (`judging_work`): the judgement of `source` when one is given, and for
+// `discover_start_route` the reference's own. Above it the call runs as a
+// blocking task too: eight sizes of an 8-qubit unitary of 1,000 steps, each
+// compared on every basis input, came to 3 s.
+inline constexpr std::uint64_t kDiscoverWorkAtOnce = 40'000'000;
 Routing discover_route(std::string_view spec, std::string_view archive, std::string_view source);
+Routing discover_start_route(std::string_view spec);
+
+// What judging a candidate of `candidate` steps against a reference of
+// `reference` steps on `qubits` qubits costs, in gates applied to one
+// amplitude: every step read and measured (as dear as 2,048 amplitudes),
+// and both programs on the state prepared from |0…0⟩ (2^n amplitudes) for a
+// preparation; for a unitary, on every basis input (4^n, half as dear
+// again) where the exact comparison runs, else a proof by rewrites tried
+// (as dear as 16,384 amplitudes a step) and three random states (3 × 2^n).
+// Widths past the bound's 10 qubits are priced as 10: the bound refuses
+// them first.
+std::uint64_t judging_work(kiv_zuverur::engine::discover::Task task, std::uint32_t qubits, std::uint64_t reference,
+                           std::uint64_t candidate);
 
 // `discover_novelty` also weighs its entry against every other one kept, at
 // every input's largest value: within `discover_route`, the archive's

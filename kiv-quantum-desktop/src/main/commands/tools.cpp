@@ -37,6 +37,16 @@ std::string named_operation(std::string_view name, JsonDocument args, Operation 
   return answer.ok() ? kiv_zuverur::json::dump(answer.value()) : error_json(answer.error().message);
 }
 
+// The same for an operation handed the body's stop flag: once `cancel` has
+// set it, the call answers as cancelled, whatever the operation had made.
+template <class Operation>
+std::string stoppable_operation(std::string_view name, JsonDocument args, Operation operation) {
+  const std::atomic<bool>* stop = body_stop();
+  std::string answer =
+      named_operation(name, args, [&](std::string_view n, const Json& a) { return operation(n, a, stop); });
+  return body_cancelled() ? cancelled_answer() : answer;
+}
+
 // The "inputs" of a call's arguments or of a record: none when they do not
 // read, the call then answering its failure at once.
 std::optional<Inputs> inputs_in(const Json& document) {
@@ -76,8 +86,8 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
 }
 
 std::string history(const Velmora& state, std::string_view name, JsonDocument args) {
-  return named_operation(name, args, [&](std::string_view n, const Json& a) {
-    kiv_zuverur::Result<Json> answer = engine::versions::call(n, a, state.key);
+  return stoppable_operation(name, args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
+    kiv_zuverur::Result<Json> answer = engine::versions::call(n, a, state.key, stop);
     // The window marks whose hand each gate is only on a drawing of the program, and draws
     // none of more steps than the picture's bound: a blame of a longer program leaves its
     // gates' hands out ("gates" null, as when they cannot be told) instead of handing the
@@ -138,7 +148,7 @@ std::string converge(std::string_view name, std::string_view args) {
 }
 
 std::string converge(std::string_view name, JsonDocument args) {
-  return named_operation(name, args, engine::converge::call);
+  return stoppable_operation(name, args, engine::converge::call);
 }
 
 Routing converge_route(std::string_view name, std::string_view args) {
@@ -214,8 +224,9 @@ std::string study(const Velmora& state, std::string_view name, std::string_view 
 }
 
 std::string study(const Velmora& state, std::string_view name, JsonDocument args) {
-  return named_operation(name, args,
-                         [&](std::string_view n, const Json& a) { return engine::study::call(n, a, state.key); });
+  return stoppable_operation(name, args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
+    return engine::study::call(n, a, state.key, stop);
+  });
 }
 
 std::string debug(std::string_view name, std::string_view args) {

@@ -24,7 +24,10 @@ ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, s
 // "{name}: no such call on ...; the calls are ..." for a name it does not
 // offer, and the operation's own messages. `history` and `study` seal with
 // the state's key. Each form that takes the "args" text answers as a call
-// with that text does, its reading's refusal included.
+// with that text does, its reading's refusal included. Run as blocking
+// tasks, `history`, `converge` and `study` end early once `cancel` reaches
+// them (between two versions walked, designs compared, records measured or
+// edits proved) and answer {"error":"cancelled"}.
 std::string history(const Velmora& state, std::string_view name, JsonDocument args);
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
 // The largest "args" text `history` answers at once (the history document

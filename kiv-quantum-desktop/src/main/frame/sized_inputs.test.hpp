@@ -3,7 +3,7 @@
 // from a short loop, crossing a wide register or rotating every qubit, a
 // program missing every semicolon, a correctness record of empty entries, two texts that differ
 // on every other line, a looped design of two lines, a chain of qubits as a
-// transpiler writes it and an array of zeros.
+// transpiler writes it, looped rotations taking an input and an array of zeros.
 #pragma once
 
 #include <cstddef>
@@ -135,6 +135,17 @@ inline std::string transpiled_chain(std::size_t qubits) {
     text += angle() + q(even + 1) + ";\n";
   }
   return text + "c = measure q;\n";
+}
+
+// A short text whose loop unrolls into `steps` steps (an even number) on
+// `qubits` qubits, rotations by angles that never repeat and CNOTs between
+// neighbours, so that no rewrite shortens it: it takes the input m, which
+// turns its angles and leaves its steps as they are.
+inline std::string looped_rotations(std::size_t qubits, std::size_t steps) {
+  const std::string q = std::to_string(qubits), line = std::to_string(qubits - 1);
+  return "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint m;\nqubit[" + q +
+         "] q;\nfor uint k in [0:" + std::to_string(steps / 2) + " - 1] { rz(0.1 + 0.001 * k + 0.0001 * m) q[k % " + q +
+         "]; cx q[k % " + line + "], q[k % " + line + " + 1]; }\n";
 }
 
 // A JSON array of `count` zeros.

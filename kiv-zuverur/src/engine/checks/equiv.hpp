@@ -35,7 +35,7 @@ json::Json equivalent_programs(const qasm::Program& first, const qasm::Program& 
 // Whether the two prepare the same state from |0…0⟩ up to a global phase;
 // measurements are not compared. "how" is "state", "shape" or "none"; state
 // vectors that would take more than `memory_bytes` are not made. A `stop`
-// seen set between two gates ends it with an answer not to be read.
+// seen set between two gates ends it as it ends the ladder above.
 json::Json same_state(const qasm::Program& first, const qasm::Program& second, std::uint64_t memory_bytes = kUnbounded,
                       const std::atomic<bool>* stop = nullptr);
 

@@ -8,6 +8,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
+#include "engine/stop_flag.hpp"
 #include "saturating.hpp"
 
 namespace kiv_zuverur::engine::novelty {
@@ -157,7 +158,6 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
                   const std::vector<std::string>& weighed, const std::optional<std::string>& reference,
                   const std::atomic<bool>* stop) {
   const Json cancelled{{"ok", false}, {"error", "cancelled"}};
-  const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   const auto candidate_read = qasm::parse_lines_with(text, inputs);
   if (!candidate_read.ok()) {
     return Json{{"ok", false}, {"error", "the candidate does not read: " + candidate_read.error().message}};
@@ -168,7 +168,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
   Json rediscovers = Json::array();
   bool same_construction = false;
   for (const Known& construction : known(candidate.qubit_count)) {
-    if (stopped()) return cancelled;
+    if (stop_flag::stopped(stop)) return cancelled;
     const auto read = qasm::parse_lines_with(construction.text, construction.inputs);
     if (!read.ok()) continue;
     const qasm::Program& program = read->first;
@@ -179,7 +179,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     const Json verdict = construction.prepares
                              ? equiv::same_state(candidate, program, equiv::kUnbounded, stop)
                              : equiv::equivalent_programs(candidate, program, equiv::kUnbounded, stop);
-    if (stopped()) return cancelled;
+    if (stop_flag::stopped(stop)) return cancelled;
     const Json& how = json::member_or_null(verdict, "how");
     // A verdict resting only on random test states proves nothing.
     if (json::string_member(verdict, "verdict") != "equivalent" || (how.is_string() && how == "random")) continue;
@@ -196,7 +196,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     }
   }
   for (const auto& [name, source] : against) {
-    if (stopped()) return cancelled;
+    if (stop_flag::stopped(stop)) return cancelled;
     const auto read = qasm::parse_lines_with(source, inputs);
     if (!read.ok()) continue;
     ++compared;
@@ -214,6 +214,7 @@ json::Json assess(std::string_view text, const qasm::Inputs& inputs, const std::
     const auto read = qasm::parse_lines_with(*reference, inputs);
     if (read.ok()) out["unasked"] = unasked(candidate, read->first, weighed);
   }
+  if (stop_flag::stopped(stop)) return cancelled;
   return out;
 }
 

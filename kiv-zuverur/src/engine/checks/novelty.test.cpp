@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -156,6 +157,17 @@ TEST(Novelty, UnaskedListsTheMeasuresTheCandidateIsCheaperOn) {
   EXPECT_EQ(answer["unasked"].dump(), R"([{"measure":"gates","candidate":1.0,"reference":3.0}])");
   const Json weighed = assessed("h q[0];\n", 2, {}, {"one_qubit", "depth", "gates"}, reference);
   EXPECT_EQ(weighed["unasked"], Json::array());
+}
+
+// A set stop flag ends the assessment before its next program compared, and
+// the proofs inside it, with the cancelled assessment.
+TEST(Novelty, ASetStopFlagEndsTheAssessmentCancelled) {
+  const std::string text = std::string(kHeader) + "qubit[3] q;\nh q[0];\ncx q[0], q[1];\ncx q[1], q[2];\n";
+  const std::vector<Reference> against = {{"a pair", std::string(kHeader) + "qubit[3] q;\nh q[0];\n"}};
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  EXPECT_EQ(assess(text, {}, against, {}, std::nullopt, &set).dump(), R"({"ok":false,"error":"cancelled"})");
+  EXPECT_EQ(assess(text, {}, against, {}, std::nullopt, &clear), assess(text, {}, against, {}, std::nullopt));
 }
 
 }  // namespace

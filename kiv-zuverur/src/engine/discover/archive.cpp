@@ -7,6 +7,7 @@
 #include "engine/editor/lex.hpp"
 #include "engine/receipt.hpp"
 #include "engine/run/run.hpp"
+#include "engine/stop_flag.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "text.hpp"
@@ -349,8 +350,9 @@ Json Archive::summary(const Spec& specification) const {
   return out;
 }
 
-Status Archive::check_seals() const {
+Status Archive::check_seals(const std::atomic<bool>* stop) const {
   for (const Entry& entry : entries) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     if (const std::optional<std::string> fault = seal_fault(entry, spec)) {
       return Error{"the archive's entry " + text::excerpt(entry.id) + " " + *fault};
     }

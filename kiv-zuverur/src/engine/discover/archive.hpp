@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -98,8 +99,9 @@ struct Archive {
   // entry (this archive's specification, the program, proposer and parent,
   // the cost, axes and strength), naming the entry and why. Anything can
   // write the document the interface keeps; an entry the person's key never
-  // sealed must not be taken for one.
-  Status check_seals() const;
+  // sealed must not be taken for one. `stop`, when given, is read between
+  // two entries: once seen set, the check fails "cancelled".
+  Status check_seals(const std::atomic<bool>* stop = nullptr) const;
 
   // The archive's document {"spec", "entries", "cells", "seen", "stats"}.
   Json to_json() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -258,6 +259,17 @@ TEST(DiscoverArchive, TheSummaryShowsTheBestAndEnergyPerImprovement) {
   archive.stats.improvements = 0;
   EXPECT_TRUE(archive.summary(evaluator.spec())["joules_per_improvement"].is_null());
   EXPECT_TRUE(Archive{}.summary(evaluator.spec())["best"].is_null());
+}
+
+// A set stop flag ends the check of the seals before its next entry.
+TEST(DiscoverArchive, ASetStopFlagEndsTheCheckOfTheSealsCancelled) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey key = testing::key_of(5);
+  const Archive archive = started(evaluator, &key);
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  EXPECT_EQ(archive.check_seals(&set).error().message, "cancelled");
+  EXPECT_TRUE(archive.check_seals(&clear).ok());
 }
 
 }  // namespace

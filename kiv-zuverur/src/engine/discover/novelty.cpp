@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "engine/checks/novelty.hpp"
+#include "engine/stop_flag.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::discover {
 
-Result<Json> novelty(const Evaluator& evaluator, const Archive& archive, std::string_view id) {
+Result<Json> novelty(const Evaluator& evaluator, const Archive& archive, std::string_view id,
+                     const std::atomic<bool>* stop) {
   const auto entry =
       std::find_if(archive.entries.begin(), archive.entries.end(), [&](const Entry& e) { return e.id == id; });
   if (entry == archive.entries.end()) return Error{text::excerpt(id) + ": no such entry"};
@@ -19,7 +21,8 @@ Result<Json> novelty(const Evaluator& evaluator, const Archive& archive, std::st
   }
   std::vector<std::string> weighed;
   for (const auto& [name, weight] : evaluator.spec().cost) weighed.push_back(name);
-  Json out = engine::novelty::assess(entry->source, instance, against, weighed, evaluator.spec().reference);
+  Json out = engine::novelty::assess(entry->source, instance, against, weighed, evaluator.spec().reference, stop);
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
   out["entry"] = std::string(id);
   Json inputs = Json::object();
   for (const auto& [name, value] : instance) inputs[name] = value;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/discover/discover.test.hpp"
@@ -43,6 +44,15 @@ TEST(DiscoverNovelty, TheEntryIsAssessedAtTheLargestInstanceAgainstTheOtherElite
   EXPECT_EQ(replaced["compared"], (*alone)["compared"].get<int>() + 1);
   // An elite is never compared with itself.
   EXPECT_EQ(novelty(evaluator, archive, "e1").value()["compared"], (*alone)["compared"]);
+}
+
+TEST(DiscoverNovelty, ASetStopFlagEndsTheAssessmentCancelled) {
+  const Evaluator evaluator = evaluator_for(kGrowing);
+  const Archive archive = Archive::new_sealed(evaluator, nullptr).value();
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  EXPECT_EQ(novelty(evaluator, archive, "e0", &set).error().message, "cancelled");
+  EXPECT_EQ(novelty(evaluator, archive, "e0", &clear).value(), novelty(evaluator, archive, "e0").value());
 }
 
 }  // namespace

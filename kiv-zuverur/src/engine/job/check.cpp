@@ -13,6 +13,7 @@
 #include "engine/provider/provider.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sets.hpp"
+#include "engine/stop_flag.hpp"
 #include "engine/wasmq/wasmq.hpp"
 #include "json.hpp"
 #include "signing/merkle.hpp"
@@ -154,16 +155,17 @@ bool items_follow(const Json& request, const Json& result, const Json& items) {
 
 // Whether every stored item verifies; the walk stops at the first that does
 // not.
-bool every_item_verifies(const Json& items, const Json& receipt) {
+bool every_item_verifies(const Json& items, const Json& receipt, const std::atomic<bool>* stop) {
   const auto set_key = json::string_member(receipt, "key");
   for (const Json& item : items) {
+    if (stop_flag::stopped(stop)) return false;
     const Json& request = json::member_or_null(item, "request");
     if (has(item, "result")) {
       const Json& result = json::member_or_null(item, "result");
       Json pair = Json::object();
       pair["request"] = request;
       pair["result"] = result;
-      const Check record = check(pair);
+      const Check record = check(pair, stop);
       // A set never holds a set, and every item is signed by the set's signer.
       if (!record.valid() || json::string_member(result, "format") == kSetFormat) return false;
       if (record.key.has_value() != set_key.has_value() || (record.key && *record.key != *set_key)) return false;
@@ -176,10 +178,13 @@ bool every_item_verifies(const Json& items, const Json& receipt) {
 
 // Whether "root" is the Merkle root of the items' leaves and every item's
 // path proves its leaf under it.
-bool root_holds(const Json& result, const Json& items) {
+bool root_holds(const Json& result, const Json& items, const std::atomic<bool>* stop) {
   std::vector<merkle::Hash> leaves;
   leaves.reserve(items.size());
-  for (const Json& item : items) leaves.push_back(sets::leaf(json::member_or_null(item, "request"), *sets::outcome_of(item)));
+  for (const Json& item : items) {
+    if (stop_flag::stopped(stop)) return false;
+    leaves.push_back(sets::leaf(json::member_or_null(item, "request"), *sets::outcome_of(item)));
+  }
   const auto root = sets::digest_of(json::member_or_null(result, "root"));
   if (!root || *root != merkle::merkle_root(leaves)) return false;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -190,7 +195,7 @@ bool root_holds(const Json& result, const Json& items) {
   return true;
 }
 
-void check_set(Check& c, const Json& request, const Json& result) {
+void check_set(Check& c, const Json& request, const Json& result, const std::atomic<bool>* stop) {
   const Json& receipt = json::member_or_null(result, "receipt");
   merge(c, receipt::check(request, sets::head(result), receipt));
   key_and_form(c, receipt);
@@ -200,8 +205,8 @@ void check_set(Check& c, const Json& request, const Json& result) {
     return;
   }
   if (!items_follow(request, result, items)) add(c, "set_items");
-  if (!every_item_verifies(items, receipt)) add(c, "set_item");
-  if (!root_holds(result, items)) add(c, "set_root");
+  if (!every_item_verifies(items, receipt, stop)) add(c, "set_item");
+  if (!root_holds(result, items, stop)) add(c, "set_root");
 }
 
 // What a host wrote beside a hybrid result, which nothing seals: never a
@@ -277,7 +282,7 @@ bool Check::valid() const {
   return !(energy.is_boolean() && !energy.get<bool>()) && !(plan.is_boolean() && !plan.get<bool>());
 }
 
-Check check(const Json& job) {
+Check check(const Json& job, const std::atomic<bool>* stop) {
   Check c;
   if (nests_too_deep(job)) {
     add(c, "unreadable");
@@ -298,13 +303,22 @@ Check check(const Json& job) {
 
   const auto format = json::string_member(result, "format");
   const bool set = format == kSetFormat;
+  // Between the long passes over a job (its copy, its receipt's canonical
+  // text, its numbers), a flag seen set ends the check "stopped".
+  const auto ended = [&] {
+    if (!stop_flag::stopped(stop)) return false;
+    add(c, "stopped");
+    return true;
+  };
   if (set) {
-    check_set(c, request, result);
+    check_set(c, request, result, stop);
   } else {
     const Json& receipt = json::member_or_null(result, "receipt");
     Json body = result;
     body.erase("receipt");
+    if (ended()) return c;
     merge(c, receipt::check(request, body, receipt));
+    if (ended()) return c;
     key_and_form(c, receipt);
     provider::Checked provider_checked = provider::check(request, body);
     merge(c, provider_checked.problems);
@@ -320,6 +334,7 @@ Check check(const Json& job) {
                json::string_member(result, "schema") == "kiv.zuverur.landscape/1")) {
     check_landscape(c, request, result);
   }
+  if (ended()) return c;
   if (c.form != "first" && holds_inexact(request, result, set)) add(c, "inexact_number");
   return c;
 }

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "engine/catalog/catalog.hpp"
-#include "engine/request/job_request.hpp"
-#include "engine/planner/decide.hpp"
-#include "engine/planner/planner.hpp"
 #include "engine/catalog/registry.hpp"
-#include "engine/receipt.hpp"
 #include "engine/methods/runner.hpp"
-#include "json.hpp"
-#include "engine/refusal.hpp"
-#include "ijson.hpp"
-#include "signing/sig.hpp"
+#include "engine/planner/decide.hpp"
 #include "engine/planner/plan.hpp"
+#include "engine/planner/planner.hpp"
+#include "engine/receipt.hpp"
+#include "engine/refusal.hpp"
+#include "engine/request/job_request.hpp"
+#include "engine/stop_flag.hpp"
+#include "ijson.hpp"
+#include "json.hpp"
+#include "signing/sig.hpp"
 
 namespace kiv_zuverur::engine::job {
 
@@ -65,9 +66,9 @@ bool set_document(const ijson::Json& document) {
   return format && format->is_string() && format->text == "kiv.zuverur.set/1";
 }
 
-bool inexact_literal(const ijson::Json& document, bool first) {
+bool inexact_literal(const ijson::Json& document, bool first, const std::atomic<bool>* stop) {
   if (!document.is_object()) return false;
-  auto fails = [first](std::string_view s) { return !literal_exact(s, first); };
+  auto fails = [first, stop](std::string_view s) { return stop_flag::stopped(stop) || !literal_exact(s, first); };
   const bool set = set_document(document);
   if (const ijson::Json* result = document.member("result"); result && result->is_object()) {
     for (const ijson::Member& m : result->members) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,8 +56,10 @@ bool set_document(const ijson::Json& document);
 // True when a number literal of the document's "request", or of its "result"
 // (except "receipt", and except "items" in a set document) is not exact:
 // under `first`, the first canonical form, whole numbers that fit 64 bits
-// count as exact too.
-bool inexact_literal(const ijson::Json& document, bool first);
+// count as exact too. `stop`, when given, is read at every number: once it
+// is seen set the walk ends, its answer one the caller that gave the flag
+// does not read.
+bool inexact_literal(const ijson::Json& document, bool first, const std::atomic<bool>* stop = nullptr);
 
 // The road of one job inside the job process: the request's numbers are
 // checked (J005), the job is planned within `job_bytes` (through the route
@@ -103,8 +106,12 @@ struct Check {
 // Checks a sealed job or a sealed set ("kiv.zuverur.set/1", each item checked
 // as a sealed job of its own). Any value is taken; every defect becomes a
 // problem code, and nesting 128 levels deep or more is "unreadable" before
-// anything else is read.
-Check check(const Json& job);
+// anything else is read. `stop`, when given, is read between two items of a
+// set and between the long passes over a job: once seen set, the check
+// ends, and what it left unchecked is not valid ("stopped", or a set's
+// "set_item" and "set_root"); the caller that gave the flag reads nothing
+// into that record.
+Check check(const Json& job, const std::atomic<bool>* stop = nullptr);
 
 // Whether a sealed job {"request", "result" with its "receipt"} verifies, and
 // the receipt's "key" exactly as stored (null when it has none). Fails when

@@ -9,6 +9,7 @@
 #include "engine/job/job.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sets.hpp"
+#include "engine/stop_flag.hpp"
 #include "json.hpp"
 #include "signing/merkle.hpp"
 
@@ -18,10 +19,11 @@ namespace {
 
 // Whether the items derived from the request are the stored ones, compared
 // as canonical text: requests always, points for a sweep.
-bool derived_are_stored(const Json& request, const Json& stored) {
+bool derived_are_stored(const Json& request, const Json& stored, const std::atomic<bool>* stop) {
   const auto derived = derive(request);
   if (!derived.ok() || derived->size() != stored.size()) return false;
   for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stop_flag::stopped(stop)) return false;
     const Item& item = (*derived)[i];
     const Json& kept = stored[i];
     if (count_of(json::member_or_null(kept, "index")) != i) return false;
@@ -32,7 +34,7 @@ bool derived_are_stored(const Json& request, const Json& stored) {
 }
 
 // Whether one stored item proves its place under the head's root.
-bool item_sealed(const Json& item, const Json& head, bool signed_set) {
+bool item_sealed(const Json& item, const Json& head, bool signed_set, const std::atomic<bool>* stop) {
   const auto index = count_of(json::member_or_null(item, "index"));
   const auto count = count_of(json::member_or_null(head, "count"));
   const auto root = digest_of(json::member_or_null(head, "root"));
@@ -43,7 +45,7 @@ bool item_sealed(const Json& item, const Json& head, bool signed_set) {
     Json pair = Json::object();
     pair["request"] = json::member_or_null(item, "request");
     pair["result"] = *outcome->result;
-    if (!job::check(pair).valid()) return false;
+    if (!job::check(pair, stop).valid()) return false;
   }
   const Json& path = json::member_or_null(item, "path");
   if (!path.is_array()) return false;
@@ -59,9 +61,10 @@ bool item_sealed(const Json& item, const Json& head, bool signed_set) {
 
 // Whether the result's "root" is the Merkle root over every stored item's
 // leaf, written as lower-case hexadecimal.
-bool root_recomputed(const Json& result, const Json& stored) {
+bool root_recomputed(const Json& result, const Json& stored, const std::atomic<bool>* stop) {
   std::vector<merkle::Hash> leaves;
   for (const Json& item : stored) {
+    if (stop_flag::stopped(stop)) return false;
     const auto outcome = outcome_of(item);
     if (!outcome) return false;
     leaves.push_back(leaf(json::member_or_null(item, "request"), *outcome));
@@ -72,7 +75,7 @@ bool root_recomputed(const Json& result, const Json& stored) {
 
 }  // namespace
 
-Json verify(const Json& document) {
+Json verify(const Json& document, const std::atomic<bool>* stop) {
   const Json& request = json::member_or_null(document, "request");
   const Json& result = json::member_or_null(document, "result");
   const Json& receipt = json::member_or_null(result, "receipt");
@@ -83,16 +86,16 @@ Json verify(const Json& document) {
   const Json& stored = items.is_array() ? items : kNoItems;
 
   // Deriving may read and write out programs: only for a signed set.
-  const bool derived = signed_set && derived_are_stored(request, stored);
+  const bool derived = signed_set && derived_are_stored(request, stored, stop);
   const bool counted = count_of(json::member_or_null(result, "count")) == stored.size();
   bool sealed = true;
   for (const Json& item : stored) {
-    if (!item_sealed(item, head_of_set, signed_set)) {
+    if (stop_flag::stopped(stop) || !item_sealed(item, head_of_set, signed_set, stop)) {
       sealed = false;
       break;
     }
   }
-  const bool root = root_recomputed(result, stored);
+  const bool root = root_recomputed(result, stored, stop);
 
   Json answer = Json::object();
   answer["valid"] = sealed && root && derived && counted;

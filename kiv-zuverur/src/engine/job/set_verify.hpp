@@ -2,6 +2,7 @@
 // job: it sits with the job checks, above the set format it reads.
 #pragma once
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 namespace kiv_zuverur::engine::sets {
@@ -16,7 +17,9 @@ using Json = nlohmann::ordered_json;
 // "root", "key"}, "key" being the set receipt's "key" as stored. Never fails:
 // every defect shows as a false member. The canonical writer under it
 // recurses, so callers give it documents nested less than 128 levels deep,
-// as the strict reader and `job::check` both ensure.
-Json verify(const Json& document);
+// as the strict reader and `job::check` both ensure. `stop`, when given, is
+// read between two items: once seen set, what was left unchecked is false,
+// and the caller that gave the flag reads nothing into the answer.
+Json verify(const Json& document, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::sets

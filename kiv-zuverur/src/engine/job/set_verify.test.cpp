@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/sets/sealed.test.hpp"
+#include "engine/job/job.hpp"
 #include "engine/job/set_verify.hpp"
+#include "engine/sets/sealed.test.hpp"
 #include "engine/sets/sets.hpp"
 #include "hash.hpp"
 #include "json.hpp"
@@ -171,6 +173,19 @@ TEST(SetsVerify, TheKeyIsCopiedAsStored) {
   EXPECT_EQ(verify(set)["key"], 5);
   EXPECT_EQ(verify(doc("[1]")), doc(R"({"valid":false,"signed":false,"derived":false,"items":0,
                                          "items_sealed":true,"root":false,"key":null})"));
+}
+
+// A set stop flag ends both walks over a set's items, the set verifier's
+// and the job check's: what they left unchecked is never valid.
+TEST(SetsVerify, ASetStopFlagLeavesNothingValid) {
+  const Json set = testing::sealed_set(key_of(24), kPrograms);
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(flags(verify(set, &stop)),
+            R"({"valid":false,"signed":true,"derived":false,"items":3,"items_sealed":false,"root":false})");
+  EXPECT_FALSE(job::check(set, &stop).valid());
+  const std::atomic<bool> clear{false};
+  EXPECT_EQ(verify(set, &clear), verify(set));
+  EXPECT_TRUE(job::check(set, &clear).valid());
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "engine/stop_flag.hpp"
 #include "engine/study/converge.hpp"
 #include "engine/study/measure.hpp"
 #include "engine/study/probe.hpp"
@@ -54,7 +56,8 @@ double total_of(const std::vector<double>& values) { return std::accumulate(valu
 
 // The checks a sealed record passes before it joins its condition's group,
 // in order; the first that fails is the reason it is refused.
-Result<Member> admitted(const Json& sealed, const Opened& opened, const std::set<std::string, std::less<>>& seen) {
+Result<Member> admitted(const Json& sealed, const Opened& opened, const std::set<std::string, std::less<>>& seen,
+                        const std::atomic<bool>* stop) {
   KIV_CHECK(check_record(sealed, opened.digest));
   const Json& record = sealed["record"];
   const std::string participant = record["participant"].get<std::string>();
@@ -62,7 +65,7 @@ Result<Member> admitted(const Json& sealed, const Opened& opened, const std::set
   const Json assigned = assign(opened.protocol, opened.digest, participant)["condition"];
   if (given != assigned)
     return Error{"its condition is " + json::dump(given) + ", and the participant is assigned " + json::dump(assigned)};
-  KIV_TRY(Json measures, measure(record));
+  KIV_TRY(Json measures, measure(record, stop));
   if (seen.contains(participant)) return Error{"a second record from " + participant + ": one record per participant"};
   Scalars values = scalars(measures);
   return Member{&record, participant, std::move(measures), std::move(values)};
@@ -79,7 +82,7 @@ std::vector<double> values_of(const std::vector<Member>& members, std::string_vi
 
 // The Vendi score of the group's final programs: each participant's single
 // head version, when their history reads and has one.
-Json final_designs_vendi(const std::vector<Member>& members) {
+Json final_designs_vendi(const std::vector<Member>& members, const std::atomic<bool>* stop) {
   std::vector<converge::Design> designs;
   for (const Member& member : members) {
     const Json* given = json::member(*member.record, "history");
@@ -91,14 +94,14 @@ Json final_designs_vendi(const std::vector<Member>& members) {
     designs.push_back(converge::Design{member.participant, head.value()->source, head.value()->at});
   }
   if (designs.size() < 2) return Json();
-  const auto answer = converge::cohort(designs, {}, 0);
+  const auto answer = converge::cohort(designs, {}, 0, stop);
   return answer.ok() ? json::member_or_null(answer.value(), "vendi") : Json();
 }
 
 }  // namespace
 
 Json primary_comparison(const std::vector<double>& control, const std::vector<double>& condition,
-                        std::uint64_t resamples, std::uint64_t seed, double level) {
+                        std::uint64_t resamples, std::uint64_t seed, double level, const std::atomic<bool>* stop) {
   Json out = Json::object();
   if (control.empty() || condition.empty()) {
     out["difference"] = nullptr;
@@ -107,7 +110,7 @@ Json primary_comparison(const std::vector<double>& control, const std::vector<do
     out["why"] = "a group has no participant with this measure";
     return out;
   }
-  const Interval interval = bootstrap(control, condition, resamples, seed, level);
+  const Interval interval = bootstrap(control, condition, resamples, seed, level, stop);
   out["difference"] = thousandths(interval.difference);
   out["low"] = thousandths(interval.low);
   out["high"] = thousandths(interval.high);
@@ -118,7 +121,7 @@ Json primary_comparison(const std::vector<double>& control, const std::vector<do
 namespace {
 
 Json condition_entry(std::string_view name, const std::vector<Member>& members, const std::vector<Member>& control,
-                     const Json& protocol) {
+                     const Json& protocol, const std::atomic<bool>* stop) {
   const Json& analysis = protocol["analysis"];
   Json means = Json::object();
   for (const std::string_view measure : measures_by_name()) {
@@ -129,11 +132,12 @@ Json condition_entry(std::string_view name, const std::vector<Member>& members, 
   out["condition"] = std::string(name);
   out["participants"] = members.size();
   out["means"] = std::move(means);
-  out["final_designs_vendi"] = final_designs_vendi(members);
+  out["final_designs_vendi"] = final_designs_vendi(members, stop);
   if (name != protocol["control"].get_ref<const std::string&>()) {
     const std::string& primary = protocol["primary"].get_ref<const std::string&>();
-    out["primary"] = primary_comparison(values_of(control, primary), values_of(members, primary), whole(analysis["resamples"]),
-                                whole(analysis["seed"]), analysis["level"].get<double>());
+    out["primary"] =
+        primary_comparison(values_of(control, primary), values_of(members, primary), whole(analysis["resamples"]),
+                           whole(analysis["seed"]), analysis["level"].get<double>(), stop);
   }
   return out;
 }
@@ -165,12 +169,19 @@ std::pair<std::size_t, std::size_t> percentile_positions(double level, std::uint
 }
 
 Interval bootstrap(const std::vector<double>& control, const std::vector<double>& condition, std::uint64_t resamples,
-                   std::uint64_t seed, double level) {
+                   std::uint64_t seed, double level, const std::atomic<bool>* stop) {
   const std::uint64_t n_c = control.size();
   const std::uint64_t n_t = condition.size();
   splitmix::SplitMix64 draws(seed);
   std::vector<double> differences(resamples);
+  std::uint64_t drawn = 0;
   for (double& difference : differences) {
+    // A resample draws every participant once: the flag is read every 1,024
+    // of them, a few milliseconds at a thousand participants.
+    if (drawn++ % 1024 == 0 && stop_flag::stopped(stop)) {
+      constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+      return Interval{kNone, kNone, kNone};
+    }
     double s_c = 0;
     for (std::uint64_t i = 0; i < n_c; ++i) s_c += control[draws.next() % n_c];
     double s_t = 0;
@@ -207,7 +218,7 @@ std::optional<double> cronbach_alpha(const std::vector<std::vector<double>>& row
   return (1 - item_variances / total_variance) * (static_cast<double>(k) / static_cast<double>(k - 1));
 }
 
-Result<Json> cohort(const Json& sealed_protocol, const Json& records) {
+Result<Json> cohort(const Json& sealed_protocol, const Json& records, const std::atomic<bool>* stop) {
   if (records.size() > kMostRecords)
     return Error{"a cohort is at most " + std::to_string(kMostRecords) + " records; this one has " +
                  std::to_string(records.size())};
@@ -219,7 +230,8 @@ Result<Json> cohort(const Json& sealed_protocol, const Json& records) {
   std::set<std::string, std::less<>> seen;
   std::size_t position = 0;
   for (const Json& sealed : records) {
-    Result<Member> member = admitted(sealed, opened, seen);
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
+    Result<Member> member = admitted(sealed, opened, seen, stop);
     if (!member.ok()) {
       refused.push_back(Json{{"record", position}, {"why", member.error().message}});
     } else {
@@ -240,9 +252,11 @@ Result<Json> cohort(const Json& sealed_protocol, const Json& records) {
   std::size_t included = 0;
   for (const Json& condition : protocol["conditions"]) {
     const std::string& name = condition["name"].get_ref<const std::string&>();
-    conditions.push_back(condition_entry(name, group(name), control, protocol));
+    conditions.push_back(condition_entry(name, group(name), control, protocol, stop));
     included += group(name).size();
   }
+  // A record, a score or an interval its flag cut short is not the analysis.
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
 
   const std::vector<std::vector<double>> rows = ownership_rows(groups);
   const std::optional<double> alpha = cronbach_alpha(rows);

@@ -7,6 +7,7 @@
 // thread; the draws come from the protocol's seed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -30,8 +31,10 @@ inline constexpr std::size_t kMostRecords = 1'000;
 // sealed protocol: a record that cannot be admitted is listed under
 // "refused" with the first check it fails. Fails only for more than
 // `kMostRecords` records or a protocol that does not open (that message
-// unchanged).
-Result<Json> cohort(const Json& sealed_protocol, const Json& records);
+// unchanged), or "cancelled" once `stop`, when given, is seen set: it is
+// read between two records admitted, inside each record's measures and
+// every 1,024 resamples of a bootstrap.
+Result<Json> cohort(const Json& sealed_protocol, const Json& records, const std::atomic<bool>* stop = nullptr);
 
 // A condition's difference of means from the control and its bootstrap
 // interval, unrounded.
@@ -50,16 +53,18 @@ std::pair<std::size_t, std::size_t> percentile_positions(double level, std::uint
 // `resamples` differences, each group resampled with replacement at the
 // positions output % size of one SplitMix64 stream started at `seed`: the
 // control's draws first, then the condition's, resample after resample. Both
-// groups must be non-empty and `resamples` at least 1.
+// groups must be non-empty and `resamples` at least 1. A bootstrap its
+// `stop` flag ended is not an interval: its ends are not numbers.
 Interval bootstrap(const std::vector<double>& control, const std::vector<double>& condition, std::uint64_t resamples,
-                   std::uint64_t seed, double level);
+                   std::uint64_t seed, double level, const std::atomic<bool>* stop = nullptr);
 
 // The comparison of a condition's values of the primary measure with the
 // control's: {"difference", "low", "high", "excludes_zero"} rounded (zero
 // excluded by the unrounded ends), or nulls and "why" when either side has
 // no value.
 Json primary_comparison(const std::vector<double>& control, const std::vector<double>& condition,
-                        std::uint64_t resamples, std::uint64_t seed, double level);
+                        std::uint64_t resamples, std::uint64_t seed, double level,
+                        const std::atomic<bool>* stop = nullptr);
 
 // Cronbach's alpha of rows of equal length, or none for fewer than two rows
 // or totals without spread.

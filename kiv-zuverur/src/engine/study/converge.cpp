@@ -9,8 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/named_call.hpp"
 #include "engine/checks/novelty.hpp"
+#include "engine/named_call.hpp"
+#include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
 #include "text.hpp"
 #include "typed_json.hpp"
@@ -56,11 +57,13 @@ Json group(const std::vector<double>& distances) {
 }
 
 // The model's proposals among a version's ancestors, read with the inputs;
-// a proposal that does not read is left out.
+// a proposal that does not read is left out, and so are those after the
+// flag is seen set.
 std::vector<qasm::Program> proposals(const std::vector<versions::Version>& all, std::size_t index,
-                                     const qasm::Inputs& inputs) {
+                                     const qasm::Inputs& inputs, const std::atomic<bool>* stop) {
   std::vector<qasm::Program> out;
   for (const std::size_t ancestor : ancestry(all, index)) {
+    if (stop_flag::stopped(stop)) break;
     if (ancestor == index || all[ancestor].by.kind != Kind::assistant) continue;
     const versions::Version& v = all[ancestor];
     const std::string& text = v.review ? v.review->proposed : v.source;
@@ -111,12 +114,12 @@ Result<std::vector<Design>> designs_of(const Json& args) {
 }
 
 Json window_object(const std::vector<std::size_t>& members, const std::vector<Design>& designs,
-                   const std::vector<std::vector<double>>& d) {
+                   const std::vector<std::vector<double>>& d, const std::atomic<bool>* stop) {
   std::vector<std::vector<double>> sub(members.size(), std::vector<double>(members.size()));
   for (std::size_t a = 0; a < members.size(); ++a) {
     for (std::size_t b = 0; b < members.size(); ++b) sub[a][b] = d[members[a]][members[b]];
   }
-  const double score = vendi(sub);
+  const double score = vendi(sub, stop);
   Json out = Json::object();
   out["from"] = *designs[members.front()].at;
   out["to"] = *designs[members.back()].at;
@@ -190,15 +193,16 @@ Verdict verdict(const Trends& trends) {
                                   : "no version of yours follows a model's proposal yet"};
 }
 
-Result<Json> history(const versions::History& history, const qasm::Inputs& inputs) {
+Result<Json> history(const versions::History& history, const qasm::Inputs& inputs, const std::atomic<bool>* stop) {
   const std::vector<versions::Version>& all = history.versions;
   Json series = Json::array();
   std::vector<double> organic;
   std::vector<double> assisted;
   for (std::size_t i = 0; i < all.size(); ++i) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     const versions::Version& version = all[i];
     if (version.by.kind != Kind::person) continue;
-    const std::vector<qasm::Program> proposed = proposals(all, i, inputs);
+    const std::vector<qasm::Program> proposed = proposals(all, i, inputs, stop);
     if (proposed.empty()) continue;
     auto own = qasm::parse_lines_with(version.source, inputs);
     if (!own.ok()) continue;
@@ -207,7 +211,7 @@ Result<Json> history(const versions::History& history, const qasm::Inputs& input
       const double d = novelty::distance(own.value().first.ops, program.ops);
       if (!std::isnan(d)) nearest = std::min(nearest, d);
     }
-    KIV_TRY(const versions::Authorship authorship, history.authorship(version.id, inputs));
+    KIV_TRY(const versions::Authorship authorship, history.authorship(version.id, inputs, stop));
     const bool is_organic = version.note && version.note->find(kOrganicMarker) != std::string::npos;
     (is_organic ? organic : assisted).push_back(nearest);
     Json entry = Json::object();
@@ -232,10 +236,11 @@ Result<Json> history(const versions::History& history, const qasm::Inputs& input
   trends.distances = std::move(distances);
   trends.any_entry = !series.empty();
   if (auto head = history.head(); head.ok()) {
-    if (auto authorship = history.authorship(head.value()->id, inputs); authorship.ok()) {
+    if (auto authorship = history.authorship(head.value()->id, inputs, stop); authorship.ok()) {
       trends.share = model_share(authorship.value());
     }
   }
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
   const Verdict said = verdict(trends);
 
   Json out = Json::object();
@@ -250,7 +255,7 @@ Result<Json> history(const versions::History& history, const qasm::Inputs& input
   return out;
 }
 
-double vendi(const std::vector<std::vector<double>>& rows) {
+double vendi(const std::vector<std::vector<double>>& rows, const std::atomic<bool>* stop) {
   const std::size_t n = rows.size();
   if (n == 0) return 0.0;
   std::vector<std::vector<double>> k(n, std::vector<double>(n));
@@ -266,6 +271,7 @@ double vendi(const std::vector<std::vector<double>>& rows) {
     }
     if (off < 1e-22) break;
     for (std::size_t p = 0; p < n; ++p) {
+      if (stop_flag::stopped(stop)) return std::numeric_limits<double>::quiet_NaN();
       for (std::size_t q = p + 1; q < n; ++q) {
         const double a = k[p][q];
         if (std::fabs(a) < 1e-300) continue;
@@ -300,10 +306,12 @@ double vendi(const std::vector<std::vector<double>>& rows) {
   return std::exp(entropy);
 }
 
-Result<Json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inputs, std::uint64_t windows) {
+Result<Json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inputs, std::uint64_t windows,
+                    const std::atomic<bool>* stop) {
   std::vector<qasm::Program> programs;
   programs.reserve(designs.size());
   for (const Design& design : designs) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     auto read = qasm::parse_lines_with(design.qasm, inputs);
     if (!read.ok()) return Error{design.name + " does not read: " + read.error().message};
     programs.push_back(std::move(read.value().first));
@@ -313,11 +321,13 @@ Result<Json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inpu
 
   std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
   for (std::size_t i = 0; i < n; ++i) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     for (std::size_t j = 0; j < n; ++j) {
       if (i != j) d[i][j] = novelty::distance(programs[i].ops, programs[j].ops);
     }
   }
-  const double score = vendi(d);
+  const double score = vendi(d, stop);
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
 
   std::vector<novelty::Bag> bags;
   std::map<std::string, double> centroid;
@@ -372,25 +382,26 @@ Result<Json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inpu
   for (std::uint64_t w = 0; w < windows; ++w) {
     const auto begin = order.begin() + static_cast<std::ptrdiff_t>(w * size);
     const auto end = w + 1 == windows ? order.end() : begin + static_cast<std::ptrdiff_t>(size);
-    Json window = window_object(std::vector<std::size_t>(begin, end), designs, d);
+    Json window = window_object(std::vector<std::size_t>(begin, end), designs, d, stop);
     if (window["share"].is_number()) shares.push_back(window["share"].get<double>());
     window_rows.push_back(std::move(window));
   }
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
   out["narrowing"] = !shares.empty() && shares.back() < shares.front() - kNarrowing;
   out["windows"] = std::move(window_rows);
   return out;
 }
 
-Result<Json> call(std::string_view name, const Json& args) {
+Result<Json> call(std::string_view name, const Json& args, const std::atomic<bool>* stop) {
   KIV_TRY(const qasm::Inputs inputs, inputs_of(args));
   KIV_CHECK(named_call::pick(name, {"history", "cohort"}, "the convergence monitor"));
   if (name == "cohort") {
     KIV_TRY(const std::vector<Design> designs, designs_of(args));
-    return cohort(designs, inputs, windows_of(args));
+    return cohort(designs, inputs, windows_of(args), stop);
   }
   if (!args.is_object() || !args.contains("history")) return Error{"history: give \"history\""};
   KIV_TRY(const versions::History read, versions::History::from_json(args["history"]));
-  return history(read, inputs);
+  return history(read, inputs, stop);
 }
 
 }  // namespace kiv_zuverur::engine::converge

@@ -3,9 +3,13 @@
 // wrote; across participants, how alike their designs are (the Vendi score,
 // the average gate mix, the most typical and most unusual design) and
 // whether they narrow over time. Pure computations on the caller's thread;
-// the platform's maths, since nothing here is hashed or sealed.
+// the platform's maths, since nothing here is hashed or sealed. The long
+// ones take a `stop` flag, read between two units of their work (a version
+// followed, a row of distances, a row of a Jacobi sweep): once it is seen
+// set they fail "cancelled".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -49,14 +53,16 @@ Result<qasm::Inputs> inputs_of(const nlohmann::ordered_json& args);
 
 // Runs one monitor operation by its exact name ("history", "cohort") on the
 // arguments. "inputs" is read first, whatever the name.
-Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args);
+Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
+                                    const std::atomic<bool>* stop = nullptr);
 
 // The indices reachable from `index` by following parents, itself included.
 std::set<std::size_t> ancestry(const std::vector<versions::Version>& versions, std::size_t index);
 
 // The "history" answer: the series of the person's versions measured against
 // the model's proposals among their ancestors, the trends and the verdict.
-Result<nlohmann::ordered_json> history(const versions::History& history, const qasm::Inputs& inputs);
+Result<nlohmann::ordered_json> history(const versions::History& history, const qasm::Inputs& inputs,
+                                       const std::atomic<bool>* stop = nullptr);
 
 // What the verdict of a history is made from: the head's model share, the
 // trend window's slopes and its distances (the rounded values as written).
@@ -82,11 +88,12 @@ Verdict verdict(const Trends& trends);
 // measured when there are at least two, every design is stamped and each
 // window holds two designs or more.
 Result<nlohmann::ordered_json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inputs,
-                                      std::uint64_t windows);
+                                      std::uint64_t windows, const std::atomic<bool>* stop = nullptr);
 
 // The Vendi score of n designs from their distances (rows of n, zero on the
 // diagonal): exp of the entropy of the similarity kernel's eigenvalues, found
-// by cyclic Jacobi sweeps. 0 for no designs.
-double vendi(const std::vector<std::vector<double>>& rows);
+// by cyclic Jacobi sweeps. 0 for no designs; a score its flag cut short is
+// not a number.
+double vendi(const std::vector<std::vector<double>>& rows, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::converge

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/versions/versions.test.hpp"
@@ -280,6 +282,26 @@ TEST(ConvergeVendi, AgreesWithAnIndependentEigensolver) {
     }
     EXPECT_NEAR(vendi(d), std::exp(entropy), 1e-9) << n;
   }
+}
+
+// A set stop flag ends either operation between two units of its work
+// (a version followed, a row of distances, a row of a Jacobi sweep).
+TEST(ConvergeCall, ASetStopFlagEndsEitherOperationCancelled) {
+  const auto k = key();
+  auto history = History::start(program("h q[0];\n"), by(Kind::assistant, "m"), std::nullopt, 1, k).value();
+  ASSERT_TRUE(
+      history.commit(history.versions[0].id, program("h q[0];\nx q[1];\n"), by(Kind::person), std::nullopt, 2, k).ok());
+  const Json cohort{{"programs", {design("a", "h q[0];\n"), design("b", "x q[1];\n")}}};
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  for (const auto& [name, args] :
+       {std::pair<const char*, Json>{"history", history_args(history)}, {"cohort", cohort}}) {
+    const auto ended = call(name, args, &set);
+    ASSERT_FALSE(ended.ok()) << name;
+    EXPECT_EQ(ended.error().message, "cancelled") << name;
+    EXPECT_EQ(call(name, args, &clear).value(), answer_of(name, args)) << name;
+  }
+  EXPECT_TRUE(std::isnan(vendi({{0.0, 0.4}, {0.4, 0.0}}, &set)));
 }
 
 }  // namespace

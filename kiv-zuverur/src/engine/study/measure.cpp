@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/study/converge.hpp"
 #include "engine/checks/critique.hpp"
-#include "engine/editor/lex.hpp"
 #include "engine/checks/equiv.hpp"
 #include "engine/checks/novelty.hpp"
+#include "engine/editor/lex.hpp"
+#include "engine/stop_flag.hpp"
+#include "engine/study/converge.hpp"
 #include "engine/study/probe.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/history.hpp"
@@ -69,7 +70,7 @@ constexpr std::array<std::string_view, 4> kSavings = {"two_qubit", "depth", "t_c
 // The person's edits that are proved to keep the program: each scored +1
 // when it made the program cheaper on no count dearer, −1 when dearer on no
 // count cheaper, 0 otherwise.
-Json quality(const versions::History& history, const qasm::Inputs& inputs) {
+Json quality(const versions::History& history, const qasm::Inputs& inputs, const std::atomic<bool>* stop) {
   const std::map<std::string, std::size_t> positions = history.positions();
   const std::vector<versions::Version>& all = history.versions;
   std::vector<double> scores;
@@ -77,6 +78,7 @@ Json quality(const versions::History& history, const qasm::Inputs& inputs) {
   std::uint64_t improved = 0;
   std::uint64_t worsened = 0;
   for (const versions::Version& version : all) {
+    if (stop_flag::stopped(stop)) break;
     if (version.by.kind != versions::Kind::person || version.parents.empty()) continue;
     const auto parent = positions.find(version.parents.front());
     if (parent == positions.end()) continue;
@@ -84,7 +86,7 @@ Json quality(const versions::History& history, const qasm::Inputs& inputs) {
     if (!before.ok()) continue;
     auto after = qasm::parse_lines_with(version.source, inputs);
     if (!after.ok()) continue;
-    const Json verdict = equiv::equivalent_programs(before.value().first, after.value().first);
+    const Json verdict = equiv::equivalent_programs(before.value().first, after.value().first, equiv::kUnbounded, stop);
     // A check on random states is not a proof that the edit kept the program.
     const Json& how = json::member_or_null(verdict, "how");
     if (json::member_or_null(verdict, "verdict") != "equivalent" || how == "random") continue;
@@ -128,10 +130,12 @@ Json quality(const versions::History& history, const qasm::Inputs& inputs) {
 
 // The participant's distinct programs that read: a person's versions, the
 // first of each text up to white space at its ends.
-std::vector<converge::Design> designs_of(const versions::History& history, const qasm::Inputs& inputs) {
+std::vector<converge::Design> designs_of(const versions::History& history, const qasm::Inputs& inputs,
+                                         const std::atomic<bool>* stop) {
   std::set<std::string, std::less<>> seen;
   std::vector<converge::Design> out;
   for (const versions::Version& version : history.versions) {
+    if (stop_flag::stopped(stop)) break;
     if (version.by.kind != versions::Kind::person) continue;
     if (!seen.insert(std::string(editor::lex::trim_white_space(version.source))).second) continue;
     if (!qasm::parse_lines_with(version.source, inputs).ok()) continue;
@@ -140,21 +144,24 @@ std::vector<converge::Design> designs_of(const versions::History& history, const
   return out;
 }
 
-Result<Json> diversity(const std::vector<converge::Design>& designs, const qasm::Inputs& inputs) {
+Result<Json> diversity(const std::vector<converge::Design>& designs, const qasm::Inputs& inputs,
+                       const std::atomic<bool>* stop) {
   Json out = Json::object();
   out["designs"] = designs.size();
   out["vendi"] = nullptr;
   if (designs.size() >= 2) {
-    KIV_TRY(const Json cohort, converge::cohort(designs, inputs, 0));
+    KIV_TRY(const Json cohort, converge::cohort(designs, inputs, 0, stop));
     out["vendi"] = json::member_or_null(cohort, "vendi");
   }
   return out;
 }
 
-Json novelty_of(const std::vector<converge::Design>& designs, const qasm::Inputs& inputs) {
+Json novelty_of(const std::vector<converge::Design>& designs, const qasm::Inputs& inputs,
+                const std::atomic<bool>* stop) {
   std::vector<double> found;
   for (const converge::Design& design : designs) {
-    const Json assessed = novelty::assess(design.qasm, inputs, {}, {}, std::nullopt);
+    if (stop_flag::stopped(stop)) break;
+    const Json assessed = novelty::assess(design.qasm, inputs, {}, {}, std::nullopt, stop);
     const Json& value = json::member_or_null(assessed, "novelty");
     if (value.is_number()) found.push_back(value.get<double>());
   }
@@ -166,10 +173,11 @@ Json novelty_of(const std::vector<converge::Design>& designs, const qasm::Inputs
 
 // The participant's share of the head's gates, a gate a person reworked
 // from a model's or an agent's counting half; none without a head or gates.
-std::optional<double> authorship(const versions::History& history, const qasm::Inputs& inputs) {
+std::optional<double> authorship(const versions::History& history, const qasm::Inputs& inputs,
+                                 const std::atomic<bool>* stop) {
   const auto head = history.head();
   if (!head.ok()) return std::nullopt;
-  const auto counted = history.authorship(head.value()->id, inputs);
+  const auto counted = history.authorship(head.value()->id, inputs, stop);
   if (!counted.ok() || counted.value().of_gates == 0) return std::nullopt;
   auto gates = [&](versions::Hand hand) {
     const auto found = counted.value().gates.find(hand);
@@ -180,8 +188,9 @@ std::optional<double> authorship(const versions::History& history, const qasm::I
          static_cast<double>(counted.value().of_gates);
 }
 
-std::optional<Json> convergence(const versions::History& history, const qasm::Inputs& inputs) {
-  const auto followed = converge::history(history, inputs);
+std::optional<Json> convergence(const versions::History& history, const qasm::Inputs& inputs,
+                                const std::atomic<bool>* stop) {
+  const auto followed = converge::history(history, inputs, stop);
   if (!followed.ok()) return std::nullopt;
   Json out = Json::object();
   for (const char* name : {"share", "converging", "organic", "assisted"})
@@ -192,10 +201,11 @@ std::optional<Json> convergence(const versions::History& history, const qasm::In
 // Why the history does not verify (its first problem, and how many more), or
 // none when it does. Versions sealed under a key other than the record's
 // participant's count as problems.
-std::optional<std::string> unverified(const versions::History& history, const Json& participant) {
+std::optional<std::string> unverified(const versions::History& history, const Json& participant,
+                                      const std::atomic<bool>* stop) {
   std::optional<std::string> signer;
   if (participant.is_string()) signer = participant.get<std::string>();
-  const versions::Check check = history.verify(signer);
+  const versions::Check check = history.verify(signer, stop);
   if (check.ok || check.problems.empty()) return std::nullopt;
   std::string why = check.problems.front();
   const std::size_t more = check.problems.size() - 1;
@@ -275,10 +285,11 @@ Json calibration(const Json& record) {
 
 // Probe answers scored in the record's order; a probe whose scoring fails is
 // left out, an answer without a numeric score counts 0.
-Json unassisted(const Json& record) {
+Json unassisted(const Json& record, const std::atomic<bool>* stop) {
   std::vector<double> scores;
   std::map<std::string, std::vector<double>, std::less<>> by_probe;
   for (const Json& element : array_member(record, "probes")) {
+    if (stop_flag::stopped(stop)) break;
     const Json& probe = json::member_or_null(element, "probe");
     const Json& source = json::member_or_null(element, "source");
     if (!probe.is_string() || !source.is_string()) continue;
@@ -329,7 +340,7 @@ std::vector<std::vector<double>> ownership_answers(const Json& record) {
   return out;
 }
 
-Result<Json> measure(const Json& record) {
+Result<Json> measure(const Json& record, const std::atomic<bool>* stop) {
   KIV_TRY(const qasm::Inputs inputs, converge::inputs_of(record));
   std::optional<versions::History> history;
   if (const Json& given = member_of(record, "history"); !given.is_null()) {
@@ -341,23 +352,25 @@ Result<Json> measure(const Json& record) {
   out["participant"] = member_of(record, "participant");
   out["condition"] = member_of(record, "condition");
   if (history) {
-    out["quality"] = quality(*history, inputs);
-    const std::vector<converge::Design> designs = designs_of(*history, inputs);
-    KIV_TRY(out["diversity"], diversity(designs, inputs));
-    out["novelty"] = novelty_of(designs, inputs);
-    if (const auto problems = unverified(*history, member_of(record, "participant"))) {
+    out["quality"] = quality(*history, inputs, stop);
+    const std::vector<converge::Design> designs = designs_of(*history, inputs, stop);
+    KIV_TRY(out["diversity"], diversity(designs, inputs, stop));
+    out["novelty"] = novelty_of(designs, inputs, stop);
+    if (const auto problems = unverified(*history, member_of(record, "participant"), stop)) {
       out["authorship"] = nullptr;
       out["convergence"] = nullptr;
       out["unverified"] = *problems;
     } else {
-      if (const auto share = authorship(*history, inputs)) out["authorship"] = thousandths(*share);
-      if (auto followed = convergence(*history, inputs)) out["convergence"] = std::move(*followed);
+      if (const auto share = authorship(*history, inputs, stop)) out["authorship"] = thousandths(*share);
+      if (auto followed = convergence(*history, inputs, stop)) out["convergence"] = std::move(*followed);
     }
   }
   out["selection"] = selection(record);
   out["calibration"] = calibration(record);
-  out["unassisted"] = unassisted(record);
+  out["unassisted"] = unassisted(record, stop);
   out["ownership"] = ownership(record);
+  // Each part its flag ended was left short, and the measures with it.
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
   return out;
 }
 

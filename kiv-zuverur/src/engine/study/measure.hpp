@@ -3,6 +3,7 @@
 // the counts it rests on. A pure computation on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -29,7 +30,12 @@ using Json = nlohmann::ordered_json;
 // ("inputs: {}"), a "history" that does not read (its reader's message), or
 // a failed cohort computation over the participant's designs (its message).
 // A record that is not an object reads as one without members.
-Result<Json> measure(const Json& record);
+//
+// `stop`, when given, is read between two units of the work (an edit
+// proved, a design weighed, a version verified or followed, a probe scored,
+// and inside the proofs and the cohort's sums): once seen set, the call
+// fails "cancelled".
+Result<Json> measure(const Json& record, const std::atomic<bool>* stop = nullptr);
 
 // The numbers among the items of each of the record's ownership answers (an
 // object whose "items" is a list), in order; items of other kinds are left

@@ -66,16 +66,16 @@ Result<Json> score_probe_call(const Json& args) {
   return score_probe(probe->get_ref<const std::string&>(), qasm->get_ref<const std::string&>());
 }
 
-Result<Json> cohort_call(const Json& args) {
+Result<Json> cohort_call(const Json& args, const std::atomic<bool>* stop) {
   KIV_TRY(const Json* sealed, required(args, "cohort", "sealed"));
   KIV_TRY(const Json* records, required(args, "cohort", "records"));
   if (!records->is_array()) return Error{"records: a list of sealed records"};
-  return cohort(*sealed, *records);
+  return cohort(*sealed, *records, stop);
 }
 
 }  // namespace
 
-Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey& key) {
+Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey& key, const std::atomic<bool>* stop) {
   KIV_CHECK(named_call::pick(name,
                              {"seal_protocol", "open_protocol", "check_protocol", "assign", "flags", "measures",
                               "probes", "ownership_items", "score_probe", "seal_record", "measure", "cohort"},
@@ -106,9 +106,9 @@ Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey
   }
   if (name == "measure") {
     KIV_TRY(const Json* record, required(args, name, "record"));
-    return measure(*record);
+    return measure(*record, stop);
   }
-  return cohort_call(args);
+  return cohort_call(args, stop);
 }
 
 }  // namespace kiv_zuverur::engine::study

@@ -2,6 +2,7 @@
 // records and their analysis.
 #pragma once
 
+#include <atomic>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
@@ -19,7 +20,10 @@ namespace kiv_zuverur::engine::study {
 // is "{name}: give \"{member}\"", except for the two sealing calls, which
 // say "give \"protocol\"" and "give \"record\"". Arguments are looked up
 // in order and each used before the next is looked up.
+//
+// `stop`, when given, ends "measure" and "cohort" between two units of
+// their work: once seen set, the call fails "cancelled".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
-                                    const sig::SigningKey& key);
+                                    const sig::SigningKey& key, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::study

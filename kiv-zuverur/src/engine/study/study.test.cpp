@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/study/cohort.hpp"
+#include "engine/study/record.hpp"
 #include "engine/study/study.test.hpp"
 #include "json.hpp"
 
@@ -98,6 +103,30 @@ TEST(StudyCall, RunsAStudyFromItsProtocolToItsCohort) {
   const Json analysis = answer_of("cohort", Json{{"sealed", sealed}, {"records", Json::array({sealed_record})}});
   EXPECT_EQ(analysis["included"], 1);
   EXPECT_EQ(analysis["protocol"], opened["digest"]);
+}
+
+// A set stop flag ends "measure" and "cohort", the two long calls, with
+// "cancelled"; a clear one changes nothing.
+TEST(StudyCall, ASetStopFlagEndsTheMeasuresAndTheCohortCancelled) {
+  const sig::SigningKey participant = fixtures::key_of(4);
+  const Json sealed = answer_of("seal_protocol", Json{{"protocol", fixtures::protocol_document()}});
+  const Json opened = answer_of("open_protocol", Json{{"sealed", sealed}});
+  const Json assignment =
+      answer_of("assign", Json{{"sealed", sealed}, {"participant", fixtures::did_of_key(participant)}});
+  const Json record = {{"protocol", opened["digest"]}, {"condition", assignment["condition"]}};
+  const Json records = Json::array({seal_record(record, participant).value()});
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  for (const auto& [name, args] : {std::pair<const char*, Json>{"measure", Json{{"record", record}}},
+                                   {"cohort", Json{{"sealed", sealed}, {"records", records}}}}) {
+    const Result<Json> ended = call(name, args, fixtures::key_of(3), &set);
+    ASSERT_FALSE(ended.ok()) << name;
+    EXPECT_EQ(ended.error().message, "cancelled") << name;
+    EXPECT_EQ(call(name, args, fixtures::key_of(3), &clear).value(), answer_of(name, args)) << name;
+  }
+  // The bootstrap alone: an interval its flag ended is no interval.
+  const Interval ended = bootstrap({1, 2, 3}, {4, 5}, 100, 7, 0.95, &set);
+  EXPECT_TRUE(std::isnan(ended.low) && std::isnan(ended.high));
 }
 
 }  // namespace

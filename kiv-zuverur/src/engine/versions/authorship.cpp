@@ -9,6 +9,7 @@
 
 #include "engine/checks/critique.hpp"
 #include "engine/editor/lex.hpp"
+#include "engine/stop_flag.hpp"
 #include "engine/versions/lines.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -82,11 +83,11 @@ struct Attributed {
   std::vector<Cell> cells;
 };
 
-Result<Attributed> attributed(const History& history, std::string_view id) {
+Result<Attributed> attributed(const History& history, std::string_view id, const std::atomic<bool>* stop) {
   const Version* found = history.find(id);
   if (found == nullptr) return Error{std::string(id) + ": no such version"};
   const auto position = static_cast<std::size_t>(found - history.versions.data());
-  KIV_TRY(std::vector<std::vector<Cell>> all, history.cells(position));
+  KIV_TRY(std::vector<std::vector<Cell>> all, history.cells(position, stop));
   return Attributed{position, std::move(all.back())};
 }
 
@@ -147,12 +148,13 @@ Json Authorship::to_json() const {
   return out;
 }
 
-Result<std::vector<std::vector<Cell>>> History::cells(std::size_t target) const {
+Result<std::vector<std::vector<Cell>>> History::cells(std::size_t target, const std::atomic<bool>* stop) const {
   const std::map<std::string, std::size_t> ids = positions();
   // The latest position that held each text, for edits that restore one.
   std::map<std::string_view, std::size_t> by_text;
   std::vector<std::vector<Cell>> out;
   for (std::size_t i = 0; i <= target && i < versions.size(); ++i) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     const Version& version = versions[i];
     if (version.how == How::edit) {
       const auto earlier = by_text.find(version.source);
@@ -190,8 +192,8 @@ Result<std::vector<std::vector<Cell>>> History::cells(std::size_t target) const 
   return out;
 }
 
-Result<std::vector<Line>> History::blame(std::string_view id) const {
-  KIV_TRY(const Attributed found, attributed(*this, id));
+Result<std::vector<Line>> History::blame(std::string_view id, const std::atomic<bool>* stop) const {
+  KIV_TRY(const Attributed found, attributed(*this, id, stop));
   std::vector<Line> out;
   for (const Cell& cell : found.cells) {
     out.push_back({versions[cell.version].id, cell.hand,
@@ -200,8 +202,9 @@ Result<std::vector<Line>> History::blame(std::string_view id) const {
   return out;
 }
 
-Result<std::vector<Hand>> History::gate_hands(std::string_view id, const Inputs& inputs) const {
-  KIV_TRY(const Attributed found, attributed(*this, id));
+Result<std::vector<Hand>> History::gate_hands(std::string_view id, const Inputs& inputs,
+                                              const std::atomic<bool>* stop) const {
+  KIV_TRY(const Attributed found, attributed(*this, id, stop));
   KIV_TRY(const std::vector<std::size_t> lines, gate_lines(versions[found.position], inputs));
   std::vector<Hand> out;
   for (const std::size_t line : lines) {
@@ -212,8 +215,8 @@ Result<std::vector<Hand>> History::gate_hands(std::string_view id, const Inputs&
   return out;
 }
 
-Result<Authorship> History::authorship(std::string_view id, const Inputs& inputs) const {
-  KIV_TRY(const Attributed found, attributed(*this, id));
+Result<Authorship> History::authorship(std::string_view id, const Inputs& inputs, const std::atomic<bool>* stop) const {
+  KIV_TRY(const Attributed found, attributed(*this, id, stop));
   const Version& version = versions[found.position];
   KIV_TRY(const std::vector<std::size_t> lines, gate_lines(version, inputs));
   Authorship out;
@@ -252,8 +255,8 @@ Result<Authorship> History::authorship(std::string_view id, const Inputs& inputs
   return out;
 }
 
-Result<Json> History::attest(std::string_view id, const Inputs& inputs) const {
-  KIV_TRY(const Authorship shares, authorship(id, inputs));
+Result<Json> History::attest(std::string_view id, const Inputs& inputs, const std::atomic<bool>* stop) const {
+  KIV_TRY(const Authorship shares, authorship(id, inputs, stop));
   const Version& version = *find(id);
   // The distinct versions of the ancestry, the version itself included.
   const std::map<std::string, std::size_t> ids = positions();

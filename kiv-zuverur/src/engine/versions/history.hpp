@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -132,26 +133,35 @@ struct History {
   // One summary row per version for the history pane.
   nlohmann::ordered_json log() const;
 
+  // The walks below over the versions take a `stop` flag, read between two
+  // versions: once it is seen set, a walk that answers a Result fails
+  // "cancelled", and `verify` ends its list early, a list the caller that
+  // gave the flag does not read.
+
   // Verification: every problem of every version, in order. With `signer`
   // (a did:key), a version whose seal holds under another key is a problem
   // too: a seal alone shows only that some key signed it.
-  Check verify(const std::optional<std::string>& signer = std::nullopt) const;
+  Check verify(const std::optional<std::string>& signer = std::nullopt, const std::atomic<bool>* stop = nullptr) const;
   // Whether a job whose request names a version of this history ran that
   // version's program, and whether its account of the version agrees:
   // {"ok", "version", "problems"}, the history's own problems first.
   Result<nlohmann::ordered_json> check_job(const nlohmann::ordered_json& job,
-                                           const std::optional<std::string>& signer = std::nullopt) const;
+                                           const std::optional<std::string>& signer = std::nullopt,
+                                           const std::atomic<bool>* stop = nullptr) const;
 
   // Attribution, recomputed from v0 on every call. "by" is what each
   // recording's caller declared; a seal proves which key recorded a version,
   // not whose hand wrote its lines, and nothing here claims more.
 
   // The cells of every line of the versions 0 to `target`, one list per version.
-  Result<std::vector<std::vector<Cell>>> cells(std::size_t target) const;
-  Result<std::vector<Line>> blame(std::string_view id) const;
-  Result<std::vector<Hand>> gate_hands(std::string_view id, const Inputs& inputs) const;
-  Result<Authorship> authorship(std::string_view id, const Inputs& inputs) const;
-  Result<nlohmann::ordered_json> attest(std::string_view id, const Inputs& inputs) const;
+  Result<std::vector<std::vector<Cell>>> cells(std::size_t target, const std::atomic<bool>* stop = nullptr) const;
+  Result<std::vector<Line>> blame(std::string_view id, const std::atomic<bool>* stop = nullptr) const;
+  Result<std::vector<Hand>> gate_hands(std::string_view id, const Inputs& inputs,
+                                       const std::atomic<bool>* stop = nullptr) const;
+  Result<Authorship> authorship(std::string_view id, const Inputs& inputs,
+                                const std::atomic<bool>* stop = nullptr) const;
+  Result<nlohmann::ordered_json> attest(std::string_view id, const Inputs& inputs,
+                                        const std::atomic<bool>* stop = nullptr) const;
 
   bool operator==(const History&) const = default;
 };

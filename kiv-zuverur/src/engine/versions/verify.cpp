@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/receipt.hpp"
+#include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/lines.hpp"
 #include "engine/versions/record.hpp"
@@ -107,11 +108,11 @@ Json Check::to_json() const {
   return out;
 }
 
-Check History::verify(const std::optional<std::string>& signer) const {
+Check History::verify(const std::optional<std::string>& signer, const std::atomic<bool>* stop) const {
   Check check;
   check.versions = versions.size();
   std::map<std::string, std::size_t> checked;
-  for (std::size_t i = 0; i < versions.size(); ++i) {
+  for (std::size_t i = 0; i < versions.size() && !stop_flag::stopped(stop); ++i) {
     const Version& version = versions[i];
     const std::string& id = version.id;
     auto problem = [&](std::string_view what) { check.problems.push_back(id + ": " + std::string(what)); };
@@ -167,11 +168,13 @@ Check History::verify(const std::optional<std::string>& signer) const {
     }
     checked[id] = i;
   }
-  check.ok = check.problems.empty();
+  // A list its flag cut short is never whole, whatever it holds.
+  check.ok = check.problems.empty() && !stop_flag::stopped(stop);
   return check;
 }
 
-Result<Json> History::check_job(const Json& job, const std::optional<std::string>& signer) const {
+Result<Json> History::check_job(const Json& job, const std::optional<std::string>& signer,
+                                const std::atomic<bool>* stop) const {
   const Json* request = &job;
   if (job.is_object() && job.contains("request")) request = &job["request"];
   if (!request->is_object() || !request->contains("history")) return Error{"the request carries no history"};
@@ -183,8 +186,9 @@ Result<Json> History::check_job(const Json& job, const std::optional<std::string
   const auto found = std::find_if(versions.begin(), versions.end(), [&](const Version& v) { return v.digest == head; });
   if (found == versions.end()) return Error{"no version here has the digest " + head};
   KIV_TRY(const Inputs inputs, account_inputs(account));
-  std::vector<std::string> problems = verify(signer).problems;
-  KIV_TRY(const Json attested, attest(found->id, inputs));
+  std::vector<std::string> problems = verify(signer, stop).problems;
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
+  KIV_TRY(const Json attested, attest(found->id, inputs, stop));
   if (!same_value(attested, account)) problems.push_back("the request's account of " + found->id + " is not the history's");
   std::string program = found->source;
   if (!inputs.empty()) {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/versions/locks.hpp"
 #include "engine/named_call.hpp"
+#include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
 #include "engine/versions/history.hpp"
 #include "engine/versions/lines.hpp"
+#include "engine/versions/locks.hpp"
 #include "engine/versions/record.hpp"
 #include "engine/versions/verify.hpp"
 #include "typed_json.hpp"
@@ -110,12 +111,12 @@ Json hands_json(const std::vector<Hand>& hands) {
   return out;
 }
 
-Result<Json> log(const Members& members) {
+Result<Json> log(const Members& members, const std::atomic<bool>* stop) {
   KIV_TRY(const History history, members.history());
   KIV_TRY(const std::optional<std::string> signer, members.signer());
   Json out = Json::object();
   out["versions"] = history.log();
-  out["check"] = history.verify(signer).to_json();
+  out["check"] = history.verify(signer, stop).to_json();
   return out;
 }
 
@@ -179,15 +180,15 @@ Result<Json> changes_call(const Members& members) {
 
 // The lines' hands, and the shares and gates' hands when the program reads;
 // when it does not, "unread" says why.
-Result<Json> blame(const Members& members) {
+Result<Json> blame(const Members& members, const std::atomic<bool>* stop) {
   KIV_TRY(const History history, members.history());
   KIV_TRY(const std::string id, members.text("version"));
   KIV_TRY(const Inputs inputs, members.inputs());
-  const Result<Authorship> shares = history.authorship(id, inputs);
-  const Result<std::vector<Hand>> gates = history.gate_hands(id, inputs);
+  const Result<Authorship> shares = history.authorship(id, inputs, stop);
+  const Result<std::vector<Hand>> gates = history.gate_hands(id, inputs, stop);
   Json out = Json::object();
   out["version"] = id;
-  KIV_TRY(const std::vector<Line> lines, history.blame(id));
+  KIV_TRY(const std::vector<Line> lines, history.blame(id, stop));
   Json lines_json = Json::array();
   for (const Line& line : lines) lines_json.push_back(line.to_json());
   out["lines"] = std::move(lines_json);
@@ -197,39 +198,47 @@ Result<Json> blame(const Members& members) {
   return out;
 }
 
-Result<Json> attest(const Members& members) {
+Result<Json> attest(const Members& members, const std::atomic<bool>* stop) {
   KIV_TRY(const History history, members.history());
   KIV_TRY(const std::string id, members.text("version"));
   KIV_TRY(const Inputs inputs, members.inputs());
-  return history.attest(id, inputs);
+  return history.attest(id, inputs, stop);
 }
 
-Result<Json> check_job(const Members& members) {
+Result<Json> check_job(const Members& members, const std::atomic<bool>* stop) {
   KIV_TRY(const History history, members.history());
   const Json* job = members.find("job");
   if (job == nullptr) return Error{"check_job: give \"job\""};
   KIV_TRY(const std::optional<std::string> signer, members.signer());
-  return history.check_job(*job, signer);
+  return history.check_job(*job, signer, stop);
 }
 
-}  // namespace
-
-Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey& key) {
-  const Members members(name, args);
+Result<Json> named(std::string_view name, const Members& members, const sig::SigningKey& key,
+                   const std::atomic<bool>* stop) {
   const std::uint64_t at = members.at();
-  KIV_CHECK(named_call::pick(
-      name, {"log", "start", "commit", "merge", "propose", "apply", "changes", "blame", "attest", "check_job"},
-      "a history"));
-  if (name == "log") return log(members);
+  if (name == "log") return log(members, stop);
   if (name == "start") return start(members, at, key);
   if (name == "commit") return commit(members, at, key);
   if (name == "merge") return merge(members, at, key);
   if (name == "propose") return propose(members, at, key);
   if (name == "apply") return apply_call(members);
   if (name == "changes") return changes_call(members);
-  if (name == "blame") return blame(members);
-  if (name == "attest") return attest(members);
-  return check_job(members);
+  if (name == "blame") return blame(members, stop);
+  if (name == "attest") return attest(members, stop);
+  return check_job(members, stop);
+}
+
+}  // namespace
+
+Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey& key, const std::atomic<bool>* stop) {
+  const Members members(name, args);
+  KIV_CHECK(named_call::pick(
+      name, {"log", "start", "commit", "merge", "propose", "apply", "changes", "blame", "attest", "check_job"},
+      "a history"));
+  Result<Json> answer = named(name, members, key, stop);
+  // A walk its flag ended may have left a part of the answer out.
+  if (stop_flag::stopped(stop)) return stop_flag::cancelled();
+  return answer;
 }
 
 }  // namespace kiv_zuverur::engine::versions

@@ -2,6 +2,7 @@
 // {"versions": [...]} and sent with every call.
 #pragma once
 
+#include <atomic>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
@@ -20,7 +21,11 @@ namespace kiv_zuverur::engine::versions {
 //
 // Besides the members each call reads, log and check_job take "signer", a
 // did:key: a version sealed by another key is then one of the problems.
+//
+// `stop`, when given, is read between two versions of a walk over the
+// history (its verification, the attribution from v0): once seen set, the
+// call fails "cancelled".
 Result<nlohmann::ordered_json> call(std::string_view name, const nlohmann::ordered_json& args,
-                                    const sig::SigningKey& key);
+                                    const sig::SigningKey& key, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::versions

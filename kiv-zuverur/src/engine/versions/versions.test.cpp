@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "engine/versions/authorship.hpp"
 #include "engine/versions/locks.hpp"
+#include "engine/versions/verify.hpp"
 #include "engine/versions/versions.test.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -143,6 +147,34 @@ TEST(Versions, LogTakesTheSignerItExpects) {
             ordered_json::array({"v0: it is sealed by " + signer.get<std::string>() + ", not by did:key:z6Mk"}));
   EXPECT_EQ(answer("log", {{"history", history}, {"signer", 3}}),
             "error: log: signer: invalid type: integer `3`, expected a string");
+}
+
+// A set stop flag ends every walk over the history between two versions:
+// the call fails "cancelled" rather than answer what it walked so far, and
+// the walks themselves vouch for nothing.
+TEST(Versions, ASetStopFlagEndsTheWalksOverTheHistory) {
+  ordered_json history = started_document();
+  history = answered("commit", {{"history", history},
+                                {"parent", "v0"},
+                                {"source", kProgram + "x q[1];\n"},
+                                {"by", {{"kind", "person"}}}})["history"];
+  const ordered_json job{{"request", {{"history", {{"head", history["versions"][1]["digest"]}}}}}};
+  const ordered_json args{{"history", history}, {"version", "v1"}, {"job", job}};
+  const std::atomic<bool> set{true};
+  const std::atomic<bool> clear{false};
+  for (const char* name : {"log", "blame", "attest", "check_job"}) {
+    const Result<ordered_json> ended = call(name, args, testing::key(), &set);
+    ASSERT_FALSE(ended.ok()) << name;
+    EXPECT_EQ(ended.error().message, "cancelled") << name;
+    EXPECT_TRUE(call(name, args, testing::key(), &clear).ok()) << name;
+  }
+  const History read = History::from_json(history).value();
+  const Result<std::vector<std::vector<Cell>>> cells = read.cells(1, &set);
+  ASSERT_FALSE(cells.ok());
+  EXPECT_EQ(cells.error().message, "cancelled");
+  const Check check = read.verify(std::nullopt, &set);
+  EXPECT_FALSE(check.ok);
+  EXPECT_TRUE(check.problems.empty());
 }
 
 }  // namespace

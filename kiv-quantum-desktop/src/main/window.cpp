@@ -349,7 +349,7 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }
 
 // Every page load is a new page: calls of the one before can no longer be
-// answered there.
+// answered there. (A page whose web process died has gone already.)
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED) static_cast<WindowShell*>(data)->kept.page_left();
 }
@@ -401,6 +401,9 @@ void say_the_page_stopped(WindowShell* shell) {
 // the shell asked for itself is left alone.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* shell = static_cast<WindowShell*>(data);
+  // The page went with its process, now and not when a new one is loaded:
+  // a job that ends in between keeps its answer for the page to come.
+  shell->kept.page_left();
   const char* why = nullptr;
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:

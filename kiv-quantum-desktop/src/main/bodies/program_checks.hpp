@@ -27,7 +27,7 @@ std::string lint(std::string_view qasm, std::optional<std::string_view> inputs);
 
 // The largest program `lint` and `instantiate` answer at once: what they
 // cost is the reading. Above it the call runs as a blocking task, so the
-// answer the editor waits for is the same, only not on the window's thread.
+// answer the editor waits for is the same, only not on the quick lane.
 inline constexpr ProgramBound kReadingAtOnce{262'144, kEveryQubit, 20'000, 200'000};
 Routing lint_route(std::string_view qasm, std::optional<std::string_view> inputs);
 Routing instantiate_route(std::string_view qasm, std::string_view inputs);
@@ -39,7 +39,7 @@ Routing instantiate_route(std::string_view qasm, std::string_view inputs);
 std::string critique(std::string_view qasm, const kiv_zuverur::qasm::Inputs& inputs);
 std::string critique(std::string_view qasm, std::optional<std::string_view> inputs);
 
-// The largest program `critique` answers at once on the window's thread.
+// The largest program `critique` answers at once on the quick lane.
 // Above it the call is refused naming the bound ({"ok": false, "error"}, as
 // the interface reads every critique): the circuit pane asks for a critique
 // on every refresh, and a task left behind for each pause in a person's

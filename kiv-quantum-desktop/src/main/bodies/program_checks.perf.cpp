@@ -1,6 +1,6 @@
 // What `critique`, `repair`, `lint`, `equivalent` and `variants` cost
 // against the size of the program, on both sides of the bound each answers at
-// once on the window's thread (kCritiqueAtOnce, kRepairAtOnce,
+// once on the quick lane (kCritiqueAtOnce, kRepairAtOnce,
 // kReadingAtOnce, kEquivalentAtOnce, kVariantsAtOnce, and for the last two
 // kChecksWorkAtOnce; "within" says where the route sends a call): at the bound the
 // answer must come well within a second. A repair's dearest text is one missing every semicolon:

@@ -83,7 +83,7 @@ ArgumentReading<Json> plan_request(std::string_view request);
 std::string plan_job(const Velmora& state, JsonDocument request);
 std::string plan_job(const Velmora& state, std::string_view request);
 
-// The largest request `plan_job` plans at once on the window's thread: the
+// The largest request `plan_job` plans at once on the quick lane: the
 // plan reads the whole program, so a short loop that unrolls into millions
 // of gates costs as much as writing them out. Above it, a blocking task.
 inline constexpr ProgramBound kPlanAtOnce{524'288, kEveryQubit, 20'000, 200'000};

@@ -43,7 +43,7 @@ std::string visual_edit(std::string_view qasm, JsonDocument edit);
 std::string visual_edit(std::string_view qasm, std::string_view edit);
 
 // The largest program `picture`, `draw` and `layout` answer at once on the
-// window's thread: the picture's program bound, then a drawing of at most
+// quick lane: the picture's program bound, then a drawing of at most
 // this many cells (qubits × columns, each gate packed into the leftmost
 // column where its wires are free). The text drawn, and so the answer's
 // bytes and the time to make it, grow with the cells, and a wide register

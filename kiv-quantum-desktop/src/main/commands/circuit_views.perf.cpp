@@ -1,5 +1,5 @@
 // What `picture` and `visual_edit` cost against the size of the program, on
-// both sides of the bound each answers at once on the window's thread
+// both sides of the bound each answers at once on the quick lane
 // (kPictureAtOnce: 20,000 steps on 4,096 qubits; kVisualEditAtOnce: 20,000
 // steps): at the bound the answer must come well within a second. And what a
 // call of a million gates costs that thread: its arguments read and its

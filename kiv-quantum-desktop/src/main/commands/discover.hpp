@@ -90,7 +90,7 @@ std::string discover_search(std::string_view spec, std::string_view archive, std
                             std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key);
 
 // What one of the four quick discovery calls (start, evaluate, submit,
-// novelty) judges at once on the window's thread: the specification, the
+// novelty) judges at once on the quick lane: the specification, the
 // archive and the source together within the bound's bytes, at most
 // kDiscoverSizesAtOnce sizes, and the reference and the source each within
 // the bound at every size (a judgement compares two states of that many

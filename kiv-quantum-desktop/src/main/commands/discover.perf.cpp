@@ -1,5 +1,5 @@
 // What the quick discovery calls cost at the bound they answer at once on the
-// window's thread (kDiscoverAtOnce, kDiscoverSizesAtOnce): the reference
+// quick lane (kDiscoverAtOnce, kDiscoverSizesAtOnce): the reference
 // judged at every size, each size a program of rotations that no rewrite
 // shortens, at the most qubits and steps the bound lets through. At the
 // bound the answer must come well within a second.

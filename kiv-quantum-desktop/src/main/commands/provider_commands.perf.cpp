@@ -1,5 +1,5 @@
 // What `provider_jobs` costs against the ledger it lists, on both sides of
-// the bound it lists at once on the window's thread (kProviderJobsAtOnce):
+// the bound it lists at once on the quick lane (kProviderJobsAtOnce):
 // at the bound the answer must come well within a second. Records of done
 // jobs whose sealed results list their shots' outcomes, many small ones or one
 // large one; the ledger is a temporary folder named by

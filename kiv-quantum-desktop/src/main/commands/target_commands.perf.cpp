@@ -1,5 +1,5 @@
 // What `target_place` costs against the steps of the program, on both sides
-// of the bound it answers at once on the window's thread (kPlaceAtOnce):
+// of the bound it answers at once on the quick lane (kPlaceAtOnce):
 // programs of T, H and entanglers between far qubits (so that routing has
 // work to do) on a line of 5. At the bound the answer must
 // come well within a second.

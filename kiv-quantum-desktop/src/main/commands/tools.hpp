@@ -89,7 +89,7 @@ std::string study(const Velmora& state, std::string_view name, std::string_view 
 // A unit of the measure costs more than one of the monitor's: each sealed
 // version is checked against its seal and its parent, its design assessed
 // for novelty and its edit proved state by state, so a record of four
-// versions of a 12-qubit program held the window's thread for 0.1 s.
+// versions of a 12-qubit program held the quick lane for 0.1 s.
 inline constexpr std::uint64_t kStudyWorkAtOnce = 400'000;
 Routing study_route(std::string_view name, std::string_view args);
 // The step debugger's "step" and "branches"; its answers are never sealed.

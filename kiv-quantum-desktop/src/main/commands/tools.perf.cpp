@@ -1,5 +1,5 @@
 // What `telemetry` and `history` cost against the size of their arguments,
-// on both sides of the bound each answers at once on the window's thread
+// on both sides of the bound each answers at once on the quick lane
 // (kTelemetryAtOnceBytes, kHistoryAtOnceBytes): at the bound the answer must
 // come well within a second. A corpus of empty entries takes every one into
 // the bundle; the changes between texts of recurring lines that differ on

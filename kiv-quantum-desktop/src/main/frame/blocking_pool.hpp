@@ -1,7 +1,7 @@
 // The pool of blocking threads on which background command bodies run, off
-// the window's thread and the quick lane. It grows by a thread whenever a body arrives and no thread
-// is free, so that every running body has a thread of its own; a thread left
-// idle for a while ends.
+// the window's thread and the quick lane. It grows by a thread whenever a
+// body arrives and no thread is free, so that every running body has a
+// thread of its own; a thread left idle for a while ends.
 #pragma once
 
 #include <chrono>

@@ -126,6 +126,44 @@ test('the first open lists the lessons and shows the first; its starter loads; C
   assert.deepEqual(errors, []);
 });
 
+test('a check pressed while the starter is still being kept by the versions keeps its result when the load ends', async () => {
+  const { page, errors } = await session.open(await session.server());
+  const answers = { listing: LISTING(), lesson: FIRST(), check: engineAnswer('course_check_first_starter') };
+  await page.evaluate((a) => {
+    let release = null;
+    window.loadEnds = () => release();
+    const pane = window.probe.course.coursePane({
+      engine: { course: async () => a.listing, courseLesson: async () => a.lesson, courseCheck: async () => a.check },
+      program: () => a.lesson.starter,
+      // As the frame's: the starter is in the editor at once, the versions keep it later.
+      load: async (source, lesson, entered = () => {}) => {
+        entered();
+        await new Promise((resolve) => {
+          release = resolve;
+        });
+        return true;
+      },
+      status: (words, kind) => {
+        window.said = [words, kind];
+      },
+    });
+    document.body.append(pane.button, pane.node);
+  }, answers);
+  await page.click('#vl-course-open');
+  await lessonShown(page, answers.lesson.title);
+  await page.click('#vl-course-starter');
+  await page.waitForFunction(() => typeof window.loadEnds === 'function' && document.querySelector('#vl-course-starter').dataset.busy === '1');
+  await page.click('#vl-course-check');
+  await page.waitForFunction(() => document.querySelector('#vl-course-badge').textContent === 'not yet');
+  await page.evaluate(() => window.loadEnds());
+  await page.waitForFunction(() => document.querySelector('#vl-course-starter').dataset.busy === undefined);
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('#vl-course-badge').textContent, window.said]), [
+    'not yet',
+    ['Not yet: What went wrong? says what the engine found.', 'bad'],
+  ]);
+  assert.deepEqual(errors, []);
+});
+
 test('opening shows the lesson last shown, else the first not passed; a record that does not read is set aside as it was and said', async () => {
   const passed = { passed: true, checks: 1, hints: 0, passed_at: 1 };
   const twoPassed = { 'first-circuit': passed, 'bit-order': passed };

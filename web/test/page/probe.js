@@ -6,6 +6,7 @@ import * as answerViews from '../../src/interface/panes/answers/answer-views.js'
 import * as assistantPane from '../../src/interface/panes/assistant/assistant-pane.js';
 import * as circuit from '../../src/interface/views/circuit-svg.js';
 import * as correctness from '../../src/interface/stores/correctness-record.js';
+import * as course from '../../src/interface/panes/course/course-pane.js';
 import * as device from '../../src/interface/panes/device/device-pane.js';
 import * as dom from '../../src/interface/views/dom.js';
 import * as estimate from '../../src/interface/views/estimate-view.js';
@@ -44,6 +45,7 @@ window.probe = {
   verdicts,
   circuit,
   correctness,
+  course,
   device,
   hardware,
   examples,

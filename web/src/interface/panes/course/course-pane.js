@@ -80,10 +80,15 @@ function webAddress(url) {
 
 // The frame's `load` for the course: the starter replaces the editor's program as the lesson's
 // (refused, answering false, while a proposal is under review), and the line above the editor
-// says whose starter it is. replaceWithOrigin, setProgram and shows are the frame's.
+// says whose starter it is; entered () is called the moment the starter is in the editor,
+// before the versions have kept it. replaceWithOrigin, setProgram and shows are the frame's.
 export function starterLoader({ replaceWithOrigin, setProgram, shows, text = pageText }) {
-  return async (source, lesson) => {
-    const done = await replaceWithOrigin(text('frame.origin_lesson', { id: lesson.id }), () => setProgram(source), lesson.title);
+  return async (source, lesson, entered = () => {}) => {
+    const change = async () => {
+      await setProgram(source);
+      entered();
+    };
+    const done = await replaceWithOrigin(text('frame.origin_lesson', { id: lesson.id }), change, lesson.title);
     if (done) shows(text('frame.lesson_loaded', { title: lesson.title }));
     return done;
   };
@@ -415,10 +420,12 @@ async function askAssistant(ctx) {
 async function loadStarter(ctx) {
   const lesson = ctx.state.lesson();
   if (!lesson || lesson.starter === null) return;
-  if ((await ctx.load(lesson.starter, lesson)) === true) {
+  // The old result goes the moment the starter is in the editor, not when the load ends: the
+  // versions keep the starter after that, and a check pressed meanwhile is of the starter.
+  await ctx.load(lesson.starter, lesson, () => {
     clearResult(ctx);
     ctx.status(ctx.text('course.starter_loaded', { title: lesson.title }), 'ok');
-  }
+  });
 }
 
 function disarm(ctx) {
@@ -441,8 +448,8 @@ async function reset(ctx) {
   ctx.status(ctx.text('course.reset_done'), 'ok');
 }
 
-// engine: the base engine client; program (): the editor's text; load (text, lesson) → true
-// when the starter is in the editor; ask {available (), hint (prompt)}: the assistant;
+// engine: the base engine client; program (): the editor's text; load (text, lesson, entered)
+// → true when the starter is in the editor, entered () called as it goes in; ask {available (), hint (prompt)}: the assistant;
 // status (text, kind). hash: the page address's fragment, read once at start.
 export function coursePane(options) {
   const {

@@ -164,8 +164,8 @@ class PendingCall {
 // PendingCall, on the main thread.
 void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
 
-// A call's body as it arrived: its pieces, in order. Joined where the call
-// is made, so that a long body is never copied on the window's thread.
+// A call's body as it is read: its pieces, in order, joined once the last
+// has come.
 class BodyPieces {
  public:
   // Room for the next piece, twice as large as the one before (from 64 KiB
@@ -175,19 +175,14 @@ class BodyPieces {
     pieces_.push_back(Piece{std::make_unique_for_overwrite<char[]>(room), room});
     return {pieces_.back().bytes.get(), room};
   }
-  // The room of the last piece.
-  std::size_t last_room() const { return pieces_.back().size; }
   // The last piece's room was filled only up to `size` bytes.
   void filled(std::size_t size) { pieces_.back().size = size; }
 
-  std::size_t size() const {
+  std::string joined() const {
     std::size_t total = 0;
     for (const Piece& piece : pieces_) total += piece.size;
-    return total;
-  }
-  std::string joined() const {
     std::string text;
-    text.reserve(size());
+    text.reserve(total);
     for (const Piece& piece : pieces_) text.append(piece.bytes.get(), piece.size);
     return text;
   }
@@ -202,17 +197,76 @@ class BodyPieces {
   std::vector<Piece> pieces_;
 };
 
+// A call's body, read where the call runs. The window's thread only takes
+// the stream from its request: reading it copies every byte, and a body of
+// many megabytes held the window as long. The web engine's stream reads from
+// the request's own copy of the body, which nothing changes while the call
+// lives; the stream is let go of on the window's thread, where the request
+// that shares that copy lives too.
+class BodyStream {
+ public:
+  // Takes the stream (none: an empty body).
+  explicit BodyStream(GInputStream* stream) : stream_(stream) {}
+  BodyStream(const BodyStream&) = delete;
+  BodyStream& operator=(const BodyStream&) = delete;
+  ~BodyStream() {
+    if (stream_ == nullptr) return;
+    if (on_main_thread()) {
+      g_object_unref(stream_);
+    } else {
+      g_idle_add_full(G_PRIORITY_DEFAULT, &BodyStream::let_go, stream_, nullptr);
+    }
+  }
+
+  // The whole body, or why it could not be read.
+  kiv_zuverur::Result<std::string> read_all() {
+    if (stream_ == nullptr) return std::string();
+    BodyPieces pieces;
+    for (;;) {
+      const std::span<char> room = pieces.next_room();
+      gsize got = 0;
+      GError* fault = nullptr;
+      if (!g_input_stream_read_all(stream_, room.data(), room.size(), &got, nullptr, &fault)) {
+        const std::string why = fault && fault->message ? fault->message : "the body could not be read";
+        if (fault) g_error_free(fault);
+        return kiv_zuverur::Error{"the call's arguments did not arrive: " + why};
+      }
+      if (got < room.size()) {
+        pieces.filled(got);
+        break;
+      }
+    }
+    g_input_stream_close(stream_, nullptr, nullptr);
+    return pieces.joined();
+  }
+
+ private:
+  static gboolean let_go(gpointer stream) {
+    g_object_unref(stream);
+    return G_SOURCE_REMOVE;
+  }
+  GInputStream* stream_;
+};
+
 // The shell's own question for a job's answer kept from a page gone:
-// {"command": name}. Answered on this thread, at once or as the job ends.
-void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& call, const BodyPieces& body) {
+// {"command": name}. A few bytes, read here; answered on this thread, at
+// once or as the job ends.
+void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& call, GInputStream* body) {
   constexpr std::size_t kMostQuestionBytes = 4096;
   const std::string wrong =
       "command " + std::string(shell_names::kKeptAnswer) + ": argument \"command\" must be a string";
-  if (body.size() > kMostQuestionBytes) {
-    call->fail(wrong);
-    return;
+  std::string question(kMostQuestionBytes + 1, '\0');
+  gsize got = 0;
+  if (body != nullptr) {
+    const bool read = g_input_stream_read_all(body, question.data(), question.size(), &got, nullptr, nullptr);
+    g_object_unref(body);
+    if (!read || got > kMostQuestionBytes) {
+      call->fail(wrong);
+      return;
+    }
   }
-  const auto read = kiv_zuverur::ijson::read(body.joined(), false);
+  question.resize(got);
+  const auto read = kiv_zuverur::ijson::read(question, false);
   const kiv_zuverur::ijson::Json* command =
       read.ok() && read.value().is_object() ? read.value().member("command") : nullptr;
   if (command == nullptr || !command->is_string()) {
@@ -222,10 +276,11 @@ void ask_kept_answer(WindowShell* shell, const std::shared_ptr<PendingCall>& cal
   shell->kept.ask(command->text, [call](std::string answer) { call->answer(std::move(answer)); });
 }
 
-// Hands a call to the quick lane: this thread only notes a job's page and
-// goes back to the window.
+// Hands a call to the quick lane, which reads its body and makes it: this
+// thread only notes a job's page and goes back to the window. The body
+// stream is taken (none: an empty body).
 void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name,
-                         std::shared_ptr<const BodyPieces> body) {
+                         GInputStream* body) {
   std::optional<JobCall> job;
   if (KeptAnswers::keeps(name)) {
     shell->kept.started(name);
@@ -233,55 +288,14 @@ void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, co
   }
   auto call = std::make_shared<PendingCall>(request, std::move(job));
   if (name == shell_names::kKeptAnswer) {
-    ask_kept_answer(shell, call, *body);
+    ask_kept_answer(shell, call, body);
     return;
   }
+  auto stream = std::make_shared<BodyStream>(body);
   Reply answer{[call](std::string text) { call->answer(std::move(text)); },
                [call](std::string text) { call->fail(text); }};
-  quick_lane().call(command_table(), shell->state, name, [body] { return body->joined(); }, std::move(answer),
+  quick_lane().call(command_table(), shell->state, name, [stream] { return stream->read_all(); }, std::move(answer),
                     start_background_task);
-}
-
-// A call's arguments, read from its body without holding up the window: each
-// piece is read by the stream's own means (the web engine's body stream reads
-// on a thread of the I/O pool), twice as large as the one before, until one
-// comes back short; then the call goes to the lane.
-struct ArgumentsRead {
-  WindowShell* shell;
-  WebKitURISchemeRequest* request;
-  std::string name;
-  GInputStream* body;
-  std::shared_ptr<BodyPieces> pieces = std::make_shared<BodyPieces>();
-};
-
-void read_next_piece(std::unique_ptr<ArgumentsRead> read);
-
-void on_piece_read(GObject* body, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ArgumentsRead> read(static_cast<ArgumentsRead*>(data));
-  GError* fault = nullptr;
-  gsize got = 0;
-  const bool read_all = g_input_stream_read_all_finish(G_INPUT_STREAM(body), result, &got, &fault);
-  if (!read_all) {
-    const std::string why = fault && fault->message ? fault->message : "the body could not be read";
-    if (fault) g_error_free(fault);
-    respond_to_call(read->request, command_call::failed("the call's arguments did not arrive: " + why));
-  } else if (got == read->pieces->last_room()) {
-    read_next_piece(std::move(read));
-    return;
-  } else {
-    read->pieces->filled(got);
-    call_with_arguments(read->shell, read->request, read->name, read->pieces);
-  }
-  g_input_stream_close(read->body, nullptr, nullptr);
-  g_object_unref(read->body);
-  g_object_unref(read->request);
-}
-
-void read_next_piece(std::unique_ptr<ArgumentsRead> read) {
-  const std::span<char> room = read->pieces->next_room();
-  GInputStream* body = read->body;
-  g_input_stream_read_all_async(body, room.data(), room.size(), G_PRIORITY_DEFAULT, nullptr, on_piece_read,
-                                read.release());
 }
 
 void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name) {
@@ -306,13 +320,7 @@ void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, con
                                            : command_call::failed(answered.error().message));
     return;
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (body == nullptr) {
-    call_with_arguments(shell, request, name, std::make_shared<const BodyPieces>());
-    return;
-  }
-  read_next_piece(std::unique_ptr<ArgumentsRead>(
-      new ArgumentsRead{shell, static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), name, body}));
+  call_with_arguments(shell, request, name, webkit_uri_scheme_request_get_http_body(request));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

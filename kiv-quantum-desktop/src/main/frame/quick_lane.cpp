@@ -10,7 +10,12 @@ void QuickLane::call(std::span<const Command> table, const Velmora& state, std::
   // reply unanswered, which the caller's holder of the call notices.
   thread_.submit([table, &state, name = std::move(name), arguments = std::move(arguments), reply = std::move(reply),
                   start = std::move(start)]() mutable {
-    call_command(table, state, name, arguments(), std::move(reply), start);
+    kiv_zuverur::Result<std::string> text = arguments();
+    if (!text.ok()) {
+      reply.reject(text.error().message);
+      return;
+    }
+    call_command(table, state, name, std::move(text).value(), std::move(reply), start);
   });
 }
 

@@ -12,12 +12,14 @@
 
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
+#include "result.hpp"
 
 namespace kiv_zuverur_desktop {
 
-// The JSON text of a call's arguments, made on the lane: a long body arrives
-// in pieces, and joining them is work the window's thread does not do.
-using ArgumentsText = std::function<std::string()>;
+// The JSON text of a call's arguments, made on the lane: reading a long body
+// is work the window's thread does not do. A body that could not be read
+// fails its call with the reason.
+using ArgumentsText = std::function<kiv_zuverur::Result<std::string>()>;
 
 // A lane of one thread: its calls run one after another, in the order given.
 class QuickLane {

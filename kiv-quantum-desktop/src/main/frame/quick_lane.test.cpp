@@ -76,5 +76,25 @@ TEST(QuickLane, ACallTheFrontRefusesIsStillAnswered) {
   EXPECT_EQ(call.wait().rejected, "command nothing not found");
 }
 
+// A body that could not be read fails its call with the reason, and the
+// command never runs on the half it got.
+TEST(QuickLane, ArgumentsThatCouldNotBeReadFailTheCallWithoutRunningIt) {
+  bool ran = false;
+  std::vector<Command> table;
+  table.push_back({"probe", {}, false, Runs::Quick, [&](const Velmora&, const Arguments&) {
+                     ran = true;
+                     return std::string("{}");
+                   }});
+  const Velmora state =
+      Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{3}), 1ull << 30);
+  QuickLane lane;
+  AwaitedCall call;
+  lane.call(table, state, "probe",
+            [] { return kiv_zuverur::Result<std::string>(kiv_zuverur::Error{"the call's arguments did not arrive"}); },
+            call.reply(), [](std::function<void()> task) { task(); });
+  EXPECT_EQ(call.wait().rejected, "the call's arguments did not arrive");
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

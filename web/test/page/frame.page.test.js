@@ -108,6 +108,56 @@ test('a view whose module cannot be loaded says so in its place; the rest of the
   }
 });
 
+test('the line being typed and the job settings come back when the language is chosen; the draft is kept at the key', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('// typed just now');
+  // Kept as the key goes in, not a while later: a web process that dies loses nothing typed.
+  assert.match(await page.evaluate(() => localStorage.getItem('kiv.velmora.draft')), /\/\/ typed just now$/);
+  await page.waitForFunction(() => document.querySelectorAll('#vl-method option').length > 1);
+  const method = await page.$eval('#vl-method', (select) => select.options[1].value);
+  await page.click('.vl-noise summary');
+  const typed = [
+    ['#vl-shots', '777'],
+    ['#vl-seed', '42'],
+    ['#vl-obs', 'Z0 Z1'],
+    ['#vl-amps', '00, 11'],
+    ['#vl-noise-depolarizing_1q', '0.01'],
+    ['#vl-noise-readout', '0.02'],
+  ];
+  for (const [field, value] of typed) await page.fill(field, value);
+  await page.selectOption('#vl-method', method);
+  await page.selectOption('#vl-mitigate', 'zne');
+  const program = await editorText(page);
+
+  await Promise.all([page.waitForNavigation(), page.selectOption('#vl-lang', 'zh-CN')]);
+  await page.waitForFunction(frameBuilt);
+  await page.waitForFunction((m) => document.querySelector('#vl-method').value === m, method);
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'zh-CN');
+  assert.equal(await editorText(page), program);
+  assert.deepEqual(await Promise.all(typed.map(([field]) => page.inputValue(field))), typed.map(([, value]) => value));
+  assert.equal(await page.inputValue('#vl-mitigate'), 'zne');
+  assert.equal(await page.$eval('.vl-noise', (fold) => fold.open), true);
+  assert.deepEqual(errors, []);
+});
+
+test('job settings kept here that do not read are set aside as they were and said; typing keeps new ones', async () => {
+  const broken = '{"shots": "5", "seed":';
+  const { page, errors } = await openFrame({
+    bridge: DESKTOP,
+    before: [`localStorage.setItem('kiv.velmora.draft', 'OPENQASM 3.0;\\nqubit q;\\n'); localStorage.setItem('kiv.velmora.job-settings', ${JSON.stringify(broken)});`],
+  });
+  await page.waitForSelector('#vl-job-aside:not([hidden])');
+  assert.match(await page.textContent('#vl-job-aside'), /^The job settings kept in this browser did not read, so they started afresh\./);
+  assert.equal(await page.isVisible('#vl-job-aside-download'), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.job-settings-set-aside')), broken);
+  assert.equal(await page.inputValue('#vl-shots'), '');
+  await page.fill('#vl-shots', '300');
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.job-settings')).shots), '300');
+  assert.deepEqual(errors, []);
+});
+
 test('a link wins over a stored draft; an edit is kept as the draft and survives a reload', async () => {
   const server = await session.server();
   const draft = 'OPENQASM 3.0;\nqubit[3] r;\n';

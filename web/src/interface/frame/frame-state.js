@@ -8,7 +8,6 @@ import { readServiceDescription } from '../../engine/answers/frame/service.js';
 import { text as pageText } from '../texts/index.js';
 
 export const DRAFT_KEY = 'kiv.velmora.draft';
-export const DRAFT_DELAY_MS = 250;
 export const SIGNER_SHOWN = 32;
 export const WHERE_SEGMENTS = ['local', 'service', 'hardware'];
 
@@ -34,23 +33,6 @@ export function startingHands(start, title, text = pageText) {
 export function signerLine(did, desktop, text = pageText) {
   const whose = desktop ? text('frame.key_computer') : text('frame.key_made_browser');
   return text('frame.signs_as', { did: String(did).slice(0, SIGNER_SHOWN), whose });
-}
-
-// The draft, written a while after the last edit and at once when asked (the page hidden).
-// write (text): stores it; timers: setTimeout and clearTimeout (the page's unless told).
-export function draftKeeper(write, { delay = DRAFT_DELAY_MS, timers = globalThis } = {}) {
-  let timer = null;
-  return {
-    edited(current) {
-      timers.clearTimeout(timer);
-      timer = timers.setTimeout(() => write(current()), delay);
-    },
-    keep(current) {
-      timers.clearTimeout(timer);
-      timer = null;
-      write(current());
-    },
-  };
 }
 
 // The frame's state for the life of the page. desktop: the shell's command call is here;

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../test/harness/engine-answers.js';
-import { draftKeeper, frameState, signerLine, startingHands, startingProgram } from './frame-state.js';
+import { frameState, signerLine, startingHands, startingProgram } from './frame-state.js';
 
 const text = (key, values = {}) => `${key}${JSON.stringify(values)}`;
 
@@ -36,30 +36,6 @@ test("the engine's signer is remembered and shown; no did leaves the line empty 
   assert.equal(state.ownSigner(), null);
   assert.equal(state.signed(did), signerLine(did, true));
   assert.equal(state.ownSigner(), did);
-});
-
-test('the draft is written once, a while after the last of several edits, and at once when kept', () => {
-  const pending = new Map();
-  let next = 0;
-  const timers = {
-    setTimeout: (fn, ms) => (pending.set(++next, { fn, ms }), next),
-    clearTimeout: (id) => pending.delete(id),
-  };
-  const written = [];
-  const keeper = draftKeeper((t) => written.push(t), { delay: 250, timers });
-  let current = 'a';
-  keeper.edited(() => current);
-  current = 'ab';
-  keeper.edited(() => current);
-  assert.equal(pending.size, 1);
-  assert.equal([...pending.values()][0].ms, 250);
-  [...pending.values()][0].fn();
-  assert.deepEqual(written, ['ab']);
-  keeper.edited(() => current);
-  current = 'abc';
-  keeper.keep(() => current);
-  assert.equal(pending.size, 0);
-  assert.deepEqual(written, ['ab', 'abc']);
 });
 
 test('where runs go: only the three segments; a run keeps its name only while its text is unchanged', () => {

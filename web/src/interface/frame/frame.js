@@ -21,9 +21,9 @@ import { Compartment } from '@codemirror/state';
 import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/operations.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
-import { DRAFT_KEY, draftKeeper, frameState, startingHands, startingProgram } from './frame-state.js';
+import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
 
-export { DRAFT_DELAY_MS, SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
+export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
 export const UPDATE_CHECK_MS = 3000;
 
@@ -405,9 +405,11 @@ function offerUpdate(f) {
 }
 
 // 9: the editor; each edit clears the shows line (after the first drawing), lints, keeps the
-// draft a while later and draws again.
+// draft and draws again. The draft is kept at every edit: a page loaded again for any reason
+// (a language chosen, a reload, a web process that died and came back) finds the last key
+// typed, where a draft kept a while later lost the line being typed.
 function frameEditor(f) {
-  const draft = draftKeeper((source) => writeStored(DRAFT_KEY, source));
+  const keepDraft = () => writeStored(DRAFT_KEY, f.program());
   f.editor = createEditor(f.programView.editorHost, {
     lint: (view) => f.programView.lint(view),
     run: f.runRoad,
@@ -418,14 +420,14 @@ function frameEditor(f) {
     changed: () => {
       if (!f.state.firstDrawing()) f.programView.shows('');
       f.inputs?.sync(f.program());
-      draft.edited(f.program);
+      keepDraft();
       f.later?.versions?.edited();
       // Before the circuit pane is in, its first drawing takes the text as it is then.
       f.circuit?.schedule();
     },
   });
   f.scope.document?.addEventListener('visibilitychange', () => {
-    if (f.scope.document.visibilityState === 'hidden') draft.keep(f.program);
+    if (f.scope.document.visibilityState === 'hidden') keepDraft();
   });
 }
 
@@ -438,6 +440,8 @@ function restoreProgram(f) {
     settings.fill(exampleRequest(start.example));
     f.state.nameAs(title, f.program());
   } else f.setProgram(start.source);
+  // The settings typed with the draft come back with it.
+  if (start.from === 'draft') settings.restoreKept();
   programView.shows(start.shows);
   return f
     .sideOpen('versionsPlace')
@@ -538,6 +542,7 @@ export function buildFrame(root, { scope = globalThis, text = pageText, service 
     setProgram: f.setProgram,
     replaceWithOrigin: f.replaceWithOrigin,
     shows: (sentence) => f.programView.shows(sentence),
+    save: f.saveFile,
     text,
   });
   circuitColumn(f);

@@ -24,6 +24,7 @@ const KEYS = {
   },
   'kiv.velmora.telemetry': { kind: 'object', fallback: () => ({ on: false, records: [] }) },
   'kiv.velmora.inputs': { kind: 'object', fallback: () => ({}) },
+  'kiv.velmora.job-settings': { kind: 'object', fallback: () => null },
   'kiv.velmora.predictions': { kind: 'list', fallback: () => [] },
   'kiv.velmora.course': {
     kind: 'object',

@@ -53,6 +53,7 @@ const SAMPLE = {
   'kiv.velmora.workbench': { spec: {}, archive: {} },
   'kiv.velmora.organic': true,
   'kiv.velmora.targets': { t: { qubits: 2 } },
+  'kiv.velmora.job-settings': { shots: '2000', seed: '', method: 'auto', observables: 'Z0', amplitudes: '', mitigate: 'none', noise: {}, noise_open: false },
 };
 
 test('the sample covers every stored key', () => {

@@ -1,7 +1,10 @@
 // The job settings under the editor: shots, seed, method, observables, amplitudes, the noise
 // inputs with the mitigation list, and the plan line; with the examples list of the header.
-// They build the job request a run sends and fill themselves back from a request.
+// They build the job request a run sends and fill themselves back from a request. What is
+// typed into them is kept in this browser at every change, so that the page loaded again (a
+// language chosen, a reload, a web process that died) gives it back with the draft.
 import { element } from '../../views/dom.js';
+import { decodeStored, setAsideKey, storedText, writeStored } from '../../stores/stored.js';
 import { EXAMPLES, exampleById, exampleRequest, exampleShows, exampleTitle } from './examples.js';
 import {
   AUTO,
@@ -18,9 +21,22 @@ import { messageOf } from '../../../engine/operations.js';
 import { readPlan } from '../../../engine/answers/programs/plan.js';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { newestOnly } from './program-state.js';
-import { text as pageText } from '../../texts/index.js';
+import { paneTextsReady, text as pageText } from '../../texts/index.js';
 
 export const PLAN_DELAY_MS = 250;
+export const SETTINGS_KEY = 'kiv.velmora.job-settings';
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
+
+// Whether a kept value reads as typed settings: each field a text, the noise an object of
+// texts, the fold's state a flag.
+export const isTypedSettings = (v) =>
+  isObject(v) &&
+  [...TYPED_FIELDS, 'method', 'mitigate'].every((name) => typeof v[name] === 'string') &&
+  isObject(v.noise) &&
+  NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
+  typeof v.noise_open === 'boolean';
 
 // The device picker's values, whether it offers them as members or as calls.
 export const pickerValue = (member) => (typeof member === 'function' ? member() : member);
@@ -134,12 +150,55 @@ function fill(settings, job) {
   nodes.method.value = fields.method;
   nodes.mitigate.value = fields.mitigate;
   if (fields.noiseOpen) nodes.noise.open = true;
+  settings.asked = null;
+  settings.keep();
   if (targetChosen(fields.target) && device) {
     Promise.resolve()
       .then(() => device.set?.(fields.target))
       .catch((failure) => settings.shows(text('frame.target_not_set', { error: messageOf(failure) })));
     if (device.node && 'open' in device.node) device.node.open = true;
   }
+}
+
+// The settings as typed, each field as its text: a value a run would refuse is kept too. A
+// method asked for before the list offers it counts as chosen.
+function typed(settings) {
+  const { nodes } = settings;
+  return {
+    ...Object.fromEntries(TYPED_FIELDS.map((name) => [name, nodes[name].value])),
+    method: settings.asked ?? nodes.method.value,
+    mitigate: nodes.mitigate.value,
+    noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, nodes.noiseInputs[channel].value])),
+    noise_open: nodes.noise.open,
+  };
+}
+
+// Typed settings back in their fields. A method the list does not offer yet is chosen once
+// the list of the place runs go to comes (`refreshMethods`).
+function restore(settings, kept) {
+  const { nodes } = settings;
+  for (const name of TYPED_FIELDS) nodes[name].value = kept[name];
+  for (const channel of NOISE_CHANNELS) nodes.noiseInputs[channel].value = kept.noise[channel];
+  if (offered(nodes.mitigate).includes(kept.mitigate)) nodes.mitigate.value = kept.mitigate;
+  if (offered(nodes.method).includes(kept.method)) nodes.method.value = kept.method;
+  else settings.asked = kept.method;
+  nodes.noise.open = kept.noise_open;
+}
+
+// The settings kept in this browser: {value (null when none), write (value)}. They are read
+// here with the store's own functions; the set-aside record and its note come as modules only
+// when a kept text does not read, or one was set aside before, as seldom happens. Until then a
+// text that does not read is never written over.
+function keptSettings({ store, save, text, node }) {
+  const raw = storedText(SETTINGS_KEY, store);
+  const read = raw === null ? null : decodeStored(SETTINGS_KEY, raw);
+  const holds = read === null || (read.ok && isTypedSettings(read.value));
+  const kept = { value: holds ? (read?.value ?? null) : null, write: (value) => holds && writeStored(SETTINGS_KEY, value, store) };
+  if (holds && storedText(setAsideKey(SETTINGS_KEY), store) === null) return kept;
+  Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => {
+    kept.write = m.settingsSetAside({ key: SETTINGS_KEY, check: isTypedSettings, store, save, text, node }).write;
+  });
+  return kept;
 }
 
 // A device chosen (or none): its noise replaces the hand-set noise.
@@ -153,7 +212,7 @@ function targetChanged(settings, value) {
 // The methods of the client a run goes to; the method chosen stays when it is still offered.
 async function refreshMethods(settings) {
   const { nodes, text } = settings;
-  const remembered = nodes.method.value;
+  const remembered = settings.asked ?? nodes.method.value;
   const place = settings.where();
   let source = settings.engine;
   if (place === 'service' && settings.serviceEngine) source = settings.serviceEngine;
@@ -168,6 +227,8 @@ async function refreshMethods(settings) {
   const choices = methodChoices(readMethods(answer), text);
   nodes.method.replaceChildren(autoOption(text), ...choices.map((choice) => element('option', { value: choice.value, text: choice.label })));
   nodes.method.value = choices.some((choice) => choice.value === remembered) ? remembered : AUTO;
+  settings.asked = null;
+  settings.keep();
 }
 
 // The plan line of the job as it stands, here only; only the newest plan lands: one asked
@@ -229,7 +290,8 @@ async function loadExample(settings, id) {
 // "service" or "hardware"; program () / setProgram (text): the editor text; device: the
 // device-target picker, or none; hardwareEngine (): the provider client once it is in, or none
 // (its method list is empty: only "auto" runs on hardware); replaceWithOrigin (origin, change, name): the frame's, answering
-// whether the change was made; shows (text): the line above the editor.
+// whether the change was made; shows (text): the line above the editor; store: the page's
+// local storage unless given; save (name, text, type): the frame's, for settings set aside.
 export function jobSettings({
   engine,
   serviceEngine = null,
@@ -240,26 +302,44 @@ export function jobSettings({
   hardwareEngine = () => null,
   replaceWithOrigin = replaceAtOnce,
   shows = () => {},
+  store,
+  save = async (name) => name,
   text = pageText,
 } = {}) {
   const nodes = settingsNodes(text, device);
-  const settings = { nodes, engine, serviceEngine, where, program, setProgram, device, hardwareEngine, replaceWithOrigin, shows, text, plans: newestOnly() };
+  const kept = keptSettings({ store, save, text, node: nodes.node });
+  const settings = { nodes, engine, serviceEngine, where, program, setProgram, device, hardwareEngine, replaceWithOrigin, shows, text, plans: newestOnly(), asked: null };
+  // asked: a method kept from before that the list does not offer yet, chosen once it does.
+  // A refused write leaves the settings on the page alone.
+  settings.keep = () => kept.write(typed(settings));
   let planTimer = null;
   const schedulePlan = () => {
     clearTimeout(planTimer);
     planTimer = setTimeout(() => refreshPlan(settings), PLAN_DELAY_MS);
   };
   const { shots, seed, method, observables, amplitudes, mitigate, noiseInputs } = nodes;
+  // Kept at every change; a method the person chooses is theirs, whatever was asked for
+  // before the list came.
+  const typedNow = (event) => {
+    if (event.target === method) settings.asked = null;
+    settings.keep();
+  };
   for (const control of [shots, seed, method, observables, amplitudes, mitigate, ...Object.values(noiseInputs)]) {
     control.addEventListener('input', schedulePlan);
+    control.addEventListener('input', typedNow);
     if (control.tagName === 'SELECT') control.addEventListener('change', schedulePlan);
   }
+  nodes.noise.addEventListener('toggle', typedNow);
   return {
     node: nodes.node,
     examples: examplesList(text, (id) => loadExample(settings, id)),
     plan: nodes.plan,
     request: () => request(settings),
     fill: (job) => fill(settings, job),
+    // The settings kept in this browser, back in their fields (none kept: nothing changes).
+    restoreKept: () => {
+      if (kept.value !== null) restore(settings, kept.value);
+    },
     loadExample: (id) => loadExample(settings, id),
     targetChanged: (value) => targetChanged(settings, value),
     refreshMethods: () => refreshMethods(settings),

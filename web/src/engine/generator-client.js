@@ -3,10 +3,12 @@
 // bar's values, so every pane works on generators without knowing of them.
 import { declaredInputs } from '../interface/views/generator-inputs.js';
 
-// The operations whose first argument is a program, written out before the call.
-const ON_A_PROGRAM = ['draw', 'layout', 'variants', 'shortcuts'];
-// The operations whose first argument is a job request with the program in "qasm".
-const ON_A_REQUEST = ['run', 'plan'];
+// The operations whose first argument is a program, written out before the call: the
+// drawing, its description for a screen reader and its exported pictures among them.
+const ON_A_PROGRAM = ['draw', 'layout', 'picture', 'variants', 'shortcuts'];
+// The operations whose first argument is a request with the program in "qasm": a job, its
+// plan, and a compile (whose certificate then speaks of the program written out).
+const ON_A_REQUEST = ['run', 'plan', 'compile'];
 
 const hasInputs = (program) => declaredInputs(program).length > 0;
 

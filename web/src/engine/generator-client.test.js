@@ -20,6 +20,8 @@ function recorder(where, calls, { refuse = null } = {}) {
     critiqueWith: (...a) => answer('critiqueWith', a, { ok: true }),
     equivalent: (...a) => answer('equivalent', a, { verdict: 'equivalent' }),
     draw: (...a) => answer('draw', a, 'drawn'),
+    picture: (...a) => answer('picture', a, { description: 'drawn' }),
+    compile: (...a) => answer('compile', a, {}),
     run: (...a) => answer('run', a, { status: 'done' }),
     plan: (...a) => answer('plan', a, {}),
     novelty: (...a) => answer('novelty', a, {}),
@@ -31,7 +33,7 @@ function recorder(where, calls, { refuse = null } = {}) {
   };
 }
 
-test('a run writes the generator out first and sends the program written out at the values of the call', async () => {
+test('a run, a plan, a compile and a picture write the generator out first, at the values of the call', async () => {
   const calls = [];
   let values = { n: 3 };
   const engine = withInputs(recorder('here', calls), () => values);
@@ -39,11 +41,18 @@ test('a run writes the generator out first and sends the program written out at 
   await engine.run({ qasm: GENERATOR, shots: 10 }, progress);
   values = { n: 5 };
   await engine.plan({ qasm: GENERATOR });
+  values = { n: 4 };
+  await engine.compile({ qasm: GENERATOR, epsilon: 1e-6, stages: true });
+  await engine.picture(GENERATOR, 'description');
   assert.deepEqual(calls, [
     ['here', 'instantiate', GENERATOR, { n: 3 }],
     ['here', 'run', { qasm: written({ n: 3 }), shots: 10 }, progress],
     ['here', 'instantiate', GENERATOR, { n: 5 }],
     ['here', 'plan', { qasm: written({ n: 5 }) }],
+    ['here', 'instantiate', GENERATOR, { n: 4 }],
+    ['here', 'compile', { qasm: written({ n: 4 }), epsilon: 1e-6, stages: true }],
+    ['here', 'instantiate', GENERATOR, { n: 4 }],
+    ['here', 'picture', written({ n: 4 }), 'description'],
   ]);
 });
 

@@ -133,6 +133,27 @@ const linesWords = (qasm) => {
 };
 const calls = async (page, command) => (await bridgeCalls(page)).filter((c) => c.command === command).map((c) => c.args);
 
+// The atlas's numbers as drawn: each one's text and the box it covers on the screen.
+const numberBoxes = (page) =>
+  page.$$eval('#vl-atlas .vl-pt-n', (els) =>
+    els.map((e) => {
+      const { left, right, top, bottom } = e.getBoundingClientRect();
+      return { text: e.textContent, left, right, top, bottom };
+    }),
+  );
+// The pairs of numbers whose boxes cover each other, by their texts.
+const covering = (boxes) =>
+  boxes.flatMap((a, i) =>
+    boxes.slice(i + 1).filter((b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom).map((b) => [a.text, b.text]),
+  );
+// The middle of the number of candidate i, where a pointer would find it.
+const numberAt = (page, i) =>
+  page.$eval(`#vl-atlas .vl-pt[data-i="${i}"] .vl-pt-n`, (e) => {
+    const { left, top, width, height } = e.getBoundingClientRect();
+    return { x: left + width / 2, y: top + height / 2 };
+  });
+const markedCards = (page) => page.$$eval('#vl-cands .vl-cand', (els) => els.map((e) => e.classList.contains('on')));
+
 test('Improve without a model: the engine’s two variants as cards with their equivalence, the atlas of three points, the note to connect one', async () => {
   const chat = await chatServer([finalAnswer('unused')]);
   const { page, errors } = await openFrame(chat);
@@ -199,6 +220,21 @@ test('Improve with the model: its rewrite after the engine’s; one equal to the
   const [asked] = chat.chats();
   assert.ok(asked.messages.at(-1).content.includes(DRAFT.trim()), asked.messages.at(-1).content);
   assert.deepEqual((await calls(page, "equivalent")).map((a) => a.b), [MODEL_OTHER, MODEL_SHORT]);
+
+  // The engine's first variant and the model's rewrite cost the same: their numbers share one
+  // row at their place, none covering another, and pointing at a number marks its own card.
+  const [first, third] = [0, 2];
+  const costs = ['variant_every', 'variant_only', 'model_short'].map((name) => engineAnswer(`critique_${name}`)).map((c) => [c.two_qubit, c.depth]);
+  assert.deepEqual(costs[first], costs[third]);
+  assert.notDeepEqual(costs[first], costs[1]);
+  const boxes = await numberBoxes(page);
+  assert.deepEqual(boxes.map((b) => b.text).sort(), ['1,', '2', '3']);
+  assert.deepEqual(covering(boxes), []);
+  for (const i of [third, first]) {
+    const { x, y } = await numberAt(page, i);
+    await page.mouse.move(x, y);
+    assert.deepEqual(await markedCards(page), [0, 1, 2].map((j) => j === i), `number ${i + 1}`);
+  }
   assert.deepEqual(errors, []);
 });
 
@@ -247,6 +283,66 @@ test('Explore: the model’s ideas toward the aim, each measured; a different on
   assert.match(asked.messages.at(-1).content, /toward this aim: fewer gates\. Make/);
   assert.deepEqual(errors, []);
 });
+
+// The atlas alone with three candidates of one cost and one of another, in a window of each size.
+for (const size of [
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+]) {
+  test(`at ${size.width} × ${size.height}, three candidates of one cost: their numbers cover none of each other and each picks its own`, async () => {
+    const server = await session.server();
+    const { page, errors } = await session.open(server);
+    await page.setViewportSize(size);
+    await page.evaluate(() => {
+      const same = { two_qubit: 2, depth: 4 };
+      const candidates = [same, same, { two_qubit: 1, depth: 4 }, same].map((measures, i) => ({ measures, label: `idea ${i + 1}` }));
+      window.pointed = [];
+      const drawing = window.probe.atlas.atlas({ two_qubit: 2, depth: 6 }, candidates, (i, chosen) => window.pointed.push([i, chosen]));
+      const box = document.createElement('div');
+      box.className = 'vl-alt';
+      box.append(drawing);
+      document.body.append(box);
+      drawing.scrollIntoView();
+    });
+    const boxes = await numberBoxes(page);
+    assert.deepEqual(boxes.map((b) => b.text), ['1,', '2,', '3', '4']);
+    assert.deepEqual(covering(boxes), []);
+    // Each number inside the drawing.
+    const frame = await page.$eval('#vl-atlas', (e) => e.getBoundingClientRect().toJSON());
+    for (const b of boxes) assert.ok(b.left >= frame.left && b.right <= frame.right && b.top >= frame.top && b.bottom <= frame.bottom, JSON.stringify(b));
+
+    // Pointing at each number marks its own candidate; a click on it picks it; the shared
+    // place itself answers for the first of it.
+    for (const i of [3, 1, 0]) {
+      const { x, y } = await numberAt(page, i);
+      await page.evaluate(() => (window.pointed = []));
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.up();
+      // Leaving the number pointed at before says −1; no other candidate is ever named.
+      const pointed = await page.evaluate(() => window.pointed);
+      const said = `number ${i + 1}: ${JSON.stringify(pointed)}`;
+      assert.ok(pointed.every(([j]) => j === i || j === -1), said);
+      assert.ok(pointed.some(([j, chosen]) => j === i && !chosen), said);
+      assert.deepEqual(pointed.filter(([, chosen]) => chosen), [[i, true]], said);
+    }
+    const dot = await page.$eval('#vl-atlas .vl-pt[data-i="3"] .vl-dot', (e) => {
+      const { left, top, width, height } = e.getBoundingClientRect();
+      return { x: left + width / 2, y: top + height / 2 };
+    });
+    await page.mouse.move(0, 0);
+    await page.evaluate(() => (window.pointed = []));
+    await page.mouse.click(dot.x, dot.y);
+    assert.deepEqual(await page.evaluate(() => window.pointed.filter(([, chosen]) => chosen)), [[0, true]]);
+    // Each candidate is still reached and picked from the keyboard, in its order.
+    await page.evaluate(() => (window.pointed = []));
+    await page.focus('#vl-atlas .vl-pt[data-i="0"]');
+    for (let k = 0; k < 3; k += 1) await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await page.evaluate(() => window.pointed.filter(([, chosen]) => chosen)), [[3, true]]);
+    assert.deepEqual(errors, []);
+  });
+}
 
 // The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
 // log, and a taste store at the taste calls' fixed time.

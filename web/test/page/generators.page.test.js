@@ -4,7 +4,7 @@
 // comparison and tally after it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, frameBuilt, policyViolations, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, frameBuilt, policyViolations, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -118,6 +118,40 @@ test('when the engine refuses to write a generator out, the run fails with the e
   await page.waitForFunction(() => document.querySelector('#vl-state').classList.contains('bad'));
   assert.equal(await page.textContent('#vl-status'), 'n = 0: no qubits to hold');
   assert.equal((await bridgeCalls(page)).some((c) => c.command === 'run_job'), false);
+  assert.deepEqual(errors, []);
+});
+
+// The same generator at n = 4: what the engine writes out, and its answers for that program.
+// Compile, its check and the description answer only the program written out, as the engine
+// would; the generator as it is has no answer here (the engine refuses it: "give n a value").
+const WRITTEN_4 = engineAnswer('instantiate_ghz_n4').text;
+const AT_FOUR_BRIDGE = {
+  ...desktopBridge(),
+  ...engineBridge('instantiate_ghz_n4', 'lint_ghz_n4', 'critique_ghz_n4', 'draw_ghz_n4', 'layout_ghz_n4'),
+  ...engineCases('picture_description_ghz_n4', 'compile_ghz_n4', 'verify_compile_ghz_n4'),
+};
+
+test('with n = 4 in the bar, compile and the description answer for the program written out', async () => {
+  const { page, errors } = await openFrame({ program: GHZ, bridge: AT_FOUR_BRIDGE, before: [storedInputs({ n: 4 })] });
+  assert.equal(await page.inputValue('#vl-input-n'), '4');
+  const described = engineAnswer('picture_description_ghz_n4').description;
+  await page.waitForFunction((words) => document.querySelector('#vl-describe').textContent === words, described);
+  const pictured = (await bridgeCalls(page)).filter((c) => c.command === 'picture');
+  assert.ok(pictured.length > 0);
+  assert.ok(pictured.every((c) => c.args.qasm === WRITTEN_4), JSON.stringify(pictured));
+
+  await page.click('#vl-compile-run');
+  await page.waitForSelector('#vl-compile-summary');
+  const compiled = engineAnswer('compile_ghz_n4');
+  const asked = (await bridgeCalls(page)).filter((c) => c.command === 'compile').map((c) => JSON.parse(c.args.request));
+  assert.deepEqual(asked, [JSON.parse(engineCall('compile_ghz_n4').args.request)]);
+  assert.equal(asked[0].qasm, WRITTEN_4);
+  assert.match(await page.textContent('#vl-compile-summary'), / The certificate verifies\.$/);
+  assert.equal(await page.$('#vl-compile-body .bad'), null);
+  // The program compiled is the one in the editor, so the result is not marked stale.
+  assert.doesNotMatch(await page.getAttribute('#vl-compile-panel', 'class'), /\bstale\b/);
+  assert.equal(compiled.request.qasm, WRITTEN_4);
+  assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);
 });
 

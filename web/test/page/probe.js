@@ -4,6 +4,7 @@ import * as editor from '../../src/editor/index.js';
 import * as engine from '../../src/engine/index.js';
 import * as answerViews from '../../src/interface/panes/answers/answer-views.js';
 import * as assistantPane from '../../src/interface/panes/assistant/assistant-pane.js';
+import * as atlas from '../../src/interface/views/atlas.js';
 import * as circuit from '../../src/interface/views/circuit-svg.js';
 import * as correctness from '../../src/interface/stores/correctness-record.js';
 import * as course from '../../src/interface/panes/course/course-pane.js';
@@ -36,6 +37,7 @@ texts.addAreaKeys('en', 'frame', framePanes);
 window.probe = {
   answerViews,
   assistantPane,
+  atlas,
   texts,
   stored,
   createRunHistory,

@@ -18,6 +18,58 @@ const TOP = 22;
 // Head room above the largest value on each scale.
 const ROOM = 1.15;
 
+// The candidates' numbers: 9-unit monospaced figures, each advancing a little less than
+// FIGURE, reaching ASCENT above their baseline and DESCENT below it; a row of them starts
+// 8 units beside its point, its baseline 7 above the point (or 14 below it). A row stays
+// inside the drawing and above the across scale's numbers.
+const FIGURE = 5.6;
+const ASCENT = 7;
+const DESCENT = 2;
+const BESIDE = 8;
+const SIDES = [
+  [1, -7],
+  [1, 14],
+  [-1, -7],
+  [-1, 14],
+];
+const LABEL_AREA = { left: 0, right: 320, top: 0, bottom: 156 };
+
+// Where each candidate's number goes. Candidates at one place (equal measures) share one row,
+// "1, 2, 3", each number its own; a row goes above right of its place unless it would leave
+// the drawing or cover a row placed before it, then below right, above left, below left.
+// places: each candidate's {cx, cy}; answers per candidate {x, y, text, width, shared, lead}
+// (lead: the first of its place).
+export function pointLabels(places) {
+  const byPlace = new Map();
+  places.forEach(({ cx, cy }, i) => {
+    const key = `${cx},${cy}`;
+    if (!byPlace.has(key)) byPlace.set(key, []);
+    byPlace.get(key).push(i);
+  });
+  const taken = [];
+  const labels = [];
+  for (const members of byPlace.values()) {
+    const { cx, cy } = places[members[0]];
+    const words = members.map((i, j) => `${i + 1}${j < members.length - 1 ? ',' : ''}`);
+    const widths = words.map((word) => word.length * FIGURE);
+    const whole = widths.reduce((sum, w) => sum + w, 0) + FIGURE * (words.length - 1);
+    const boxes = SIDES.map(([side, below]) => {
+      const x = side > 0 ? cx + BESIDE : cx - BESIDE - whole;
+      return { x, y: cy + below, left: x, right: x + whole, top: cy + below - ASCENT, bottom: cy + below + DESCENT };
+    });
+    const inside = (b) => b.left >= LABEL_AREA.left && b.right <= LABEL_AREA.right && b.top >= LABEL_AREA.top && b.bottom <= LABEL_AREA.bottom;
+    const free = (b) => taken.every((o) => b.right <= o.left || o.right <= b.left || b.bottom <= o.top || o.bottom <= b.top);
+    const box = boxes.find((b) => inside(b) && free(b)) ?? boxes.find(inside) ?? boxes[0];
+    taken.push(box);
+    let x = box.x;
+    members.forEach((i, j) => {
+      labels[i] = { x, y: box.y, text: words[j], width: widths[j], shared: members.length > 1, lead: j === 0 };
+      x += widths[j] + FIGURE;
+    });
+  }
+  return labels;
+}
+
 // A scale over values whose largest is `largest`: the scale's top (the largest, at least 1,
 // with head room), and its ticks: 0 and every step up to the top, the step a quarter of the
 // top rounded up (at least 1).
@@ -41,6 +93,22 @@ export function scaleGrid(across, up, x, y, { left, right, top, bottom, labels }
       svgElement('line', { class: 'vl-gridline', x1: left, x2: right, y1: y(t), y2: y(t) }),
       svgElement('text', { class: 'vl-tick', x: 28, y: y(t) + 3, 'text-anchor': 'end' }, String(t)),
     ]),
+  ];
+}
+
+// A candidate's hit area, dot and number. Where several share a place, the first holds the
+// place's hit area and the dots of the others let the pointer through to it; each number
+// carries a hit area of its own, so every candidate there can still be pointed at and picked.
+function pointParts(cx, cy, label) {
+  const number = svgElement('text', { class: 'vl-tick vl-pt-n', x: label.x, y: label.y }, label.text);
+  if (!label.shared) {
+    return [svgElement('circle', { class: 'vl-hit', r: 12, cx, cy }), svgElement('circle', { class: 'vl-dot', r: 5, cx, cy }), number];
+  }
+  return [
+    label.lead ? svgElement('circle', { class: 'vl-hit', r: 12, cx, cy }) : null,
+    svgElement('circle', { class: label.lead ? 'vl-dot' : 'vl-dot vl-dot-shared', r: 5, cx, cy }),
+    svgElement('rect', { class: 'vl-hit', x: label.x - 1, y: label.y - ASCENT - 1, width: label.width + 2, height: ASCENT + DESCENT + 2 }),
+    number,
   ];
 }
 
@@ -69,8 +137,10 @@ export function atlas(draft, candidates, onPoint = () => {}, text = pageText) {
     svgElement('title', {}, text('gallery.draft_point', words(draft))),
     svgElement('circle', { class: 'vl-ring', r: 6, ...at(draft) }),
   );
+  const places = candidates.map((candidate) => at(candidate.measures));
+  const labels = pointLabels(places);
   const points = candidates.map((candidate, i) => {
-    const { cx, cy } = at(candidate.measures);
+    const { cx, cy } = places[i];
     const point = svgElement(
       'g',
       {
@@ -81,9 +151,7 @@ export function atlas(draft, candidates, onPoint = () => {}, text = pageText) {
         'aria-label': text('gallery.point_label', { n: i + 1, ...words(candidate.measures) }),
       },
       svgElement('title', {}, text('gallery.point_title', { n: i + 1, label: candidate.label, ...words(candidate.measures) })),
-      svgElement('circle', { class: 'vl-hit', r: 12, cx, cy }),
-      svgElement('circle', { class: 'vl-dot', r: 5, cx, cy }),
-      svgElement('text', { class: 'vl-tick vl-pt-n', x: cx + 8, y: cy - 7 }, String(i + 1)),
+      ...pointParts(cx, cy, labels[i]),
     );
     point.addEventListener('click', () => onPoint(i, true));
     point.addEventListener('keydown', (event) => {

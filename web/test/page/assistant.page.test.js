@@ -209,6 +209,7 @@ test('a failing model server ends the question with the error line and leaves th
     'The assistant could not answer: out of memory. Check the model server under “Model…”.',
   );
   assert.equal(await page.textContent('#vl-ai-state'), 'not connected');
+  assert.equal(await page.textContent('#vl-ai-why'), 'Why: out of memory');
   assert.equal(await page.evaluate(() => window.pane.connected()), false);
   assert.equal(await page.isDisabled('#vl-ai-send'), false);
   assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
@@ -330,8 +331,8 @@ const WORDS = {
 };
 
 for (const [lang, words] of Object.entries(WORDS)) {
-  test(`in ${lang}, a refused connection says why beside "not connected", in words, until Connect succeeds`, async () => {
-    const chat = await chatServer({ models: ['m'] });
+  test(`in ${lang}, a refused connection says why beside "not connected", in words, until the server answers`, async () => {
+    const chat = await chatServer({ models: ['m'], script: [finalAnswer('Fine.')] });
     const { page, errors } = await openWith(chat, { lang, bridge: { models: { error: REFUSED } } });
     await page.evaluate(mount, { qasm: BELL });
     await page.click('#vl-ai-gear');
@@ -344,6 +345,11 @@ for (const [lang, words] of Object.entries(WORDS)) {
     });
     assert.deepEqual(shown, { why: words.why, visible: true, besideTheBadge: true });
 
+    // An answer to a question, and Connect once the server lists its models, each take it away.
+    await page.evaluate(() => window.pane.ask('Why?'));
+    assert.equal(await page.isHidden('#vl-ai-why'), true);
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('bad'));
     await setAnswer(page, 'models', { data: [{ id: 'm' }] });
     await page.click('#vl-ai-connect');
     await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));

@@ -359,6 +359,8 @@ function logEvent(pane, event, thinking, question, modelName) {
     logged(log, () => thinking.before(line('vl-ai-tool', text('ai.retry', { error: event.error }))));
   } else if (event.type === 'answer') {
     pane.connected = true;
+    // The server answered: an earlier failure's reason no longer holds.
+    pane.reason.hidden = true;
     logged(log, () => {
       thinking.remove();
       log.append(answerLine(pane, event, question, modelName));

@@ -5,7 +5,7 @@
 // the stuck hint, and, through the frame, an assistant that never reaches a provider.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, engineBridge, desktopBridge, policyViolations, relay } from '../harness/index.js';
+import { bridgeCalls, engineBridge, desktopBridge, policyViolations, relay, setAnswer } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer, toolCalls } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -28,15 +28,17 @@ async function chatServer(options) {
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
 
-// Opens the page on the bridge, the model commands relayed to the stand-in server, with the
-// assistant's stored settings pointing at it and anything else stored given.
-async function openWith(chat, { stored = {}, frame = false, bridge = {} } = {}) {
+// Opens the page on the bridge, the model commands relayed to the stand-in server (unless the
+// bridge given answers them), with the assistant's stored settings pointing at it and anything
+// else stored given; lang: the page's language.
+async function openWith(chat, { stored = {}, frame = false, bridge = {}, lang = null } = {}) {
   const server = await session.server();
+  if (lang) server.setRootAttributes({ 'data-lang': lang });
   const settings = JSON.stringify({ endpoint: chat.address, model: '', stance: 'write', initiative: 'asked', ...stored.assistant });
   const keep = { 'kiv.velmora.assistant': settings, ...(stored.organic ? { 'kiv.velmora.organic': '1' } : {}) };
   const opened = await session.open(server, {
     frame,
-    bridge: { ...engineBridge('lint_bell', 'run_bell', 'verdict_refused', 'telemetry_record'), ...bridge, ...MODEL_BRIDGE },
+    bridge: { ...engineBridge('lint_bell', 'run_bell', 'verdict_refused', 'telemetry_record'), ...MODEL_BRIDGE, ...bridge },
     before: [`for (const [k, v] of Object.entries(${JSON.stringify(keep)})) localStorage.setItem(k, v);
       window.alerted = [];
       window.alert = (m) => window.alerted.push(String(m));`],
@@ -58,8 +60,9 @@ async function pressAndRelease(page, selector, whileHeld) {
 }
 
 // The pane alone, with a recording propose and a long program in its context.
-function mount({ qasm, stuckMs = null }) {
+async function mount({ qasm, stuckMs = null }) {
   const p = window.probe;
+  await p.texts.textsReady;
   const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
   const root = document.createElement('div');
   if (stuckMs !== null) root.dataset.stuckMs = String(stuckMs);
@@ -206,6 +209,7 @@ test('a failing model server ends the question with the error line and leaves th
     'The assistant could not answer: out of memory. Check the model server under “Model…”.',
   );
   assert.equal(await page.textContent('#vl-ai-state'), 'not connected');
+  assert.equal(await page.textContent('#vl-ai-why'), 'Why: out of memory');
   assert.equal(await page.evaluate(() => window.pane.connected()), false);
   assert.equal(await page.isDisabled('#vl-ai-send'), false);
   assert.deepEqual(errors.filter((e) => !/500/.test(e)), []);
@@ -272,4 +276,128 @@ test('the same server and model keep the exchange’s history; another model sta
   ]);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'))).model, 'other-model');
   assert.deepEqual(errors, []);
+});
+
+// A model the test answers itself: each chat call waits until the test releases it with an
+// answer body.
+function holdModel() {
+  window.heldChats = [];
+  window.heldModel = (command, args) => new Promise((resolve) => window.heldChats.push({ command, args, resolve }));
+}
+const releaseAnswer = (page, body) =>
+  page.evaluate(async (answer) => {
+    while (window.heldChats.length === 0) await new Promise((r) => setTimeout(r, 10));
+    window.heldChats.shift().resolve(JSON.stringify(answer));
+  }, body);
+const logPlace = (page) =>
+  page.evaluate(() => {
+    const log = document.querySelector('#vl-ai-log');
+    return { top: log.scrollTop, end: log.scrollHeight - log.clientHeight, answers: log.querySelectorAll('.vl-ai-answer').length };
+  });
+const LONG = Array.from({ length: 40 }, (_, i) => `Line ${i + 1} of a long answer.`).join('\n');
+
+test('the log follows a new answer to its end, and stays where the person scrolled up to read', async () => {
+  const chat = await chatServer({});
+  const { page, errors } = await openWith(chat, { bridge: { chat: relay('heldModel') } });
+  await page.evaluate(holdModel);
+  await page.evaluate(mount, { qasm: BELL });
+
+  const asked = page.evaluate(() => window.pane.ask('One'));
+  await releaseAnswer(page, finalAnswer(LONG));
+  await asked;
+  const first = await logPlace(page);
+  assert.ok(first.end > 0, 'the log holds more than it shows');
+  assert.equal(first.top, first.end, 'the first answer is in view at its end');
+
+  // The person scrolls up to read while the next answer is on its way: it stays there.
+  const second = page.evaluate(() => window.pane.ask('Two'));
+  await page.waitForFunction(() => window.heldChats.length === 1);
+  assert.equal((await logPlace(page)).top, (await logPlace(page)).end, 'the question itself is in view');
+  await page.evaluate(() => (document.querySelector('#vl-ai-log').scrollTop = 40));
+  await releaseAnswer(page, finalAnswer(LONG));
+  await second;
+  const kept = await logPlace(page);
+  assert.equal(kept.answers, 2);
+  assert.equal(kept.top, 40);
+  assert.ok(kept.end > 40);
+  assert.deepEqual(errors, []);
+});
+
+// What the desktop's `models` command answers when nothing listens at the address.
+const REFUSED = 'http://127.0.0.1:9/v1/models: Failed to connect to 127.0.0.1 port 9 after 0 ms: Could not connect to server';
+const WORDS = {
+  en: { why: `Why: ${REFUSED}`, needed: 'Type a question first: Ask sends what is in this box.' },
+  'zh-CN': { why: `原因：${REFUSED}`, needed: '请先输入问题：“提问”会发送此框中的内容。' },
+};
+
+for (const [lang, words] of Object.entries(WORDS)) {
+  test(`in ${lang}, a refused connection says why beside "not connected", in words, until the server answers`, async () => {
+    const chat = await chatServer({ models: ['m'], script: [finalAnswer('Fine.')] });
+    const { page, errors } = await openWith(chat, { lang, bridge: { models: { error: REFUSED } } });
+    await page.evaluate(mount, { qasm: BELL });
+    await page.click('#vl-ai-gear');
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('bad'));
+    const shown = await page.evaluate(() => {
+      const [state, why] = ['#vl-ai-state', '#vl-ai-why'].map((s) => document.querySelector(s));
+      const [a, b] = [state, why].map((el) => el.getBoundingClientRect());
+      return { why: why.textContent, visible: why.checkVisibility(), besideTheBadge: b.left >= a.right && b.top < a.bottom && b.bottom > a.top };
+    });
+    assert.deepEqual(shown, { why: words.why, visible: true, besideTheBadge: true });
+
+    // An answer to a question, and Connect once the server lists its models, each take it away.
+    await page.evaluate(() => window.pane.ask('Why?'));
+    assert.equal(await page.isHidden('#vl-ai-why'), true);
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('bad'));
+    await setAnswer(page, 'models', { data: [{ id: 'm' }] });
+    await page.click('#vl-ai-connect');
+    await page.waitForFunction(() => document.querySelector('#vl-ai-state').classList.contains('ok'));
+    assert.equal(await page.isHidden('#vl-ai-why'), true);
+    assert.deepEqual(errors, []);
+  });
+
+  test(`in ${lang}, Ask with an empty question says a question is needed, where the box is, focuses it and sends nothing`, async () => {
+    const chat = await chatServer({ script: [finalAnswer('Fine.')] });
+    const { page, errors } = await openWith(chat, { lang });
+    await page.evaluate(mount, { qasm: BELL });
+    await page.click('#vl-ai-send');
+    const said = () =>
+      page.evaluate(() => {
+        const note = document.querySelector('#vl-ai-needed');
+        const [n, box] = [note, document.querySelector('#vl-ai-input')].map((el) => el.getBoundingClientRect());
+        return { words: note.textContent, visible: note.checkVisibility(), nearTheBox: box.top - n.bottom >= 0 && box.top - n.bottom < 40, focused: document.activeElement?.id };
+      });
+    assert.deepEqual(await said(), { words: words.needed, visible: true, nearTheBox: true, focused: 'vl-ai-input' });
+    // Blanks are no question either, with the keys as with the button.
+    await page.fill('#vl-ai-input', '   ');
+    await page.evaluate(() => (document.querySelector('#vl-ai-needed').hidden = true));
+    await page.keyboard.press('Control+Enter');
+    assert.equal((await said()).visible, true);
+    assert.deepEqual(chat.chats(), []);
+    assert.deepEqual((await bridgeCalls(page)).filter((c) => c.command === 'chat'), []);
+    assert.equal(await page.locator('.vl-ai-user').count(), 0);
+    // Typing takes the words away; the question then goes.
+    await page.fill('#vl-ai-input', 'What does it do?');
+    assert.equal(await page.isHidden('#vl-ai-needed'), true);
+    await page.click('#vl-ai-send');
+    await page.waitForSelector('.vl-ai-answer');
+    assert.equal(chat.chats().length, 1);
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('the two settings fields are as tall as their words and input', async () => {
+  const chat = await chatServer({});
+  const { page } = await openWith(chat);
+  await page.evaluate(mount, { qasm: BELL });
+  await page.click('#vl-ai-gear');
+  const fields = await page.evaluate(() =>
+    [...document.querySelectorAll('#vl-ai-settings > .vl-field')].map((field) => {
+      const parts = [...field.children].map((c) => c.getBoundingClientRect().height);
+      return Math.round(field.getBoundingClientRect().height - parts.reduce((a, b) => a + b, 0));
+    }),
+  );
+  // What is left beside the words and the input is the one gap between them.
+  assert.deepEqual(fields, [3, 3]);
 });

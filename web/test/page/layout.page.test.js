@@ -2,11 +2,12 @@
 // editor, Run, the job settings' first row and the status line are in view from the start, the
 // page itself does not scroll and the side column scrolls on its own; the header keeps one row
 // with Your hardware chosen; the versions' list keeps four rows whatever the number of versions;
-// a review opened by Apply is brought into view and takes the focus; the device legend's labels
-// and the coupling map's labels never overlap or leave the drawing.
+// a review opened by Apply is brought into view and takes the focus; an open course or device
+// section leaves the editor room to write in; the device legend's labels and the coupling map's
+// labels never overlap or leave the drawing.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { argsStandIn, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, relay } from '../harness/index.js';
+import { argsStandIn, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, frameBuilt, relay } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -108,6 +109,47 @@ test('with Your hardware chosen the header keeps one row at 1280 px, and This co
   );
   assert.deepEqual(errors, []);
 });
+
+// The two sections that open beside the editor, each with what it shows once open.
+const SECTIONS = {
+  course: {
+    bridge: () => ({ ...engineBridge('course_en'), ...engineCases('course_lesson_first') }),
+    open: async (page) => {
+      await page.click('#vl-course-open');
+      await page.waitForFunction(() => document.querySelector('#vl-course-title')?.textContent);
+    },
+  },
+  device: {
+    bridge: () => engineCases('target_line5'),
+    open: async (page) => {
+      await page.click('#vl-device > summary');
+      await page.waitForFunction(() => document.querySelectorAll('#vl-target option').length > 1);
+      await page.selectOption('#vl-target', 'synthetic-line-5');
+      await page.waitForSelector('#vl-device-map svg');
+    },
+  },
+};
+
+for (const [name, section] of Object.entries(SECTIONS)) {
+  test(`with the ${name} section open the editor keeps 320 px at 1280 × 800, no less of the window than at 1920 × 1080, and the settings are not cut off`, async () => {
+    const share = [];
+    for (const size of WINDOWS) {
+      const { page, errors } = await framed(size, { bridge: section.bridge() });
+      await section.open(page);
+      const seen = await page.evaluate(() => {
+        const box = (s) => document.querySelector(s).getBoundingClientRect();
+        const [pane, below, shots] = ['.vl-program', '.vl-below', '#vl-shots'].map(box);
+        return { shots: shots.toJSON(), below: below.toJSON(), pane: pane.toJSON(), editor: box('.vl-editor').height, settingsInside: shots.top >= below.top && shots.bottom <= below.bottom && below.bottom <= pane.bottom };
+      });
+      assert.equal(seen.settingsInside, true, `at ${size.width} px: ${JSON.stringify(seen)}`);
+      share.push(seen.editor / size.height);
+      if (size === WINDOWS[0]) assert.ok(seen.editor >= 320, `the editor is ${seen.editor} high`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+    assert.ok(share[0] >= share[1], `the editor takes ${share.map((s) => s.toFixed(3)).join(' and ')} of the window`);
+  });
+}
 
 for (const versions of [1, 2, 16]) {
   test(`with ${versions} version${versions === 1 ? '' : 's'} and a proposal taken, the versions' list shows four rows at least and the pane all of itself`, async () => {

@@ -124,6 +124,9 @@ function list(id, choices, value) {
 // The pane's elements; quickAsk (question, label) asks a quick question.
 function paneNodes({ text, settings, section, quickAsk }) {
   const state = element('span', { id: 'vl-ai-state', class: 'vl-badge', text: text('ai.not_connected') });
+  // Why the assistant is not connected, in words beside the badge (the title alone is seen
+  // only under the pointer).
+  const reason = element('span', { id: 'vl-ai-why', class: 'vl-ai-why', hidden: true });
   const gear = button('vl-ai-gear', text('ai.gear'), { 'aria-expanded': 'false', 'aria-controls': 'vl-ai-settings' });
   const endpoint = field('vl-ai-endpoint', settings.endpoint);
   const modelField = field('vl-ai-model', settings.model, { placeholder: text('ai.model_placeholder') });
@@ -153,23 +156,46 @@ function paneNodes({ text, settings, section, quickAsk }) {
   const log = element('ol', { id: 'vl-ai-log', class: 'vl-ai-log', 'aria-live': 'polite' }, element('li', { class: 'vl-note', text: text('ai.intro') }));
   const input = element('textarea', { id: 'vl-ai-input', class: 'vl-input vl-ai-input', rows: 2, placeholder: text('ai.placeholder'), 'aria-label': text('ai.ask_label') });
   const send = element('button', { type: 'button', id: 'vl-ai-send', class: 'vl-btn vl-primary', text: text('ai.ask') });
+  // Said over the question box when Ask finds it empty.
+  const needed = element('p', { id: 'vl-ai-needed', class: 'vl-warn vl-ai-needed', role: 'status', hidden: true });
   const node = element(
     'section',
     { id: 'vl-ai', class: 'vl-pane vl-ai' },
-    element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, gear),
+    element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, reason, gear),
     panel,
     element('div', { class: 'vl-ai-modes' }, labelled(text('ai.how'), stanceList), labelled(text('ai.when'), initiativeList)),
     section.node,
     quick,
     log,
+    needed,
     element('div', { class: 'vl-ai-ask' }, input, send),
   );
-  return { node, state, gear, endpoint, modelField, connectButton, credentialNote, panel, stanceList, initiativeList, stuckButton, log, input, send };
+  return { node, state, reason, gear, endpoint, modelField, connectButton, credentialNote, panel, stanceList, initiativeList, stuckButton, log, needed, input, send };
 }
 
 function badge(pane, words, cls, title = '') {
   setBadge(pane.state, words, cls);
   pane.state.title = title;
+  pane.reason.hidden = true;
+  pane.reason.textContent = '';
+}
+
+// The badge "not connected" after a failure, with the failure's message as its reason.
+function notConnected(pane, failure) {
+  const message = messageOf(failure);
+  badge(pane, pane.text('ai.not_connected'), 'bad', message);
+  pane.reason.textContent = pane.text('ai.why_not_connected', { error: message });
+  pane.reason.hidden = false;
+  pane.connected = false;
+}
+
+// The log follows what is added at its end, so that a new answer lands in view, unless the
+// person has scrolled up in it to read: then it stays where they are.
+const AT_END_PX = 4;
+function logged(log, change, { follow = false } = {}) {
+  const atEnd = log.scrollHeight - log.scrollTop - log.clientHeight <= AT_END_PX;
+  change();
+  if (follow || atEnd) log.scrollTop = log.scrollHeight;
 }
 
 function setNote(pane, words) {
@@ -253,8 +279,7 @@ async function connect(pane) {
       store(pane);
     }
   } catch (failure) {
-    badge(pane, text('ai.not_connected'), 'bad', messageOf(failure));
-    pane.connected = false;
+    notConnected(pane, failure);
   }
 }
 
@@ -323,17 +348,23 @@ function answerLine(pane, event, task, modelName) {
 // What the log shows of one event of a question, before the "thinking" line or, for the
 // answer, in its place.
 function logEvent(pane, event, thinking, question, modelName) {
-  const { text } = pane;
+  const { text, log } = pane;
   if (event.type === 'tool') {
-    thinking.before(
-      line('vl-ai-tool', element('details', {}, element('summary', { text: text('ai.used', { name: event.name }) }), element('pre', { class: 'vl-ai-code', text: shownToolResult(event.result) }))),
+    logged(log, () =>
+      thinking.before(
+        line('vl-ai-tool', element('details', {}, element('summary', { text: text('ai.used', { name: event.name }) }), element('pre', { class: 'vl-ai-code', text: shownToolResult(event.result) }))),
+      ),
     );
   } else if (event.type === 'retry') {
-    thinking.before(line('vl-ai-tool', text('ai.retry', { error: event.error })));
+    logged(log, () => thinking.before(line('vl-ai-tool', text('ai.retry', { error: event.error }))));
   } else if (event.type === 'answer') {
-    thinking.remove();
     pane.connected = true;
-    pane.log.append(answerLine(pane, event, question, modelName));
+    // The server answered: an earlier failure's reason no longer holds.
+    pane.reason.hidden = true;
+    logged(log, () => {
+      thinking.remove();
+      log.append(answerLine(pane, event, question, modelName));
+    });
   }
 }
 
@@ -342,17 +373,19 @@ async function ask(pane, question, label = question) {
   const { send, log, text } = pane;
   if (send.disabled) return;
   send.disabled = true;
-  log.append(line('vl-ai-user', label));
+  pane.needed.hidden = true;
   const thinking = line('vl-ai-tool', text('ai.thinking'));
-  log.append(thinking);
+  // The person's own question brings the log to its end, where its answer will come.
+  logged(log, () => log.append(line('vl-ai-user', label), thinking), { follow: true });
   try {
     const helper = assistantOf(pane);
     await helper.ask(questionFor(question, pane.locale), (event) => logEvent(pane, event, thinking, question, helper.model.name));
   } catch (failure) {
-    thinking.remove();
-    log.append(line('vl-ai-error', text('ai.error', { error: messageOf(failure) })));
-    badge(pane, text('ai.not_connected'), 'bad', messageOf(failure));
-    pane.connected = false;
+    logged(log, () => {
+      thinking.remove();
+      log.append(line('vl-ai-error', text('ai.error', { error: messageOf(failure) })));
+    });
+    notConnected(pane, failure);
   } finally {
     thinking.remove();
     send.disabled = false;
@@ -387,12 +420,20 @@ function wire(pane) {
     stuckButton.hidden = true;
     ask(pane, HINT[1], text(HINT[0]));
   });
+  // An empty box sends nothing: it says so over the box and takes the focus there.
   const askTyped = () => {
+    if (send.disabled) return;
     const question = input.value.trim();
-    if (question === '' || send.disabled) return;
+    if (question === '') {
+      pane.needed.textContent = text('ai.question_needed');
+      pane.needed.hidden = false;
+      input.focus();
+      return;
+    }
     input.value = '';
     ask(pane, question);
   };
+  input.addEventListener('input', () => (pane.needed.hidden = true));
   send.addEventListener('click', askTyped);
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {

@@ -238,7 +238,8 @@ test('a conversion the engine refuses says so; a failed lint call says the engin
   assert.equal(await page.textContent('#vl-lint'), 'engine not loaded');
   assert.match(await page.getAttribute('#vl-lint', 'class'), /\bbad\b/);
   await page.setInputFiles('#vl-file', { name: 'p.jeff', mimeType: 'application/octet-stream', buffer: Buffer.from([0, 1, 2]) });
-  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  // The status line may already say something of its own (this bridge keeps no versions).
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('p.jeff'));
   assert.equal(await page.textContent('#vl-status'), `p.jeff does not read as jeff: ${refused.answer.error}`);
   const convert = (await bridgeCalls(page)).find((c) => c.command === 'convert');
   assert.deepEqual(convert.args, refused.args);

@@ -217,12 +217,16 @@ test('a receipt that is there and does not verify is invalid, and names the key 
     await view.end();
     const badge = document.querySelector('.vl-av-card[data-name="seal"] [data-receipt]');
     for (let i = 0; i < 50 && badge.dataset.receipt === 'checking'; i += 1) await new Promise((r) => setTimeout(r, 10));
-    return [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+    const shown = () => [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+    const judged = shown();
+    // Saved all the same: the card keeps its judgement and adds what the file holds.
+    view.saving('seal')({ file: 'answer.kqa', signer: 'ef'.repeat(32) });
+    return [judged, shown()];
   });
+  const judged = `invalid ✗ does not verifysigned by ${'ab'.repeat(8)}…; the receipt shows that this key sealed these values for this answer, not who holds the key.`;
   assert.deepEqual(card, [
-    'invalid',
-    'vl-badge bad',
-    `invalid ✗ does not verifysigned by ${'ab'.repeat(8)}…; the receipt shows that this key sealed these values for this answer, not who holds the key.`,
+    ['invalid', 'vl-badge bad', judged],
+    ['invalid', 'vl-badge bad', `${judged}answer.kqa holds this answer and its receipt’s marker, signed by ${'ef'.repeat(8)}…`],
   ]);
   assert.deepEqual(errors, []);
 });

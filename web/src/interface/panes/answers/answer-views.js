@@ -360,8 +360,12 @@ export function answerView({ engine, ended = () => {}, text = pageText }) {
       delete node.dataset.root;
     },
     text: () => state.received(),
-    // saved (name, {file, signer}): the answer was saved with the receipt of statement `name`.
-    saved: (name, saved) => markSaved(view.cards.get(name), saved, text),
+    // saving (name): the card of statement `name` as it stands when a save begins, answered as
+    // the function that marks it saved ({file, signer}), so an answer drawn meanwhile is left alone.
+    saving: (name) => {
+      const card = view.cards.get(name);
+      return (saved) => markSaved(card, saved, text);
+    },
   };
 }
 
@@ -369,6 +373,7 @@ export function answerView({ engine, ended = () => {}, text = pageText }) {
 // frame's save (a path on the desktop, a download's name in the browser). The status note says
 // where it went and the Receipt card what it holds; a failure says why and changes no card.
 async function saveWithReceipt({ engine, saveFile, desktop, view, status, text }, answerText, seal, sealed) {
+  const markSavedCard = view.saving(seal);
   let marked;
   let where;
   try {
@@ -380,7 +385,7 @@ async function saveWithReceipt({ engine, saveFile, desktop, view, status, text }
   }
   const file = typeof where === 'string' && where !== '' ? where : ANSWER_FILE;
   status.textContent = desktop ? text('answer_views.saved', { path: file }) : text('answer_views.downloaded', { name: file });
-  view.saved(seal, { file, signer: marked.signer });
+  markSavedCard({ file, signer: marked.signer });
 }
 
 // The pane. engine: the frame engine; model (): the assistant's model client; program ():

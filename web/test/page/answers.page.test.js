@@ -4,7 +4,7 @@
 // break, a statement that never arrives).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, engineAnswer, engineBridge, engineCall, rejection, relay, setAnswer } from '../harness/index.js';
+import { bridgeCalls, desktopBridge, engineAnswer, engineBridge, engineCall, engineCases, frameBuilt, rejection, relay, setAnswer } from '../harness/index.js';
 import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server.js';
 import { pageSession } from './session.js';
 
@@ -39,7 +39,9 @@ function engineAnswers(_command, args) {
   return JSON.stringify({ error: `no engine answer here for ${asked.op}` });
 }
 
-async function openPane(chat = null) {
+// desktop: the pane saves through save_program and says the path; else, as in the browser,
+// the save answers the download's name (kept in window.downloads for the test).
+async function openPane(chat = null, { desktop = true } = {}) {
   const server = await session.server();
   const opened = await session.open(server, {
     bridge: {
@@ -51,14 +53,20 @@ async function openPane(chat = null) {
   });
   await opened.page.exposeFunction('engineAnswers', engineAnswers);
   await opened.page.exposeFunction('modelProxy', modelProxy);
-  await opened.page.evaluate((endpoint) => {
-    const p = window.probe;
-    const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
-    const model = () => p.models.modelClient({ endpoint, name: 'stand-in', desktop: true, engine });
-    window.pane = p.answerViews.answersPane({ engine, model, program: () => 'OPENQASM 3.0;', saveFile: async (name, body) => (await engine.saveProgram(name, body)).path });
-    window.pane.node.open = true;
-    document.body.append(window.pane.node);
-  }, chat?.address ?? '');
+  await opened.page.evaluate(
+    ([endpoint, desktop]) => {
+      const p = window.probe;
+      const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
+      const model = () => p.models.modelClient({ endpoint, name: 'stand-in', desktop: true, engine });
+      window.downloads = [];
+      const download = async (name, body, type) => (window.downloads.push({ name, body, type }), name);
+      const saveFile = desktop ? async (name, body) => (await engine.saveProgram(name, body)).path : download;
+      window.pane = p.answerViews.answersPane({ engine, model, program: () => 'OPENQASM 3.0;', saveFile, desktop });
+      window.pane.node.open = true;
+      document.body.append(window.pane.node);
+    },
+    [chat?.address ?? '', desktop],
+  );
   return opened;
 }
 
@@ -128,6 +136,52 @@ test('Save with its receipt writes answer.kqa: the answer, one line break, the m
   assert.deepEqual(errors, []);
 });
 
+// What the saved file holds, in place of "not signed yet": the answer and the marker, signed by
+// the key the engine's marker names.
+const MARKER_KEY = JSON.parse(engineCall('answer_marker_seal').answer.marker.slice(']]>kiv:receipt '.length)).receipt.key.slice(0, 16);
+const sealCard = (page) =>
+  page.evaluate(() => {
+    const badge = document.querySelector('.vl-av-card[data-name="seal"] [data-receipt]');
+    return [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+  });
+const UNSIGNED = ['unsigned', 'vl-badge', 'not signed yet signed with your key when you save it with its receipt'];
+
+test('a saved answer says where it went and the card what the file holds; a failed save says why and leaves the card', async () => {
+  const cases = [
+    {
+      host: 'desktop',
+      desktop: true,
+      status: 'Saved /home/p/Documents/answer.kqa.',
+      card: ['saved', 'vl-badge ok', `saved /home/p/Documents/answer.kqa holds this answer and its receipt’s marker, signed by ${MARKER_KEY}…`],
+    },
+    {
+      host: 'browser',
+      desktop: false,
+      status: 'Saved answer.kqa to your downloads.',
+      card: ['saved', 'vl-badge ok', `saved answer.kqa holds this answer and its receipt’s marker, signed by ${MARKER_KEY}…`],
+    },
+    {
+      host: 'desktop, the folder refused',
+      desktop: true,
+      refuse: 'the save folder is read-only',
+      status: 'The answer was not saved: the save folder is read-only',
+      card: UNSIGNED,
+    },
+  ];
+  for (const c of cases) {
+    const { page, errors } = await openPane(null, { desktop: c.desktop });
+    if (c.refuse) await setAnswer(page, 'save_program', rejection(c.refuse));
+    await page.evaluate((t) => window.pane.draw(t), textOf('answer_parse_sealed'));
+    await page.waitForSelector('.vl-av-card[data-name="seal"] [data-receipt="unsigned"]');
+    await page.click('#vl-av-after .vl-btn:nth-child(3)');
+    await page.waitForFunction((before) => document.querySelector('#vl-av-status').textContent !== before, '4 statements; 0 errors.');
+    assert.equal(await page.textContent('#vl-av-status'), c.status, c.host);
+    assert.deepEqual(await sealCard(page), c.card, c.host);
+    if (!c.desktop) assert.deepEqual(await page.evaluate(() => window.downloads.map((d) => [d.name, d.type])), [['answer.kqa', 'text/plain']]);
+    assert.deepEqual(errors, [], c.host);
+  }
+});
+
 test('a reading the engine cannot give, and a save whose marker it refuses, say why in the status line', async () => {
   const refused = await openPane();
   await setAnswer(refused.page, 'answer', rejection('the engine stopped'));
@@ -163,12 +217,16 @@ test('a receipt that is there and does not verify is invalid, and names the key 
     await view.end();
     const badge = document.querySelector('.vl-av-card[data-name="seal"] [data-receipt]');
     for (let i = 0; i < 50 && badge.dataset.receipt === 'checking'; i += 1) await new Promise((r) => setTimeout(r, 10));
-    return [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+    const shown = () => [badge.dataset.receipt, badge.className, document.querySelector('.vl-av-card[data-name="seal"] .vl-av-body').textContent];
+    const judged = shown();
+    // Saved all the same: the card keeps its judgement and adds what the file holds.
+    view.saving('seal')({ file: 'answer.kqa', signer: 'ef'.repeat(32) });
+    return [judged, shown()];
   });
+  const judged = `invalid ✗ does not verifysigned by ${'ab'.repeat(8)}…; the receipt shows that this key sealed these values for this answer, not who holds the key.`;
   assert.deepEqual(card, [
-    'invalid',
-    'vl-badge bad',
-    `invalid ✗ does not verifysigned by ${'ab'.repeat(8)}…; the receipt shows that this key sealed these values for this answer, not who holds the key.`,
+    ['invalid', 'vl-badge bad', judged],
+    ['invalid', 'vl-badge bad', `${judged}answer.kqa holds this answer and its receipt’s marker, signed by ${'ef'.repeat(8)}…`],
   ]);
   assert.deepEqual(errors, []);
 });
@@ -223,4 +281,32 @@ test('Ask the model streams one completion at temperature 0 with the engine’s 
   } finally {
     await chat.close();
   }
+});
+
+// The pane as the frame builds it in the desktop window: the save goes through save_program and
+// the words name the path it answered.
+test('in the framed desktop page a saved answer names the path save_program answered', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, {
+    frame: true,
+    bridge: {
+      ...desktopBridge(),
+      ...engineCases('layout_bell', 'layout_answer_bell', 'verify_bell', 'verify_answer_seal'),
+      ...engineBridge('telemetry_record'),
+      save_program: { path: '/home/p/Documents/answer.kqa' },
+      answer: relay('engineAnswers'),
+    },
+  });
+  await page.exposeFunction('engineAnswers', engineAnswers);
+  await page.waitForFunction(frameBuilt);
+  await page.evaluate(() => window.velmora.ready);
+  await page.waitForSelector('#vl-av-input', { state: 'attached' });
+  await page.evaluate(() => (document.querySelector('#vl-answers').open = true));
+  await page.fill('#vl-av-input', textOf('answer_parse_sealed'));
+  await page.click('#vl-answers > .vl-actions .vl-btn');
+  await page.waitForSelector('.vl-av-card[data-name="seal"] [data-receipt="unsigned"]');
+  await page.click('#vl-av-after .vl-btn:nth-child(3)');
+  await page.waitForSelector('.vl-av-card[data-name="seal"] [data-receipt="saved"]');
+  assert.equal(await page.textContent('#vl-av-status'), 'Saved /home/p/Documents/answer.kqa.');
+  assert.deepEqual(errors, []);
 });

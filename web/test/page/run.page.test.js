@@ -2,7 +2,7 @@
 // policy, on the stand-in bridge (desktop) and with hand-made engines where a run must wait.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { BRIDGE_RECORD, bridgeCalls, engineAnswer, engineCall, policyViolations, relay, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, frameBuilt, policyViolations, relay, setAnswer } from '../harness/index.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -857,3 +857,69 @@ test('after a keyboard Run the result holds the focus Run had; the editor keeps 
   assert.equal(await focused(), 'cm-content');
   assert.deepEqual(errors, []);
 });
+
+// The framed page in a window of the given size on the desktop bridge, its run held by the
+// test: the page's run_job call waits until the test lets its answer go.
+async function framedWithHeldRun(size) {
+  const server = await session.server();
+  const held = [];
+  const opened = await session.open(server, { frame: true, bridge: { ...desktopBridge(), run_job: relay('heldRun') } });
+  await opened.page.exposeFunction('heldRun', () => new Promise((resolve) => held.push(() => resolve(JSON.stringify(BELL_JOB)))));
+  await opened.page.setViewportSize(size);
+  await opened.page.waitForFunction(frameBuilt);
+  await opened.page.evaluate(() => window.velmora.ready);
+  const started = () => opened.page.waitForFunction(() => document.querySelector('#vl-run').disabled && document.querySelector('#vl-state').classList.contains('run'));
+  // Lets the held answer go once the page has asked for it, and waits for the run to end.
+  const ended = async () => {
+    await opened.page.waitForFunction((record) => window[record].calls.filter((c) => c.command === 'run_job').length > 0, BRIDGE_RECORD);
+    held.shift()();
+    await opened.page.waitForFunction(() => !document.querySelector('#vl-run').disabled);
+  };
+  return { ...opened, started, ended };
+}
+
+// Where the result pane stands in the side column, which scrolls on its own: `shown` when the
+// pane's top and its whole result area lie within the column's visible part.
+const resultPlace = (page) =>
+  page.evaluate(() => {
+    const side = document.querySelector('.vl-side');
+    const column = side.getBoundingClientRect();
+    const top = document.querySelector('#vl-res').getBoundingClientRect().top;
+    const area = document.querySelector('#vl-result').getBoundingClientRect();
+    return {
+      shown: top >= column.top && area.bottom <= column.bottom && column.bottom <= window.innerHeight,
+      at: [top, area.bottom, column.top, column.bottom],
+      side: side.scrollTop,
+      focus: document.activeElement.className || document.activeElement.id,
+    };
+  });
+
+// A run started from the editor brings the result pane into view at once, while the job
+// runs, and leaves the focus in the editor; a pane already in view stays where it is.
+for (const size of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+  test(`at ${size.width} × ${size.height} the result pane comes into view when a run starts, not when it ends`, async () => {
+    const { page, errors, started, ended } = await framedWithHeldRun(size);
+    const before = await resultPlace(page);
+    assert.equal(before.shown, false, `the result area starts out of view: ${before.at}`);
+    await page.focus('.cm-content');
+    await page.keyboard.press('Control+Enter');
+    await started();
+    const during = await resultPlace(page);
+    assert.equal(during.shown, true, `the result area while the job runs: ${during.at}`);
+    assert.equal(during.focus, 'cm-content');
+    await ended();
+
+    // Already in view: starting another run leaves the column where it is.
+    const kept = await page.evaluate(() => {
+      const side = document.querySelector('.vl-side');
+      side.scrollTop += document.querySelector('#vl-res').getBoundingClientRect().top - side.getBoundingClientRect().top - 40;
+      return side.scrollTop;
+    });
+    await page.click('#vl-run');
+    await started();
+    const again = await resultPlace(page);
+    assert.deepEqual([again.shown, again.side], [true, kept]);
+    await ended();
+    assert.deepEqual(errors, []);
+  });
+}

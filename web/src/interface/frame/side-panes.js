@@ -157,7 +157,7 @@ function assistantPanes(frame, built) {
   // The answer views, sharing the assistant's model client and correctness record.
   const answersPlace = onOpen({
     load: () => Promise.all([import('../panes/answers/answer-views.js'), assistantPlace.open().catch(withoutIt)]),
-    build: ([m, pane]) => m.answersPane({ engine, model: () => pane?.client(), program, record: pane?.record, saveFile, text }),
+    build: ([m, pane]) => m.answersPane({ engine, model: () => pane?.client(), program, record: pane?.record, saveFile, desktop, text }),
     text,
   });
   return { assistantPlace, coursePlace, answersPlace };

@@ -1,7 +1,7 @@
 // The areas of the text tables in the order they are merged (a later area's `_meta`
 // replaces an earlier one's), with the number of keys each area holds in every language.
 export const AREAS = [
-  ['answer_views', 46],
+  ['answer_views', 51],
   ['assistant', 7],
   ['circuit_svg', 3],
   ['compile_view', 47],

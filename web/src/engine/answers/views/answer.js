@@ -45,7 +45,29 @@ function readText(member) {
   };
 }
 
-const READERS = { parse: readReading, snapshot: readReading, value: readValue, marker: readText('marker'), prompt: readText('prompt') };
+// The marker line is "]]>kiv:receipt " and a JSON object whose "receipt" names the key that
+// signed it, or is null when the seal had no receipt to carry.
+const MARKER_PREFIX = ']]>kiv:receipt ';
+
+function markerSigner(line) {
+  if (!line.startsWith(MARKER_PREFIX)) return null;
+  let carried;
+  try {
+    carried = JSON.parse(line.slice(MARKER_PREFIX.length));
+  } catch {
+    return null;
+  }
+  const key = isObject(carried) && isObject(carried.receipt) ? carried.receipt.key : null;
+  return typeof key === 'string' && key !== '' ? key : null;
+}
+
+// The marker line and the key its receipt names (null when it names none).
+function readMarker(given) {
+  const read = readText('marker')(given);
+  return { ...read, signer: markerSigner(read.marker) };
+}
+
+const READERS = { parse: readReading, snapshot: readReading, value: readValue, marker: readMarker, prompt: readText('prompt') };
 
 export function readAnswer(name, answer) {
   const read = READERS[name];

@@ -32,3 +32,15 @@ test('the marker and the prompt are texts; without them, or refused, they fail',
   assert.throws(() => readAnswer('prompt', { error: 'no prompt here' }), /^Error: no prompt here$/);
   assert.throws(() => readAnswer('parse', [1]), /answer parse: the answer is not an object/);
 });
+
+test('a marker names the key its receipt carries, and none when the receipt is missing or the line does not read', () => {
+  const sealed = engineAnswer('answer_marker_seal');
+  const key = JSON.parse(sealed.marker.slice(']]>kiv:receipt '.length)).receipt.key;
+  const cases = [
+    [sealed.marker, key],
+    [']]>kiv:receipt {"statement":"seal","receipt":null}', null],
+    [']]>kiv:receipt {"statement":"seal"', null],
+    ['kiv:receipt {"receipt":{"key":"ab"}}', null],
+  ];
+  for (const [marker, signer] of cases) assert.equal(readAnswer('marker', { marker }).signer, signer, marker);
+});

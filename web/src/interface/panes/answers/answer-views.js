@@ -151,7 +151,8 @@ function body(view, value, { engine, text }) {
 
 // A Seal's value is computed unsigned (only the person's save signs it, with their key), so
 // the engine's "no_receipt" is a receipt still to come, not one that fails; "invalid" is kept
-// for a receipt that is there and does not verify.
+// for a receipt that is there and does not verify. A check that answers after the answer was
+// saved leaves the card saying what the saved file holds.
 function receiptBody(sealed, { engine, text }) {
   const badge = element('span', { class: 'vl-badge', 'data-receipt': 'checking', text: text('answer_views.checking') });
   const words = element('span', { class: 'vl-why', text: text('answer_views.checking_here') });
@@ -162,6 +163,7 @@ function receiptBody(sealed, { engine, text }) {
     .then(readVerify)
     .then(
       (answer) => {
+        if (badge.dataset.receipt === 'saved') return;
         if (!isObject(receipt) && answer.reasons.includes('no_receipt')) {
           badge.dataset.receipt = 'unsigned';
           setBadge(badge, text('answer_views.unsigned'), '');
@@ -174,12 +176,31 @@ function receiptBody(sealed, { engine, text }) {
         words.textContent = valid ? text('answer_views.seals', { names: (sealed?.request?.sealed ?? []).join(', ') }) : text('answer_views.does_not_verify');
       },
       (failure) => {
+        if (badge.dataset.receipt === 'saved') return;
         badge.dataset.receipt = 'unchecked';
         setBadge(badge, text('answer_views.unchecked'), '');
         words.textContent = text('answer_views.not_checked', { message: messageOf(failure) });
       },
     );
   return [element('p', {}, badge, ' ', words), signedBy].filter(Boolean);
+}
+
+// A Receipt card once its answer is saved: what the file holds (the answer and its receipt's
+// marker, signed by the key the marker names) in place of a receipt still to come; a card
+// that already judged a receipt keeps its judgement and adds what the file holds.
+function markSaved(card, { file, signer }, text) {
+  const badge = card?.querySelector('[data-receipt]');
+  if (!badge) return;
+  const holds = signer ? text('answer_views.saved_holds', { file, key: signer.slice(0, 16) }) : text('answer_views.saved_holds_unsigned', { file });
+  if (['unsigned', 'checking'].includes(badge.dataset.receipt)) {
+    badge.dataset.receipt = 'saved';
+    setBadge(badge, text('answer_views.saved_badge'), 'ok');
+    badge.parentElement.querySelector('.vl-why').textContent = holds;
+    return;
+  }
+  const shown = card.querySelector('.vl-av-saved');
+  if (shown) shown.textContent = holds;
+  else card.querySelector('.vl-av-body').append(element('p', { class: 'vl-note vl-av-saved', text: holds }));
 }
 
 const setCard = (card, state, words) => {
@@ -339,12 +360,39 @@ export function answerView({ engine, ended = () => {}, text = pageText }) {
       delete node.dataset.root;
     },
     text: () => state.received(),
+    // saving (name): the card of statement `name` as it stands when a save begins, answered as
+    // the function that marks it saved ({file, signer}), so an answer drawn meanwhile is left alone.
+    saving: (name) => {
+      const card = view.cards.get(name);
+      return (saved) => markSaved(card, saved, text);
+    },
   };
 }
 
+// The answer saved with its receipt: the marker asked of the engine, the file written by the
+// frame's save (a path on the desktop, a download's name in the browser). The status note says
+// where it went and the Receipt card what it holds; a failure says why and changes no card.
+async function saveWithReceipt({ engine, saveFile, desktop, view, status, text }, answerText, seal, sealed) {
+  const markSavedCard = view.saving(seal);
+  let marked;
+  let where;
+  try {
+    marked = readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal, sealed }));
+    where = await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
+  } catch (failure) {
+    status.textContent = text('answer_views.not_saved', { message: messageOf(failure) });
+    return;
+  }
+  const file = typeof where === 'string' && where !== '' ? where : ANSWER_FILE;
+  status.textContent = desktop ? text('answer_views.saved', { path: file }) : text('answer_views.downloaded', { name: file });
+  markSavedCard({ file, signer: marked.signer });
+}
+
 // The pane. engine: the frame engine; model (): the assistant's model client; program ():
-// the editor text; record: the correctness record; saveFile, say: the frame's.
-export function answersPane({ engine, model = () => null, program = () => '', record = null, saveFile = async () => null, text = pageText }) {
+// the editor text; record: the correctness record; saveFile: the frame's (answering the path
+// written on the desktop, the download's name in the browser); desktop: the page is in the
+// desktop window.
+export function answersPane({ engine, model = () => null, program = () => '', record = null, saveFile = async () => null, desktop = false, text = pageText }) {
   const question = element('input', { id: 'vl-av-q', class: 'vl-input', placeholder: text('answer_views.question'), 'aria-label': text('answer_views.question_label') });
   const askButton = element('button', { type: 'button', class: 'vl-btn', text: text('answer_views.ask') });
   const input = element('textarea', { id: 'vl-av-input', class: 'vl-input vl-av-input', rows: 6, spellcheck: 'false', 'aria-label': text('answer_views.input_label'), lang: 'en', placeholder: SAMPLE });
@@ -378,13 +426,16 @@ export function answersPane({ engine, model = () => null, program = () => '', re
       ];
       const seal = answer.statements.find((s) => s.view === 'Receipt' && values[s.name]?.ok === true);
       if (seal) {
+        // A press while the save is under way is dropped.
+        let saving = false;
         buttons.push(
           action(text('answer_views.save'), async () => {
+            if (saving) return;
+            saving = true;
             try {
-              const marked = readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal.name, sealed: values[seal.name].value }));
-              await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
-            } catch (failure) {
-              status.textContent = text('answer_views.not_saved', { message: messageOf(failure) });
+              await saveWithReceipt({ engine, saveFile, desktop, view, status, text }, answerText, seal.name, values[seal.name].value);
+            } finally {
+              saving = false;
             }
           }),
         );

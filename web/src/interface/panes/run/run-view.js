@@ -113,7 +113,9 @@ function runRequest(pane, place) {
 
 // Run is disabled while the job runs and the prediction form gives way to it: the focus
 // they held goes to Cancel, the one control of the run that stays. The area says what is
-// happening until the job answers: the previous result belongs to another program.
+// happening until the job answers: the previous result belongs to another program. It is
+// brought into view as the run starts, no further than needed and without the focus, so a
+// person typing in the editor keeps typing and a pane already in view does not move.
 function showStarted(pane, client) {
   const { text } = pane;
   const held = globalThis.document?.activeElement;
@@ -125,6 +127,7 @@ function showStarted(pane, client) {
   const label = whereWords(client.where, text);
   says(pane, text('frame.result_running', { where: label }));
   setState(pane, text('frame.running'), 'run');
+  bringIntoView(pane.node);
   pane.say(text('frame.running_on', { where: label }), '');
   return label;
 }

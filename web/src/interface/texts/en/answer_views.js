@@ -25,6 +25,8 @@ export default {
   'answer_views.could_not': 'The model could not answer: {message}',
   'answer_views.failed': 'The answer could not be read: {message}',
   'answer_views.not_saved': 'The answer was not saved: {message}',
+  'answer_views.saved': 'Saved {path}.',
+  'answer_views.downloaded': 'Saved {name} to your downloads.',
   'answer_views.ended': '{n} statements; {errors}{notes}.',
   'answer_views.error': '{e} error',
   'answer_views.errors': '{e} errors',
@@ -43,6 +45,9 @@ export default {
   'answer_views.does_not_verify': '✗ does not verify',
   'answer_views.unsigned': 'not signed yet',
   'answer_views.signed_on_save': 'signed with your key when you save it with its receipt',
+  'answer_views.saved_badge': 'saved',
+  'answer_views.saved_holds': '{file} holds this answer and its receipt’s marker, signed by {key}…',
+  'answer_views.saved_holds_unsigned': '{file} holds this answer and its receipt’s marker, which names no key',
   'answer_views.unchecked': 'unchecked',
   'answer_views.not_checked': 'not checked: {message}',
   'answer_views.signed_by':

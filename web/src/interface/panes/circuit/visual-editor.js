@@ -1,8 +1,9 @@
 // Editing the program by drawing: a palette of gates above the circuit diagram, dragged onto
 // a wire or chosen and then placed with a click or with the keys (a place on each wire, moved
-// by the arrows), and the diagram's gates selected, moved by keys or by dragging, and deleted. The page never edits the text itself: each edit goes to
-// the engine's visual editor with the current text, and the text change it answers is handed
-// to the frame, which applies it as the person's own edit.
+// by the arrows), and the diagram's gates selected, moved by keys or by dragging, and
+// deleted. The page never edits the text itself: each edit goes to the engine's visual editor
+// with the current text, and the text change it answers is handed to the frame, which applies
+// it as the person's own edit.
 import { element, svgElement } from '../../views/dom.js';
 import { capitalised } from '../../views/panel.js';
 import { addArea, text as pageText } from '../../texts/index.js';

@@ -315,3 +315,88 @@ test('a branch whose path is shorter than the position shown is asked again at t
   assert.deepEqual(shown.slider, ['3', '3']);
   assert.deepEqual(errors, []);
 });
+
+// The item marked as the next step: its title and the qubits it is drawn on.
+const marked = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('#vl-diagram .qc-item.qc-step')].map((g) => [g.querySelector(':scope > title').textContent, g.getAttribute('data-qubits')]));
+
+test('a measurement next is marked on the drawing as a gate is: the one on its wire, placed by the outline asked once', async () => {
+  const { page, errors } = await openFrame('debug_bell_first', 'debug_bell_0', 'debug_bell_1', 'debug_bell_2', 'debug_bell_3', 'debug_bell_branches', 'debug_bell_outline');
+  await page.click('#vl-debug-start');
+  await shownAt(page, 0);
+  const forward = () => page.click('.vl-dbg-controls button:nth-of-type(3)');
+  await forward();
+  await shownAt(page, 1);
+  await forward();
+  await shownAt(page, 2);
+  assert.equal(engineCall('debug_bell_2').answer.next.kind, 'measure');
+  await page.waitForSelector('#vl-diagram .qc-item.qc-measure.qc-step, #vl-diagram .qc-step .qc-measure');
+  assert.deepEqual(await marked(page), [['M0 on q0', '0']]);
+  await forward();
+  await shownAt(page, 3);
+  await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step')?.getAttribute('data-qubits') === '1');
+  assert.deepEqual(await marked(page), [['M1 on q1', '1']]);
+  const outlines = (await debugCalls(page)).filter((c) => c.args.outline === true);
+  assert.deepEqual(outlines, [requestOf('debug_bell_outline')]);
+  assert.deepEqual(errors, []);
+});
+
+// Whether the marked item lies inside the drawing's visible box, with the box's and the side
+// column's scroll.
+const inView = (page) =>
+  page.evaluate(() => {
+    const box = document.querySelector('#vl-diagram');
+    const item = box.querySelector('.qc-item.qc-step');
+    const b = box.getBoundingClientRect();
+    const r = item.getBoundingClientRect();
+    const left = b.left + box.clientLeft;
+    const top = b.top + box.clientTop;
+    const inside = r.left >= left && r.right <= left + box.clientWidth && r.top >= top && r.bottom <= top + box.clientHeight;
+    return { inside, scrolled: box.scrollLeft, side: document.querySelector('.vl-side').scrollTop, op: item.getAttribute('data-op') };
+  });
+
+for (const [size, lang] of [
+  [{ width: 1280, height: 800 }, 'en'],
+  [{ width: 1280, height: 800 }, 'zh-CN'],
+  [{ width: 1920, height: 1080 }, 'en'],
+  [{ width: 1920, height: 1080 }, 'zh-CN'],
+]) {
+  test(`at ${size.width}×${size.height} in ${lang} stepping keeps the marked step inside the drawing's box, and a step already in view moves nothing`, async () => {
+    const server = await session.server();
+    if (lang !== 'en') server.setRootAttributes({ 'data-lang': lang });
+    const names = ['layout_bell', 'layout_long', 'debug_long_first', 'debug_long_0', 'debug_long_branches', 'debug_long_24', 'debug_long_23', 'debug_long_outline'];
+    const { page, errors } = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...engineCases(...names) } });
+    await page.waitForFunction(frameBuilt);
+    await page.evaluate(() => window.velmora.ready);
+    await page.setViewportSize(size);
+    await edit(page, program('debug_long_first'));
+    await page.waitForFunction((n) => document.querySelectorAll('#vl-diagram .qc-item').length === n, 26);
+    const slider = '#vl-debug-slider';
+    await page.click('#vl-debug-start');
+    await page.waitForFunction(([s, n]) => document.querySelector(s).max === n, [slider, String(engineCall('debug_long_0').answer.length)]);
+    const wide = await page.evaluate(() => {
+      const box = document.querySelector('#vl-diagram');
+      return box.scrollWidth > box.clientWidth;
+    });
+    assert.equal(wide, true, 'the drawing is wider than its box');
+    assert.equal((await inView(page)).scrolled, 0);
+    // To the last measurement, far right: marked and scrolled into the box.
+    await page.evaluate((s) => {
+      const el = document.querySelector(s);
+      el.value = '24';
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }, slider);
+    // The measurement carries no operation number.
+    await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step .qc-measure') !== null);
+    const far = await inView(page);
+    assert.equal(far.inside, true);
+    assert.equal(far.op, null, 'a measurement is marked');
+    assert.ok(far.scrolled > 0);
+    // One step back: the cx beside it is in view already, so nothing scrolls.
+    await page.click('.vl-dbg-controls button:nth-of-type(2)');
+    await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step')?.getAttribute('data-op') === '23');
+    const back = await inView(page);
+    assert.deepEqual(back, { ...far, op: '23' });
+    assert.deepEqual(errors, []);
+  });
+}

@@ -180,3 +180,94 @@ test('Delete on a focused gate, after characters outside the basic plane: the ch
   assert.deepEqual((await editCalls(page)).slice(1), [requestOf('visual_refused')]);
   assert.deepEqual(errors, []);
 });
+
+// What has the focus: a chip by its gate, a place by its wire and name, or the tag.
+const focused = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (el?.classList.contains('vl-gate-chip')) return { chip: el.dataset.gate };
+    if (el?.classList.contains('qc-place')) return { wire: el.getAttribute('data-wire'), name: el.getAttribute('aria-label') };
+    return { tag: el?.tagName ?? null };
+  });
+
+const KEYS_CASES = [
+  {
+    size: { width: 1280, height: 800 },
+    lang: 'en',
+    armed: 'Now choose a place on a wire for CX: the arrows move the place, Enter or Space puts it there, Escape lets it go.',
+    atEnd: 'Put CX on q0, q1 after the last column',
+    atFirst: 'Put CX on q0, q1 before column 1 of 3',
+  },
+  {
+    size: { width: 1920, height: 1080 },
+    lang: 'zh-CN',
+    armed: '现在为 CX 选择线上的位置：方向键移动位置，Enter 或空格键放下，Esc 取消。',
+    atEnd: '把 CX 放在 q0、q1 上，最后一列之后',
+    atFirst: '把 CX 放在 q0、q1 上，第 1 列之前（共 3 列）',
+  },
+];
+
+for (const { size, lang, armed, atEnd, atFirst } of KEYS_CASES) {
+  test(`at ${size.width}×${size.height} in ${lang} a chip chosen with Enter is placed on a wire with the keys alone, making the edit the pointer makes`, async () => {
+    const server = await session.server();
+    if (lang !== 'en') server.setRootAttributes({ 'data-lang': lang });
+    const opened = await session.open(server, { frame: true, bridge: { ...DESKTOP, ...engineCases(...EDITS) } });
+    const { page, errors } = opened;
+    await page.waitForFunction(frameBuilt);
+    await page.evaluate(() => window.velmora.ready);
+    await page.setViewportSize(size);
+    await page.waitForSelector('#vl-diagram .qc-item[data-op][role="button"]');
+    const before = await page.evaluate(() => window.velmora.program());
+    const shape = await geometry(page);
+    assert.equal(shape.cols.length, 3);
+
+    // Chosen with Enter: pressed, said, and the focus on the first wire's place right of the drawing.
+    await page.focus('#vl-palette .vl-gate-chip[data-gate="cx"]');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await page.$$eval('#vl-palette .vl-gate-chip[aria-pressed="true"]', (els) => els.map((el) => el.dataset.gate)), ['cx']);
+    assert.deepEqual(await status(page), [armed, 'vl-status']);
+    assert.deepEqual(await focused(page), { wire: '0', name: atEnd });
+    // One place per wire, only the chosen one reached by Tab.
+    assert.deepEqual(await page.$$eval('#vl-diagram .qc-place', (els) => els.map((el) => el.getAttribute('tabindex'))), ['0', '-1']);
+
+    // Down to the last wire (a two-wire gate there takes the last two), left to the first column.
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await focused(page)).wire, '1');
+    for (let i = 0; i < 4; i += 1) await page.keyboard.press('ArrowLeft');
+    assert.deepEqual(await focused(page), { wire: '1', name: atFirst });
+    assert.deepEqual(await editCalls(page), []);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((b) => window.velmora.program() !== b, before);
+    assert.deepEqual(await editCalls(page), [requestOf('visual_insert_cx_last')]);
+    const { answer } = engineCall('visual_insert_cx_last');
+    assert.equal(await page.evaluate(() => window.velmora.program()), changed(before, answer));
+    assert.equal(await page.locator('#vl-palette .vl-gate-chip[aria-pressed="true"]').count(), 0);
+    assert.equal(await page.locator('#vl-diagram .qc-place').count(), 0);
+    // The new gate, once drawn, is selected and takes the focus.
+    await page.waitForSelector(`#vl-diagram .qc-item.qc-selected[data-op="${answer.gate}"]`);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('data-op')), String(answer.gate));
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('Escape lets a chosen gate go, from its place or from the palette, and the chip takes the focus back; nothing is sent', async () => {
+  const { page, errors } = await openFrame();
+  const h = '#vl-palette .vl-gate-chip[data-gate="h"]';
+  await page.focus(h);
+  await page.keyboard.press(' ');
+  assert.equal((await focused(page)).wire, '0');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await focused(page), { chip: 'h' });
+  assert.equal(await page.locator('#vl-palette .vl-gate-chip[aria-pressed="true"]').count(), 0);
+  assert.equal(await page.locator('#vl-diagram .qc-place').count(), 0);
+  // Chosen with the pointer, the focus stays on the chip; Escape there lets go too.
+  await page.click(h);
+  assert.deepEqual(await focused(page), { chip: 'h' });
+  assert.equal(await page.locator('#vl-diagram .qc-place').count(), 2);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#vl-palette .vl-gate-chip[aria-pressed="true"]').count(), 0);
+  assert.equal(await page.locator('#vl-diagram .qc-place').count(), 0);
+  assert.deepEqual(await editCalls(page), []);
+  assert.deepEqual(errors, []);
+});

@@ -80,7 +80,7 @@ function circuitPanes(f) {
         program,
         job: () => f.settings.request(),
         inputs: f.inputValues,
-        onStep: (step) => drawing.mark(f.circuit?.drawing()?.svg, 'qc-step', step.next ? [step.next.op] : []),
+        onStep: (step, place) => drawing.markPlace(f.circuit?.drawing()?.svg, 'qc-step', place),
         text,
       })),
     text,

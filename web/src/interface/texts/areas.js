@@ -33,7 +33,7 @@ export const AREAS = [
   ['update', 6],
   ['verdict_view', 10],
   ['versions', 65],
-  ['visual_edit', 11],
+  ['visual_edit', 15],
   ['workbench', 100],
 ];
 

@@ -186,6 +186,46 @@ export function mark(diagram, cls, operations = [], qubits = []) {
   for (const el of diagram.querySelectorAll('[data-q]')) el.classList.toggle(cls, qs.has(el.getAttribute('data-q')));
 }
 
+const onWire = (group, qubit) => String(group.getAttribute('data-qubits') ?? '').split(' ').includes(String(qubit));
+
+// The item drawn at a place: {op} the group of that operation; {qubit, nth} the nth group
+// (from 0) with a cell on that wire, as the wire's items stand left to right. null when it
+// is not drawn.
+export function itemAt(diagram, place) {
+  if (!diagram || !place) return null;
+  const groups = [...diagram.querySelectorAll('.qc-item')];
+  if (place.op !== undefined) return groups.find((g) => g.getAttribute('data-op') === String(place.op)) ?? null;
+  return groups.filter((g) => onWire(g, place.qubit))[place.nth] ?? null;
+}
+
+// Puts the class on the item at a place alone (none: it is taken off all) and scrolls the
+// drawing's box just enough to show that item; an item already in view moves nothing.
+export function markPlace(diagram, cls, place) {
+  if (!diagram) return null;
+  const item = itemAt(diagram, place);
+  for (const group of diagram.querySelectorAll('.qc-item')) group.classList.toggle(cls, group === item);
+  if (item) keepInView(diagram.parentElement, item);
+  return item;
+}
+
+// Scrolls the box (only it, not the page around it) by the least that brings the element
+// inside it, with a margin where the box has room for one.
+export function keepInView(box, el, margin = 12) {
+  if (!box || !el) return;
+  const outer = box.getBoundingClientRect();
+  const inner = el.getBoundingClientRect();
+  const shift = (lo, hi, from, to) => {
+    const room = Math.max(0, Math.min(margin, (to - from - (hi - lo)) / 2));
+    if (lo - room < from) return lo - room - from;
+    if (hi + room > to) return Math.min(hi + room - to, lo - room - from);
+    return 0;
+  };
+  const left = outer.left + box.clientLeft;
+  const top = outer.top + box.clientTop;
+  box.scrollLeft += shift(inner.left, inner.right, left, left + box.clientWidth);
+  box.scrollTop += shift(inner.top, inner.bottom, top, top + box.clientHeight);
+}
+
 // Appends " · message" to the title of that operation's group.
 export function annotate(diagram, operation, message) {
   if (!diagram) return;

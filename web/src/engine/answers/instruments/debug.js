@@ -13,9 +13,18 @@ function refusal(answer, what) {
   return isObject(answer) ? null : { ok: false, error: `the engine answered no ${what}` };
 }
 
+const outlineStep = (s) => ({
+  step: Number.isInteger(s.step) ? s.step : null,
+  kind: String(s.kind ?? ''),
+  op: Number.isInteger(s.op) ? s.op : null,
+  qubits: listOf(s.qubits).filter(Number.isInteger),
+});
+
 // "step": the state at one position along the chosen path. The accuracy's class and note are
 // texts; `next`, `ideal` (the noiseless twin, under noise only) and `reduced` (the picked
-// qubits' state) are objects or null; the outcomes and decisions lists.
+// qubits' state) are objects or null; the outcomes and decisions lists; the outline (when
+// asked: every drawn step in order, each {step, kind, op (a gate's, else null), qubits}) a
+// list, or null when not asked.
 export function readDebugStep(answer) {
   const refused = refusal(answer, 'step');
   if (refused) return refused;
@@ -31,6 +40,7 @@ export function readDebugStep(answer) {
       outcomes: listOf(answer.outcomes),
       decisions: listOf(answer.decisions),
       qubits: Number.isInteger(answer.qubits) ? answer.qubits : 0,
+      outline: Array.isArray(answer.outline) ? answer.outline.filter(isObject).map(outlineStep) : null,
     },
   };
 }

@@ -1,16 +1,17 @@
 // Editing the program by drawing: a palette of gates above the circuit diagram, dragged onto
-// a wire or chosen and then placed with a click, and the diagram's gates selected, moved by
-// keys or by dragging, and deleted. The page never edits the text itself: each edit goes to
-// the engine's visual editor with the current text, and the text change it answers is handed
-// to the frame, which applies it as the person's own edit.
-import { element } from '../../views/dom.js';
+// a wire or chosen and then placed with a click or with the keys (a place on each wire, moved
+// by the arrows), and the diagram's gates selected, moved by keys or by dragging, and
+// deleted. The page never edits the text itself: each edit goes to the engine's visual editor
+// with the current text, and the text change it answers is handed to the frame, which applies
+// it as the person's own edit.
+import { element, svgElement } from '../../views/dom.js';
 import { capitalised } from '../../views/panel.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/visual_edit.js';
 import zh from '../../texts/zh-CN/visual_edit.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
-import { DRAG_FROM, attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
+import { DRAG_FROM, attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 addArea('visual_edit', { en, 'zh-CN': zh });
 
@@ -93,6 +94,14 @@ export function dragEdit(geometry, { gate, qubits, column }, shift, releaseColum
   return sends ? { edit } : null;
 }
 
+// Where a place for a palette gate is drawn: on wire w, at the left edge of column c (the
+// gate goes before what is drawn there and right of it), or right of the last column.
+export function placePoint(geometry, wire, column) {
+  const { cols, top, row } = geometry;
+  const x = column < cols.length ? cols[column].x0 : (cols.at(-1)?.x1 ?? geometry.left + 14) + 7;
+  return { x, y: top + row * wire };
+}
+
 // The edit a key asks of a focused gate: {edit}, {outside} or null (a key it does not
 // take, or a move past the first or last gate).
 export function keyEdit(key, geometry, { gate, qubits }) {
@@ -139,8 +148,8 @@ const itemGate = (item) => ({
     .map(Number),
 });
 
-// The palette's chips and the Delete button, in their toolbar; `arm (gate)` answers a
-// chip's click.
+// The palette's chips and the Delete button, in their toolbar; `arm (gate, keys)` answers a
+// chip's click (keys: made with the keyboard).
 function paletteParts(text, arm) {
   const chips = PALETTE.map((gate) => {
     const chip = element('button', {
@@ -156,7 +165,7 @@ function paletteParts(text, arm) {
       event.dataTransfer.setData(GATE_TYPE, JSON.stringify(gate));
       event.dataTransfer.effectAllowed = 'copy';
     });
-    chip.addEventListener('click', () => arm(gate));
+    chip.addEventListener('click', (event) => arm(gate, event.detail === 0));
     return chip;
   });
   const deleteButton = element('button', {
@@ -177,11 +186,73 @@ function paletteParts(text, arm) {
   return { node, chips, deleteButton };
 }
 
-// The palette gate chosen to be placed with a click (null: none), its chip pressed.
-function arm(ed, gate) {
+// The palette gate chosen to be placed (null: none), its chip pressed and a place for it on
+// every wire of the drawing; chosen with the keys, the focus goes to the place on the first
+// wire.
+function arm(ed, gate, { keys = false } = {}) {
   ed.state.armed = gate;
+  if (!gate) ed.state.spot = null;
   ed.parts.chips.forEach((chip, i) => chip.setAttribute('aria-pressed', String(PALETTE[i] === gate)));
-  if (gate) ed.status(ed.text('visual_edit.armed', { gate: gate.label }));
+  if (gate) ed.status(ed.text(keys ? 'visual_edit.armed_keys' : 'visual_edit.armed', { gate: gate.label }));
+  drawPlaces(ed, keys && gate ? 0 : null);
+}
+
+// The places of the armed gate, one per wire at the chosen column, in a group of their own on
+// top of the drawing; only the chosen wire's place is reached by Tab, the arrows move between
+// them. focusWire: the wire whose place takes the focus (null: none).
+function drawPlaces(ed, focusWire) {
+  const { drawing, geometry, armed } = ed.state;
+  drawing?.querySelector(':scope > .qc-places')?.remove();
+  if (!drawing || !geometry || !armed || geometry.n === 0) return;
+  const spot = movedSpot(ed.state, geometry, 0, 0);
+  const last = spot.column >= geometry.cols.length;
+  const places = Array.from({ length: geometry.n }, (_, wire) => {
+    const { x, y } = placePoint(geometry, wire, spot.column);
+    const qubits = placedQubits(armed.arity ?? 1, wire, geometry.n).map((q) => `q${q}`).join(ed.text('visual_edit.qubit_sep'));
+    const label = last
+      ? ed.text('visual_edit.place_last', { gate: armed.label, qubits })
+      : ed.text('visual_edit.place_label', { gate: armed.label, qubits, column: spot.column + 1, columns: geometry.cols.length });
+    return svgElement(
+      'g',
+      { class: 'qc-place', 'data-wire': wire, role: 'button', tabindex: wire === spot.wire ? '0' : '-1', 'aria-label': label },
+      svgElement('title', {}, label),
+      svgElement('rect', { x: x - 5, y: y - 15, width: 10, height: 30, rx: 3 }),
+    );
+  });
+  drawing.append(svgElement('g', { class: 'qc-places' }, places));
+  if (focusWire !== null) places[Math.min(focusWire, places.length - 1)].focus();
+}
+
+// Keys on a place: the arrows move it (up and down to the place on the next wire, left and
+// right a column), Enter or Space puts the gate there, Escape lets it go.
+function onPlaceKey(ed, event, place) {
+  const { geometry, armed } = ed.state;
+  const wire = Number(place.getAttribute('data-wire'));
+  const moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+  if (event.key in moves) {
+    const [dw, dc] = moves[event.key];
+    ed.state.spot = { ...movedSpot(ed.state, geometry, 0, 0), wire };
+    drawPlaces(ed, movedSpot(ed.state, geometry, dw, dc).wire);
+  } else if (event.key === 'Enter' || event.key === ' ') {
+    // The chip holds the focus until the new gate, once drawn, takes it.
+    const { column } = movedSpot(ed.state, geometry, 0, 0);
+    letGo(ed);
+    placeAt(ed, armed, wire, column);
+  } else if (event.key === 'Escape') {
+    letGo(ed);
+  } else {
+    return;
+  }
+  event.preventDefault();
+  event.stopPropagation();
+}
+
+// The armed gate let go (with Escape, or once placed with the keys): its chip takes the focus
+// back.
+function letGo(ed) {
+  const chip = ed.parts.chips[PALETTE.indexOf(ed.state.armed)];
+  arm(ed, null);
+  chip?.focus();
 }
 
 // One edit asked of the engine and its text change handed to the frame; a refusal is said.
@@ -213,7 +284,12 @@ function drawingPoint(ed, event) {
 function place(ed, gate, event) {
   const { geometry } = ed.state;
   const { x, y } = drawingPoint(ed, event);
-  const outcome = insertEdit(gate, geometry, wireAt(geometry, y), columnAt(geometry, x));
+  placeAt(ed, gate, wireAt(geometry, y), columnAt(geometry, x));
+}
+
+// A palette gate put on a wire in a column, the same edit however the place was chosen.
+function placeAt(ed, gate, wire, column) {
+  const outcome = insertEdit(gate, ed.state.geometry, wire, column);
   if (outcome.refused) {
     ed.status(ed.text('visual_edit.too_few_wires', outcome.refused), 'bad');
     return;
@@ -246,6 +322,7 @@ function attach(ed, svg, shape) {
   svg.addEventListener('pointermove', (event) => onMove(ed, event));
   svg.addEventListener('pointerup', (event) => onRelease(ed, event));
   svg.addEventListener('pointercancel', () => onCancel(ed));
+  drawPlaces(ed, null);
   const after = takeSelectAfter(ed.state);
   if (after !== null) {
     const item = svg.querySelector(`.qc-item[data-op="${Number(after)}"]`);
@@ -254,6 +331,11 @@ function attach(ed, svg, shape) {
 }
 
 function onKey(ed, event) {
+  const place = event.target instanceof Element ? event.target.closest('.qc-place') : null;
+  if (place && ed.state.armed) {
+    onPlaceKey(ed, event, place);
+    return;
+  }
   const item = itemOf(event.target);
   if (!item || !ed.state.geometry) return;
   const selecting = event.key === 'Enter' || event.key === ' ';
@@ -338,6 +420,12 @@ function bind(ed, container) {
 // `edit`) to the frame, answering false when it refused; status (message, kind).
 export function visualEditor({ engine, program, apply, status = () => {}, text = pageText }) {
   const ed = { engine, program, apply, status, text, state: visualState(), parts: null };
-  ed.parts = paletteParts(text, (gate) => arm(ed, ed.state.armed === gate ? null : gate));
+  // A chip pressed with Enter or Space clicks with no pointer behind it (detail 0).
+  ed.parts = paletteParts(text, (gate, keys) => arm(ed, ed.state.armed === gate ? null : gate, { keys }));
+  ed.parts.node.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || !ed.state.armed) return;
+    event.preventDefault();
+    letGo(ed);
+  });
   return { node: ed.parts.node, attach: (svg, shape) => attach(ed, svg, shape), bind: (container) => bind(ed, container) };
 }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { columnAt, dragEdit, droppedGate, insertEdit, keyEdit, PALETTE, wireAt } from './visual-editor.js';
+import { columnAt, dragEdit, droppedGate, insertEdit, keyEdit, PALETTE, placePoint, wireAt } from './visual-editor.js';
 
 // Three wires; columns holding operations 0 | 1 2 | 3.
 const GEOMETRY = {
@@ -68,4 +68,16 @@ test('a drop carries a palette gate by its name, nothing else', () => {
   assert.equal(droppedGate(JSON.stringify({ name: 'ccx', label: 'CCX', arity: 3 })), null);
   assert.equal(droppedGate('{not json'), null);
   assert.equal(droppedGate(''), null);
+});
+
+test('a place for the keys is drawn on its wire at the left edge of its column, or right of the last column', () => {
+  const cases = [
+    [GEOMETRY, 0, 0, { x: 54, y: 25 }],
+    [GEOMETRY, 2, 1, { x: 90, y: 105 }],
+    [GEOMETRY, 1, 3, { x: 169, y: 65 }],
+    [{ ...GEOMETRY, left: 40, cols: [] }, 0, 0, { x: 61, y: 25 }],
+  ];
+  for (const [geometry, wire, column, point] of cases) assert.deepEqual(placePoint(geometry, wire, column), point, `${wire} ${column}`);
+  // Where the keys place a gate is where a pointer in that column on that wire places it.
+  for (const column of [0, 1, 2, 3]) assert.equal(columnAt(GEOMETRY, placePoint(GEOMETRY, 0, column).x + 1), column);
 });

@@ -1,8 +1,27 @@
 // The visual editor's state: the diagram and its geometry it edits now, the palette gate
-// chosen to be placed with a click, the gate selected, the gate to select once the program is
+// chosen to be placed with a click or the keys and the place the keys chose, the gate selected, the gate to select once the program is
 // drawn again after an edit, and the press of a drag under way.
 
-export const visualState = () => ({ drawing: null, geometry: null, armed: null, selected: null, selectAfter: null, press: null });
+export const visualState = () => ({
+  drawing: null,
+  geometry: null,
+  armed: null,
+  spot: null,
+  selected: null,
+  selectAfter: null,
+  press: null,
+});
+
+// The place chosen with the keys for the armed gate, moved by (dw wires, dc columns) and kept
+// on the drawing: a wire of it, a column from 0 to right of the last (the first time: the
+// first wire, right of the last column, where a new gate most often goes).
+export function movedSpot(state, geometry, dw, dc) {
+  const columns = geometry.cols.length;
+  const spot = state.spot ?? { wire: 0, column: columns };
+  const clamp = (v, hi) => Math.min(Math.max(v, 0), Math.max(hi, 0));
+  state.spot = { wire: clamp(spot.wire + dw, geometry.n - 1), column: clamp(spot.column + dc, columns) };
+  return state.spot;
+}
 
 // A new diagram: nothing selected or pressed on it yet.
 export function attached(state, drawing, geometry) {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
-import { attached, dragging, edited, pressed, takeSelectAfter, visualState } from './visual-state.js';
+import { attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 test('the gate an edit names is selected once, after the next drawing; a delete selects none', () => {
   const state = visualState();
@@ -22,4 +22,16 @@ test('a press becomes a drag at 5 units and stays one; a new diagram forgets it'
   assert.equal(dragging(state, 0, 0), true);
   attached(state, 'svg', { n: 2 });
   assert.equal(state.press, null);
+});
+
+test('the place the keys choose starts on the first wire right of the last column and stays on the drawing', () => {
+  const state = visualState();
+  const geometry = { n: 2, cols: [{}, {}, {}] };
+  assert.deepEqual(movedSpot(state, geometry, 0, 0), { wire: 0, column: 3 });
+  assert.deepEqual(movedSpot(state, geometry, -1, 1), { wire: 0, column: 3 });
+  assert.deepEqual(movedSpot(state, geometry, 5, -2), { wire: 1, column: 1 });
+  assert.deepEqual(movedSpot(state, geometry, 0, -9), { wire: 1, column: 0 });
+  // A smaller drawing pulls it back onto its wires and columns.
+  state.spot = { wire: 1, column: 3 };
+  assert.deepEqual(movedSpot(state, { n: 1, cols: [{}] }, 0, 0), { wire: 0, column: 1 });
 });

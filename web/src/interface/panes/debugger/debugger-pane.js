@@ -8,7 +8,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
 import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
-import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, nextAsk } from './debugger-state.js';
+import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, keepOutline, nextAsk, outlineFor } from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });
 
@@ -32,6 +32,27 @@ export function branchesArgs({ qasm, noise, inputs, picked }) {
 // The "step" request for a position (a number or "end"): the same, along the path.
 export function stepArgs({ path, to, ...session }) {
   return { ...branchesArgs(session), outcomes: [...path], length: true, to };
+}
+
+// The request for the outline of the drawn steps (asked once per program and inputs, when a
+// step without an operation number is next): the start of the path, with the least probe.
+export function outlineArgs({ qasm, inputs }) {
+  const args = { qasm, probe: { top: 1 } };
+  if (hasMembers(inputs)) args.inputs = inputs;
+  return { ...args, outcomes: [], to: 0, outline: true };
+}
+
+// Where the drawing shows the next step: a gate by its operation number; a measurement or a
+// reset (which have none) as the n-th item drawn on its wire, counted along the outline of the
+// drawn steps, since each item on a wire is drawn in a column right of the one before it.
+// null: nothing to mark (the end, or no outline to count along).
+export function drawnPlace(next, outline) {
+  if (!next) return null;
+  if (Number.isInteger(next.op)) return { op: next.op };
+  const qubit = next.qubits?.[0];
+  const at = outline?.findIndex((s) => s.step === next.step) ?? -1;
+  if (!Number.isInteger(qubit) || at < 0) return null;
+  return { qubit, nth: outline.slice(0, at).filter((s) => s.qubits.includes(qubit)).length };
 }
 
 // The qubits picked for a program of n qubits: the earlier pick while it still fits, else
@@ -216,7 +237,35 @@ function show(dbg, step) {
   parts.noise.hidden = !step.ideal;
   parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
   drawTree(dbg);
-  dbg.onStep(step);
+  markNext(dbg, step);
+}
+
+const outlineKey = (dbg) => JSON.stringify([dbg.program(), dbg.inputs()]);
+
+// The next step handed to the frame with its place in the drawing; a step that only the
+// outline places asks for the outline first (once per program and inputs) and is handed on
+// again when it comes, unless another step was shown meanwhile.
+function markNext(dbg, step) {
+  const { state } = dbg;
+  const key = outlineKey(dbg);
+  const known = outlineFor(state, key);
+  dbg.onStep(step, drawnPlace(step.next, known));
+  if (!step.next || Number.isInteger(step.next.op) || known) return;
+  askOutline(dbg, key).then(() => {
+    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)));
+  });
+}
+
+function askOutline(dbg, key) {
+  const { state } = dbg;
+  if (state.outline?.key === key) return state.outline.asked;
+  const asked = dbg.engine
+    .debug('step', outlineArgs({ qasm: dbg.program(), inputs: dbg.inputs() }))
+    .then(readDebugStep, debugFailed)
+    // A refused outline places nothing; it is kept, so it is not asked again for this program.
+    .then((read) => keepOutline(state, key, read.ok ? read.step.outline ?? [] : []));
+  state.outline = { key, steps: null, asked };
+  return asked;
 }
 
 function buildCheckboxes(dbg, n) {
@@ -324,7 +373,8 @@ function stale(dbg) {
 }
 
 // engine: the frame engine; program () the current text; job () the page's job request;
-// inputs () the page's input values; onStep (step) after every step answer shown.
+// inputs () the page's input values; onStep (step, place) after every step answer shown, with
+// where the drawing shows its next step ({op}, {qubit, nth} or null; see drawnPlace).
 export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
   const parts = debuggerParts(text);
   const state = debuggerState();

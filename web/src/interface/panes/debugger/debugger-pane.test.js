@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { branchesArgs, entanglementText, finalText, pathText, pickFor, stepArgs } from './debugger-pane.js';
+import { branchesArgs, drawnPlace, entanglementText, finalText, outlineArgs, pathText, pickFor, stepArgs } from './debugger-pane.js';
 
 const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n';
 
@@ -64,4 +64,35 @@ test('the entanglement line: entropy, else negativity, else the note', () => {
   assert.equal(entanglementText({ cut: [0], log_negativity: 0.5 }), 'Across q0 | the rest: logarithmic negativity 0.500000 bits.');
   assert.equal(entanglementText({ note: 'one qubit: no cut' }), 'one qubit: no cut');
   assert.equal(entanglementText(undefined), '');
+});
+
+test('the next step’s place in the drawing: a gate by its number, a measurement or reset as the n-th item on its wire', () => {
+  // h q0; measure q0 -> c0; x q0 (inside an if, so a branch step 3 is not drawn); measure q0 -> c0
+  // again; reset q1; cx q1, q0; measure q1.
+  const outline = [
+    { step: 0, kind: 'gate', op: 0, qubits: [0] },
+    { step: 1, kind: 'measure', op: null, qubits: [0] },
+    { step: 2, kind: 'gate', op: 1, qubits: [0] },
+    { step: 4, kind: 'measure', op: null, qubits: [0] },
+    { step: 5, kind: 'reset', op: null, qubits: [1] },
+    { step: 6, kind: 'gate', op: 2, qubits: [1, 0] },
+    { step: 7, kind: 'measure', op: null, qubits: [1] },
+  ];
+  const cases = [
+    ['a gate', { step: 2, kind: 'gate', op: 1, qubits: [0] }, outline, { op: 1 }],
+    ['a gate needs no outline', { step: 2, kind: 'gate', op: 1, qubits: [0] }, null, { op: 1 }],
+    ['the first measurement of q0', { step: 1, kind: 'measure', qubits: [0] }, outline, { qubit: 0, nth: 1 }],
+    ['the second, of the same bit, after a step not drawn', { step: 4, kind: 'measure', qubits: [0] }, outline, { qubit: 0, nth: 3 }],
+    ['a reset first on its wire', { step: 5, kind: 'reset', qubits: [1] }, outline, { qubit: 1, nth: 0 }],
+    ['after a gate whose control is on the wire', { step: 7, kind: 'measure', qubits: [1] }, outline, { qubit: 1, nth: 2 }],
+    ['no outline yet', { step: 1, kind: 'measure', qubits: [0] }, null, null],
+    ['a step the outline lacks', { step: 9, kind: 'measure', qubits: [0] }, outline, null],
+    ['the end', null, outline, null],
+  ];
+  for (const [name, next, steps, place] of cases) assert.deepEqual(drawnPlace(next, steps), place, name);
+});
+
+test('the outline is asked at the start of the path with the least probe, with the inputs when there are any', () => {
+  assert.deepEqual(outlineArgs({ qasm: 'p', inputs: {} }), { qasm: 'p', probe: { top: 1 }, outcomes: [], to: 0, outline: true });
+  assert.deepEqual(outlineArgs({ qasm: 'p', inputs: { n: 3 } }).inputs, { n: 3 });
 });

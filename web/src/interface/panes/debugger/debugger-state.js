@@ -1,13 +1,23 @@
 // The step debugger's state: whether it was started, the path of outcomes chosen, the last
 // step shown, the branches of one program (with the key of the program, noise and inputs they
-// are of), the qubits picked, and the steps asked (only the newest answer is shown).
+// are of), the outline of one program's drawn steps, the qubits picked, and the steps asked
+// (only the newest answer is shown).
 
 // The engine's refusal of a position past the end of the chosen path.
 const PATH_ENDS = 'ends at position';
 // The engine's refusal of picked qubits the program does not have (it has fewer than before).
 const PICKS_REFUSED = 'probe.qubits:';
 
-export const debuggerState = () => ({ started: false, path: [], last: null, branches: null, picked: [], asked: 0, sliderTimer: null });
+export const debuggerState = () => ({
+  started: false,
+  path: [],
+  last: null,
+  branches: null,
+  outline: null,
+  picked: [],
+  asked: 0,
+  sliderTimer: null,
+});
 
 export function begin(state) {
   state.started = true;
@@ -40,4 +50,12 @@ export function keepBranches(state, key, read) {
 // After the program was drawn again: its branches are asked anew.
 export function forgetBranches(state) {
   state.branches = null;
+}
+
+// The outline of the drawn steps of one program and inputs (the key), once it came; null
+// while it is asked or when it is of another program.
+export const outlineFor = (state, key) => (state.outline?.key === key ? state.outline.steps : null);
+
+export function keepOutline(state, key, steps) {
+  if (state.outline?.key === key) state.outline.steps = steps;
 }

@@ -369,7 +369,9 @@ export async function startAttached(display, home, executable) {
 
 // After the page a session drives has died: the driver lets go of that session once it is
 // next asked there and answers that the session or its window is gone. A question it has
-// not answered yet (a busy machine) is asked again; only its answer ends the wait.
+// not answered yet, or answered otherwise (the page still there for a moment, another error
+// on a busy machine), is asked again: only that answer ends the wait, and until the driver
+// has given it, it holds the session and refuses a new one.
 export async function sessionLetGo(base, at, alive = () => {}) {
   const end = Date.now() + WINDOW_WAIT_MS;
   let seen = null;
@@ -377,12 +379,12 @@ export async function sessionLetGo(base, at, alive = () => {}) {
     try {
       seen = await command(base, 'GET', `${at}/url`, undefined, patience(10000));
     } catch (failure) {
-      if (/"error":/.test(failure.message)) return;
+      if (/"error":"(invalid session id|no such window)"/.test(failure.message)) return;
       seen = failure.message;
     }
     alive();
     if (Date.now() > end) throw waitedInVain('the driver to let go of the session whose page died', WINDOW_WAIT_MS, JSON.stringify(seen));
-    await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, patience(200)));
   }
 }
 

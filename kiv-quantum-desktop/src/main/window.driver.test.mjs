@@ -38,11 +38,12 @@ function standInPage(builtAfter) {
 }
 
 // A stand-in WebDriver on loopback: execute/async runs the script in the page; the url of a
-// session whose page has died is answered late `lateAnswers` times, then with an error.
+// session whose page has died is answered as `answers` lists ("late": never; else a status
+// and a value), then with the error that says the session is gone.
 let driver;
 let base;
 before(async () => {
-  driver = { page: null, late: 0, urlAsked: 0 };
+  driver = { page: null, answers: [], urlAsked: 0 };
   const server = createServer((request, response) => {
     let body = '';
     request.on('data', (chunk) => (body += chunk));
@@ -54,11 +55,11 @@ before(async () => {
       if (request.url.endsWith('/execute/async')) return answer(200, await driver.page.run(JSON.parse(body).script));
       if (request.url.endsWith('/url')) {
         driver.urlAsked += 1;
-        if (driver.late > 0) {
-          driver.late -= 1;
-          return; // never answered: the asker gives up on this question
-        }
-        return answer(404, { error: 'invalid session id', message: 'the page is gone' });
+        const next = driver.answers.shift();
+        // Never answered: the asker gives up on this question.
+        if (next === 'late') return;
+        if (next) return answer(next.status, next.value);
+        return answer(404, { error: 'invalid session id', message: 'session deleted because of page crash or hang.' });
       }
       answer(404, { error: 'unknown command', message: request.url });
     });
@@ -91,9 +92,12 @@ test('a wait that ends in vain names what it waited for and what it saw', async 
   await assert.rejects(waited, /waited \d+ s for the typed program kept as the draft; saw "the draft as it was"/);
 });
 
+// Only the answer that the session or its window is gone ends the wait: the driver lets go of
+// a dead page's session when a question to it finds the page gone, and a question it did not
+// answer, a page still answering, or another error (a busy machine) leaves it held.
 test('the driver is asked again until it answers that the dead page’s session is gone', async () => {
-  driver.late = 1;
+  driver.answers = ['late', { status: 200, value: 'velmora://app/index.html' }, { status: 500, value: { error: 'unknown error', message: 'the page did not answer' } }];
   driver.urlAsked = 0;
   await sessionLetGo(base, '/session/s');
-  assert.equal(driver.urlAsked, 2);
+  assert.equal(driver.urlAsked, 4);
 });

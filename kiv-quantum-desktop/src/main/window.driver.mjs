@@ -368,10 +368,10 @@ export async function startAttached(display, home, executable) {
 }
 
 // After the page a session drives has died: the driver lets go of that session once it is
-// next asked there and answers that the session or its window is gone. A question it has
-// not answered yet, or answered otherwise (the page still there for a moment, another error
-// on a busy machine), is asked again: only that answer ends the wait, and until the driver
-// has given it, it holds the session and refuses a new one.
+// next asked there and answers that the session is gone ("invalid session id"). A question
+// it has not answered yet, or answered otherwise (the page still there for a moment, another
+// error on a busy machine), is asked again: only that answer ends the wait, and until the
+// driver has given it, it holds the session and refuses a new one.
 export async function sessionLetGo(base, at, alive = () => {}) {
   const end = Date.now() + WINDOW_WAIT_MS;
   let seen = null;
@@ -379,7 +379,7 @@ export async function sessionLetGo(base, at, alive = () => {}) {
     try {
       seen = await command(base, 'GET', `${at}/url`, undefined, patience(10000));
     } catch (failure) {
-      if (/"error":"(invalid session id|no such window)"/.test(failure.message)) return;
+      if (/"error":"invalid session id"/.test(failure.message)) return;
       seen = failure.message;
     }
     alive();

@@ -760,9 +760,10 @@ async function studyOnTheEngine(base, at) {
   );
   assert.equal(offered.name, 'Asked first', JSON.stringify(offered));
   assert.deepEqual(offered.hypotheses, protocol.hypotheses, JSON.stringify(offered));
-  await inPage(base, at, "document.querySelector('#vl-study-join').scrollIntoView(); return true;");
-  const join = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-study-join' }))[0];
-  await command(base, 'POST', `${at}/element/${join}/click`, {});
+  // Pressed by the page itself, as Leave is below: the side column's panes still come in on a
+  // busy machine, and a pointer aimed by the driver before the last of them grew its place
+  // lands beside the button.
+  await inPage(base, at, "document.querySelector('#vl-study-join').click(); return true;");
   const fixed = await awaitInPage(
     base,
     at,

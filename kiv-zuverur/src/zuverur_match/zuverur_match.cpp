@@ -89,19 +89,27 @@ class BlossomRun {
     // heaviest of all.
     dual_.assign(both, 0);
     std::int64_t most = 0;
+    // Each edge read once into locals: the arrays written here share element
+    // types with `Edge`, so the compiler would otherwise read it again after
+    // every store.
+    Index* const far = far_.data();
+    std::int64_t* const doubled_of = doubled_.data();
+    Index* const degree = first_end_.data() + 2;
+    std::int64_t* const dual = dual_.data();
     for (std::size_t k = 0; k < m; ++k) {
-      const Edge& e = input[k];
-      if (e.u >= vertices || e.v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
-      far_[2 * k] = static_cast<Index>(e.u);
-      far_[2 * k + 1] = static_cast<Index>(e.v);
-      const std::int64_t doubled = wrapping_sum(e.weight, e.weight);
-      doubled_[k] = doubled;
-      ++first_end_[e.u + 2];
-      ++first_end_[e.v + 2];
-      most = std::max(most, e.weight);
+      const std::size_t u = input[k].u, v = input[k].v;
+      const std::int64_t weight = input[k].weight;
+      if (u >= vertices || v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
+      far[2 * k] = static_cast<Index>(u);
+      far[2 * k + 1] = static_cast<Index>(v);
+      const std::int64_t doubled = wrapping_sum(weight, weight);
+      doubled_of[k] = doubled;
+      ++degree[u];
+      ++degree[v];
+      most = std::max(most, weight);
       if (any_size) {
-        dual_[e.u] = std::max(dual_[e.u], doubled / 2);
-        dual_[e.v] = std::max(dual_[e.v], doubled / 2);
+        dual[u] = std::max(dual[u], doubled / 2);
+        dual[v] = std::max(dual[v], doubled / 2);
       }
     }
     // The clique's edges follow the listed ones, pair by pair in order.
@@ -197,6 +205,10 @@ class BlossomRun {
   // is made here, and the stages only mend what this greedy start got wrong.
   void warm_start() {
     for (Index x = 0; x < n_; ++x) {
+      // A vertex matched by an earlier one has a tight edge (its duals have
+      // not moved since) and a dual of at least zero, so the pass below
+      // would change nothing for it.
+      if (mate_[slot(x)] != -1) continue;
       Index best = -1;
       std::int64_t least = 0;
       bool best_free = false;
@@ -214,12 +226,12 @@ class BlossomRun {
         dual_[slot(x)] = best == -1 ? 0 : dual_[slot(x)] - std::min(least, dual_[slot(x)]);
         continue;
       }
-      if (mate_[slot(x)] == -1 && best_free) {
+      if (best_free) {
         dual_[slot(x)] -= least;
         const Index p = end_p_[slot(best)];
         mate_[slot(x)] = p;
         mate_[slot(end_vertex_[slot(best)])] = p ^ 1;
-      } else if (mate_[slot(x)] == -1) {
+      } else {
         // The vertices left free start the trees, and their duals are kept
         // even: two S vertices then always differ by an even amount from
         // what their edge needs, and the dual change of half of it is whole.

@@ -482,7 +482,7 @@ class BlossomRun {
     }
   }
 
-  void mark_best(Index x) { with_best_[slot(x / 64)] |= std::uint64_t{1} << (x % 64); }
+  void mark_best(Index x) { with_best_[slot(x) / 64] |= std::uint64_t{1} << (slot(x) % 64); }
 
   bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
   void allow(Index k) { allowed_[slot(k)] = stamp_; }
@@ -550,7 +550,7 @@ class BlossomRun {
     const std::int64_t* const end_doubled = end_doubled_.data();
     const Index* const in_blossom = in_blossom_.data();
     const std::int64_t* const dual = dual_.data();
-    std::uint8_t* const label = label_.data();
+    const std::uint8_t* const label = label_.data();
     Index* const best_edge = best_edge_.data();
     std::uint32_t* const allowed = allowed_.data();
     const std::uint32_t stamp = stamp_;
@@ -560,57 +560,34 @@ class BlossomRun {
       const std::int64_t dual_v = dual[slot(v)];
       Index bv = in_blossom[slot(v)];
       // Acts on one end of v: far vertex w, far endpoint p; true when it
-      // augmented the matching.
+      // augmented the matching. Most ends are not tight and only offer a
+      // least-slack edge; a tight one is acted on out of line, so that the
+      // loop over the ends keeps its values in registers.
       const auto look = [&](Index w, Index p, std::int64_t doubled) __attribute__((always_inline)) -> bool {
         const Index bw = in_blossom[slot(w)];
         if (bv == bw) return false;
         const Index k = p >> 1;
-        std::int64_t slack = 0;
-        bool tight = allowed[slot(k)] == stamp;
-        if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
-          if (slack <= 0) {
-            allowed[slot(k)] = stamp;
-            tight = true;
-          }
-        }
-        const std::uint8_t top = label[slot(bw)];
-        if (tight) {
-          if (top == kFree) {
-            // Left unmatched with its dual spent (by the start or a tree
-            // that let it go): reaching it augments.
-            if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
-              augmented_ = k;
-              augment(k);
-              return true;
+        if (allowed[slot(k)] != stamp) {
+          const std::int64_t slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
+          if (slack > 0) {
+            if (label[slot(bw)] == kOuter) {
+              if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
+                best_edge[slot(bv)] = k;
+                best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
+                if (bv < n_) mark_best(bv);
+              }
+            } else if (label[slot(w)] == kFree) {
+              if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
+                best_edge[slot(w)] = k;
+                mark_best(w);
+              }
             }
-            assign_label(w, kInner, p ^ 1);
-          } else if (top == kOuter) {
-            const Index base = search(v, w);
-            if (base != -1) {
-              build(base, k);
-              bv = in_blossom[slot(v)];
-            } else {
-              augmented_ = k;
-              augment(k);
-              return true;
-            }
-          } else if (label[slot(w)] == kFree) {
-            set_label(w, kInner);
-            label_end_[slot(w)] = p ^ 1;
+            return false;
           }
-        } else if (top == kOuter) {
-          if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
-            best_edge[slot(bv)] = k;
-            best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
-            if (bv < n_) mark_best(bv);
-          }
-        } else if (label[slot(w)] == kFree) {
-          if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
-            best_edge[slot(w)] = k;
-            mark_best(w);
-          }
+          allowed[slot(k)] = stamp;
         }
+        if (on_tight(v, w, p)) return true;
+        bv = in_blossom[slot(v)];
         return false;
       };
       if (!in_clique(v)) {
@@ -621,6 +598,36 @@ class BlossomRun {
       } else if (for_each_end(v, bv, Which::Looked, look)) {
         return true;
       }
+    }
+    return false;
+  }
+
+  // Acts on the tight edge from S vertex v to w (far endpoint p): labels w's
+  // top blossom T, closes a blossom, or augments; true when it augmented.
+  [[gnu::noinline]] bool on_tight(Index v, Index w, Index p) {
+    const Index bw = in_blossom_[slot(w)];
+    const Index k = p >> 1;
+    const std::uint8_t top = label_[slot(bw)];
+    if (top == kFree) {
+      // Left unmatched with its dual spent (by the start or a tree that let
+      // it go): reaching it augments.
+      if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
+        augmented_ = k;
+        augment(k);
+        return true;
+      }
+      assign_label(w, kInner, p ^ 1);
+    } else if (top == kOuter) {
+      const Index base = search(v, w);
+      if (base == -1) {
+        augmented_ = k;
+        augment(k);
+        return true;
+      }
+      build(base, k);
+    } else if (label_[slot(w)] == kFree) {
+      set_label(w, kInner);
+      label_end_[slot(w)] = p ^ 1;
     }
     return false;
   }

@@ -288,6 +288,7 @@ class BlossomRun {
       stamp_ = 1;
     }
     queue_.clear();
+    forget_labelled();
     // A matched vertex stays matched, so the free ones are looked for only
     // among those free at the last stage.
     for (std::size_t word = 0; word < unmatched_.size(); ++word) {
@@ -442,6 +443,7 @@ class BlossomRun {
   // T.
   void set_label(Index x, std::uint8_t t) {
     label_[slot(x)] = t;
+    if (t == kInner) note_inner(x);
     if (clique_words_ == 0 || x < clique_first_ || x >= n_) return;
     const Index a = x - clique_first_;
     const std::uint64_t bit = std::uint64_t{1} << (a % 64);
@@ -484,6 +486,47 @@ class BlossomRun {
 
   void mark_best(Index x) { with_best_[slot(x) / 64] |= std::uint64_t{1} << (slot(x) % 64); }
 
+  // The lists of the vertices with an S top and of the T top blossoms keep
+  // every one the stage labelled (and may keep some that lost the label
+  // since: the dual change drops those), each once; so a dual change looks
+  // only at the forest, not at every vertex.
+  void note_outer(Index x) {
+    if (outer_listed_[slot(x)] != 0) return;
+    outer_listed_[slot(x)] = 1;
+    outer_vertices_.push_back(x);
+  }
+  void note_inner(Index b) {
+    if (inner_listed_[slot(b)] != 0) return;
+    inner_listed_[slot(b)] = 1;
+    inner_tops_.push_back(b);
+  }
+  // Empties both lists for a new stage (the marks of a run on a larger
+  // graph are kept, all clear).
+  void forget_labelled() {
+    for (const Index x : outer_vertices_) outer_listed_[slot(x)] = 0;
+    for (const Index b : inner_tops_) inner_listed_[slot(b)] = 0;
+    outer_vertices_.clear();
+    inner_tops_.clear();
+    if (outer_listed_.size() < slot(n_)) {
+      outer_listed_.resize(slot(n_), 0);
+      inner_listed_.resize(2 * slot(n_), 0);
+    }
+  }
+  // Drops from both lists those no longer labelled so.
+  void drop_unlabelled() {
+    std::erase_if(outer_vertices_, [&](Index x) {
+      if (label_[slot(in_blossom_[slot(x)])] == kOuter) return false;
+      outer_listed_[slot(x)] = 0;
+      return true;
+    });
+    std::erase_if(inner_tops_, [&](Index b) {
+      const bool top = b < n_ ? in_blossom_[slot(b)] == b : parent_[slot(b)] == -1;
+      if (top && label_[slot(b)] == kInner) return false;
+      inner_listed_[slot(b)] = 0;
+      return true;
+    });
+  }
+
   bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
   void allow(Index k) { allowed_[slot(k)] = stamp_; }
 
@@ -511,9 +554,13 @@ class BlossomRun {
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
         mark_outer(b);
-        for (const Index x : leaves(b)) queue_.push_back(x);
+        for (const Index x : leaves(b)) {
+          queue_.push_back(x);
+          note_outer(x);
+        }
         return;
       }
+      if (t == kInner) note_inner(b);
       if (t != kInner) return;
       const Index q = mate_[slot(base_[slot(b)])];
       w = far_[slot(q)];
@@ -677,12 +724,14 @@ class BlossomRun {
     // dual reaches zero: unmatched, it then costs nothing. The run ends when
     // no tree is left.
     Index spent = -1;
+    drop_unlabelled();
     if (any_size_) {
-      for (Index v = 0; v < n_; ++v) {
-        if (label[slot(in_blossom[slot(v)])] != kOuter) continue;
-        if (spent == -1 || dual_[slot(v)] < delta) {
+      // The least dual of an S vertex, the first vertex on a tie.
+      for (const Index v : outer_vertices_) {
+        const std::int64_t d = dual_[slot(v)];
+        if (spent == -1 || d < delta || (d == delta && v < spent)) {
           spent = v;
-          delta = dual_[slot(v)];
+          delta = d;
         }
       }
       if (spent != -1) kind = 1;
@@ -708,13 +757,11 @@ class BlossomRun {
       delta = std::max<std::int64_t>(0, delta);
     }
 
-    // S vertices go down by delta, T vertices up, free ones stay; without a
-    // branch per vertex.
-    const std::uint64_t change[3] = {0, 0 - static_cast<std::uint64_t>(delta), static_cast<std::uint64_t>(delta)};
+    // S vertices go down by delta, T vertices up, free ones stay.
     std::int64_t* const dual = dual_.data();
-    for (Index v = 0; v < n_; ++v) {
-      const std::uint8_t top = label[slot(in_blossom[slot(v)])];
-      dual[slot(v)] = static_cast<std::int64_t>(static_cast<std::uint64_t>(dual[slot(v)]) + change[top]);
+    for (const Index v : outer_vertices_) dual[slot(v)] = wrapping_difference(dual[slot(v)], delta);
+    for (const Index b : inner_tops_) {
+      for (const Index v : leaves(b)) dual[slot(v)] = wrapping_sum(dual[slot(v)], delta);
     }
     for_each_blossom([&](Index b) {
       if (parent_[slot(b)] != -1) return;
@@ -1004,7 +1051,10 @@ class BlossomRun {
 
     listed_[slot(b)] = 0;
     for (const Index x : leaves(b)) {
-      if (label_[slot(in_blossom_[slot(x)])] == kInner) queue_.push_back(x);
+      if (label_[slot(in_blossom_[slot(x)])] == kInner) {
+        queue_.push_back(x);
+        note_outer(x);
+      }
       in_blossom_[slot(x)] = b;
     }
 
@@ -1242,6 +1292,10 @@ class BlossomRun {
   std::vector<std::uint32_t> allowed_;           // m: the stamp of the stage that found it tight
   std::uint32_t stamp_ = 0;
   std::vector<Index> queue_;                     // S vertices to scan, last in first out
+  std::vector<Index> outer_vertices_;            // the vertices labelled S this stage, a superset
+  std::vector<Index> inner_tops_;                // the top blossoms labelled T this stage, a superset
+  std::vector<std::uint8_t> outer_listed_;       // n or more: in outer_vertices_
+  std::vector<std::uint8_t> inner_listed_;       // 2n or more: in inner_tops_
   Index augmented_ = -1;                         // the edge of the last augmentation
   Index voided_ = -1;                            // an S vertex whose dual the last change spent
  public:

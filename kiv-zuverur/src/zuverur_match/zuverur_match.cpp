@@ -705,8 +705,11 @@ class BlossomRun {
         const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
         const Index best = best_edge[slot(x)];
         if (best == -1) continue;
-        if (label[slot(in_blossom[slot(x)])] == kFree) to_free.offer(slack(best), best);
-        if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) between_outer.offer(outer_slack(x) / 2, best);
+        if (label[slot(in_blossom[slot(x)])] == kFree) {
+          to_free.offer(slack(best), best);
+        } else if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) {
+          between_outer.offer(outer_slack(x) / 2, best);
+        }
       }
     }
     for_each_blossom([&](Index b) {
@@ -751,11 +754,9 @@ class BlossomRun {
       delta = inner_blossom.value;
       blossom = inner_blossom.at;
     }
-    if (kind == 0) {
-      kind = 1;
-      delta = *std::min_element(dual_.begin(), dual_.begin() + n_);
-      delta = std::max<std::int64_t>(0, delta);
-    }
+    // Nothing left to reach: the matching is as heavy as it gets, and the
+    // duals are not looked at again.
+    if (kind == 0) return false;
 
     // S vertices go down by delta, T vertices up, free ones stay.
     std::int64_t* const dual = dual_.data();
@@ -773,7 +774,6 @@ class BlossomRun {
 
     switch (kind) {
       case 1:
-        if (spent == -1) return false;
         voided_ = spent;
         return true;
       case 2: {

@@ -614,9 +614,9 @@ class BlossomRun {
         const Index bw = in_blossom[slot(w)];
         if (bv == bw) return false;
         const Index k = p >> 1;
-        if (allowed[slot(k)] != stamp) {
+        if (allowed[slot(k)] != stamp) [[likely]] {
           const std::int64_t slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
-          if (slack > 0) {
+          if (slack > 0) [[likely]] {
             if (label[slot(bw)] == kOuter) {
               if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
                 best_edge[slot(bv)] = k;

@@ -300,6 +300,7 @@ class BlossomRun {
       stamp_ = 1;
     }
     queue_.clear();
+    forget_labelled();
     // A matched vertex stays matched, so the free ones are looked for only
     // among those free at the last stage.
     for (std::size_t word = 0; word < unmatched_.size(); ++word) {
@@ -454,6 +455,7 @@ class BlossomRun {
   // T.
   void set_label(Index x, std::uint8_t t) {
     label_[slot(x)] = t;
+    if (t == kInner) note_inner(x);
     if (clique_words_ == 0 || x < clique_first_ || x >= n_) return;
     const Index a = x - clique_first_;
     const std::uint64_t bit = std::uint64_t{1} << (a % 64);
@@ -494,7 +496,48 @@ class BlossomRun {
     }
   }
 
-  void mark_best(Index x) { with_best_[slot(x / 64)] |= std::uint64_t{1} << (x % 64); }
+  void mark_best(Index x) { with_best_[slot(x) / 64] |= std::uint64_t{1} << (slot(x) % 64); }
+
+  // The lists of the vertices with an S top and of the T top blossoms keep
+  // every one the stage labelled (and may keep some that lost the label
+  // since: the dual change drops those), each once; so a dual change looks
+  // only at the forest, not at every vertex.
+  void note_outer(Index x) {
+    if (outer_listed_[slot(x)] != 0) return;
+    outer_listed_[slot(x)] = 1;
+    outer_vertices_.push_back(x);
+  }
+  void note_inner(Index b) {
+    if (inner_listed_[slot(b)] != 0) return;
+    inner_listed_[slot(b)] = 1;
+    inner_tops_.push_back(b);
+  }
+  // Empties both lists for a new stage (the marks of a run on a larger
+  // graph are kept, all clear).
+  void forget_labelled() {
+    for (const Index x : outer_vertices_) outer_listed_[slot(x)] = 0;
+    for (const Index b : inner_tops_) inner_listed_[slot(b)] = 0;
+    outer_vertices_.clear();
+    inner_tops_.clear();
+    if (outer_listed_.size() < slot(n_)) {
+      outer_listed_.resize(slot(n_), 0);
+      inner_listed_.resize(2 * slot(n_), 0);
+    }
+  }
+  // Drops from both lists those no longer labelled so.
+  void drop_unlabelled() {
+    std::erase_if(outer_vertices_, [&](Index x) {
+      if (label_[slot(in_blossom_[slot(x)])] == kOuter) return false;
+      outer_listed_[slot(x)] = 0;
+      return true;
+    });
+    std::erase_if(inner_tops_, [&](Index b) {
+      const bool top = b < n_ ? in_blossom_[slot(b)] == b : parent_[slot(b)] == -1;
+      if (top && label_[slot(b)] == kInner) return false;
+      inner_listed_[slot(b)] = 0;
+      return true;
+    });
+  }
 
   bool is_allowed(Index k) const { return allowed_[slot(k)] == stamp_; }
   void allow(Index k) { allowed_[slot(k)] = stamp_; }
@@ -523,9 +566,13 @@ class BlossomRun {
       best_edge_[slot(w)] = best_edge_[slot(b)] = -1;
       if (t == kOuter) {
         mark_outer(b);
-        for (const Index x : leaves(b)) queue_.push_back(x);
+        for (const Index x : leaves(b)) {
+          queue_.push_back(x);
+          note_outer(x);
+        }
         return;
       }
+      if (t == kInner) note_inner(b);
       if (t != kInner) return;
       const Index q = mate_[slot(base_[slot(b)])];
       w = far_[slot(q)];
@@ -562,7 +609,7 @@ class BlossomRun {
     const std::int64_t* const end_doubled = end_doubled_.data();
     const Index* const in_blossom = in_blossom_.data();
     const std::int64_t* const dual = dual_.data();
-    std::uint8_t* const label = label_.data();
+    const std::uint8_t* const label = label_.data();
     Index* const best_edge = best_edge_.data();
     std::uint32_t* const allowed = allowed_.data();
     const std::uint32_t stamp = stamp_;
@@ -572,57 +619,34 @@ class BlossomRun {
       const std::int64_t dual_v = dual[slot(v)];
       Index bv = in_blossom[slot(v)];
       // Acts on one end of v: far vertex w, far endpoint p; true when it
-      // augmented the matching.
+      // augmented the matching. Most ends are not tight and only offer a
+      // least-slack edge; a tight one is acted on out of line, so that the
+      // loop over the ends keeps its values in registers.
       const auto look = [&](Index w, Index p, std::int64_t doubled) __attribute__((always_inline)) -> bool {
         const Index bw = in_blossom[slot(w)];
         if (bv == bw) return false;
         const Index k = p >> 1;
-        std::int64_t slack = 0;
-        bool tight = allowed[slot(k)] == stamp;
-        if (!tight) {
-          slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
-          if (slack <= 0) {
-            allowed[slot(k)] = stamp;
-            tight = true;
-          }
-        }
-        const std::uint8_t top = label[slot(bw)];
-        if (tight) {
-          if (top == kFree) {
-            // Left unmatched with its dual spent (by the start or a tree
-            // that let it go): reaching it augments.
-            if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
-              augmented_ = k;
-              augment(k);
-              return true;
+        if (allowed[slot(k)] != stamp) [[likely]] {
+          const std::int64_t slack = wrapping_difference(wrapping_sum(dual_v, dual[slot(w)]), doubled);
+          if (slack > 0) [[likely]] {
+            if (label[slot(bw)] == kOuter) {
+              if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
+                best_edge[slot(bv)] = k;
+                best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
+                if (bv < n_) mark_best(bv);
+              }
+            } else if (label[slot(w)] == kFree) {
+              if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
+                best_edge[slot(w)] = k;
+                mark_best(w);
+              }
             }
-            assign_label(w, kInner, p ^ 1);
-          } else if (top == kOuter) {
-            const Index base = search(v, w);
-            if (base != -1) {
-              build(base, k);
-              bv = in_blossom[slot(v)];
-            } else {
-              augmented_ = k;
-              augment(k);
-              return true;
-            }
-          } else if (label[slot(w)] == kFree) {
-            set_label(w, kInner);
-            label_end_[slot(w)] = p ^ 1;
+            return false;
           }
-        } else if (top == kOuter) {
-          if (best_edge[slot(bv)] == -1 || slack < wrapping_difference(best_key_[slot(bv)], twice_shift_)) {
-            best_edge[slot(bv)] = k;
-            best_key_[slot(bv)] = wrapping_sum(slack, twice_shift_);
-            if (bv < n_) mark_best(bv);
-          }
-        } else if (label[slot(w)] == kFree) {
-          if (best_edge[slot(w)] == -1 || slack < this->slack(best_edge[slot(w)])) {
-            best_edge[slot(w)] = k;
-            mark_best(w);
-          }
+          allowed[slot(k)] = stamp;
         }
+        if (on_tight(v, w, p)) return true;
+        bv = in_blossom[slot(v)];
         return false;
       };
       if (!in_clique(v)) {
@@ -633,6 +657,36 @@ class BlossomRun {
       } else if (for_each_end(v, bv, Which::Looked, look)) {
         return true;
       }
+    }
+    return false;
+  }
+
+  // Acts on the tight edge from S vertex v to w (far endpoint p): labels w's
+  // top blossom T, closes a blossom, or augments; true when it augmented.
+  [[gnu::noinline]] bool on_tight(Index v, Index w, Index p) {
+    const Index bw = in_blossom_[slot(w)];
+    const Index k = p >> 1;
+    const std::uint8_t top = label_[slot(bw)];
+    if (top == kFree) {
+      // Left unmatched with its dual spent (by the start or a tree that let
+      // it go): reaching it augments.
+      if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
+        augmented_ = k;
+        augment(k);
+        return true;
+      }
+      assign_label(w, kInner, p ^ 1);
+    } else if (top == kOuter) {
+      const Index base = search(v, w);
+      if (base == -1) {
+        augmented_ = k;
+        augment(k);
+        return true;
+      }
+      build(base, k);
+    } else if (label_[slot(w)] == kFree) {
+      set_label(w, kInner);
+      label_end_[slot(w)] = p ^ 1;
     }
     return false;
   }
@@ -663,8 +717,11 @@ class BlossomRun {
         const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
         const Index best = best_edge[slot(x)];
         if (best == -1) continue;
-        if (label[slot(in_blossom[slot(x)])] == kFree) to_free.offer(slack(best), best);
-        if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) between_outer.offer(outer_slack(x) / 2, best);
+        if (label[slot(in_blossom[slot(x)])] == kFree) {
+          to_free.offer(slack(best), best);
+        } else if (parent[slot(x)] == -1 && label[slot(x)] == kOuter) {
+          between_outer.offer(outer_slack(x) / 2, best);
+        }
       }
     }
     for_each_blossom([&](Index b) {
@@ -682,12 +739,14 @@ class BlossomRun {
     // dual reaches zero: unmatched, it then costs nothing. The run ends when
     // no tree is left.
     Index spent = -1;
+    drop_unlabelled();
     if (any_size_) {
-      for (Index v = 0; v < n_; ++v) {
-        if (label[slot(in_blossom[slot(v)])] != kOuter) continue;
-        if (spent == -1 || dual_[slot(v)] < delta) {
+      // The least dual of an S vertex, the first vertex on a tie.
+      for (const Index v : outer_vertices_) {
+        const std::int64_t d = dual_[slot(v)];
+        if (spent == -1 || d < delta || (d == delta && v < spent)) {
           spent = v;
-          delta = dual_[slot(v)];
+          delta = d;
         }
       }
       if (spent != -1) kind = 1;
@@ -707,19 +766,15 @@ class BlossomRun {
       delta = inner_blossom.value;
       blossom = inner_blossom.at;
     }
-    if (kind == 0) {
-      kind = 1;
-      delta = *std::min_element(dual_.begin(), dual_.begin() + n_);
-      delta = std::max<std::int64_t>(0, delta);
-    }
+    // Nothing left to reach: the matching is as heavy as it gets, and the
+    // duals are not looked at again.
+    if (kind == 0) return false;
 
-    // S vertices go down by delta, T vertices up, free ones stay; without a
-    // branch per vertex.
-    const std::uint64_t change[3] = {0, 0 - static_cast<std::uint64_t>(delta), static_cast<std::uint64_t>(delta)};
+    // S vertices go down by delta, T vertices up, free ones stay.
     std::int64_t* const dual = dual_.data();
-    for (Index v = 0; v < n_; ++v) {
-      const std::uint8_t top = label[slot(in_blossom[slot(v)])];
-      dual[slot(v)] = static_cast<std::int64_t>(static_cast<std::uint64_t>(dual[slot(v)]) + change[top]);
+    for (const Index v : outer_vertices_) dual[slot(v)] = wrapping_difference(dual[slot(v)], delta);
+    for (const Index b : inner_tops_) {
+      for (const Index v : leaves(b)) dual[slot(v)] = wrapping_sum(dual[slot(v)], delta);
     }
     for_each_blossom([&](Index b) {
       if (parent_[slot(b)] != -1) return;
@@ -731,7 +786,6 @@ class BlossomRun {
 
     switch (kind) {
       case 1:
-        if (spent == -1) return false;
         voided_ = spent;
         return true;
       case 2: {
@@ -1009,7 +1063,10 @@ class BlossomRun {
 
     listed_[slot(b)] = 0;
     for (const Index x : leaves(b)) {
-      if (label_[slot(in_blossom_[slot(x)])] == kInner) queue_.push_back(x);
+      if (label_[slot(in_blossom_[slot(x)])] == kInner) {
+        queue_.push_back(x);
+        note_outer(x);
+      }
       in_blossom_[slot(x)] = b;
     }
 
@@ -1247,6 +1304,10 @@ class BlossomRun {
   std::vector<std::uint32_t> allowed_;           // m: the stamp of the stage that found it tight
   std::uint32_t stamp_ = 0;
   std::vector<Index> queue_;                     // S vertices to scan, last in first out
+  std::vector<Index> outer_vertices_;            // the vertices labelled S this stage, a superset
+  std::vector<Index> inner_tops_;                // the top blossoms labelled T this stage, a superset
+  std::vector<std::uint8_t> outer_listed_;       // n or more: in outer_vertices_
+  std::vector<std::uint8_t> inner_listed_;       // 2n or more: in inner_tops_
   Index augmented_ = -1;                         // the edge of the last augmentation
   Index voided_ = -1;                            // an S vertex whose dual the last change spent
  public:

@@ -212,8 +212,10 @@ class FiredBits {
 // above `from` (by place in the shot's list, ascending) that `row`, the kept
 // row of `from`, marks worth pairing with it, with the length and mask of
 // the row's path to it.
-template <class F>
-void for_each_worth(const KeptRow& row, std::uint32_t from, const Scratch& scratch, F f) {
+// `count_ones` counts a word's set bits.
+template <class Count, class F>
+__attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, std::uint32_t from,
+                                                          const Scratch& scratch, Count count_ones, F f) {
   const std::uint64_t* const worth = row.worth_pairing.data();
   const std::uint64_t* const fired = scratch.fired_bits.data();
   const std::size_t words = row.worth_pairing.size();
@@ -226,13 +228,72 @@ void for_each_worth(const KeptRow& row, std::uint32_t from, const Scratch& scrat
   for (;;) {
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      const std::size_t rank = before + bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
+      const std::size_t rank = before + count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
       f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
     }
-    before += bit_words::count_ones(worth[word]);
+    before += count_ones(worth[word]);
     if (++word >= words) return;
     bits = worth[word] & fired[word];
   }
+}
+
+// A shot's list of offered pairs while its rows are listed: the count stays
+// a local, so that it is not read back from the list for every pair.
+struct Listing {
+  OfferedPair* pairs;
+  const std::uint64_t** masks;
+  std::size_t count;
+
+  // Lists the pair of fired detectors u and v, whose path's length and mask
+  // lie at `length` and `mask`; the length is fetched now and read once
+  // every row is listed.
+  __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, const std::int64_t& length,
+                                          const std::uint64_t& mask) {
+    __builtin_prefetch(&length);
+    pairs[count] = {u, v, &length};
+    masks[count] = &mask;
+    ++count;
+  }
+};
+
+// Lists the pairs that `row`, the kept row of fired detector i (detector
+// `from`), marks, counting a row's marks with `count_ones`.
+template <class Count>
+__attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std::uint32_t i, std::uint32_t from,
+                                                         const Scratch& scratch, Count count_ones, Listing& listing) {
+  Listing local = listing;
+  for_each_worth(row, from, scratch, count_ones,
+                 [&](std::uint32_t j, const std::int64_t& length, const std::uint64_t& mask)
+                     __attribute__((always_inline)) { local.add(i, j, length, mask); });
+  listing.count = local.count;
+}
+
+// Counting a row's marks is most of its walk: where the processor has a
+// counting instruction, the rows are listed with it.
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void list_kept_row_by_instruction(const KeptRow& row, std::uint32_t i,
+                                                                     std::uint32_t from, const Scratch& scratch,
+                                                                     Listing& listing) {
+  list_kept_row(
+      row, i, from, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, listing);
+}
+#endif
+
+void list_kept_row_portably(const KeptRow& row, std::uint32_t i, std::uint32_t from, const Scratch& scratch,
+                            Listing& listing) {
+  list_kept_row(row, i, from, scratch, bit_words::count_ones, listing);
+}
+
+using ListKeptRow = void (*)(const KeptRow&, std::uint32_t, std::uint32_t, const Scratch&, Listing&);
+
+ListKeptRow kept_row_lister() {
+#if defined(__x86_64__)
+  static const ListKeptRow lister =
+      __builtin_cpu_supports("popcnt") ? list_kept_row_by_instruction : list_kept_row_portably;
+  return lister;
+#else
+  return list_kept_row_portably;
+#endif
 }
 
 // The correction of one shot in `scratch`'s lists, its edges walked only
@@ -298,27 +359,17 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
                                                        : std::nullopt;
   };
-  // The count of listed pairs stays a local while rows are listed, so that
-  // it is not read back from the list for every pair.
-  std::size_t listed = 0;
-  OfferedPair* const listed_pairs = offered.pairs.get();
-  const std::uint64_t** const listed_masks = offered.masks.get();
+  Listing listing{offered.pairs.get(), offered.masks.get(), 0};
+  const ListKeptRow list_kept = kept_row_lister();
   for (std::size_t i = 0; i + 1 < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     const KeptRow* const kept = from[i];
     look_up(i + 3);
     fetch_marks(i + 2);
-    const auto pair_up = [&](std::uint32_t j, const std::int64_t& distance, const std::uint64_t& observables)
-        __attribute__((always_inline)) {
-      __builtin_prefetch(&distance);
-      listed_pairs[listed] = {vertex(i), j, &distance};
-      listed_masks[listed] = &observables;
-      ++listed;
-    };
     if (kept != nullptr) {
       // A kept row names the pairs worth offering, with their paths, so
       // that the full row is not read.
-      for_each_worth(*kept, fired[i], scratch, pair_up);
+      list_kept(*kept, vertex(i), fired[i], scratch, listing);
       if (with_edges) preds[i] = kept->pred;
     } else {
       std::vector<Target> targets;
@@ -332,14 +383,14 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
         if (exits_cost && path->distance >= *exits_cost) continue;
         scratch.searched_masks.push_back(path->observables);
         scratch.searched_lengths.push_back(path->distance);
-        pair_up(vertex(j), scratch.searched_lengths.back(), scratch.searched_masks.back());
+        listing.add(vertex(i), vertex(j), scratch.searched_lengths.back(), scratch.searched_masks.back());
       }
       // The rest of the table goes now: a shot of many fired detectors
       // would otherwise hold a table of every node for each of them.
       if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
     }
   }
-  offered.size = listed;
+  offered.size = listing.count;
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
   const std::span<const OfferedPair> pairs = offered.listed();
   // A pair offered is shorter than its two ways out together, so when no
@@ -363,7 +414,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     for (const std::uint32_t p : *joined) {
       const OfferedPair& pair = pairs[p];
       scratch.covered[pair.u] = scratch.covered[pair.v] = true;
-      decoded.observables ^= *listed_masks[p];
+      decoded.observables ^= *offered.masks[p];
       if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
     }
     for (std::size_t i = 0; i < k; ++i) {
@@ -391,7 +442,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   for (std::size_t i = 0, p = 0; i < k; ++i) {
     for (; p < pairs.size() && pairs[p].u == i; ++p) {
       const OfferedPair& pair = pairs[p];
-      offer({pair.u, pair.v, *pair.length}, {Offer::Kind::Pair, pair.u, pair.v, listed_masks[p]});
+      offer({pair.u, pair.v, *pair.length}, {Offer::Kind::Pair, pair.u, pair.v, offered.masks[p]});
     }
     if (const auto& exit = exits[fired[i]]) {
       offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});

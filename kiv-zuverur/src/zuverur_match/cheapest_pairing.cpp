@@ -1,7 +1,6 @@
 #include "zuverur_match/cheapest_pairing.hpp"
 
 #include <algorithm>
-#include <utility>
 
 #include "result.hpp"
 
@@ -18,8 +17,10 @@ struct Groups {
   std::vector<std::uint32_t> group;       // per detector: its group
   std::vector<std::uint32_t> place;       // per detector: its number within its group
   std::vector<std::uint32_t> group_size;  // per group
+  std::vector<std::uint32_t> lowest;      // per group: its lowest detector
   std::vector<std::uint32_t> first;       // per group + 1: where its savings start in `local`
-  std::vector<std::uint32_t> led;         // per detector: the saving pairs listed with it as u
+  std::vector<std::uint32_t> led;         // per detector: the pairs listed with it as u
+  std::vector<std::uint32_t> row_start;   // per detector with pairs: where they start in `local`
   std::vector<Edge> local;                // the savings, grouped, numbered within each group
   std::vector<std::uint32_t> local_pair;  // the pair each entry of `local` stands for
   std::vector<std::uint32_t> joined;      // the answer
@@ -80,11 +81,13 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   g.group.resize(k);
   g.place.resize(k);
   g.group_size.clear();
+  g.lowest.clear();
   for (std::size_t x = 0; x < k; ++x) {
     const std::uint32_t root = find_leader(g.leader, static_cast<std::uint32_t>(x));
     if (root == x) {
       g.group[x] = static_cast<std::uint32_t>(g.group_size.size());
       g.group_size.push_back(0);
+      g.lowest.push_back(root);
     } else {
       // A leader is the lowest of its group, so its group is numbered.
       g.group[x] = g.group[root];
@@ -98,6 +101,7 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   for (std::size_t c = 0; c < groups; ++c) g.first[c + 2] += g.first[c + 1];
   g.local.resize(g.first[groups + 1]);
   g.local_pair.resize(g.first[groups + 1]);
+  g.row_start.resize(k);
   // A detector's pairs are listed together, so where they go in their
   // group's part of `local` is looked up once per detector.
   row = k;
@@ -110,6 +114,7 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
       if (row != k) g.first[g.group[row] + 1] = at;
       row = p.u;
       at = g.first[g.group[row] + 1];
+      g.row_start[row] = at;
       row_place = g.place[row];
       row_exit = exits[row];
     }
@@ -131,16 +136,20 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
     const std::span<const Edge> local(g.local.data() + from, to - from);
     const auto mates = heaviest_matching(g.group_size[c], local, stop);
     if (!mates) return std::nullopt;
-    // A group's pairs lie in the order of their two places, as they were
-    // listed: each matched pair is found from its lower end.
-    for (std::size_t x = 0; x < mates->size(); ++x) {
+    // The group's detectors, ascending, are its vertices 0, 1, ...; a
+    // matched pair lies among the pairs of its lower end.
+    const std::size_t size = g.group_size[c];
+    for (std::size_t d = g.lowest[c], x = 0; x < size; ++d) {
+      if (g.group[d] != c) continue;
       const std::optional<std::size_t>& mate = (*mates)[x];
-      if (!mate || *mate < x) continue;
-      const auto found = std::lower_bound(local.begin(), local.end(), std::pair(x, *mate), [](const Edge& e, const auto& end) {
-        return e.u != end.first ? e.u < end.first : e.v < end.second;
-      });
-      if (found == local.end() || found->u != x || found->v != *mate) internal_fault("a matched pair that was not offered");
-      g.joined.push_back(g.local_pair[from + static_cast<std::size_t>(found - local.begin())]);
+      if (mate && *mate > x) {
+        std::size_t e = g.row_start[d];
+        const std::size_t end = e + g.led[d];
+        while (e < end && g.local[e].v != *mate) ++e;
+        if (e == end) internal_fault("a matched pair that was not offered");
+        g.joined.push_back(g.local_pair[e]);
+      }
+      ++x;
     }
   }
   std::sort(g.joined.begin(), g.joined.end());

@@ -28,11 +28,12 @@ struct OfferedPair {
 
 // Of the offered pairs, the numbers of those joined in a cover of least
 // total length, ascending; the detectors of no joined pair leave by their way
-// out, of length `exits[i]`. The pairs listed detector by detector, u below
-// v, ascending by u and then by v; each shorter than its two ways out
-// together; lengths and ways out below 2^60 (anything else stops the
-// program). The list is the calling thread's, good until its next call. None
-// when `stop` was set during the matching.
+// out, of length `exits[i]`. At most one pair per two detectors, each
+// shorter than its two ways out together; lengths and ways out below 2^60
+// (anything else stops the program). Pairs listed detector by detector (all
+// of u's before the next u's) are grouped fastest. The list is the calling
+// thread's, good until its next call. None when `stop` was set during the
+// matching.
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
                                                                std::span<const OfferedPair> pairs,
                                                                const std::atomic<bool>* stop);

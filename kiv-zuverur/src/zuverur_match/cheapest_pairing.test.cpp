@@ -86,12 +86,12 @@ TEST(CheapestPairing, HandMadeCovers) {
       // out (cost 1 + 5 + 5 = 11); joining 0-1 and 2-3 costs 2 + 2 = 4.
       {"a chain the greedy choice gets wrong", {5, 5, 5, 5}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, {true, false, true}},
       // Two groups that no pair links: each decided on its own.
-      {"two groups", {4, 4, 4, 9, 9, 9}, {{0, 1, 1}, {1, 2, 2}, {3, 4, 2}, {3, 5, 4}, {4, 5, 3}},
+      {"two groups", {4, 4, 4, 9, 9, 9}, {{0, 1, 1}, {1, 2, 2}, {3, 4, 2}, {4, 5, 3}, {3, 5, 4}},
        {true, false, true, false, false}},
       // An odd ring: one detector must leave, the one with the shortest way
       // out, and the others pair up around it.
-      {"odd ring", {6, 6, 1, 6, 6}, {{0, 1, 2}, {0, 4, 2}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}},
-       {true, false, false, false, true}},
+      {"odd ring", {6, 6, 1, 6, 6}, {{0, 1, 2}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 0, 2}},
+       {true, false, false, true, false}},
   };
   for (const Case& c : cases) {
     const auto joined = joined_pairs(c.exits, c.pairs, nullptr);
@@ -137,23 +137,12 @@ TEST(CheapestPairingDeathTest, ALengthPastTheRangeStops) {
 }
 
 // Every offered pair is taken to save something, so that it links its
-// detectors' groups before its length is read, and to come in the order a
-// shot lists them, so that a matched pair is looked up: anything else is a
+// detectors' groups before its length is read: one that does not is a
 // caller's fault.
-TEST(CheapestPairingDeathTest, PairsNotAsAShotListsThemStop) {
-  const struct {
-    const char* what;
-    std::vector<Edge> pairs;
-  } cases[] = {
-      {"no shorter than its ways out", {{0, 1, 5}}},
-      {"its ends the wrong way round", {{1, 0, 1}}},
-      {"out of order", {{0, 2, 1}, {0, 1, 1}}},
-      {"listed twice", {{0, 1, 1}, {0, 1, 1}}},
-  };
-  const std::vector<std::int64_t> exits{2, 3, 3};
-  for (const auto& c : cases) {
-    EXPECT_DEATH((void)cheapest_pairing(exits, offered(c.pairs), nullptr), "internal: ") << c.what;
-  }
+TEST(CheapestPairingDeathTest, APairNoShorterThanItsWaysOutStops) {
+  const std::vector<std::int64_t> exits{2, 3};
+  const std::vector<Edge> pairs{{0, 1, 5}};
+  EXPECT_DEATH((void)cheapest_pairing(exits, offered(pairs), nullptr), "internal: ");
 }
 
 }  // namespace

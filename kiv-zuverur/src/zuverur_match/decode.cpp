@@ -216,12 +216,8 @@ class FiredBits {
 template <class Count, class F>
 __attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, std::uint32_t from,
                                                           const Scratch& scratch, Count count_ones, F f) {
-  // Read once: what `f` writes may be taken to change them.
   const std::uint64_t* const worth = row.worth_pairing.data();
   const std::uint64_t* const fired = scratch.fired_bits.data();
-  const std::uint32_t* const place = scratch.place.data();
-  const std::int64_t* const distances = row.worth_distances;
-  const std::uint64_t* const observables = row.worth_observables;
   const std::size_t words = row.worth_pairing.size();
   // A row marks only detectors above its source, so the paths of the words
   // before the source's are none, and the place of a marked path is the
@@ -233,7 +229,7 @@ __attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, st
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
       const std::size_t rank = before + count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
-      f(place[word * 64 + bit], distances[rank], observables[rank]);
+      f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
     }
     before += count_ones(worth[word]);
     if (++word >= words) return;

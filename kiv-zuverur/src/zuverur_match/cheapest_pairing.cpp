@@ -18,7 +18,7 @@ struct Groups {
   std::vector<std::uint32_t> place;       // per detector: its number within its group
   std::vector<std::uint32_t> group_size;  // per group
   std::vector<std::uint32_t> first;       // per group + 1: where its savings start in `local`
-  std::vector<std::uint32_t> led;         // per detector: the saving pairs listed with it as u
+  std::vector<std::uint32_t> led;         // per detector: the pairs listed with it as u
   std::vector<Edge> local;                // the savings, grouped, numbered within each group
   std::vector<std::uint32_t> local_pair;  // the pair each entry of `local` stands for
   std::vector<std::uint32_t> joined;      // the answer

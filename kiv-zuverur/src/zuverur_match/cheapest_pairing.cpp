@@ -18,8 +18,7 @@ struct Groups {
   std::vector<std::uint32_t> place;       // per detector: its number within its group
   std::vector<std::uint32_t> group_size;  // per group
   std::vector<std::uint32_t> first;       // per group + 1: where its savings start in `local`
-  std::vector<std::int64_t> saving;       // per pair: what joining it saves
-  std::vector<std::uint32_t> led;         // per detector: the saving pairs listed with it as u
+  std::vector<std::uint32_t> led;         // per detector: the pairs listed with it as u
   std::vector<Edge> local;                // the savings, grouped, numbered within each group
   std::vector<std::uint32_t> local_pair;  // the pair each entry of `local` stands for
   std::vector<std::uint32_t> joined;      // the answer
@@ -36,7 +35,7 @@ std::uint32_t find_leader(std::vector<std::uint32_t>& leader, std::uint32_t x) {
 }  // namespace
 
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
-                                                               std::span<const Edge> pairs,
+                                                               std::span<const OfferedPair> pairs,
                                                                const std::atomic<bool>* stop) {
   const std::size_t k = exits.size();
   for (const std::int64_t e : exits) {
@@ -46,20 +45,27 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   g.joined.clear();
   g.leader.resize(k);
   for (std::size_t x = 0; x < k; ++x) g.leader[x] = static_cast<std::uint32_t>(x);
-  // A pair that saves nothing is never needed, and links no groups.
-  g.saving.resize(pairs.size());
+  // Every pair saves something, so every pair links its two groups. A
+  // group's leader is its lowest detector; the leader of the detector whose
+  // pairs are being linked is found once for all of them, and stays a leader
+  // as other groups join it.
   g.led.assign(k, 0);
-  for (std::size_t e = 0; e < pairs.size(); ++e) {
-    const Edge& p = pairs[e];
-    if (p.u >= k || p.v >= k || p.u == p.v || p.weight < 0 || p.weight >= kLongestLength) {
-      internal_fault("an offered pair that names no two detectors or is too long");
+  std::size_t row = k;
+  std::uint32_t row_leader = 0;
+  for (const OfferedPair& p : pairs) {
+    if (p.u >= k || p.v >= k || p.u == p.v) internal_fault("an offered pair that names no two detectors");
+    if (p.u != row) {
+      row = p.u;
+      row_leader = find_leader(g.leader, p.u);
     }
-    g.saving[e] = exits[p.u] + exits[p.v] - p.weight;
-    if (g.saving[e] <= 0) continue;
     ++g.led[p.u];
-    const std::uint32_t a = find_leader(g.leader, static_cast<std::uint32_t>(p.u));
-    const std::uint32_t b = find_leader(g.leader, static_cast<std::uint32_t>(p.v));
-    if (a != b) g.leader[std::max(a, b)] = std::min(a, b);
+    const std::uint32_t other = find_leader(g.leader, p.v);
+    if (other < row_leader) {
+      g.leader[row_leader] = other;
+      row_leader = other;
+    } else if (other > row_leader) {
+      g.leader[other] = row_leader;
+    }
   }
   // Groups numbered in the order of their lowest detector; each detector's
   // place within its group follows detector order.
@@ -85,10 +91,14 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
   g.local.resize(g.first[groups + 1]);
   g.local_pair.resize(g.first[groups + 1]);
   for (std::size_t e = 0; e < pairs.size(); ++e) {
-    if (g.saving[e] <= 0) continue;
-    const Edge& p = pairs[e];
+    const OfferedPair& p = pairs[e];
+    const std::int64_t length = *p.length;
+    const std::int64_t saving = exits[p.u] + exits[p.v] - length;
+    if (length < 0 || length >= kLongestLength || saving <= 0) {
+      internal_fault("an offered pair too long or no shorter than its ways out");
+    }
     const std::uint32_t at = g.first[g.group[p.u] + 1]++;
-    g.local[at] = {g.place[p.u], g.place[p.v], g.saving[e]};
+    g.local[at] = {g.place[p.u], g.place[p.v], saving};
     g.local_pair[at] = static_cast<std::uint32_t>(e);
   }
   for (std::size_t c = 0; c < groups; ++c) {

@@ -16,15 +16,26 @@
 
 namespace kiv_zuverur::zuverur_match {
 
-// Of the offered pairs (`Edge`: detectors u and v numbered by place in
-// `exits`, weight the path's length), the numbers of those joined in a cover
-// of least total length, ascending; the detectors of no joined pair leave by
-// their way out, of length `exits[i]`. At most one pair per two detectors;
-// lengths and ways out below 2^60 (anything else stops the program). The
-// list is the calling thread's, good until its next call. None when `stop`
-// was set during the matching.
+// An offered pair as a shot lists it: detectors u and v, numbered by place
+// in `exits`, and where the length of the path joining them lies (read once,
+// as the groups' savings are made). No member initializers, so that a list's
+// room can be taken without writing it.
+struct OfferedPair {
+  std::uint32_t u;
+  std::uint32_t v;
+  const std::int64_t* length;
+};
+
+// Of the offered pairs, the numbers of those joined in a cover of least
+// total length, ascending; the detectors of no joined pair leave by their way
+// out, of length `exits[i]`. At most one pair per two detectors, each
+// shorter than its two ways out together; lengths and ways out below 2^60
+// (anything else stops the program). Pairs listed detector by detector (all
+// of u's before the next u's) are grouped fastest. The list is the calling
+// thread's, good until its next call. None when `stop` was set during the
+// matching.
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
-                                                               std::span<const Edge> pairs,
+                                                               std::span<const OfferedPair> pairs,
                                                                const std::atomic<bool>* stop);
 
 }  // namespace kiv_zuverur::zuverur_match

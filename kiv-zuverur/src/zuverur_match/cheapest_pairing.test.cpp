@@ -47,11 +47,21 @@ std::int64_t least_by_search(std::span<const std::int64_t> exits, std::span<cons
   return best;
 }
 
+// The pairs as a shot offers them, their lengths read where `pairs` keeps
+// them.
+std::vector<OfferedPair> offered(std::span<const Edge> pairs) {
+  std::vector<OfferedPair> listed;
+  for (const Edge& p : pairs) {
+    listed.push_back({static_cast<std::uint32_t>(p.u), static_cast<std::uint32_t>(p.v), &p.weight});
+  }
+  return listed;
+}
+
 // Per pair, whether the pairing joins it; none when it was stopped. The
 // pairs joined must be listed ascending, each once.
 std::optional<std::vector<bool>> joined_pairs(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
                                               const std::atomic<bool>* stop) {
-  const auto listed = cheapest_pairing(exits, pairs, stop);
+  const auto listed = cheapest_pairing(exits, offered(pairs), stop);
   if (!listed) return std::nullopt;
   std::vector<bool> joined(pairs.size(), false);
   for (std::size_t at = 0; at < listed->size(); ++at) {
@@ -118,12 +128,21 @@ TEST(CheapestPairing, AStopFlagEndsTheMatching) {
   const std::atomic<bool> stop{true};
   const std::vector<std::int64_t> exits{5, 5, 5};
   const std::vector<Edge> pairs{{0, 1, 1}, {1, 2, 1}};
-  EXPECT_FALSE(cheapest_pairing(exits, pairs, &stop).has_value());
+  EXPECT_FALSE(cheapest_pairing(exits, offered(pairs), &stop).has_value());
 }
 
 TEST(CheapestPairingDeathTest, ALengthPastTheRangeStops) {
   const std::vector<std::int64_t> exits{std::int64_t{1} << 60, 1};
-  EXPECT_DEATH((void)cheapest_pairing(exits, std::vector<Edge>{}, nullptr), "internal: ");
+  EXPECT_DEATH((void)cheapest_pairing(exits, std::vector<OfferedPair>{}, nullptr), "internal: ");
+}
+
+// Every offered pair is taken to save something, so that it links its
+// detectors' groups before its length is read: one that does not is a
+// caller's fault.
+TEST(CheapestPairingDeathTest, APairNoShorterThanItsWaysOutStops) {
+  const std::vector<std::int64_t> exits{2, 3};
+  const std::vector<Edge> pairs{{0, 1, 5}};
+  EXPECT_DEATH((void)cheapest_pairing(exits, offered(pairs), nullptr), "internal: ");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "numeric/bit_words.hpp"
@@ -115,6 +116,30 @@ void room_for_exactly(std::vector<T>& list, std::size_t size) {
 // next shot, and gives back larger ones.
 constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
 
+// A shot's offered pairs, detector by detector, and where each one's mask
+// lies, in room that is taken without being written: a shot of many fired
+// detectors offers far fewer pairs than it has room for.
+struct PairList {
+  std::unique_ptr<OfferedPair[]> pairs;
+  std::unique_ptr<const std::uint64_t*[]> masks;
+  std::size_t room = 0;
+  std::size_t size = 0;
+
+  // Empties the list with room for exactly `count` pairs, as
+  // `room_for_exactly` does.
+  void room_for_exactly(std::size_t count) {
+    size = 0;
+    if (room >= count) return;
+    pairs.reset();
+    masks.reset();
+    room = 0;
+    pairs = std::make_unique_for_overwrite<OfferedPair[]>(count);
+    masks = std::make_unique_for_overwrite<const std::uint64_t*[]>(count);
+    room = count;
+  }
+  std::span<const OfferedPair> listed() const { return {pairs.get(), size}; }
+};
+
 // The lists one shot's decoding fills.
 struct Scratch {
   std::vector<Edge> edges;
@@ -135,19 +160,15 @@ struct Scratch {
   // found a word at a time.
   std::vector<std::uint64_t> fired_bits;
   std::vector<std::uint32_t> place;
-  // The offered pairs, row by row, and where each one's length and mask
+  // The offered pairs, row by row, with where each one's length and mask
   // lie (the lengths read once every row is listed); whether a joined pair
   // covers a detector.
-  std::vector<Edge> pairs;
-  std::vector<const std::int64_t*> pair_length;
-  std::vector<const std::uint64_t*> pair_mask;
+  PairList offered;
   std::vector<bool> covered;
 
   void clear() {
     release_if_large();
-    pairs.clear();
-    pair_length.clear();
-    pair_mask.clear();
+    offered.size = 0;
     copies_first.clear();
     from.clear();
     searched_masks.clear();
@@ -159,7 +180,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.capacity() > kKeptOffers || pairs.capacity() > kKeptOffers) *this = Scratch();
+    if (edges.capacity() > kKeptOffers || offered.room > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -191,8 +212,10 @@ class FiredBits {
 // above `from` (by place in the shot's list, ascending) that `row`, the kept
 // row of `from`, marks worth pairing with it, with the length and mask of
 // the row's path to it.
-template <class F>
-void for_each_worth(const KeptRow& row, std::uint32_t from, const Scratch& scratch, F f) {
+// `count_ones` counts a word's set bits.
+template <class Count, class F>
+__attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, std::uint32_t from,
+                                                          const Scratch& scratch, Count count_ones, F f) {
   const std::uint64_t* const worth = row.worth_pairing.data();
   const std::uint64_t* const fired = scratch.fired_bits.data();
   const std::size_t words = row.worth_pairing.size();
@@ -205,13 +228,72 @@ void for_each_worth(const KeptRow& row, std::uint32_t from, const Scratch& scrat
   for (;;) {
     for (; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      const std::size_t rank = before + bit_words::count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
+      const std::size_t rank = before + count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
       f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
     }
-    before += bit_words::count_ones(worth[word]);
+    before += count_ones(worth[word]);
     if (++word >= words) return;
     bits = worth[word] & fired[word];
   }
+}
+
+// A shot's list of offered pairs while its rows are listed: the count stays
+// a local, so that it is not read back from the list for every pair.
+struct Listing {
+  OfferedPair* pairs;
+  const std::uint64_t** masks;
+  std::size_t count;
+
+  // Lists the pair of fired detectors u and v, whose path's length and mask
+  // lie at `length` and `mask`; the length is fetched now and read once
+  // every row is listed.
+  __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, const std::int64_t& length,
+                                          const std::uint64_t& mask) {
+    __builtin_prefetch(&length);
+    pairs[count] = {u, v, &length};
+    masks[count] = &mask;
+    ++count;
+  }
+};
+
+// Lists the pairs that `row`, the kept row of fired detector i (detector
+// `from`), marks, counting a row's marks with `count_ones`.
+template <class Count>
+__attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std::uint32_t i, std::uint32_t from,
+                                                         const Scratch& scratch, Count count_ones, Listing& listing) {
+  Listing local = listing;
+  for_each_worth(row, from, scratch, count_ones,
+                 [&](std::uint32_t j, const std::int64_t& length, const std::uint64_t& mask)
+                     __attribute__((always_inline)) { local.add(i, j, length, mask); });
+  listing.count = local.count;
+}
+
+// Counting a row's marks is most of its walk: where the processor has a
+// counting instruction, the rows are listed with it.
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void list_kept_row_by_instruction(const KeptRow& row, std::uint32_t i,
+                                                                     std::uint32_t from, const Scratch& scratch,
+                                                                     Listing& listing) {
+  list_kept_row(
+      row, i, from, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, listing);
+}
+#endif
+
+void list_kept_row_portably(const KeptRow& row, std::uint32_t i, std::uint32_t from, const Scratch& scratch,
+                            Listing& listing) {
+  list_kept_row(row, i, from, scratch, bit_words::count_ones, listing);
+}
+
+using ListKeptRow = void (*)(const KeptRow&, std::uint32_t, std::uint32_t, const Scratch&, Listing&);
+
+ListKeptRow kept_row_lister() {
+#if defined(__x86_64__)
+  static const ListKeptRow lister =
+      __builtin_cpu_supports("popcnt") ? list_kept_row_by_instruction : list_kept_row_portably;
+  return lister;
+#else
+  return list_kept_row_portably;
+#endif
 }
 
 // The correction of one shot in `scratch`'s lists, its edges walked only
@@ -226,18 +308,21 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // Each fired detector's way out, its length or -1 for none.
   std::vector<std::int64_t>& exit_length = scratch.exit_length;
   exit_length.resize(k);
-  for (std::size_t i = 0; i < k; ++i) exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
+  std::int64_t longest_exit = -1;
+  for (std::size_t i = 0; i < k; ++i) {
+    exit_length[i] = exits[fired[i]] ? exits[fired[i]]->distance : -1;
+    longest_exit = std::max(longest_exit, exit_length[i]);
+  }
   // When every fired detector can leave (at a length the pairing can
   // price), the pairs go to the pairing as they are listed; otherwise they
   // become the matcher's edges beside the ways out.
   const bool all_leave =
       std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
   // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
-  // at and a thread keeps. The lists' room only grows, to just that, not a
+  // at and a thread keeps. The list's room only grows, to just that, not a
   // multiple of it.
-  room_for_exactly(scratch.pairs, k * (k + 1) / 2);
-  room_for_exactly(scratch.pair_length, k * (k + 1) / 2);
-  room_for_exactly(scratch.pair_mask, k * (k + 1) / 2);
+  PairList& offered = scratch.offered;
+  offered.room_for_exactly(k * (k + 1) / 2);
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
   // kept of its table, and only when the paths are walked.
@@ -274,22 +359,17 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
                                                        : std::nullopt;
   };
+  Listing listing{offered.pairs.get(), offered.masks.get(), 0};
+  const ListKeptRow list_kept = kept_row_lister();
   for (std::size_t i = 0; i + 1 < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     const KeptRow* const kept = from[i];
     look_up(i + 3);
     fetch_marks(i + 2);
-    const auto pair_up = [&](std::size_t j, const std::int64_t& distance, const std::uint64_t& observables)
-        __attribute__((always_inline)) {
-      __builtin_prefetch(&distance);
-      scratch.pairs.push_back({i, j, 0});
-      scratch.pair_length.push_back(&distance);
-      scratch.pair_mask.push_back(&observables);
-    };
     if (kept != nullptr) {
       // A kept row names the pairs worth offering, with their paths, so
       // that the full row is not read.
-      for_each_worth(*kept, fired[i], scratch, pair_up);
+      list_kept(*kept, vertex(i), fired[i], scratch, listing);
       if (with_edges) preds[i] = kept->pred;
     } else {
       std::vector<Target> targets;
@@ -303,35 +383,38 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
         if (exits_cost && path->distance >= *exits_cost) continue;
         scratch.searched_masks.push_back(path->observables);
         scratch.searched_lengths.push_back(path->distance);
-        pair_up(j, scratch.searched_lengths.back(), scratch.searched_masks.back());
+        listing.add(vertex(i), vertex(j), scratch.searched_lengths.back(), scratch.searched_masks.back());
       }
       // The rest of the table goes now: a shot of many fired detectors
       // would otherwise hold a table of every node for each of them.
       if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
     }
   }
+  offered.size = listing.count;
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
-  std::int64_t longest_pair = 0;
-  for (std::size_t p = 0; p < scratch.pairs.size(); ++p) {
-    const std::int64_t length = *scratch.pair_length[p];
-    scratch.pairs[p].weight = length;
-    longest_pair = std::max(longest_pair, length);
-  }
+  const std::span<const OfferedPair> pairs = offered.listed();
+  // A pair offered is shorter than its two ways out together, so when no
+  // way out reaches half the priced range, neither does any pair: only
+  // otherwise are the lengths read here.
+  const auto pairs_priced = [&] {
+    if (longest_exit <= kLongestPriced / 2) return true;
+    return std::all_of(pairs.begin(), pairs.end(), [](const OfferedPair& p) { return *p.length < kLongestPriced; });
+  };
 
   Decoded decoded;
   std::vector<GraphEdge>& walked = scratch.walked;
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
-  if (all_leave && longest_pair < kLongestPriced) {
+  if (all_leave && pairs_priced()) {
     // Every detector can leave, so the cover is the ways out less the
     // savings of the pairs joined: a matching on the detectors alone, split
     // into the groups the offered pairs link, with no boundary copies.
-    const auto joined = cheapest_pairing(exit_length, scratch.pairs, stop);
+    const auto joined = cheapest_pairing(exit_length, pairs, stop);
     if (!joined) return MatchError::stopped();
     scratch.covered.assign(k, false);
     for (const std::uint32_t p : *joined) {
-      const Edge& pair = scratch.pairs[p];
+      const OfferedPair& pair = pairs[p];
       scratch.covered[pair.u] = scratch.covered[pair.v] = true;
-      decoded.observables ^= *scratch.pair_mask[p];
+      decoded.observables ^= *offered.masks[p];
       if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
     }
     for (std::size_t i = 0; i < k; ++i) {
@@ -357,9 +440,9 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     scratch.offers.push_back(what);
   };
   for (std::size_t i = 0, p = 0; i < k; ++i) {
-    for (; p < scratch.pairs.size() && scratch.pairs[p].u == i; ++p) {
-      const Edge& pair = scratch.pairs[p];
-      offer(pair, {Offer::Kind::Pair, vertex(pair.u), vertex(pair.v), scratch.pair_mask[p]});
+    for (; p < pairs.size() && pairs[p].u == i; ++p) {
+      const OfferedPair& pair = pairs[p];
+      offer({pair.u, pair.v, *pair.length}, {Offer::Kind::Pair, pair.u, pair.v, offered.masks[p]});
     }
     if (const auto& exit = exits[fired[i]]) {
       offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});

@@ -239,6 +239,34 @@ class BlossomRun {
         dual_[slot(x)] += dual_[slot(x)] & 1;
       }
     }
+    augment_short_paths();
+  }
+
+  // After the greedy start, a free vertex with dual left often has a tight
+  // edge to a matched vertex whose mate has a tight edge to another such free
+  // vertex. That alternating path of three tight edges is augmented here, as a
+  // stage would, without a stage growing the whole forest to find it.
+  void augment_short_paths() {
+    const auto tight = [&](Index a, Index b, Index end) {
+      return wrapping_sum(dual_[slot(a)], dual_[slot(b)]) == end_doubled_[slot(end)];
+    };
+    for (Index x = 0; x < n_; ++x) {
+      if (mate_[slot(x)] != -1 || dual_[slot(x)] == 0) continue;
+      for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1] && mate_[slot(x)] == -1; ++i) {
+        const Index w = end_vertex_[slot(i)];
+        if (mate_[slot(w)] == -1 || !tight(x, w, i)) continue;
+        const Index z = far_[slot(mate_[slot(w)])];
+        for (Index j = first_end_[slot(z)]; j < first_end_[slot(z) + 1]; ++j) {
+          const Index y = end_vertex_[slot(j)];
+          if (y == x || mate_[slot(y)] != -1 || dual_[slot(y)] == 0 || !tight(z, y, j)) continue;
+          mate_[slot(x)] = end_p_[slot(i)];
+          mate_[slot(w)] = end_p_[slot(i)] ^ 1;
+          mate_[slot(z)] = end_p_[slot(j)];
+          mate_[slot(y)] = end_p_[slot(j)] ^ 1;
+          break;
+        }
+      }
+    }
   }
 
 

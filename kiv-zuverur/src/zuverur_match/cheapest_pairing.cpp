@@ -106,12 +106,9 @@ std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const s
     if (to - from == 1) g.joined.push_back(g.local_pair[from]);
     if (to - from <= 1) continue;  // a lone detector leaves, a lone pair is joined
     const std::span<const Edge> local(g.local.data() + from, to - from);
-    const auto mates = heaviest_matching(g.group_size[c], local, stop);
-    if (!mates) return std::nullopt;
-    for (std::size_t e = 0; e < local.size(); ++e) {
-      const std::optional<std::size_t>& mate = (*mates)[local[e].u];
-      if (mate && *mate == local[e].v) g.joined.push_back(g.local_pair[from + e]);
-    }
+    const auto matched = heaviest_matching_edges(g.group_size[c], local, stop);
+    if (!matched) return std::nullopt;
+    for (const std::uint32_t e : *matched) g.joined.push_back(g.local_pair[from + e]);
   }
   std::sort(g.joined.begin(), g.joined.end());
   return std::span<const std::uint32_t>(g.joined);

@@ -414,6 +414,16 @@ class BlossomRun {
   // The vertex matched to x, or -1.
   Index partner(Index x) const { return mate_[slot(x)] == -1 ? -1 : far_[slot(mate_[slot(x)])]; }
 
+  // Appends the number of each matched edge, by its lower vertex. A vertex's
+  // mate is the far endpoint of its edge, and edge k's endpoints are 2k and
+  // 2k+1.
+  void matched_edges(std::vector<std::uint32_t>& out) const {
+    for (Index x = 0; x < n_; ++x) {
+      const Index p = mate_[slot(x)];
+      if (p != -1 && x < far_[slot(p)]) out.push_back(static_cast<std::uint32_t>(p / 2));
+    }
+  }
+
  private:
   // Graphs with more edge ends than this give their memory back after the
   // run.
@@ -1386,10 +1396,8 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
 
 namespace {
 
-// Runs the stages on a prepared run: the mates, or none when `stop` ended it.
-std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& run, std::size_t n,
-                                                                  const std::atomic<bool>* stop) {
-  std::vector<std::optional<std::size_t>> matched(n);
+// Runs the stages on a prepared run; false when `stop` ended it.
+bool run_stages_only(BlossomRun& run, std::size_t n, const std::atomic<bool>* stop) {
   bool stopped = false;
   run.stop_ = stop;
   run.stopped_ = false;
@@ -1402,14 +1410,22 @@ std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& ru
   }
   stopped = stopped || run.stopped_;
   run.stop_ = nullptr;
-  if (!stopped) {
+  return !stopped;
+}
+
+// Runs the stages on a prepared run: the mates, or none when `stop` ended it.
+std::optional<std::vector<std::optional<std::size_t>>> run_stages(BlossomRun& run, std::size_t n,
+                                                                  const std::atomic<bool>* stop) {
+  const bool finished = run_stages_only(run, n, stop);
+  std::vector<std::optional<std::size_t>> matched(n);
+  if (finished) {
     for (std::size_t x = 0; x < n; ++x) {
       const Index partner = run.partner(static_cast<Index>(x));
       if (partner != -1) matched[x] = static_cast<std::size_t>(partner);
     }
   }
   run.release_if_large();
-  if (stopped) return std::nullopt;
+  if (!finished) return std::nullopt;
   return matched;
 }
 
@@ -1450,6 +1466,19 @@ std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::si
   if (edges.empty()) return std::vector<std::optional<std::size_t>>(n);
   kept_run.prepare(n, edges, SIZE_MAX, 0, true);
   return run_stages(kept_run, n, stop);
+}
+
+std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_t n, std::span<const Edge> edges,
+                                                                     const std::atomic<bool>* stop) {
+  thread_local std::vector<std::uint32_t> matched;
+  matched.clear();
+  if (edges.empty()) return std::span<const std::uint32_t>(matched);
+  kept_run.prepare(n, edges, SIZE_MAX, 0, true);
+  const bool stopped = !run_stages_only(kept_run, n, stop);
+  if (!stopped) kept_run.matched_edges(matched);
+  kept_run.release_if_large();
+  if (stopped) return std::nullopt;
+  return std::span<const std::uint32_t>(matched);
 }
 
 std::uint64_t matching_bytes(std::size_t n, std::size_t edges, std::size_t clique) {

@@ -52,6 +52,12 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
 std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
                                                                          const std::atomic<bool>* stop);
 
+// The same matching as `heaviest_matching`, as the numbers of its edges in
+// `edges`, ascending by their lower vertex; the list is the calling
+// thread's, good until its next call. None when `stop` ended the run.
+std::optional<std::span<const std::uint32_t>> heaviest_matching_edges(std::size_t n, std::span<const Edge> edges,
+                                                                     const std::atomic<bool>* stop);
+
 // Vertices first..n-1 joined two by two by edges of one weight, given
 // without listing them.
 struct Clique {

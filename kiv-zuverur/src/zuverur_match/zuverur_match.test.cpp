@@ -242,10 +242,24 @@ TEST(HeaviestMatching, AgreesWithTheSearchOverAllMatchings) {
     ASSERT_TRUE(m.has_value());
     const Score score = checked_score(n, edges, *m);
     ASSERT_EQ(score.weight, oracle(n, edges, true).weight) << "round " << round;
+    // The same matching as the numbers of its edges, each of them the one
+    // that weighs what the matching counts.
+    const auto listed = heaviest_matching_edges(n, edges, nullptr);
+    ASSERT_TRUE(listed.has_value());
+    std::vector<std::optional<std::size_t>> by_edges(n);
+    std::int64_t listed_weight = 0;
+    for (const std::uint32_t e : *listed) {
+      by_edges[edges[e].u] = edges[e].v;
+      by_edges[edges[e].v] = edges[e].u;
+      listed_weight += edges[e].weight;
+    }
+    ASSERT_EQ(by_edges, *m) << "round " << round;
+    ASSERT_EQ(listed_weight, score.weight) << "round " << round;
   }
   const std::atomic<bool> stop{true};
   const std::vector<Edge> one = {{0, 1, 5}};
   EXPECT_EQ(heaviest_matching(2, one, &stop), std::nullopt);
+  EXPECT_EQ(heaviest_matching_edges(2, one, &stop), std::nullopt);
 }
 
 // The greedy start leaves vertices free whose duals differ by an odd

@@ -162,9 +162,9 @@ struct Scratch {
   std::vector<std::uint32_t> place;
   // The offered pairs, row by row, with where each one's length and mask
   // lie (the lengths read once every row is listed); whether a joined pair
-  // covers a detector.
+  // covers a detector (a byte each: read per detector of every shot).
   PairList offered;
-  std::vector<bool> covered;
+  std::vector<std::uint8_t> covered;
 
   void clear() {
     release_if_large();
@@ -410,15 +410,15 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     // into the groups the offered pairs link, with no boundary copies.
     const auto joined = cheapest_pairing(exit_length, pairs, stop);
     if (!joined) return MatchError::stopped();
-    scratch.covered.assign(k, false);
+    scratch.covered.assign(k, 0);
     for (const std::uint32_t p : *joined) {
       const OfferedPair& pair = pairs[p];
-      scratch.covered[pair.u] = scratch.covered[pair.v] = true;
+      scratch.covered[pair.u] = scratch.covered[pair.v] = 1;
       decoded.observables ^= *offered.masks[p];
       if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
     }
     for (std::size_t i = 0; i < k; ++i) {
-      if (scratch.covered[i]) continue;
+      if (scratch.covered[i] != 0) continue;
       decoded.observables ^= exits[fired[i]]->observables;
       if (with_edges) walk(walked, graph.boundary_pred, fired[i], boundary);
     }

@@ -319,13 +319,25 @@ void each_worth_pairing(const MatchingGraph& graph, std::uint32_t source, const 
 
 }  // namespace
 
-const KeptRow* PathCache::being_made() {
-  static const KeptRow mark;
-  return &mark;
-}
+// Made as the program loads, so that a look-up that tells it apart needs no
+// check that it is made yet.
+constinit const KeptRow being_made_mark{};
+
+const KeptRow* PathCache::being_made() { return &being_made_mark; }
 
 const KeptRow* PathCache::find(const MatchingGraph& graph, std::uint32_t source) const {
   if (source >= graph.boundary) internal_fault("a kept search asked for a node that is no detector");
+  // Nearly every look-up finds its row made: that way is kept short.
+  std::atomic<const KeptRow*>* slots = slots_.load(std::memory_order_acquire);
+  if (slots != nullptr) {
+    const KeptRow* kept = slots[source].load(std::memory_order_acquire);
+    if (kept != nullptr && kept != being_made()) return kept;
+  }
+  return wait_or_make(graph, source, slots);
+}
+
+const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t source,
+                                       std::atomic<const KeptRow*>* slots) const {
   // While another thread makes the row, this one waits for it, asleep: the
   // search takes less than a shot to make, and searching alongside would
   // spend that again on every thread that asks meanwhile.
@@ -337,7 +349,6 @@ const KeptRow* PathCache::find(const MatchingGraph& graph, std::uint32_t source)
     }
     return kept;
   };
-  std::atomic<const KeptRow*>* slots = slots_.load(std::memory_order_acquire);
   if (slots != nullptr) {
     if (const KeptRow* kept = made_by_other(slots[source])) return kept;
   }

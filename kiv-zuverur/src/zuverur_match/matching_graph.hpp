@@ -127,6 +127,9 @@ class PathCache {
  private:
   // Room for `bytes` bytes of rows, taken under the lock.
   std::byte* packed_room(std::size_t bytes) const;
+  // `find` once the row is not there made already: waits for it or makes it.
+  [[gnu::noinline]] const KeptRow* wait_or_make(const MatchingGraph& graph, std::uint32_t source,
+                                                std::atomic<const KeptRow*>* slots) const;
 
   mutable std::mutex lock_;
   // One slot per detector, made at the first row.

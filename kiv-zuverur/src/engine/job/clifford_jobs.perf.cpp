@@ -8,14 +8,13 @@
 // Noisy, the same circuit with one- and two-qubit depolarizing noise runs on
 // the Pauli frames, also 100,000 shots against 1,000.
 //
-// Measured on a shared 8-processor machine under load, pinned to four cores
-// (taskset 4-7), five runs alternated with the public sampler's `sample` of
-// the same circuit with its compact binary output (b8), medians: noiseless,
-// 1,000 shots 0.25 s of processor time and 34 MiB; 100,000 shots 0.49 s
-// (0.52 s wall) and 61 MiB, theirs 0.37 s (0.48 s wall) and 19 MiB: 1.32×
-// their CPU (pair by pair 1.16× to 1.47×); on a quieter machine 0.37 to
-// 0.41 s against 0.28 to 0.29 s.
-// Noisy, 0.50 s and 60 MiB against 4.1 s and 105 MiB.
+// Measured on a shared 8-processor machine, quiet, pinned to four cores
+// (taskset 4-7), three runs alternated with the public sampler's `sample` of
+// the same circuit with its compact binary output (b8): noiseless, 100,000
+// shots 0.33 to 0.42 s of processor time (0.27 to 0.35 s wall) and 61.6 to
+// 62.7 MiB, theirs 0.33 to 0.34 s (0.35 s wall) and 19 MiB: 1.0× to 1.22×
+// their CPU; 1,000 shots 0.15 s and 34 MiB.
+// Noisy, 1,000 shots 0.26 s and 62 MiB, 100,000 shots 3.1 s and 107 MiB.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -117,42 +117,21 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // reading the kept searches into offered pairs about three tenths.
 //
 // Benchmark note. Beside the public sampler and matcher, on four cores
-// (taskset 4-7): the request {"circuit": the public rotated-memory circuit
-// at distance d, d rounds, p = 0.005; "decoder": "matching"; "shots":
-// 100,000} through the desktop's command path and its job process, against
-// four independent pipelines of the public sampler's `detect` and the
-// matcher's `count_mistakes` on 25,000 shots each; five alternated pairs,
-// medians, CPU of every process (user + system) and wall: d = 9, ours 3.00 s
-// and 0.81 s, theirs 2.75 s and 0.81 s (1.09× CPU, 1.00× wall); d = 11, ours
-// 8.36 s and 2.19 s, theirs 5.31 s and 1.54 s (1.57× CPU, 1.42× wall). The
-// failures agree within noise: d = 9, 683, 642, 694, 666, 652 on seeds 1-5
-// against 632, 643, 675, 663 on four seed sets; d = 11, 477, 457, 436, 374
-// against 435, 423, 462, 439. At d = 11 the matcher is still most of a shot:
-// the blossom stages a fifth, reading the kept searches into offered pairs a
-// fifth, setting up a run an eighth.
-// Then the d = 11 circuit's shots, each change counted in instructions
-// (callgrind, 20,000 shots on one thread, steady under load) and timed on
-// cores 4-7 (10^5 shots, alternated, medians, CPU of the process): the
-// pairs of a shot whose detectors can all leave listed once, as the pairing
-// reads them, instead of as the matcher's edges and offers copied into a
-// second list, and the pairing answering with the pairs it joins: 620,000 →
-// 518,000 instructions a shot, 9.0 → 8.3 s; the lengths a row marks fetched
-// as its pairs are listed and read once all are, instead of a second walk
-// over each row's marks to fetch them: as many instructions, 8.2 → 8.1 s
-// (within the noise); the listing callback inlined into that walk: 518,000 →
-// 499,000; the pairing's count of each group's pairs made from its
-// detectors' counts: 499,000 → 493,000. Tried and dropped: keeping the forest from 64 vertices (+6 %
-// instructions) or only from 256 (-0.3 %), one list of the pairs' places
-// (+0.7 %). Beside the peers, five alternated triples (seeds 1-5, load
-// average 21): before 8.51 s CPU and 4.63 s wall, now 7.04 s and 3.63 s,
-// the peers 5.47 s and 3.19 s (1.29× CPU, 1.14× wall; 1.56× and 1.45×
-// before, all but the last change); d = 9, three triples: 3.17 and 2.60 s before, 2.64 and 2.17 s
-// now, the peers 2.86 and 2.67 s (0.92× CPU, 0.81× wall). The failures are
-// those of before on every seed (d = 11: 477, 457, 436, 374, 411; the
-// peers 439 in all). What is left of a d = 11 shot, in instructions: the
-// blossom stages 22 %, walking the kept rows' marks into pairs 20 %, the
-// pairing's groups 18 %, a run's set-up 18 % (each a pass over the ~890
-// pairs of the ~105 fired detectors).
+// (taskset 4-7) of a quiet machine: the request {"circuit": the public
+// rotated-memory circuit at distance d, d rounds, p = 0.005; "decoder":
+// "matching"; "shots": 100,000; "seed": 1..5} through the desktop's command
+// path and its job process, against four independent pipelines of the
+// public sampler's `detect` and the matcher's `count_mistakes` on 25,000
+// shots each; five alternated pairs, medians, CPU of every process (user +
+// system) and wall: d = 9, ours 2.20 s and 0.61 s, theirs 2.60 s and
+// 0.76 s (0.82x CPU, 0.80x wall); d = 11, ours 5.71 s and 1.54 s, theirs
+// 5.05 s and 1.45 s (1.13x CPU, 1.06x wall). The failures agree within
+// noise: d = 9, 683, 642, 694, 666, 652 on seeds 1-5 against 632 on theirs;
+// d = 11, 477, 457, 436, 374, 411 against 435. A d = 11 shot, in
+// instructions (callgrind, 20,000 shots on one thread): about 374,000, of
+// which the blossom stages, setting up the group's matching (its edge
+// lists and the greedy start) and grouping the pairs with their savings a
+// fifth each, and listing the pairs from the kept rows an eighth.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

@@ -96,7 +96,13 @@ class BlossomRun {
     std::int64_t* const doubled_of = doubled_.data();
     Index* const degree = first_end_.data() + 2;
     std::int64_t* const dual = dual_.data();
-    for (std::size_t k = 0; k < m; ++k) {
+    // The heaviest matching of any size needs each vertex's heaviest edge,
+    // the others the heaviest of all: one loop each, no test per edge.
+    struct Read {
+      std::size_t u, v;
+      std::int64_t weight, doubled;
+    };
+    const auto read_edge = [&](std::size_t k) __attribute__((always_inline)) {
       const std::size_t u = input[k].u, v = input[k].v;
       const std::int64_t weight = input[k].weight;
       if (u >= vertices || v >= vertices) internal_fault("a matching edge names a vertex beyond the graph");
@@ -106,11 +112,16 @@ class BlossomRun {
       doubled_of[k] = doubled;
       ++degree[u];
       ++degree[v];
-      most = std::max(most, weight);
-      if (any_size) {
-        dual[u] = std::max(dual[u], doubled / 2);
-        dual[v] = std::max(dual[v], doubled / 2);
+      return Read{u, v, weight, doubled};
+    };
+    if (any_size) {
+      for (std::size_t k = 0; k < m; ++k) {
+        const Read e = read_edge(k);
+        dual[e.u] = std::max(dual[e.u], e.doubled / 2);
+        dual[e.v] = std::max(dual[e.v], e.doubled / 2);
       }
+    } else {
+      for (std::size_t k = 0; k < m; ++k) most = std::max(most, read_edge(k).weight);
     }
     // The clique's edges follow the listed ones, pair by pair in order.
     for (std::size_t a = 0, e = m; a < kc; ++a) {

@@ -46,6 +46,15 @@ constexpr std::uint8_t kVisited = 4;
 // The dual change indexes a table by label.
 static_assert(kFree == 0 && kOuter == 1 && kInner == 2);
 
+// Makes `list` hold at least n entries. A run writes every entry it reads
+// (or, for the stamps, compares it only with its own), so the lists only
+// grow: shrinking for a small graph and growing again for the next large
+// one would clear the new entries every time.
+template <class T>
+void room_for(std::vector<T>& list, std::size_t n) {
+  if (list.size() < n) list.resize(n);
+}
+
 // Edmonds' method in its primal-dual form, one stage per augmentation.
 // Vertices are 0..n-1 and blossom numbers n..2n-1; a vertex is its own
 // trivial blossom; -1 marks none in every index field. Every scan goes
@@ -73,12 +82,13 @@ class BlossomRun {
     if (vertices >= kMostVertices || total >= kMostVertices) {
       internal_fault("a matching graph too large for its indices");
     }
+    edge_count_ = total;
     clique_first_ = static_cast<Index>(clique_first);
     clique_size_ = static_cast<Index>(kc);
     clique_start_ = static_cast<Index>(m);
     clique_doubled_ = wrapping_sum(clique_weight, clique_weight);
-    far_.resize(2 * total);
-    doubled_.resize(total);
+    room_for(far_, 2 * total);
+    room_for(doubled_, total);
     const std::size_t both = 2 * vertices;
     // Each vertex's degree at first_end_[x + 2], so that after the sums
     // first_end_[x + 1] is where x's ends start and, once they are placed,
@@ -145,9 +155,9 @@ class BlossomRun {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 2] += first_end_[x + 1];
-    end_vertex_.resize(2 * m);
-    end_p_.resize(2 * m);
-    end_doubled_.resize(2 * m);
+    room_for(end_vertex_, 2 * m);
+    room_for(end_p_, 2 * m);
+    room_for(end_doubled_, 2 * m);
     // Edge k has endpoint 2k at its first vertex and 2k+1 at its second; each
     // vertex lists the far endpoint.
     for (std::size_t k = 0; k < m; ++k) {
@@ -166,7 +176,7 @@ class BlossomRun {
     mate_.assign(vertices, -1);
     label_.assign(both, kFree);
     label_end_.assign(both, -1);
-    in_blossom_.resize(vertices);
+    room_for(in_blossom_, vertices);
     for (std::size_t x = 0; x < vertices; ++x) in_blossom_[x] = static_cast<Index>(x);
     parent_.assign(both, -1);
     // A blossom's lists are made anew when it is built, so those of earlier
@@ -183,7 +193,7 @@ class BlossomRun {
     base_.assign(both, -1);
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
     best_edge_.assign(both, -1);
-    best_key_.resize(both);
+    room_for(best_key_, both);
     has_best_edges_.assign(both, 0);
     free_slots_.resize(vertices);
     for (std::size_t b = 0; b < vertices; ++b) free_slots_[b] = static_cast<Index>(vertices + b);
@@ -194,9 +204,9 @@ class BlossomRun {
     near_blossoms_.assign((both + 63) / 64, 0);
     // Stamps go on from the last run, so no edge of this one reads as found
     // tight (a wrapped stamp clears them all).
-    allowed_.resize(total);
+    room_for(allowed_, total);
     nearest_.assign(both, -1);
-    nearest_slack_.resize(both);
+    room_for(nearest_slack_, both);
     queue_.clear();
     if (keep_forest_) {
       root_.resize(both);
@@ -406,7 +416,7 @@ class BlossomRun {
 
   // Matches edge k's two ends before the first stage.
   void start_with(std::size_t k) {
-    if (k >= doubled_.size()) internal_fault("a starting matching edge beyond the graph");
+    if (k >= edge_count_) internal_fault("a starting matching edge beyond the graph");
     const auto edge = static_cast<Index>(k);
     const Index u = far_[slot(2 * edge)], v = far_[slot(2 * edge + 1)];
     if (mate_[slot(u)] != -1 || mate_[slot(v)] != -1 || slack(edge) != 0) {
@@ -1378,6 +1388,7 @@ class BlossomRun {
   std::vector<std::uint64_t> in_use_;        // 2n bits: the blossom numbers in use
   std::vector<std::uint64_t> with_best_;     // n bits: vertices given a least-slack edge this stage
   std::vector<std::uint64_t> unmatched_;     // n bits: a superset of the unmatched vertices
+  std::size_t edge_count_ = 0;  // this run's edges, listed and clique
   // The clique: its vertices from clique_first_ on (clique_size_ of them),
   // its edges numbered from clique_start_, all of doubled weight
   // clique_doubled_; per vertex and blossom, when the clique is small, the

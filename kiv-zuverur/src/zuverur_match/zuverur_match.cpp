@@ -1,6 +1,7 @@
 #include "zuverur_match/zuverur_match.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -53,6 +54,13 @@ static_assert(kFree == 0 && kOuter == 1 && kInner == 2);
 template <class T>
 void room_for(std::vector<T>& list, std::size_t n) {
   if (list.size() < n) list.resize(n);
+}
+
+// Makes `list` n entries of -1 ("none"), every byte of which is all ones,
+// so the library's byte fill does it rather than a loop of stores.
+void fill_none(std::vector<Index>& list, std::size_t n) {
+  list.resize(n);
+  std::memset(list.data(), 0xff, n * sizeof(Index));
 }
 
 // Edmonds' method in its primal-dual form, one stage per augmentation.
@@ -173,12 +181,12 @@ class BlossomRun {
       end_p_[at_v] = p;
       end_doubled_[at_v] = doubled;
     }
-    mate_.assign(vertices, -1);
+    fill_none(mate_, vertices);
     label_.assign(both, kFree);
-    label_end_.assign(both, -1);
+    fill_none(label_end_, both);
     room_for(in_blossom_, vertices);
     for (std::size_t x = 0; x < vertices; ++x) in_blossom_[x] = static_cast<Index>(x);
-    parent_.assign(both, -1);
+    fill_none(parent_, both);
     // A blossom's lists are made anew when it is built, so those of earlier
     // runs stay as they are.
     if (children_.size() < both) {
@@ -190,9 +198,9 @@ class BlossomRun {
     listed_.assign(both, 0);
     vertex_.resize(vertices);
     for (std::size_t x = 0; x < vertices; ++x) vertex_[x] = static_cast<Index>(x);
-    base_.assign(both, -1);
+    fill_none(base_, both);
     for (std::size_t x = 0; x < vertices; ++x) base_[x] = static_cast<Index>(x);
-    best_edge_.assign(both, -1);
+    fill_none(best_edge_, both);
     room_for(best_key_, both);
     has_best_edges_.assign(both, 0);
     free_slots_.resize(vertices);
@@ -205,7 +213,7 @@ class BlossomRun {
     // Stamps go on from the last run, so no edge of this one reads as found
     // tight (a wrapped stamp clears them all).
     room_for(allowed_, total);
-    nearest_.assign(both, -1);
+    fill_none(nearest_, both);
     room_for(nearest_slack_, both);
     queue_.clear();
     if (keep_forest_) {

@@ -586,10 +586,8 @@ class BlossomRun {
     for (const Index b : inner_tops_) inner_listed_[slot(b)] = 0;
     outer_vertices_.clear();
     inner_tops_.clear();
-    if (outer_listed_.size() < slot(n_)) {
-      outer_listed_.resize(slot(n_), 0);
-      inner_listed_.resize(2 * slot(n_), 0);
-    }
+    room_for(outer_listed_, slot(n_));
+    room_for(inner_listed_, 2 * slot(n_));
   }
   // Drops from both lists those no longer labelled so.
   void drop_unlabelled() {

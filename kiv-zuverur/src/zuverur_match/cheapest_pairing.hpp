@@ -2,9 +2,7 @@
 // the boundary: join some of them two by two along offered paths and send
 // every other one out. Leaving costs the sum of all ways out; joining i and
 // j saves exit(i) + exit(j) - length(i, j). The cheapest cover is therefore
-// the heaviest matching on those savings, of any number of pairs, and it
-// splits into the groups of detectors that offered pairs link, each matched
-// on its own.
+// the heaviest matching on those savings, of any number of pairs.
 #pragma once
 
 #include <atomic>
@@ -30,10 +28,8 @@ struct OfferedPair {
 // total length, ascending; the detectors of no joined pair leave by their way
 // out, of length `exits[i]`. At most one pair per two detectors, each
 // shorter than its two ways out together; lengths and ways out below 2^60
-// (anything else stops the program). Pairs listed detector by detector (all
-// of u's before the next u's) are grouped fastest. The list is the calling
-// thread's, good until its next call. None when `stop` was set during the
-// matching.
+// (anything else stops the program). The list is the calling thread's, good
+// until its next call. None when `stop` was set during the matching.
 std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
                                                                std::span<const OfferedPair> pairs,
                                                                const std::atomic<bool>* stop);

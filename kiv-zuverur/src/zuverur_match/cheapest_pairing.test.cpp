@@ -136,9 +136,8 @@ TEST(CheapestPairingDeathTest, ALengthPastTheRangeStops) {
   EXPECT_DEATH((void)cheapest_pairing(exits, std::vector<OfferedPair>{}, nullptr), "internal: ");
 }
 
-// Every offered pair is taken to save something, so that it links its
-// detectors' groups before its length is read: one that does not is a
-// caller's fault.
+// Every offered pair must save something over its two ways out: one that
+// does not is a caller's fault.
 TEST(CheapestPairingDeathTest, APairNoShorterThanItsWaysOutStops) {
   const std::vector<std::int64_t> exits{2, 3};
   const std::vector<Edge> pairs{{0, 1, 5}};

@@ -406,8 +406,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   if (all_leave && pairs_priced()) {
     // Every detector can leave, so the cover is the ways out less the
-    // savings of the pairs joined: a matching on the detectors alone, split
-    // into the groups the offered pairs link, with no boundary copies.
+    // savings of the pairs joined: a matching on the detectors alone, with
+    // no boundary copies.
     const auto joined = cheapest_pairing(exit_length, pairs, stop);
     if (!joined) return MatchError::stopped();
     scratch.covered.assign(k, 0);

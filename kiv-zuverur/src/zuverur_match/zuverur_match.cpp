@@ -1330,7 +1330,7 @@ class BlossomRun {
   // the heaviest matching of any size from this many vertices on; on fewer,
   // after the greedy start leaves only a few trees, taking trees apart costs
   // more than growing the few again.
-  static constexpr std::size_t kKeptForestFrom = 128;
+  static constexpr std::size_t kKeptForestFrom = 256;
   bool keep_forest_ = false;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping

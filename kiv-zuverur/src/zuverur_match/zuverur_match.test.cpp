@@ -288,7 +288,7 @@ std::int64_t heaviest_by_doubling(std::size_t n, const std::vector<Edge>& edges)
 }
 
 // Larger graphs, where the greedy start leaves many trees, vertices run out
-// of dual inside them, and (from 128 vertices on) one stage grows every tree
+// of dual inside them, and (from 256 vertices on) one stage grows every tree
 // and makes many augmentations: the heaviest matching of any size weighs
 // what the heaviest perfect matching does on the graph doubled. Two
 // shapes: a decoder's savings between points on a grid (a pair saves the
@@ -297,8 +297,8 @@ std::int64_t heaviest_by_doubling(std::size_t n, const std::vector<Edge>& edges)
 // equal matchings, blossoms and their expansions are common.
 TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
   std::mt19937_64 random(4099);
-  for (int round = 0; round < 640; ++round) {
-    const std::size_t n = round < 600 ? 12 + random() % 60 : 128 + random() % 100;
+  for (int round = 0; round < 620; ++round) {
+    const std::size_t n = round < 600 ? 12 + random() % 60 : 256 + random() % 64;
     std::vector<Edge> edges;
     if (round % 2 == 0) {
       const std::int64_t side = 4 + static_cast<std::int64_t>(random() % 12);
@@ -333,15 +333,15 @@ TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
   }
 }
 
-// A decoder-shaped graph of 135 vertices (savings between points of a
+// A decoder-shaped graph of 263 vertices (savings between points of a
 // grid, each raised by 0 or 1 at random) on which the forest is kept across
 // augmentations and an augmentation drops a tree that vertices inside a T
 // blossom of another tree were reached from: they must count as reached no
 // more, or the matching comes out lighter than the heaviest.
 TEST(HeaviestMatching, VerticesReachedFromADroppedTreeAreReachedNoMore) {
-  std::mt19937_64 random(31);
-  const std::size_t n = 128 + random() % 24;
-  ASSERT_EQ(n, 135u);
+  std::mt19937_64 random(394);
+  const std::size_t n = 256 + random() % 24;
+  ASSERT_EQ(n, 263u);
   const std::int64_t side = 8 + static_cast<std::int64_t>(random() % 16);
   std::vector<std::pair<std::int64_t, std::int64_t>> at(n);
   for (auto& [r, c] : at) {

@@ -16,7 +16,7 @@ namespace kiv_zuverur::zuverur_match {
 
 // An offered pair as a shot lists it: detectors u and v, numbered by place
 // in `exits`, and where the length of the path joining them lies (read once,
-// as the groups' savings are made). No member initializers, so that a list's
+// as the savings are made). No member initializers, so that a list's
 // room can be taken without writing it.
 struct OfferedPair {
   std::uint32_t u;

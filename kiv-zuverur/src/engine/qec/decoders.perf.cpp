@@ -123,16 +123,17 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // path and its job process, against four independent pipelines of the
 // public sampler's `detect` and the matcher's `count_mistakes` on 25,000
 // shots each; five alternated pairs, medians, CPU of every process (user +
-// system) and wall: d = 9, ours 2.01 s and 0.56 s, theirs 2.51 s and
-// 0.76 s (0.80x CPU, 0.74x wall); d = 11, ours 5.42 s and 1.44 s, theirs
-// 4.77 s and 1.43 s (1.14x CPU, 1.01x wall). The failures agree within
+// system) and wall: d = 9, ours 1.84 s and 0.51 s, theirs 2.60 s and
+// 0.79 s (0.71x CPU, 0.65x wall); d = 11, ours 4.87 s and 1.30 s, theirs
+// 5.00 s and 1.52 s (0.97x CPU, 0.86x wall; 0.95x and 0.96x in a set of
+// five pairs taken while the machine ran slower). The failures agree within
 // noise: d = 9, 683, 642, 694, 666, 652 on seeds 1-5 against 632 on theirs;
 // d = 11, 477, 457, 436, 374, 411 against 435. A d = 11 shot, in
-// instructions (callgrind, 20,000 shots on one thread): about 357,000, of
-// which the blossom stages, setting up the group's matching (its edge
-// lists and the greedy start) and grouping the pairs with their savings a
-// fifth each, and listing the pairs from the kept rows an eighth (much of
-// its time spent waiting for the rows from memory).
+// instructions (callgrind, 20,000 shots on one thread): about 306,000, of
+// which the blossom stages a third, setting up the matching (its edge lists
+// and the greedy start) a quarter, listing the pairs from the kept rows a
+// sixth (much of its time spent waiting for the rows from memory) and their
+// savings a twelfth.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

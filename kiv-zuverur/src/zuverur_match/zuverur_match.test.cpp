@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <span>
 #include <utility>
 
 #include "zuverur_match/reference_matching.test.hpp"
@@ -221,6 +222,17 @@ TEST(MaxWeightMatching, AgreesWithTheSearchOverAllMatchings) {
   }
 }
 
+// Per vertex its mate in the matching given as the numbers of its edges.
+std::vector<std::optional<std::size_t>> mates_of_listed(std::size_t n, const std::vector<Edge>& edges,
+                                                        std::span<const std::uint32_t> listed) {
+  std::vector<std::optional<std::size_t>> mates(n);
+  for (const std::uint32_t e : listed) {
+    mates[edges[e].u] = edges[e].v;
+    mates[edges[e].v] = edges[e].u;
+  }
+  return mates;
+}
+
 // Of any number of edges, the heaviest matching: seeded random graphs of up
 // to ten vertices with parallel, zero and negative edges, half with weights
 // from a narrow range so that equal matchings are common, against the search
@@ -246,14 +258,9 @@ TEST(HeaviestMatching, AgreesWithTheSearchOverAllMatchings) {
     // that weighs what the matching counts.
     const auto listed = heaviest_matching_edges(n, edges, nullptr);
     ASSERT_TRUE(listed.has_value());
-    std::vector<std::optional<std::size_t>> by_edges(n);
     std::int64_t listed_weight = 0;
-    for (const std::uint32_t e : *listed) {
-      by_edges[edges[e].u] = edges[e].v;
-      by_edges[edges[e].v] = edges[e].u;
-      listed_weight += edges[e].weight;
-    }
-    ASSERT_EQ(by_edges, *m) << "round " << round;
+    for (const std::uint32_t e : *listed) listed_weight += edges[e].weight;
+    ASSERT_EQ(mates_of_listed(n, edges, *listed), *m) << "round " << round;
     ASSERT_EQ(listed_weight, score.weight) << "round " << round;
   }
   const std::atomic<bool> stop{true};
@@ -330,6 +337,10 @@ TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
     const auto m = heaviest_matching(n, edges, nullptr);
     ASSERT_TRUE(m.has_value());
     ASSERT_EQ(checked_score(n, edges, *m).weight, heaviest) << "round " << round << ", " << n << " vertices";
+    // The decoder reads the same run as the numbers of its edges.
+    const auto listed = heaviest_matching_edges(n, edges, nullptr);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(mates_of_listed(n, edges, *listed), *m) << "round " << round;
   }
 }
 

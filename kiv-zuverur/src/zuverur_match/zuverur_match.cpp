@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <tuple>
 #include <utility>
 
 #include "result.hpp"
@@ -63,7 +62,8 @@ void fill_none(std::vector<Index>& list, std::size_t n) {
   std::memset(list.data(), 0xff, n * sizeof(Index));
 }
 
-// Edmonds' method in its primal-dual form, one stage per augmentation.
+// Edmonds' method in its primal-dual form, one stage per augmentation (the
+// heaviest matching of any size: or per vertex whose dual is spent).
 // Vertices are 0..n-1 and blossom numbers n..2n-1; a vertex is its own
 // trivial blossom; -1 marks none in every index field. Every scan goes
 // through the vertices' edges in input order, and every choice among equal
@@ -81,7 +81,6 @@ class BlossomRun {
                std::int64_t clique_weight = 0, bool any_size = false) {
     n_ = static_cast<Index>(vertices);
     any_size_ = any_size;
-    keep_forest_ = any_size && vertices >= kKeptForestFrom;
     const std::size_t m = input.size();
     clique_first = std::min(clique_first, vertices);
     const std::size_t kc = vertices - clique_first;
@@ -216,11 +215,6 @@ class BlossomRun {
     fill_none(nearest_, both);
     room_for(nearest_slack_, both);
     queue_.clear();
-    if (keep_forest_) {
-      root_.resize(both);
-      root_seen_.assign(both, 0);
-      root_stamp_ = 0;
-    }
     voided_ = -1;
     if (any_size) warm_start();
   }
@@ -328,9 +322,10 @@ class BlossomRun {
     // entries over all blossoms; priced at n²/2 each, and the children and
     // joining ends at two entries per blossom number.
     const std::uint64_t lists = (vertices * vertices + 4 * both) * index;
-    // The scan queue, a search's visited blossoms and the trees an
-    // augmentation takes apart (their tops and their vertices), at most one
-    // entry per vertex and blossom number, and the result's entry per vertex.
+    // The scan queue and the S vertices a stage lists (one entry per vertex
+    // each), a search's visited blossoms and the T blossoms a stage lists
+    // (one per blossom number each): three entries per blossom number in
+    // all; and the result's entry per vertex.
     const std::uint64_t scans = 3 * both * index + vertices * index + vertices * sizeof(std::optional<std::size_t>);
     return edges + vertices * per_vertex + both * per_number + clique + lists + scans;
   }
@@ -360,35 +355,30 @@ class BlossomRun {
     forget_labelled();
     // A matched vertex stays matched, so the free ones are looked for only
     // among those free at the last stage.
+    //
+    // The heaviest matching of any size needs no common dual among the free
+    // vertices, so a stage grows the tree of the first free vertex with dual
+    // left alone: the others wait, unlabelled, with their duals as they are,
+    // and reaching one augments as reaching a spent one does. Each stage
+    // still ends in an augmentation or a spent vertex, but it grows and then
+    // takes apart one tree instead of every tree around the vertices the
+    // greedy start left free.
+    bool rooted = false;
     for (std::size_t word = 0; word < unmatched_.size(); ++word) {
       for (std::uint64_t bits = unmatched_[word]; bits != 0; bits &= bits - 1) {
         const auto x = static_cast<Index>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
         if (mate_[slot(x)] != -1) {
           unmatched_[word] &= ~(std::uint64_t{1} << (x % 64));
-        } else if (label_[slot(in_blossom_[slot(x)])] == kFree && !(any_size_ && dual_[slot(x)] == 0)) {
+        } else if (label_[slot(in_blossom_[slot(x)])] == kFree && !(any_size_ && (dual_[slot(x)] == 0 || rooted))) {
           assign_label(x, kOuter, -1);
+          rooted = true;
         }
       }
     }
     for (;;) {
       if (scan()) {
-        if (!keep_forest_) {
-          end_of_stage_expansions();
-          return true;
-        }
-        // The heaviest matching of any size on a larger graph keeps the
-        // other trees growing: only the two trees the augmenting path ran
-        // through are taken apart, so that one stage makes every
-        // augmentation.
-        drop_augmented_trees(in_blossom_[slot(far_[slot(2 * augmented_)])],
-                             in_blossom_[slot(far_[slot(2 * augmented_ + 1)])]);
-        // That one stage may be long: the caller's stop is looked at between
-        // its augmentations, as between the stages of the other runs.
-        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
-          stopped_ = true;
-          return false;
-        }
-        continue;
+        end_of_stage_expansions();
+        return true;
       }
       if (!change_duals()) return false;
       // An S vertex whose dual is spent leaves its tree unmatched: the path
@@ -396,18 +386,10 @@ class BlossomRun {
       if (voided_ != -1) {
         const Index v = voided_;
         voided_ = -1;
-        const Index top = in_blossom_[slot(v)];
         augment_side(v, -1);
         unmatched_[slot(v / 64)] |= std::uint64_t{1} << (v % 64);
-        if (!keep_forest_) {
-          end_of_stage_expansions();
-          return true;
-        }
-        drop_augmented_trees(top, top);
-        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) {
-          stopped_ = true;
-          return false;
-        }
+        end_of_stage_expansions();
+        return true;
       }
     }
   }
@@ -734,9 +716,9 @@ class BlossomRun {
     const std::uint8_t top = label_[slot(bw)];
     if (top == kFree) {
       // Left unmatched with its dual spent (by the start or a tree that let
-      // it go): reaching it augments.
+      // it go), or free and waiting for a stage of its own: reaching it
+      // augments.
       if (any_size_ && mate_[slot(base_[slot(bw)])] == -1) {
-        augmented_ = k;
         augment(k);
         return true;
       }
@@ -744,7 +726,6 @@ class BlossomRun {
     } else if (top == kOuter) {
       const Index base = search(v, w);
       if (base == -1) {
-        augmented_ = k;
         augment(k);
         return true;
       }
@@ -868,186 +849,6 @@ class BlossomRun {
         expand_blossom(blossom, false);
         return true;
     }
-  }
-
-  // The top blossom at the root of the alternating tree that top blossom b
-  // is in: an S blossom's label came from its T parent's base, a T
-  // blossom's from its S parent. Roots found since root_stamp_ last moved
-  // are remembered, so that finding every top's root walks each tree edge
-  // once.
-  Index root_of(Index b) {
-    Index at = b;
-    while (root_seen_[slot(at)] != root_stamp_ && label_end_[slot(at)] != -1) {
-      at = in_blossom_[slot(far_[slot(label_end_[slot(at)])])];
-    }
-    const Index root = root_seen_[slot(at)] == root_stamp_ ? root_[slot(at)] : at;
-    for (; root_seen_[slot(b)] != root_stamp_ && b != at; b = in_blossom_[slot(far_[slot(label_end_[slot(b)])])]) {
-      root_seen_[slot(b)] = root_stamp_;
-      root_[slot(b)] = root;
-    }
-    root_seen_[slot(at)] = root_stamp_;
-    root_[slot(at)] = root;
-    return root;
-  }
-
-  // Whether top blossom b is an S blossom of the forest.
-  bool outer_top(Index b) const { return label_[slot(b)] == kOuter; }
-
-  // The end of edge k that is not inside top blossom b.
-  Index far_from(Index k, Index b) const {
-    const Index i = far_[slot(2 * k)];
-    return in_blossom_[slot(i)] == b ? far_[slot(2 * k + 1)] : i;
-  }
-
-  // Forgets the labels and least-slack edges of blossom b and of every
-  // blossom and vertex inside it.
-  void forget_tree_marks(Index b) {
-    label_[slot(b)] = kFree;
-    label_end_[slot(b)] = -1;
-    best_edge_[slot(b)] = -1;
-    if (b < n_) return;
-    drop_best_edges(b);
-    for (const Index child : children_[slot(b)]) forget_tree_marks(child);
-  }
-
-  // Vertex x's least-slack edge towards an S blossom of the forest (none:
-  // -1), and its slack; a tie keeps the first end in x's order.
-  std::pair<Index, std::int64_t> least_towards_outer(Index x) const {
-    const Index bx = in_blossom_[slot(x)];
-    Index best = -1;
-    std::int64_t least = 0;
-    for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
-      const Index bw = in_blossom_[slot(end_vertex_[slot(i)])];
-      if (bw == bx || !outer_top(bw)) continue;
-      const Index k = end_p_[slot(i)] >> 1;
-      const std::int64_t s = slack(k);
-      if (best == -1 || s < least) {
-        best = k;
-        least = s;
-      }
-    }
-    return {best, least};
-  }
-
-  // After an augmentation: the vertices of the two trees it joined (or of
-  // the one tree a spent vertex left) leave the forest unlabelled; the other
-  // trees stay as they are. What the remaining forest kept about those vertices (least-
-  // slack edges towards them, vertices inside T blossoms reached from them)
-  // is found again from the edges themselves.
-  void drop_augmented_trees(Index first_top, Index second_top) {
-    if (++root_stamp_ == 0) {
-      std::fill(root_seen_.begin(), root_seen_.end(), 0);
-      root_stamp_ = 1;
-    }
-    const Index first_root = root_of(first_top);
-    const Index second_root = root_of(second_top);
-    // The tops of the two trees, found before any label changes.
-    dropped_.clear();
-    const auto drop_if_joined = [&](Index b) {
-      if (label_[slot(b)] == kFree) return;
-      const Index root = root_of(b);
-      if (root == first_root || root == second_root) dropped_.push_back(b);
-    };
-    for (Index x = 0; x < n_; ++x) {
-      if (in_blossom_[slot(x)] == x) drop_if_joined(x);
-    }
-    for_each_blossom([&](Index b) {
-      if (parent_[slot(b)] == -1) drop_if_joined(b);
-    });
-    dropped_vertices_.clear();
-    for (const Index b : dropped_) {
-      const bool outer = label_[slot(b)] == kOuter;
-      for (const Index x : leaves(b)) {
-        label_[slot(x)] = kFree;
-        label_end_[slot(x)] = -1;
-        best_edge_[slot(x)] = -1;
-        dropped_vertices_.push_back(x);
-      }
-      forget_tree_marks(b);
-      // An S blossom whose dual is spent would be expanded at the end of a
-      // stage; so is it when it leaves the forest.
-      if (outer && b >= n_ && dual_[slot(b)] == 0) expand_blossom(b, true);
-    }
-    // Edges found tight are only a shortcut; the slacks towards the dropped
-    // vertices no longer move as they did, so every edge is looked at anew.
-    if (++stamp_ == 0) {
-      std::fill(allowed_.begin(), allowed_.end(), 0);
-      stamp_ = 1;
-    }
-    // Finds again the least-slack edge of a vertex outside the S blossoms,
-    // or that it is reached by a tight one.
-    const auto refresh_other = [&](Index x) {
-      const Index bx = in_blossom_[slot(x)];
-      const auto [edge, least] = least_towards_outer(x);
-      best_edge_[slot(x)] = -1;
-      if (edge == -1) return;
-      if (least == 0 && label_[slot(bx)] == kInner) {
-        // Tight towards the forest: reached, as a scan would have marked it.
-        set_label(x, kInner);
-        label_end_[slot(x)] = far_[slot(2 * edge)] == x ? 2 * edge + 1 : 2 * edge;
-        return;
-      }
-      best_edge_[slot(x)] = edge;
-      mark_best(x);
-    };
-    for (const Index x : dropped_vertices_) refresh_other(x);
-    for (Index x = 0; x < n_; ++x) {
-      const Index bx = in_blossom_[slot(x)];
-      if (outer_top(bx)) continue;
-      // A vertex inside a T blossom reached from a dropped S vertex is
-      // reached no more.
-      if (label_[slot(x)] == kInner && bx != x && label_end_[slot(x)] != -1 &&
-          !outer_top(in_blossom_[slot(far_[slot(label_end_[slot(x)])])])) {
-        label_[slot(x)] = kFree;
-        label_end_[slot(x)] = -1;
-        best_edge_[slot(x)] = -1;
-        refresh_other(x);
-        continue;
-      }
-      if (label_[slot(x)] != kFree) continue;
-      const Index best = best_edge_[slot(x)];
-      if (best != -1 && !outer_top(in_blossom_[slot(far_from(best, bx))])) refresh_other(x);
-    }
-    // An S blossom's least-slack edge towards another S blossom, when that
-    // one was dropped.
-    const auto refresh_outer = [&](Index b) {
-      const Index best = best_edge_[slot(b)];
-      if (best == -1 || outer_top(in_blossom_[slot(far_from(best, b))])) return;
-      Index edge = -1;
-      std::int64_t least = 0;
-      const auto offer = [&](Index e) {
-        const Index bj = in_blossom_[slot(far_from(e, b))];
-        if (bj == b || !outer_top(bj)) return;
-        const std::int64_t s = slack(e);
-        if (edge == -1 || s < least) {
-          edge = e;
-          least = s;
-        }
-      };
-      if (b < n_) {
-        std::tie(edge, least) = least_towards_outer(b);
-      } else if (has_best_edges_[slot(b)] == 0) {
-        // Labelled S since it was built: its vertices' own edges.
-        for (const Index x : leaves(b)) {
-          for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) offer(end_p_[slot(i)] >> 1);
-        }
-      } else {
-        for (const Index e : best_edges_[slot(b)]) offer(e);
-      }
-      best_edge_[slot(b)] = edge;
-      if (edge != -1) {
-        best_key_[slot(b)] = wrapping_sum(least, twice_shift_);
-        if (b < n_) mark_best(b);
-      }
-    };
-    for (Index x = 0; x < n_; ++x) {
-      if (in_blossom_[slot(x)] == x && outer_top(x)) refresh_outer(x);
-    }
-    for_each_blossom([&](Index b) {
-      if (parent_[slot(b)] == -1 && outer_top(b)) refresh_outer(b);
-    });
-    // Only S vertices wait to be scanned.
-    std::erase_if(queue_, [&](Index x) { return !outer_top(in_blossom_[slot(x)]); });
   }
 
   void end_of_stage_expansions() {
@@ -1326,12 +1127,6 @@ class BlossomRun {
 
   Index n_ = 0;
   bool any_size_ = false;
-  // Whether stages keep the alternating trees across augmentations: for
-  // the heaviest matching of any size from this many vertices on; on fewer,
-  // after the greedy start leaves only a few trees, taking trees apart costs
-  // more than growing the few again.
-  static constexpr std::size_t kKeptForestFrom = 256;
-  bool keep_forest_ = false;
   std::vector<Index> far_;               // 2m: the vertex at each endpoint
   std::vector<std::int64_t> doubled_;    // m: twice each weight, wrapping
   // Per vertex, its edges' far ends in input order (2m in all, vertex x's
@@ -1373,17 +1168,7 @@ class BlossomRun {
   std::vector<Index> inner_tops_;                // the top blossoms labelled T this stage, a superset
   std::vector<std::uint8_t> outer_listed_;       // n or more: in outer_vertices_
   std::vector<std::uint8_t> inner_listed_;       // 2n or more: in inner_tops_
-  Index augmented_ = -1;                         // the edge of the last augmentation
   Index voided_ = -1;                            // an S vertex whose dual the last change spent
- public:
-  const std::atomic<bool>* stop_ = nullptr;  // the caller's stop, looked at within a run of any size
-  bool stopped_ = false;                     // whether that run ended on it
- private:
-  std::vector<Index> dropped_;            // scratch: the top blossoms of the trees it joined
-  std::vector<Index> dropped_vertices_;   // scratch: their vertices
-  std::vector<Index> root_;               // 2n: per top blossom, its tree's root, when stamped
-  std::vector<std::uint32_t> root_seen_;  // 2n: the stamp of the search that found root_
-  std::uint32_t root_stamp_ = 0;
   // Scratch kept so that a run allocates little: the blossoms a search
   // visited, and per top blossom the least-slack edge a new blossom has
   // towards it (-1 between builds).
@@ -1426,19 +1211,11 @@ namespace {
 
 // Runs the stages on a prepared run; false when `stop` ended it.
 bool run_stages_only(BlossomRun& run, std::size_t n, const std::atomic<bool>* stop) {
-  bool stopped = false;
-  run.stop_ = stop;
-  run.stopped_ = false;
   for (std::size_t stage = 0; stage < n; ++stage) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-      stopped = true;
-      break;
-    }
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     if (!run.stage()) break;
   }
-  stopped = stopped || run.stopped_;
-  run.stop_ = nullptr;
-  return !stopped;
+  return true;
 }
 
 // Runs the stages on a prepared run: the mates, or none when `stop` ended it.

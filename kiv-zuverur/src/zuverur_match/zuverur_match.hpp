@@ -46,9 +46,8 @@ std::optional<std::vector<std::optional<std::size_t>>> max_weight_matching(std::
 
 // Of all matchings, whatever their number of edges, one of the largest
 // total weight. Which of several equal ones comes back is not fixed by the
-// orders above: the run starts from a greedy matching, and on larger graphs
-// the alternating trees are kept across augmentations, in one stage.
-// `stop` as above, and also between that stage's augmentations.
+// orders above: the run starts from a greedy matching, and a stage grows
+// the tree of one free vertex. `stop` as above.
 std::optional<std::vector<std::optional<std::size_t>>> heaviest_matching(std::size_t n, std::span<const Edge> edges,
                                                                          const std::atomic<bool>* stop);
 

@@ -294,9 +294,9 @@ std::int64_t heaviest_by_doubling(std::size_t n, const std::vector<Edge>& edges)
   return checked_score(2 * n, doubled, max_weight_matching(2 * n, doubled)).weight;
 }
 
-// Larger graphs, where the greedy start leaves many trees, vertices run out
-// of dual inside them, and (from 256 vertices on) one stage grows every tree
-// and makes many augmentations: the heaviest matching of any size weighs
+// Larger graphs, where the greedy start leaves many free vertices, each
+// stage's tree reaches some that wait for a stage of their own, and vertices
+// run out of dual inside the trees: the heaviest matching of any size weighs
 // what the heaviest perfect matching does on the graph doubled. Two
 // shapes: a decoder's savings between points on a grid (a pair saves the
 // two ways out less the distance between them, offered only where that is
@@ -345,11 +345,10 @@ TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
 }
 
 // A decoder-shaped graph of 263 vertices (savings between points of a
-// grid, each raised by 0 or 1 at random) on which the forest is kept across
-// augmentations and an augmentation drops a tree that vertices inside a T
-// blossom of another tree were reached from: they must count as reached no
-// more, or the matching comes out lighter than the heaviest.
-TEST(HeaviestMatching, VerticesReachedFromADroppedTreeAreReachedNoMore) {
+// grid, each raised by 0 or 1 at random), dense with trees that meet and
+// with T blossoms reached from more than one of them: the heaviest matching
+// still weighs what the doubled graph's heaviest perfect matching does.
+TEST(HeaviestMatching, ADenseDecoderGraphOfManyTreesWeighsTheHeaviest) {
   std::mt19937_64 random(394);
   const std::size_t n = 256 + random() % 24;
   ASSERT_EQ(n, 263u);

@@ -8,12 +8,13 @@
 // Noisy, the same circuit with one- and two-qubit depolarizing noise runs on
 // the Pauli frames, also 100,000 shots against 1,000.
 //
-// Measured on a shared 8-processor machine, quiet, pinned to four cores
-// (taskset 4-7), three runs alternated with the public sampler's `sample` of
-// the same circuit with its compact binary output (b8): noiseless, 100,000
-// shots 0.33 to 0.42 s of processor time (0.27 to 0.35 s wall) and 61.6 to
-// 62.7 MiB, theirs 0.33 to 0.34 s (0.35 s wall) and 19 MiB: 1.0× to 1.22×
-// their CPU; 1,000 shots 0.15 s and 34 MiB.
+// Measured from outside on a shared 15-processor machine, quiet, pinned to
+// four cores (taskset 11-14): the job process (`worker`, the request on its
+// standard input) against the public sampler's `sample` of the same circuit
+// with its compact binary output (b8), five runs alternated, medians:
+// noiseless, 100,000 shots 0.29 s of processor time (0.23 s wall) and 56 to
+// 59 MiB at most resident, theirs 0.26 s (0.27 s wall) and 19 MiB: 1.12×
+// their CPU. 1,000 shots 0.15 s and 34 MiB.
 // Noisy, 1,000 shots 0.26 s and 62 MiB, 100,000 shots 3.1 s and 107 MiB.
 #include <benchmark/benchmark.h>
 

@@ -116,24 +116,25 @@ BENCHMARK(BM_QecDecoder)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // 13.8-14.5 → 10.3-10.7. The matcher is now about two fifths of a shot and
 // reading the kept searches into offered pairs about three tenths.
 //
-// Benchmark note. Beside the public sampler and matcher, on four cores
-// (taskset 4-7) of a quiet machine: the request {"circuit": the public
-// rotated-memory circuit at distance d, d rounds, p = 0.005; "decoder":
-// "matching"; "shots": 100,000; "seed": 1..5} through the desktop's command
-// path and its job process, against four independent pipelines of the
-// public sampler's `detect` and the matcher's `count_mistakes` on 25,000
-// shots each; five alternated pairs, medians, CPU of every process (user +
-// system) and wall: d = 9, ours 1.84 s and 0.51 s, theirs 2.60 s and
-// 0.79 s (0.71x CPU, 0.65x wall); d = 11, ours 4.87 s and 1.30 s, theirs
-// 5.00 s and 1.52 s (0.97x CPU, 0.86x wall; 0.95x and 0.96x in a set of
-// five pairs taken while the machine ran slower). The failures agree within
-// noise: d = 9, 683, 642, 694, 666, 652 on seeds 1-5 against 632 on theirs;
-// d = 11, 477, 457, 436, 374, 411 against 435. A d = 11 shot, in
-// instructions (callgrind, 20,000 shots on one thread): about 306,000, of
-// which the blossom stages a third, setting up the matching (its edge lists
-// and the greedy start) a quarter, listing the pairs from the kept rows a
-// sixth (much of its time spent waiting for the rows from memory) and their
-// savings a twelfth.
+// Benchmark note. Beside the public sampler and matcher, measured from
+// outside on four cores (taskset 11-14) of a shared 15-processor machine:
+// the request {"circuit": the public rotated-memory circuit at distance d,
+// d rounds, p on every noise channel; "decoder": "matching"; "shots":
+// 100,000; "seed": 1..5} through the desktop's qec command, against four
+// independent pipelines of the public sampler's `detect` and the matcher's
+// `count_mistakes` on 25,000 shots each; alternated pairs, medians, CPU of
+// every process (user + system) and wall. p = 0.005, five pairs: d = 9,
+// ours 1.65 s and 0.44 s, theirs 2.61 s and 0.72 s (0.63x CPU, 0.61x
+// wall); d = 11, ours 4.43 s and 1.16 s, theirs 5.62 s and 1.51 s (0.79x
+// CPU, 0.77x wall). Three pairs each: d = 5, 0.46x CPU; d = 7, 0.53x; at
+// p = 0.001, d = 5 0.45x, d = 7 0.48x, d = 9 0.56x, d = 11 0.66x; every wall
+// below theirs. The failures agree within noise: d = 9, 682, 642, 694,
+// 666, 652 on seeds 1-5 against 658, 632, 651, 694, 668 on theirs; d = 11,
+// 477, 457, 436, 374, 410 against 421, 440, 474, 422, 442. A d = 11 shot,
+// in instructions (callgrind, one thread, 20,000 shots less 2,000): about
+// 236,000, of which setting up the matching (its edge lists and the greedy
+// start) a third, the blossom stages a quarter and listing the pairs from
+// the kept rows a fifth.
 void BM_QecSampledDecode(benchmark::State& state) {
   const auto d = state.range(0);
   const double p = static_cast<double>(state.range(1)) / 10000.0;

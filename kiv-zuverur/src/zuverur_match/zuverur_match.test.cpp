@@ -345,8 +345,8 @@ TEST(HeaviestMatching, WeighsAsTheHeaviestPerfectMatchingOfTheDoubledGraph) {
 }
 
 // A decoder-shaped graph of 263 vertices (savings between points of a
-// grid, each raised by 0 or 1 at random), dense with trees that meet and
-// with T blossoms reached from more than one of them: the heaviest matching
+// grid, each raised by 0 or 1 at random), where the greedy start leaves
+// many free vertices for the stages' trees to reach: the heaviest matching
 // still weighs what the doubled graph's heaviest perfect matching does.
 TEST(HeaviestMatching, ADenseDecoderGraphOfManyTreesWeighsTheHeaviest) {
   std::mt19937_64 random(394);

@@ -23,6 +23,12 @@ async function openFrame(options = {}) {
   const opened = await session.open(server, { frame: true, ...options });
   await opened.page.waitForFunction(frameBuilt);
   await opened.page.evaluate(() => window.velmora.ready);
+  // These bridges keep no versions: the versions pane, once its module is in and it has
+  // begun, says so in the status line, sooner or later than a test's first action. Each
+  // test acts after that, so that the line then says what the test's own action made.
+  if (!options.bridge?.history) {
+    await opened.page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('Versions: '));
+  }
   return opened;
 }
 
@@ -302,7 +308,7 @@ test('SVG and LaTeX exports on the desktop go through save_program as circuit.sv
   const { page } = await openFrame({ bridge: { ...DESKTOP, picture: drawn } });
   await setAnswer(page, 'save_program', { path: '/home/p/Documents/circuit.svg' });
   await page.click('#vl-svg');
-  await page.waitForFunction(() => document.querySelector('#vl-status').textContent !== '');
+  await page.waitForFunction(() => document.querySelector('#vl-status').textContent.startsWith('Saved'));
   assert.equal(await page.textContent('#vl-status'), 'Saved /home/p/Documents/circuit.svg.');
   const save = (await bridgeCalls(page)).find((c) => c.command === 'save_program');
   assert.deepEqual(save.args.name, 'circuit.svg');

@@ -8,10 +8,15 @@
 // An argument may be built from an answer written before it in the table:
 //   {"$answer": "name"}                 that call's answer;
 //   {"$answer": "name", "member": "m"}  one member of it;
+//   {"$answer": "name", "at": "/json/pointer"}
+//                                       the value at that place of it;
 //   either of these with "set": {"/json/pointer": value, ...}
 //                                       that answer with the values put at
 //                                       those places, as an edit of what the
 //                                       page keeps would leave it;
+//   either of these with "without": ["m", ...]
+//                                       that answer without those members,
+//                                       as the page keeps it;
 //   {"$json": value}                    the compact JSON text of the value.
 // A call of the command "$providers" writes its argument "providers" as the provider list
 // of the configuration folder, for the provider commands after it; in a provider's
@@ -94,6 +99,16 @@ Json resolve(const Json& value, const Json& answers) {
       if (!answer.is_object() || !answer.contains(member))
         fail("the answer \"" + name + "\" has no \"" + member + "\"");
       out = answer[member];
+    }
+    if (value.contains("at")) {
+      const Json::json_pointer at(value["at"].get<std::string>());
+      if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + value["at"].get<std::string>());
+      out = Json(out[at]);
+    }
+    for (const Json& member : value.value("without", Json::array())) {
+      if (!out.is_object() || !out.contains(member.get<std::string>()))
+        fail("the answer \"" + name + "\" has no \"" + member.get<std::string>() + "\" to leave out");
+      out.erase(member.get<std::string>());
     }
     const Json edits = value.value("set", Json::object());
     for (const auto& [place, put] : edits.items()) {

@@ -85,6 +85,15 @@ async function bellRunsFromThePage(base, at) {
        shots: Number(document.querySelector('#vl-shots').value) }`,
     'the run ended',
   );
+  // The receipt's check came with the run's answer, made where the window sealed it.
+  const verified = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('#vl-verified')?.textContent ?? 'checking…') !== 'checking…'",
+    "document.querySelector('#vl-verified')?.textContent",
+    'the receipt was checked',
+  );
+  assert.equal(verified, '✓ verifies, checked on this computer');
   assert.deepEqual(shown.bars.map(([outcome]) => outcome).sort(), ['00', '11'], JSON.stringify(shown));
   assert.ok(shown.bars.every(([, count]) => count > 0), JSON.stringify(shown));
   assert.equal(shown.bars.reduce((sum, [, count]) => sum + count, 0), shown.shots, JSON.stringify(shown));
@@ -944,6 +953,11 @@ async function firstStart(base) {
   assert.equal(done.status, 'done', JSON.stringify(ran));
   assert.equal(done.method, 'stabilizer');
   assert.deepEqual(Object.keys(done.result).slice(-2), ['energy', 'receipt']);
+  // The answer says last how its receipt checks, where it was sealed; the request carries no
+  // account of a version, so there is no account to check.
+  assert.equal(Object.keys(done).at(-1), 'checks');
+  assert.deepEqual(Object.keys(done.checks), ['receipt']);
+  assert.equal(done.checks.receipt.valid, true, JSON.stringify(done.checks));
   const broken = await invoke(base, at, 'run_job', { request: '{' });
   assert.match(JSON.parse(broken.answer).error, /^the job is not JSON: /);
 

@@ -303,8 +303,10 @@ test('the Bell example run by Mod-Enter on this computer: counts, verdict, recei
     runs[0].args.request,
     JSON.stringify({ qasm: BELL, shots: 1000, observables: ['Z0 Z1', 'X0 X1'], verdict: true }),
   );
-  const verify = calls.find((c) => c.command === 'verify');
-  assert.deepEqual(JSON.parse(verify.args.job), { request: BELL_JOB.request, result: BELL_JOB.result });
+  // The receipt was checked where it was sealed and the run's answer says so: the job is sent
+  // nowhere to be checked again.
+  assert.equal(BELL_JOB.checks.receipt.valid, true);
+  assert.deepEqual(calls.filter((c) => c.command === 'verify'), []);
   // A sealed verdict is shown as it is: no verdict is worked out here.
   assert.equal(calls.filter((c) => c.command === 'verdict').length, 0);
   assert.deepEqual(await policyViolations(page), []);

@@ -230,3 +230,29 @@ test('the history begins with the example; a pause of 4000 ms after typing recor
   await page.clock.resume();
 });
 
+
+// A Run on the desktop is two calls: the attestation, which names the history by its digest
+// (the application holds the history it answered), and the run, whose answer carries the
+// checks of its receipt and of its account made where it was sealed: neither is asked again.
+test('a Run carries the attestation named by its history digest and comes back checked: two calls', async () => {
+  const { page, errors } = await openFrame([argsStandIn('historyStandIn', [...HISTORY, 'history_attest_bell'])], {
+    run_job: engineAnswer('run_bell_attested'),
+  });
+  const started = engineAnswer('history_start_bell');
+  assert.equal(await page.evaluate(() => window.velmora.versions.current()), started.version);
+  const before = (await bridgeCalls(page)).length;
+  await page.click('#vl-run');
+  const checked = (id) => `(document.querySelector('${id}')?.textContent ?? 'checking…') !== 'checking…'`;
+  await page.waitForFunction(`${checked('#vl-verified')} && ${checked('#vl-account')}`);
+  const rows = await page.evaluate(() => ['#vl-verified', '#vl-account'].map((id) => document.querySelector(id).textContent));
+  assert.deepEqual(rows, ['✓ verifies, checked on this computer', `✓ recomputed from ${started.version} in Versions`]);
+  const calls = (await bridgeCalls(page)).slice(before).filter((c) => ['history', 'run_job', 'verify'].includes(c.command));
+  assert.deepEqual(
+    calls.map((c) => [c.command, c.args.name ?? null]),
+    [['history', 'attest'], ['run_job', null]],
+  );
+  const attested = JSON.parse(calls[0].args.args);
+  assert.equal(attested.history, started.history.versions.at(-1).digest);
+  assert.deepEqual(JSON.parse(calls[1].args.request).history, engineAnswer('history_attest_bell'));
+  assert.deepEqual(errors, []);
+});

@@ -54,7 +54,7 @@ Json signer_of(const Json& key) {
 
 Json or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-std::string job_answer(const job::Check& record) {
+Json job_answer_value(const job::Check& record) {
   Json answer = Json::object();
   answer["valid"] = record.valid();
   answer["reasons"] = sorted(record.problems);
@@ -65,17 +65,29 @@ std::string job_answer(const job::Check& record) {
   if (record.wasmq) answer["wasmq"] = *record.wasmq;
   if (record.landscape) answer["landscape"] = *record.landscape;
   answer["signer"] = signer_of(answer["key"]);
-  return kiv_zuverur::json::dump(answer);
+  return answer;
+}
+
+std::string job_answer(const job::Check& record) { return kiv_zuverur::json::dump(job_answer_value(record)); }
+
+// The set verification completed by the job check's record.
+Json set_answer_value(const job::Check& record, Json answer) {
+  answer["reasons"] = sorted(record.problems);
+  answer["form"] = or_null(record.form);
+  answer["valid"] = record.valid() && answer["derived"] == true;
+  answer["signer"] = signer_of(answer["key"]);
+  return answer;
 }
 
 std::string set_answer(const job::Check& record, const Json& document, const std::atomic<bool>* stop) {
   Json answer = kiv_zuverur::engine::sets::verify(document, stop);
   if (body_cancelled()) return cancelled_answer();
-  answer["reasons"] = sorted(record.problems);
-  answer["form"] = or_null(record.form);
-  answer["valid"] = record.valid() && answer["derived"] == true;
-  answer["signer"] = signer_of(answer["key"]);
-  return kiv_zuverur::json::dump(answer);
+  return kiv_zuverur::json::dump(set_answer_value(record, std::move(answer)));
+}
+
+bool is_set(const Json& document) {
+  const Json* result = kiv_zuverur::json::member(document, "result");
+  return result && kiv_zuverur::json::string_member(*result, "format") == "kiv.zuverur.set/1";
 }
 
 std::string unreadable() {
@@ -120,11 +132,20 @@ std::string verify(std::string_view text) {
   }
   if (no_job || first_problem == "unreadable") return job_answer(record);
 
-  const Json* result = kiv_zuverur::json::member(*document, "result");
-  if (result && kiv_zuverur::json::string_member(*result, "format") == "kiv.zuverur.set/1") {
-    return set_answer(record, *document, stop);
-  }
+  if (is_set(*document)) return set_answer(record, *document, stop);
   return job_answer(record);
+}
+
+Json sealed_job_check(const Json& job) {
+  // Written out, a value held here reads back strictly and exactly (no
+  // duplicate members, every number as its double spells it, integers past
+  // 2^53 refused in the request and rounded in the sealed result), so only
+  // the check of the value itself is left to make.
+  const job::Check record = job::check(job, nullptr);
+  const std::string first_problem = record.problems.empty() ? "" : record.problems.front();
+  const bool answered_alone = first_problem == "not_a_job" || first_problem == "no_receipt" || first_problem == "unreadable";
+  if (!answered_alone && is_set(job)) return set_answer_value(record, kiv_zuverur::engine::sets::verify(job, nullptr));
+  return job_answer_value(record);
 }
 
 Routing verify_route(std::string_view job) { return blocking_if(job.size() > kVerifyAtOnceBytes); }

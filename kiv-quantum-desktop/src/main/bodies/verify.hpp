@@ -2,6 +2,8 @@
 // as text, with who signed it.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +22,11 @@ namespace kiv_zuverur_desktop {
 // text, two passes or two items of a set once `cancel` reaches it, and
 // answers {"error":"cancelled"}.
 std::string verify(std::string_view job);
+
+// The answer `verify` gives on the text of `job`, a job ({"request",
+// "result"}) this application sealed and holds as a value: the check made on
+// the value, not on its text written out and read again.
+nlohmann::ordered_json sealed_job_check(const nlohmann::ordered_json& job);
 
 // The largest "job" text `verify` checks at once: the text is read twice and
 // hashed, and a sealed job of tens of megabytes takes seconds. Above it the

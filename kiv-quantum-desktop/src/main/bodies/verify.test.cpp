@@ -270,5 +270,35 @@ TEST(VerifyCommand, AHybridJobKeepingEveryRuleCarriesItsBlock) {
             Json::array({R"(the host's unsealed status says "running"; the sealed result says "done")"}));
 }
 
+// A job held as a value is checked as its text would be: every kind of
+// answer the text gives (a good job, a changed one, none sealed, a set, a
+// landscape's and a hybrid's blocks) is the value's answer too.
+TEST(VerifyCommand, AJobHeldAsAValueIsAnsweredAsItsText) {
+  namespace landscape = kiv_zuverur::engine::landscape::testing;
+  const auto key = engine_testing::key_of(43);
+  Json changed = sealed_job(key, kRequest, plain_result());
+  changed["result"]["counts"]["1"] = 2;
+  Json unsealed = sealed_job(key, kRequest, plain_result());
+  unsealed["result"].erase("receipt");
+  Json deep = kRequest;
+  deep["note"] = kiv_zuverur::json::testing::nested_value(kiv_zuverur::json::kMostNesting - 1);
+  Json hybrid = kiv_zuverur::engine::wasmq::testing::kept_result();
+  hybrid.erase("receipt");
+  const Json settling = Json{{"program", landscape::kSettling}};
+  const std::vector<std::pair<const char*, Json>> jobs = {
+      {"good", sealed_job(key, kRequest, plain_result())},
+      {"changed", changed},
+      {"unsealed", unsealed},
+      {"deepest request", sealed_job(key, deep, plain_result())},
+      {"set", engine_testing::sealed_set(key, kPrograms)},
+      {"landscape", sealed_job(key, settling, landscape::run_answer(settling, 1, "+++"))},
+      {"hybrid", sealed_job(key, kiv_zuverur::engine::wasmq::testing::kept_request(), hybrid)},
+      {"no job", Json::object()},
+  };
+  for (const auto& [name, job] : jobs) {
+    EXPECT_EQ(dump(sealed_job_check(job)), verify(dump(job))) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -134,6 +134,9 @@ TEST_F(RunJobCalls, ABellPairComesBackSealedAndVerifies) {
   const Json job = Json::object({{"request", answer["request"]}, {"result", result}});
   const Json verified = doc(verify(dump(job)));
   EXPECT_EQ(verified["valid"], true) << dump(verified);
+  // The answer carries that check as its last member, so the job need not be sent back.
+  EXPECT_EQ((--answer.end()).key(), "checks");
+  EXPECT_EQ(answer["checks"], Json::object({{"receipt", verified}})) << dump(answer["checks"]);
   const std::string did = doc(signer(state_))["did"];
   EXPECT_TRUE(did.starts_with("did:key:z6Mk")) << did;
   EXPECT_EQ(verified["signer"], did);
@@ -203,6 +206,49 @@ TEST_F(RunJobCalls, AQuickCallAnswersWhileAJobRuns) {
   // Ended here rather than waited out.
   EXPECT_EQ(quick("cancel").answer, R"({"ok":true})");
   EXPECT_EQ(job.wait().answer, R"({"error":"cancelled"})");
+}
+
+// A run that carries the account of a version the application holds comes
+// back with that account checked as `history` check_job would check it; one
+// whose history the application does not hold comes back without it.
+TEST_F(RunJobCalls, TheAccountOfAHeldVersionComesBackChecked) {
+  use(KIV_QUANTUM_DESKTOP_EXECUTABLE);
+  const auto history_call = [&](std::string_view name, const Json& args) {
+    const CallOutcome outcome =
+        desktop_testing::call_through_shell(table_, state_, "history", dump(Json::object({{"name", name}, {"args", dump(args)}})));
+    EXPECT_TRUE(outcome.answer) << outcome.rejected.value_or("");
+    return doc(outcome.answer.value_or("null"));
+  };
+  const Json started = history_call("start", Json::object({{"source", kBell}, {"by", Json::object({{"kind", "person"}})}, {"at", 1}}));
+  ASSERT_TRUE(started.contains("history")) << dump(started);
+  const Json account = history_call("attest", Json::object({{"history", started["history"]}, {"version", "v0"}}));
+  ASSERT_TRUE(account.contains("head")) << dump(account);
+
+  struct Case {
+    const char* name;
+    Json qasm;
+    Json account;
+    bool checked;
+  };
+  Json foreign = account;
+  foreign["head"] = std::string(64, '0');
+  for (const Case& c : {Case{"its own program", kBell, account, true},
+                        Case{"another program", "OPENQASM 3.0; qubit q; bit c; c = measure q;", account, true},
+                        Case{"a version held nowhere", kBell, foreign, false}}) {
+    const Json request = Json::object({{"qasm", c.qasm}, {"shots", 10}, {"history", c.account}});
+    const CallOutcome outcome = start_run_job(dump(request)).wait();
+    ASSERT_TRUE(outcome.answer) << c.name << ": " << outcome.rejected.value_or("");
+    const Json answer = doc(*outcome.answer);
+    ASSERT_TRUE(answer.contains("checks")) << c.name << ": " << *outcome.answer;
+    EXPECT_EQ(answer["checks"]["receipt"]["valid"], true) << c.name;
+    if (!c.checked) {
+      EXPECT_FALSE(answer["checks"].contains("account")) << c.name;
+      continue;
+    }
+    const Json job = Json::object({{"request", answer["request"]}, {"result", answer["result"]}});
+    EXPECT_EQ(answer["checks"]["account"], history_call("check_job", Json::object({{"history", started["history"]}, {"job", job}})))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -85,9 +85,43 @@ std::string history(const Velmora& state, std::string_view name, std::string_vie
   return answer_of_reading(tool_arguments(name, args), [&](JsonDocument a) { return history(state, name, a); });
 }
 
+// The history an attestation or a job's check names by its digest
+// (`history_digest`): none for another call, or when "history" is the
+// document itself.
+const Json* named_history(std::string_view name, const Json& args) {
+  if (name != "attest" && name != "check_job") return nullptr;
+  const Json* given = kiv_zuverur::json::member(args, "history");
+  return given != nullptr && given->is_string() ? given : nullptr;
+}
+
+// Keeps the history a recording answered, or one a log found sound: the page
+// holds nothing else, so the digest it names is one of these.
+void hold_history(const Velmora& state, std::string_view name, const Json& args, const Json& answer) {
+  if (name == "start" || name == "commit" || name == "merge" || name == "propose") {
+    if (const Json* grown = kiv_zuverur::json::member(answer, "history")) state.histories->hold(*grown);
+  } else if (name == "log") {
+    const Json* check = kiv_zuverur::json::member(answer, "check");
+    const Json* ok = check != nullptr ? kiv_zuverur::json::member(*check, "ok") : nullptr;
+    const Json* history = kiv_zuverur::json::member(args, "history");
+    if (ok != nullptr && *ok == true && history != nullptr) state.histories->hold(*history);
+  }
+}
+
 std::string history(const Velmora& state, std::string_view name, JsonDocument args) {
-  return stoppable_operation(name, args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
+  std::optional<Json> with_held;
+  if (const Json* digest = named_history(name, args.value)) {
+    const auto held = state.histories->find(digest->get_ref<const std::string&>());
+    if (held == nullptr) {
+      return error_json(std::string(name) + ": history: none held here has the digest " +
+                        kiv_zuverur::text::excerpt(digest->get_ref<const std::string&>()) + "; send the history itself");
+    }
+    with_held = args.value;
+    (*with_held)["history"] = *held;
+  }
+  const JsonDocument call_args{with_held ? *with_held : args.value};
+  return stoppable_operation(name, call_args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
     kiv_zuverur::Result<Json> answer = engine::versions::call(n, a, state.key, stop);
+    if (answer.ok()) hold_history(state, n, a, answer.value());
     // The window marks whose hand each gate is only on a drawing of the program, and draws
     // none of more steps than the picture's bound: a blame of a longer program leaves its
     // gates' hands out ("gates" null, as when they cannot be told) instead of handing the
@@ -101,7 +135,12 @@ std::string history(const Velmora& state, std::string_view name, JsonDocument ar
   });
 }
 
-Routing history_route(std::string_view args) { return blocking_if(arguments_over(args, kHistoryAtOnce).has_value()); }
+Routing history_route(std::string_view args) {
+  // A history named by its digest is not in the text to be weighed.
+  const auto history = kiv_zuverur::json::top_member_text(args, "history");
+  if (history && history->starts_with('"')) return AsBlockingTask{};
+  return blocking_if(arguments_over(args, kHistoryAtOnce).has_value());
+}
 
 Routing tool_route(std::string_view args) { return blocking_if(arguments_over(args, kToolAtOnce).has_value()); }
 

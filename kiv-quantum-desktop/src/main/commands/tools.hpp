@@ -28,11 +28,20 @@ ArgumentReading<kiv_zuverur::json::Json> tool_arguments(std::string_view name, s
 // tasks, `history`, `converge` and `study` end early once `cancel` reaches
 // them (between two versions walked, designs compared, records measured or
 // edits proved) and answer {"error":"cancelled"}.
+//
+// `history` holds each history a recording (start, commit, merge, propose)
+// answers and each one a log finds sound (`../frame/held_histories`), and
+// attest and check_job may name a held one by its digest, a text in the place
+// of the "history" document: the call is then made on the held history, and
+// answers as it would with that history sent; a digest of none held answers
+// "{name}: history: none held here has the digest {digest}; send the history
+// itself".
 std::string history(const Velmora& state, std::string_view name, JsonDocument args);
 std::string history(const Velmora& state, std::string_view name, std::string_view args);
 // The largest "args" text `history` answers at once (the history document
-// and the texts its operation compares); above it the call runs as a
-// blocking task, the key copied into it as a background command's is.
+// and the texts its operation compares); above it, and for a history named
+// by its digest, the call runs as a blocking task, the key copied into it as
+// a background command's is.
 inline constexpr std::size_t kHistoryAtOnceBytes = 65'536;
 // Within those bytes, every program in the arguments (each version's source
 // among them) is read within this bound, at the arguments' "inputs": a blame

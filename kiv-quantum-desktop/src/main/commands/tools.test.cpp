@@ -9,6 +9,7 @@
 #include "json.hpp"
 #include "main/commands/call.test.hpp"
 #include "main/commands/circuit_views.hpp"
+#include "main/frame/held_histories.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -214,6 +215,52 @@ TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {
   EXPECT_EQ(*answer,
             R"({"programs":2,"vendi":1.0,"share":0.5,"mean_distance":0.0,)"
             R"("centroid":[{"name":"a","distance":0.0},{"name":"b","distance":0.0}],"medoid":"a","outlier":"a"})");
+}
+
+// An attestation and a job's check name the history by its digest once the
+// application holds it, and answer byte for byte as with the history sent; a
+// history the application does not hold (never answered, or a log found it
+// unsound) is said to be missing.
+TEST(NamedOperations, AttestAndCheckJobTakeAHeldHistoryByItsDigest) {
+  const Velmora state = testing::test_state();
+  const auto call = [&](std::string_view name, const Json& args) {
+    return testing::answer_of(state, "history", arguments(name, kiv_zuverur::json::dump(args))).value_or("");
+  };
+  const auto read = [](const std::string& answer) { return kiv_zuverur::json::parse(answer).value(); };
+  const Json person = {{"kind", "person"}};
+  const Json started = read(call("start", {{"source", "qubit q;\nh q;\n"}, {"by", person}, {"at", 1}}));
+  const Json grown = read(call("commit", {{"history", started["history"]}, {"parent", "v0"}, {"source", "qubit q;\nx q;\n"}, {"by", person}, {"at", 2}}));
+  const Json history = grown["history"];
+  const std::string digest = *history_digest(history);
+  EXPECT_EQ(digest, history["versions"][1]["digest"]);
+
+  const Json inputs = Json::object();
+  const std::string attested = call("attest", {{"history", history}, {"version", "v0"}, {"inputs", inputs}});
+  EXPECT_EQ(call("attest", {{"history", digest}, {"version", "v0"}, {"inputs", inputs}}), attested);
+  const Json job = {{"request", {{"qasm", "qubit q;\nh q;\n"}, {"history", read(attested)}}}};
+  const std::string checked = call("check_job", {{"history", history}, {"job", job}});
+  EXPECT_EQ(read(checked)["ok"], true) << checked;
+  EXPECT_EQ(call("check_job", {{"history", digest}, {"job", job}}), checked);
+
+  // The first history is still held: the commit's answer did not replace it.
+  EXPECT_EQ(call("attest", {{"history", *history_digest(started["history"])}, {"version", "v0"}}),
+            call("attest", {{"history", started["history"]}, {"version", "v0"}}));
+
+  // A history is held only once the engine answered it or a log found it sound.
+  Json forged = history;
+  forged["versions"][1]["source"] = "qubit q;\ny q;\n";
+  forged["versions"][1]["digest"] = std::string(64, 'a');
+  EXPECT_EQ(read(call("log", {{"history", forged}}))["check"]["ok"], false);
+  for (const char* name : {"attest", "check_job"}) {
+    EXPECT_EQ(call(name, {{"history", std::string(64, 'a')}, {"version", "v0"}, {"job", job}}),
+              error_json(std::string(name) + ": history: none held here has the digest " + std::string(64, 'a') +
+                         "; send the history itself"));
+  }
+  // Another call takes no digest for its history.
+  EXPECT_NE(call("log", {{"history", digest}}).find("\"error\""), std::string::npos);
+  // The held history is not in the text the route weighs: the call is a blocking task.
+  EXPECT_TRUE(std::holds_alternative<AsBlockingTask>(history_route(kiv_zuverur::json::dump(Json{{"history", digest}}))));
+  EXPECT_TRUE(std::holds_alternative<AtOnce>(history_route(kiv_zuverur::json::dump(Json{{"history", history}}))));
 }
 
 }  // namespace

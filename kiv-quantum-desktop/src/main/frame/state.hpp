@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "main/frame/held_histories.hpp"
 #include "result.hpp"
 #include "signing/sig.hpp"
 
@@ -39,14 +40,16 @@ struct CancelFlag {
 // The application state: built once at start-up and owned by the shell for
 // the life of the process. `key` and `job_bytes` never change after start-up;
 // the slot and the flag are shared with the jobs that are running. The key is
-// never handed to a job process, and is wiped when dropped.
+// never handed to a job process, and is wiped when dropped. The held
+// histories are shared with every body, as the slot and the flag are.
 struct Velmora {
   std::shared_ptr<WorkerSlot> worker;
   std::shared_ptr<CancelFlag> cancelled;
   kiv_zuverur::sig::SigningKey key;
   std::uint64_t job_bytes = 0;
+  std::shared_ptr<HeldHistories> histories = std::make_shared<HeldHistories>();
 
-  // An empty slot, a cleared flag, the key and the budget.
+  // An empty slot, a cleared flag, the key, the budget and no history held.
   static Velmora make(const kiv_zuverur::sig::SigningKey& key, std::uint64_t job_bytes);
 };
 

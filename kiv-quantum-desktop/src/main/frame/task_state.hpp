@@ -1,6 +1,6 @@
 // What one background body takes of the application state: its own copy of
 // the signing key and of the job budget, and further shared handles of the
-// worker slot and the cancelled flag. The copy lives in one buffer of its own
+// worker slot, the cancelled flag and the held histories. The copy lives in one buffer of its own
 // that never moves, and the key's secret bytes are overwritten with zeros
 // when the body drops it, whether the body finished or not.
 #pragma once

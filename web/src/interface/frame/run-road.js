@@ -25,7 +25,7 @@ export function runRoadView(f, history, hardwareEngine) {
     replaceWithOrigin: f.replaceWithOrigin,
     runName: state.runName,
     attest: () => f.later?.versions?.attest(),
-    checkJob: (job) => f.later.versions.checkJob(job),
+    checkJob: (job, carried) => f.later.versions.checkJob(job, carried),
     handWord: (kind) => f.later?.versions?.handWord(kind) ?? String(kind),
     offerHint: () => f.later?.assistant?.offerHint(),
     ranRun: () => f.views.critique?.ran(),

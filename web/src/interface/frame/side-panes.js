@@ -185,7 +185,7 @@ function historyPane(frame, built) {
 // The Versions pane, with the switch for exploring on one's own and the "Your own way"
 // block under the version list; the study pane, with the feature list at its foot.
 function versionsAndStudy(frame, built) {
-  const { engine, base, program, setProgram, inputs, programView, saveFile, say, locks, organicOn, text } = frame;
+  const { engine, base, desktop, program, setProgram, inputs, programView, saveFile, say, locks, organicOn, text } = frame;
   let convergence = null;
   const versionsPlace = onOpen({
     load: () => Promise.all([import('../panes/versions/versions-pane.js'), import('../panes/versions/converge.js')]),
@@ -194,6 +194,7 @@ function versionsAndStudy(frame, built) {
       const editor = frame.editor();
       const versions = (built.versions = m.versionsPane({
         engine,
+        heldHistories: desktop,
         program,
         setProgram,
         inputs,

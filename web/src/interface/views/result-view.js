@@ -166,8 +166,10 @@ function writtenBy(history, text, handWord) {
 }
 
 
-// shown: {job, where, took, prediction}. ctx: engine (the frame engine), text, desktop,
-// serviceKey () and ownSigner () (or null), checkJob (job) of the versions pane, handWord
+// shown: {job, where, took, prediction, receiptCheck, accountCheck}: the checks of the
+// receipt and of the account that the job's answer carried (its application sealed the job
+// and checked it there), each else none and made here. ctx: engine (the frame engine), text, desktop,
+// serviceKey () and ownSigner () (or null), checkJob (job, carried) of the versions pane, handWord
 // (hand), deviceResult (target, ideal) and device (the picker), comparison (prediction,
 // counts, omitted shots) of the prediction form, onDownload (job). Answers {node, checks}:
 // checks settles once the three checks wrote their rows.
@@ -276,8 +278,8 @@ export function resultView(shown, ctx) {
           verdictLineNode.replaceChildren(read.ok ? verdictLine(read.verdict, { sealed: false }) : note(text('frame.no_verdict')));
         });
 
-  const receiptCheck = engine
-    .verify({ request, result })
+  const receiptChecked = has(shown.receiptCheck) ? Promise.resolve(shown.receiptCheck) : engine.verify({ request, result });
+  const receiptCheck = receiptChecked
     .then(readVerify)
     .then(
       (answer) => {
@@ -302,7 +304,7 @@ export function resultView(shown, ctx) {
     : Promise.resolve()
         .then(() => {
           if (!ctx.checkJob) throw new Error('no version history here');
-          return ctx.checkJob(job);
+          return ctx.checkJob(job, shown.accountCheck ?? null);
         })
         .then(
           (checked) => {

@@ -5,11 +5,41 @@ import { readRun } from './run.js';
 
 test('a finished job is kept exactly as given, beside its checked members', () => {
   for (const name of ['run_bell', 'run_ghz_n3', 'run_pulse_example']) {
-    const answer = engineAnswer(name);
+    const { checks, ...answer } = engineAnswer(name);
     const read = readRun(answer);
     assert.equal(read.job, answer, name);
-    assert.deepEqual(read.job, engineAnswer(name), `${name} unchanged`);
-    assert.deepEqual([read.status, read.method, read.request, read.result], ['done', answer.method, answer.request, answer.result], name);
+    assert.deepEqual(read.job, readRun(engineAnswer(name)).job, `${name} unchanged`);
+    assert.deepEqual(
+      [read.status, read.method, read.request, read.result, read.receiptCheck, read.accountCheck],
+      ['done', answer.method, answer.request, answer.result, null, null],
+      name,
+    );
+  }
+});
+
+// The desktop checks the job it has just sealed and says so beside it; the job kept,
+// downloaded and checked again later is the job alone.
+test('the checks a desktop run carries are taken out of the job', () => {
+  for (const name of ['run_bell', 'run_ghz_n3', 'run_pulse_example']) {
+    const answer = engineAnswer(name);
+    assert.equal(answer.checks?.receipt?.valid, true, name);
+    const read = readRun(answer);
+    assert.deepEqual([read.receiptCheck, read.accountCheck], [answer.checks.receipt, null], name);
+    assert.deepEqual(Object.keys(read.job), Object.keys(answer).filter((key) => key !== 'checks'), name);
+    assert.equal('checks' in answer, true, `${name}: the answer itself is left as it came`);
+  }
+  const account = { ok: true, version: 'v1', problems: [] };
+  const cases = [
+    [{ receipt: { valid: true }, account }, [{ valid: true }, account]],
+    [{ account: { error: 'the request carries no history' } }, [null, { error: 'the request carries no history' }]],
+    // A check that is not an object is no check.
+    [{ receipt: true, account: [] }, [null, null]],
+    [true, [null, null]],
+  ];
+  for (const [checks, expected] of cases) {
+    const read = readRun({ status: 'done', result: {}, checks });
+    assert.deepEqual([read.receiptCheck, read.accountCheck], expected, JSON.stringify(checks));
+    assert.deepEqual(read.job, { status: 'done', result: {} });
   }
 });
 

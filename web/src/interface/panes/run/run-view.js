@@ -162,7 +162,8 @@ async function runJob(pane, client, request) {
     failed(pane, request, new Error(answer.error));
     return null;
   }
-  return { job: answer.job, digest: answer.result?.receipt?.digest, took: pane.clock() - started };
+  const { job, receiptCheck, accountCheck } = answer;
+  return { job, checks: { receiptCheck, accountCheck }, digest: answer.result?.receipt?.digest, took: pane.clock() - started };
 }
 
 async function runWithPrediction(pane, predicted = null) {
@@ -182,10 +183,10 @@ async function runWithPrediction(pane, predicted = null) {
   // The run is over once its answer is in: keeping it in the history must not hold back the
   // next Run, which would otherwise be ignored while the history is written.
   if (finished === null) return;
-  const { job, took, digest } = finished;
+  const { job, checks, took, digest } = finished;
   pane.state.succeeded();
   pane.ranRun();
-  show(pane, { job, where: client.where, took, prediction: predicted });
+  show(pane, { job, where: client.where, took, prediction: predicted, ...checks });
   bringResult(pane);
   pane.say(pane.text('frame.done', { where: label, took: formatDuration(took, pane.text) }), 'ok');
   await keep(pane, job, digest ?? String(pane.now()), client.where, request.qasm);
@@ -250,9 +251,9 @@ async function takeKept(pane, keptRun) {
       pane.say(words, 'bad');
       continue;
     }
-    const { job } = read;
+    const { job, receiptCheck, accountCheck } = read;
     if (!pane.state.running()) {
-      show(pane, { job, where, took: 0, prediction: null });
+      show(pane, { job, where, took: 0, prediction: null, receiptCheck, accountCheck });
       pane.say(text('frame.kept_done', { where: label }), 'ok');
     }
     await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.request?.qasm ?? '');
@@ -351,8 +352,9 @@ async function showCollected(pane, job) {
 // hardwareEngine: the other clients, or none; where (): "local", "service" or "hardware";
 // desktop: the page is in the desktop window; device: the device-target picker (its
 // forService for service runs); say (text, class): the status line; history: the run
-// history and drawHistory () its pane's redraw; attest () and checkJob (job): the versions
-// pane's; offerHint (): the assistant's; ranRun (): tells the critique view a run happened;
+// history and drawHistory () its pane's redraw; attest () and checkJob (job, carried): the
+// versions pane's, carried the check of the account a run's answer brought, or null;
+// offerHint (): the assistant's; ranRun (): tells the critique view a run happened;
 // prediction: {form (width, submit), comparison (prediction, counts, omitted shots)} of the
 // predict-first form; serviceKey () and ownSigner (); handWord (hand); deviceResult (target, ideal);
 // queuedText and collectedText: the provider pane's words; onShown (shown): the frame keeps

@@ -11,9 +11,10 @@ import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
+import { historyByDigest } from '../../../engine/history-by-digest.js';
 import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
 import { text as pageText } from '../../texts/index.js';
-import { messageOf } from '../../../engine/operations.js';
+import { answerError, messageOf } from '../../../engine/operations.js';
 
 const VERSIONS_KEY = 'kiv.velmora.versions';
 export const DAMAGED_FILE = 'program.history.damaged.json';
@@ -22,8 +23,8 @@ export const QUIET_MS = 4000;
 const PERSON = Object.freeze({ kind: 'person' });
 
 // A history operation whose answer is read once here: a reader's failure is the call's.
-async function historyCall(engine, name, args) {
-  const read = readHistory(name, await engine.history(name, args));
+async function historyCall(history, name, args) {
+  const read = readHistory(name, await history(name, args));
   if (!read.ok) throw new Error(read.error);
   return read;
 }
@@ -273,13 +274,16 @@ function outcomeSentence(text, outcome, hand) {
     : text('frame.took_none', { who, stops, version: outcome.version });
 }
 
-// engine: its `history` and `locks`; program () and setProgram (text): the editor text; inputs
+// engine: its `history` and `locks`; heldHistories: the engine holds the histories it
+// answered (the desktop application), so an attestation and a job's check name theirs by its
+// digest; program () and setProgram (text): the editor text; inputs
 // (): the generator inputs; lock (on): the editor read-only while a review is open; reviewHost:
 // where a review is shown; onHands (blame or nothing); save (name, text, type); status (text,
 // class); rules (): the locks object; taken (): after a proposal was taken; editNote (): the
 // note of the person's versions; onRender (): after each render; now (): the time in ms.
 export function versionsPane({
   engine,
+  heldHistories = false,
   program,
   setProgram,
   inputs = () => ({}),
@@ -303,11 +307,12 @@ export function versionsPane({
   const run = operationQueue();
   const kept = keptRecord(VERSIONS_KEY, { store, check: resumable });
   damaged.show(kept.asides());
+  const history = historyByDigest(engine, heldHistories);
   const ctx = { engine, program, setProgram, inputs, lock, reviewHost, onHands, save, status, rules, taken, editNote, onRender, now, text, kept, damaged, state, nodes };
   Object.assign(ctx, {
     timer: null,
     lastBlame: null,
-    call: (name, args) => historyCall(engine, name, args),
+    call: (name, args) => historyCall(history, name, args),
     // Each operation starts with the pane's line clear: it says the failures of the latest.
     queue: (operation) => run(() => (hush(ctx), operation())),
     // A failed history call, said in the pane and the frame's status line.
@@ -337,7 +342,15 @@ export function versionsPane({
       await record(ctx);
       return ctx.queue(async () => (state.history() ? (await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() })).value : null));
     },
-    checkJob: async (job) => (await ctx.call('check_job', { history: state.history(), job })).value,
+    // The check of a job against the history: the one its run's answer carried (its
+    // application checked it where it sealed the job), read as the call's answer is; else
+    // asked of the engine.
+    async checkJob(job, carried = null) {
+      if (carried === null) return (await ctx.call('check_job', { history: state.history(), job })).value;
+      const error = answerError(carried);
+      if (error !== null) throw new Error(error);
+      return readHistory('check_job', carried).value;
+    },
     current: () => state.current(),
     history: () => state.history(),
     showing: () => nodes.hands.checked,

@@ -1,6 +1,9 @@
-// The run pane's state: one run at a time and the client it runs on, a Cancel asked before
-// the client began, the run shown, the failed runs in a row, and the checks of the latest
-// result or refusal verdict. No DOM.
+// The run pane's state and the road of one run: one run at a time and the client it runs on,
+// a Cancel asked before the client began, the run shown, the failed runs in a row, and the
+// checks of the latest result or refusal verdict; the calls of one run in their order and
+// what the run keeps of their answers. No DOM.
+import { CANCELLED } from '../../../engine/operations.js';
+import { readRun } from '../../../engine/answers/programs/run.js';
 
 // Two failed runs in a row offer the assistant's hint.
 export const FAILS_BEFORE_HINT = 2;
@@ -58,4 +61,32 @@ export async function keptEntry({ history, job, key, where, qasm, saved, title }
   const kept = await history.list().catch(() => []);
   const others = kept.map((entry) => entry.job?.request?.qasm);
   return { key, saved, where, title: title(program, others), job };
+}
+
+// One run's calls, in order: the versions pane's attestation of the program, which goes with
+// the request as its "history" (a run goes without it when there is none or the pane cannot
+// attest), then, unless a Cancel came meanwhile, the client's run. attest (): the attestation
+// or none; cancelAsked (); run (request): the client's answer; clock (): the time in ms.
+// Answers {ok: true, job, checks: {receiptCheck, accountCheck}, digest, took} (the checks the
+// answer carried, the receipt's digest, the time the run took), or {ok: false, failure}.
+export async function runOnce({ request, attest, cancelAsked, run, clock }) {
+  if (attest) {
+    try {
+      const attestation = await attest();
+      if (attestation !== undefined && attestation !== null) request.history = attestation;
+    } catch {
+      // A run goes without the account when the versions pane cannot attest.
+    }
+  }
+  if (cancelAsked()) return { ok: false, failure: new Error(CANCELLED) };
+  const started = clock();
+  let answer;
+  try {
+    answer = readRun(await run(request));
+  } catch (failure) {
+    return { ok: false, failure };
+  }
+  if (!answer.ok) return { ok: false, failure: new Error(answer.error) };
+  const { job, receiptCheck, accountCheck } = answer;
+  return { ok: true, job, checks: { receiptCheck, accountCheck }, digest: answer.result?.receipt?.digest, took: clock() - started };
 }

@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { FAILS_BEFORE_HINT, keptEntry, runState } from './run-state.js';
+import { CANCELLED } from '../../../engine/operations.js';
+import { FAILS_BEFORE_HINT, keptEntry, runOnce, runState } from './run-state.js';
 
 test('one run at a time; a Cancel asked is forgotten when the next run begins', () => {
   const state = runState();
@@ -39,5 +40,51 @@ test('the entry of a run is titled against the programs kept before it, or witho
   for (const [history, expected] of cases) {
     const entry = await keptEntry({ history, job, key: 'k', where: 'this computer', qasm: undefined, saved: 5, title });
     assert.deepEqual(entry, { key: 'k', saved: 5, where: 'this computer', title: expected, job });
+  }
+});
+
+// The road of one run: the attestation goes with the request when there is one, a Cancel
+// that came while it was made keeps the run from beginning, and the answer's job and checks
+// are kept apart; a failure is the call's or the answer's.
+test('one run: attested, then run unless cancelled, its job kept apart from the checks it brought', async () => {
+  const attested = engineAnswer('run_bell_attested');
+  const account = engineAnswer('history_attest_bell');
+  const later = Object.assign(new Error('queued'), { later: true });
+  const refused = engineAnswer('run_refused');
+  // [what attest does, whether Cancel came meanwhile, what the run does,
+  //  the history the request carried when it ran (undefined: it did not run), the outcome]
+  const cases = [
+    [async () => account, false, async () => attested, account, { ok: true }],
+    [null, false, async () => attested, null, { ok: true }],
+    [async () => null, false, async () => attested, null, { ok: true }],
+    [async () => Promise.reject(new Error('no history')), false, async () => attested, null, { ok: true }],
+    [async () => account, true, async () => attested, undefined, { ok: false, error: CANCELLED }],
+    [async () => account, false, async () => Promise.reject(later), account, { ok: false, failure: later }],
+    [null, false, async () => refused, null, { ok: false, error: refused.error }],
+  ];
+  for (const [attest, cancelled, run, sentHistory, outcome] of cases) {
+    let sent;
+    let time = 10;
+    const request = { qasm: 'q' };
+    const ran = await runOnce({
+      request,
+      attest,
+      cancelAsked: () => cancelled,
+      run: (r) => ((sent = { ...r }), (time = 25), run()),
+      clock: () => time,
+    });
+    const label = JSON.stringify(outcome).slice(0, 60);
+    assert.equal(sent === undefined ? undefined : sent.history ?? null, sentHistory, label);
+    assert.equal(ran.ok, outcome.ok, label);
+    if (!outcome.ok) {
+      if (outcome.failure) assert.equal(ran.failure, outcome.failure, label);
+      else assert.equal(ran.failure.message, outcome.error, label);
+      continue;
+    }
+    const { checks, ...job } = attested;
+    assert.deepEqual(ran.job, job, label);
+    assert.deepEqual(ran.checks, { receiptCheck: checks.receipt, accountCheck: checks.account }, label);
+    assert.equal(ran.digest, attested.result.receipt.digest, label);
+    assert.equal(ran.took, 15, label);
   }
 });

@@ -14,7 +14,7 @@ import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readSaveJob } from '../../../engine/answers/programs/save-job.js';
 import { readVerdict } from '../../../engine/answers/programs/verdict.js';
-import { keptEntry, runState } from './run-state.js';
+import { keptEntry, runOnce, runState } from './run-state.js';
 
 export { FAILS_BEFORE_HINT } from './run-state.js';
 
@@ -134,36 +134,20 @@ function showStarted(pane, client) {
 
 // The job of one run, or null when it failed (said by `failed`).
 async function runJob(pane, client, request) {
-  if (pane.attest) {
-    try {
-      const attestation = await pane.attest();
-      if (attestation !== undefined && attestation !== null) request.history = attestation;
-    } catch {
-      // A run goes without the account when the versions pane cannot attest.
-    }
-  }
-  if (pane.state.cancelAsked()) {
-    failed(pane, request, new Error(CANCELLED));
-    return null;
-  }
-  const started = pane.clock();
   const progress = (report) => {
     const own = typeof client.progressText === 'function' ? client.progressText(report) : null;
     pane.say(own ?? pane.text('frame.on_service', { status: report?.status }), '');
   };
-  let answer;
-  try {
-    answer = readRun(await client.run(request, progress));
-  } catch (failure) {
-    failed(pane, request, failure);
-    return null;
-  }
-  if (!answer.ok) {
-    failed(pane, request, new Error(answer.error));
-    return null;
-  }
-  const { job, receiptCheck, accountCheck } = answer;
-  return { job, checks: { receiptCheck, accountCheck }, digest: answer.result?.receipt?.digest, took: pane.clock() - started };
+  const ran = await runOnce({
+    request,
+    attest: pane.attest,
+    cancelAsked: () => pane.state.cancelAsked(),
+    run: (sent) => client.run(sent, progress),
+    clock: pane.clock,
+  });
+  if (ran.ok) return ran;
+  failed(pane, request, ran.failure);
+  return null;
 }
 
 async function runWithPrediction(pane, predicted = null) {

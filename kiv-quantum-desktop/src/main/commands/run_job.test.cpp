@@ -224,30 +224,36 @@ TEST_F(RunJobCalls, TheAccountOfAHeldVersionComesBackChecked) {
   const Json account = history_call("attest", Json::object({{"history", started["history"]}, {"version", "v0"}}));
   ASSERT_TRUE(account.contains("head")) << dump(account);
 
+  // Each case's account check holds, fails or cannot be made; none is made of a version held nowhere.
   struct Case {
     const char* name;
     Json qasm;
     Json account;
-    bool checked;
+    const char* checked;
   };
   Json foreign = account;
   foreign["head"] = std::string(64, '0');
-  for (const Case& c : {Case{"its own program", kBell, account, true},
-                        Case{"another program", "OPENQASM 3.0; qubit q; bit c; c = measure q;", account, true},
-                        Case{"a version held nowhere", kBell, foreign, false}}) {
+  Json unread = account;
+  unread["inputs"] = "n = 3";
+  for (const Case& c : {Case{"its own program", kBell, account, "holds"},
+                        Case{"another program", "OPENQASM 3.0; qubit q; bit c; c = measure q;", account, "fails"},
+                        Case{"inputs that do not read", kBell, unread, "cannot be made"},
+                        Case{"a version held nowhere", kBell, foreign, nullptr}}) {
     const Json request = Json::object({{"qasm", c.qasm}, {"shots", 10}, {"history", c.account}});
     const CallOutcome outcome = start_run_job(dump(request)).wait();
     ASSERT_TRUE(outcome.answer) << c.name << ": " << outcome.rejected.value_or("");
     const Json answer = doc(*outcome.answer);
     ASSERT_TRUE(answer.contains("checks")) << c.name << ": " << *outcome.answer;
     EXPECT_EQ(answer["checks"]["receipt"]["valid"], true) << c.name;
-    if (!c.checked) {
+    if (c.checked == nullptr) {
       EXPECT_FALSE(answer["checks"].contains("account")) << c.name;
       continue;
     }
     const Json job = Json::object({{"request", answer["request"]}, {"result", answer["result"]}});
-    EXPECT_EQ(answer["checks"]["account"], history_call("check_job", Json::object({{"history", started["history"]}, {"job", job}})))
-        << c.name;
+    const Json checked = history_call("check_job", Json::object({{"history", started["history"]}, {"job", job}}));
+    EXPECT_EQ(answer["checks"]["account"], checked) << c.name;
+    const char* said = checked.contains("error") ? "cannot be made" : checked["ok"] == true ? "holds" : "fails";
+    EXPECT_STREQ(said, c.checked) << c.name << ": " << dump(checked);
   }
 }
 

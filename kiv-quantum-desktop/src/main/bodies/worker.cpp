@@ -261,10 +261,12 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   if (!started.ok()) return Error{"the job's process did not start: " + started.error().text};
   Child child(started.value());
 
-  Json message = Json::object();
-  message["request"] = request;
-  message["job_bytes"] = job_bytes;
-  if (auto wrote = write_all(to_child.fd, kiv_zuverur::json::dump(message)); !wrote.ok()) {
+  // The envelope is written around the request's own text, as writing the
+  // object {"request", "job_bytes"} would write it, without copying the
+  // request into such an object first.
+  const std::string message =
+      "{\"request\":" + kiv_zuverur::json::dump(request) + ",\"job_bytes\":" + std::to_string(job_bytes) + "}";
+  if (auto wrote = write_all(to_child.fd, message); !wrote.ok()) {
     // Its answer is no longer wanted: `child` ends it and waits for it.
     return Error{"the job did not reach its process: " + wrote.error().text};
   }

@@ -17,6 +17,7 @@ import {
 } from './result-format.js';
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
+import { valueOf } from '../../engine/answers/reading.js';
 import { readVerify } from '../../engine/answers/views/verify.js';
 import { readVerdict } from '../../engine/answers/programs/verdict.js';
 
@@ -279,6 +280,7 @@ export function resultView(shown, ctx) {
   const receiptCheck = engine
     .verify({ request, result })
     .then(readVerify)
+    .then(valueOf)
     .then(
       (answer) => {
         const serviceKey = ctx.serviceKey?.() ?? null;

@@ -4,7 +4,7 @@ import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readAnswer } from '../../../engine/answers/views/answer.js';
 import { answerState } from './answer-views-state.js';
 
-const reading = (name) => readAnswer('parse', engineAnswer(name));
+const reading = (name) => readAnswer('parse', engineAnswer(name)).value;
 
 test('a new reading is asked for only when a piece brings a new line break', () => {
   const state = answerState();

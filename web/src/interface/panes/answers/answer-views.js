@@ -12,6 +12,7 @@ import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readAnswer } from '../../../engine/answers/views/answer.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
@@ -161,6 +162,7 @@ function receiptBody(sealed, { engine, text }) {
   Promise.resolve()
     .then(() => engine.verify(sealed))
     .then(readVerify)
+    .then(valueOf)
     .then(
       (answer) => {
         if (badge.dataset.receipt === 'saved') return;
@@ -212,12 +214,12 @@ const setCard = (card, state, words) => {
 async function evaluate(statement, complete, { engine, state }) {
   if (statement.kind === 'program') {
     try {
-      return { ok: true, value: { layout: readLayout(await engine.layout(statement.qasm)) } };
+      return { ok: true, value: { layout: valueOf(readLayout(await engine.layout(statement.qasm))) } };
     } catch (failure) {
       return { ok: false, error: messageOf(failure) };
     }
   }
-  return readAnswer('value', await engine.answer('value', { text: state.received(), name: statement.name, complete }));
+  return valueOf(readAnswer('value', await engine.answer('value', { text: state.received(), name: statement.name, complete })));
 }
 
 // A card for each statement the reading names that has none yet.
@@ -268,7 +270,7 @@ async function drawArriving(complete, { engine, state, els, text }) {
   const open = complete ? null : openProgram(state.received());
   if (open && open.text !== '') {
     try {
-      const layout = readLayout(await engine.layout(open.text));
+      const layout = valueOf(readLayout(await engine.layout(open.text)));
       els.live.replaceChildren(element('p', { class: 'vl-note', text: text('answer_views.arriving', { name: open.name }) }), drawCircuit(layout).svg);
     } catch {
       // the arriving area keeps what it showed: the program is still being written
@@ -292,7 +294,7 @@ function showDiagnostics(reading, { els, text }) {
 // Reads the answer received so far (the whole of it when complete) and shows what it holds.
 async function update(complete, view) {
   const { engine, state, els, node } = view;
-  const reading = readAnswer(complete ? 'parse' : 'snapshot', await engine.answer(complete ? 'parse' : 'snapshot', { text: state.received() }));
+  const reading = valueOf(readAnswer(complete ? 'parse' : 'snapshot', await engine.answer(complete ? 'parse' : 'snapshot', { text: state.received() })));
   if (reading.error !== null) {
     els.diags.replaceChildren(element('li', { class: 'vl-av-diag error', text: reading.error }));
     return reading;
@@ -377,7 +379,7 @@ async function saveWithReceipt({ engine, saveFile, desktop, view, status, text }
   let marked;
   let where;
   try {
-    marked = readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal, sealed }));
+    marked = valueOf(readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal, sealed })));
     where = await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
   } catch (failure) {
     status.textContent = text('answer_views.not_saved', { message: messageOf(failure) });
@@ -467,7 +469,7 @@ export function answersPane({ engine, model = () => null, program = () => '', re
     task = asked;
     modelName = client?.name || null;
     try {
-      const { prompt } = readAnswer('prompt', await engine.answer('prompt', {}));
+      const { prompt } = valueOf(readAnswer('prompt', await engine.answer('prompt', {})));
       const body = {
         temperature: 0,
         messages: [

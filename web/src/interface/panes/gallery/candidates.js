@@ -25,7 +25,7 @@ async function chainOf(engine, draft, candidate, equivalence) {
     .rewrite('explain', { a: draft, b: candidate.qasm })
     .then(readRewriteExplain)
     .catch(failureOf);
-  return explained.ok && explained.found ? explained : null;
+  return explained.ok && explained.value.found ? explained.value : null;
 }
 
 // One candidate measured against the draft (whose critique is `base`): the candidate with its

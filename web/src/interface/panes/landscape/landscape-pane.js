@@ -10,6 +10,7 @@ import en from '../../texts/en/landscape.js';
 import zh from '../../texts/zh-CN/landscape.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
 
@@ -204,6 +205,7 @@ async function runOperation({ engine, text, state, fields, runButton, node, line
     const check = await Promise.resolve()
       .then(() => engine.verify(read.answer))
       .then(readVerify)
+      .then(valueOf)
       .catch(checkFailed);
     lines.receipt.textContent = receiptLine(check, text);
     lines.receipt.classList.toggle('bad', !check.valid);

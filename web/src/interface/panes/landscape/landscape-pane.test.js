@@ -84,21 +84,21 @@ test('replay, sweep and compare: their verdict lines and table lines', () => {
 });
 
 test('the receipt line: sealed and recomputed, no signer named, or not verifying with its reasons', () => {
-  const holds = receiptLine(readVerify({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } }));
+  const holds = receiptLine(readVerify({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } }).value);
   assert.match(holds, /^Sealed by did:key:z6Mk; the seal verifies here, the answer holds every rule of its form \(.+\), and its energy and plan are its program’s\.$/);
   const plain = /^Sealed by this engine; the seal verifies here, the answer holds every rule of its form \([^)]+\)\.$/;
   // Not recomputed (a sweep's), or recomputed in part only, says nothing of energy and plan.
   for (const said of [undefined, null, false, {}, { energy: true, plan: false }]) {
-    assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: said } })), plain, JSON.stringify(said));
+    assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: said } }).value), plain, JSON.stringify(said));
   }
-  assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: true } })), /, and its energy and plan are its program’s\.$/);
+  assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: true } }).value), /, and its energy and plan are its program’s\.$/);
   assert.equal(
-    receiptLine(readVerify({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } })),
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } }).value),
     'Its receipt DOES NOT VERIFY here: bad_signature, landscape (the energy differs; the plan differs).',
   );
   // "valid" must be exactly true; a verification that gives no reasons reads as unread.
-  assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] })), 'Its receipt DOES NOT VERIFY here: unread.');
-  assert.equal(receiptLine(readVerify({})), 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] }).value), 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal(receiptLine(readVerify({}).value), 'Its receipt DOES NOT VERIFY here: unread.');
 });
 
 test('in Simplified Chinese the lines and the table are Chinese; the engine’s verdict and summary stay its own', () => {
@@ -114,7 +114,7 @@ test('in Simplified Chinese the lines and the table are Chinese; the engine’s 
   assert.equal(resultLines('compare', { target: -2, target_is_exact: true, rows }, zh).table, 'greedy  3/4 次达到目标  最佳 -2  每次运行 120 次操作');
   assert.equal(memberLine({ member: { id: 'ref', kernel: 'a/settle', parity: 'exact' }, label: 'The reference.' }, zh), '运行于 ref（settle exact）。The reference.');
   assert.equal(
-    receiptLine(readVerify({ valid: false, reasons: ['bad_signature'], landscape: { problems: ['the energy differs'] } }), zh),
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature'], landscape: { problems: ['the energy differs'] } }).value, zh),
     '其回执在此处未通过验证：bad_signature（the energy differs）。',
   );
 });

@@ -13,6 +13,7 @@ import zh from '../../texts/zh-CN/pulse.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
@@ -284,7 +285,7 @@ function countsDrawing(counts) {
 // could not be made gives (null when it was made). Such a seal does not verify here.
 async function sealCheck(engine, answer) {
   try {
-    return { holds: readVerify(await engine.verify(answer)).valid, failed: null };
+    return { holds: valueOf(readVerify(await engine.verify(answer))).valid, failed: null };
   } catch (failure) {
     return { holds: false, failed: messageOf(failure) };
   }

@@ -9,6 +9,7 @@ import { addArea, countText, text as pageText } from '../../texts/index.js';
 import { joinSentences } from '../../texts/sentences.js';
 import en from '../../texts/en/qec.js';
 import zh from '../../texts/zh-CN/qec.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
@@ -402,7 +403,7 @@ function redraw(qec) {
 // could not be made gives (null when it was made). Such a seal does not verify here.
 async function sealCheck(qec, answer) {
   try {
-    return { holds: readVerify(await qec.engine.verify(answer)).valid, failed: null };
+    return { holds: valueOf(readVerify(await qec.engine.verify(answer))).valid, failed: null };
   } catch (failure) {
     return { holds: false, failed: messageOf(failure) };
   }

@@ -1,0 +1,20 @@
+// The one shape every reader of an engine answer gives: {ok: true, value} with what the
+// page reads, or {ok: false, error} with the text the page shows for it. A reader never
+// throws for an answer that is not what its command promises; it says so in its failure.
+import { isObject } from '../../is-object.js';
+
+export { isObject };
+
+export const answered = (value) => ({ ok: true, value });
+export const failed = (error) => ({ ok: false, error });
+
+// The failure of an answer that is not what its command promises: the command, and what is
+// wrong with its answer.
+export const unreadable = (command, what) => failed(`the engine's ${command} answer ${what}`);
+
+// A reading's value, or its failure thrown as an Error with its text, for a caller whose
+// flow already turns a thrown failure into what the page shows.
+export function valueOf(read) {
+  if (!read.ok) throw new Error(read.error);
+  return read.value;
+}

@@ -11,7 +11,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
 import { messageOf } from '../../engine/operations.js';
-import { valueOf } from '../../engine/answers/reading.js';
+import { isObject, valueOf } from '../../engine/answers/reading.js';
 import { readTaste } from '../../engine/answers/views/taste.js';
 
 addArea('taste', { en, 'zh-CN': zh });
@@ -21,7 +21,6 @@ export const DEFAULT_PROFILE = 'mine';
 // The parts of a program a choice can be about, in their order.
 export const PARTS = ['economy', 'clarity', 'insight', 'precision', 'utility'];
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // The file profiles set aside are saved as.
 const SET_ASIDE_FILE = 'taste.profiles.damaged.json';
 

@@ -274,7 +274,7 @@ export function resultView(shown, ctx) {
         // A verdict the engine could not work out here reads as none: the line says so.
         .catch((failure) => ({ ok: false, error: messageOf(failure) }))
         .then((read) => {
-          verdictLineNode.replaceChildren(read.ok ? verdictLine(read.verdict, { sealed: false }) : note(text('frame.no_verdict')));
+          verdictLineNode.replaceChildren(read.ok ? verdictLine(read.value, { sealed: false }) : note(text('frame.no_verdict')));
         });
 
   const receiptCheck = engine

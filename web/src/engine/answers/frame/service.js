@@ -1,7 +1,7 @@
 // The job service's description (GET /v1): the key its receipts are signed with, or null when
 // it names none. Answers {ok: true, value: {receiptKey}} or {ok: false, error} when the
 // description is not an object.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isObject } from '../reading.js';
 
 export function readServiceDescription(answer) {
   if (!isObject(answer)) return { ok: false, error: "the job service's description is not an object" };

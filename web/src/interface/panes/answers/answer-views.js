@@ -12,7 +12,7 @@ import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { isObject, valueOf } from '../../../engine/answers/reading.js';
 import { readAnswer } from '../../../engine/answers/views/answer.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
@@ -26,8 +26,6 @@ const SAMPLE = `root = Answer([bell, counts])\n${'```'}qasm bell\n…\ncounts = 
 const JSON_SHOWN = 400;
 const FENCE = '```';
 const PROGRAM_OPENS = /^```(?:qasm|openqasm)\s+([A-Za-z_][A-Za-z0-9_]*)$/;
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // The program block still open in a text that is still arriving: the last fence line (among
 // all lines but the last) that opens a named program and that no later line of three

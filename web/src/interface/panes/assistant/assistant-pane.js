@@ -309,7 +309,7 @@ function proposalBlock(pane, proposal, task, modelName) {
   if (!lint.ok) {
     block.append(element('span', { class: 'vl-badge bad', text: text('ai.does_not_parse') }), element('span', { class: 'vl-why', text: lint.error }));
   } else {
-    block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.qubits, gates: lint.gates }) }), element('span', { class: 'vl-why', text: ranWords(proposal, text) }));
+    block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.value.qubits, gates: lint.value.gates }) }), element('span', { class: 'vl-why', text: ranWords(proposal, text) }));
     if (pane.organic()) block.append(element('span', { class: 'vl-ai-held', text: text('ai.organic') }));
     else {
       const apply = button(null, text('ai.apply'), { class: 'vl-btn vl-ai-apply' });

@@ -9,6 +9,7 @@ import { pictureFailed, readPicture } from '../../../engine/answers/instruments/
 import { readDraw } from '../../../engine/answers/programs/draw.js';
 import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
@@ -36,7 +37,7 @@ export function legendText(entries, drawn, total, text = pageText) {
 export function smellMarks(critique) {
   const operations = [];
   const qubits = [];
-  for (const smell of critique.ok ? critique.smells : []) {
+  for (const smell of critique.ok ? critique.value.smells : []) {
     const ops = smell.ops ?? [];
     if (ops.length > 0) operations.push(...ops);
     else qubits.push(...(smell.qubits ?? []));
@@ -106,7 +107,7 @@ function showFailure(parts, message, { text, critique }) {
 // The engine's answers shown: the text drawing, the diagram with the critique's marks, the
 // description and the legend, from the read answers.
 function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }) {
-  parts.circuitText.textContent = drawing.ok ? drawing.text : '';
+  parts.circuitText.textContent = drawing.ok ? drawing.value.text : '';
   parts.circuitText.classList.remove('stale');
   const lastDrawing = (state.lastDrawing = draw(layout));
   parts.diagram.replaceChildren(lastDrawing.svg);
@@ -119,7 +120,7 @@ function showDrawing(parts, state, { drawing, layout, smells, described }, { tex
   const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
   mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
   // Each operation a smell names carries its message in its title.
-  for (const smell of on && smells.ok ? smells.smells : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
+  for (const smell of on && smells.ok ? smells.value.smells : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
   onDiagram(lastDrawing);
 }
 
@@ -134,7 +135,7 @@ async function refresh(parts, state, options) {
   try {
     const [drawing, layout, smells, described] = await Promise.all([
       engine.draw(source, width).then(readDraw),
-      engine.layout(source).then(readLayout),
+      engine.layout(source).then(readLayout).then(valueOf),
       engine.critique(source).then(readCritique),
       engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), pictureFailed),
     ]);

@@ -13,6 +13,7 @@ import en from '../../texts/en/course.js';
 import zh from '../../texts/zh-CN/course.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readCourse } from '../../../engine/answers/records/course.js';
 import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
@@ -32,9 +33,7 @@ const fill = (node, ...children) => node.replaceChildren(...children.flat().filt
 
 // An engine answer read once as it arrives; a reader's failure is the call's.
 async function course(reader, answer) {
-  const read = reader(await answer);
-  if (!read.ok) throw new Error(read.error);
-  return read;
+  return valueOf(reader(await answer));
 }
 
 // The answer's text without its fenced blocks (from a fence to the next one, or to the end

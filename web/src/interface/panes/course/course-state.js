@@ -3,9 +3,9 @@
 // record kept in this browser.
 import { storedDefault } from '../../stores/stored.js';
 import { keptRecord } from '../../stores/set-aside.js';
+import { isObject } from '../../../engine/answers/reading.js';
 
 const PROGRESS_KEY = 'kiv.velmora.course';
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // Whether a stored value of the progress schema reads as progress: its lessons an object of
 // lesson records, the lesson last shown a name or none.

@@ -31,7 +31,7 @@ test('opening shows the lesson last shown, else the first not passed, else the f
 });
 
 test('the engine’s course opens on its first lesson', () => {
-  const listing = readCourse(engineAnswer('course_en'));
+  const listing = readCourse(engineAnswer('course_en')).value;
   assert.equal(lessonIds(listing).length, listing.lessons);
   assert.equal(startingLesson(listing, { lessons: {}, current: null }), 'first-circuit');
 });
@@ -95,9 +95,9 @@ test('only the latest lesson asked for is shown; a check is reused only while th
   const first = state.ask();
   const second = state.ask();
   assert.deepEqual([state.latest(first), state.latest(second)], [false, true]);
-  const lesson = readCourseLesson(engineAnswer('course_lesson_first'));
+  const lesson = readCourseLesson(engineAnswer('course_lesson_first')).value;
   state.show(lesson);
-  const check = readCourseCheck(engineAnswer('course_check_first_starter'));
+  const check = readCourseCheck(engineAnswer('course_check_first_starter')).value;
   state.checked(lesson.id, lesson.starter, check);
   assert.equal(state.reusable(lesson.starter), check);
   assert.equal(state.reusable(`${lesson.starter}x q[0];\n`), null);

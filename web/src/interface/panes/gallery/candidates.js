@@ -39,13 +39,13 @@ export async function measureCandidate(engine, draft, base, candidate, text = pa
   if (!equivalence) {
     const compared = readEquivalent(await engine.equivalent(draft, candidate.qasm).catch(failureOf));
     if (!compared.ok) return { ...candidate, refused: compared.error };
-    equivalence = compared;
+    equivalence = compared.value;
   }
   // A novelty that failed is kept as the failure: the card then shows no novelty badge, the
   // one thing the answer was for.
   const novelty = readNovelty(await engine.novelty({ qasm: candidate.qasm, against: [{ name: 'the draft', qasm: draft }] }).catch(failureOf));
   const chain = await chainOf(engine, draft, candidate, equivalence);
-  return { ...candidate, equivalence, measures, novelty, chain, distance: lineChanges(draft, candidate.qasm), base };
+  return { ...candidate, equivalence, measures: measures.value, novelty, chain, distance: lineChanges(draft, candidate.qasm), base };
 }
 
 // Why a measured candidate breaks the person's rules, or null when it passes: a failed check,

@@ -54,6 +54,8 @@ function paneNodes(text) {
 }
 
 // One line in the body, in place of what it showed.
+// A candidate's novelty, or null when its novelty answer failed.
+const noveltyOf = (candidate) => (candidate.novelty?.ok ? candidate.novelty.value : null);
 const says = (pane, words, cls = '') => pane.body.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
 
 // A candidate's card; shown: every candidate shown, for the choice log.
@@ -65,7 +67,7 @@ function card(pane, candidate, index, shown, search) {
   const chips = measureChips(candidate.measures, candidate.base, text).filter(
     (chip) => !(chip.dataset.k === 'qubits' && candidate.measures.qubits === candidate.base?.qubits),
   );
-  const phrase = features.on('novelty') ? noveltyPhrase(candidate.novelty, {}, text) : null;
+  const phrase = features.on('novelty') ? noveltyPhrase(noveltyOf(candidate), {}, text) : null;
   const { changed } = candidate.distance;
   const applyButton = element('button', { type: 'button', class: 'vl-btn vl-small vl-primary', text: text('gallery.apply') });
   applyButton.addEventListener('click', () => applyCandidate(pane, candidate, index, shown, search, hand));
@@ -113,7 +115,7 @@ async function applyCandidate(pane, candidate, index, shown, search, hand) {
 // A candidate that takes a known circuit's different route is sent to Found.
 function flagFinds(pane, candidates, search) {
   for (const candidate of candidates) {
-    const phrase = noveltyPhrase(candidate.novelty, {}, pane.text);
+    const phrase = noveltyPhrase(noveltyOf(candidate), {}, pane.text);
     if (phrase?.flag !== 'route') continue;
     pane.found?.flag({
       kind: 'route',
@@ -170,8 +172,9 @@ async function improveCandidates(pane, source) {
 async function runSearch(pane, improve, source, helper) {
   const { text } = pane;
   says(pane, text(improve ? 'gallery.engine_looking' : 'gallery.model_imagining'));
-  const base = readCritique(await pane.engine.critique(source));
-  if (!base.ok) return says(pane, text('gallery.cannot_read', { error: base.error }), 'bad');
+  const critiqued = readCritique(await pane.engine.critique(source));
+  if (!critiqued.ok) return says(pane, text('gallery.cannot_read', { error: critiqued.error }), 'bad');
+  const base = critiqued.value;
   let found;
   if (improve) found = await improveCandidates(pane, source);
   else {

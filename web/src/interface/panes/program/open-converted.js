@@ -29,13 +29,14 @@ export function convertRequest(format, { bytes, source }) {
 export function conversionSentence(name, format, converted, text = pageText) {
   const formatName = FORMAT_NAMES[format];
   if (!converted.ok) return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: converted.error }) };
-  const notes = converted.notes.length > 0 ? converted.notes.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
+  const { notes: given, version, check } = converted.value;
+  const notes = given.length > 0 ? given.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
   return {
     ok: true,
     sentence: text('frame.opened_from', {
       name,
-      format: converted.version ? `${formatName} ${converted.version}` : formatName,
-      check: converted.check,
+      format: version ? `${formatName} ${version}` : formatName,
+      check,
       notes,
     }),
   };

@@ -345,9 +345,7 @@ export function pulsePane({ engine, source, load, text = pageText }) {
   const failed = (answer) => {
     const error = answerError(answer);
     if (error !== null) throw new Error(error);
-    const read = readRun(answer);
-    if (!read.ok) throw new Error(read.error);
-    return read;
+    return valueOf(readRun(answer));
   };
   const started = (pressed) => {
     if (!begin(state)) return false;

@@ -1,7 +1,6 @@
 // The rules for proposals as the form holds them, without the page: the stored value laid
 // over the defaults, the locks object the engine judges changes by, and the badge's count.
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isObject } from '../../../engine/answers/reading.js';
 
 // Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
 export const gateNames = (field) =>

@@ -162,7 +162,7 @@ async function runJob(pane, client, request) {
     failed(pane, request, new Error(answer.error));
     return null;
   }
-  return { job: answer.job, digest: answer.result?.receipt?.digest, took: pane.clock() - started };
+  return { job: answer.value.job, digest: answer.value.result?.receipt?.digest, took: pane.clock() - started };
 }
 
 async function runWithPrediction(pane, predicted = null) {
@@ -250,12 +250,12 @@ async function takeKept(pane, keptRun) {
       pane.say(words, 'bad');
       continue;
     }
-    const { job } = read;
+    const { job } = read.value;
     if (!pane.state.running()) {
       show(pane, { job, where, took: 0, prediction: null });
       pane.say(text('frame.kept_done', { where: label }), 'ok');
     }
-    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.request?.qasm ?? '');
+    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.value.request?.qasm ?? '');
   }
 }
 
@@ -275,7 +275,7 @@ async function showRefusalVerdict(pane, request, message) {
       'div',
       { class: 'vl-block', id: 'vl-verdict' },
       element('div', { class: 'vl-k', text: pane.text('frame.verdict') }),
-      verdictLine(verdict.verdict, { sealed: false }),
+      verdictLine(verdict.value, { sealed: false }),
     ),
   );
 }
@@ -290,7 +290,7 @@ async function predictionWidth(pane) {
   } catch {
     return 0;
   }
-  return critique.ok ? critique.bits : 0;
+  return critique.ok ? critique.value.bits : 0;
 }
 
 async function run(pane) {
@@ -321,7 +321,7 @@ async function downloadJob(pane, job = pane.state.shown()?.job) {
   } catch (failure) {
     saved = { ok: false, error: messageOf(failure) };
   }
-  if (saved.ok) pane.say(text('frame.saved', { path: saved.path }), 'ok');
+  if (saved.ok) pane.say(text('frame.saved', { path: saved.value }), 'ok');
   else pane.say(saved.error, 'bad');
   return name;
 }

@@ -11,6 +11,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
 import zh from '../../texts/zh-CN/study.js';
 import { messageOf } from '../../../engine/operations.js';
+import { isObject, valueOf } from '../../../engine/answers/reading.js';
 import { readStudy } from '../../../engine/answers/records/study.js';
 import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 
@@ -51,7 +52,6 @@ const MEASURE_ROWS = {
   convergence: { value: ['convergence', 'share'] },
 };
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const at = (document, path) => path.reduce((v, name) => (isObject(v) ? v[name] : undefined), document);
 
 // A measure's label: its text, or the key itself when it has none.
@@ -93,9 +93,7 @@ const button = (text, key, onclick, id) => element('button', { type: 'button', c
 
 // A study operation whose answer is read once here: a reader's failure is the call's.
 async function studyCall({ engine }, name, args) {
-  const read = readStudy(name, await engine.study(name, args));
-  if (!read.ok) throw new Error(read.error);
-  return read;
+  return valueOf(readStudy(name, await engine.study(name, args)));
 }
 
 // The pane's places: the status and set-aside lines, the protocol's offer, the record's tools,

@@ -9,8 +9,8 @@ const EMPTY = { choices: [], probes: [], ownership: [] };
 
 test('a protocol on offer says what it studies and joins with its digest and assignment', () => {
   const sealed = engineAnswer('study_seal_protocol');
-  const opened = readStudy('open_protocol', engineAnswer('study_open_protocol'));
-  const assignment = readStudy('assign', engineAnswer('study_assign'));
+  const opened = readStudy('open_protocol', engineAnswer('study_open_protocol')).value;
+  const assignment = readStudy('assign', engineAnswer('study_assign')).value;
   const offer = offerOf(sealed, opened, assignment);
   assert.deepEqual([offer.study, offer.conditions, offer.primary], ['Asked first', 2, 'authorship']);
   assert.equal(offer.digest, opened.digest.slice(0, 16));
@@ -22,18 +22,18 @@ test('a record’s counts, and the probes answered before marked', () => {
   assert.deepEqual(recordCounts(EMPTY), { choices: 0, probes: 0, answers: 0, any: false });
   const record = { ...EMPTY, probes: [{ probe: 'bell_cz' }] };
   assert.equal(recordCounts(record).any, true);
-  const probes = readStudy('probes', engineAnswer('study_probes')).probes;
+  const probes = readStudy('probes', engineAnswer('study_probes')).value.probes;
   assert.deepEqual(probeChoices(probes, record).filter((p) => p.done).map((p) => p.probe), ['bell_cz']);
 });
 
 test('an ownership answer speaks of the newest version; none without a history', () => {
-  const { history } = readHistory('commit', engineAnswer('history_commit_typed'));
+  const { history } = readHistory('commit', engineAnswer('history_commit_typed')).value;
   assert.equal(newestVersion(history), history.versions.at(-1).id);
   assert.equal(newestVersion(null), null);
 });
 
 test('a sealed record is saved under the last 12 characters of its participant', () => {
-  const sealed = readStudy('seal_record', engineAnswer('study_seal_record'));
+  const sealed = readStudy('seal_record', engineAnswer('study_seal_record')).value;
   assert.equal(recordFile(sealed), `study-record-${sealed.participant.slice(-12)}.json`);
   assert.equal(recordFile({ participant: '' }), 'study-record-.json');
 });

@@ -10,6 +10,7 @@ import { setAsideNote } from '../../views/set-aside.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
 import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
 import { text as pageText } from '../../texts/index.js';
@@ -23,9 +24,7 @@ const PERSON = Object.freeze({ kind: 'person' });
 
 // A history operation whose answer is read once here: a reader's failure is the call's.
 async function historyCall(engine, name, args) {
-  const read = readHistory(name, await engine.history(name, args));
-  if (!read.ok) throw new Error(read.error);
-  return read;
+  return valueOf(readHistory(name, await engine.history(name, args)));
 }
 
 // Said in the pane's own line and the frame's status line; `hush` clears the pane's line.
@@ -335,9 +334,9 @@ export function versionsPane({
     // The attestation of the current version for a run; none without a history.
     async attest() {
       await record(ctx);
-      return ctx.queue(async () => (state.history() ? (await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() })).value : null));
+      return ctx.queue(async () => (state.history() ? await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() }) : null));
     },
-    checkJob: async (job) => (await ctx.call('check_job', { history: state.history(), job })).value,
+    checkJob: async (job) => ctx.call('check_job', { history: state.history(), job }),
     current: () => state.current(),
     history: () => state.history(),
     showing: () => nodes.hands.checked,

@@ -35,6 +35,7 @@ import {
 } from './workbench.js';
 import { workbenchForm } from './workbench-form.js';
 import { workbenchState } from './workbench-state.js';
+import { valueOf } from '../../../engine/answers/reading.js';
 import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
 import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
 import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';
@@ -48,9 +49,7 @@ const capitalised = (words) => `${words.charAt(0).toUpperCase()}${words.slice(1)
 
 // A discovery answer read once as it arrives; a reader's failure is the call's.
 async function discovery(reader, answer) {
-  const read = reader(await answer);
-  if (!read.ok) throw new Error(read.error);
-  return read;
+  return valueOf(reader(await answer));
 }
 const novelty = ({ engine, state }, id) => discovery(readDiscoverNovelty, engine.discoverNovelty(state.spec(), state.archive(), id));
 

@@ -13,7 +13,7 @@ test('a start takes its archive and forgets what was shown, opened and logged be
   state.said({ text: 'an older line' });
   state.select('e9');
   state.open({ id: 'e9' });
-  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')));
+  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')).value);
   assert.deepEqual([state.selected(), state.opened(), state.log()], [null, null, []]);
   assert.equal(state.keptCount(), 1);
   assert.deepEqual(state.kept(), { spec: SPEC, archive: engineAnswer('discover_start_workbench').archive });
@@ -21,8 +21,8 @@ test('a start takes its archive and forgets what was shown, opened and logged be
 
 test('a submission’s archive replaces the one in hand; the log holds the newest line first', () => {
   const state = workbenchState();
-  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')));
-  state.took(readDiscoverSubmit(engineAnswer('discover_submit_workbench_kept')));
+  state.started(SPEC, readDiscoverStart(engineAnswer('discover_start_workbench')).value);
+  state.took(readDiscoverSubmit(engineAnswer('discover_submit_workbench_kept')).value);
   assert.equal(state.keptCount(), 2);
   state.said({ text: 'first' });
   state.said({ text: 'second' });
@@ -30,12 +30,12 @@ test('a submission’s archive replaces the one in hand; the log holds the newes
 });
 
 test('the kept archive is taken up only while no archive was started meanwhile', () => {
-  const resume = readDiscoverSearch(engineAnswer('discover_search_workbench_resume'));
+  const resume = readDiscoverSearch(engineAnswer('discover_search_workbench_resume')).value;
   const fresh = workbenchState();
   assert.equal(fresh.resumed(SPEC, resume), true);
   assert.equal(fresh.spec(), SPEC);
   const begun = workbenchState();
-  begun.started({ ...SPEC, name: 'begun' }, readDiscoverStart(engineAnswer('discover_start_workbench')));
+  begun.started({ ...SPEC, name: 'begun' }, readDiscoverStart(engineAnswer('discover_start_workbench')).value);
   assert.equal(begun.resumed(SPEC, resume), false);
   assert.equal(begun.spec().name, 'begun');
 });

@@ -1,7 +1,8 @@
 // How the page reads what it is given. Every reader of an engine answer gives one shape:
 // {ok: true, value} with what the page reads, or {ok: false, error} with the text the page
 // shows for it. A reader never throws for an answer that is not what its command promises;
-// it says so in its failure.
+// it says so in its failure. (The page's entry script carries this module: what only the
+// panes use, valueOf, sits in value-of.js.)
 
 // Whether a value is a plain object: not null, not a list. The page reads the engine's
 // answers, its stored records and its settings by this one test.
@@ -9,14 +10,3 @@ export const isObject = (value) => value !== null && typeof value === 'object' &
 
 export const answered = (value) => ({ ok: true, value });
 export const failed = (error) => ({ ok: false, error });
-
-// The failure of an answer that is not what its command promises: the command, and what is
-// wrong with its answer.
-export const unreadable = (command, what) => failed(`the engine's ${command} answer ${what}`);
-
-// A reading's value, or its failure thrown as an Error with its text, for a caller whose
-// flow already turns a thrown failure into what the page shows.
-export function valueOf(read) {
-  if (!read.ok) throw new Error(read.error);
-  return read.value;
-}

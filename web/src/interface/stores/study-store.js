@@ -6,7 +6,7 @@
 // page's storage, and the study fixes the person's switches and is exported under their key.
 import { readStored, storedDefault } from './stored.js';
 import { keptRecord } from './set-aside.js';
-import { messageOf } from '../../engine/operations.js';
+import { callFailed, messageOf } from '../../engine/operations.js';
 import { readStudy } from '../../engine/answers/records/study.js';
 import { isObject } from '../../engine/answers/reading.js';
 
@@ -89,7 +89,7 @@ export async function checkEnrolment(record, { study, participant }) {
 function readStudyCall(study, name, args) {
   return Promise.resolve()
     .then(() => study(name, args))
-    .then((answer) => readStudy(name, answer), (failure) => ({ ok: false, error: messageOf(failure) }));
+    .then((answer) => readStudy(name, answer), callFailed);
 }
 
 // store: the local storage (the page's unless given); now (): the time in ms.

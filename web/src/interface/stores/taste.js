@@ -11,7 +11,8 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
 import { messageOf } from '../../engine/operations.js';
-import { isObject, valueOf } from '../../engine/answers/reading.js';
+import { isObject } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readTaste } from '../../engine/answers/views/taste.js';
 
 addArea('taste', { en, 'zh-CN': zh });

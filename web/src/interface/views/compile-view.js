@@ -10,7 +10,7 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/compile_view.js';
 import zh from '../texts/zh-CN/compile_view.js';
 import { messageOf } from '../../engine/operations.js';
-import { valueOf } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readCompile } from '../../engine/answers/views/compile.js';
 import { readLayout } from '../../engine/answers/views/layout.js';
 import { readVerify } from '../../engine/answers/views/verify.js';

@@ -9,7 +9,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/estimate_view.js';
 import zh from '../texts/zh-CN/estimate_view.js';
 import { messageOf } from '../../engine/operations.js';
-import { valueOf } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readEstimate } from '../../engine/answers/views/estimate.js';
 import { readEstimateVerify } from '../../engine/answers/views/estimate-verify.js';
 import { estimateState } from './estimate-view-state.js';

@@ -17,7 +17,7 @@ import {
 } from './result-format.js';
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
-import { valueOf } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readVerify } from '../../engine/answers/views/verify.js';
 import { readVerdict } from '../../engine/answers/programs/verdict.js';
 

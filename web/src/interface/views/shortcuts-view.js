@@ -7,7 +7,7 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/shortcuts_view.js';
 import zh from '../texts/zh-CN/shortcuts_view.js';
 import { messageOf } from '../../engine/operations.js';
-import { valueOf } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readShortcuts } from '../../engine/answers/views/shortcuts.js';
 
 // The view's own words travel with it.

@@ -2,7 +2,7 @@
 // the first choice's message ({content, tool_calls}, content a text, tool_calls a list) or
 // null when the answer holds none, and the usage or null; {ok: false, error} when the server
 // answered with an error and no choices.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 const present = (value) => value !== undefined && value !== null;
 
 // A server's error as a text: its message when it is an object that has one, else the
@@ -13,7 +13,7 @@ export function errorText(error) {
 }
 
 export function readChat(answer) {
-  if (isObject(answer) && present(answer.error) && answer.choices === undefined) return { ok: false, error: errorText(answer.error) };
+  if (isObject(answer) && present(answer.error) && answer.choices === undefined) return failed(errorText(answer.error));
   const message = Array.isArray(answer?.choices) && isObject(answer.choices[0]?.message) ? answer.choices[0].message : null;
   return answered({
     message: message && {

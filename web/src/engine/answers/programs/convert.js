@@ -2,12 +2,12 @@
 // {ok: true, value: {program, version (of the format read, or null), check (the equivalence word, or
 // "unchecked"), notes ([{message, code}])}}, or {ok: false, error} for a refusal or an answer
 // without a program.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 
 export function readConvert(answer) {
-  if (!isObject(answer)) return { ok: false, error: 'the engine gave no converted program' };
+  if (!isObject(answer)) return failed('the engine gave no converted program');
   if (answer.error !== undefined && answer.error !== null) return { ...answer, ok: false, error: String(answer.error) };
-  if (typeof answer.program !== 'string') return { ok: false, error: 'the engine gave no converted program' };
+  if (typeof answer.program !== 'string') return failed('the engine gave no converted program');
   const verdict = answer.check?.verdict?.verdict;
   return answered({
     ...answer,

@@ -1,11 +1,11 @@
 // The engine's answer to whether two programs are the same circuit, checked once where it
 // arrives: {ok: true, value: {verdict ("equivalent", "different" or the engine's other word),
 // how, why}}, or {ok: false, error} when the answer gives no verdict.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 
 export function readEquivalent(answer) {
   if (!isObject(answer) || typeof answer.verdict !== 'string' || answer.verdict === '') {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict on the two programs' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict on the two programs');
   }
   return answered({
     ...answer,

@@ -3,11 +3,11 @@
 // answered with an error and no list.
 import { errorText } from './chat.js';
 
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 
 export function readModels(answer) {
   if (isObject(answer) && answer.error !== undefined && answer.error !== null && answer.data === undefined) {
-    return { ok: false, error: errorText(answer.error) };
+    return failed(errorText(answer.error));
   }
   const data = Array.isArray(answer?.data) ? answer.data : [];
   return answered(data.map((entry) => entry?.id).filter((id) => typeof id === 'string'));

@@ -1,11 +1,11 @@
 // The engine's novelty of a program against the known ones, checked once where it arrives:
 // {ok: true, value: {qubits, compared, novelty (a number), nearest ({name, distance} or null),
 // rediscovers (a list)}}, or {ok: false, error} for an answer that is not one.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 
 export function readNovelty(answer) {
   if (!isObject(answer) || answer.ok !== true || !Number.isFinite(answer.novelty)) {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no novelty of the program' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no novelty of the program');
   }
   return answered({
     ...answer,

@@ -3,11 +3,11 @@
 // and its receipt verified, so nothing is added to it), beside its members checked: status
 // a word ("done" when absent), method and why texts, request and result objects or null.
 // {ok: false, error} when the answer is not a job.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 
 export function readRun(answer) {
   if (!isObject(answer) || (answer.status === undefined && answer.result === undefined)) {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no job' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no job');
   }
   return answered({
     job: answer,

@@ -2,12 +2,12 @@
 // value}, the verdict with its level and statement (texts, the statement empty when absent),
 // holds (true, false or null) and its lists (intent, critique, repairs); or {ok: false, error}
 // when it gives no level.
-import { answered, isObject } from '../reading.js';
+import { answered, failed, isObject } from '../reading.js';
 const list = (value) => (Array.isArray(value) ? value : []);
 
 export function readVerdict(answer) {
   if (!isObject(answer) || typeof answer.level !== 'string' || answer.level === '') {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict');
   }
   return answered({
     ...answer,

@@ -2,8 +2,8 @@
 // model's proposals and why, the series of distances, and the versions made on one's own and
 // with help. Answers {ok: true, value: {converging, why, series, organic, assisted}} with every member
 // given (a distance the engine could not measure is null), or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { countOf, failureOf, isCount, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { countOf, failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'converge';
 const distanceOf = (v) => (isCount(v) ? v : null);

@@ -2,8 +2,8 @@
 // sentence, each case with its verdict, each rule and whether it holds, what went wrong, where
 // to look, and the estimate's figures. Answers {ok: true, value} with every list given, or
 // {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { failureOf, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { failureOf, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course_check';
 

@@ -1,8 +1,8 @@
 // The reader of the engine's `course_hint` answer: the hint's level, label and words, whether
 // more follow, where to look, and whether the program already passes. Answers {ok: true,
 // value: {level, label, hint, more, pointer, passed}} or {ok: false, error}.
-import { answered, unreadable } from '../reading.js';
-import { failureOf, isCount, isText } from './members.js';
+import { answered } from '../reading.js';
+import { failureOf, isCount, isText, unreadable } from './members.js';
 
 const COMMAND = 'course_hint';
 

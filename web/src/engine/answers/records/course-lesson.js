@@ -1,8 +1,8 @@
 // The reader of the engine's `course_lesson` answer: one lesson's place in the course, its
 // text, exercise, requirements, starter, hints and neighbours. Answers {ok: true, value} with
 // every member given (no starter, previous or next: null), or {ok: false, error}.
-import { answered, unreadable } from '../reading.js';
-import { failureOf, isCount, isText, listOf } from './members.js';
+import { answered } from '../reading.js';
+import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course_lesson';
 const textOf = (v) => (isText(v) ? v : '');

@@ -1,8 +1,8 @@
 // The reader of the engine's `course` answer: the course's lessons counted, its units each with
 // its title and lessons (id, number, title), and its companions. Answers {ok: true, value:
 // {lessons, units, companions}} or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { failureOf, isCount, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course';
 

@@ -2,8 +2,8 @@
 // known constructions, what it rediscovers, what it gains that the specification did not ask
 // for. An answer the engine could not give (ok false) fails with its reason; else
 // {ok: true, value: {novelty, nearest, rediscovers, unasked}} as the novelty phrases read them.
-import { answered, isObject, unreadable } from '../reading.js';
-import { failureOf, isCount, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'discover_novelty';
 

@@ -2,8 +2,8 @@
 // discovery answer carries: the archive handed back whole (the engine keeps nothing between
 // calls), the summary with its counters, its cells and its reference given. Answers
 // {ok: true, value: {archive, summary}} or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { countOf, failureOf, isCount, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { countOf, failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const STATS = ['evaluations', 'verified', 'kept', 'improvements', 'duplicates'];
 const isCell = (c) => isObject(c) && isText(c.id) && Array.isArray(c.axes) && c.axes.length === 2 && c.axes.every(isCount);

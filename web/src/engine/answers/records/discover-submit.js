@@ -2,8 +2,8 @@
 // discovery answer), and the outcome of the one program judged — a duplicate, not verified
 // (why, and the rule it broke when it points one out), verified, kept (its id) or an
 // improvement. Answers {ok: true, value: {archive, summary, outcome}} or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { isText } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { isText, unreadable } from './members.js';
 import { readArchiveAnswer } from './discover-start.js';
 
 const COMMAND = 'discover_submit';

@@ -4,8 +4,8 @@
 // (whether it was recomputed from a version, which, and the problems), and the attestation
 // handed on whole. Answers {ok: true, value} with the value in the shape the Versions pane
 // uses, or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { countOf, failureOf, isText, listOf } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { countOf, failureOf, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'history';
 

@@ -3,8 +3,8 @@
 // assigned and its feature switches, the ownership statements, the probe tasks, a probe's
 // score, the measures of a record, and a record sealed. Answers {ok: true, value} with the
 // value in the shape the study pane uses, or {ok: false, error}.
-import { answered, isObject, unreadable } from '../reading.js';
-import { failureOf, isCount, isText } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { failureOf, isCount, isText, unreadable } from './members.js';
 
 const COMMAND = 'study';
 const texts = (list) => list.map(String);

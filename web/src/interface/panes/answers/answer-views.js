@@ -11,8 +11,9 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
-import { messageOf } from '../../../engine/operations.js';
-import { isObject, valueOf } from '../../../engine/answers/reading.js';
+import { callFailed, messageOf } from '../../../engine/operations.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readAnswer } from '../../../engine/answers/views/answer.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
@@ -214,7 +215,7 @@ async function evaluate(statement, complete, { engine, state }) {
     try {
       return { ok: true, value: { layout: valueOf(readLayout(await engine.layout(statement.qasm))) } };
     } catch (failure) {
-      return { ok: false, error: messageOf(failure) };
+      return callFailed(failure);
     }
   }
   return valueOf(readAnswer('value', await engine.answer('value', { text: state.received(), name: statement.name, complete })));
@@ -253,7 +254,7 @@ async function settleCards(reading, complete, view) {
       try {
         value = await evaluate(statement, complete, view);
       } catch (failure) {
-        value = { ok: false, error: messageOf(failure) };
+        value = callFailed(failure);
       }
       state.keep(name, value);
       card.querySelector('.vl-av-body').replaceWith(body(kind, value, view));

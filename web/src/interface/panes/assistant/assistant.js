@@ -19,7 +19,7 @@ import { messageOf } from '../../../engine/operations.js';
 import { readChat } from '../../../engine/answers/programs/chat.js';
 import { readDraw } from '../../../engine/answers/programs/draw.js';
 import { readLint } from '../../../engine/answers/programs/lint.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readVerdict } from '../../../engine/answers/programs/verdict.js';
 import { exchangeHistory, questionRecord } from './assistant-state.js';

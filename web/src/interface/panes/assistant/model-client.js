@@ -5,7 +5,7 @@
 import { text as pageText } from '../../texts/index.js';
 import { errorText, readChat } from '../../../engine/answers/programs/chat.js';
 import { readModels } from '../../../engine/answers/programs/models.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 
 // The address as typed, without its trailing "/" characters.
 export const endpointOf = (address) => String(address ?? '').trim().replace(/\/+$/, '');

@@ -4,12 +4,12 @@
 import { annotate, draw, mark } from '../../views/circuit-svg.js';
 import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
-import { messageOf } from '../../../engine/operations.js';
-import { pictureFailed, readPicture } from '../../../engine/answers/instruments/picture.js';
+import { callFailed, messageOf } from '../../../engine/operations.js';
+import { readPicture } from '../../../engine/answers/instruments/picture.js';
 import { readDraw } from '../../../engine/answers/programs/draw.js';
 import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readLayout } from '../../../engine/answers/views/layout.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
@@ -137,7 +137,7 @@ async function refresh(parts, state, options) {
       engine.draw(source, width).then(readDraw),
       engine.layout(source).then(readLayout).then(valueOf),
       engine.critique(source).then(readCritique),
-      engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), pictureFailed),
+      engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), callFailed),
     ]);
     if (!isNewest(state, mine)) return;
     showDrawing(parts, state, { drawing, layout, smells, described }, options);

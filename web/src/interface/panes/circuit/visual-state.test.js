@@ -6,11 +6,11 @@ import { attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visual
 
 test('the gate an edit names is selected once, after the next drawing; a delete selects none', () => {
   const state = visualState();
-  edited(state, readVisualEdit(engineAnswer('visual_move_h_down')));
+  edited(state, readVisualEdit(engineAnswer('visual_move_h_down')).value);
   attached(state, 'svg', { n: 2 });
   assert.equal(takeSelectAfter(state), 0);
   assert.equal(takeSelectAfter(state), null);
-  edited(state, readVisualEdit(engineAnswer('visual_delete_astral')));
+  edited(state, readVisualEdit(engineAnswer('visual_delete_astral')).value);
   assert.equal(takeSelectAfter(state), null);
 });
 

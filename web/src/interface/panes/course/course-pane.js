@@ -13,7 +13,7 @@ import en from '../../texts/en/course.js';
 import zh from '../../texts/zh-CN/course.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readCourse } from '../../../engine/answers/records/course.js';
 import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 import { readCourseCheck } from '../../../engine/answers/records/course-check.js';

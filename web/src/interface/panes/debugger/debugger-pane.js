@@ -7,7 +7,8 @@ import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } f
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
-import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
+import { callFailed } from '../../../engine/operations.js';
+import { readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
 import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, keepOutline, nextAsk, outlineFor } from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });
@@ -185,11 +186,11 @@ async function ask(dbg, to) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
   const args = stepArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
-  const read = await dbg.engine.debug('step', args).then(readDebugStep, debugFailed);
+  const read = await dbg.engine.debug('step', args).then(readDebugStep, callFailed);
   if (!isNewest(state, mine)) return;
   if (read.ok) {
-    state.last = read.step;
-    show(dbg, read.step);
+    state.last = read.value;
+    show(dbg, read.value);
     return;
   }
   const outcome = afterRefusal(state, read.error, to);
@@ -261,9 +262,9 @@ function askOutline(dbg, key) {
   if (state.outline?.key === key) return state.outline.asked;
   const asked = dbg.engine
     .debug('step', outlineArgs({ qasm: dbg.program(), inputs: dbg.inputs() }))
-    .then(readDebugStep, debugFailed)
+    .then(readDebugStep, callFailed)
     // A refused outline places nothing; it is kept, so it is not asked again for this program.
-    .then((read) => keepOutline(state, key, read.ok ? read.step.outline ?? [] : []));
+    .then((read) => keepOutline(state, key, read.ok ? read.value.outline ?? [] : []));
   state.outline = { key, steps: null, asked };
   return asked;
 }
@@ -297,7 +298,7 @@ async function askBranches(dbg) {
     return;
   }
   const args = branchesArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), picked: dbg.state.picked });
-  keepBranches(dbg.state, key, await dbg.engine.debug('branches', args).then(readDebugBranches, debugFailed));
+  keepBranches(dbg.state, key, await dbg.engine.debug('branches', args).then(readDebugBranches, callFailed));
   drawTree(dbg);
 }
 
@@ -312,7 +313,7 @@ function drawTree(dbg) {
     parts.treeBox.replaceChildren(note(read.error, { class: 'bad' }));
     return;
   }
-  const { leaves, weights, tree } = read.branches;
+  const { leaves, weights, tree } = read.value;
   const count = note(text(leaves.length === 1 ? 'debugger.branch_count_one' : 'debugger.branch_count', { n: leaves.length, weights }));
   if (!tree) {
     parts.treeBox.replaceChildren(count, note(text('debugger.one_path', { final: finalText(leaves[0], text) }), { id: 'vl-debug-one' }));

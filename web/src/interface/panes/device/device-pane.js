@@ -11,6 +11,7 @@ import zh from '../../texts/zh-CN/device.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readTarget } from '../../../engine/answers/instruments/target.js';
 import { readTargets } from '../../../engine/answers/instruments/targets.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { IMPORTED, YOURS, deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
 
 addArea('device', { en, 'zh-CN': zh });
@@ -398,9 +399,7 @@ async function choose(dev, value) {
   const chosen = parts.choice.value;
   if (chosen !== '' && !state.reads.has(chosen)) {
     try {
-      const read = readTarget(await dev.engine.target(specOf(state, chosen)));
-      if (!read.ok) throw new Error(read.error);
-      state.reads.set(chosen, read);
+      state.reads.set(chosen, valueOf(readTarget(await dev.engine.target(specOf(state, chosen)))));
     } catch (failure) {
       dev.say(messageOf(failure), 'bad');
     }
@@ -414,8 +413,7 @@ const group = (label, options) => (options.length ? element('optgroup', { label 
 
 // The choice filled from the engine's targets, the kept ones and the ones imported here.
 async function fill({ engine, parts, state, text }) {
-  const listed = readTargets(await engine.targets());
-  if (!listed.ok) throw new Error(listed.error);
+  const listed = valueOf(readTargets(await engine.targets()));
   const before = parts.choice.value;
   const option = (value, name, qubits) => element('option', { value, text: text('device.option', { name, qubits }) });
   const builtIn = listed.builtIn.map((t) => option(t.name, t.name, t.qubits));
@@ -435,8 +433,7 @@ async function fill({ engine, parts, state, text }) {
 async function importText(dev, textOfFile) {
   const { state, text } = dev;
   try {
-    const read = readTarget(await dev.engine.target(textOfFile));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(readTarget(await dev.engine.target(textOfFile)));
     if (!read.document) throw new Error('the answer holds no target document');
     const value = imported(state, read.document, read);
     writeStored(TARGETS_KEY, state.imported);

@@ -6,7 +6,7 @@ import { deviceState, forServiceOf, imported, placed, specOf, targetOf } from '.
 
 test('each kind of choice is sent as the job request and the service want it, and asked of the engine', () => {
   const state = deviceState();
-  const line5 = readTarget(engineAnswer('target_line5'));
+  const line5 = readTarget(engineAnswer('target_line5')).value;
   state.reads.set('yours:lab', line5);
   const value = imported(state, line5.document, line5);
   assert.equal(value, 'imported:synthetic-line-5');
@@ -26,7 +26,7 @@ test('each kind of choice is sent as the job request and the service want it, an
 
 test('an import of the same name replaces the first and drops its old reading until asked again', () => {
   const state = deviceState();
-  const line5 = readTarget(engineAnswer('target_line5'));
+  const line5 = readTarget(engineAnswer('target_line5')).value;
   imported(state, line5.document, line5);
   const changed = { ...line5.document, note: 'recalibrated' };
   imported(state, changed);

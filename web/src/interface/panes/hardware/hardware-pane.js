@@ -16,6 +16,7 @@ import {
   readProvidersList,
   readRunOnProvider,
 } from '../../../engine/answers/instruments/provider.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import {
   FIRST_PAUSE_MS,
   LONGEST_PAUSE_MS,
@@ -163,12 +164,10 @@ function laterFailure(message) {
   return failure;
 }
 
-// One provider command, its answer checked by its reader: the reading, or a failure with the
+// One provider command, its answer checked by its reader: what it read, or a failure with the
 // reason the answer gives.
 async function ask(client, operation, reader, ...values) {
-  const read = reader(await client.commands[operation](...values));
-  if (!read.ok) throw new Error(read.error);
-  return read;
+  return valueOf(reader(await client.commands[operation](...values)));
 }
 
 const askAfter = (client, id, cancelIt = false) => ask(client, 'providerJob', readProviderJob, id, cancelIt === true).then((read) => read.job);

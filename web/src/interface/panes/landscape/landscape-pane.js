@@ -10,7 +10,7 @@ import en from '../../texts/en/landscape.js';
 import zh from '../../texts/zh-CN/landscape.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
 
@@ -193,8 +193,7 @@ async function runOperation({ engine, text, state, fields, runButton, node, line
   const op = fields.opChoice.value;
   try {
     const request = landscapeRequest(op, { program: fields.program.value, seed: fields.seed.value, temperature: fields.temperature.value });
-    const read = readLandscape(await engine.landscape(op, request));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(readLandscape(await engine.landscape(op, request)));
     const shown = resultLines(op, read.result, text);
     lines.member.textContent = memberLine(read.result, text);
     lines.verdict.textContent = shown.verdict;

@@ -17,7 +17,7 @@ import {
   planLine,
   targetChosen,
 } from './job-request.js';
-import { messageOf } from '../../../engine/operations.js';
+import { callFailed, messageOf } from '../../../engine/operations.js';
 import { readPlan } from '../../../engine/answers/programs/plan.js';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { newestOnly } from './program-state.js';
@@ -245,7 +245,7 @@ async function refreshPlan(settings) {
   try {
     answer = readPlan(await settings.engine.plan(request(settings)));
   } catch (failure) {
-    answer = { ok: false, error: messageOf(failure) };
+    answer = callFailed(failure);
   }
   if (!settings.plans.isNewest(mine)) return;
   if (!answer.ok) {

@@ -1,7 +1,7 @@
 // A QIR or jeff file opened in the program pane: the engine's conversion to OpenQASM and the
 // sentence that says what it gave. A module loaded when such a file is first opened, so it
 // stays out of the page's first script.
-import { messageOf } from '../../../engine/operations.js';
+import { callFailed } from '../../../engine/operations.js';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { text as pageText } from '../../texts/index.js';
 
@@ -49,6 +49,6 @@ export async function converted(engine, file, format) {
     const contents = format === 'jeff' ? { bytes: new Uint8Array(await file.arrayBuffer()) } : { source: await file.text() };
     return readConvert(await engine.convert(convertRequest(format, contents)));
   } catch (failure) {
-    return { ok: false, error: messageOf(failure) };
+    return callFailed(failure);
   }
 }

@@ -13,7 +13,7 @@ import zh from '../../texts/zh-CN/pulse.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { answerError, messageOf } from '../../../engine/operations.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
@@ -368,8 +368,7 @@ export function pulsePane({ engine, source, load, text = pageText }) {
     summary.classList.remove('bad');
     summary.textContent = text('pulse.reading');
     try {
-      const read = readPulseSchedule(await engine.pulse('schedule', { qasm: source() }));
-      if (!read.ok) throw new Error(read.error);
+      const read = valueOf(readPulseSchedule(await engine.pulse('schedule', { qasm: source() })));
       timeline.replaceChildren(scheduleDrawing(read.schedule, text));
       drawn(state, true);
       const seal = await sealCheck(engine, read.answer);

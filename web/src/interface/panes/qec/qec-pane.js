@@ -9,7 +9,7 @@ import { addArea, countText, text as pageText } from '../../texts/index.js';
 import { joinSentences } from '../../texts/sentences.js';
 import en from '../../texts/en/qec.js';
 import zh from '../../texts/zh-CN/qec.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { messageOf } from '../../../engine/operations.js';
 import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
@@ -434,8 +434,7 @@ async function show(qec) {
   const chosen = parts.codeChoice.value;
   parts.summary.textContent = text('qec.reading', { code: chosen });
   try {
-    const read = readQecCode(await qec.engine.qec('code', { code: chosen }));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(readQecCode(await qec.engine.qec('code', { code: chosen })));
     const seal = await sealCheck(qec, read.answer);
     loaded(state, read);
     showEmpty(qec);
@@ -458,8 +457,7 @@ async function decode(qec) {
   if (!state.code || !begin(state)) return;
   parts.decodeButton.disabled = true;
   try {
-    const read = readQecDecode(await qec.engine.qec('decode', { code: state.code.name, decoder: parts.decoderChoice.value, error: [...state.error] }));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(readQecDecode(await qec.engine.qec('decode', { code: state.code.name, decoder: parts.decoderChoice.value, error: [...state.error] })));
     decoded(state, read);
     const seal = await sealCheck(qec, read.answer);
     parts.resultLine.textContent = withCheckNote(decodeText(read.result, seal.holds, text), seal, text);
@@ -500,8 +498,7 @@ async function measure(qec) {
   parts.measureButton.disabled = true;
   parts.reading.textContent = text('qec.sampling');
   try {
-    const read = readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots)));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots))));
     const seal = await sealCheck(qec, read.answer);
     parts.plot.replaceChildren(thresholdPlot(read.result.points, text));
     parts.reading.textContent = withCheckNote(readingText(read.result, seal.holds, text), seal, text);

@@ -6,13 +6,13 @@ import { decoded, flipped, loaded, qecState, witnessToggled } from './qec-state.
 
 const surface3 = () => {
   const state = qecState();
-  loaded(state, readQecCode(engineAnswer('qec_code_surface3')));
+  loaded(state, readQecCode(engineAnswer('qec_code_surface3')).value);
   return state;
 };
 
 test("flipping the centre qubit of the surface code violates the checks the engine's decode saw, and flipping it back clears them", () => {
   const state = surface3();
-  const decode = readQecDecode(engineAnswer('qec_decode_one'));
+  const decode = readQecDecode(engineAnswer('qec_decode_one')).value;
   flipped(state, 4);
   assert.deepEqual([...state.syndrome].sort(), decode.result.syndrome.sort());
   decoded(state, decode);

@@ -11,7 +11,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
 import zh from '../../texts/zh-CN/study.js';
 import { messageOf } from '../../../engine/operations.js';
-import { isObject, valueOf } from '../../../engine/answers/reading.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readStudy } from '../../../engine/answers/records/study.js';
 import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 

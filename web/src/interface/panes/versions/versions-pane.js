@@ -10,7 +10,7 @@ import { setAsideNote } from '../../views/set-aside.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
 import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
 import { text as pageText } from '../../texts/index.js';

@@ -35,7 +35,7 @@ import {
 } from './workbench.js';
 import { workbenchForm } from './workbench-form.js';
 import { workbenchState } from './workbench-state.js';
-import { valueOf } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
 import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
 import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';

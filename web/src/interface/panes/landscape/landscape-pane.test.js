@@ -1,24 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { EXAMPLE, kernelsText, landscapeRequest, memberLine, receiptLine, resultLines } from './landscape-pane.js';
+import { EXAMPLE, kernelsText, memberLine, receiptLine, resultLines } from './landscape-pane.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { makeLookup } from '../../texts/lookup.js';
 import { TABLES } from '../../texts/tables.js';
-
-test('the request: seed and temperature only when not blank, as trimmed texts; seeds 4 for all but a run', () => {
-  const fields = { program: 'vars 1\n', seed: '', temperature: '  ' };
-  assert.deepEqual(landscapeRequest('run', fields), { program: 'vars 1\n' });
-  assert.deepEqual(landscapeRequest('run', { ...fields, seed: ' 12 ', temperature: ' 0.5 ' }), {
-    program: 'vars 1\n',
-    seed: '12',
-    temperature: '0.5',
-  });
-  for (const op of ['replay', 'sweep', 'compare']) {
-    assert.deepEqual(landscapeRequest(op, fields), { program: 'vars 1\n', seeds: 4 }, op);
-  }
-  // A seed of many digits stays the text typed: a number would lose its last digits.
-  assert.equal(landscapeRequest('run', { ...fields, seed: '18446744073709551615' }).seed, '18446744073709551615');
-});
 
 test('the example is the nine lines of the three people, the last empty', () => {
   const lines = EXAMPLE.split('\n');

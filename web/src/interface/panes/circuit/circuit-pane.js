@@ -4,13 +4,8 @@
 import { annotate, draw, mark } from '../../views/circuit-svg.js';
 import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
-import { callFailed, messageOf } from '../../../engine/operations.js';
-import { readPicture } from '../../../engine/answers/instruments/picture.js';
-import { readDraw } from '../../../engine/answers/programs/draw.js';
-import { readCritique } from '../../../engine/answers/programs/critique.js';
-import { readLayout } from '../../../engine/answers/views/layout.js';
-import { valueOf } from '../../../engine/answers/value-of.js';
-import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
+import { messageOf } from '../../../engine/operations.js';
+import { askDrawing, askPicture, beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
 const CHAR_PX = 7.8;
@@ -133,14 +128,9 @@ async function refresh(parts, state, options) {
   const box = parts.circuitText.hidden ? parts.diagram : parts.circuitText;
   const width = drawWidth(box.clientWidth);
   try {
-    const [drawing, layout, smells, described] = await Promise.all([
-      engine.draw(source, width).then(readDraw),
-      engine.layout(source).then(readLayout).then(valueOf),
-      engine.critique(source).then(readCritique),
-      engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), callFailed),
-    ]);
+    const asked = await askDrawing(engine, source, width);
     if (!isNewest(state, mine)) return;
-    showDrawing(parts, state, { drawing, layout, smells, described }, options);
+    showDrawing(parts, state, asked, options);
   } catch (failure) {
     if (!isNewest(state, mine)) return;
     showFailure(parts, messageOf(failure), options);
@@ -152,7 +142,7 @@ async function refresh(parts, state, options) {
 async function exportPicture(format, { engine, program, saveFile, desktop, say, text }) {
   const { name, type } = EXPORTS[format];
   try {
-    const read = readPicture(await engine.picture(program(), format), format);
+    const read = await askPicture(engine, program(), format);
     if (!read.ok) throw new Error(read.error);
     const saved = await saveFile(name, read.value, type);
     say(desktop ? text('frame.saved', { path: saved }) : text('frame.saved_drawing', { name }), 'ok');

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readStudy } from '../../../engine/answers/records/study.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
-import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
+import { askProtocol, newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
 
 const EMPTY = { choices: [], probes: [], ownership: [] };
 
@@ -36,4 +36,19 @@ test('a sealed record is saved under the last 12 characters of its participant',
   const sealed = readStudy('seal_record', engineAnswer('study_seal_record')).value;
   assert.equal(recordFile(sealed), `study-record-${sealed.participant.slice(-12)}.json`);
   assert.equal(recordFile({ participant: '' }), 'study-record-.json');
+});
+
+test('a protocol file is opened, then its condition assigned to the person’s key, then offered; any step failing says why', async () => {
+  const sealed = engineAnswer('study_open_protocol').protocol;
+  const asked = [];
+  const answers = { open_protocol: engineAnswer('study_open_protocol'), assign: engineAnswer('study_assign') };
+  const engine = { study: async (name, args) => (asked.push([name, args]), answers[name]) };
+  const offered = await askProtocol(engine, JSON.stringify(sealed), async () => 'did:key:z6Mk');
+  assert.deepEqual(asked, [['open_protocol', { sealed }], ['assign', { sealed, participant: 'did:key:z6Mk' }]]);
+  assert.deepEqual(offered, { ok: true, value: offerOf(sealed, readStudy('open_protocol', answers.open_protocol).value, readStudy('assign', answers.assign).value) });
+  const refusing = { study: async () => engineAnswer('study_open_forged') };
+  assert.deepEqual(await askProtocol(refusing, '{}', async () => 'did:key:z6Mk'), { ok: false, error: engineAnswer('study_open_forged').error });
+  const unread = await askProtocol(engine, 'not json', async () => 'did:key:z6Mk');
+  assert.equal(unread.ok, false);
+  assert.match(unread.error, /JSON/);
 });

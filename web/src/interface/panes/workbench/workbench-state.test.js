@@ -4,7 +4,7 @@ import { engineAnswer, engineCall } from '../../../../test/harness/engine-answer
 import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';
 import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
 import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
-import { workbenchState } from './workbench-state.js';
+import { discoveryCalls, workbenchState } from './workbench-state.js';
 
 const SPEC = JSON.parse(engineCall('discover_start_workbench').args.spec);
 
@@ -38,4 +38,31 @@ test('the kept archive is taken up only while no archive was started meanwhile',
   begun.started({ ...SPEC, name: 'begun' }, readDiscoverStart(engineAnswer('discover_start_workbench')).value);
   assert.equal(begun.resumed(SPEC, resume), false);
   assert.equal(begun.spec().name, 'begun');
+});
+
+test('the discovery calls hand the engine the state’s specification and archive, and come back read', async () => {
+  const asked = [];
+  const answers = {
+    discoverStart: engineAnswer('discover_start_workbench'),
+    discoverSubmit: engineAnswer('discover_submit_workbench_kept'),
+    discoverSearch: engineAnswer('discover_search_workbench_resume'),
+    discoverNovelty: engineAnswer('discover_novelty_workbench'),
+  };
+  const engine = Object.fromEntries(Object.entries(answers).map(([name, answer]) => [name, async (...args) => (asked.push([name, ...args]), answer)]));
+  const state = workbenchState();
+  const calls = discoveryCalls(engine, state);
+  const started = await calls.start(SPEC);
+  state.started(SPEC, started.value);
+  const archive = state.archive();
+  assert.equal((await calls.submit('p', 'e0', 'person', null)).value.outcome.kept, 'e1');
+  assert.deepEqual((await calls.search(7, 3)).value.kept, []);
+  assert.equal((await calls.novelty('e0')).ok, true);
+  assert.equal((await calls.resume(SPEC, archive)).ok, true);
+  assert.deepEqual(asked, [
+    ['discoverStart', SPEC],
+    ['discoverSubmit', SPEC, archive, 'p', 'e0', 'person', null],
+    ['discoverSearch', SPEC, archive, 7, 3],
+    ['discoverNovelty', SPEC, archive, 'e0'],
+    ['discoverSearch', SPEC, archive, 1, 0],
+  ]);
 });

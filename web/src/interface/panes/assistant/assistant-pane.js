@@ -14,8 +14,7 @@ import { readStored, writeStored } from '../../stores/stored.js';
 import { currentLocale, text as pageText } from '../../texts/index.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readModelCredential } from '../../../engine/answers/programs/model-credential.js';
-import { stuckClock } from './assistant-state.js';
+import { handCredential, stuckClock } from './assistant-state.js';
 
 const SETTINGS_KEY = 'kiv.velmora.assistant';
 const ORGANIC_KEY = 'kiv.velmora.organic';
@@ -216,14 +215,10 @@ function takeCredential(pane) {
     setNote(pane, text('ai.credential_kept_browser'));
     return;
   }
-  pane.handedOver = pane.engine.modelCredential(endpoint.value, typed.credential).then(
-    (answer) => {
-      const kept = readModelCredential(answer);
-      if (kept.ok) setNote(pane, text('ai.credential_kept_desktop'));
-      else pane.say(kept.error, 'bad');
-    },
-    (failure) => pane.say(messageOf(failure), 'bad'),
-  );
+  pane.handedOver = handCredential(pane.engine, endpoint.value, typed.credential).then((kept) => {
+    if (kept.ok) setNote(pane, text('ai.credential_kept_desktop'));
+    else pane.say(kept.error, 'bad');
+  });
 }
 
 function store(pane) {

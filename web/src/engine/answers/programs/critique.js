@@ -3,7 +3,7 @@
 // two_qubit_depth, measured, each a number), clifford and dynamic (booleans), by_gate (gate →
 // count), fidelity_model (or null), smells (a list), and whatever else the engine adds}}; or
 // {ok: false, error, line} for a program that does not read or an answer that is not one.
-import { answered, failed, isObject } from '../reading.js';
+import { answered, isObject } from '../reading.js';
 const COUNTS = ['qubits', 'bits', 'gates', 'one_qubit', 'two_qubit', 'three_qubit', 't_count', 'non_clifford', 'depth', 'two_qubit_depth', 'measured'];
 
 export function readCritique(answer) {

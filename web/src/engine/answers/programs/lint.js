@@ -3,7 +3,7 @@
 // the program has no list of steps); one that does not, {ok: false, error} with where it
 // fails beside (line, column, length, code), the place null when the engine names none. Any other answer is a failure.
 // A generator's lint at its inputs (`lintWith`) is the same command's answer, read the same.
-import { answered, failed, isObject } from '../reading.js';
+import { answered, isObject } from '../reading.js';
 const count = (value) => (Number.isFinite(value) ? value : 0);
 const numberOr = (value, fallback) => (Number.isFinite(value) ? value : fallback);
 

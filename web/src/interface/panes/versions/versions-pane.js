@@ -10,7 +10,6 @@ import { setAsideNote } from '../../views/set-aside.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
-import { valueOf } from '../../../engine/answers/value-of.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
 import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
 import { text as pageText } from '../../texts/index.js';
@@ -24,7 +23,9 @@ const PERSON = Object.freeze({ kind: 'person' });
 
 // A history operation whose answer is read once here: a reader's failure is the call's.
 async function historyCall(engine, name, args) {
-  return valueOf(readHistory(name, await engine.history(name, args)));
+  const read = readHistory(name, await engine.history(name, args));
+  if (!read.ok) throw new Error(read.error);
+  return read.value;
 }
 
 // Said in the pane's own line and the frame's status line; `hush` clears the pane's line.

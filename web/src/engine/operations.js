@@ -2,6 +2,7 @@
 // argument names and how each value travels there, and the engine worker's operation with
 // its member names and how the worker script hands each member to the engine package. Every
 // host builds its operations from these rows, so a name is written here and nowhere else.
+import { failed, isObject } from './answers/reading.js';
 
 // The failure of a cancelled run, in every host; the frame tells cancellation from refusal
 // by this text.
@@ -161,10 +162,14 @@ export function messageOf(failure) {
   return typeof failure?.message === 'string' ? failure.message : String(failure);
 }
 
+// A call that failed as a call (it threw), read as the engine's refusals are: {ok: false,
+// error} with its message.
+export const callFailed = (failure) => failed(messageOf(failure));
+
 // The message of an answer that reports a failure (an object with a non-empty "error"
 // member), or null.
 export function answerError(answer) {
-  if (answer === null || typeof answer !== 'object' || Array.isArray(answer)) return null;
+  if (!isObject(answer)) return null;
   const error = answer.error;
   if (error === undefined || error === null || error === '' || error === false) return null;
   return typeof error === 'string' ? error : JSON.stringify(error);

@@ -5,7 +5,7 @@ import { element } from '../views/dom.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/update.js';
 import zh from '../texts/zh-CN/update.js';
-import { messageOf } from '../../engine/operations.js';
+import { callFailed, messageOf } from '../../engine/operations.js';
 import { readUpdateCheck } from '../../engine/answers/frame/update-check.js';
 import { readUpdateInstall } from '../../engine/answers/frame/update-install.js';
 
@@ -22,7 +22,7 @@ export function updateClient(engine, text = pageText) {
       try {
         read = readUpdateCheck(await engine.updateCheck());
       } catch (failure) {
-        read = { ok: false, error: messageOf(failure) };
+        read = callFailed(failure);
       }
       waiting = read.ok && read.value.state === 'available' ? read.value : null;
       return read;

@@ -7,6 +7,7 @@ import { readStored, writeStored } from './stored.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/flags.js';
 import zh from '../texts/zh-CN/flags.js';
+import { isObject } from '../../engine/answers/reading.js';
 
 addArea('flags', { en, 'zh-CN': zh });
 
@@ -28,7 +29,6 @@ export const FEATURES = [
   'convergence',
 ];
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const has = (object, key) => isObject(object) && Object.prototype.hasOwnProperty.call(object, key);
 
 // root: the page's root element; store: the local storage (the page's unless given).

@@ -2,14 +2,13 @@
 // text. Every access is guarded: a store that refuses (private browsing, a full quota,
 // storage switched off) or a value that does not read as expected leaves the owner with its
 // default, and a refused write is ignored, so the interface goes on with its state in memory.
+import { isObject } from '../../engine/answers/reading.js';
 
 const COURSE_SCHEMA = 'kiv.zuverur.learn-progress/1';
 
 // The browser host's key seed: a throwaway signing key of this browser alone, never shown,
 // logged or exported (the engine worker's client reads and makes it).
 export const SEED_KEY = 'kiv.zuverur-ide.signing-key';
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // kind: how the text reads and is written: "text" as it is, "flag" as "1" or "0", "object"
 // and "list" as JSON. accepts: a further check of a JSON value. fallback: the default.

@@ -6,8 +6,9 @@
 // page's storage, and the study fixes the person's switches and is exported under their key.
 import { readStored, storedDefault } from './stored.js';
 import { keptRecord } from './set-aside.js';
-import { messageOf } from '../../engine/operations.js';
+import { callFailed, messageOf } from '../../engine/operations.js';
 import { readStudy } from '../../engine/answers/records/study.js';
+import { isObject } from '../../engine/answers/reading.js';
 
 const STUDY_KEY = 'kiv.velmora.study';
 const PREDICTIONS_KEY = 'kiv.velmora.predictions';
@@ -16,7 +17,6 @@ export const KEPT_ENTRIES = 500;
 
 const LISTS = ['choices', 'probes', 'ownership'];
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // Each member the record holds, by the test its value passes when present and not null.
 const MEMBERS = {
   keeping: (v) => typeof v === 'boolean',
@@ -76,11 +76,12 @@ const sameSettings = (a, b) => {
 export async function checkEnrolment(record, { study, participant }) {
   const opened = await readStudyCall(study, 'open_protocol', { sealed: record.sealed });
   if (!opened.ok) return { why: 'protocol', error: opened.error };
-  if (opened.digest !== record.digest || opened.protocol.study !== record.study) return { why: 'digest' };
+  if (opened.value.digest !== record.digest || opened.value.protocol.study !== record.study) return { why: 'digest' };
   const assignment = await readStudyCall(study, 'assign', { sealed: record.sealed, participant });
   if (!assignment.ok) return { why: 'protocol', error: assignment.error };
-  if (assignment.condition !== record.condition || !sameSettings(assignment.flags, record.flags ?? {})) return { why: 'assignment' };
-  return { flags: assignment.flags };
+  const { condition, flags } = assignment.value;
+  if (condition !== record.condition || !sameSettings(flags, record.flags ?? {})) return { why: 'assignment' };
+  return { flags };
 }
 
 // One study call read: a call that fails and an answer that is not the operation's own both
@@ -88,7 +89,7 @@ export async function checkEnrolment(record, { study, participant }) {
 function readStudyCall(study, name, args) {
   return Promise.resolve()
     .then(() => study(name, args))
-    .then((answer) => readStudy(name, answer), (failure) => ({ ok: false, error: messageOf(failure) }));
+    .then((answer) => readStudy(name, answer), callFailed);
 }
 
 // store: the local storage (the page's unless given); now (): the time in ms.

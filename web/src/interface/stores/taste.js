@@ -11,6 +11,8 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
 import zh from '../texts/zh-CN/taste.js';
 import { messageOf } from '../../engine/operations.js';
+import { isObject } from '../../engine/answers/reading.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readTaste } from '../../engine/answers/views/taste.js';
 
 addArea('taste', { en, 'zh-CN': zh });
@@ -20,7 +22,6 @@ export const DEFAULT_PROFILE = 'mine';
 // The parts of a program a choice can be about, in their order.
 export const PARTS = ['economy', 'clarity', 'insight', 'precision', 'utility'];
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 // The file profiles set aside are saved as.
 const SET_ASIDE_FILE = 'taste.profiles.damaged.json';
 
@@ -52,8 +53,9 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
   };
   // The current profile, made in memory the first time its name is used.
   const profile = () => (profiles[current] ??= newProfile(current));
-  // Every answer is read where it arrives, by the question asked.
-  const ask = async (name, args) => readTaste(name, await engine.taste(name, { profile: profile(), ...args }));
+  // Every answer is read where it arrives, by the question asked; one that does not read is
+  // the failure of the question.
+  const ask = async (name, args) => valueOf(readTaste(name, await engine.taste(name, { profile: profile(), ...args })));
 
   return {
     // Whether the stored profiles did not read (and were set aside); every text set aside.

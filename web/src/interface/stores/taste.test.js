@@ -5,8 +5,8 @@ import { rankingWords, summarySentence, tasteStore } from './taste.js';
 import { memoryStore } from './memory-store.js';
 
 // The views read answers as the taste reader gives them.
-const summaryOf = (answer) => readTaste('summary', answer);
-const rankOf = (answer) => readTaste('rank', answer);
+const summaryOf = (answer) => readTaste('summary', answer).value;
+const rankOf = (answer) => readTaste('rank', answer).value;
 
 // A local storage of its own, and an engine that records its taste calls and answers a choice
 // with the profile one choice longer.

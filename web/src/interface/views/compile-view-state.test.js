@@ -4,7 +4,7 @@ import { engineAnswer } from '../../../test/harness/engine-answers.js';
 import { readCompile } from '../../engine/answers/views/compile.js';
 import { compileState } from './compile-view-state.js';
 
-const compiled = readCompile(engineAnswer('compile_rotation'));
+const compiled = readCompile(engineAnswer('compile_rotation')).value;
 const asked = engineAnswer('compile_rotation').request;
 
 test('a compile under way refuses a second; once shown, the text compiled is fresh and any other stale', () => {

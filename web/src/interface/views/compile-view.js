@@ -10,6 +10,7 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/compile_view.js';
 import zh from '../texts/zh-CN/compile_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readCompile } from '../../engine/answers/views/compile.js';
 import { readLayout } from '../../engine/answers/views/layout.js';
 import { readVerify } from '../../engine/answers/views/verify.js';
@@ -136,7 +137,7 @@ async function drawPass(index, { state, engine, rows, caption, diagram, text }) 
   const chosen = state.pass(index);
   caption.textContent = captionText(chosen, index, '', text);
   try {
-    const drawing = draw(readLayout(await engine.layout(chosen.qasm)));
+    const drawing = draw(valueOf(readLayout(await engine.layout(chosen.qasm))));
     if (!state.latest(ticket)) return;
     diagram.replaceChildren(drawing.svg);
     if (drawing.drawn < drawing.total) caption.textContent = captionText(chosen, index, text('compile_view.caption_partial', { drawn: drawing.drawn, total: drawing.total }), text);
@@ -219,8 +220,8 @@ export function compileView({ engine, program, offer = () => {}, text = pageText
     const source = program();
     const asked = { qasm: source, epsilon, level: Number(level.value), basis: basis.value, stages: true };
     try {
-      const compiled = readCompile(await engine.compile(asked));
-      const verified = readVerify(await engine.verify(compiled.job));
+      const compiled = valueOf(readCompile(await engine.compile(asked)));
+      const verified = valueOf(readVerify(await engine.verify(compiled.job)));
       state.finish(source, compiled, verified.valid, asked);
       showCompile(body, { state, engine, offer, text });
     } catch (failure) {

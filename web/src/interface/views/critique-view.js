@@ -113,7 +113,7 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
   }
 
   function draw() {
-    if (!answer || !answer.ok) {
+    if (!answer) {
       chips.replaceChildren(element('span', { class: 'vl-why', text: text('critique_view.waiting') }));
       smells.replaceChildren();
       return;
@@ -131,15 +131,16 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
   draw();
   return {
     node,
-    // Each critique of the editor's program, read as the drawing refresh gets it (or its
-    // failure, {ok: false, error}; null before the first).
+    // Each critique of the editor's program, read as the drawing refresh gets it ({ok, value}
+    // or its failure, {ok: false, error}; null before the first). Only a critique that read
+    // is drawn.
     update(given) {
-      answer = given ?? null;
+      answer = given?.ok ? given.value : null;
       draw();
     },
     // A run happened: the deltas count from the program as it was then.
     ran() {
-      if (!answer?.ok) return;
+      if (!answer) return;
       baseline = structuredClone(answer);
       draw();
     },

@@ -5,8 +5,8 @@ import { readEstimate } from '../../engine/answers/views/estimate.js';
 import { readEstimateVerify } from '../../engine/answers/views/estimate-verify.js';
 import { estimateState } from './estimate-view-state.js';
 
-const estimate = readEstimate(engineAnswer('estimate_clifford_t'));
-const check = readEstimateVerify(engineAnswer('estimate_verify_clifford_t'));
+const estimate = readEstimate(engineAnswer('estimate_clifford_t')).value;
+const check = readEstimateVerify(engineAnswer('estimate_verify_clifford_t')).value;
 
 test('an estimate shown reads out its headline point first, then the point chosen', () => {
   const state = estimateState();

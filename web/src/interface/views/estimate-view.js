@@ -9,6 +9,7 @@ import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/estimate_view.js';
 import zh from '../texts/zh-CN/estimate_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readEstimate } from '../../engine/answers/views/estimate.js';
 import { readEstimateVerify } from '../../engine/answers/views/estimate-verify.js';
 import { estimateState } from './estimate-view-state.js';
@@ -383,8 +384,8 @@ export function estimateView({ engine, program, text = pageText }) {
     try {
       const qasm = typeof engine.instance === 'function' ? await engine.instance(source) : source;
       const asked = { qasm, budget: chance, qubit: qubit.value, calibration: model.value, max_slowdown: MAX_SLOWDOWN };
-      const answer = readEstimate(await engine.estimate(asked));
-      const check = readEstimateVerify(await engine.estimateVerify(answer.job));
+      const answer = valueOf(readEstimate(await engine.estimate(asked)));
+      const check = valueOf(readEstimateVerify(await engine.estimateVerify(answer.job)));
       state.finish(source, answer, check);
       showEstimate(body, state, text);
     } catch (failure) {

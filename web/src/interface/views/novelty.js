@@ -18,11 +18,11 @@ export function kindWord(kind, text = pageText) {
   return ['route', 'aberration', 'novel'].includes(kind) ? text(`novelty.kind_${kind}`) : String(kind ?? '');
 }
 
-// answer: the read `novelty` (or `discover_novelty`) answer; verified: the program is a verified
-// Workbench entry. Answers {text, cls ("find" or ""), flag ("route", "novel" or null), why},
-// or null when there is nothing to say.
+// answer: the value of the read `novelty` (or `discover_novelty`) answer, or null when there is
+// none; verified: the program is a verified Workbench entry. Answers {text, cls ("find" or ""),
+// flag ("route", "novel" or null), why}, or null when there is nothing to say.
 export function noveltyPhrase(answer, { verified = false } = {}, text = pageText) {
-  if (!answer.ok) return null;
+  if (answer === null) return null;
   const found = answer.rediscovers;
   const what = (r) => text(r.prepares ? 'novelty.same_state' : 'novelty.same_circuit');
   const route = found.find((r) => r.route === 'a different route');

@@ -1,7 +1,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { noveltyPhrase, twoDecimals, unaskedSentence } from './novelty.js';
-import { readDiscoverNovelty as read } from '../../engine/answers/records/discover-novelty.js';
+import { readDiscoverNovelty } from '../../engine/answers/records/discover-novelty.js';
+
+// The novelty as a pane hands it over: the read value, or null when the answer did not read.
+const read = (answer) => {
+  const novelty = readDiscoverNovelty(answer);
+  return novelty.ok ? novelty.value : null;
+};
 
 // A novelty answer of a program that rediscovers nothing, as far as `novelty` from its nearest.
 const far = (novelty) => read({ ok: true, rediscovers: [], nearest: { name: 'GHZ(3)' }, novelty, compared: 7 });

@@ -17,6 +17,7 @@ import {
 } from './result-format.js';
 import { verdictLine } from './verdict-view.js';
 import { messageOf } from '../../engine/operations.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readVerify } from '../../engine/answers/views/verify.js';
 import { readVerdict } from '../../engine/answers/programs/verdict.js';
 
@@ -275,12 +276,13 @@ export function resultView(shown, ctx) {
         // A verdict the engine could not work out here reads as none: the line says so.
         .catch((failure) => ({ ok: false, error: messageOf(failure) }))
         .then((read) => {
-          verdictLineNode.replaceChildren(read.ok ? verdictLine(read.verdict, { sealed: false }) : note(text('frame.no_verdict')));
+          verdictLineNode.replaceChildren(read.ok ? verdictLine(read.value, { sealed: false }) : note(text('frame.no_verdict')));
         });
 
   const receiptChecked = has(shown.receiptCheck) ? Promise.resolve(shown.receiptCheck) : engine.verify({ request, result });
   const receiptCheck = receiptChecked
     .then(readVerify)
+    .then(valueOf)
     .then(
       (answer) => {
         const serviceKey = ctx.serviceKey?.() ?? null;

@@ -7,7 +7,7 @@ import { rewriteState } from './rewrite-view-state.js';
 test('the engine’s rewrites are shown by rule: cancel before move', () => {
   const state = rewriteState();
   state.begin('a');
-  state.finish(readRewriteOptions(engineAnswer('rewrite_options')));
+  state.finish(readRewriteOptions(engineAnswer('rewrite_options')).value);
   assert.deepEqual(state.shown().options.map((o) => o.rule), ['cancel', 'move']);
 });
 

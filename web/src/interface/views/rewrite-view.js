@@ -89,12 +89,12 @@ export function rewriteView({ engine, program, onMark = () => {}, offer = () => 
     node.classList.remove('stale');
     if (first) showMessage(body, text('rewrite_view.checking'));
     try {
-      const answer = readRewriteOptions(await engine.rewrite('options', { qasm: source }));
+      const read = readRewriteOptions(await engine.rewrite('options', { qasm: source }));
       onMark([]);
-      if (!answer.ok) showMessage(body, answer.error, 'bad');
-      else if (answer.unread !== null) showMessage(body, text('rewrite_view.unread', { error: answer.unread }), 'bad');
+      if (!read.ok) showMessage(body, read.error, 'bad');
+      else if (read.value.unread !== null) showMessage(body, text('rewrite_view.unread', { error: read.value.unread }), 'bad');
       else {
-        state.finish(answer);
+        state.finish(read.value);
         showRewrites(body, state.shown(), { onMark, offer, text });
       }
     } catch (failure) {

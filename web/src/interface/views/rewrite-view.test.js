@@ -16,7 +16,7 @@ test('options sort by rule, an unknown rule first, one rule’s options in the e
   ];
   assert.deepEqual(sortOptions(options).map((o) => o.id), ['x1', 'c1', 'c2', 'g1', 't1', 'j1', 'd1', 'm1']);
   // An answer without options reads as none, and none sort to none.
-  assert.deepEqual(sortOptions(readRewriteOptions({ ok: true }).options), []);
+  assert.deepEqual(sortOptions(readRewriteOptions({ ok: true }).value.options), []);
 });
 
 test('the lines of an option: each distinct number once, in first order, one line read as such', () => {

@@ -7,6 +7,7 @@ import { addArea, countText, text as pageText } from '../texts/index.js';
 import en from '../texts/en/shortcuts_view.js';
 import zh from '../texts/zh-CN/shortcuts_view.js';
 import { messageOf } from '../../engine/operations.js';
+import { valueOf } from '../../engine/answers/value-of.js';
 import { readShortcuts } from '../../engine/answers/views/shortcuts.js';
 
 // The view's own words travel with it.
@@ -134,8 +135,8 @@ export function shortcutsView({ engine, program, text = pageText }) {
   let shownFor = null;
 
   function show(answer) {
-    if (!answer.ok) {
-      showMessage(body, text('shortcuts_view.unread', { error: answer.error }), 'bad');
+    if (answer.unread !== null) {
+      showMessage(body, text('shortcuts_view.unread', { error: answer.unread }), 'bad');
       return;
     }
     body.replaceChildren(
@@ -160,8 +161,7 @@ export function shortcutsView({ engine, program, text = pageText }) {
     showMessage(body, text(deep ? 'shortcuts_view.searching' : 'shortcuts_view.pricing'));
     const source = program();
     try {
-      const answer = readShortcuts(await engine.shortcuts(source, Boolean(deep)));
-      show(answer);
+      show(valueOf(readShortcuts(await engine.shortcuts(source, Boolean(deep)))));
       shownFor = source;
     } catch (failure) {
       showMessage(body, messageOf(failure), 'bad');

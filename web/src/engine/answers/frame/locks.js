@@ -5,7 +5,7 @@
 // - "held": the held line ranges and the operations inside them, {held, ops}.
 // Each answers {ok: true, value} or {ok: false, error}: the check as the engine gave it (its
 // lists checked), the brief's sentences, the held ranges and operations.
-const failed = (error) => ({ ok: false, error });
+import { answered, failed } from '../reading.js';
 const isIndex = (n) => Number.isInteger(n) && n >= 0;
 const isRange = (r) => Array.isArray(r) && r.length === 2 && r.every(isIndex);
 
@@ -25,7 +25,7 @@ export function readLocksCheck(answer) {
   if (broken >= 0) return failed(`the rules' check of change ${broken + 1} does not hold its breaches`);
   if (!Array.isArray(answer.allowed) || !answer.allowed.every(isIndex)) return failed("the rules' check holds no list of allowed changes");
   if (!Array.isArray(answer.held) || !answer.held.every(isRange)) return failed("the rules' check holds no list of held lines");
-  return { ok: true, value: answer };
+  return answered(answer);
 }
 
 export function readLocksBrief(answer) {
@@ -34,7 +34,7 @@ export function readLocksBrief(answer) {
   if (!Array.isArray(answer.rules) || !answer.rules.every((r) => typeof r === 'string')) {
     return failed("the rules' brief holds no list of sentences");
   }
-  return { ok: true, value: answer.rules };
+  return answered(answer.rules);
 }
 
 export function readLocksHeld(answer) {
@@ -42,5 +42,5 @@ export function readLocksHeld(answer) {
   if (refused) return failed(refused);
   if (!Array.isArray(answer.held) || !answer.held.every(isRange)) return failed("the held lines answer holds no list of ranges");
   if (!Array.isArray(answer.ops) || !answer.ops.every(isIndex)) return failed('the held lines answer holds no list of operations');
-  return { ok: true, value: { held: answer.held, ops: answer.ops } };
+  return answered({ held: answer.held, ops: answer.ops });
 }

@@ -3,15 +3,16 @@
 // that failed answers {"error"}. Answers {ok: true, value: {state, version, current, why}}
 // (version and current only for "available"; why the reason or note, or "") or
 // {ok: false, error}.
+import { answered, failed } from '../reading.js';
 export function readUpdateCheck(answer) {
-  if (typeof answer?.error === 'string' && answer.error !== '') return { ok: false, error: answer.error };
+  if (typeof answer?.error === 'string' && answer.error !== '') return failed(answer.error);
   if (typeof answer?.state !== 'string' || answer.state === '') {
-    return { ok: false, error: 'the update check answered no state' };
+    return failed('the update check answered no state');
   }
   const why = [answer.reason, answer.note].find((t) => typeof t === 'string') ?? '';
-  if (answer.state !== 'available') return { ok: true, value: { state: answer.state, why } };
+  if (answer.state !== 'available') return answered({ state: answer.state, why });
   if (typeof answer.version !== 'string' || typeof answer.current !== 'string') {
-    return { ok: false, error: 'the update check found an update but did not say its version and this one' };
+    return failed('the update check found an update but did not say its version and this one');
   }
-  return { ok: true, value: { state: 'available', version: answer.version, current: answer.current, why } };
+  return answered({ state: 'available', version: answer.version, current: answer.current, why });
 }

@@ -3,14 +3,15 @@
 // Answers {ok: true, value: candidates} (each as the engine gave it, its "qasm", "changes"
 // and "equivalence" checked) or {ok: false, error}: the engine's own refusal, or the first
 // member that does not hold.
+import { answered, failed } from '../reading.js';
 export function readVariants(answer) {
-  if (answer?.ok === false) return { ok: false, error: String(answer.error ?? 'the engine made no variants') };
-  if (!Array.isArray(answer?.candidates)) return { ok: false, error: 'the variants answer holds no list of candidates' };
+  if (answer?.ok === false) return failed(String(answer.error ?? 'the engine made no variants'));
+  if (!Array.isArray(answer?.candidates)) return failed('the variants answer holds no list of candidates');
   for (const [i, candidate] of answer.candidates.entries()) {
     const why = candidateFault(candidate);
-    if (why) return { ok: false, error: `variant ${i + 1}: ${why}` };
+    if (why) return failed(`variant ${i + 1}: ${why}`);
   }
-  return { ok: true, value: answer.candidates };
+  return answered(answer.candidates);
 }
 
 function candidateFault(candidate) {

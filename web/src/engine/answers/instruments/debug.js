@@ -2,15 +2,15 @@
 // {ok: false, error} with the engine's refusal (a position past the path's end, picked qubits
 // the program lacks, a program that does not read).
 import { answerError } from '../../operations.js';
+import { answered, failed, isObject } from '../reading.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const listOf = (value) => (Array.isArray(value) ? value : []);
 const objectOr = (value, fallback) => (isObject(value) ? value : fallback);
 
 function refusal(answer, what) {
   const error = answerError(answer);
-  if (error !== null) return { ok: false, error };
-  return isObject(answer) ? null : { ok: false, error: `the engine answered no ${what}` };
+  if (error !== null) return failed(error);
+  return isObject(answer) ? null : failed(`the engine answered no ${what}`);
 }
 
 const outlineStep = (s) => ({
@@ -29,20 +29,17 @@ export function readDebugStep(answer) {
   const refused = refusal(answer, 'step');
   if (refused) return refused;
   const accuracy = objectOr(answer.accuracy, {});
-  return {
-    ok: true,
-    step: {
-      ...answer,
-      accuracy: { class: String(accuracy.class ?? ''), note: String(accuracy.note ?? '') },
-      next: objectOr(answer.next, null),
-      ideal: objectOr(answer.ideal, null),
-      reduced: objectOr(answer.reduced, null),
-      outcomes: listOf(answer.outcomes),
-      decisions: listOf(answer.decisions),
-      qubits: Number.isInteger(answer.qubits) ? answer.qubits : 0,
-      outline: Array.isArray(answer.outline) ? answer.outline.filter(isObject).map(outlineStep) : null,
-    },
-  };
+  return answered({
+    ...answer,
+    accuracy: { class: String(accuracy.class ?? ''), note: String(accuracy.note ?? '') },
+    next: objectOr(answer.next, null),
+    ideal: objectOr(answer.ideal, null),
+    reduced: objectOr(answer.reduced, null),
+    outcomes: listOf(answer.outcomes),
+    decisions: listOf(answer.decisions),
+    qubits: Number.isInteger(answer.qubits) ? answer.qubits : 0,
+    outline: Array.isArray(answer.outline) ? answer.outline.filter(isObject).map(outlineStep) : null,
+  });
 }
 
 // "branches": every branch of the program's measurements in the middle: the leaves (a list),
@@ -50,8 +47,5 @@ export function readDebugStep(answer) {
 export function readDebugBranches(answer) {
   const refused = refusal(answer, 'branches');
   if (refused) return refused;
-  return { ok: true, branches: { leaves: listOf(answer.leaves).filter(isObject), weights: answer.weights, tree: objectOr(answer.tree, null) } };
+  return answered({ leaves: listOf(answer.leaves).filter(isObject), weights: answer.weights, tree: objectOr(answer.tree, null) });
 }
-
-// A call that failed as a call, read as the engine's refusals are.
-export const debugFailed = (failure) => ({ ok: false, error: typeof failure?.message === 'string' ? failure.message : String(failure) });

@@ -8,11 +8,11 @@ test("each operation's answer is read with its result and the whole answer for i
     const answer = engineAnswer(name);
     const read = readLandscape(answer);
     assert.equal(read.ok, true, name);
-    assert.equal(read.answer, answer, name);
-    assert.equal(typeof read.result.member.id, 'string', name);
-    assert.ok(Array.isArray(read.result.rows), name);
+    assert.equal(read.value.answer, answer, name);
+    assert.equal(typeof read.value.result.member.id, 'string', name);
+    assert.ok(Array.isArray(read.value.result.rows), name);
   }
-  assert.ok(readLandscape(engineAnswer('landscape_example_sweep')).result.rows.length > 0);
+  assert.ok(readLandscape(engineAnswer('landscape_example_sweep')).value.result.rows.length > 0);
 });
 
 test('a refusal answers its reason; an answer with no result is a failure too', () => {

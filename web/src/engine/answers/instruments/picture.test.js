@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { pictureFailed, readPicture } from './picture.js';
+import { readPicture } from './picture.js';
 
 test('each format answers its own text', () => {
   for (const [name, format, start] of [
@@ -15,8 +15,7 @@ test('each format answers its own text', () => {
   }
 });
 
-test('a refusal, an answer without the format asked, and a failed call each answer why', () => {
+test('a refusal and an answer without the format asked each answer why', () => {
   assert.deepEqual(readPicture(engineAnswer('picture_broken'), 'latex'), { ok: false, error: 'line 3: unknown gate foo [Q103]' });
   assert.deepEqual(readPicture(engineAnswer('picture_svg'), 'latex'), { ok: false, error: 'the engine gave no latex drawing' });
-  assert.deepEqual(pictureFailed(new Error('the engine went away')), { ok: false, error: 'the engine went away' });
 });

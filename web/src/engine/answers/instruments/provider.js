@@ -3,10 +3,8 @@
 // or the job they are about, and those are read by what they are about. Each reader answers
 // {ok: true, ...} with the members the hardware road uses, or {ok: false, error}.
 import { answerError } from '../../operations.js';
+import { answered, failed, isObject } from '../reading.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-
-const failed = (error) => ({ ok: false, error });
 const objectOf = (value) => (isObject(value) ? value : {});
 const listOf = (value) => (Array.isArray(value) ? value : []);
 
@@ -20,7 +18,7 @@ export function readProvidersList(answer) {
   const providers = listOf(answer?.providers)
     .filter(isObject)
     .map((entry) => ({ ...entry, problem: typeof entry.problem === 'string' ? entry.problem : null }));
-  return { ok: true, providers, registry };
+  return answered({ providers, registry });
 }
 
 // `provider_jobs`: the jobs sent from this computer, as the ledger lists them, each with the
@@ -33,7 +31,7 @@ export function readProviderJobs(answer) {
   const unread = listOf(answer?.unread)
     .filter((line) => typeof line === 'string')
     .map((line) => unreadRecord(line, ledger));
-  return { ok: true, jobs: listOf(answer?.jobs).filter(isObject).map(jobOf), ledger, unread };
+  return answered({ jobs: listOf(answer?.jobs).filter(isObject).map(jobOf), ledger, unread });
 }
 
 // One unread record: the file, a name in the ledger's folder, split from why at the first
@@ -55,7 +53,7 @@ function priced(answer) {
 export function readProviderEstimate(answer) {
   const error = answerError(answer);
   if (!isObject(answer) || (error !== null && !('plan' in answer))) return failed(error ?? 'the provider gave no estimate');
-  return { ok: true, estimate: priced(answer), free: answer.free === true };
+  return answered({ estimate: priced(answer), free: answer.free === true });
 }
 
 // A job with the request it was sent (an object, empty when the provider does not say).
@@ -64,11 +62,11 @@ const jobOf = (answer) => ({ ...answer, request: objectOf(answer.request) });
 // `run_on_provider`: the job started, or the new price to confirm when the provider's price
 // moved from the one shown (an answer with "needs_confirmation" and the plan to show).
 export function readRunOnProvider(answer) {
-  if (isObject(answer) && answer.needs_confirmation === true && isObject(answer.plan)) return { ok: true, reprice: priced(answer.plan) };
+  if (isObject(answer) && answer.needs_confirmation === true && isObject(answer.plan)) return answered({ reprice: priced(answer.plan) });
   const error = answerError(answer);
   if (error !== null) return failed(error);
   if (!isObject(answer)) return failed('the provider started no job');
-  return { ok: true, job: jobOf(answer) };
+  return answered({ job: jobOf(answer) });
 }
 
 // `provider_job`: the job as the provider last told it; a job that failed carries its
@@ -76,5 +74,5 @@ export function readRunOnProvider(answer) {
 export function readProviderJob(answer) {
   const error = answerError(answer);
   if (!isObject(answer) || (error !== null && !('status' in answer))) return failed(error ?? 'the provider told nothing of the job');
-  return { ok: true, job: jobOf(answer) };
+  return answered({ job: jobOf(answer) });
 }

@@ -3,17 +3,16 @@
 // schedule, its frames, waveforms, instructions and gate calls as lists; or {ok: false,
 // error} with the engine's refusal.
 import { answerError } from '../../operations.js';
+import { answered, failed, isObject } from '../reading.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const listOf = (value) => (Array.isArray(value) ? value.filter(isObject) : []);
 
 export function readPulseSchedule(answer) {
   const error = answerError(answer);
-  if (error !== null) return { ok: false, error };
-  if (!isObject(answer) || !isObject(answer.result)) return { ok: false, error: 'the engine answered no schedule' };
+  if (error !== null) return failed(error);
+  if (!isObject(answer) || !isObject(answer.result)) return failed('the engine answered no schedule');
   const { result } = answer;
-  return {
-    ok: true,
+  return answered({
     answer,
     schedule: {
       ...result,
@@ -22,5 +21,5 @@ export function readPulseSchedule(answer) {
       instructions: listOf(result.instructions),
       calls: listOf(result.calls),
     },
-  };
+  });
 }

@@ -5,20 +5,20 @@ import { readQecCode, readQecDecode, readQecThreshold } from './qec.js';
 
 test('a code answers its checks, decoders and certificate, with the whole answer for its seal', () => {
   const answer = engineAnswer('qec_code_surface3');
-  const read = readQecCode(answer);
+  const read = readQecCode(answer).value;
   assert.equal(read.answer, answer);
   assert.equal(read.code.n, 9);
   assert.ok(read.code.checks.length > 0 && read.code.checks.every(Array.isArray));
   assert.ok(read.code.decoders.includes('matching'));
   assert.equal(read.certificate.format, 'kiv.zuverur.distance/1');
-  assert.equal(readQecCode({ result: { ok: true, code: { name: 'x' } } }).certificate, null);
+  assert.equal(readQecCode({ result: { ok: true, code: { name: 'x' } } }).value.certificate, null);
 });
 
 test('a decode answers its correction and residual; a threshold its points, with no fit as null', () => {
-  const one = readQecDecode(engineAnswer('qec_decode_one')).result;
+  const one = readQecDecode(engineAnswer('qec_decode_one')).value.result;
   assert.deepEqual([one.correction, one.residual.logical], [[4], false]);
-  assert.deepEqual(readQecDecode(engineAnswer('qec_decode_none')).result.correction, []);
-  const threshold = readQecThreshold(engineAnswer('qec_threshold_short')).result;
+  assert.deepEqual(readQecDecode(engineAnswer('qec_decode_none')).value.result.correction, []);
+  const threshold = readQecThreshold(engineAnswer('qec_threshold_short')).value.result;
   assert.equal(threshold.points.length, 9);
   assert.equal(threshold.fit, null);
   assert.ok(threshold.below_threshold.length > 0);

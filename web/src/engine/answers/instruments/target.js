@@ -3,21 +3,20 @@
 // calibration as objects, the view's qubits and pairs as lists, and the target's document
 // (null when it has no name to be kept under); or {ok: false, error} with the engine's reason.
 import { answerError } from '../../operations.js';
+import { answered, failed, isObject } from '../reading.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const objectOf = (value) => (isObject(value) ? value : {});
 const listOf = (value) => (Array.isArray(value) ? value.filter(isObject) : []);
 
 export function readTarget(answer) {
   const error = answerError(answer);
-  if (error !== null) return { ok: false, error };
-  if (!isObject(answer)) return { ok: false, error: 'the engine answered no target' };
+  if (error !== null) return failed(error);
+  if (!isObject(answer)) return failed('the engine answered no target');
   const summary = objectOf(answer.summary);
   const view = objectOf(answer.view);
-  return {
-    ok: true,
+  return answered({
     summary: { ...summary, source: objectOf(summary.source), native: objectOf(summary.native), calibration: objectOf(summary.calibration) },
     view: { ...view, qubits: listOf(view.qubits), pairs: listOf(view.pairs) },
     document: isObject(answer.document) && typeof answer.document.name === 'string' ? answer.document : null,
-  };
+  });
 }

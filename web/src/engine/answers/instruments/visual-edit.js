@@ -3,20 +3,20 @@
 // select once the program is drawn again (null for none) and the edit in words; or {ok:
 // false, error} with the engine's refusal.
 import { answerError } from '../../operations.js';
+import { answered, failed } from '../reading.js';
 
 const place = (value) => Number.isInteger(value) && value >= 0;
 
 export function readVisualEdit(answer) {
   const error = answerError(answer);
-  if (error !== null) return { ok: false, error };
+  if (error !== null) return failed(error);
   const edit = answer?.edit;
   if (!place(edit?.from_utf16) || !place(edit?.to_utf16) || typeof edit?.insert !== 'string') {
-    return { ok: false, error: 'the engine answered no text change' };
+    return failed('the engine answered no text change');
   }
-  return {
-    ok: true,
+  return answered({
     edit,
     gate: Number.isInteger(answer.gate) ? answer.gate : null,
     summary: typeof answer.summary === 'string' ? answer.summary : '',
-  };
+  });
 }

@@ -7,14 +7,12 @@ test('an edit answers its text change in UTF-16 places, the gate to select and i
   const read = readVisualEdit(engineAnswer('visual_move_h_down'));
   assert.deepEqual(read, {
     ok: true,
-    edit: { from: 64, to: 65, insert: '1', from_utf16: 64, to_utf16: 65 },
-    gate: 0,
-    summary: 'moved h q0 onto q1',
+    value: { edit: { from: 64, to: 65, insert: '1', from_utf16: 64, to_utf16: 65 }, gate: 0, summary: 'moved h q0 onto q1' },
   });
   // Outside the basic plane a character is two UTF-16 places: the change is placed by those.
   const astral = readVisualEdit(engineAnswer('visual_delete_astral'));
   assert.equal(astral.ok, true);
-  assert.ok(astral.edit.from_utf16 < astral.edit.from);
+  assert.ok(astral.value.edit.from_utf16 < astral.value.edit.from);
 });
 
 test('a refusal answers its reason, and an answer with no usable change is refused', () => {

@@ -1,8 +1,8 @@
-// A model server's chat answer, checked once where it arrives: {ok: true, message, usage}:
+// A model server's chat answer, checked once where it arrives: {ok: true, value: {message, usage}}:
 // the first choice's message ({content, tool_calls}, content a text, tool_calls a list) or
 // null when the answer holds none, and the usage or null; {ok: false, error} when the server
 // answered with an error and no choices.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { answered, failed, isObject } from '../reading.js';
 const present = (value) => value !== undefined && value !== null;
 
 // A server's error as a text: its message when it is an object that has one, else the
@@ -13,15 +13,14 @@ export function errorText(error) {
 }
 
 export function readChat(answer) {
-  if (isObject(answer) && present(answer.error) && answer.choices === undefined) return { ok: false, error: errorText(answer.error) };
+  if (isObject(answer) && present(answer.error) && answer.choices === undefined) return failed(errorText(answer.error));
   const message = Array.isArray(answer?.choices) && isObject(answer.choices[0]?.message) ? answer.choices[0].message : null;
-  return {
-    ok: true,
+  return answered({
     message: message && {
       ...message,
       content: typeof message.content === 'string' ? message.content : '',
       tool_calls: (Array.isArray(message.tool_calls) ? message.tool_calls : []).filter(isObject),
     },
     usage: isObject(answer?.usage) ? answer.usage : null,
-  };
+  });
 }

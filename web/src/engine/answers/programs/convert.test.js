@@ -15,7 +15,7 @@ test('a conversion gives its program, the format version, the check word and the
   ];
   for (const [answer, [version, check, notes]] of cases) {
     const read = readConvert(answer);
-    assert.deepEqual([read.ok, read.program, read.version, read.check, read.notes.length], [true, 'P', version, check, notes]);
+    assert.deepEqual([read.ok, read.value.program, read.value.version, read.value.check, read.value.notes.length], [true, 'P', version, check, notes]);
   }
   assert.equal(readConvert({ read: {} }).ok, false, 'no program');
 });

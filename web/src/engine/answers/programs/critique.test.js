@@ -5,7 +5,7 @@ import { readCritique } from './critique.js';
 
 test('a critique that reads keeps every member the engine gives', () => {
   const answer = engineAnswer('critique_t');
-  assert.deepEqual(readCritique(answer), answer);
+  assert.deepEqual(readCritique(answer), { ok: true, value: answer });
 });
 
 test('a refused critique keeps its error and line; an answer that is not one is a failure', () => {
@@ -14,6 +14,6 @@ test('a refused critique keeps its error and line; an answer that is not one is 
 });
 
 test('a critique missing members reads with zero counts, no gates, no model and no smells', () => {
-  const read = readCritique({ ok: true, qubits: 3 });
+  const read = readCritique({ ok: true, qubits: 3 }).value;
   assert.deepEqual([read.qubits, read.t_count, read.clifford, read.by_gate, read.fidelity_model, read.smells], [3, 0, false, {}, null, []]);
 });

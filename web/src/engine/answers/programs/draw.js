@@ -1,10 +1,10 @@
-// The engine's drawing of a circuit in text, checked once where it arrives: {ok: true, text,
-// and whatever else the engine adds}, or {ok: false, error} when the answer holds no drawing.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+// The engine's drawing of a circuit in text, checked once where it arrives: {ok: true, value:
+// {text, and whatever else the engine adds}}, or {ok: false, error} when the answer holds no drawing.
+import { answered, failed, isObject } from '../reading.js';
 
 export function readDraw(answer) {
   if (!isObject(answer) || typeof answer.text !== 'string') {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no drawing of the circuit' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no drawing of the circuit');
   }
-  return { ...answer, ok: true, text: answer.text };
+  return answered({ ...answer, text: answer.text });
 }

@@ -1,24 +1,23 @@
 // The engine's lint of a program, checked once where it arrives. A program that reads gives
-// {ok: true, qubits, gates, bits, measured, dynamic_steps} (dynamic_steps a count, or null when
-// the program has no list of steps); one that does not, {ok: false, error, line, column,
-// length, code}, the place null when the engine names none. Any other answer is a failure.
+// {ok: true, value: {qubits, gates, bits, measured, dynamic_steps}} (dynamic_steps a count, or null when
+// the program has no list of steps); one that does not, {ok: false, error} with where it
+// fails beside (line, column, length, code), the place null when the engine names none. Any other answer is a failure.
 // A generator's lint at its inputs (`lintWith`) is the same command's answer, read the same.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { answered, isObject } from '../reading.js';
 const count = (value) => (Number.isFinite(value) ? value : 0);
 const numberOr = (value, fallback) => (Number.isFinite(value) ? value : fallback);
 
 export function readLint(answer) {
   if (!isObject(answer)) return { ok: false, error: 'the engine gave no lint of the program', line: null, column: null, length: null, code: null };
   if (answer.ok === true) {
-    return {
+    return answered({
       ...answer,
-      ok: true,
       qubits: count(answer.qubits),
       gates: count(answer.gates),
       bits: count(answer.bits),
       measured: count(answer.measured),
       dynamic_steps: numberOr(answer.dynamic_steps, null),
-    };
+    });
   }
   return {
     ...answer,

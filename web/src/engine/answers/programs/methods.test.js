@@ -8,13 +8,13 @@ test("the engine's methods read as it gave them, each available unless it says n
   const read = readMethods(answer);
   assert.equal(read.ok, true);
   assert.deepEqual(
-    read.methods.map((m) => [m.method, m.max_qubits, m.available]),
+    read.value.methods.map((m) => [m.method, m.max_qubits, m.available]),
     answer.methods.map((m) => [m.method, m.max_qubits, m.available !== false]),
   );
 });
 
 test('an entry without a name is left out; an answer without a list is a failure with its reason', () => {
-  const read = readMethods({ methods: [{ method: 'exact', available: false }, null, { max_qubits: 4 }, { method: 7 }] });
+  const read = readMethods({ methods: [{ method: 'exact', available: false }, null, { max_qubits: 4 }, { method: 7 }] }).value;
   assert.deepEqual(read.methods, [{ method: 'exact', available: false }]);
   for (const [answer, error] of [
     [{}, 'the engine gave no list of methods'],

@@ -1,14 +1,14 @@
-// A model server's list of models, checked once where it arrives: {ok: true, ids}, the ids in
+// A model server's list of models, checked once where it arrives: {ok: true, value}, the ids in
 // the server's order (none when the answer lists none); {ok: false, error} when the server
 // answered with an error and no list.
 import { errorText } from './chat.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { answered, failed, isObject } from '../reading.js';
 
 export function readModels(answer) {
   if (isObject(answer) && answer.error !== undefined && answer.error !== null && answer.data === undefined) {
-    return { ok: false, error: errorText(answer.error) };
+    return failed(errorText(answer.error));
   }
   const data = Array.isArray(answer?.data) ? answer.data : [];
-  return { ok: true, ids: data.map((entry) => entry?.id).filter((id) => typeof id === 'string') };
+  return answered(data.map((entry) => entry?.id).filter((id) => typeof id === 'string'));
 }

@@ -3,8 +3,8 @@ import { test } from 'node:test';
 import { readModels } from './models.js';
 
 test('a list of models gives the ids in order, dropping entries without one; no list, no ids', () => {
-  assert.deepEqual(readModels({ data: [{ id: 'b' }, { name: 'x' }, { id: 'a' }] }), { ok: true, ids: ['b', 'a'] });
-  assert.deepEqual(readModels({ object: 'list' }), { ok: true, ids: [] });
+  assert.deepEqual(readModels({ data: [{ id: 'b' }, { name: 'x' }, { id: 'a' }] }), { ok: true, value: ['b', 'a'] });
+  assert.deepEqual(readModels({ object: 'list' }), { ok: true, value: [] });
 });
 
 test('an error without a list is a failure with the reason', () => {

@@ -6,13 +6,13 @@ import { readNovelty } from './novelty.js';
 test('a novelty keeps its nearest and what it rediscovers', () => {
   for (const name of ['novelty_fanout', 'novelty_far']) {
     const answer = engineAnswer(name);
-    assert.deepEqual(readNovelty(answer), answer, name);
+    assert.deepEqual(readNovelty(answer), { ok: true, value: answer }, name);
   }
 });
 
 test('a novelty without a number is a failure; a missing nearest or list reads as none', () => {
   assert.equal(readNovelty({ ok: true }).ok, false);
   assert.equal(readNovelty({ ok: false, error: 'no' }).error, 'no');
-  const read = readNovelty({ ok: true, novelty: 0.5 });
+  const read = readNovelty({ ok: true, novelty: 0.5 }).value;
   assert.deepEqual([read.nearest, read.rediscovers], [null, []]);
 });

@@ -5,8 +5,8 @@ import { readPlan } from './plan.js';
 
 test('a plan keeps its method, costs and target; one without a target has null', () => {
   const bell = readPlan(engineAnswer('plan_bell'));
-  assert.deepEqual([bell.ok, bell.method, bell.memory_bytes, bell.target], [true, 'stabilizer', 67172870, null]);
-  const line = readPlan(engineAnswer('plan_line5'));
+  assert.deepEqual([bell.ok, bell.value.method, bell.value.memory_bytes, bell.value.target], [true, 'stabilizer', 67172870, null]);
+  const line = readPlan(engineAnswer('plan_line5')).value;
   assert.deepEqual(line.target.placement.layout, [3, 4]);
 });
 

@@ -6,9 +6,9 @@ import { readRun } from './run.js';
 test('a finished job is kept exactly as given, beside its checked members', () => {
   for (const name of ['run_bell', 'run_ghz_n3', 'run_pulse_example']) {
     const { checks, ...answer } = engineAnswer(name);
-    const read = readRun(answer);
+    const read = readRun(answer).value;
     assert.equal(read.job, answer, name);
-    assert.deepEqual(read.job, readRun(engineAnswer(name)).job, `${name} unchanged`);
+    assert.deepEqual(read.job, readRun(engineAnswer(name)).value.job, `${name} unchanged`);
     assert.deepEqual(
       [read.status, read.method, read.request, read.result, read.receiptCheck, read.accountCheck],
       ['done', answer.method, answer.request, answer.result, null, null],
@@ -23,7 +23,7 @@ test('the checks a desktop run carries are taken out of the job', () => {
   for (const name of ['run_bell', 'run_ghz_n3', 'run_pulse_example']) {
     const answer = engineAnswer(name);
     assert.equal(answer.checks?.receipt?.valid, true, name);
-    const read = readRun(answer);
+    const read = readRun(answer).value;
     assert.deepEqual([read.receiptCheck, read.accountCheck], [answer.checks.receipt, null], name);
     assert.deepEqual(Object.keys(read.job), Object.keys(answer).filter((key) => key !== 'checks'), name);
     assert.equal('checks' in answer, true, `${name}: the answer itself is left as it came`);
@@ -37,7 +37,7 @@ test('the checks a desktop run carries are taken out of the job', () => {
     [true, [null, null]],
   ];
   for (const [checks, expected] of cases) {
-    const read = readRun({ status: 'done', result: {}, checks });
+    const read = readRun({ status: 'done', result: {}, checks }).value;
     assert.deepEqual([read.receiptCheck, read.accountCheck], expected, JSON.stringify(checks));
     assert.deepEqual(read.job, { status: 'done', result: {} });
   }
@@ -46,7 +46,7 @@ test('the checks a desktop run carries are taken out of the job', () => {
 test('an answer that is not a job is a failure; a job missing parts has them null or empty', () => {
   assert.deepEqual(readRun(engineAnswer('run_refused')), { ok: false, error: 'line 2: unknown gate hx [Q103]' });
   assert.equal(readRun('done').ok, false);
-  const read = readRun({ status: 'done', result: 'none' });
+  const read = readRun({ status: 'done', result: 'none' }).value;
   assert.deepEqual([read.result, read.request, read.method], [null, null, '']);
   assert.deepEqual(read.job, { status: 'done', result: 'none' });
 });

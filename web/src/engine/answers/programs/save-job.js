@@ -1,8 +1,8 @@
-// Where the desktop saved a job: {ok: true, path}, the path the engine names or, when it names
+// Where the desktop saved a job: {ok: true, value}, the path the engine names or, when it names
 // none, the name it was given; {ok: false, error} when the answer says it failed.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { answered, failed, isObject } from '../reading.js';
 
 export function readSaveJob(answer, name) {
-  if (isObject(answer) && answer.error) return { ok: false, error: String(answer.error) };
-  return { ok: true, path: isObject(answer) && typeof answer.path === 'string' && answer.path !== '' ? answer.path : name };
+  if (isObject(answer) && answer.error) return failed(String(answer.error));
+  return answered(isObject(answer) && typeof answer.path === 'string' && answer.path !== '' ? answer.path : name);
 }

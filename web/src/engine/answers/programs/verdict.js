@@ -1,21 +1,20 @@
 // The engine's verdict on a job or a refusal, checked once where it arrives: {ok: true,
-// verdict}, the verdict with its level and statement (texts, the statement empty when absent),
+// value}, the verdict with its level and statement (texts, the statement empty when absent),
 // holds (true, false or null) and its lists (intent, critique, repairs); or {ok: false, error}
 // when it gives no level.
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { answered, failed, isObject } from '../reading.js';
 const list = (value) => (Array.isArray(value) ? value : []);
 
 export function readVerdict(answer) {
   if (!isObject(answer) || typeof answer.level !== 'string' || answer.level === '') {
-    return { ok: false, error: isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict' };
+    return failed(isObject(answer) && answer.error ? String(answer.error) : 'the engine gave no verdict');
   }
-  const verdict = {
+  return answered({
     ...answer,
     statement: typeof answer.statement === 'string' ? answer.statement : '',
     holds: typeof answer.holds === 'boolean' ? answer.holds : null,
     intent: list(answer.intent),
     critique: list(answer.critique),
     repairs: list(answer.repairs),
-  };
-  return { ok: true, verdict };
+  });
 }

@@ -1,8 +1,9 @@
 // The reader of the engine's `course_check` answer: whether the exercise passed, the engine's
 // sentence, each case with its verdict, each rule and whether it holds, what went wrong, where
-// to look, and the estimate's figures. Answers {ok: true, …} with every list given, or
+// to look, and the estimate's figures. Answers {ok: true, value} with every list given, or
 // {ok: false, error}.
-import { failureOf, isObject, isText, listOf, unreadable } from './members.js';
+import { answered, isObject } from '../reading.js';
+import { failureOf, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course_check';
 
@@ -10,9 +11,8 @@ export function readCourseCheck(answer) {
   const failure = failureOf(COMMAND, answer);
   if (failure) return failure;
   if (typeof answer.passed !== 'boolean') return unreadable(COMMAND, 'says not whether the exercise passed');
-  return {
+  return answered({
     ...answer,
-    ok: true,
     passed: answer.passed,
     statement: isText(answer.statement) ? answer.statement : '',
     cases: listOf(answer.cases)
@@ -26,5 +26,5 @@ export function readCourseCheck(answer) {
       .map((w) => ({ ...w, text: String(w.text ?? '') })),
     pointer: isText(answer.pointer) ? answer.pointer : null,
     figures: isText(answer.estimate?.figures) && answer.estimate.figures !== '' ? answer.estimate.figures : null,
-  };
+  });
 }

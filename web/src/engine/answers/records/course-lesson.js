@@ -1,6 +1,7 @@
 // The reader of the engine's `course_lesson` answer: one lesson's place in the course, its
-// text, exercise, requirements, starter, hints and neighbours. Answers {ok: true, …} with
+// text, exercise, requirements, starter, hints and neighbours. Answers {ok: true, value} with
 // every member given (no starter, previous or next: null), or {ok: false, error}.
+import { answered } from '../reading.js';
 import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course_lesson';
@@ -11,8 +12,7 @@ export function readCourseLesson(answer) {
   const failure = failureOf(COMMAND, answer);
   if (failure) return failure;
   if (!isText(answer.id)) return unreadable(COMMAND, 'names no lesson');
-  return {
-    ok: true,
+  return answered({
     id: answer.id,
     number: isCount(answer.number) ? answer.number : null,
     of: isCount(answer.of) ? answer.of : null,
@@ -25,5 +25,5 @@ export function readCourseLesson(answer) {
     hints: listOf(answer.hints).filter(isText),
     previous: idOrNone(answer.previous),
     next: idOrNone(answer.next),
-  };
+  });
 }

@@ -1,7 +1,8 @@
 // The reader of the engine's `course` answer: the course's lessons counted, its units each with
-// its title and lessons (id, number, title), and its companions. Answers {ok: true, lessons,
-// units, companions} or {ok: false, error}.
-import { failureOf, isCount, isObject, isText, listOf, unreadable } from './members.js';
+// its title and lessons (id, number, title), and its companions. Answers {ok: true, value:
+// {lessons, units, companions}} or {ok: false, error}.
+import { answered, isObject } from '../reading.js';
+import { failureOf, isCount, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'course';
 
@@ -20,5 +21,5 @@ export function readCourse(answer) {
   const companions = listOf(answer.companions)
     .filter(isObject)
     .map((c) => ({ title: isText(c.title) ? c.title : null, url: String(c.url ?? ''), summary: isText(c.summary) ? c.summary : null }));
-  return { ok: true, lessons: isCount(answer.lessons) ? answer.lessons : null, units, companions };
+  return answered({ lessons: isCount(answer.lessons) ? answer.lessons : null, units, companions });
 }

@@ -8,7 +8,7 @@ import { readCourseHint } from './course-hint.js';
 
 test('the course reads as its units of lessons, its count and its companion', () => {
   const answer = engineAnswer('course_en');
-  const read = readCourse(answer);
+  const read = readCourse(answer).value;
   assert.equal(read.lessons, answer.lessons);
   assert.deepEqual(read.units[0].lessons[0], { id: 'first-circuit', number: 1, title: answer.units[0].lessons[0].title });
   assert.equal(read.units.flatMap((u) => u.lessons).length, answer.lessons);
@@ -16,21 +16,21 @@ test('the course reads as its units of lessons, its count and its companion', ()
 });
 
 test('a lesson reads whole; the first has no previous and a starter', () => {
-  const first = readCourseLesson(engineAnswer('course_lesson_first'));
+  const first = readCourseLesson(engineAnswer('course_lesson_first')).value;
   assert.deepEqual([first.id, first.number, first.of, first.previous, first.next], ['first-circuit', 1, 21, null, 'bit-order']);
   assert.equal(typeof first.starter, 'string');
   assert.equal(first.hints.length, 2);
-  assert.equal(readCourseLesson(engineAnswer('course_lesson_superposition')).previous, 'bit-order');
+  assert.equal(readCourseLesson(engineAnswer('course_lesson_superposition')).value.previous, 'bit-order');
 });
 
 test('a check reads as passed or not, with what went wrong and where to look', () => {
-  const starter = readCourseCheck(engineAnswer('course_check_first_starter'));
+  const starter = readCourseCheck(engineAnswer('course_check_first_starter')).value;
   assert.equal(starter.passed, false);
   assert.equal(starter.what_went_wrong[0].kind, 'distribution');
   assert.match(starter.pointer, /^Look first/);
   assert.equal(starter.cases[0].verdict.level, 'proof');
   assert.equal(starter.figures, null);
-  const passing = readCourseCheck(engineAnswer('course_check_first_passing'));
+  const passing = readCourseCheck(engineAnswer('course_check_first_passing')).value;
   assert.deepEqual([passing.passed, passing.what_went_wrong], [true, []]);
 });
 
@@ -41,7 +41,7 @@ test('the course’s hints read by level, the last saying no more follow', () =>
     ['course_hint_first_passing', { level: 1, more: true, passed: true }],
   ];
   for (const [call, expected] of cases) {
-    const read = readCourseHint(engineAnswer(call));
+    const read = readCourseHint(engineAnswer(call)).value;
     assert.deepEqual({ level: read.level, more: read.more, passed: read.passed }, expected, call);
     assert.equal(read.hint, engineAnswer(call).hint);
   }

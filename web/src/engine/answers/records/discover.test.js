@@ -10,26 +10,26 @@ test('a started archive reads with its summary’s counters, cells and reference
   const answer = engineAnswer('discover_start_workbench');
   const read = readDiscoverStart(answer);
   assert.equal(read.ok, true);
-  assert.deepEqual(read.archive, answer.archive);
-  assert.equal(read.summary.stats.kept, 1);
-  assert.equal(read.summary.reference.id, 'e0');
-  assert.deepEqual(read.summary.cells.map((c) => c.id), ['e0']);
+  assert.deepEqual(read.value.archive, answer.archive);
+  assert.equal(read.value.summary.stats.kept, 1);
+  assert.equal(read.value.summary.reference.id, 'e0');
+  assert.deepEqual(read.value.summary.cells.map((c) => c.id), ['e0']);
 });
 
 test('each submission reads as one of its results: kept and better, duplicate, not verified with the rule it broke', () => {
-  const kept = readDiscoverSubmit(engineAnswer('discover_submit_workbench_kept')).outcome;
+  const kept = readDiscoverSubmit(engineAnswer('discover_submit_workbench_kept')).value.outcome;
   assert.deepEqual([kept.kept, kept.improvement, kept.duplicate, kept.evaluation.aberration], ['e1', true, false, null]);
-  const duplicate = readDiscoverSubmit(engineAnswer('discover_submit_workbench_duplicate')).outcome;
+  const duplicate = readDiscoverSubmit(engineAnswer('discover_submit_workbench_duplicate')).value.outcome;
   assert.deepEqual([duplicate.duplicate, duplicate.kept], [true, null]);
-  const aberrant = readDiscoverSubmit(engineAnswer('discover_submit_workbench_aberration')).outcome;
+  const aberrant = readDiscoverSubmit(engineAnswer('discover_submit_workbench_aberration')).value.outcome;
   assert.equal(aberrant.evaluation.verified, false);
   assert.deepEqual(aberrant.evaluation.aberration.broke, { kind: 'gates', gate: 'z' });
 });
 
 test('a search reads with the ids it kept; the resume call with none', () => {
-  assert.deepEqual(readDiscoverSearch(engineAnswer('discover_search_workbench')).kept, ['e1']);
+  assert.deepEqual(readDiscoverSearch(engineAnswer('discover_search_workbench')).value.kept, ['e1']);
   const resumed = readDiscoverSearch(engineAnswer('discover_search_workbench_resume'));
-  assert.deepEqual([resumed.ok, resumed.kept], [true, []]);
+  assert.deepEqual([resumed.ok, resumed.value.kept], [true, []]);
 });
 
 test('a discovery answer without its archive, summary or outcome fails with why', () => {
@@ -52,7 +52,7 @@ test('a discovery answer without its archive, summary or outcome fails with why'
 test('the novelty of an entry reads its nearest construction and what it rediscovers', () => {
   const read = readDiscoverNovelty(engineAnswer('discover_novelty_workbench'));
   assert.equal(read.ok, true);
-  assert.equal(read.nearest.name, 'GHZ, by a chain of CNOTs');
-  assert.equal(read.rediscovers[0].route, 'a different route');
-  assert.deepEqual(read.unasked, []);
+  assert.equal(read.value.nearest.name, 'GHZ, by a chain of CNOTs');
+  assert.equal(read.value.rediscovers[0].route, 'a different route');
+  assert.deepEqual(read.value.unasked, []);
 });

@@ -2,9 +2,10 @@
 // (start, commit, propose, merge), the log with its check, the changes between two texts,
 // the text with changes applied, who wrote what (blame), a job checked against the history
 // (whether it was recomputed from a version, which, and the problems), and the attestation
-// handed on whole. Answers {ok: true, …} in the shape the Versions pane uses, or
-// {ok: false, error}.
-import { countOf, failureOf, isObject, isText, listOf, unreadable } from './members.js';
+// handed on whole. Answers {ok: true, value} with the value in the shape the Versions pane
+// uses, or {ok: false, error}.
+import { answered, isObject } from '../reading.js';
+import { countOf, failureOf, isText, listOf, unreadable } from './members.js';
 
 const COMMAND = 'history';
 
@@ -12,7 +13,7 @@ function newVersion(answer) {
   const versions = answer.history?.versions;
   if (!Array.isArray(versions) || !versions.every((v) => isObject(v) && isText(v.id))) return unreadable(COMMAND, 'holds no list of versions');
   if (!versions.some((v) => v.id === answer.version)) return unreadable(COMMAND, `names a version it does not hold (${answer.version})`);
-  return { ok: true, history: answer.history, version: answer.version };
+  return answered({ history: answer.history, version: answer.version });
 }
 
 function log(answer) {
@@ -20,34 +21,35 @@ function log(answer) {
     .filter((e) => isObject(e) && isText(e.id))
     .map((e) => ({ ...e, added: countOf(e.added), removed: countOf(e.removed), head: e.head === true, sealed: e.sealed === true }));
   const check = isObject(answer.check) ? answer.check : {};
-  return { ok: true, versions: entries, check: { ok: check.ok === true, problems: listOf(check.problems) } };
+  return answered({ versions: entries, check: { ok: check.ok === true, problems: listOf(check.problems) } });
 }
 
 function changes(answer) {
   if (!Array.isArray(answer.changes)) return unreadable(COMMAND, 'holds no list of changes');
   const list = answer.changes.map((c) => ({ ...c, removed: listOf(c?.removed), added: listOf(c?.added) }));
-  return { ok: true, changes: list };
+  return answered({ changes: list });
 }
 
 function apply(answer) {
-  return isText(answer.source) ? { ok: true, source: answer.source } : unreadable(COMMAND, 'holds no text');
+  return isText(answer.source) ? answered({ source: answer.source }) : unreadable(COMMAND, 'holds no text');
 }
 
 // Who wrote what: the whole answer for the editor's hands, its authorship with every count
 // given (none when the program did not read).
 function blame(answer) {
   const a = answer.authorship;
-  if (!isObject(a)) return { ok: true, ...answer, authorship: null };
+  if (!isObject(a)) return answered({ ...answer, authorship: null });
   const of = { gates: countOf(a.of?.gates), lines: countOf(a.of?.lines) };
   const contributors = listOf(a.contributors)
     .filter(isObject)
     .map((c) => ({ ...c, gates: countOf(c.gates), lines: countOf(c.lines) }));
-  return { ok: true, ...answer, authorship: { ...a, of, contributors } };
+  return answered({ ...answer, authorship: { ...a, of, contributors } });
 }
 
-// A job checked against the history: {ok, version, problems} as the run's account shows it.
+// A job checked against the history: {ok, version, problems} as the run's account shows it
+// (ok here whether the job holds against the history, not whether the answer read).
 function checkJob(answer) {
-  return { ok: true, value: { ok: answer.ok === true, version: isText(answer.version) ? answer.version : null, problems: listOf(answer.problems).map(String) } };
+  return answered({ ok: answer.ok === true, version: isText(answer.version) ? answer.version : null, problems: listOf(answer.problems).map(String) });
 }
 
 const READERS = { start: newVersion, commit: newVersion, propose: newVersion, merge: newVersion, log, changes, apply, blame, check_job: checkJob };
@@ -57,5 +59,5 @@ export function readHistory(name, answer) {
   const failure = failureOf(COMMAND, answer);
   if (failure) return failure;
   const reader = READERS[name];
-  return reader ? reader(answer) : { ok: true, value: answer };
+  return reader ? reader(answer) : answered(answer);
 }

@@ -8,8 +8,8 @@ test('a new history or version reads as the history and the version it names', (
     const answer = engineAnswer(call);
     const read = readHistory(name, answer);
     assert.equal(read.ok, true, call);
-    assert.equal(read.version, answer.version);
-    assert.deepEqual(read.history, answer.history);
+    assert.equal(read.value.version, answer.version);
+    assert.deepEqual(read.value.history, answer.history);
   }
 });
 
@@ -29,25 +29,25 @@ test('a version answer that does not hold what it names fails with why', () => {
 });
 
 test('the log reads its check: a sound history passes, a damaged byte fails with its problem', () => {
-  const sound = readHistory('log', engineAnswer('history_log_bell'));
+  const sound = readHistory('log', engineAnswer('history_log_bell')).value;
   assert.equal(sound.check.ok, true);
   assert.equal(sound.versions[0].head, true);
   const damaged = readHistory('log', engineAnswer('history_log_damaged'));
   assert.equal(damaged.ok, true);
-  assert.equal(damaged.check.ok, false);
-  assert.match(damaged.check.problems[0], /digest/);
-  assert.equal(readHistory('log', {}).check.ok, false);
+  assert.equal(damaged.value.check.ok, false);
+  assert.match(damaged.value.check.problems[0], /digest/);
+  assert.equal(readHistory('log', {}).value.check.ok, false);
 });
 
 test('changes, applied text and blame read in the pane’s shape; a changes answer without its list fails', () => {
-  assert.deepEqual(readHistory('changes', engineAnswer('history_changes_same')).changes, []);
-  assert.equal(readHistory('changes', engineAnswer('history_changes_held')).changes.length, 2);
+  assert.deepEqual(readHistory('changes', engineAnswer('history_changes_same')).value.changes, []);
+  assert.equal(readHistory('changes', engineAnswer('history_changes_held')).value.changes.length, 2);
   assert.equal(readHistory('changes', {}).ok, false);
   assert.equal(readHistory('apply', {}).ok, false);
-  const blame = readHistory('blame', engineAnswer('history_blame_bell'));
+  const blame = readHistory('blame', engineAnswer('history_blame_bell')).value;
   assert.deepEqual(blame.authorship.of, { gates: 2, lines: 7 });
   assert.equal(blame.authorship.contributors[0].hand, 'origin');
-  assert.equal(readHistory('blame', { version: 'v0', unread: 'no' }).authorship, null);
+  assert.equal(readHistory('blame', { version: 'v0', unread: 'no' }).value.authorship, null);
 });
 
 test('a job checked against the history reads as recomputed from its version, or not with its problems', () => {

@@ -5,7 +5,7 @@ import { readEstimate } from './estimate.js';
 
 test('an estimate: the job kept whole, its parts and frontier as the engine gave them', () => {
   const answer = engineAnswer('estimate_clifford_t');
-  const read = readEstimate(answer);
+  const read = readEstimate(answer).value;
   assert.equal(read.job, answer);
   assert.equal(read.result.options.qubit.name, 'ns-e4');
   assert.equal(read.result.frontier.length, answer.result.frontier.length);
@@ -14,9 +14,9 @@ test('an estimate: the job kept whole, its parts and frontier as the engine gave
 });
 
 test('missing parts read as empty; a refusal or a frontier that is not points fails', () => {
-  const read = readEstimate({ result: { ok: true } });
+  const read = readEstimate({ result: { ok: true } }).value;
   assert.deepEqual([read.result.frontier, read.result.options.qubit, read.result.estimate], [[], {}, {}]);
-  assert.throws(() => readEstimate({ result: { ok: false, error: 'no such qubit' } }), /^Error: no such qubit$/);
-  assert.throws(() => readEstimate({ result: { frontier: [1] } }), /estimate: a point of the frontier is not an object/);
-  assert.throws(() => readEstimate(null), /estimate: the answer is not an object/);
+  assert.deepEqual(readEstimate({ result: { ok: false, error: 'no such qubit' } }), { ok: false, error: 'no such qubit' });
+  assert.deepEqual(readEstimate({ result: { frontier: [1] } }), { ok: false, error: 'estimate: a point of the frontier is not an object' });
+  assert.deepEqual(readEstimate(null), { ok: false, error: 'estimate: the answer is not an object' });
 });

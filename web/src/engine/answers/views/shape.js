@@ -1,26 +1,45 @@
-// What the readers of the engine's answers share: the failure of an answer that is not the
-// command's answer (an Error naming the command and what is wrong, which the pane shows where it
-// shows any other failure), and the small checks each reader makes of a member.
+// What the readers of the engine's answers in this folder share: the checks each reader makes
+// of a member, and the engine's refusal inside an answer returned as it is. A check that does
+// not hold stops the reading with its reason ("command: what is wrong"); `reader` turns the
+// stop into the reader's failure, {ok: false, error}, so a check deep inside a list needs no
+// way back of its own and no reader throws for a bad answer.
+import { failed, isObject } from '../reading.js';
 
-export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+export { isObject };
 
-// The answer's reason for a failure: an Error whose message names the command.
-export function unreadable(command, why) {
-  return new Error(`${command}: ${why}`);
+class Stop {
+  constructor(reason) {
+    this.reason = reason;
+  }
 }
 
-// The answer itself when it is an object, else the failure.
+// Stops the reading: the command, and why its answer does not read.
+export const stop = (command, why) => new Stop(`${command}: ${why}`);
+
+// The reader that answers read(...args), or the failure a check stopped it with.
+export function reader(read) {
+  return (...args) => {
+    try {
+      return read(...args);
+    } catch (thrown) {
+      if (thrown instanceof Stop) return failed(thrown.reason);
+      throw thrown;
+    }
+  };
+}
+
+// The answer itself when it is an object, else the stop.
 export function objectAnswer(command, answer) {
-  if (!isObject(answer)) throw unreadable(command, 'the answer is not an object');
+  if (!isObject(answer)) throw stop(command, 'the answer is not an object');
   return answer;
 }
 
 // A member that must be a list when present: the list, or an empty one when absent; anything
-// else fails.
+// else stops.
 export function listMember(command, object, name) {
   const value = object[name];
   if (value === undefined || value === null) return [];
-  if (!Array.isArray(value)) throw unreadable(command, `"${name}" is not a list`);
+  if (!Array.isArray(value)) throw stop(command, `"${name}" is not a list`);
   return value;
 }
 
@@ -28,7 +47,7 @@ export function listMember(command, object, name) {
 export function objectMember(command, object, name) {
   const value = object[name];
   if (value === undefined || value === null) return {};
-  if (!isObject(value)) throw unreadable(command, `"${name}" is not an object`);
+  if (!isObject(value)) throw stop(command, `"${name}" is not an object`);
   return value;
 }
 

@@ -2,8 +2,10 @@
 // the leanings in words, how often the profile predicted the choice), "choose" (the profile as
 // it now is, and its summary), "next" (the names of the pair the profile is least sure of, or
 // the reason there is none) and "rank" (the ranked entries, where parts disagree, and how far
-// the ranking narrows). An answer without what its question needs is a failure.
-import { isObject, listMember, objectAnswer, objectMember, textOrNull, unreadable } from './shape.js';
+// the ranking narrows). An answer without what its question needs is a failure. Answers
+// {ok: true, value} or {ok: false, error}.
+import { answered } from '../reading.js';
+import { isObject, listMember, objectAnswer, objectMember, reader, stop, textOrNull } from './shape.js';
 
 const count = (value) => (Number.isInteger(value) && value >= 0 ? value : 0);
 const tally = (value) => ({ right: count(value?.right), of: count(value?.of) });
@@ -24,7 +26,7 @@ function readSummary(given) {
 }
 
 function readChoose(given) {
-  if (!isObject(given.profile)) throw unreadable('taste', 'the answer carries no "profile"');
+  if (!isObject(given.profile)) throw stop('taste', 'the answer carries no "profile"');
   return { ...given, profile: given.profile, summary: readSummary(objectMember('taste', given, 'summary')) };
 }
 
@@ -34,7 +36,7 @@ function readNext(given) {
 
 function readRank(given) {
   const ranked = listMember('taste', given, 'ranked');
-  if (!ranked.every(isObject)) throw unreadable('taste', 'a ranked entry is not an object');
+  if (!ranked.every(isObject)) throw stop('taste', 'a ranked entry is not an object');
   const narrowing = isObject(given.narrowing) && typeof given.narrowing.ranked === 'number' && typeof given.narrowing.baseline === 'number' ? given.narrowing : null;
   return {
     ...given,
@@ -51,9 +53,9 @@ function readRank(given) {
 
 const READERS = { summary: readSummary, choose: readChoose, next: readNext, rank: readRank };
 
-export function readTaste(name, answer) {
+export const readTaste = reader((name, answer) => {
   const given = objectAnswer(`taste ${name}`, answer);
   const read = READERS[name];
-  if (!read) throw unreadable('taste', `no question "${name}"`);
-  return read(given);
-}
+  if (!read) throw stop('taste', `no question "${name}"`);
+  return answered(read(given));
+});

@@ -1,10 +1,11 @@
 // The reader of `telemetry`'s answers, which come as the engine gave them: "record" answers the
 // completed entry of the correctness record, "corpus" the failures as an eval corpus. Either is
 // {ok: true, value} or, when the engine refused, {ok: false, error}.
-import { objectAnswer, refusal } from './shape.js';
+import { answered, failed } from '../reading.js';
+import { objectAnswer, reader, refusal } from './shape.js';
 
-export function readTelemetry(name, answer) {
+export const readTelemetry = reader((name, answer) => {
   const given = objectAnswer(`telemetry ${name}`, answer);
   const refused = refusal(given);
-  return refused === null ? { ok: true, value: given } : { ok: false, error: refused };
-}
+  return refused === null ? answered(given) : failed(refused);
+});

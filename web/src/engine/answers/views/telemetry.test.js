@@ -7,5 +7,5 @@ test('a completed entry is the value; the engine’s refusal is a failure with i
   const entry = engineAnswer('telemetry_record');
   assert.deepEqual(readTelemetry('record', entry), { ok: true, value: entry });
   assert.deepEqual(readTelemetry('record', { error: 'fields must be an object' }), { ok: false, error: 'fields must be an object' });
-  assert.throws(() => readTelemetry('corpus', 'records'), /telemetry corpus: the answer is not an object/);
+  assert.deepEqual(readTelemetry('corpus', 'records'), { ok: false, error: 'telemetry corpus: the answer is not an object' });
 });

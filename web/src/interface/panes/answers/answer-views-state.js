@@ -1,6 +1,13 @@
 // The answer view's state: the text received so far and how many line breaks it holds (a new
 // one asks for a fresh reading), the statements already settled (drawn, refused or left out),
-// and each settled statement's value. No elements: the view renders what this holds.
+// each settled statement's value, and the engine calls the view makes (`answer`'s readings,
+// values, marker and prompt, a program's layout, a seal's `verify`), each answer read as it
+// arrives. No elements: the view renders what this holds.
+import { callFailed } from '../../../engine/operations.js';
+import { answered } from '../../../engine/answers/reading.js';
+import { readAnswer } from '../../../engine/answers/views/answer.js';
+import { readLayout } from '../../../engine/answers/views/layout.js';
+import { readVerify } from '../../../engine/answers/views/verify.js';
 
 const lineBreaks = (s) => (s.match(/\n/g) ?? []).length;
 
@@ -57,3 +64,35 @@ export function answerState() {
     unsettled: (names) => names.filter((name) => !settled.has(name)),
   };
 }
+
+// The reading of the text received so far ("snapshot"), or of the whole of it ("parse").
+export const askReading = async (engine, complete, received) => readAnswer(complete ? 'parse' : 'snapshot', await engine.answer(complete ? 'parse' : 'snapshot', { text: received }));
+
+// A program's layout, read.
+export const askLayout = async (engine, qasm) => readLayout(await engine.layout(qasm));
+
+// A statement's value as its card shows it, read: a program's drawing ({layout}, or why it
+// could not be drawn, a failed call as its failure) as the value of a program statement, else
+// the engine's value of the statement in the text received.
+export async function statementValue(engine, statement, received, complete) {
+  if (statement.kind !== 'program') return readAnswer('value', await engine.answer('value', { text: received, name: statement.name, complete }));
+  let layout;
+  try {
+    layout = await askLayout(engine, statement.qasm);
+  } catch (failure) {
+    return answered(callFailed(failure));
+  }
+  return answered(layout.ok ? { ok: true, value: { layout: layout.value } } : layout);
+}
+
+// The receipt marker line of a sealed answer, read.
+export const askMarker = async (engine, args) => readAnswer('marker', await engine.answer('marker', args));
+
+// The rules of the answer layer for a model, read.
+export const askPrompt = async (engine) => readAnswer('prompt', await engine.answer('prompt', {}));
+
+// A sealed answer's `verify`, read (a call that fails, even at once, rejects).
+export const askVerify = (engine, sealed) =>
+  Promise.resolve()
+    .then(() => engine.verify(sealed))
+    .then(readVerify);

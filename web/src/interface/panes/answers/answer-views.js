@@ -11,11 +11,10 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/answer_views.js';
 import zh from '../../texts/zh-CN/answer_views.js';
 import { equivalenceBadge, verdictLine } from '../../views/verdict-view.js';
-import { messageOf } from '../../../engine/operations.js';
-import { readAnswer } from '../../../engine/answers/views/answer.js';
-import { readLayout } from '../../../engine/answers/views/layout.js';
-import { readVerify } from '../../../engine/answers/views/verify.js';
-import { answerState } from './answer-views-state.js';
+import { callFailed, messageOf } from '../../../engine/operations.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
+import { answerState, askLayout, askMarker, askPrompt, askReading, askVerify, statementValue } from './answer-views-state.js';
 
 addArea('answer_views', { en, 'zh-CN': zh });
 
@@ -25,8 +24,6 @@ const SAMPLE = `root = Answer([bell, counts])\n${'```'}qasm bell\n…\ncounts = 
 const JSON_SHOWN = 400;
 const FENCE = '```';
 const PROGRAM_OPENS = /^```(?:qasm|openqasm)\s+([A-Za-z_][A-Za-z0-9_]*)$/;
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // The program block still open in a text that is still arriving: the last fence line (among
 // all lines but the last) that opens a named program and that no later line of three
@@ -158,9 +155,8 @@ function receiptBody(sealed, { engine, text }) {
   const words = element('span', { class: 'vl-why', text: text('answer_views.checking_here') });
   const receipt = sealed?.result?.receipt;
   const signedBy = isObject(receipt) ? note(text('answer_views.signed_by', { key: String(receipt.key ?? '').slice(0, 16) })) : null;
-  Promise.resolve()
-    .then(() => engine.verify(sealed))
-    .then(readVerify)
+  askVerify(engine, sealed)
+    .then(valueOf)
     .then(
       (answer) => {
         if (badge.dataset.receipt === 'saved') return;
@@ -208,17 +204,9 @@ const setCard = (card, state, words) => {
   card.querySelector('.vl-av-body').replaceWith(element('div', { class: 'vl-av-body' }, note(words)));
 };
 
-// A statement's value: a program's drawing, else the engine's value of the statement.
-async function evaluate(statement, complete, { engine, state }) {
-  if (statement.kind === 'program') {
-    try {
-      return { ok: true, value: { layout: readLayout(await engine.layout(statement.qasm)) } };
-    } catch (failure) {
-      return { ok: false, error: messageOf(failure) };
-    }
-  }
-  return readAnswer('value', await engine.answer('value', { text: state.received(), name: statement.name, complete }));
-}
+// A statement's value (answer-views-state.js asks it); an answer that does not read is the
+// card's failure.
+const evaluate = async (statement, complete, { engine, state }) => valueOf(await statementValue(engine, statement, state.received(), complete));
 
 // A card for each statement the reading names that has none yet.
 function addCards(reading, { els, cards, text }) {
@@ -253,7 +241,7 @@ async function settleCards(reading, complete, view) {
       try {
         value = await evaluate(statement, complete, view);
       } catch (failure) {
-        value = { ok: false, error: messageOf(failure) };
+        value = callFailed(failure);
       }
       state.keep(name, value);
       card.querySelector('.vl-av-body').replaceWith(body(kind, value, view));
@@ -268,7 +256,7 @@ async function drawArriving(complete, { engine, state, els, text }) {
   const open = complete ? null : openProgram(state.received());
   if (open && open.text !== '') {
     try {
-      const layout = readLayout(await engine.layout(open.text));
+      const layout = valueOf(await askLayout(engine, open.text));
       els.live.replaceChildren(element('p', { class: 'vl-note', text: text('answer_views.arriving', { name: open.name }) }), drawCircuit(layout).svg);
     } catch {
       // the arriving area keeps what it showed: the program is still being written
@@ -292,7 +280,7 @@ function showDiagnostics(reading, { els, text }) {
 // Reads the answer received so far (the whole of it when complete) and shows what it holds.
 async function update(complete, view) {
   const { engine, state, els, node } = view;
-  const reading = readAnswer(complete ? 'parse' : 'snapshot', await engine.answer(complete ? 'parse' : 'snapshot', { text: state.received() }));
+  const reading = valueOf(await askReading(engine, complete, state.received()));
   if (reading.error !== null) {
     els.diags.replaceChildren(element('li', { class: 'vl-av-diag error', text: reading.error }));
     return reading;
@@ -377,7 +365,7 @@ async function saveWithReceipt({ engine, saveFile, desktop, view, status, text }
   let marked;
   let where;
   try {
-    marked = readAnswer('marker', await engine.answer('marker', { text: answerText, statement: seal, sealed }));
+    marked = valueOf(await askMarker(engine, { text: answerText, statement: seal, sealed }));
     where = await saveFile(ANSWER_FILE, savedAnswer(answerText, marked.marker), 'text/plain');
   } catch (failure) {
     status.textContent = text('answer_views.not_saved', { message: messageOf(failure) });
@@ -467,7 +455,7 @@ export function answersPane({ engine, model = () => null, program = () => '', re
     task = asked;
     modelName = client?.name || null;
     try {
-      const { prompt } = readAnswer('prompt', await engine.answer('prompt', {}));
+      const { prompt } = valueOf(await askPrompt(engine));
       const body = {
         temperature: 0,
         messages: [

@@ -14,8 +14,7 @@ import { readStored, writeStored } from '../../stores/stored.js';
 import { currentLocale, text as pageText } from '../../texts/index.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readModelCredential } from '../../../engine/answers/programs/model-credential.js';
-import { stuckClock } from './assistant-state.js';
+import { handCredential, stuckClock } from './assistant-state.js';
 
 const SETTINGS_KEY = 'kiv.velmora.assistant';
 const ORGANIC_KEY = 'kiv.velmora.organic';
@@ -216,14 +215,10 @@ function takeCredential(pane) {
     setNote(pane, text('ai.credential_kept_browser'));
     return;
   }
-  pane.handedOver = pane.engine.modelCredential(endpoint.value, typed.credential).then(
-    (answer) => {
-      const kept = readModelCredential(answer);
-      if (kept.ok) setNote(pane, text('ai.credential_kept_desktop'));
-      else pane.say(kept.error, 'bad');
-    },
-    (failure) => pane.say(messageOf(failure), 'bad'),
-  );
+  pane.handedOver = handCredential(pane.engine, endpoint.value, typed.credential).then((kept) => {
+    if (kept.ok) setNote(pane, text('ai.credential_kept_desktop'));
+    else pane.say(kept.error, 'bad');
+  });
 }
 
 function store(pane) {
@@ -309,7 +304,7 @@ function proposalBlock(pane, proposal, task, modelName) {
   if (!lint.ok) {
     block.append(element('span', { class: 'vl-badge bad', text: text('ai.does_not_parse') }), element('span', { class: 'vl-why', text: lint.error }));
   } else {
-    block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.qubits, gates: lint.gates }) }), element('span', { class: 'vl-why', text: ranWords(proposal, text) }));
+    block.append(element('span', { class: 'vl-badge ok', text: text('ai.checked', { qubits: lint.value.qubits, gates: lint.value.gates }) }), element('span', { class: 'vl-why', text: ranWords(proposal, text) }));
     if (pane.organic()) block.append(element('span', { class: 'vl-ai-held', text: text('ai.organic') }));
     else {
       const apply = button(null, text('ai.apply'), { class: 'vl-btn vl-ai-apply' });

@@ -1,5 +1,8 @@
-// The assistant's state without the DOM: the exchange it keeps between questions, and the
-// record of one question while the model calls tools.
+// The assistant's state without the DOM: the exchange it keeps between questions, the record
+// of one question while the model calls tools, and the desktop's keeping of a model server's
+// credential.
+import { callFailed } from '../../../engine/operations.js';
+import { readModelCredential } from '../../../engine/answers/programs/model-credential.js';
 
 // The exchange kept between questions: each question as asked and its cleaned answer, the
 // newest `kept` messages.
@@ -62,4 +65,14 @@ export function stuckClock({ delay, onStuck, setTimer = setTimeout, clearTimer =
       clearTimer(timer);
     },
   };
+}
+
+// A model server's credential handed to the desktop to keep: {ok: true} once kept, or {ok:
+// false, error}, the desktop's refusal or why the call failed.
+export async function handCredential(engine, address, credential) {
+  try {
+    return readModelCredential(await engine.modelCredential(address, credential));
+  } catch (failure) {
+    return callFailed(failure);
+  }
 }

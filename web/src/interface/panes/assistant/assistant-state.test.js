@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { exchangeHistory, questionRecord, stuckClock } from './assistant-state.js';
+import { exchangeHistory, handCredential, questionRecord, stuckClock } from './assistant-state.js';
 
 test('the exchange keeps the newest messages, each question with its answer', () => {
   const history = exchangeHistory(4);
@@ -34,4 +34,13 @@ test('the stuck clock starts once on a problem, calls when it runs out, and a re
   clock.reads();
   timers[0][0]();
   assert.equal(stuck, 1, 'a clock stopped by a reading does not call');
+});
+
+test('a credential is handed to the desktop with its server’s address; a refusal or a failed call says why', async () => {
+  const asked = [];
+  const keeping = (given) => ({ modelCredential: async (...args) => (asked.push(args), typeof given === 'function' ? given() : given) });
+  assert.deepEqual(await handCredential(keeping({ kept: true }), 'http://localhost:8080', 'sk-1'), { ok: true, value: null });
+  assert.deepEqual(asked, [['http://localhost:8080', 'sk-1']]);
+  assert.deepEqual(await handCredential(keeping({ error: 'no keyring' }), 'a', 'b'), { ok: false, error: 'no keyring' });
+  assert.deepEqual(await handCredential(keeping(() => { throw new Error('the bridge went away'); }), 'a', 'b'), { ok: false, error: 'the bridge went away' });
 });

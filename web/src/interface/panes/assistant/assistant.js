@@ -19,6 +19,7 @@ import { messageOf } from '../../../engine/operations.js';
 import { readChat } from '../../../engine/answers/programs/chat.js';
 import { readDraw } from '../../../engine/answers/programs/draw.js';
 import { readLint } from '../../../engine/answers/programs/lint.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
 import { readVerdict } from '../../../engine/answers/programs/verdict.js';
 import { exchangeHistory, questionRecord } from './assistant-state.js';
@@ -129,9 +130,7 @@ export function unsourcedNumbers(answer, sources) {
 
 // A run's job, or a failure with the reason when the answer is not one.
 async function ranJob(engine, request) {
-  const ran = readRun(await engine.run(request));
-  if (!ran.ok) throw new Error(ran.error);
-  return ran;
+  return valueOf(readRun(await engine.run(request)));
 }
 
 // One tool call answered by the engine. ctx: the context read once by the question that calls
@@ -158,9 +157,7 @@ async function runTool(ai, name, args, ctx = null) {
         against: the.trim() === P.trim() ? [] : [{ name: 'the program in the editor', qasm: P }],
       });
     case 'draw_circuit': {
-      const drawn = readDraw(await engine.draw(the, DRAW_WIDTH));
-      if (!drawn.ok) throw new Error(drawn.error);
-      return { text: drawn.text };
+      return { text: valueOf(readDraw(await engine.draw(the, DRAW_WIDTH))).text };
     }
     case 'plan_job':
       return engine.plan(toolRequest(the, runSettings(args)));
@@ -177,7 +174,7 @@ async function refusedVerdict(engine, request, error) {
   if (typeof engine.verdict !== 'function') return null;
   try {
     const read = readVerdict(await engine.verdict({ request, error }, null));
-    return read.ok ? read.verdict : null;
+    return read.ok ? read.value : null;
   } catch {
     return null;
   }
@@ -200,7 +197,7 @@ async function judgedProposal(engine, [qasm, lint], settingsFor, J) {
     const ran = await ranJob(engine, request);
     proposal.job = ran.job;
     const verdict = readVerdict(ran.result?.verdict);
-    proposal.verdict = verdict.ok ? verdict.verdict : null;
+    proposal.verdict = verdict.ok ? verdict.value : null;
     proposal.sealed = verdict.ok;
   } catch (failure) {
     proposal.error = messageOf(failure);
@@ -278,14 +275,12 @@ async function ask(ai, question, onEvent = () => {}) {
   for (let turn = 0; turn < TURNS; turn += 1) {
     const body = { messages: record.messages, tools: TOOLS, tool_choice: turn === 0 ? 'required' : 'auto', temperature: TEMPERATURE };
     if (model.name) body.model = model.name;
-    const reply = readChat(await model.chat(body));
-    if (!reply.ok) throw new Error(reply.error);
-    const { message } = reply;
+    const { message, usage } = valueOf(readChat(await model.chat(body)));
     if (!message) throw new Error(text('assistant.no_answer'));
     const calls = message.tool_calls.length > 0 ? message.tool_calls : null;
     record.messages.push({ role: 'assistant', content: message.content, ...(calls ? { tool_calls: calls } : {}) });
     if (calls) await answerCalls(ai, calls, record, onEvent);
-    else if (await finalAnswer(ai, question, message, reply.usage, record, onEvent)) return;
+    else if (await finalAnswer(ai, question, message, usage, record, onEvent)) return;
   }
   throw new Error(text('assistant.kept_calling'));
 }
@@ -301,9 +296,7 @@ async function muse(ai, prompt, temperature, system = ALTERNATIVES_PROMPT) {
       { role: 'user', content: prompt },
     ],
   };
-  const reply = readChat(await model.chat(body));
-  if (!reply.ok) throw new Error(reply.error);
-  return ideasOf(cleanAnswer(reply.message?.content ?? ''));
+  return ideasOf(cleanAnswer(valueOf(readChat(await model.chat(body))).message?.content ?? ''));
 }
 
 // engine: the generator-aware engine client; model: a model client; context () → {qasm, job,

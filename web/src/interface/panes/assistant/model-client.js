@@ -5,6 +5,7 @@
 import { text as pageText } from '../../texts/index.js';
 import { errorText, readChat } from '../../../engine/answers/programs/chat.js';
 import { readModels } from '../../../engine/answers/programs/models.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 
 // The address as typed, without its trailing "/" characters.
 export const endpointOf = (address) => String(address ?? '').trim().replace(/\/+$/, '');
@@ -132,12 +133,10 @@ export function desktopModelClient({ endpoint, name = '', engine }) {
     name,
     chat,
     async models() {
-      const read = readModels(await engine.models(base));
-      if (!read.ok) throw new Error(read.error);
-      return read.ids;
+      return valueOf(readModels(await engine.models(base)));
     },
     async stream(body, onText) {
-      const content = readChat(await chat(body)).message?.content ?? '';
+      const content = readChat(await chat(body)).value?.message?.content ?? '';
       await onText(content);
       return content;
     },

@@ -5,11 +5,7 @@ import { annotate, draw, mark } from '../../views/circuit-svg.js';
 import { element, note } from '../../views/dom.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
-import { pictureFailed, readPicture } from '../../../engine/answers/instruments/picture.js';
-import { readDraw } from '../../../engine/answers/programs/draw.js';
-import { readCritique } from '../../../engine/answers/programs/critique.js';
-import { readLayout } from '../../../engine/answers/views/layout.js';
-import { beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
+import { askDrawing, askPicture, beginRefresh, circuitState, descriptionOf, isNewest } from './circuit-state.js';
 
 export const REFRESH_DELAY_MS = 250;
 const CHAR_PX = 7.8;
@@ -36,7 +32,7 @@ export function legendText(entries, drawn, total, text = pageText) {
 export function smellMarks(critique) {
   const operations = [];
   const qubits = [];
-  for (const smell of critique.ok ? critique.smells : []) {
+  for (const smell of critique.ok ? critique.value.smells : []) {
     const ops = smell.ops ?? [];
     if (ops.length > 0) operations.push(...ops);
     else qubits.push(...(smell.qubits ?? []));
@@ -106,7 +102,7 @@ function showFailure(parts, message, { text, critique }) {
 // The engine's answers shown: the text drawing, the diagram with the critique's marks, the
 // description and the legend, from the read answers.
 function showDrawing(parts, state, { drawing, layout, smells, described }, { text, critique, critiqueOn, onDiagram }) {
-  parts.circuitText.textContent = drawing.ok ? drawing.text : '';
+  parts.circuitText.textContent = drawing.ok ? drawing.value.text : '';
   parts.circuitText.classList.remove('stale');
   const lastDrawing = (state.lastDrawing = draw(layout));
   parts.diagram.replaceChildren(lastDrawing.svg);
@@ -119,7 +115,7 @@ function showDrawing(parts, state, { drawing, layout, smells, described }, { tex
   const marks = on ? smellMarks(smells) : { operations: [], qubits: [] };
   mark(lastDrawing.svg, 'qc-flag', marks.operations, marks.qubits);
   // Each operation a smell names carries its message in its title.
-  for (const smell of on && smells.ok ? smells.smells : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
+  for (const smell of on && smells.ok ? smells.value.smells : []) for (const op of smell?.ops ?? []) annotate(lastDrawing.svg, op, smell.message);
   onDiagram(lastDrawing);
 }
 
@@ -132,14 +128,9 @@ async function refresh(parts, state, options) {
   const box = parts.circuitText.hidden ? parts.diagram : parts.circuitText;
   const width = drawWidth(box.clientWidth);
   try {
-    const [drawing, layout, smells, described] = await Promise.all([
-      engine.draw(source, width).then(readDraw),
-      engine.layout(source).then(readLayout),
-      engine.critique(source).then(readCritique),
-      engine.picture(source, 'description').then((answer) => readPicture(answer, 'description'), pictureFailed),
-    ]);
+    const asked = await askDrawing(engine, source, width);
     if (!isNewest(state, mine)) return;
-    showDrawing(parts, state, { drawing, layout, smells, described }, options);
+    showDrawing(parts, state, asked, options);
   } catch (failure) {
     if (!isNewest(state, mine)) return;
     showFailure(parts, messageOf(failure), options);
@@ -151,7 +142,7 @@ async function refresh(parts, state, options) {
 async function exportPicture(format, { engine, program, saveFile, desktop, say, text }) {
   const { name, type } = EXPORTS[format];
   try {
-    const read = readPicture(await engine.picture(program(), format), format);
+    const read = await askPicture(engine, program(), format);
     if (!read.ok) throw new Error(read.error);
     const saved = await saveFile(name, read.value, type);
     say(desktop ? text('frame.saved', { path: saved }) : text('frame.saved_drawing', { name }), 'ok');

@@ -10,8 +10,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/visual_edit.js';
 import zh from '../../texts/zh-CN/visual_edit.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
-import { DRAG_FROM, attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
+import { DRAG_FROM, askEdit, attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 addArea('visual_edit', { en, 'zh-CN': zh });
 
@@ -259,8 +259,7 @@ function letGo(ed) {
 async function send(ed, edit) {
   const sent = ed.program();
   try {
-    const read = readVisualEdit(await ed.engine.visualEdit(sent, edit));
-    if (!read.ok) throw new Error(read.error);
+    const read = valueOf(await askEdit(ed.engine, sent, edit));
     // An edit worked out for a text that has changed since would land in the wrong place.
     if (ed.program() !== sent) return;
     if (!(await ed.apply(read))) return;

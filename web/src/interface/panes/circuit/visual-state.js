@@ -1,6 +1,8 @@
 // The visual editor's state: the diagram and its geometry it edits now, the palette gate
 // chosen to be placed with a click or the keys and the place the keys chose, the gate selected, the gate to select once the program is
-// drawn again after an edit, and the press of a drag under way.
+// drawn again after an edit, the press of a drag under way, and the engine's `visual_edit`
+// asked for one edit.
+import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
 
 export const visualState = () => ({
   drawing: null,
@@ -55,3 +57,7 @@ export function dragging(state, dx, dy) {
   state.press.moved = true;
   return true;
 }
+
+// One edit of a program asked of the engine, read: {ok: true, value: {edit (the text change),
+// gate, summary}} or the refusal (a call that fails rejects).
+export const askEdit = async (engine, program, edit) => readVisualEdit(await engine.visualEdit(program, edit));

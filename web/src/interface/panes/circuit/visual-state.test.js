@@ -2,15 +2,15 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readVisualEdit } from '../../../engine/answers/instruments/visual-edit.js';
-import { attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
+import { askEdit, attached, dragging, edited, movedSpot, pressed, takeSelectAfter, visualState } from './visual-state.js';
 
 test('the gate an edit names is selected once, after the next drawing; a delete selects none', () => {
   const state = visualState();
-  edited(state, readVisualEdit(engineAnswer('visual_move_h_down')));
+  edited(state, readVisualEdit(engineAnswer('visual_move_h_down')).value);
   attached(state, 'svg', { n: 2 });
   assert.equal(takeSelectAfter(state), 0);
   assert.equal(takeSelectAfter(state), null);
-  edited(state, readVisualEdit(engineAnswer('visual_delete_astral')));
+  edited(state, readVisualEdit(engineAnswer('visual_delete_astral')).value);
   assert.equal(takeSelectAfter(state), null);
 });
 
@@ -34,4 +34,13 @@ test('the place the keys choose starts on the first wire right of the last colum
   // A smaller drawing pulls it back onto its wires and columns.
   state.spot = { wire: 1, column: 3 };
   assert.deepEqual(movedSpot(state, { n: 1, cols: [{}] }, 0, 0), { wire: 0, column: 1 });
+});
+
+test('an edit is asked of the engine with the program it was made on, and read', async () => {
+  const asked = [];
+  const engine = { visualEdit: async (...args) => (asked.push(args), engineAnswer('visual_move_h_down')) };
+  const read = await askEdit(engine, 'p', { op: 'move', gate: 0, to_qubit: 1 });
+  assert.deepEqual(asked, [['p', { op: 'move', gate: 0, to_qubit: 1 }]]);
+  assert.equal(read.value.summary, 'moved h q0 onto q1');
+  assert.deepEqual(await askEdit({ visualEdit: async () => ({ error: 'no gate 9' }) }, 'p', {}), { ok: false, error: 'no gate 9' });
 });

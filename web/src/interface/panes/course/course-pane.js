@@ -13,11 +13,8 @@ import en from '../../texts/en/course.js';
 import zh from '../../texts/zh-CN/course.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readCourse } from '../../../engine/answers/records/course.js';
-import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
-import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
-import { readCourseHint } from '../../../engine/answers/records/course-hint.js';
-import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
+import { courseCalls, courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
 
 addArea('course', { en, 'zh-CN': zh });
 
@@ -30,12 +27,9 @@ const SET_ASIDE_FILE = 'course.progress.damaged.json';
 // A region's new children, the absent ones left out.
 const fill = (node, ...children) => node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined));
 
-// An engine answer read once as it arrives; a reader's failure is the call's.
-async function course(reader, answer) {
-  const read = reader(await answer);
-  if (!read.ok) throw new Error(read.error);
-  return read;
-}
+// An engine answer read once as it arrives (course-state.js asks it); a reader's failure is
+// the call's.
+const course = async (asked) => valueOf(await asked);
 
 // The answer's text without its fenced blocks (from a fence to the next one, or to the end
 // when it is not closed), trimmed; and whether anything was taken out.
@@ -240,7 +234,7 @@ async function show(ctx, id) {
   const turn = state.ask();
   let view;
   try {
-    view = await course(readCourseLesson, ctx.engine.courseLesson(id, ctx.locale));
+    view = await course(ctx.calls.lesson(id));
   } catch (failure) {
     if (state.latest(turn)) ctx.failed(failure);
     return null;
@@ -267,7 +261,7 @@ async function show(ctx, id) {
 // The listing, loaded once; a failure lets the next opening ask again.
 async function loadListing(ctx, preferred) {
   try {
-    ctx.state.listed(await course(readCourse, ctx.engine.course(ctx.locale)));
+    ctx.state.listed(await course(ctx.calls.listing()));
   } catch (failure) {
     ctx.listed = null;
     ctx.failed(failure);
@@ -332,7 +326,7 @@ async function check(ctx) {
   const source = ctx.program();
   nodes.checkButton.disabled = true;
   try {
-    const checked = await course(readCourseCheck, ctx.engine.courseCheck(shown.id, source, ctx.locale));
+    const checked = await course(ctx.calls.check(shown.id, source));
     ctx.store.checked(shown.id, checked.passed);
     if (state.lesson() !== shown) return checked;
     state.checked(shown.id, source, checked);
@@ -365,7 +359,7 @@ async function courseHint(ctx) {
   if (!shown) return;
   const level = Math.min(store.hints(shown.id) + 1, shown.hints.length);
   try {
-    const answer = await course(readCourseHint, ctx.engine.courseHint(shown.id, ctx.program(), level, ctx.locale));
+    const answer = await course(ctx.calls.hint(shown.id, ctx.program(), level));
     if (store.hinted(shown.id, answer.level) && state.lesson() === shown) ctx.nodes.hints.append(hintItem(answer.label, answer.hint));
     if (state.lesson() !== shown) return;
     showPointer(ctx, answer.passed ? '' : answer.pointer);
@@ -380,7 +374,7 @@ async function courseHint(ctx) {
 // the answer is ever shown either way.
 async function passes(ctx, id, qasm) {
   try {
-    return (await course(readCourseCheck, ctx.engine.courseCheck(id, qasm, ctx.locale))).passed;
+    return (await course(ctx.calls.check(id, qasm))).passed;
   } catch {
     return false;
   }
@@ -469,7 +463,7 @@ export function coursePane(options) {
   const store = progressStore({ store: options.store, now, onRefused: () => status(text('course.not_kept'), 'bad') });
   const nodes = courseNodes(text, translated, save);
   nodes.aside.show(store.asides());
-  const ctx = { engine, program, load, ask, status, locale, text, store, nodes, state: courseState(), listed: null, resetTimer: null };
+  const ctx = { engine, calls: courseCalls(engine, locale), program, load, ask, status, locale, text, store, nodes, state: courseState(), listed: null, resetTimer: null };
   ctx.failed = (failure) => status(messageOf(failure), 'bad');
 
   nodes.opener.addEventListener('click', () => open(ctx));

@@ -1,11 +1,15 @@
 // What the course pane holds, without the page: the listing, the lesson shown and the last
-// check, which of several lessons asked for is the one to show, and the person's progress
-// record kept in this browser.
+// check, which of several lessons asked for is the one to show, the person's progress record
+// kept in this browser, and the course's engine calls with their readers.
 import { storedDefault } from '../../stores/stored.js';
 import { keptRecord } from '../../stores/set-aside.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { readCourse } from '../../../engine/answers/records/course.js';
+import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
+import { readCourseHint } from '../../../engine/answers/records/course-hint.js';
+import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 
 const PROGRESS_KEY = 'kiv.velmora.course';
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // Whether a stored value of the progress schema reads as progress: its lessons an object of
 // lesson records, the lesson last shown a name or none.
@@ -108,5 +112,17 @@ export function courseState() {
     // The last check while the editor still holds the program it checked, else none.
     reusable: (source) => (lastCheck && lesson && lastCheck.lesson === lesson.id && lastCheck.text === source ? lastCheck.check : null),
     checkedLesson: () => lastCheck?.lesson ?? null,
+  };
+}
+
+// The course's engine calls in the page's language, each answer read once as it arrives:
+// {ok: true, value} or {ok: false, error} (a call that fails rejects). listing (), lesson
+// (id), check (id, qasm) and hint (id, qasm, level).
+export function courseCalls(engine, locale) {
+  return {
+    listing: async () => readCourse(await engine.course(locale)),
+    lesson: async (id) => readCourseLesson(await engine.courseLesson(id, locale)),
+    check: async (id, qasm) => readCourseCheck(await engine.courseCheck(id, qasm, locale)),
+    hint: async (id, qasm, level) => readCourseHint(await engine.courseHint(id, qasm, level, locale)),
   };
 }

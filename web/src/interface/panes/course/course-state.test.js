@@ -4,7 +4,7 @@ import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readCourse } from '../../../engine/answers/records/course.js';
 import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
 import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
-import { courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
+import { courseCalls, courseState, lessonIds, progressStore, startingLesson } from './course-state.js';
 import { memoryStore } from '../../stores/memory-store.js';
 
 const LISTING = {
@@ -31,7 +31,7 @@ test('opening shows the lesson last shown, else the first not passed, else the f
 });
 
 test('the engine’s course opens on its first lesson', () => {
-  const listing = readCourse(engineAnswer('course_en'));
+  const listing = readCourse(engineAnswer('course_en')).value;
   assert.equal(lessonIds(listing).length, listing.lessons);
   assert.equal(startingLesson(listing, { lessons: {}, current: null }), 'first-circuit');
 });
@@ -95,12 +95,29 @@ test('only the latest lesson asked for is shown; a check is reused only while th
   const first = state.ask();
   const second = state.ask();
   assert.deepEqual([state.latest(first), state.latest(second)], [false, true]);
-  const lesson = readCourseLesson(engineAnswer('course_lesson_first'));
+  const lesson = readCourseLesson(engineAnswer('course_lesson_first')).value;
   state.show(lesson);
-  const check = readCourseCheck(engineAnswer('course_check_first_starter'));
+  const check = readCourseCheck(engineAnswer('course_check_first_starter')).value;
   state.checked(lesson.id, lesson.starter, check);
   assert.equal(state.reusable(lesson.starter), check);
   assert.equal(state.reusable(`${lesson.starter}x q[0];\n`), null);
   state.show(readCourseLesson(engineAnswer('course_lesson_superposition')));
   assert.equal(state.reusable(lesson.starter), null);
+});
+
+test('the course’s calls go to the engine in the page’s language and come back read', async () => {
+  const asked = [];
+  const answers = { course: engineAnswer('course_en'), courseLesson: engineAnswer('course_lesson_first'), courseCheck: { statement: 'Passed.' }, courseHint: engineAnswer('course_hint_first_1') };
+  const engine = Object.fromEntries(Object.entries(answers).map(([name, answer]) => [name, async (...args) => (asked.push([name, ...args]), answer)]));
+  const calls = courseCalls(engine, 'zh-CN');
+  assert.equal((await calls.listing()).value.lessons, engineAnswer('course_en').lessons);
+  assert.equal((await calls.lesson('first-circuit')).value.id, 'first-circuit');
+  assert.deepEqual(await calls.check('first-circuit', 'p'), { ok: false, error: "the engine's course_check answer says not whether the exercise passed" });
+  assert.equal((await calls.hint('first-circuit', 'p', 1)).value.level, 1);
+  assert.deepEqual(asked, [
+    ['course', 'zh-CN'],
+    ['courseLesson', 'first-circuit', 'zh-CN'],
+    ['courseCheck', 'first-circuit', 'p', 'zh-CN'],
+    ['courseHint', 'first-circuit', 'p', 1, 'zh-CN'],
+  ]);
 });

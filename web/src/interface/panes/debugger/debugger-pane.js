@@ -7,40 +7,12 @@ import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } f
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
 import zh from '../../texts/zh-CN/debugger.js';
-import { debugFailed, readDebugBranches, readDebugStep } from '../../../engine/answers/instruments/debug.js';
-import { afterRefusal, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, keepOutline, nextAsk, outlineFor } from './debugger-state.js';
+import { afterRefusal, askBranches as askBranchesOf, askOutline as askOutlineOf, askStep, begin, branchesFor, debuggerState, forgetBranches, isNewest, keepBranches, keepOutline, nextAsk, outlineFor } from './debugger-state.js';
 
 addArea('debugger', { en, 'zh-CN': zh });
 
-export const TOP_OUTCOMES = 64;
 export const MOST_PICKED = 6;
 export const SLIDER_WAIT_MS = 60;
-
-const hasMembers = (value) => value !== null && typeof value === 'object' && Object.keys(value).length > 0;
-
-// What the branches request carries: the program, the probe of the picked qubits, and the
-// inputs and the job's noise when there are any.
-export function branchesArgs({ qasm, noise, inputs, picked }) {
-  const probe = { top: TOP_OUTCOMES };
-  if (picked.length > 0) probe.qubits = [...picked];
-  const args = { qasm, probe };
-  if (hasMembers(inputs)) args.inputs = inputs;
-  if (hasMembers(noise)) args.noise = noise;
-  return args;
-}
-
-// The "step" request for a position (a number or "end"): the same, along the path.
-export function stepArgs({ path, to, ...session }) {
-  return { ...branchesArgs(session), outcomes: [...path], length: true, to };
-}
-
-// The request for the outline of the drawn steps (asked once per program and inputs, when a
-// step without an operation number is next): the start of the path, with the least probe.
-export function outlineArgs({ qasm, inputs }) {
-  const args = { qasm, probe: { top: 1 } };
-  if (hasMembers(inputs)) args.inputs = inputs;
-  return { ...args, outcomes: [], to: 0, outline: true };
-}
 
 // Where the drawing shows the next step: a gate by its operation number; a measurement or a
 // reset (which have none) as the n-th item drawn on its wire, counted along the outline of the
@@ -184,12 +156,11 @@ const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 async function ask(dbg, to) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
-  const args = stepArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
-  const read = await dbg.engine.debug('step', args).then(readDebugStep, debugFailed);
+  const read = await askStep(dbg.engine, { qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
   if (!isNewest(state, mine)) return;
   if (read.ok) {
-    state.last = read.step;
-    show(dbg, read.step);
+    state.last = read.value;
+    show(dbg, read.value);
     return;
   }
   const outcome = afterRefusal(state, read.error, to);
@@ -259,11 +230,8 @@ function markNext(dbg, step) {
 function askOutline(dbg, key) {
   const { state } = dbg;
   if (state.outline?.key === key) return state.outline.asked;
-  const asked = dbg.engine
-    .debug('step', outlineArgs({ qasm: dbg.program(), inputs: dbg.inputs() }))
-    .then(readDebugStep, debugFailed)
-    // A refused outline places nothing; it is kept, so it is not asked again for this program.
-    .then((read) => keepOutline(state, key, read.ok ? read.step.outline ?? [] : []));
+  // Kept refused or not (a refused one is no steps), so it is not asked again for this program.
+  const asked = askOutlineOf(dbg.engine, { qasm: dbg.program(), inputs: dbg.inputs() }).then((steps) => keepOutline(state, key, steps));
   state.outline = { key, steps: null, asked };
   return asked;
 }
@@ -296,8 +264,7 @@ async function askBranches(dbg) {
     drawTree(dbg);
     return;
   }
-  const args = branchesArgs({ qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), picked: dbg.state.picked });
-  keepBranches(dbg.state, key, await dbg.engine.debug('branches', args).then(readDebugBranches, debugFailed));
+  keepBranches(dbg.state, key, await askBranchesOf(dbg.engine, { qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), picked: dbg.state.picked }));
   drawTree(dbg);
 }
 
@@ -312,7 +279,7 @@ function drawTree(dbg) {
     parts.treeBox.replaceChildren(note(read.error, { class: 'bad' }));
     return;
   }
-  const { leaves, weights, tree } = read.branches;
+  const { leaves, weights, tree } = read.value;
   const count = note(text(leaves.length === 1 ? 'debugger.branch_count_one' : 'debugger.branch_count', { n: leaves.length, weights }));
   if (!tree) {
     parts.treeBox.replaceChildren(count, note(text('debugger.one_path', { final: finalText(leaves[0], text) }), { id: 'vl-debug-one' }));

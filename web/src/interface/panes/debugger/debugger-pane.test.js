@@ -1,28 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { branchesArgs, drawnPlace, entanglementText, finalText, outlineArgs, pathText, pickFor, stepArgs } from './debugger-pane.js';
-
-const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n';
-
-test('requests: the probe of the picked qubits, the path and the position; inputs and noise only when they hold anything', () => {
-  assert.deepEqual(stepArgs({ qasm: BELL, noise: null, inputs: {}, path: [1, 0], picked: [], to: 3 }), {
-    qasm: BELL,
-    probe: { top: 64 },
-    outcomes: [1, 0],
-    length: true,
-    to: 3,
-  });
-  assert.deepEqual(stepArgs({ qasm: BELL, noise: { readout: 0.01 }, inputs: { n: 3 }, path: [], picked: [0, 1], to: 'end' }), {
-    qasm: BELL,
-    probe: { top: 64, qubits: [0, 1] },
-    inputs: { n: 3 },
-    noise: { readout: 0.01 },
-    outcomes: [],
-    length: true,
-    to: 'end',
-  });
-  assert.deepEqual(branchesArgs({ qasm: BELL, noise: {}, inputs: {}, picked: [2] }), { qasm: BELL, probe: { top: 64, qubits: [2] } });
-});
+import { drawnPlace, entanglementText, finalText, pathText, pickFor } from './debugger-pane.js';
 
 test('the picked qubits: the first two, one for a one-qubit program, an earlier pick kept while it fits', () => {
   const cases = [
@@ -90,9 +68,4 @@ test('the next step’s place in the drawing: a gate by its number, a measuremen
     ['the end', null, outline, null],
   ];
   for (const [name, next, steps, place] of cases) assert.deepEqual(drawnPlace(next, steps), place, name);
-});
-
-test('the outline is asked at the start of the path with the least probe, with the inputs when there are any', () => {
-  assert.deepEqual(outlineArgs({ qasm: 'p', inputs: {} }), { qasm: 'p', probe: { top: 1 }, outcomes: [], to: 0, outline: true });
-  assert.deepEqual(outlineArgs({ qasm: 'p', inputs: { n: 3 } }).inputs, { n: 3 });
 });

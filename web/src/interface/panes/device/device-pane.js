@@ -9,9 +9,8 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/device.js';
 import zh from '../../texts/zh-CN/device.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readTarget } from '../../../engine/answers/instruments/target.js';
-import { readTargets } from '../../../engine/answers/instruments/targets.js';
-import { IMPORTED, YOURS, deviceState, forServiceOf, imported, placed, specOf, targetOf } from './device-state.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
+import { IMPORTED, YOURS, askTargets, deviceState, forServiceOf, imported, importTarget, keepTarget, placed, targetOf } from './device-state.js';
 
 addArea('device', { en, 'zh-CN': zh });
 
@@ -396,15 +395,8 @@ async function choose(dev, value) {
   if (parts.choice.value !== value) parts.choice.value = '';
   placed(state, null);
   const chosen = parts.choice.value;
-  if (chosen !== '' && !state.reads.has(chosen)) {
-    try {
-      const read = readTarget(await dev.engine.target(specOf(state, chosen)));
-      if (!read.ok) throw new Error(read.error);
-      state.reads.set(chosen, read);
-    } catch (failure) {
-      dev.say(messageOf(failure), 'bad');
-    }
-  }
+  const kept = await keepTarget(dev.engine, state, chosen);
+  if (!kept.ok) dev.say(kept.error, 'bad');
   if (parts.choice.value !== chosen) return;
   redraw(dev);
   dev.changed(targetOf(state, chosen));
@@ -414,8 +406,7 @@ const group = (label, options) => (options.length ? element('optgroup', { label 
 
 // The choice filled from the engine's targets, the kept ones and the ones imported here.
 async function fill({ engine, parts, state, text }) {
-  const listed = readTargets(await engine.targets());
-  if (!listed.ok) throw new Error(listed.error);
+  const listed = valueOf(await askTargets(engine));
   const before = parts.choice.value;
   const option = (value, name, qubits) => element('option', { value, text: text('device.option', { name, qubits }) });
   const builtIn = listed.builtIn.map((t) => option(t.name, t.name, t.qubits));
@@ -435,10 +426,7 @@ async function fill({ engine, parts, state, text }) {
 async function importText(dev, textOfFile) {
   const { state, text } = dev;
   try {
-    const read = readTarget(await dev.engine.target(textOfFile));
-    if (!read.ok) throw new Error(read.error);
-    if (!read.document) throw new Error('the answer holds no target document');
-    const value = imported(state, read.document, read);
+    const { value, target: read } = valueOf(await importTarget(dev.engine, state, textOfFile));
     writeStored(TARGETS_KEY, state.imported);
     await fill(dev);
     await choose(dev, value);

@@ -1,7 +1,12 @@
-// The device section's state: the targets read so far by the choice's value, the targets
-// imported into this page by name, and the placement (with its noise) a plan or a run showed.
-// A choice's value is a built-in target's name, "yours:" and a kept target's name, or
-// "imported:" and an imported target's name.
+// The device section's state and flow: the targets read so far by the choice's value, the
+// targets imported into this page by name, the placement (with its noise) a plan or a run
+// showed, and the engine's `targets` and `target` asked for them. A choice's value is a
+// built-in target's name, "yours:" and a kept target's name, or "imported:" and an imported
+// target's name. No elements: device-pane.js draws what this holds.
+import { callFailed } from '../../../engine/operations.js';
+import { answered, failed } from '../../../engine/answers/reading.js';
+import { readTarget } from '../../../engine/answers/instruments/target.js';
+import { readTargets } from '../../../engine/answers/instruments/targets.js';
 
 export const YOURS = 'yours:';
 export const IMPORTED = 'imported:';
@@ -44,4 +49,33 @@ export function imported(state, document, read = null) {
 export function placed(state, placement = null, noise = null) {
   state.placement = placement ?? null;
   state.noise = state.placement ? (noise ?? null) : null;
+}
+
+// The targets to choose from, read (a call that fails rejects).
+export const askTargets = async (engine) => readTargets(await engine.targets());
+
+// A choice's target asked of the engine once and kept by its value: {ok: true} once it is
+// kept (at once for none, or one read before), or {ok: false, error} with the refusal or why
+// the call failed (nothing is kept, so it is asked again next time).
+export async function keepTarget(engine, state, value) {
+  if (value === '' || state.reads.has(value)) return answered(null);
+  let read;
+  try {
+    read = readTarget(await engine.target(specOf(state, value)));
+  } catch (failure) {
+    return callFailed(failure);
+  }
+  if (!read.ok) return read;
+  state.reads.set(value, read.value);
+  return answered(null);
+}
+
+// A device file's text read by the engine and imported under its document's name: {ok: true,
+// value: {value (the choice's value), target (the reading)}}, or {ok: false, error} for a
+// refusal or an answer without a document to keep (a call that fails rejects).
+export async function importTarget(engine, state, text) {
+  const read = readTarget(await engine.target(text));
+  if (!read.ok) return read;
+  if (!read.value.document) return failed('the answer holds no target document');
+  return answered({ value: imported(state, read.value.document, read.value), target: read.value });
 }

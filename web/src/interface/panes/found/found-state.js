@@ -1,10 +1,10 @@
 // The finds as the Found pane holds them, without the page: the stored record laid over the
 // empty one, one find per kind and program, the newest unsaved ones kept.
+import { isObject } from '../../../engine/answers/reading.js';
 
 // Unsaved items beyond this many, the oldest first, are let go; saved ones are all kept.
 export const UNSAVED_KEPT = 40;
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const count = (v) => (Number.isInteger(v) && v >= 0 ? v : 0);
 
 // One find per kind and program: the kind, ":", and the trimmed source (or title).

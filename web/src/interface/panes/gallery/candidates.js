@@ -4,7 +4,7 @@
 import { lineChanges } from '../../views/atlas.js';
 import { declaredInputs } from '../../views/generator-inputs.js';
 import { text as pageText } from '../../texts/index.js';
-import { messageOf } from '../../../engine/operations.js';
+import { callFailed } from '../../../engine/operations.js';
 import { readCritique } from '../../../engine/answers/programs/critique.js';
 import { readEquivalent } from '../../../engine/answers/programs/equivalent.js';
 import { readLint } from '../../../engine/answers/programs/lint.js';
@@ -13,7 +13,6 @@ import { readRewriteExplain } from '../../../engine/answers/views/rewrite.js';
 
 export const hasInputs = (program) => declaredInputs(program).length > 0;
 const same = (a, b) => String(a ?? '').trim() === String(b ?? '').trim();
-const failureOf = (failure) => ({ ok: false, error: messageOf(failure) });
 
 // How the candidate reduces to the draft, for an equivalent one that is not a generator, or
 // null. The rewrite answer is read as it comes (its reader belongs with the rewrite command).
@@ -24,28 +23,28 @@ async function chainOf(engine, draft, candidate, equivalence) {
   const explained = await engine
     .rewrite('explain', { a: draft, b: candidate.qasm })
     .then(readRewriteExplain)
-    .catch(failureOf);
-  return explained.ok && explained.found ? explained : null;
+    .catch(callFailed);
+  return explained.ok && explained.value.found ? explained.value : null;
 }
 
 // One candidate measured against the draft (whose critique is `base`): the candidate with its
 // measures, equivalence, novelty, chain and line distance, or with "refused" and the reason.
 export async function measureCandidate(engine, draft, base, candidate, text = pageText) {
-  const linted = readLint(await engine.lint(candidate.qasm).catch(failureOf));
+  const linted = readLint(await engine.lint(candidate.qasm).catch(callFailed));
   if (!linted.ok) return { ...candidate, refused: text('gallery.does_not_parse', { error: linted.error }) };
-  const measures = readCritique(await engine.critique(candidate.qasm).catch(failureOf));
+  const measures = readCritique(await engine.critique(candidate.qasm).catch(callFailed));
   if (!measures.ok) return { ...candidate, refused: measures.error };
   let equivalence = candidate.equivalence ?? null;
   if (!equivalence) {
-    const compared = readEquivalent(await engine.equivalent(draft, candidate.qasm).catch(failureOf));
+    const compared = readEquivalent(await engine.equivalent(draft, candidate.qasm).catch(callFailed));
     if (!compared.ok) return { ...candidate, refused: compared.error };
-    equivalence = compared;
+    equivalence = compared.value;
   }
   // A novelty that failed is kept as the failure: the card then shows no novelty badge, the
   // one thing the answer was for.
-  const novelty = readNovelty(await engine.novelty({ qasm: candidate.qasm, against: [{ name: 'the draft', qasm: draft }] }).catch(failureOf));
+  const novelty = readNovelty(await engine.novelty({ qasm: candidate.qasm, against: [{ name: 'the draft', qasm: draft }] }).catch(callFailed));
   const chain = await chainOf(engine, draft, candidate, equivalence);
-  return { ...candidate, equivalence, measures, novelty, chain, distance: lineChanges(draft, candidate.qasm), base };
+  return { ...candidate, equivalence, measures: measures.value, novelty, chain, distance: lineChanges(draft, candidate.qasm), base };
 }
 
 // Why a measured candidate breaks the person's rules, or null when it passes: a failed check,

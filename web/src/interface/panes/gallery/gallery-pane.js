@@ -12,12 +12,9 @@ import { noveltyPhrase } from '../../views/novelty.js';
 import { countText, text as pageText } from '../../texts/index.js';
 import { equivalenceBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readCritique } from '../../../engine/answers/programs/critique.js';
-import { applyNote, cheapestIndex, engineCandidates, gallerySearches, handOf, modelCandidates, tasteLesson } from './gallery-state.js';
-import { gatherCandidates, hasInputs, tasteOrder } from './candidates.js';
+import { applyNote, cheapestIndex, gallerySearches, handOf, searchCandidates, tasteLesson } from './gallery-state.js';
+import { hasInputs } from './candidates.js';
 
-const IMPROVE_REWRITES = 3;
-const EXPLORE_IDEAS = 4;
 
 // The folding block of how a candidate reduces to the draft's form, from the read chain.
 function chainBlock(chain, text) {
@@ -54,6 +51,8 @@ function paneNodes(text) {
 }
 
 // One line in the body, in place of what it showed.
+// A candidate's novelty, or null when its novelty answer failed.
+const noveltyOf = (candidate) => (candidate.novelty?.ok ? candidate.novelty.value : null);
 const says = (pane, words, cls = '') => pane.body.replaceChildren(element('p', { class: ['vl-note', cls], text: words }));
 
 // A candidate's card; shown: every candidate shown, for the choice log.
@@ -65,7 +64,7 @@ function card(pane, candidate, index, shown, search) {
   const chips = measureChips(candidate.measures, candidate.base, text).filter(
     (chip) => !(chip.dataset.k === 'qubits' && candidate.measures.qubits === candidate.base?.qubits),
   );
-  const phrase = features.on('novelty') ? noveltyPhrase(candidate.novelty, {}, text) : null;
+  const phrase = features.on('novelty') ? noveltyPhrase(noveltyOf(candidate), {}, text) : null;
   const { changed } = candidate.distance;
   const applyButton = element('button', { type: 'button', class: 'vl-btn vl-small vl-primary', text: text('gallery.apply') });
   applyButton.addEventListener('click', () => applyCandidate(pane, candidate, index, shown, search, hand));
@@ -113,7 +112,7 @@ async function applyCandidate(pane, candidate, index, shown, search, hand) {
 // A candidate that takes a known circuit's different route is sent to Found.
 function flagFinds(pane, candidates, search) {
   for (const candidate of candidates) {
-    const phrase = noveltyPhrase(candidate.novelty, {}, pane.text);
+    const phrase = noveltyPhrase(noveltyOf(candidate), {}, pane.text);
     if (phrase?.flag !== 'route') continue;
     pane.found?.flag({
       kind: 'route',
@@ -150,41 +149,18 @@ function show(pane, candidates, refused, note, search) {
   flagFinds(pane, candidates, search);
 }
 
-// Improve's candidates: the engine's variants and, with a model and not while exploring on
-// one's own, the model's rewrites; the note says why the model's are missing.
-async function improveCandidates(pane, source) {
-  const { text } = pane;
-  const candidates = engineCandidates(await pane.engine.variants(source));
-  if (pane.paused()) return { candidates, note: text('gallery.paused_engine_only'), helper: null };
-  const helper = pane.model();
-  if (!helper) return { candidates, note: text('gallery.connect_for_rewrites'), helper };
-  try {
-    candidates.push(...modelCandidates(await helper.improve(source, IMPROVE_REWRITES), text('gallery.a_rewrite')));
-    return { candidates, note: '', helper };
-  } catch (failure) {
-    return { candidates, note: text('gallery.model_failed_engine_only', { error: messageOf(failure) }), helper };
-  }
-}
-
-// One search: the draft critiqued, the candidates found, measured, screened, ordered, shown.
+// One search: the draft critiqued, the candidates found, measured, screened and ordered
+// (gallery-state.js), then shown; a draft that does not read or a model that fails is said.
 async function runSearch(pane, improve, source, helper) {
   const { text } = pane;
   says(pane, text(improve ? 'gallery.engine_looking' : 'gallery.model_imagining'));
-  const base = readCritique(await pane.engine.critique(source));
-  if (!base.ok) return says(pane, text('gallery.cannot_read', { error: base.error }), 'bad');
-  let found;
-  if (improve) found = await improveCandidates(pane, source);
-  else {
-    try {
-      found = { candidates: modelCandidates(await helper.explore(source, pane.aim.value.trim(), EXPLORE_IDEAS), text('gallery.an_idea')), note: '', helper };
-    } catch (failure) {
-      return says(pane, text('gallery.model_failed', { error: messageOf(failure) }), 'bad');
-    }
-  }
-  const search = { improve, draft: source, base, modelName: found.helper?.model?.name ?? '' };
-  const { kept, refused } = await gatherCandidates({ engine: pane.engine, check: pane.check, draft: source, base, candidates: found.candidates, improve, text });
-  const ordered = improve ? await tasteOrder(pane.taste, kept, { on: pane.features.on('taste'), draft: source }, text) : { candidates: kept, sentence: '' };
-  return show(pane, ordered.candidates, refused, [ordered.sentence, found.note].filter(Boolean).join(' '), search);
+  const found = await searchCandidates(
+    { engine: pane.engine, check: pane.check, taste: pane.taste, tasteOn: () => pane.features.on('taste'), paused: () => pane.paused(), model: () => pane.model(), text },
+    { improve, source, helper, aim: () => pane.aim.value.trim() },
+  );
+  if (!found.ok) return says(pane, found.error, 'bad');
+  const { candidates, refused, note, search } = found.value;
+  return show(pane, candidates, refused, note, search);
 }
 
 // One search at a time: both buttons are disabled while it runs and come back in any case.

@@ -1,8 +1,14 @@
-// The Alternatives pane's state: one search at a time, the candidates as the engine and the
-// model give them, and the pure choices over them (the proposer's hand, the cheapest, the note
-// of an applied one, what a review teaches). No DOM.
+// The Alternatives pane's state and flow: one search at a time, the candidates as the engine
+// and the model give them, a search's steps in their order (the draft critiqued, the
+// candidates found, measured and screened by candidates.js, ordered by taste), and the pure
+// choices over them (the proposer's hand, the cheapest, the note of an applied one, what a
+// review teaches). No DOM.
 import { equivalenceBadge } from '../../views/verdict-view.js';
+import { messageOf } from '../../../engine/operations.js';
+import { answered, failed } from '../../../engine/answers/reading.js';
 import { readVariants } from '../../../engine/answers/frame/variants.js';
+import { readCritique } from '../../../engine/answers/programs/critique.js';
+import { gatherCandidates, tasteOrder } from './candidates.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/gallery.js';
 import zh from '../../texts/zh-CN/gallery.js';
@@ -83,4 +89,49 @@ export function tasteLesson(outcome) {
   if (!outcome || !(outcome.offered >= 1) || outcome.blocked > 0) return null;
   if (outcome.accepted === outcome.offered) return 'candidate';
   return outcome.accepted === 0 ? 'draft' : null;
+}
+
+const IMPROVE_REWRITES = 3;
+const EXPLORE_IDEAS = 4;
+
+// Improve's candidates: the engine's variants and, with a model and not while exploring on
+// one's own, the model's rewrites; the note says why the model's are missing.
+async function improveCandidates({ engine, paused, model, text }, source) {
+  const candidates = engineCandidates(await engine.variants(source));
+  if (paused()) return { candidates, note: text('gallery.paused_engine_only'), helper: null };
+  const helper = model();
+  if (!helper) return { candidates, note: text('gallery.connect_for_rewrites'), helper };
+  try {
+    candidates.push(...modelCandidates(await helper.improve(source, IMPROVE_REWRITES), text('gallery.a_rewrite')));
+    return { candidates, note: '', helper };
+  } catch (failure) {
+    return { candidates, note: text('gallery.model_failed_engine_only', { error: messageOf(failure) }), helper };
+  }
+}
+
+// One search's candidates. pane: engine, check (the rules' check), taste, tasteOn () (whether
+// taste orders them), paused (), model () and text; asked: improve (else explore), the draft
+// source, the helper exploring and aim () the aim typed. The draft is critiqued first (its measures
+// the base the candidates are measured against), then the candidates found (improve's, or the
+// helper's ideas), measured and screened, and improve's ordered by taste. Answers {ok: true,
+// value: {candidates, refused, note, search}} or {ok: false, error}, the words for a draft
+// that does not read or a helper that failed.
+export async function searchCandidates(pane, { improve, source, helper, aim }) {
+  const { engine, text } = pane;
+  const critiqued = readCritique(await engine.critique(source));
+  if (!critiqued.ok) return failed(text('gallery.cannot_read', { error: critiqued.error }));
+  const base = critiqued.value;
+  let found;
+  if (improve) found = await improveCandidates(pane, source);
+  else {
+    try {
+      found = { candidates: modelCandidates(await helper.explore(source, aim(), EXPLORE_IDEAS), text('gallery.an_idea')), note: '', helper };
+    } catch (failure) {
+      return failed(text('gallery.model_failed', { error: messageOf(failure) }));
+    }
+  }
+  const search = { improve, draft: source, base, modelName: found.helper?.model?.name ?? '' };
+  const { kept, refused } = await gatherCandidates({ engine, check: pane.check, draft: source, base, candidates: found.candidates, improve, text });
+  const ordered = improve ? await tasteOrder(pane.taste, kept, { on: pane.tasteOn(), draft: source }, text) : { candidates: kept, sentence: '' };
+  return answered({ candidates: ordered.candidates, refused, note: [ordered.sentence, found.note].filter(Boolean).join(' '), search });
 }

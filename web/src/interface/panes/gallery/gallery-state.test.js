@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
-import { applyNote, cheapestIndex, engineCandidates, gallerySearches, handOf, tasteLesson } from './gallery-state.js';
+import { text } from '../../texts/index.js';
+import { applyNote, cheapestIndex, engineCandidates, gallerySearches, handOf, searchCandidates, tasteLesson } from './gallery-state.js';
 
 test('one search at a time: a second begins only after the first ends', () => {
   const searches = gallerySearches();
@@ -50,4 +51,41 @@ test('the review note and the hand of a candidate', () => {
   assert.deepEqual(handOf(engineOne, 'm'), { kind: 'engine', name: 'Alternatives' });
   assert.deepEqual(handOf(idea, 'qwen'), { kind: 'assistant', name: 'qwen' });
   assert.deepEqual(handOf(idea, ''), { kind: 'assistant' });
+});
+
+// A search's surroundings: an engine that critiques the draft as given and has no variants,
+// the person's rules passing, no taste, no model and the pane not paused unless said.
+function searchPane({ critique = { ok: true, qubits: 2, gates: 3 }, paused = false } = {}) {
+  const asked = [];
+  const engine = {
+    critique: async (qasm) => (asked.push(['critique', qasm]), critique),
+    variants: async (qasm) => (asked.push(['variants', qasm]), { candidates: [] }),
+  };
+  return { asked, pane: { engine, check: async () => ({ ok: true, value: { changes: [] } }), taste: null, tasteOn: () => false, paused: () => paused, model: () => null, text } };
+}
+
+test('a search critiques the draft first, then finds the engine’s variants; without a model the note says why', async () => {
+  for (const [paused, note] of [
+    [false, text('gallery.connect_for_rewrites')],
+    [true, text('gallery.paused_engine_only')],
+  ]) {
+    const { asked, pane } = searchPane({ paused });
+    const found = await searchCandidates(pane, { improve: true, source: 'p', helper: null, aim: () => '' });
+    assert.deepEqual(asked, [['critique', 'p'], ['variants', 'p']], note);
+    assert.deepEqual([found.ok, found.value.candidates, found.value.note, found.value.search.base.gates], [true, [], note, 3], note);
+  }
+});
+
+test('a draft that does not read, or a helper that fails to explore, is the search’s failure in words', async () => {
+  const unread = searchPane({ critique: { ok: false, error: 'line 2: unknown gate hx [Q103]' } });
+  assert.deepEqual(await searchCandidates(unread.pane, { improve: true, source: 'p', helper: null, aim: () => '' }), {
+    ok: false,
+    error: text('gallery.cannot_read', { error: 'line 2: unknown gate hx [Q103]' }),
+  });
+  assert.deepEqual(unread.asked, [['critique', 'p']]);
+  const helper = { explore: async () => { throw new Error('the model went away'); } };
+  assert.deepEqual(await searchCandidates(searchPane().pane, { improve: false, source: 'p', helper, aim: () => 'shorter' }), {
+    ok: false,
+    error: text('gallery.model_failed', { error: 'the model went away' }),
+  });
 });

@@ -9,14 +9,9 @@ import en from '../../texts/en/hardware.js';
 import zh from '../../texts/zh-CN/hardware.js';
 import { desktopClient } from '../../../engine/desktop.js';
 import { CANCELLED, messageOf } from '../../../engine/operations.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import {
-  readProviderEstimate,
-  readProviderJob,
-  readProviderJobs,
-  readProvidersList,
-  readRunOnProvider,
-} from '../../../engine/answers/instruments/provider.js';
-import {
+  askProvider,
   FIRST_PAUSE_MS,
   LONGEST_PAUSE_MS,
   choose,
@@ -163,15 +158,11 @@ function laterFailure(message) {
   return failure;
 }
 
-// One provider command, its answer checked by its reader: the reading, or a failure with the
-// reason the answer gives.
-async function ask(client, operation, reader, ...values) {
-  const read = reader(await client.commands[operation](...values));
-  if (!read.ok) throw new Error(read.error);
-  return read;
-}
+// One provider command, its answer checked by its reader (hardware-state.js): what it read, or
+// a failure with the reason the answer gives.
+const ask = async (client, operation, ...values) => valueOf(await askProvider(client.commands, operation, ...values));
 
-const askAfter = (client, id, cancelIt = false) => ask(client, 'providerJob', readProviderJob, id, cancelIt === true).then((read) => read.job);
+const askAfter = (client, id, cancelIt = false) => ask(client, 'providerJob', id, cancelIt === true).then((read) => read.job);
 
 function nap(client, ms) {
   return new Promise((resolve) => {
@@ -234,7 +225,7 @@ async function run(client, request, progress = () => {}) {
       confirmed = true;
     }
     stopWith(client, null);
-    const started = await ask(client, 'runOnProvider', readRunOnProvider, client.provider, sent, confirmed, confirmed ? shown : null);
+    const started = await ask(client, 'runOnProvider', client.provider, sent, confirmed, confirmed ? shown : null);
     if (started.reprice) {
       shown = started.reprice;
       continue;
@@ -243,7 +234,7 @@ async function run(client, request, progress = () => {}) {
   }
 }
 
-const estimate = (client, request) => ask(client, 'providerEstimate', readProviderEstimate, client.provider, { ...request, provider: client.provider });
+const estimate = (client, request) => ask(client, 'providerEstimate', client.provider, { ...request, provider: client.provider });
 
 function progressText(client, report) {
   const job = report?.job ?? report;
@@ -286,11 +277,11 @@ async function resume(client) {
   for (const entry of listed) if (entry.status === 'running') watch(client, entry.id);
 }
 
-const listing = (client) => ask(client, 'providerJobs', readProviderJobs);
+const listing = (client) => ask(client, 'providerJobs');
 const jobs = (client) => listing(client).then((read) => read.jobs);
 
 async function providers(client) {
-  const read = await ask(client, 'providersList', readProvidersList);
+  const read = await ask(client, 'providersList');
   if (read.registry !== null) client.listedRegistry = read.registry;
   return read.providers;
 }

@@ -1,6 +1,14 @@
 // The hardware client's state: the provider chosen and the label of where its runs happen,
 // the job followed now and how its following is to stop, the jobs watched in the background,
-// and the pauses between two asks of a running job.
+// the pauses between two asks of a running job, and the provider commands asked with the
+// reader of each one's answer.
+import {
+  readProviderEstimate,
+  readProviderJob,
+  readProviderJobs,
+  readProvidersList,
+  readRunOnProvider,
+} from '../../../engine/answers/instruments/provider.js';
 
 export const FIRST_PAUSE_MS = 2000;
 export const LONGEST_PAUSE_MS = 60000;
@@ -43,3 +51,18 @@ export function startWatching(state, id) {
 }
 
 export const stopWatching = (state, id) => state.watched.delete(id);
+
+// The provider commands the hardware road asks, each read by its own reader.
+const READERS = {
+  providerJob: readProviderJob,
+  runOnProvider: readRunOnProvider,
+  providerEstimate: readProviderEstimate,
+  providerJobs: readProviderJobs,
+  providersList: readProvidersList,
+};
+
+// One provider command asked (commands: the desktop's, by name) and its answer read: {ok:
+// true, value} or {ok: false, error} (a call that fails rejects).
+export async function askProvider(commands, operation, ...values) {
+  return READERS[operation](await commands[operation](...values));
+}

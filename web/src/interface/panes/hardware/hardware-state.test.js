@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { choose, followed, following, hardwareState, nextPause, startWatching, stopWatching, stopWith } from './hardware-state.js';
+import { askProvider, choose, followed, following, hardwareState, nextPause, startWatching, stopWatching, stopWith } from './hardware-state.js';
 
 test('choosing a provider names where runs happen; choosing none goes back to "your hardware"', () => {
   const state = hardwareState();
@@ -31,4 +31,17 @@ test('a job ends being followed with its stop mark cleared; a job is watched onc
   assert.equal(startWatching(state, 'pj-1'), false);
   stopWatching(state, 'pj-1');
   assert.equal(startWatching(state, 'pj-1'), true);
+});
+
+test('each provider command is asked by name with its values and read by its own reader', async () => {
+  const asked = [];
+  const commands = {
+    providersList: async (...values) => (asked.push(['providersList', ...values]), { providers: [{ name: 'lab' }], registry: '/etc/p.json' }),
+    providerJob: async (...values) => (asked.push(['providerJob', ...values]), { id: 'pj-1', status: 'failed', error: 'calibration lost' }),
+    providerEstimate: async (...values) => (asked.push(['providerEstimate', ...values]), { error: 'no such provider' }),
+  };
+  assert.deepEqual((await askProvider(commands, 'providersList')).value.registry, '/etc/p.json');
+  assert.equal((await askProvider(commands, 'providerJob', 'pj-1', false)).value.job.status, 'failed');
+  assert.deepEqual(await askProvider(commands, 'providerEstimate', 'lab', {}), { ok: false, error: 'no such provider' });
+  assert.deepEqual(asked, [['providersList'], ['providerJob', 'pj-1', false], ['providerEstimate', 'lab', {}]]);
 });

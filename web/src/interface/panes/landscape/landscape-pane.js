@@ -9,9 +9,7 @@ import { joinSentences } from '../../texts/sentences.js';
 import en from '../../texts/en/landscape.js';
 import zh from '../../texts/zh-CN/landscape.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readLandscape } from '../../../engine/answers/instruments/landscape.js';
-import { readVerify } from '../../../engine/answers/views/verify.js';
-import { begin, checkFailed, end, landscapeState } from './landscape-state.js';
+import { askOperation, begin, end, landscapeState, OPERATIONS } from './landscape-state.js';
 
 addArea('landscape', { en, 'zh-CN': zh });
 
@@ -27,25 +25,8 @@ export const EXAMPLE = [
   '',
 ].join('\n');
 
-export const OPERATIONS = ['run', 'replay', 'sweep', 'compare'];
-
-// How many seeds the multi-run operations use.
-export const SEEDS = 4;
 const given = (value) => value !== undefined && value !== null;
 const lastSegment = (path) => String(path ?? '').split('/').at(-1);
-
-// The request of one operation: the program, the seed and the starting temperature when
-// their fields are not blank (both as the texts typed, trimmed), and the seeds for every
-// operation but a single run.
-export function landscapeRequest(op, { program, seed, temperature }) {
-  const request = { program: String(program ?? '') };
-  const seedText = String(seed ?? '').trim();
-  const temperatureText = String(temperature ?? '').trim();
-  if (seedText !== '') request.seed = seedText;
-  if (temperatureText !== '') request.temperature = temperatureText;
-  if (op !== 'run') request.seeds = SEEDS;
-  return request;
-}
 
 // The kernels a member ran: each kernel's last path segment with its parity.
 export function kernelsText(member) {
@@ -180,8 +161,9 @@ export function landscapePane({ engine, text = pageText }) {
   return { node, run };
 }
 
-// One operation run on the reference and its receipt checked, shown in the pane's lines; a
-// refusal or a failed call is said in the receipt line.
+// One operation run on the reference and its receipt checked (landscape-state.js), shown in
+// the pane's lines: the result as soon as it is read, then the receipt line; a refusal or a
+// failed call is said in the receipt line.
 async function runOperation({ engine, text, state, fields, runButton, node, lines }) {
   if (!begin(state)) return;
   runButton.disabled = true;
@@ -190,23 +172,19 @@ async function runOperation({ engine, text, state, fields, runButton, node, line
   lines.receipt.classList.remove('bad');
   lines.receipt.textContent = text('landscape.running');
   const op = fields.opChoice.value;
-  try {
-    const request = landscapeRequest(op, { program: fields.program.value, seed: fields.seed.value, temperature: fields.temperature.value });
-    const read = readLandscape(await engine.landscape(op, request));
-    if (!read.ok) throw new Error(read.error);
-    const shown = resultLines(op, read.result, text);
-    lines.member.textContent = memberLine(read.result, text);
+  const showResult = (result) => {
+    const shown = resultLines(op, result, text);
+    lines.member.textContent = memberLine(result, text);
     lines.verdict.textContent = shown.verdict;
     lines.state.textContent = shown.state;
     lines.joules.textContent = shown.joules;
     lines.table.textContent = shown.table;
-    // A check that could not be made is a receipt that does not verify here, with why.
-    const check = await Promise.resolve()
-      .then(() => engine.verify(read.answer))
-      .then(readVerify)
-      .catch(checkFailed);
-    lines.receipt.textContent = receiptLine(check, text);
-    lines.receipt.classList.toggle('bad', !check.valid);
+  };
+  try {
+    const asked = await askOperation(engine, op, { program: fields.program.value, seed: fields.seed.value, temperature: fields.temperature.value }, showResult);
+    if (!asked.ok) throw new Error(asked.error);
+    lines.receipt.textContent = receiptLine(asked.value.check, text);
+    lines.receipt.classList.toggle('bad', !asked.value.check.valid);
   } catch (failure) {
     lines.receipt.textContent = text('landscape.refused', { error: messageOf(failure) });
     lines.receipt.classList.add('bad');

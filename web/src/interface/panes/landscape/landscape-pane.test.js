@@ -1,24 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { EXAMPLE, kernelsText, landscapeRequest, memberLine, receiptLine, resultLines } from './landscape-pane.js';
+import { EXAMPLE, kernelsText, memberLine, receiptLine, resultLines } from './landscape-pane.js';
 import { readVerify } from '../../../engine/answers/views/verify.js';
 import { makeLookup } from '../../texts/lookup.js';
 import { TABLES } from '../../texts/tables.js';
-
-test('the request: seed and temperature only when not blank, as trimmed texts; seeds 4 for all but a run', () => {
-  const fields = { program: 'vars 1\n', seed: '', temperature: '  ' };
-  assert.deepEqual(landscapeRequest('run', fields), { program: 'vars 1\n' });
-  assert.deepEqual(landscapeRequest('run', { ...fields, seed: ' 12 ', temperature: ' 0.5 ' }), {
-    program: 'vars 1\n',
-    seed: '12',
-    temperature: '0.5',
-  });
-  for (const op of ['replay', 'sweep', 'compare']) {
-    assert.deepEqual(landscapeRequest(op, fields), { program: 'vars 1\n', seeds: 4 }, op);
-  }
-  // A seed of many digits stays the text typed: a number would lose its last digits.
-  assert.equal(landscapeRequest('run', { ...fields, seed: '18446744073709551615' }).seed, '18446744073709551615');
-});
 
 test('the example is the nine lines of the three people, the last empty', () => {
   const lines = EXAMPLE.split('\n');
@@ -84,21 +69,21 @@ test('replay, sweep and compare: their verdict lines and table lines', () => {
 });
 
 test('the receipt line: sealed and recomputed, no signer named, or not verifying with its reasons', () => {
-  const holds = receiptLine(readVerify({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } }));
+  const holds = receiptLine(readVerify({ valid: true, signer: 'did:key:z6Mk', landscape: { recomputed: { energy: true, plan: true }, problems: [] } }).value);
   assert.match(holds, /^Sealed by did:key:z6Mk; the seal verifies here, the answer holds every rule of its form \(.+\), and its energy and plan are its program’s\.$/);
   const plain = /^Sealed by this engine; the seal verifies here, the answer holds every rule of its form \([^)]+\)\.$/;
   // Not recomputed (a sweep's), or recomputed in part only, says nothing of energy and plan.
   for (const said of [undefined, null, false, {}, { energy: true, plan: false }]) {
-    assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: said } })), plain, JSON.stringify(said));
+    assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: said } }).value), plain, JSON.stringify(said));
   }
-  assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: true } })), /, and its energy and plan are its program’s\.$/);
+  assert.match(receiptLine(readVerify({ valid: true, landscape: { recomputed: true } }).value), /, and its energy and plan are its program’s\.$/);
   assert.equal(
-    receiptLine(readVerify({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } })),
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature', 'landscape'], landscape: { problems: ['the energy differs', 'the plan differs'] } }).value),
     'Its receipt DOES NOT VERIFY here: bad_signature, landscape (the energy differs; the plan differs).',
   );
   // "valid" must be exactly true; a verification that gives no reasons reads as unread.
-  assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] })), 'Its receipt DOES NOT VERIFY here: unread.');
-  assert.equal(receiptLine(readVerify({})), 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal(receiptLine(readVerify({ valid: 'true', reasons: [] }).value), 'Its receipt DOES NOT VERIFY here: unread.');
+  assert.equal(receiptLine(readVerify({}).value), 'Its receipt DOES NOT VERIFY here: unread.');
 });
 
 test('in Simplified Chinese the lines and the table are Chinese; the engine’s verdict and summary stay its own', () => {
@@ -114,7 +99,7 @@ test('in Simplified Chinese the lines and the table are Chinese; the engine’s 
   assert.equal(resultLines('compare', { target: -2, target_is_exact: true, rows }, zh).table, 'greedy  3/4 次达到目标  最佳 -2  每次运行 120 次操作');
   assert.equal(memberLine({ member: { id: 'ref', kernel: 'a/settle', parity: 'exact' }, label: 'The reference.' }, zh), '运行于 ref（settle exact）。The reference.');
   assert.equal(
-    receiptLine(readVerify({ valid: false, reasons: ['bad_signature'], landscape: { problems: ['the energy differs'] } }), zh),
+    receiptLine(readVerify({ valid: false, reasons: ['bad_signature'], landscape: { problems: ['the energy differs'] } }).value, zh),
     '其回执在此处未通过验证：bad_signature（the energy differs）。',
   );
 });

@@ -1,5 +1,6 @@
 // The job request as the job settings make it and read it back: plain values in, plain
 // values out, so the rules hold whatever controls carry them.
+import { isObject } from '../../../engine/answers/reading.js';
 
 // The noise channels in the order their inputs stand, each the request member it sets.
 export const NOISE_CHANNELS = ['depolarizing_1q', 'depolarizing_2q', 'amplitude_damping', 'dephasing', 'readout'];
@@ -55,8 +56,6 @@ export function buildRequest(fields) {
   return request;
 }
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-
 const numberText = (value) => (typeof value === 'number' && Number.isFinite(value) ? String(value) : '');
 
 const listText = (value) => (Array.isArray(value) ? value.map(String).join(', ') : '');
@@ -90,7 +89,7 @@ export function methodName(method, text) {
 // The method list's choices after "auto": every method of a read `methods` answer that can
 // run; none when the answer did not read.
 export function methodChoices(read, text) {
-  return (read.ok ? read.methods : [])
+  return (read.ok ? read.value.methods : [])
     .filter((m) => m.available)
     .map((m) => ({
       value: m.method,

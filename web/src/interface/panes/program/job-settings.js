@@ -17,16 +17,16 @@ import {
   planLine,
   targetChosen,
 } from './job-request.js';
-import { messageOf } from '../../../engine/operations.js';
+import { callFailed, messageOf } from '../../../engine/operations.js';
 import { readPlan } from '../../../engine/answers/programs/plan.js';
 import { readMethods } from '../../../engine/answers/programs/methods.js';
 import { newestOnly } from './program-state.js';
 import { paneTextsReady, text as pageText } from '../../texts/index.js';
+import { isObject } from '../../../engine/answers/reading.js';
 
 export const PLAN_DELAY_MS = 250;
 export const SETTINGS_KEY = 'kiv.velmora.job-settings';
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
 
 // Whether a kept value reads as typed settings: each field a text, the noise an object of
@@ -245,7 +245,7 @@ async function refreshPlan(settings) {
   try {
     answer = readPlan(await settings.engine.plan(request(settings)));
   } catch (failure) {
-    answer = { ok: false, error: messageOf(failure) };
+    answer = callFailed(failure);
   }
   if (!settings.plans.isNewest(mine)) return;
   if (!answer.ok) {
@@ -254,10 +254,11 @@ async function refreshPlan(settings) {
     device?.showPlacement?.(null, null);
     return;
   }
-  const line = planLine(answer, text);
+  const plan = answer.value;
+  const line = planLine(plan, text);
   nodes.plan.textContent = line.text;
   nodes.plan.title = line.title;
-  device?.showPlacement?.(answer.target?.placement ?? null, answer.target?.noise ?? null);
+  device?.showPlacement?.(plan.target?.placement ?? null, plan.target?.noise ?? null);
 }
 
 // The header's examples list: choosing one loads it and goes back to "Examples…".

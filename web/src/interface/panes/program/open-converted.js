@@ -1,7 +1,7 @@
 // A QIR or jeff file opened in the program pane: the engine's conversion to OpenQASM and the
 // sentence that says what it gave. A module loaded when such a file is first opened, so it
 // stays out of the page's first script.
-import { messageOf } from '../../../engine/operations.js';
+import { callFailed } from '../../../engine/operations.js';
 import { readConvert } from '../../../engine/answers/programs/convert.js';
 import { text as pageText } from '../../texts/index.js';
 
@@ -29,13 +29,14 @@ export function convertRequest(format, { bytes, source }) {
 export function conversionSentence(name, format, converted, text = pageText) {
   const formatName = FORMAT_NAMES[format];
   if (!converted.ok) return { ok: false, sentence: text('frame.open_refused', { name, format: formatName, error: converted.error }) };
-  const notes = converted.notes.length > 0 ? converted.notes.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
+  const { notes: given, version, check } = converted.value;
+  const notes = given.length > 0 ? given.map((n) => `${n.message} [${n.code}]`).join('; ') : text('frame.no_notes');
   return {
     ok: true,
     sentence: text('frame.opened_from', {
       name,
-      format: converted.version ? `${formatName} ${converted.version}` : formatName,
-      check: converted.check,
+      format: version ? `${formatName} ${version}` : formatName,
+      check,
       notes,
     }),
   };
@@ -48,6 +49,6 @@ export async function converted(engine, file, format) {
     const contents = format === 'jeff' ? { bytes: new Uint8Array(await file.arrayBuffer()) } : { source: await file.text() };
     return readConvert(await engine.convert(convertRequest(format, contents)));
   } catch (failure) {
-    return { ok: false, error: messageOf(failure) };
+    return callFailed(failure);
   }
 }

@@ -100,7 +100,7 @@ export function programPane({
       setBadge(badge, text('frame.engine_not_loaded'), 'bad');
       return [];
     }
-    setBadge(badge, answer.ok ? lintWords(answer, values, text) : text('frame.problem'), answer.ok ? 'ok' : 'bad');
+    setBadge(badge, answer.ok ? lintWords(answer.value, values, text) : text('frame.problem'), answer.ok ? 'ok' : 'bad');
     onLint(answer.ok, answer);
     return lintMarks(answer).map((mark) => lineDiagnostic(view.state.doc, mark.line, mark.error));
   }
@@ -129,7 +129,7 @@ export function programPane({
       say(told.sentence, 'bad');
       return;
     }
-    if (await replaceWithOrigin(text('frame.origin_file', { name }), () => setProgram(answer.program), name)) {
+    if (await replaceWithOrigin(text('frame.origin_file', { name }), () => setProgram(answer.value.program), name)) {
       shows.textContent = told.sentence;
     }
   }

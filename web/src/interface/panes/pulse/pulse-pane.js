@@ -12,11 +12,8 @@ import en from '../../texts/en/pulse.js';
 import zh from '../../texts/zh-CN/pulse.js';
 import { countBars } from '../../views/result-format.js';
 import { verdictBadge } from '../../views/verdict-view.js';
-import { answerError, messageOf } from '../../../engine/operations.js';
-import { readVerify } from '../../../engine/answers/views/verify.js';
-import { readRun } from '../../../engine/answers/programs/run.js';
-import { readPulseSchedule } from '../../../engine/answers/instruments/pulse.js';
-import { begin, drawn, end, pulseState } from './pulse-state.js';
+import { messageOf } from '../../../engine/operations.js';
+import { askRun, askSchedule, begin, drawn, drawsAfterRun, end, pulseState } from './pulse-state.js';
 
 addArea('pulse', { en, 'zh-CN': zh });
 
@@ -280,16 +277,6 @@ function countsDrawing(counts) {
   );
 }
 
-// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
-// could not be made gives (null when it was made). Such a seal does not verify here.
-async function sealCheck(engine, answer) {
-  try {
-    return { holds: readVerify(await engine.verify(answer)).valid, failed: null };
-  } catch (failure) {
-    return { holds: false, failed: messageOf(failure) };
-  }
-}
-
 // A line with, after a seal that does not verify because the check could not be made, why.
 const withCheckNote = (line, seal, text) => joinSentences([line, seal.failed === null ? '' : text('pulse.check_failed', { error: seal.failed })]);
 
@@ -340,14 +327,6 @@ export function pulsePane({ engine, source, load, text = pageText }) {
   );
 
   const state = pulseState();
-  // The run's answer read once: a refusal, or an answer that is no job, fails here.
-  const failed = (answer) => {
-    const error = answerError(answer);
-    if (error !== null) throw new Error(error);
-    const read = readRun(answer);
-    if (!read.ok) throw new Error(read.error);
-    return read;
-  };
   const started = (pressed) => {
     if (!begin(state)) return false;
     pressed.disabled = true;
@@ -369,12 +348,13 @@ export function pulsePane({ engine, source, load, text = pageText }) {
     summary.classList.remove('bad');
     summary.textContent = text('pulse.reading');
     try {
-      const read = readPulseSchedule(await engine.pulse('schedule', { qasm: source() }));
-      if (!read.ok) throw new Error(read.error);
-      timeline.replaceChildren(scheduleDrawing(read.schedule, text));
-      drawn(state, true);
-      const seal = await sealCheck(engine, read.answer);
-      summary.textContent = withCheckNote(scheduleSummary(read.schedule, seal.holds, text), seal, text);
+      const asked = await askSchedule(engine, source(), (schedule) => {
+        timeline.replaceChildren(scheduleDrawing(schedule, text));
+        drawn(state, true);
+      });
+      if (!asked.ok) throw new Error(asked.error);
+      const { schedule, seal } = asked.value;
+      summary.textContent = withCheckNote(scheduleSummary(schedule, seal.holds, text), seal, text);
       summary.classList.toggle('bad', !seal.holds);
     } catch (failure) {
       clearTimeline();
@@ -393,9 +373,9 @@ export function pulsePane({ engine, source, load, text = pageText }) {
     verdict.replaceChildren();
     counts.replaceChildren();
     try {
-      const read = failed(await engine.run({ qasm: source(), method: 'pulse', shots: shotsOf(shotsField.value) }));
-      const result = read.result ?? {};
-      const seal = await sealCheck(engine, read.job);
+      const asked = await askRun(engine, source(), shotsOf(shotsField.value));
+      if (!asked.ok) throw new Error(asked.error);
+      const { result, seal } = asked.value;
       if (given(result.verdict)) verdict.replaceChildren(verdictBadge(result.verdict, 'vl-pulse-badge'));
       resultLine.textContent = withCheckNote(runText(result, seal.holds, text), seal, text);
       resultLine.classList.toggle('bad', !seal.holds);
@@ -408,7 +388,7 @@ export function pulsePane({ engine, source, load, text = pageText }) {
     } finally {
       ended(runButton);
     }
-    if (ran && !state.drawn) await show();
+    if (drawsAfterRun(state, ran)) await show();
   }
 
   async function loadExample() {

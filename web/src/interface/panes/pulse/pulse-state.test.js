@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { begin, drawn, end, pulseState } from './pulse-state.js';
+import { engineAnswer } from '../../../../test/harness/engine-answers.js';
+import { askRun, askSchedule, begin, drawn, drawsAfterRun, end, pulseState } from './pulse-state.js';
 
 test('one operation at a time; a drawing is remembered until cleared', () => {
   const state = pulseState();
@@ -13,4 +14,52 @@ test('one operation at a time; a drawing is remembered until cleared', () => {
   assert.equal(state.drawn, true);
   drawn(state, false);
   assert.equal(state.drawn, false);
+});
+
+// An engine that answers its calls from the given answers (a function throws instead), and
+// records the calls in their order.
+function stubEngine(answers) {
+  const calls = [];
+  const call = (name) => async (...args) => {
+    calls.push([name, ...args]);
+    const given = answers[name];
+    return typeof given === 'function' ? given(...args) : given;
+  };
+  return { calls, pulse: call('pulse'), run: call('run'), verify: call('verify') };
+}
+
+test('a draw asks the schedule, hands it over, then checks the seal of the whole answer', async () => {
+  const answer = engineAnswer('pulse_schedule_example');
+  const engine = stubEngine({ pulse: answer, verify: engineAnswer('verify_pulse_schedule_example') });
+  const handed = [];
+  const asked = await askSchedule(engine, 'OPENQASM 3.0;', (schedule) => handed.push(engine.calls.length));
+  assert.deepEqual(engine.calls, [['pulse', 'schedule', { qasm: 'OPENQASM 3.0;' }], ['verify', answer]]);
+  assert.deepEqual(handed, [1]);
+  assert.deepEqual([asked.ok, asked.value.seal], [true, { holds: true, failed: null }]);
+});
+
+test('a run asks the pulse method with its shots and checks the job’s seal; a refusal or a failed call checks nothing', async () => {
+  const job = engineAnswer('run_pulse_example');
+  const engine = stubEngine({ run: job, verify: engineAnswer('verify_run_pulse_example') });
+  const asked = await askRun(engine, 'OPENQASM 3.0;', 200);
+  // The seal is checked on the job alone, without the checks a desktop's answer brings beside it.
+  const { checks, ...alone } = job;
+  assert.deepEqual(engine.calls, [['run', { qasm: 'OPENQASM 3.0;', method: 'pulse', shots: 200 }], ['verify', alone]]);
+  assert.deepEqual([asked.ok, asked.value.result, asked.value.seal.holds], [true, job.result, true]);
+  for (const [run, error] of [
+    [{ error: 'the pulse method needs a calibration' }, 'the pulse method needs a calibration'],
+    [{ note: 'no job here' }, 'the engine gave no job'],
+    [() => { throw new Error('the engine went away'); }, 'the engine went away'],
+  ]) {
+    const refusing = stubEngine({ run });
+    assert.deepEqual(await askRun(refusing, 'x', 1), { ok: false, error }, error);
+    assert.deepEqual(refusing.calls.map(([name]) => name), ['run'], error);
+  }
+});
+
+test('a run draws the schedule after it only when it ran and none is drawn', () => {
+  const state = pulseState();
+  assert.deepEqual([drawsAfterRun(state, true), drawsAfterRun(state, false)], [true, false]);
+  drawn(state, true);
+  assert.equal(drawsAfterRun(state, true), false);
 });

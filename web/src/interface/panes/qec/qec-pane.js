@@ -9,10 +9,8 @@ import { addArea, countText, text as pageText } from '../../texts/index.js';
 import { joinSentences } from '../../texts/sentences.js';
 import en from '../../texts/en/qec.js';
 import zh from '../../texts/zh-CN/qec.js';
-import { readVerify } from '../../../engine/answers/views/verify.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readQecCode, readQecDecode, readQecThreshold } from '../../../engine/answers/instruments/qec.js';
-import { begin, decoded, emptied, end, flipped, loaded, qecState, syndromeOf, witnessToggled } from './qec-state.js';
+import { askCode, askDecode, askThreshold, begin, emptied, end, flipped, MAX_SHOTS, qecState, syndromeOf, thresholdShots, witnessToggled } from './qec-state.js';
 
 addArea('qec', { en, 'zh-CN': zh });
 
@@ -33,16 +31,7 @@ const DECODERS = new Set(['matching', 'union_find', 'color', 'relay_bp', 'search
 
 export const FAMILIES = ['color', 'surface_capacity', 'surface'];
 
-// What each family is measured at: circuit-level noise needs far lower rates and fewer
-// distances to stay quick.
-export function thresholdRequest(family, shots) {
-  return family === 'surface'
-    ? { family, distances: [3, 5], p: [0.003, 0.006, 0.009], shots }
-    : { family, distances: [3, 5, 7], p: [0.02, 0.05, 0.08], shots };
-}
-
 export const DEFAULT_SHOTS = 2000;
-export const MAX_SHOTS = 50000;
 const FACES = new Set(['grid', 'triangle']);
 const given = (value) => value !== undefined && value !== null;
 const list = (value) => (Array.isArray(value) ? value : []);
@@ -398,16 +387,6 @@ function redraw(qec) {
   );
 }
 
-// An answer's seal checked with `verify`: {holds, failed}, failed the reason a check that
-// could not be made gives (null when it was made). Such a seal does not verify here.
-async function sealCheck(qec, answer) {
-  try {
-    return { holds: readVerify(await qec.engine.verify(answer)).valid, failed: null };
-  } catch (failure) {
-    return { holds: false, failed: messageOf(failure) };
-  }
-}
-
 // A line with, after a seal that does not verify because the check could not be made, why.
 const withCheckNote = (line, seal, text) => joinSentences([line, seal.failed === null ? '' : text('qec.check_failed', { error: seal.failed })]);
 
@@ -433,16 +412,15 @@ async function show(qec) {
   const chosen = parts.codeChoice.value;
   parts.summary.textContent = text('qec.reading', { code: chosen });
   try {
-    const read = readQecCode(await qec.engine.qec('code', { code: chosen }));
-    if (!read.ok) throw new Error(read.error);
-    const seal = await sealCheck(qec, read.answer);
-    loaded(state, read);
+    const asked = await askCode(qec.engine, state, chosen);
+    if (!asked.ok) throw new Error(asked.error);
+    const { code, certificate, seal } = asked.value;
     showEmpty(qec);
-    parts.decoderChoice.replaceChildren(...read.code.decoders.map((d) => element('option', { value: d, text: decoderName(d, text) })));
-    const texts = codeTexts(read.code, read.certificate, seal.holds, text);
+    parts.decoderChoice.replaceChildren(...code.decoders.map((d) => element('option', { value: d, text: decoderName(d, text) })));
+    const texts = codeTexts(code, certificate, seal.holds, text);
     parts.summary.textContent = texts.summary;
-    parts.certLine.textContent = given(read.certificate) ? withCheckNote(texts.cert, seal, text) : texts.cert;
-    parts.certLine.classList.toggle('bad', given(read.certificate) && !seal.holds);
+    parts.certLine.textContent = given(certificate) ? withCheckNote(texts.cert, seal, text) : texts.cert;
+    parts.certLine.classList.toggle('bad', given(certificate) && !seal.holds);
     redraw(qec);
   } catch (failure) {
     parts.summary.textContent = messageOf(failure);
@@ -457,12 +435,11 @@ async function decode(qec) {
   if (!state.code || !begin(state)) return;
   parts.decodeButton.disabled = true;
   try {
-    const read = readQecDecode(await qec.engine.qec('decode', { code: state.code.name, decoder: parts.decoderChoice.value, error: [...state.error] }));
-    if (!read.ok) throw new Error(read.error);
-    decoded(state, read);
-    const seal = await sealCheck(qec, read.answer);
-    parts.resultLine.textContent = withCheckNote(decodeText(read.result, seal.holds, text), seal, text);
-    parts.resultLine.dataset.logical = given(read.result.residual) && read.result.residual.logical === true ? 'yes' : 'no';
+    const asked = await askDecode(qec.engine, state, parts.decoderChoice.value);
+    if (!asked.ok) throw new Error(asked.error);
+    const { result, seal } = asked.value;
+    parts.resultLine.textContent = withCheckNote(decodeText(result, seal.holds, text), seal, text);
+    parts.resultLine.dataset.logical = given(result.residual) && result.residual.logical === true ? 'yes' : 'no';
     redraw(qec);
   } catch (failure) {
     parts.resultLine.textContent = messageOf(failure);
@@ -489,9 +466,8 @@ function toggleWitness(qec) {
 async function measure(qec) {
   const { state, parts, text } = qec;
   if (state.busy) return;
-  const typed = parts.shotsField.value.trim();
-  const shots = /^[0-9]+$/.test(typed) ? Number(typed) : NaN;
-  if (!(shots >= 1 && shots <= MAX_SHOTS)) {
+  const shots = thresholdShots(parts.shotsField.value);
+  if (shots === null) {
     parts.reading.textContent = text('qec.bad_shots', { max: MAX_SHOTS });
     return;
   }
@@ -499,11 +475,11 @@ async function measure(qec) {
   parts.measureButton.disabled = true;
   parts.reading.textContent = text('qec.sampling');
   try {
-    const read = readQecThreshold(await qec.engine.qec('threshold', thresholdRequest(parts.familyChoice.value, shots)));
-    if (!read.ok) throw new Error(read.error);
-    const seal = await sealCheck(qec, read.answer);
-    parts.plot.replaceChildren(thresholdPlot(read.result.points, text));
-    parts.reading.textContent = withCheckNote(readingText(read.result, seal.holds, text), seal, text);
+    const asked = await askThreshold(qec.engine, parts.familyChoice.value, shots);
+    if (!asked.ok) throw new Error(asked.error);
+    const { result, seal } = asked.value;
+    parts.plot.replaceChildren(thresholdPlot(result.points, text));
+    parts.reading.textContent = withCheckNote(readingText(result, seal.holds, text), seal, text);
   } catch (failure) {
     parts.reading.textContent = messageOf(failure);
   } finally {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { aroundCentre, codeTexts, decodeText, flippedText, readingText, spreadLabels, syndromeOf, thresholdRequest } from './qec-pane.js';
+import { aroundCentre, codeTexts, decodeText, flippedText, readingText, spreadLabels, syndromeOf } from './qec-pane.js';
 import { makeLookup } from '../../texts/lookup.js';
 import { TABLES } from '../../texts/tables.js';
 
@@ -32,13 +32,6 @@ test('points ordered by angle around their centroid make an outline that does no
       [0, 1],
     ],
   );
-});
-
-test('circuit-level noise is measured at two distances and lower rates', () => {
-  assert.deepEqual(thresholdRequest('surface', 10), { family: 'surface', distances: [3, 5], p: [0.003, 0.006, 0.009], shots: 10 });
-  for (const family of ['color', 'surface_capacity']) {
-    assert.deepEqual(thresholdRequest(family, 2000), { family, distances: [3, 5, 7], p: [0.02, 0.05, 0.08], shots: 2000 });
-  }
 });
 
 test('a code without a certificate shows "?" for its distance', () => {

@@ -9,8 +9,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/rules.js';
 import zh from '../../texts/zh-CN/rules.js';
 import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
-import { readLocksHeld } from '../../../engine/answers/frame/locks.js';
-import { isRegion, isRules, locksOf, ruleCount, rulesState } from './rules-state.js';
+import { askHeld, isRegion, isRules, locksOf, ruleCount, rulesState } from './rules-state.js';
 
 addArea('rules', { en, 'zh-CN': zh });
 
@@ -116,12 +115,7 @@ export function rulesPane({ selection, hold, changed = () => {}, refused = () =>
 // the generator inputs; when the text is still the same, its held operations are marked and
 // the number of held regions shown. A failed call marks nothing and reports none held.
 export async function markHeld({ engine, source, inputs = {}, current, mark, show }) {
-  let read = null;
-  try {
-    read = readLocksHeld(await engine.locks('held', { source, inputs }));
-  } catch (failure) {
-    read = { ok: false, error: String(failure) };
-  }
+  const read = await askHeld(engine, source, inputs);
   if (current() !== source) return;
   mark(read.ok ? read.value.ops : []);
   show(read.ok ? read.value.held.length : 0);

@@ -1,7 +1,9 @@
 // The rules for proposals as the form holds them, without the page: the stored value laid
-// over the defaults, the locks object the engine judges changes by, and the badge's count.
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+// over the defaults, the locks object the engine judges changes by, the badge's count, and the
+// engine's count of the program's held lines.
+import { callFailed } from '../../../engine/operations.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { readLocksHeld } from '../../../engine/answers/frame/locks.js';
 
 // Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
 export const gateNames = (field) =>
@@ -56,4 +58,14 @@ export function locksOf(state) {
 export function ruleCount(locks, held = 0) {
   const count = Object.keys(locks).length;
   return count + (held > 0 ? 1 : 0);
+}
+
+// The held lines of a text as the engine reads them (`locks` "held" with the generator
+// inputs): {ok: true, value: {held, ops}}, or {ok: false, error} for a refusal or a failed call.
+export async function askHeld(engine, source, inputs = {}) {
+  try {
+    return readLocksHeld(await engine.locks('held', { source, inputs }));
+  } catch (failure) {
+    return callFailed(failure);
+  }
 }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { gateNames, isRules, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
+import { askHeld, gateNames, isRules, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
 
 test('gates are read at commas and blanks, lower-cased; texts at commas only, their case and inner blanks kept', () => {
   assert.deepEqual(gateNames('H, cx  T'), ['h', 'cx', 't']);
@@ -37,4 +37,13 @@ test('rules read only with every member of its kind; any other is a record to se
     [{ region: '2-4' }, false],
   ];
   for (const [stored, reads] of cases) assert.equal(isRules(stored), reads, JSON.stringify(stored));
+});
+
+test('the held lines are asked of the engine with the inputs; a refusal or a failed call is the failure', async () => {
+  const asked = [];
+  const answering = (given) => ({ locks: async (...args) => (asked.push(args), typeof given === 'function' ? given() : given) });
+  assert.deepEqual(await askHeld(answering({ held: [[2, 3]], ops: [1] }), 'p', { n: 2 }), { ok: true, value: { held: [[2, 3]], ops: [1] } });
+  assert.deepEqual(asked, [['held', { source: 'p', inputs: { n: 2 } }]]);
+  assert.deepEqual(await askHeld(answering({ error: 'no rules here' }), 'p'), { ok: false, error: 'no rules here' });
+  assert.deepEqual(await askHeld(answering(() => { throw new Error('the engine went away'); }), 'p'), { ok: false, error: 'the engine went away' });
 });

@@ -87,6 +87,6 @@ export async function runOnce({ request, attest, cancelAsked, run, clock }) {
     return { ok: false, failure };
   }
   if (!answer.ok) return { ok: false, failure: new Error(answer.error) };
-  const { job, receiptCheck, accountCheck } = answer;
-  return { ok: true, job, checks: { receiptCheck, accountCheck }, digest: answer.result?.receipt?.digest, took: clock() - started };
+  const { job, receiptCheck, accountCheck, result } = answer.value;
+  return { ok: true, job, checks: { receiptCheck, accountCheck }, digest: result?.receipt?.digest, took: clock() - started };
 }

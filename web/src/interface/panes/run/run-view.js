@@ -235,12 +235,12 @@ async function takeKept(pane, keptRun) {
       pane.say(words, 'bad');
       continue;
     }
-    const { job, receiptCheck, accountCheck } = read;
+    const { job, receiptCheck, accountCheck } = read.value;
     if (!pane.state.running()) {
       show(pane, { job, where, took: 0, prediction: null, receiptCheck, accountCheck });
       pane.say(text('frame.kept_done', { where: label }), 'ok');
     }
-    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.request?.qasm ?? '');
+    await keep(pane, job, job.result?.receipt?.digest ?? String(pane.now()), where, read.value.request?.qasm ?? '');
   }
 }
 
@@ -260,7 +260,7 @@ async function showRefusalVerdict(pane, request, message) {
       'div',
       { class: 'vl-block', id: 'vl-verdict' },
       element('div', { class: 'vl-k', text: pane.text('frame.verdict') }),
-      verdictLine(verdict.verdict, { sealed: false }),
+      verdictLine(verdict.value, { sealed: false }),
     ),
   );
 }
@@ -275,7 +275,7 @@ async function predictionWidth(pane) {
   } catch {
     return 0;
   }
-  return critique.ok ? critique.bits : 0;
+  return critique.ok ? critique.value.bits : 0;
 }
 
 async function run(pane) {
@@ -306,7 +306,7 @@ async function downloadJob(pane, job = pane.state.shown()?.job) {
   } catch (failure) {
     saved = { ok: false, error: messageOf(failure) };
   }
-  if (saved.ok) pane.say(text('frame.saved', { path: saved.path }), 'ok');
+  if (saved.ok) pane.say(text('frame.saved', { path: saved.value }), 'ok');
   else pane.say(saved.error, 'bad');
   return name;
 }

@@ -11,8 +11,9 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/study.js';
 import zh from '../../texts/zh-CN/study.js';
 import { messageOf } from '../../../engine/operations.js';
-import { readStudy } from '../../../engine/answers/records/study.js';
-import { newestVersion, offerOf, probeChoices, recordCounts, recordFile } from './study-state.js';
+import { isObject } from '../../../engine/answers/reading.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
+import { askProtocol, askStudy, newestVersion, probeChoices, recordCounts, recordFile } from './study-state.js';
 
 addArea('study', { en, 'zh-CN': zh });
 
@@ -51,7 +52,6 @@ const MEASURE_ROWS = {
   convergence: { value: ['convergence', 'share'] },
 };
 
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const at = (document, path) => path.reduce((v, name) => (isObject(v) ? v[name] : undefined), document);
 
 // A measure's label: its text, or the key itself when it has none.
@@ -91,12 +91,9 @@ const PROBE_PLACEHOLDER = 'OPENQASM 3.0;\nqubit[2] q;\n…';
 const line = (words, cls) => element('p', { class: ['vl-note', cls], text: words });
 const button = (text, key, onclick, id) => element('button', { type: 'button', class: 'vl-btn vl-small', id, text: text(key), onclick });
 
-// A study operation whose answer is read once here: a reader's failure is the call's.
-async function studyCall({ engine }, name, args) {
-  const read = readStudy(name, await engine.study(name, args));
-  if (!read.ok) throw new Error(read.error);
-  return read;
-}
+// A study operation whose answer is read once as it arrives (study-state.js asks it); a
+// reader's failure is the call's.
+const studyCall = async ({ engine }, name, args) => valueOf(await askStudy(engine, name, args));
 
 // The pane's places: the status and set-aside lines, the protocol's offer, the record's tools,
 // the output below them.
@@ -192,11 +189,7 @@ const recordOf = (ctx) => studyRecord(ctx.log.state(), { history: ctx.history() 
 async function loadProtocol(ctx, file) {
   const { text } = ctx;
   try {
-    const sealed = JSON.parse(await file.text());
-    const opened = await studyCall(ctx, 'open_protocol', { sealed });
-    const participant = await ctx.signer();
-    const assignment = await studyCall(ctx, 'assign', { sealed, participant });
-    offerProtocol(ctx, offerOf(sealed, opened, assignment));
+    offerProtocol(ctx, valueOf(await askProtocol(ctx.engine, await file.text(), ctx.signer)));
   } catch (failure) {
     ctx.nodes.offer.replaceChildren(line(text('study.not_protocol', { error: messageOf(failure) }), 'bad'));
   }

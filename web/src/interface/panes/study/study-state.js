@@ -1,6 +1,11 @@
 // What the study pane works out without the page: the protocol on offer from the engine's read
 // answers, the counts of a kept record, the probe list with the ones done before, the newest
-// version an ownership answer belongs to, and the file a sealed record is saved as.
+// version an ownership answer belongs to, the file a sealed record is saved as, and the
+// engine's `study` asked and read (a protocol file opened and assigned in that order).
+import { callFailed } from '../../../engine/operations.js';
+import { answered } from '../../../engine/answers/reading.js';
+import { readStudy } from '../../../engine/answers/records/study.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 
 // A protocol on offer: what the pane says of it and what joining it needs.
 export function offerOf(sealed, opened, assignment) {
@@ -34,3 +39,22 @@ export const newestVersion = (history) => history?.versions.at(-1)?.id ?? null;
 
 // The file of a sealed record: named by the last 12 characters of the participant.
 export const recordFile = (sealed) => `study-record-${sealed.participant.slice(-12)}.json`;
+
+// One study operation, its answer read as it arrives: {ok: true, value} or {ok: false, error}
+// (a call that fails rejects).
+export const askStudy = async (engine, name, args) => readStudy(name, await engine.study(name, args));
+
+// A protocol file's text opened by the engine, then the person (signer (): their did:key)
+// assigned a condition: {ok: true, value: the offer (offerOf)}, or {ok: false, error} for a
+// text that is no JSON, a refusal, or a call or signer that failed.
+export async function askProtocol(engine, text, signer) {
+  try {
+    const sealed = JSON.parse(text);
+    const opened = valueOf(await askStudy(engine, 'open_protocol', { sealed }));
+    const participant = await signer();
+    const assignment = valueOf(await askStudy(engine, 'assign', { sealed, participant }));
+    return answered(offerOf(sealed, opened, assignment));
+  } catch (failure) {
+    return callFailed(failure);
+  }
+}

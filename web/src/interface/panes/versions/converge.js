@@ -94,7 +94,7 @@ export function convergenceView({ engine, history, inputs = () => ({}), organic,
     const got = await engine.converge('history', { history: held, inputs: inputs() }).then(readConverge, (thrown) => ({ ok: false, error: messageOf(thrown) }));
     // Only the latest show's answer is held.
     if (mine !== asked) return;
-    answer = got.ok ? got : null;
+    answer = got.ok ? got.value : null;
     failure = got.ok ? null : text('converge.failed', { error: got.error });
     refresh();
   }

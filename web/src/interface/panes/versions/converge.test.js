@@ -64,6 +64,6 @@ test('an answer that does not converge capitalises its reason; several versions 
 test('the engine’s own answer for a version made on one’s own reads into its sentence', async () => {
   const { engineAnswer } = await import('../../../../test/harness/engine-answers.js');
   const { readConverge } = await import('../../../engine/answers/records/converge.js');
-  const sentence = convergenceSentence(readConverge(engineAnswer('converge_own')), true);
+  const sentence = convergenceSentence(readConverge(engineAnswer('converge_own')).value, true);
   assert.match(sentence, /^Holding its own: .*\. Your latest version is 0\.29 .* On your own: 1 version, 0\.29 from them\.$/);
 });

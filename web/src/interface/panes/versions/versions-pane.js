@@ -26,7 +26,7 @@ const PERSON = Object.freeze({ kind: 'person' });
 async function historyCall(history, name, args) {
   const read = readHistory(name, await history(name, args));
   if (!read.ok) throw new Error(read.error);
-  return read;
+  return read.value;
 }
 
 // Said in the pane's own line and the frame's status line; `hush` clears the pane's line.
@@ -340,13 +340,13 @@ export function versionsPane({
     // The attestation of the current version for a run; none without a history.
     async attest() {
       await record(ctx);
-      return ctx.queue(async () => (state.history() ? (await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() })).value : null));
+      return ctx.queue(async () => (state.history() ? await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() }) : null));
     },
     // The check of a job against the history: the one its run's answer carried (its
     // application checked it where it sealed the job), read as the call's answer is; else
     // asked of the engine.
     async checkJob(job, carried = null) {
-      if (carried === null) return (await ctx.call('check_job', { history: state.history(), job })).value;
+      if (carried === null) return ctx.call('check_job', { history: state.history(), job });
       const error = answerError(carried);
       if (error !== null) throw new Error(error);
       return readHistory('check_job', carried).value;

@@ -4,7 +4,7 @@ import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readHistory } from '../../../engine/answers/records/history.js';
 import { operationQueue, resumable, versionsState } from './versions-state.js';
 
-const read = (name, call) => readHistory(name, engineAnswer(call));
+const read = (name, call) => readHistory(name, engineAnswer(call)).value;
 
 test('a started history puts its version in the editor; a commit moves it on and forgets the chosen one', () => {
   const state = versionsState();

@@ -3,8 +3,7 @@
 // takes the archive up; the page first checks that each seal binds what stands beside it, so
 // that an archive whose costs or programs were edited is never shown, searched from or
 // named best, whichever engine the page has.
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+import { isObject } from '../../../engine/answers/reading.js';
 
 // Whether a stored value reads as a kept Workbench: a specification and an archive whose
 // entries are a list.

@@ -34,11 +34,8 @@ import {
   workbenchSpec,
 } from './workbench.js';
 import { workbenchForm } from './workbench-form.js';
-import { workbenchState } from './workbench-state.js';
-import { readDiscoverStart } from '../../../engine/answers/records/discover-start.js';
-import { readDiscoverSubmit } from '../../../engine/answers/records/discover-submit.js';
-import { readDiscoverSearch } from '../../../engine/answers/records/discover-search.js';
-import { readDiscoverNovelty } from '../../../engine/answers/records/discover-novelty.js';
+import { discoveryCalls, workbenchState } from './workbench-state.js';
+import { valueOf } from '../../../engine/answers/value-of.js';
 import { messageOf } from '../../../engine/operations.js';
 
 const WORKBENCH_KEY = 'kiv.velmora.workbench';
@@ -46,13 +43,10 @@ const WORKBENCH_KEY = 'kiv.velmora.workbench';
 const SET_ASIDE_FILE = 'workbench.archive.damaged.json';
 const capitalised = (words) => `${words.charAt(0).toUpperCase()}${words.slice(1)}`;
 
-// A discovery answer read once as it arrives; a reader's failure is the call's.
-async function discovery(reader, answer) {
-  const read = reader(await answer);
-  if (!read.ok) throw new Error(read.error);
-  return read;
-}
-const novelty = ({ engine, state }, id) => discovery(readDiscoverNovelty, engine.discoverNovelty(state.spec(), state.archive(), id));
+// A discovery answer read once as it arrives (workbench-state.js asks it); a reader's failure
+// is the call's.
+const discovery = async (asked) => valueOf(await asked);
+const novelty = (ctx, id) => discovery(ctx.calls.novelty(id));
 
 // The pane's places: the buttons, the stats line, the map, the entry, the log, the taste view.
 function paneNodes(ctx) {
@@ -236,7 +230,7 @@ async function start(ctx) {
   setBusy(ctx, true);
   showStats(ctx, text('workbench.checking_reference'));
   try {
-    const read = await discovery(readDiscoverStart, ctx.engine.discoverStart(built.spec));
+    const read = await discovery(ctx.calls.start(built.spec));
     state.started(built.spec, read);
     keepOnDevice(ctx);
     ctx.nodes.entryBox.replaceChildren();
@@ -293,7 +287,7 @@ async function afterOutcome(ctx, outcome, who, source, proposer) {
 
 async function submit(ctx, source, parent, proposer, note, who) {
   const { state } = ctx;
-  const read = await discovery(readDiscoverSubmit, ctx.engine.discoverSubmit(state.spec(), state.archive(), source, parent, proposer, note));
+  const read = await discovery(ctx.calls.submit(source, parent, proposer, note));
   take(ctx, read);
   const line = outcomeLine(read.outcome, who, ctx.text);
   say(ctx, line.text, line.cls);
@@ -324,7 +318,7 @@ async function searchMore(ctx) {
     async () => {
       for (let call = 0; call < SEARCH_CALLS; call += 1) {
         showStats(ctx, text('workbench.search_progress', { done: call * SEARCH_EACH, total }));
-        const read = await discovery(readDiscoverSearch, ctx.engine.discoverSearch(state.spec(), state.archive(), searchSeed(state.archive()), SEARCH_EACH));
+        const read = await discovery(ctx.calls.search(searchSeed(state.archive()), SEARCH_EACH));
         take(ctx, read);
         fresh.push(...read.kept);
       }
@@ -406,7 +400,7 @@ function resume(ctx) {
   };
   const unbound = unboundEntry(archive);
   if (unbound !== null) return Promise.resolve(setAside(text('workbench.entry_unbound', { id: unbound })));
-  return discovery(readDiscoverSearch, Promise.resolve().then(() => ctx.engine.discoverSearch(spec, archive, 1, 0))).then(
+  return discovery(ctx.calls.resume(spec, archive)).then(
     (read) => {
       if (!ctx.state.resumed(spec, read)) return;
       keepOnDevice(ctx);
@@ -437,7 +431,8 @@ export function workbenchPane({
   store,
   text = pageText,
 }) {
-  const ctx = { engine, draft, model, apply, save, found, taste, paused, features, onChoice, text, state: workbenchState(), form: workbenchForm(text) };
+  const state = workbenchState();
+  const ctx = { engine, calls: discoveryCalls(engine, state), draft, model, apply, save, found, taste, paused, features, onChoice, text, state, form: workbenchForm(text) };
   ctx.kept = keptRecord(WORKBENCH_KEY, { store, check: isKeptWorkbench });
   ctx.nodes = paneNodes(ctx);
   const { nodes } = ctx;

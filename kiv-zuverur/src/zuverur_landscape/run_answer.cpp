@@ -273,10 +273,7 @@ std::string state_hash(std::span<const std::int8_t> cells) {
     hash ^= static_cast<std::uint8_t>(cell + 1);
     hash *= 0x100000001b3ULL;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
-  return out;
+  return kiv_zuverur::hash::hex_word(hash);
 }
 
 json::Json truth_json(const truth::Truth& truth) {

@@ -31,14 +31,7 @@ std::string_view clause_separator(std::string_view locale) { return locale == kC
 
 double as_double(const Json* value) { return value && value->is_number() ? value->get<double>() : 0.0; }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
+using text::joined;
 
 std::string intent_kind(const Json& intent) {
   for (const char* kind : {"distribution", "sampled", "equivalent"}) {

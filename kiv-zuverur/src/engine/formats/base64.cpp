@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hash.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats {
@@ -25,7 +26,7 @@ bool skipped(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 // ASCII is the Latin-1 character it numbers, written in UTF-8.
 std::string byte_literal(unsigned char c) {
   if (c < 0x80) return text::quoted_char(static_cast<char>(c));
-  if (c < 0xA0) return "'\\u{" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15] + "}'";
+  if (c < 0xA0) return "'\\u{" + std::string(1, hash::hex_digit(c >> 4)) + hash::hex_digit(c & 15) + "}'";
   std::string out = "'";
   out += static_cast<char>(0xC0 | (c >> 6));
   out += static_cast<char>(0x80 | (c & 0x3F));

@@ -55,11 +55,7 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::string joined(std::span<const std::string_view> names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) out += (i > 0 ? ", " : "") + std::string(names[i]);
-  return out;
-}
+using text::joined;
 
 Status stated_distribution(std::string_view kind, const Json& stated) {
   const std::string name(kind);

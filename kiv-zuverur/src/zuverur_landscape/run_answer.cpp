@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "hash.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/run.hpp"
@@ -135,7 +136,7 @@ Declared declared_block(const Job& job, std::span<const std::int8_t> state) {
   out.energy = state.size() == weights.n ? weights.energy(state) : std::nan("");
   json::Json reached = nullptr;
   if (job.weights_truth) {
-    const bool near = std::abs(out.energy - job.weights_truth->lowest) <= 1e-9;
+    const bool near = std::abs(out.energy - job.weights_truth->lowest) <= tolerance::kSameEnergy;
     reached = near;
     out.mismatch = !near;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/course/mod.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::course {
@@ -123,7 +124,7 @@ Json public_intent(const Json& intent, std::string_view locale) {
   if (kind == "distribution") {
     view["distribution"] = intent["distribution"];
     const Json* tolerance = json::member(intent, "tolerance");
-    view["tolerance"] = tolerance && tolerance->is_number() ? tolerance->get<double>() : 1e-9;
+    view["tolerance"] = tolerance && tolerance->is_number() ? tolerance->get<double>() : tolerance::kSameProbability;
     std::string text = say(locale, "intent.distribution", {{"outcomes", outcomes(intent["distribution"], locale)}});
     if (tolerance) {
       text += clause_separator(locale);

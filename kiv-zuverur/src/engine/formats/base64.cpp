@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 bool skipped(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // The byte as the character of its code, in single quotes: a byte above
@@ -35,6 +26,15 @@ std::string byte_literal(unsigned char c) {
 
 }  // namespace
 
+int base64_value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 Result<std::string> decode_base64(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() / 4 * 3 + 2);
@@ -49,7 +49,7 @@ Result<std::string> decode_base64(std::string_view text) {
       continue;
     }
     if (padded) return Error{"base64 with data after its padding, at " + std::to_string(at)};
-    const int value = sextet(c);
+    const int value = base64_value(c);
     if (value < 0) return Error{byte_literal(c) + " at " + std::to_string(at) + " is not base64"};
     pending = (pending << 6) | static_cast<std::uint32_t>(value);
     pending_bits += 6;

@@ -23,7 +23,8 @@ Result<std::string> decode_base64(std::string_view text);
 // other byte, "=" included.
 int base64_value(unsigned char c);
 
-// RFC 4648 base64, "=" filling the last group, no line breaks.
+// RFC 4648 base64, "=" filling the last group, no line breaks (libsodium's
+// writer, which the provider layer's redaction also writes its forms with).
 std::string encode_base64(std::string_view bytes);
 
 }  // namespace kiv_zuverur::engine::formats

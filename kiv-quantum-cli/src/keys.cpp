@@ -1,4 +1,5 @@
 #include "keys.hpp"
+#include "hash.hpp"
 
 #include <fcntl.h>
 #include <string.h>
@@ -106,13 +107,8 @@ std::filesystem::path sibling_of(const std::filesystem::path& key_path, std::uin
   std::string name = "key";
   const std::filesystem::path leaf = key_path.filename();
   if (!leaf.empty() && os::valid_utf8(leaf.native())) name = leaf.native();
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(16, '0');
-  for (int i = 15; i >= 0; --i) {
-    hex[static_cast<std::size_t>(i)] = kDigits[random & 0xF];
-    random >>= 4;
-  }
-  return key_path.parent_path() / ("." + name + "." + std::to_string(::getpid()) + "." + hex);
+  return key_path.parent_path() /
+         ("." + name + "." + std::to_string(::getpid()) + "." + kiv_zuverur::hash::hex_word(random));
 }
 
 // Fills `seed` from the operating system's random source.
@@ -134,13 +130,9 @@ Result<SigningKey> create(const std::filesystem::path& path) {
     if (ec) return Error{failure(folder, os::Error::from_code(ec))};
   }
 
-  static constexpr char kDigits[] = "0123456789abcdef";
   SecretText content;
   content.text.reserve(65);
-  for (std::uint8_t byte : seed.bytes) {
-    content.text.push_back(kDigits[byte >> 4]);
-    content.text.push_back(kDigits[byte & 0xF]);
-  }
+  kiv_zuverur::hash::append_hex(content.text, seed.bytes);
   content.text.push_back('\n');
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.text.data()),
                                             content.text.size());

@@ -66,13 +66,30 @@ Digest Blake3Hasher::finish() const {
 Digest blake3(std::span<const std::uint8_t> bytes) { return Blake3Hasher().update(bytes).finish(); }
 Digest blake3(std::string_view bytes) { return Blake3Hasher().update(bytes).finish(); }
 
+char hex_digit(unsigned value, Letters letters) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  return (letters == Letters::Upper ? kUpper : kLower)[value & 15];
+}
+
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    out += hex_digit(b >> 4);
+    out += hex_digit(b & 15);
+  }
+}
+
 std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
+  append_hex(out, bytes);
+  return out;
+}
+
+std::string hex_word(std::uint64_t word, Letters letters) {
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, word >>= 4) {
+    out[static_cast<std::size_t>(i)] = hex_digit(static_cast<unsigned>(word & 15), letters);
   }
   return out;
 }

@@ -21,6 +21,19 @@ Digest blake3(std::string_view bytes);
 std::string hex(const Digest& digest);
 // Lower-case hexadecimal of any byte string, two digits per byte.
 std::string hex(std::span<const std::uint8_t> bytes);
+// The same appended to `out`, for text kept in a buffer of the caller's (a
+// secret's, which is wiped after).
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes);
+
+// Upper-case digits, for formats that write them so (percent escapes, an
+// LLVM double's bit pattern).
+enum class Letters { Lower, Upper };
+
+// The hexadecimal digit of `value` (0 to 15).
+char hex_digit(unsigned value, Letters letters = Letters::Lower);
+// A 64-bit word as 16 hexadecimal digits, most significant first, leading
+// zeros kept: a double's bit pattern, a 64-bit hash.
+std::string hex_word(std::uint64_t word, Letters letters = Letters::Lower);
 
 // Hashes input given in pieces; `finish` may be called more than once and
 // gives the digest of everything given so far.

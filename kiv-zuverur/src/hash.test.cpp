@@ -109,6 +109,27 @@ TEST(Blake3, KeyedModeAgreesWithB3sum) {
 TEST(Hex, LowerCaseTwoDigitsPerByte) {
   const std::uint8_t bytes[] = {0x00, 0x0f, 0xa0, 0xff};
   EXPECT_EQ(hex(std::span<const std::uint8_t>(bytes)), "000fa0ff");
+  std::string kept = "key ";
+  append_hex(kept, std::span<const std::uint8_t>(bytes));
+  EXPECT_EQ(kept, "key 000fa0ff");
+}
+
+TEST(Hex, WordKeepsItsLeadingZerosInEitherCase) {
+  struct Case {
+    std::uint64_t word;
+    Letters letters;
+    const char* digits;
+  };
+  const Case cases[] = {
+      {0, Letters::Lower, "0000000000000000"},
+      {0xab, Letters::Lower, "00000000000000ab"},
+      {0x3ff0000000000000, Letters::Upper, "3FF0000000000000"},
+      {0xfedcba9876543210, Letters::Lower, "fedcba9876543210"},
+      {0xfedcba9876543210, Letters::Upper, "FEDCBA9876543210"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hex_word(c.word, c.letters), c.digits);
+  EXPECT_EQ(hex_digit(10), 'a');
+  EXPECT_EQ(hex_digit(15, Letters::Upper), 'F');
 }
 
 }  // namespace

@@ -84,6 +84,30 @@ std::string quoted_name(std::string_view name, std::size_t most = kMostQuotedCha
 // makes a huge message. Shorter messages are given back unchanged.
 std::string excerpt_words(std::string message);
 
+// Each part as given, for `joined`.
+struct AsGiven {
+  template <class Part>
+  const Part& operator()(const Part& part) const {
+    return part;
+  }
+};
+
+// The parts in their order with `separator` between each two ("a, b, c"; ""
+// for none), each part written as `show` gives it (a text: a string, a
+// string_view or a C string): a list of names in a message, the targets of a
+// line of program text.
+template <class Parts, class Show = AsGiven>
+std::string joined(Parts&& parts, std::string_view separator = ", ", Show show = {}) {
+  std::string out;
+  bool first = true;
+  for (auto&& part : parts) {
+    if (!first) out += separator;
+    first = false;
+    out += std::string_view(show(part));
+  }
+  return out;
+}
+
 // A byte as a quoted character literal: 'W', '\'', '\\', '\n', '\u{1}'; a byte
 // of 0x80 or above, no character of its own, as '\x{e9}'.
 std::string quoted_char(char c);

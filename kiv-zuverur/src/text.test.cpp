@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +201,32 @@ TEST(Text, WideDecimalWritesEvery128BitValue) {
   EXPECT_EQ(wide_decimal(10), "10");
   EXPECT_EQ(wide_decimal(two_to_64), "18446744073709551616");
   EXPECT_EQ(wide_decimal(~static_cast<unsigned __int128>(0)), "340282366920938463463374607431768211455");
+}
+
+TEST(Text, JoinedPutsTheSeparatorBetweenEachTwoParts) {
+  struct Case {
+    std::vector<std::string> parts;
+    std::string separator;
+    std::string joined;
+  };
+  const std::vector<Case> cases = {
+      {{}, ", ", ""},
+      {{"h"}, ", ", "h"},
+      {{"h", "cx", "rz"}, ", ", "h, cx, rz"},
+      {{"rz", "sx"}, " and ", "rz and sx"},
+      // An empty part still stands between two separators.
+      {{"", "a", ""}, "; ", "; a; "},
+      {{"a", "b"}, "", "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.parts, c.separator), c.joined) << c.joined;
+}
+
+TEST(Text, JoinedTakesAnyRangeOfTextsAndShowsOtherPartsThroughAFunction) {
+  const std::array<std::string_view, 2> words = {"crn", "iam"};
+  EXPECT_EQ(joined(words), "crn, iam");
+  EXPECT_EQ(joined(std::set<std::string>{"y", "x"}, " "), "x y");
+  const std::vector<std::uint64_t> numbers = {0, 17, 18446744073709551615u};
+  EXPECT_EQ(joined(numbers, " ", [](std::uint64_t n) { return std::to_string(n); }), "0 17 18446744073709551615");
 }
 
 }  // namespace

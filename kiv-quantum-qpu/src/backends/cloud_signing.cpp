@@ -75,10 +75,9 @@ std::string encode(std::string_view text) {
     if (is_unreserved(c)) {
       out += byte;
     } else {
-      constexpr std::string_view kUpper = "0123456789ABCDEF";
       out += '%';
-      out += kUpper[c >> 4];
-      out += kUpper[c & 0xF];
+      out += kiv_zuverur::hash::hex_digit(c >> 4, kiv_zuverur::hash::Letters::Upper);
+      out += kiv_zuverur::hash::hex_digit(c & 0xF, kiv_zuverur::hash::Letters::Upper);
     }
   }
   return out;

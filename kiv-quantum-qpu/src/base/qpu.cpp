@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <sodium.h>
+
 #include "domain_tags.hpp"
 #include "hash.hpp"
 #include "json.hpp"
@@ -150,19 +152,14 @@ constexpr std::string_view kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm
 // A run of base64 this short could stand in any text by chance.
 constexpr std::size_t kLeastBase64Characters = 6;
 
-std::string base64(std::string_view bytes, std::string_view alphabet) {
-  std::string out;
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (const char c : bytes) {
-    bits = (bits << 8) | static_cast<unsigned char>(c);
-    held += 8;
-    while (held >= 6) {
-      held -= 6;
-      out += alphabet[(bits >> held) & 0x3F];
-    }
-  }
-  if (held > 0) out += alphabet[(bits << (6 - held)) & 0x3F];
+// `bytes` in base64 without padding, in the standard alphabet or in the one
+// for addresses (`url`).
+std::string base64(std::string_view bytes, bool url) {
+  const int variant = url ? sodium_base64_VARIANT_URLSAFE_NO_PADDING : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    variant);
+  out.pop_back();  // the terminating NUL
   return out;
 }
 
@@ -177,10 +174,10 @@ std::vector<std::string> base64_forms(std::string_view credential) {
     if (form.size() < kLeastBase64Characters) return;
     if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
   };
-  for (const std::string_view alphabet : {kBase64, kBase64Url}) {
-    add(base64(credential, alphabet));
+  for (const bool url : {false, true}) {
+    add(base64(credential, url));
     for (std::size_t offset = 0; offset < 3; ++offset) {
-      const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), alphabet);
+      const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), url);
       const std::size_t first = (8 * offset + 5) / 6;
       const std::size_t end = 8 * (offset + credential.size()) / 6;
       if (end > first) add(encoded.substr(first, end - first));

@@ -10,8 +10,7 @@
 // 1 MiB holding an echo every 4 KiB. A text is copied once and written anew
 // only where it held a credential; one without an escape is searched for the
 // base64 forms as written before any run is read, so the base64 forms cost
-// clean text nothing measurable (before them: 175, 190 and 118 MB/s, the
-// last for the copies each form made; 34 MB/s with echoes).
+// clean text nothing measurable.
 #include <benchmark/benchmark.h>
 
 #include <string>

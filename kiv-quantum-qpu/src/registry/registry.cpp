@@ -48,14 +48,7 @@ bool is_provider_name(std::string_view name) {
   return std::all_of(name.begin(), name.end(), is_name_character);
 }
 
-std::string joined(const std::vector<std::string_view>& words) {
-  std::string out;
-  for (const std::string_view w : words) {
-    if (!out.empty()) out += ", ";
-    out += w;
-  }
-  return out;
-}
+using kiv_zuverur::text::joined;
 
 // The settings each cloud kind accepts, in their order; none for the open
 // provider's kinds, which take any name.

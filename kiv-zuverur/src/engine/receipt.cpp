@@ -285,7 +285,6 @@ std::string canonical(const Json& value) {
 }
 
 void write_str(std::string_view text, std::string& out) {
-  static constexpr char hex[] = "0123456789abcdef";
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
@@ -311,8 +310,8 @@ void write_str(std::string_view text, std::string& out) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
+          out += hash::hex_digit(c >> 4);
+          out += hash::hex_digit(c & 0xF);
         } else {
           out += static_cast<char>(c);
         }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "numeric/gates.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
 #include "text.hpp"
@@ -237,7 +238,7 @@ std::int64_t saturating_i64(double r) {
 std::optional<std::uint32_t> quarter_turns(double angle) {
   const double v = angle / (std::numbers::pi * 0.5);
   const double r = std::round(v);
-  if (!(std::fabs(v - r) <= 1e-12)) return std::nullopt;
+  if (!(std::fabs(v - r) <= tolerance::kExactMultiple)) return std::nullopt;
   const std::int64_t k = saturating_i64(r);
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(k) & 3u);
 }

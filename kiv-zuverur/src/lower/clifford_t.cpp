@@ -10,6 +10,7 @@
 
 #include "numeric/gates.hpp"
 #include "lower/clifford.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
 #include "lower/ccz_steps.hpp"
@@ -79,7 +80,7 @@ std::optional<std::uint64_t> count_of(double angle, double unit, bool lenient) {
   const double x = angle / unit;
   const double r = std::round(x);
   const double diff = std::fabs(x - r);
-  const bool passes = lenient ? !(diff > 1e-12) : diff <= 1e-12;
+  const bool passes = lenient ? !(diff > tolerance::kExactMultiple) : diff <= tolerance::kExactMultiple;
   if (!passes) return std::nullopt;
   return static_cast<std::uint64_t>(saturating_i64(r));
 }
@@ -217,7 +218,7 @@ Result<C> lowering_phase(const Op& op, std::span<const Clifford> gates) {
     for (std::size_t row = 0; row < dim; ++row) {
       const C psi{state.re[row], state.im[row]};
       const double m = psi.re * psi.re + psi.im * psi.im;
-      if (m > best + 1e-12) {
+      if (m > best + tolerance::kNegligibleProbability) {
         best = m;
         const C t = u.matrix[row * dim + col] * linalg::conj(psi);
         z = C{t.re / m, t.im / m};
@@ -241,7 +242,7 @@ Result<zuverur_stabrank::CliffordT> Program::clifford_t() const {
       KIV_TRY(const C z, lowering_phase(op, *g));
       const double v = std::atan2(z.im, z.re) / (std::numbers::pi * 0.125);
       const double r = std::round(v);
-      if (std::fabs(v - r) > 1e-9 || std::fabs(std::hypot(z.re, z.im) - 1.0) > 1e-9) {
+      if (std::fabs(v - r) > tolerance::kSameAngle || std::fabs(std::hypot(z.re, z.im) - 1.0) > tolerance::kSameAngle) {
         return Error{std::string(kind_name(op.kind)) + ": its phase is not a whole number of sixteenths of a turn"};
       }
       out.gates.insert(out.gates.end(), g->begin(), g->end());

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "numeric/tolerance.hpp"
 #include "qasm/matrix.hpp"
 #include "result.hpp"
 
@@ -15,7 +16,6 @@ namespace {
 
 using linalg::C;
 
-constexpr double kTolerance = 1e-12;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The bit of row index r at position p (position 0 the most significant).
@@ -28,7 +28,7 @@ bool meets(std::size_t r, std::uint32_t n, std::span<const Control> controls) {
   return true;
 }
 
-bool close(double a, double b) { return std::fabs(a - b) <= kTolerance; }
+bool close(double a, double b) { return std::fabs(a - b) <= tolerance::kSameEntry; }
 
 // A key under which doubles sort in the total order of IEEE 754.
 std::int64_t total_key(double x) {

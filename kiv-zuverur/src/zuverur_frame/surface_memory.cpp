@@ -95,12 +95,7 @@ struct Patch {
 };
 
 std::string joined(const Numbers& numbers) {
-  std::string out;
-  for (const std::uint64_t n : numbers) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(n);
-  }
-  return out;
+  return text::joined(numbers, " ", [](std::uint64_t n) { return std::to_string(n); });
 }
 
 std::string records(const std::vector<std::int64_t>& offsets) {

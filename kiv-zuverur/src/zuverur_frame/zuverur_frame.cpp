@@ -425,12 +425,6 @@ std::uint64_t work_so_far(const Circuit& c, const LowerState& state) {
 
 }  // namespace
 
-FrameResult<Unit> lower_instruction(const Instruction& in, Circuit& c, std::vector<double>& shift) {
-  const std::optional<Does> does = does_of(in.name);
-  if (!does) return unsupported(in);
-  return lower_known(in, *does, c, shift);
-}
-
 FrameResult<Unit> lower_items(const std::vector<Item>& items, Circuit& c, std::vector<double>& shift,
                               LowerState& state) {
   return lower_list(items, kinds_of(items), c, shift, state);

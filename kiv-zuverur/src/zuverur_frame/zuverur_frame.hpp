@@ -132,10 +132,6 @@ void pack_qubits(Circuit& circuit);
 FrameResult<Unit> lower_items(const std::vector<zuverur_qec_text::Item>& items, Circuit& circuit,
                               std::vector<double>& shift, LowerState& state);
 
-// Lowers one instruction.
-FrameResult<Unit> lower_instruction(const zuverur_qec_text::Instruction& instruction, Circuit& circuit,
-                                    std::vector<double>& shift);
-
 // Independent X, Y and Z flip rates with the law of the exclusive channel
 // (px, py, pz), or nothing when there are none.
 struct Rates {

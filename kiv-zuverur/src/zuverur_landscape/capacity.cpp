@@ -43,14 +43,7 @@ std::vector<std::string> limit_words(const Limits& limits) {
   return words;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += between;
-    out += parts[k];
-  }
-  return out;
-}
+using text::joined;
 
 std::optional<std::string> past(std::string what) { return "past its declared capacity: " + what; }
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "hash.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 #include "zuverur_landscape/member.hpp"
@@ -135,12 +136,6 @@ bool all_of_chars(std::string_view text, bool (*allowed)(char)) {
 
 bool is_decimal(char c) { return c >= '0' && c <= '9'; }
 bool is_lower_hex(char c) { return is_decimal(c) || (c >= 'a' && c <= 'f'); }
-
-std::string hex16(std::uint64_t value) {
-  std::array<char, 17> digits{};
-  std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(value));
-  return digits.data();
-}
 
 std::uint64_t random_word() {
   std::uint64_t word = 0;
@@ -283,8 +278,8 @@ Result<Unit, OsError> replace_whole(const std::string& store, std::string_view k
 Result<std::string> keep_alone(const std::string& store, const std::string& key, const json::Json& entry,
                                std::optional<mode_t> mode) {
   const Place at = place(store);
-  const std::string side = joined_path(
-      at.folder, "." + at.name + ".demotion." + hex16(side_name_value(1)) + hex16(side_name_value(2)) + ".json");
+  const std::string side = joined_path(at.folder, "." + at.name + ".demotion." + hash::hex_word(side_name_value(1)) +
+                                                      hash::hex_word(side_name_value(2)) + ".json");
   const auto kept = replace_whole(store, "demotion", side, pretty({{key, entry}}), mode);
   if (!kept.ok()) return Error{"a demotion cannot be written beside " + store + ": " + kept.error().text};
   return side;

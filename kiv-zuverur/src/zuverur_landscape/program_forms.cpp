@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "text.hpp"
 #include "unicode.hpp"
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/program.hpp"
@@ -71,14 +72,7 @@ std::size_t edit_distance(const std::vector<char32_t>& a, std::string_view name)
   return row[b.size()];
 }
 
-std::string joined(std::span<const std::string_view> words) {
-  std::string out;
-  for (const auto word : words) {
-    if (!out.empty()) out += ", ";
-    out += word;
-  }
-  return out;
-}
+using text::joined;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "hash.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 #include "zuverur_landscape/price.hpp"
 #include "zuverur_landscape/run.hpp"
@@ -135,7 +136,7 @@ Declared declared_block(const Job& job, std::span<const std::int8_t> state) {
   out.energy = state.size() == weights.n ? weights.energy(state) : std::nan("");
   json::Json reached = nullptr;
   if (job.weights_truth) {
-    const bool near = std::abs(out.energy - job.weights_truth->lowest) <= 1e-9;
+    const bool near = std::abs(out.energy - job.weights_truth->lowest) <= tolerance::kSameEnergy;
     reached = near;
     out.mismatch = !near;
   }
@@ -273,10 +274,7 @@ std::string state_hash(std::span<const std::int8_t> cells) {
     hash ^= static_cast<std::uint8_t>(cell + 1);
     hash *= 0x100000001b3ULL;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = kDigits[hash & 0xf];
-  return out;
+  return kiv_zuverur::hash::hex_word(hash);
 }
 
 json::Json truth_json(const truth::Truth& truth) {

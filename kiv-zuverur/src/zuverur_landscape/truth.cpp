@@ -5,14 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "numeric/tolerance.hpp"
 #include "zuverur_landscape/kernels/settle.hpp"
 
 namespace kiv_zuverur::zuverur_landscape::truth {
 
 namespace {
-
-// Declared-weights energies this close to the lowest share it.
-constexpr double kWeightsTie = 1e-9;
 
 bool passes_every_check(const program::Program& program, std::span<const std::int8_t> arrangement) {
   return std::all_of(program.notes.checks.begin(), program.notes.checks.end(),
@@ -146,11 +144,11 @@ Result<std::optional<Truth>> of_weights(const program::Program& program) {
   // Plain ternary counting, cell 0 fastest.
   for (;;) {
     const double e = weighed.of(cells, own);
-    if (e < lowest - kWeightsTie) {
+    if (e < lowest - tolerance::kSameEnergy) {
       lowest = e;
       std::copy(cells.begin(), cells.end(), truth.best.begin());
       truth.at_lowest = 1;
-    } else if (std::fabs(e - lowest) <= kWeightsTie) {
+    } else if (std::fabs(e - lowest) <= tolerance::kSameEnergy) {
       ++truth.at_lowest;
     }
     ++truth.arrangements;

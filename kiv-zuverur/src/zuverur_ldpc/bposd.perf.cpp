@@ -4,9 +4,6 @@
 // alone and the logical failures over all shots as counters. Shots that need
 // ordered statistics cost far more than the others, so the mean depends on
 // how often they come.
-//
-// Benchmark note: see the closing note of the work that added this decoder
-// for the figures measured here.
 #include <benchmark/benchmark.h>
 
 #include "zuverur_match/memory_shots.perf.hpp"

@@ -85,65 +85,15 @@ BENCHMARK(BM_DecodeSurfaceMemory)->Arg(5)->Arg(11)->Unit(benchmark::kMicrosecond
 // noise knob at p. Arguments: d, p in units of 0.0001, and whether the graph
 // keeps its searches across shots (as the qec command's does). The time
 // column is the decode time per shot over 2,048 seeded shots, cycled
-// (sampling left out; the kept searches are made during the first cycle).
+// (sampling left out; the kept searches are made during the first cycle);
+// fired_per_shot is the mean number of fired detectors (about 1.7 at d = 5,
+// p = 0.001, 56 at d = 9, p = 0.005).
 //
-// Benchmark note. CPU time per shot, the medians of five repetitions in
-// two runs on the same loaded machine (load average 25 to 55 on 8 cores, so
-// wall time ran 3 to 7 times the CPU time), before keeping searches and
-// covering one or two fired detectors directly, then with both (kept = 1):
-//   d = 5, p = 0.001 (1.7 fired):  5.3–6.0 µs → 1.2–1.4 µs
-//   d = 5, p = 0.005 (8.2 fired):  47–54 µs → 14–21 µs
-//   d = 7, p = 0.005 (25 fired):   393–552 µs → 112–166 µs
-//   d = 9, p = 0.005 (56 fired):   2,333–2,745 µs → 491–716 µs
-// With the searches kept, the blossom matcher on the 2k-vertex graph of a
-// shot is most of what is left at d = 9; the kept tables take 28 bytes per
-// node per fired detector ever seen (720 detectors at d = 9: 14.5 MB).
-//
-// Then the matcher's indices in flat arrays and the boundary copies'
-// first pairs matched before its first stage, kept = 1, medians of three
-// (load average 10 to 16): 0.88, 10.7, 72.5 and 397 µs. Paired in one run
-// (each of 10^5 shots decoded by the matcher before and after, CPU time
-// per shot with the timer's own cost): 24.5 → 23.2, 125 → 119 and
-// 572 → 507 µs at the three p = 0.005 points, no change at p = 0.001. A
-// profile at d = 9 puts about half of the time in the matcher, spread over
-// the scans, the dual changes (each a pass over all 2k vertices) and the
-// per-stage resets of the k/2 stages left; a sixth in
-// reading the kept tables, one cache miss per pair of fired detectors.
-//
-// Then the matcher's run and a shot's lists kept per thread, the blossoms
-// in use walked from a bit set, a new blossom's nearest edges kept with
-// their slack, the next row of kept paths fetched ahead, and the scan and
-// dual change reading their arrays once: same machine, load average below 1,
-// the medians of five runs alternated with the build before: d = 9 from
-// 346 to 192–216 µs (the machine's own speed drifted by a third over the
-// hour). What is left at d = 9, counted per shot: 29 stages, 47 dual
-// changes, 17,400 edges looked at, 58 blossoms made and 31 undone; three or
-// four of the stages are those in which a tree first reaches a boundary copy
-// and every copy is drawn into it (all copy pairs start tight), and they
-// hold two thirds of the edges looked at and nearly every blossom made.
-//
-// Then a kept row marks the pairs worth offering and packs their paths (a
-// shot reads 280 of 1,580 pairs at d = 9), the boundary copies handed to the
-// matcher as a clique it knows without a list (a blossom keeps the set of
-// copies inside it, a stage those with an S top and those labelled T, so
-// that a scan or a new blossom passes over the copies nothing can come of a
-// word at a time: 20,000 copy ends looked at per shot become about 2,000),
-// and an S blossom's least-slack edge kept as a key against the stage's
-// dual changes: alternated with the build before on one pinned core, the
-// qec command's d = 9 point from about 210 to about 160 µs per shot.
-//
-// Then a kept detector search stops where a pair search would (a node no
-// shorter than both ways out goes no further: a 1,000-shot d = 9 run, a
-// quarter of it spent building tables, from 223 to 175 µs per shot), a
-// thread waits for a table another is making instead of searching
-// alongside, a row keeps only the detectors above its source with lengths
-// and masks apart (the memory a shot's rows are read from down to a
-// quarter, the bytes it reads from them to about half), rows are asked for
-// three ahead, and a blossom keeps the list of its vertices: one pinned
-// core, alternated, the qec command's d = 9 point at about 150 µs per
-// shot. What is left is the matcher's own work: of its time, two thirds in
-// the scans (a new blossom a third of that), a fifth in the dual changes
-// (the least-slack edges read per change), the rest in each stage's fresh
+// Benchmark note. With kept searches, on one pinned core of a quiet machine,
+// the d = 9, p = 0.005 point takes about 150 µs per shot, and keeping the
+// searches makes every point three to five times faster. What is left is the
+// matcher's own work: of its time, two thirds in the scans (a new blossom a
+// third of that), a fifth in the dual changes, the rest in each stage's fresh
 // labels and the run's setup.
 void BM_DecodeMemoryPoint(benchmark::State& state) {
   const auto d = static_cast<std::uint32_t>(state.range(0));

@@ -258,10 +258,7 @@ std::string ResourceReceipt::to_json() const {
 std::string hx(std::span<const std::uint8_t> bytes) { return hash::hex(bytes); }
 
 std::string bits(double value) {
-  std::uint64_t pattern = std::bit_cast<std::uint64_t>(value);
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, pattern >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[pattern & 0xF];
-  return out;
+  return hash::hex_word(std::bit_cast<std::uint64_t>(value));
 }
 
 std::optional<double> unbits(const Json& value) {

@@ -1,7 +1,8 @@
 #include "main/updater/base64_strict.hpp"
 
-#include <cstdint>
+#include <string>
 
+#include "engine/formats/base64.hpp"
 #include "os.hpp"
 #include "unicode.hpp"
 
@@ -9,14 +10,7 @@ namespace kiv_zuverur_desktop {
 
 namespace {
 
-int symbol_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+using kiv_zuverur::engine::formats::base64_value;
 
 kiv_zuverur::Error invalid_symbol(std::string_view text, std::size_t offset) {
   return kiv_zuverur::Error{"Invalid symbol " + std::to_string(static_cast<unsigned char>(text[offset])) +
@@ -34,7 +28,7 @@ kiv_zuverur::Result<std::string> decode_base64(std::string_view text) {
       if (symbols == text.size()) symbols = i;
       continue;
     }
-    if (symbol_value(c) < 0) return invalid_symbol(text, i);
+    if (base64_value(c) < 0) return invalid_symbol(text, i);
     // A symbol after padding: the padding stood where a symbol was due.
     if (symbols != text.size()) return invalid_symbol(text, symbols);
   }
@@ -46,24 +40,15 @@ kiv_zuverur::Result<std::string> decode_base64(std::string_view text) {
   }
   if (padding != (4 - tail) % 4) return kiv_zuverur::Error{"Invalid padding"};
 
-  std::string bytes;
-  bytes.reserve(symbols / 4 * 3 + 2);
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (std::size_t i = 0; i < symbols; ++i) {
-    bits = (bits << 6) | static_cast<std::uint32_t>(symbol_value(static_cast<unsigned char>(text[i])));
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      bytes.push_back(static_cast<char>((bits >> held) & 0xFF));
-    }
-  }
-  // What is left over are the last symbol's unused bits.
-  if (held > 0 && (bits & ((1u << held) - 1)) != 0) {
+  // The last symbol's bits past the last whole byte must be 0.
+  const auto spare = static_cast<unsigned>(symbols * 6 % 8);
+  if (spare > 0 && (static_cast<unsigned>(base64_value(static_cast<unsigned char>(text[symbols - 1]))) &
+                    ((1u << spare) - 1)) != 0) {
     return kiv_zuverur::Error{"Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[symbols - 1])) +
                               ", offset " + std::to_string(symbols - 1) + "."};
   }
-  return bytes;
+  // Strict base64 is base64 to the conversion reader too, which gives its bytes.
+  return kiv_zuverur::engine::formats::decode_base64(text);
 }
 
 kiv_zuverur::Result<std::string> base64_text(std::string_view text, std::string_view what) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "text.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::answer {
@@ -16,11 +17,7 @@ using syntax::Expr;
 using V = Expr::Variant;
 using Index = std::map<std::string, std::size_t, std::less<>>;
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
-}
+using text::joined;
 
 template <class Rows>
 std::string row_names(const Rows& rows, std::string_view prefix) {

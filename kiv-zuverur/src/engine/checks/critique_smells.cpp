@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/checks/critique.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/read/ast.hpp"
 #include "qasm/read/lex.hpp"
 #include "qasm/read/parser.hpp"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr double kTurn = 6.283185307179586;
 constexpr double kTwoTurns = 12.566370614359172;
-// How near a whole number of turns an angle must lie to count as one.
-constexpr double kTurnTolerance = 1e-12;
 
 // Bytes of the smell analysis: fixed, per qubit, and per gate or pair smell
 // with a part per qubit of its op.
@@ -44,7 +43,7 @@ constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 bool whole_turns(double angle, double period) {
   double r = std::fmod(angle, period);
   if (r < 0) r += period;
-  return r < kTurnTolerance || period - r < kTurnTolerance;
+  return r < tolerance::kExactMultiple || period - r < tolerance::kExactMultiple;
 }
 
 double param(const qasm::Op& op, std::size_t k) { return k < op.params.size() ? op.params[k] : std::nan(""); }

@@ -2,6 +2,7 @@
 
 #include "engine/compile/pass.hpp"
 #include "engine/synth/mat.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -23,7 +24,7 @@ Result<nlohmann::ordered_json> whole_member(std::uint32_t qubits, std::span<cons
   }
   const double d = synth::mat::distance(synth::mat::Dense::of(qubits, output), synth::mat::Dense::of(qubits, source));
   // A distance that cannot be taken (NaN) is no pass either.
-  if (!(d <= spent + 1e-9)) {
+  if (!(d <= spent + tolerance::kDistanceSlack)) {
     return Error{"the output is " + text::shortest_exponent(d) + " from the program, more than the passes' bound " +
                  text::shortest_exponent(spent) + ": refused"};
   }

@@ -7,6 +7,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/synth/lower.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/matrix.hpp"
 #include "text.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 
 using qasm::Kind;
 using qasm::Op;
-
-constexpr double kMostDistance = 1e-12;
 
 // The gates the basis already holds: copied as they stand, unchecked.
 bool already_basis(const Op& op) {
@@ -31,7 +30,7 @@ bool already_basis(const Op& op) {
 // Why the decomposition of the op does not stand, or nothing when its
 // distance is within the bound.
 std::optional<std::string> failed_check(const Op& op, double distance) {
-  if (distance <= kMostDistance) return std::nullopt;
+  if (distance <= tolerance::kExactDistance) return std::nullopt;
   if (std::isnan(distance)) {
     // No matrix means no check; the refusal names the angle and the limit.
     Status angles = qasm::check_angles(op.kind, op.params);

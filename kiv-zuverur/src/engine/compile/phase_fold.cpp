@@ -11,6 +11,7 @@
 #include "engine/compile/compile.hpp"
 #include "engine/synth/lower.hpp"
 #include "engine/synth/phase.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -24,8 +25,6 @@ using synth::phase::Term;
 
 constexpr double kQuarterTurn = 0.7853981633974483;
 constexpr double kFullTurn = 6.283185307179586;
-// Two angles on one parity that were summed differently agree within this.
-constexpr double kAngleAgreement = 1e-9;
 
 bool phase_kind(Kind kind) {
   switch (kind) {
@@ -151,7 +150,7 @@ FoldCheck check_fold(std::uint32_t qubits, std::span<const Op> in, std::span<con
       continue;
     }
     result.by_angle = true;
-    if (!(turn_distance(a.angle, b.angle) <= kAngleAgreement)) {
+    if (!(turn_distance(a.angle, b.angle) <= tolerance::kSameAngle)) {
       return {"a parity carries " + text::display(a.angle) + " in one and " + text::display(b.angle) + " in the other",
               true};
     }

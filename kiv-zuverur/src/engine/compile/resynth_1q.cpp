@@ -15,6 +15,7 @@
 #include "engine/synth/mat.hpp"
 #include "engine/synth/ring.hpp"
 #include "engine/synth/synthesize.hpp"
+#include "numeric/tolerance.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -24,7 +25,6 @@ using qasm::Kind;
 using qasm::Op;
 using Run = std::vector<std::size_t>;
 
-constexpr double kMostMeasuredDistance = 1e-12;
 constexpr double kHalfPi = 1.5707963267948966;
 
 // Stretches of one-qubit ops that follow each other on one wire, ordered by
@@ -124,7 +124,7 @@ std::optional<Measured> measured_form(std::span<const Op> run, bool standard) {
   if (!(cost(rebuilt, standard) < cost(copied, standard))) return std::nullopt;
   const double d = synth::mat::distance(synth::mat::Dense::of(1, rebuilt), before);
   // Written so that a NaN distance fails the check too.
-  if (!(d <= kMostMeasuredDistance)) return std::nullopt;
+  if (!(d <= tolerance::kExactDistance)) return std::nullopt;
   return Measured{std::move(rebuilt), d};
 }
 

@@ -10,6 +10,7 @@
 #include "engine/refusal.hpp"
 #include "engine/rewrite/render.hpp"
 #include "engine/synth/mat.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
 
@@ -26,7 +27,6 @@ using registry::GateSet;
 // may take: the gates of both circuits times 4^n.
 constexpr std::uint32_t kWidestDense = 8;
 constexpr double kMostDenseWork = 2e8;
-constexpr double kExactDistance = 1e-12;
 
 bool in_set(GateSet set, const Op& op) {
   if (set == GateSet::Any) return true;
@@ -113,7 +113,7 @@ Checked fidelity(const qasm::Program& before, const qasm::Program& after, double
                text::shortest_exponent(left) + " left of the compile's budget";
     return {std::move(r), 0.0};
   }
-  r["verdict"] = d <= kExactDistance ? "exact" : "approximate";
+  r["verdict"] = d <= tolerance::kExactDistance ? "exact" : "approximate";
   return {std::move(r), d};
 }
 

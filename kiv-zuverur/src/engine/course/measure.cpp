@@ -12,6 +12,7 @@
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "lower/clifford.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::course {
@@ -152,7 +153,7 @@ std::pair<std::uint64_t, const qasm::Op*> t_gates(const qasm::Program& program) 
     if ((op.kind == qasm::Kind::Rz || op.kind == qasm::Kind::P) && !op.params.empty()) {
       const double eighths = op.params.front() / (std::numbers::pi / 4);
       const double nearest = std::round(eighths);
-      if (std::fabs(eighths - nearest) < 1e-9 && std::fmod(nearest, 2.0) != 0.0) {
+      if (std::fabs(eighths - nearest) < tolerance::kSameAngle && std::fmod(nearest, 2.0) != 0.0) {
         ++count;
         continue;
       }

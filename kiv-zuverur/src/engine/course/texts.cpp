@@ -7,6 +7,7 @@
 
 #include "engine/course/mod.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::course {
@@ -31,14 +32,7 @@ std::string_view clause_separator(std::string_view locale) { return locale == kC
 
 double as_double(const Json* value) { return value && value->is_number() ? value->get<double>() : 0.0; }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
+using text::joined;
 
 std::string intent_kind(const Json& intent) {
   for (const char* kind : {"distribution", "sampled", "equivalent"}) {
@@ -130,7 +124,7 @@ Json public_intent(const Json& intent, std::string_view locale) {
   if (kind == "distribution") {
     view["distribution"] = intent["distribution"];
     const Json* tolerance = json::member(intent, "tolerance");
-    view["tolerance"] = tolerance && tolerance->is_number() ? tolerance->get<double>() : 1e-9;
+    view["tolerance"] = tolerance && tolerance->is_number() ? tolerance->get<double>() : tolerance::kSameProbability;
     std::string text = say(locale, "intent.distribution", {{"outcomes", outcomes(intent["distribution"], locale)}});
     if (tolerance) {
       text += clause_separator(locale);

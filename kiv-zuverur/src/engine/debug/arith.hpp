@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "numeric/tolerance.hpp"
+
 namespace kiv_zuverur::engine::debug {
 
 // ln 2 as the debugger's entropies and negativities divide by it.
 inline constexpr double kLn2 = 0.6931471805599453;
 // Eigenvalues and probabilities at or below this count as absent, and
 // entropies below it as zero.
-inline constexpr double kNegligible = 1e-12;
+inline constexpr double kNegligible = tolerance::kNegligibleProbability;
 
 // `count` characters, character t "1" when bit t (mod 64) of `value` is set:
 // the lowest bit first. bits_of(6, 3) is "011".

@@ -8,14 +8,15 @@
 
 #include "engine/debug/debugger.hpp"
 #include "engine/debug/reduced.hpp"
+#include "numeric/tolerance.hpp"
 
 namespace kiv_zuverur::engine::debug {
 
 namespace {
 
-// An outcome at or below this is rounding, not a branch; a final entry at or
-// below it is left out; a basis state at or below kNoAmplitude is not read.
-constexpr double kNoBranch = 1e-12;
+// An outcome at or below tolerance::kNegligibleProbability is rounding, not a
+// branch, and a final entry at or below it is left out; a basis state at or
+// below this amplitude is not read.
 constexpr double kNoAmplitude = 1e-24;
 
 constexpr std::string_view kExactWeights =
@@ -149,8 +150,8 @@ Result<Json> Walk::split(Branch& branch, std::uint32_t qubit, std::optional<std:
       explored = {{static_cast<std::uint8_t>(one == 1.0 ? 1 : 0), 1.0, "1"}};
     }
   } else {
-    if (reads_zero > kNoBranch) explored.push_back({0, reads_zero, nullptr});
-    if (reads_one > kNoBranch) explored.push_back({1, reads_one, nullptr});
+    if (reads_zero > tolerance::kNegligibleProbability) explored.push_back({0, reads_zero, nullptr});
+    if (reads_one > tolerance::kNegligibleProbability) explored.push_back({1, reads_one, nullptr});
   }
 
   Json node = prepared->describe(branch.position);
@@ -241,7 +242,7 @@ Json Walk::finish(const Branch& branch) {
   }
   std::vector<std::pair<std::string, double>> kept;
   for (auto& [text, w] : distribution) {
-    if (w > kNoBranch) kept.emplace_back(text, w);
+    if (w > tolerance::kNegligibleProbability) kept.emplace_back(text, w);
   }
   // The map gives the texts in increasing order, so a stable sort by
   // probability leaves equal ones in it.

@@ -7,14 +7,15 @@
 
 #include "engine/run/dynamic.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur::engine::debug {
 
 namespace {
 
-// Below this an outcome counts as impossible, at or above its complement as certain.
-constexpr double kNever = 1e-12;
+// An outcome at or below tolerance::kNegligibleProbability counts as
+// impossible, at or above this as certain.
 constexpr double kSurely = 0.999999999999;
 // A probability of reading 1 must pass this to be the likelier outcome, so
 // that an even chance, and what rounding makes of one, reads 0.
@@ -117,7 +118,7 @@ Result<bool> Debugger::step() {
 Status Debugger::reset_ideal(std::size_t index, std::uint32_t qubit) {
   if (!ideal) return success();
   const double one = std::clamp(ideal->probability_one(qubit), 0.0, 1.0);
-  if (one > kNever && one < kSurely) {
+  if (one > tolerance::kNegligibleProbability && one < kSurely) {
     ideal.reset();
     note = "the noiseless state branches at the reset of q" + std::to_string(qubit) + " (step " +
            std::to_string(index) + "), which the density matrix mixes; it is not drawn past it";
@@ -144,7 +145,7 @@ Status Debugger::measure(std::size_t index, std::uint32_t qubit, bool is_measure
   if (decisions.size() < requested.size()) {
     outcome = requested[decisions.size()];
     by = "recorded";
-  } else if (reads_one <= kNever || reads_one >= kSurely) {
+  } else if (reads_one <= tolerance::kNegligibleProbability || reads_one >= kSurely) {
     outcome = reads_one >= kSurely ? 1 : 0;
     by = "certain";
   } else {
@@ -153,7 +154,7 @@ Status Debugger::measure(std::size_t index, std::uint32_t qubit, bool is_measure
   }
   const double chance = outcome != 0 ? reads_one : 1.0 - reads_one;
   const std::string what = is_measurement ? "measurement" : "reset";
-  if (chance <= kNever) {
+  if (chance <= tolerance::kNegligibleProbability) {
     return Error{"outcome " + std::to_string(outcome) + " for the " + what + " of q" + std::to_string(qubit) +
                  line_text(prepared, index) + " (decision " + std::to_string(decisions.size() + 1) +
                  ") has probability 0 on this path"};
@@ -169,7 +170,7 @@ Status Debugger::measure(std::size_t index, std::uint32_t qubit, bool is_measure
   if (ideal) {
     const double ideal_one = ideal->probability_one(qubit);
     const double ideal_chance = outcome != 0 ? ideal_one : 1.0 - ideal_one;
-    if (ideal_chance > kNever) {
+    if (ideal_chance > tolerance::kNegligibleProbability) {
       auto projected = ideal->collapse(qubit, outcome != 0);
       if (!projected) return projected.error().to_error();
     } else {

@@ -1,6 +1,8 @@
 #include "engine/discover/evaluator.hpp"
 
 #include <cmath>
+#include <ranges>
+#include <set>
 
 #include "engine/checks/critique.hpp"
 #include "engine/checks/equiv.hpp"
@@ -8,6 +10,7 @@
 #include "json.hpp"
 #include "qasm/read/binding.hpp"
 #include "qasm/elab/read.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::discover {
 
@@ -26,13 +29,9 @@ std::string lower(std::string_view name) {
   return out;
 }
 
+// The allowed names as a list; an empty name is allowed but adds nothing.
 std::string joined(const std::set<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
+  return text::joined(names | std::views::filter([](const std::string& name) { return !name.empty(); }));
 }
 
 std::string qubit_text(const std::vector<std::uint32_t>& qubits) {

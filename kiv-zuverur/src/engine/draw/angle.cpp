@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "numeric/tolerance.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::draw {
@@ -18,7 +19,6 @@ constexpr double kAnglePi = 3.141592653589793;
 // Only these denominators are tried, in this order: the first that fits wins,
 // so 6π/8 is found at 4 and reads 3π/4.
 constexpr std::array<std::int64_t, 8> kAngleDenominators{1, 2, 3, 4, 6, 8, 12, 16};
-constexpr double kAngleTolerance = 1e-9;
 
 // A whole-valued double as a signed 64-bit integer, held at the ends of the
 // range instead of overflowing (10^20 radians is a whole multiple of π whose
@@ -77,7 +77,7 @@ std::string angle(double theta) {
     const double x = d == 1 ? q : q * static_cast<double>(d);
     const double n = std::round(x);  // halves away from zero
     // A NaN difference (NaN or an infinite angle) fails this test.
-    if (std::fabs(x - n) < kAngleTolerance) return fraction_of_pi(saturating_whole(n), d);
+    if (std::fabs(x - n) < tolerance::kSameAngle) return fraction_of_pi(saturating_whole(n), d);
   }
   return four_decimals(theta);
 }

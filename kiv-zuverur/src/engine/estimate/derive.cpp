@@ -12,6 +12,7 @@
 #include "engine/estimate/interchange.hpp"
 #include "engine/receipt.hpp"
 #include "engine/synth/rz.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/read/lex.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
@@ -57,7 +58,7 @@ Json t_spread(bool rotations, std::uint64_t least, std::uint64_t most, std::stri
 bool is_rotation(const Op& op) {
   if (op.kind != Kind::Rz || op.params.empty()) return false;
   const double turns = op.params[0] / kQuarterTurn;
-  return std::abs(turns - std::round(turns)) > 1e-12;
+  return std::abs(turns - std::round(turns)) > tolerance::kExactMultiple;
 }
 
 bool is_t(Kind kind) { return kind == Kind::T || kind == Kind::Tdg; }

@@ -31,14 +31,7 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string joined(std::span<const std::string_view> names, std::string_view separator) {
-  std::string out;
-  for (const std::string_view name : names) {
-    if (!out.empty()) out += separator;
-    out += name;
-  }
-  return out;
-}
+using text::joined;
 
 // A count that may be absent (0); a present null is refused by `whole`.
 Result<std::uint64_t> count_or_zero(const Json& document, std::string_view key) {

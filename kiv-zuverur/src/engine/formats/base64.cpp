@@ -2,22 +2,14 @@
 
 #include <cstdint>
 
+#include <sodium.h>
+
+#include "hash.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::formats {
 
 namespace {
-
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool skipped(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -25,7 +17,7 @@ bool skipped(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 // ASCII is the Latin-1 character it numbers, written in UTF-8.
 std::string byte_literal(unsigned char c) {
   if (c < 0x80) return text::quoted_char(static_cast<char>(c));
-  if (c < 0xA0) return "'\\u{" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15] + "}'";
+  if (c < 0xA0) return "'\\u{" + std::string(1, hash::hex_digit(c >> 4)) + hash::hex_digit(c & 15) + "}'";
   std::string out = "'";
   out += static_cast<char>(0xC0 | (c >> 6));
   out += static_cast<char>(0x80 | (c & 0x3F));
@@ -33,6 +25,15 @@ std::string byte_literal(unsigned char c) {
 }
 
 }  // namespace
+
+int base64_value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
 
 Result<std::string> decode_base64(std::string_view text) {
   std::string bytes;
@@ -48,7 +49,7 @@ Result<std::string> decode_base64(std::string_view text) {
       continue;
     }
     if (padded) return Error{"base64 with data after its padding, at " + std::to_string(at)};
-    const int value = sextet(c);
+    const int value = base64_value(c);
     if (value < 0) return Error{byte_literal(c) + " at " + std::to_string(at) + " is not base64"};
     pending = (pending << 6) | static_cast<std::uint32_t>(value);
     pending_bits += 6;
@@ -64,18 +65,10 @@ Result<std::string> decode_base64(std::string_view text) {
 }
 
 std::string encode_base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t left = bytes.size() - i;
-    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (left > 1) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (left > 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2]));
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    out += left > 2 ? kAlphabet[group & 63] : '=';
-  }
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();  // the terminating NUL
   return out;
 }
 

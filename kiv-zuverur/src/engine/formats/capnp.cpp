@@ -329,11 +329,6 @@ Result<std::optional<Struct>> Message::struct_at(std::uint32_t segment, std::uin
   return struct_in(*state_, segment, offset, depth);
 }
 
-Result<std::optional<List>> Message::list_at(std::uint32_t segment, std::uint64_t offset, std::uint32_t depth) const {
-  if (segment >= state_->segments.size()) internal_fault("a pointer read in a segment the message does not have");
-  return list_in(*state_, segment, offset, depth);
-}
-
 Result<std::optional<List>> Message::list_in(MessageState& state, std::uint32_t segment, std::uint64_t offset,
                                              std::uint32_t depth) {
   if (depth > kMostDepth) return read_error(too_deep());

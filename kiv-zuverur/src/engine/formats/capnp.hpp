@@ -210,7 +210,6 @@ class Message {
   // None for a null pointer.
   Result<std::optional<Located>> resolve(std::uint32_t segment, std::uint64_t offset) const;
   Result<std::optional<Struct>> struct_at(std::uint32_t segment, std::uint64_t offset, std::uint32_t depth) const;
-  Result<std::optional<List>> list_at(std::uint32_t segment, std::uint64_t offset, std::uint32_t depth) const;
   Status spend(std::uint64_t words) const;
 
   std::size_t segment_count() const { return state_->segments.size(); }

@@ -83,14 +83,7 @@ Result<bool> check_of(const Json& request) {
   return value.get<bool>();
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += between;
-    out += part;
-  }
-  return out;
-}
+using text::joined;
 
 // A profile only for a target that lists it.
 std::optional<Diagnostic> refused_profile(const registry::Registry& registry, const registry::FrontEnd& target,

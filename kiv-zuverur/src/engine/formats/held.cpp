@@ -12,6 +12,7 @@
 #include "engine/equal/equal.hpp"
 #include "engine/rewrite/loop.hpp"
 #include "engine/rewrite/rewrite.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 
@@ -181,7 +182,7 @@ std::optional<Distribution> distribution(std::string_view qasm, const std::atomi
       total += share;
     }
   }
-  if (!(std::fabs(total - 1.0) < kSameProbability)) return std::nullopt;
+  if (!(std::fabs(total - 1.0) < tolerance::kSameProbability)) return std::nullopt;
   return out;
 }
 
@@ -198,7 +199,7 @@ Json compared(const Distribution& a, const Distribution& b) {
         ib == b.end() || (ia != a.end() && ia->first < ib->first) ? ia->first : ib->first;
     const double pa = probability(a, outcome);
     const double pb = probability(b, outcome);
-    if (std::fabs(pa - pb) > kSameProbability) {
+    if (std::fabs(pa - pb) > tolerance::kSameProbability) {
       return verdict("different", "distribution",
                      "the outcome " + outcome + " has probability " + text::fixed(pa, 9) + " in one and " +
                          text::fixed(pb, 9) + " in the other");

@@ -25,8 +25,6 @@ inline constexpr std::uint32_t kMostCheckedQubits = 2048;
 // The most gate applications and amplitude updates a check spends.
 inline constexpr double kMostCheckGates = 262144;
 inline constexpr double kMostCheckAmplitudes = 4e9;
-// Two probabilities this close or closer count as equal.
-inline constexpr double kSameProbability = 1e-9;
 
 // Outcome bit strings to their probabilities, in the order of the strings.
 using Distribution = std::map<std::string, double>;

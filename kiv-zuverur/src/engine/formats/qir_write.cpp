@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "hash.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {
@@ -282,10 +283,8 @@ void append_pointer(std::string& out, std::uint64_t n, std::string_view attribut
 }
 
 void append_double(std::string& out, double value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto bits = std::bit_cast<std::uint64_t>(value);
   out += "double 0x";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(bits >> shift) & 0xF];
+  out += hash::hex_word(std::bit_cast<std::uint64_t>(value), hash::Letters::Upper);
 }
 
 class Writer {

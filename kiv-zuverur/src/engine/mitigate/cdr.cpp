@@ -13,6 +13,7 @@
 #include "engine/mitigate/exact.hpp"
 #include "engine/mitigate/run.hpp"
 #include "engine/synth/lower.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
@@ -22,10 +23,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// How close to a multiple of π/4 an angle must be to count as one.
-constexpr double kAngleTolerance = 1e-12;
-// The least spread of training values a line is fitted to.
-constexpr double kLeastSpread = 1e-12;
 
 // Whether a lowered op is outside the Clifford group: t, tdg, or an rz off
 // the multiples of π/2.
@@ -34,7 +31,7 @@ bool non_clifford(const qasm::Op& op) {
   if (op.kind != qasm::Kind::Rz) return false;
   const double x = op.params.at(0) / (kPi / 4);
   const double r = std::round(x);
-  if (!(std::fabs(x - r) <= kAngleTolerance)) return true;
+  if (!(std::fabs(x - r) <= tolerance::kExactMultiple)) return true;
   return std::fmod(r, 2.0) != 0;
 }
 
@@ -72,7 +69,7 @@ Result<Fit> fit_line(const std::vector<double>& x, const std::vector<double>& y,
     syy += (y[i] - mean_y) * (y[i] - mean_y);
     sxy += (x[i] - fit.mean_x) * (y[i] - mean_y);
   }
-  if (fit.sxx < kLeastSpread || syy < kLeastSpread) {
+  if (fit.sxx < tolerance::kNoSpread || syy < tolerance::kNoSpread) {
     return bad(label +
                ": the training circuits' values do not vary, so no line can be fitted; give more training circuits or "
                "keep fewer non-Clifford gates");

@@ -11,6 +11,7 @@
 #include "engine/mitigate/mitigate.hpp"
 #include "engine/mitigate/exact.hpp"
 #include "engine/mitigate/run.hpp"
+#include "numeric/tolerance.hpp"
 
 namespace kiv_zuverur::engine::mitigate {
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::uint32_t kMostBits = 16;
 constexpr std::size_t kMostEntries = 256;
-// Corrected entries at or below this magnitude are left out of the list.
-constexpr double kNegligible = 1e-12;
 
 // A count's value when it is a whole number of shots; anything else counts 0.
 std::uint64_t shots_in(const Json& value) {
@@ -100,7 +99,7 @@ Result<Json> readout(std::uint32_t b, double p, const Json* counts) {
   const double amplification = power(d, b);
   std::vector<std::pair<std::uint64_t, double>> kept;
   for (std::uint64_t i = 0; i < size; ++i) {
-    if (std::fabs(q[i]) > kNegligible) kept.emplace_back(i, q[i]);
+    if (std::fabs(q[i]) > tolerance::kNegligibleProbability) kept.emplace_back(i, q[i]);
   }
   std::stable_sort(kept.begin(), kept.end(),
                    [](const auto& a, const auto& b) { return std::strong_order(a.second, b.second) > 0; });

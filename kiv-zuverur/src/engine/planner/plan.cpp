@@ -39,14 +39,7 @@ namespace {
 
 Error tagged(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
 
-std::string joined(const std::vector<std::string>& items, std::string_view between) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out += between;
-    out += item;
-  }
-  return out;
-}
+using text::joined;
 
 // A channel's probability, or its damping rate.
 double target_channel_rate(const zuverur_noisy::Channel& channel) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/provider/provider.hpp"
+#include "numeric/tolerance.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::provider {
@@ -21,7 +22,7 @@ namespace kiv_zuverur::engine::provider {
 // Programs up to this many qubits get their exact distribution set beside
 // the counts; outcomes of at most `kLeastIdealProbability` are left out of it.
 inline constexpr std::uint32_t kMostIdealQubits = 22;
-inline constexpr double kLeastIdealProbability = 1e-12;
+inline constexpr double kLeastIdealProbability = tolerance::kNegligibleProbability;
 // The most outcomes a result's "counts" keeps, the most frequent ones.
 inline constexpr std::size_t kMostKeptOutcomes = 65536;
 

@@ -25,14 +25,7 @@ constexpr std::size_t kMostQubitNameDigits = 5;
 
 Error option_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J040")}; }
 
-std::string joined(std::span<const std::string_view> names) {
-  std::string out;
-  for (std::string_view name : names) {
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
-}
+using text::joined;
 
 // A JSON number that is finite, as a double.
 std::optional<double> number_of(const Json& value) {

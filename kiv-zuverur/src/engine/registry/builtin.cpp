@@ -12,6 +12,7 @@
 #include "engine/methods/runner.hpp"
 #include "ijson.hpp"
 #include "numeric/linalg.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/diag.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
@@ -397,11 +398,11 @@ Registry Registry::with_builtins() {
   for (const MethodRecord& record : method_records()) admit(std::make_unique<BuiltinMethod>(record));
   admit(std::make_unique<PulseMethod>());
 
-  admit(std::make_unique<BuiltinPass>(1e-12, "lower", GateSet::Any, GateSet::Basis));
+  admit(std::make_unique<BuiltinPass>(tolerance::kExactDistance, "lower", GateSet::Any, GateSet::Basis));
   admit(std::make_unique<BuiltinPass>(std::nullopt, "simplify", GateSet::Any, GateSet::Any));
   admit(std::make_unique<BuiltinPass>(std::nullopt, "phase_fold", GateSet::Any, GateSet::Any));
-  admit(std::make_unique<BuiltinPass>(1e-12, "resynth_1q", GateSet::Any, GateSet::Any));
-  admit(std::make_unique<BuiltinPass>(1e-9, "resynth_2q", GateSet::Any, GateSet::Any));
+  admit(std::make_unique<BuiltinPass>(tolerance::kExactDistance, "resynth_1q", GateSet::Any, GateSet::Any));
+  admit(std::make_unique<BuiltinPass>(tolerance::kSynthesisDistance, "resynth_2q", GateSet::Any, GateSet::Any));
   admit(std::make_unique<BuiltinPass>(0.5, "approximate", GateSet::Basis, GateSet::CliffordT));
   admit(std::make_unique<BuiltinPass>(std::nullopt, "twirl", GateSet::Any, GateSet::Any));
   admit(std::make_unique<BuiltinPass>(std::nullopt, "dd", GateSet::Any, GateSet::Any));

@@ -28,14 +28,7 @@ namespace {
 
 Error noise_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out += ", ";
-    out += item;
-  }
-  return out;
-}
+using text::joined;
 
 std::string param_names(const std::vector<registry::Param>& params) {
   std::vector<std::string> names;

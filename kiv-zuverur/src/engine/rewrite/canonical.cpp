@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "engine/rewrite/render.hpp"
+#include "numeric/tolerance.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
 
@@ -84,8 +85,6 @@ std::vector<qasm::Op> canonical(std::span<const qasm::Op> ops) {
 
 bool same_form(std::span<const qasm::Op> a, std::span<const qasm::Op> b) {
   if (a.size() != b.size()) return false;
-  // Parameters this close are the same angle written two ways.
-  constexpr double kSameAngle = 1e-9;
   const std::vector<qasm::Op> first = canonical(a);
   const std::vector<qasm::Op> second = canonical(b);
   for (std::size_t k = 0; k < first.size(); ++k) {
@@ -93,7 +92,7 @@ bool same_form(std::span<const qasm::Op> a, std::span<const qasm::Op> b) {
     const qasm::Op& y = second[k];
     if (x.kind != y.kind || x.qubits != y.qubits || x.params.size() != y.params.size()) return false;
     for (std::size_t p = 0; p < x.params.size(); ++p) {
-      if (!(std::fabs(x.params[p] - y.params[p]) < kSameAngle)) return false;
+      if (!(std::fabs(x.params[p] - y.params[p]) < tolerance::kSameAngle)) return false;
     }
   }
   return true;

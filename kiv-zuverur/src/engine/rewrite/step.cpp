@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/rewrite/render.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
@@ -17,15 +18,13 @@ using Refs = std::span<const Op* const>;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTurn = 2 * std::numbers::pi;
-// How close two angles must be to count as the same.
-constexpr double kAngleTolerance = 1e-9;
 
 std::string parameter_text(double a) {
-  if (std::fabs(a) < kAngleTolerance) return "0";
+  if (std::fabs(a) < tolerance::kSameAngle) return "0";
   for (const int d : {1, 2, 3, 4, 6, 8}) {
     const double x = a * d / kPi;
     const double k = std::round(x);
-    if (std::fabs(x - k) > kAngleTolerance) continue;
+    if (std::fabs(x - k) > tolerance::kSameAngle) continue;
     std::string numerator = k == 1 ? "π" : k == -1 ? "-π" : text::display(k) + "π";
     return d == 1 ? numerator : numerator + "/" + std::to_string(d);
   }
@@ -52,7 +51,7 @@ double turn_remainder(double p) {
 
 bool whole_turn(double p) {
   const double r = turn_remainder(p);
-  return r < kAngleTolerance || kTurn - r < kAngleTolerance;
+  return r < tolerance::kSameAngle || kTurn - r < tolerance::kSameAngle;
 }
 
 bool drop_candidate(const Op& g) {
@@ -78,7 +77,7 @@ std::optional<double> phase_angle(const Op& op) {
   }
 }
 
-bool near(double a, double b) { return std::fabs(a - b) <= kAngleTolerance; }
+bool near(double a, double b) { return std::fabs(a - b) <= tolerance::kSameAngle; }
 
 // The one gate two rotations or two phase gates make together, when they
 // do not make nothing.
@@ -86,7 +85,7 @@ std::optional<Op> merged(const Op& a, const Op& b) {
   if (a.kind == b.kind && a.qubits == b.qubits && merges_by_sum(a.kind)) {
     if (a.params.empty() || b.params.empty()) return std::nullopt;
     const double s = a.params[0] + b.params[0];
-    if (std::fabs(s) < kAngleTolerance) return std::nullopt;
+    if (std::fabs(s) < tolerance::kSameAngle) return std::nullopt;
     return Op{a.kind, a.qubits, {s}};
   }
   const std::optional<double> first = phase_angle(a);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "numeric/tolerance.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::dynamic {
@@ -14,9 +15,6 @@ namespace {
 using Word = std::uint64_t;
 using zuverur_tableau::Clifford;
 using zuverur_tableau::TableauError;
-
-// Probabilities at or below this are taken as 0 by the expectation values.
-constexpr double kNegligible = 1e-12;
 
 Error no_outcome(std::uint32_t qubit, bool outcome) {
   return Error{"qubit " + std::to_string(qubit) + " cannot read " + (outcome ? "1" : "0")};
@@ -225,8 +223,8 @@ Result<Weighed> weigh(const std::vector<qasm::Instr>& steps, std::span<const qas
       }
       KIV_TRY(const double raw, current.prob_one(m.qubit));
       const double p = clamp01(raw);
-      const bool zero_possible = 1.0 - p > kNegligible;
-      const bool one_possible = p > kNegligible;
+      const bool zero_possible = 1.0 - p > tolerance::kNegligibleProbability;
+      const bool one_possible = p > tolerance::kNegligibleProbability;
       if (zero_possible && one_possible) {
         if (live >= limit) return limit_reached(limit);
         ++live;

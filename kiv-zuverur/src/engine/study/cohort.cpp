@@ -18,6 +18,7 @@
 #include "engine/study/record.hpp"
 #include "engine/versions/history.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::study {
@@ -214,7 +215,7 @@ std::optional<double> cronbach_alpha(const std::vector<std::vector<double>>& row
   std::vector<double> totals;
   for (const std::vector<double>& row : rows) totals.push_back(total_of(row));
   const double total_variance = sample_variance(totals);
-  if (!(total_variance > 1e-12)) return std::nullopt;
+  if (!(total_variance > tolerance::kNoSpread)) return std::nullopt;
   return (1 - item_variances / total_variance) * (static_cast<double>(k) / static_cast<double>(k - 1));
 }
 

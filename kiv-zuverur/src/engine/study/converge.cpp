@@ -13,6 +13,7 @@
 #include "engine/named_call.hpp"
 #include "engine/stop_flag.hpp"
 #include "engine/versions/authorship.hpp"
+#include "numeric/tolerance.hpp"
 #include "text.hpp"
 #include "typed_json.hpp"
 
@@ -301,7 +302,7 @@ double vendi(const std::vector<std::vector<double>>& rows, const std::atomic<boo
   double entropy = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double lambda = k[i][i];
-    if (lambda > 1e-12) entropy -= lambda * std::log(lambda);
+    if (lambda > tolerance::kNegligibleProbability) entropy -= lambda * std::log(lambda);
   }
   return std::exp(entropy);
 }

@@ -21,6 +21,7 @@
 #include "engine/versions/history.hpp"
 #include "engine/versions/verify.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::study {
@@ -268,7 +269,7 @@ Json calibration(const Json& record) {
       sxx += (predicted[i] - mean_p) * (predicted[i] - mean_p);
       sxy += (predicted[i] - mean_p) * (got[i] - mean_g);
     }
-    if (sxx > 1e-12) {
+    if (sxx > tolerance::kNoSpread) {
       const double line = sxy / sxx;
       slope = thousandths(line);
       intercept = thousandths(mean_g - line * mean_p);

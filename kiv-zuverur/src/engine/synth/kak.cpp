@@ -7,6 +7,7 @@
 #include "engine/synth/euler.hpp"
 #include "engine/synth/mat.hpp"
 #include "lower/clifford.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/matrix.hpp"
 #include "numeric/repro.hpp"
 #include "text.hpp"
@@ -36,7 +37,6 @@ constexpr double kDiagonal = 1e-10;
 constexpr double kRealEnough = 1e-8;
 constexpr double kTensorTolerance = 1e-9;
 constexpr double kSmall = 1e-12;
-constexpr double kAcceptedDistance = 1e-9;
 
 // Columns: (|00⟩+|11⟩)/√2, i(|01⟩+|10⟩)/√2, (|01⟩−|10⟩)/√2, i(|00⟩−|11⟩)/√2.
 // In this basis local unitaries are real rotations and the entangling core
@@ -415,7 +415,7 @@ std::optional<Resynthesis> resynthesize(std::span<const Op> block, std::uint32_t
   const double distance = mat::distance(mat::Dense::of(2, ops), before);
   // Written so that a NaN distance (a block with an angle out of range) is
   // refused as well.
-  if (!(distance <= kAcceptedDistance)) return std::nullopt;
+  if (!(distance <= tolerance::kSynthesisDistance)) return std::nullopt;
   for (Op& op : ops) {
     for (std::uint32_t& q : op.qubits) q = q == 0 ? q0 : q1;
   }

@@ -18,6 +18,7 @@
 #include "engine/run/run.hpp"
 #include "engine/targets/job.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/dyadic.hpp"
 #include "numeric/quantum.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
@@ -34,8 +35,6 @@ using zuverur_sv::SvError;
 // The ideal distribution is set beside results of at most this many qubits:
 // the bit-exact state of 20 qubits is 16 MiB.
 constexpr std::uint32_t kIdealMostQubits = 20;
-// Probabilities at or below this are rounding of the fixed point, not outcomes.
-constexpr double kIdealLeast = 1e-12;
 // The superoperators of the doubled register are fused to this width.
 constexpr std::uint64_t kTargetFusionWidth = 4;
 // What a trajectory run leaves of the job's memory for everything but states.
@@ -68,7 +67,7 @@ Result<Distribution> target_ideal(const qasm::Program& program) {
   Distribution out;
   for (std::size_t i = 0; i < squares.size(); ++i) {
     const double p = static_cast<double>(squares[i]) / whole;
-    if (!(p > kIdealLeast)) continue;
+    if (!(p > tolerance::kNegligibleProbability)) continue;
     std::string bits(program.bit_count, '0');
     for (const auto& [qubit, bit] : program.pairs) {
       if (qubit < 64 && ((i >> qubit) & 1u) != 0 && bit < program.bit_count) bits[program.bit_count - 1 - bit] = '1';

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "numeric/repro.hpp"
+#include "text.hpp"
 
 namespace kiv_zuverur::engine::targets::layout {
 
@@ -63,14 +64,7 @@ bool holds_any(const Names& names, std::initializer_list<std::string_view> wante
   return std::any_of(wanted.begin(), wanted.end(), [&](std::string_view w) { return holds(names, w); });
 }
 
-std::string joined(const Names& names, std::string_view separator) {
-  std::string text;
-  for (std::string_view name : names) {
-    if (!text.empty()) text += separator;
-    text += name;
-  }
-  return text;
-}
+using text::joined;
 
 Names family_gates(std::uint8_t basis) { return words(kFamilyGates[basis]); }
 

@@ -25,14 +25,7 @@ constexpr std::array<std::string_view, 2> kReadoutMembers = {"p01", "p10"};
 constexpr std::array<std::string_view, 4> kGateMembers = {"gate", "qubits", "error", "duration_ns"};
 constexpr std::size_t kMostGateNameBytes = 40;
 
-std::string joined(std::span<const std::string_view> names) {
-  std::string out;
-  for (const auto name : names) {
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
-}
+using text::joined;
 
 // "[0, 1]", "[3]", "[]": how places and messages write a gate's qubits.
 std::string qubit_list_text(std::span<const std::uint16_t> qubits) {

@@ -15,8 +15,7 @@
 // 109 layouts compared, 107 swaps chosen against 87 for the fewest, nearly
 // all of it the bit-exact check of the chosen program over 2^20 amplitudes.
 // The check holds only the places that differ from |0⟩, so a program routed
-// through more places than it has qubits no longer takes a state of
-// 2^places (the 26 places of such a program were 1 GiB and minutes).
+// through more places than it has qubits does not take a state of 2^places.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 

@@ -68,6 +68,12 @@ Json gates_summary(const Target& target) {
 
 // The drawing's hop distances between qubits; kUnreached where no path is.
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+// Two points of the drawing closer than this stand on one spot: no direction
+// between them, no scale from their distance.
+constexpr double kOneSpot = 1e-9;
+// The second axis of the layout counts only when its eigenvalue is more than
+// this share of the first's; below it the qubits lie on a line.
+constexpr double kLeastSecondAxis = 1e-9;
 
 struct HopTable {
   std::size_t n = 0;
@@ -206,7 +212,7 @@ std::vector<Point> scaled_positions(const HopTable& hops) {
   const Eigenpair second = power_iteration(start, &first.vector, B, shift, passes);
 
   const double sx = std::sqrt(std::max(first.value, 0.0));
-  const bool second_counts = second.value > std::max(first.value, 1e-300) * 1e-9;
+  const bool second_counts = second.value > std::max(first.value, 1e-300) * kLeastSecondAxis;
   const double sy = second_counts ? std::sqrt(std::max(second.value, 0.0)) : 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     p[i].x = first.vector[i] * sx;
@@ -226,8 +232,8 @@ std::vector<Point> scaled_positions(const HopTable& hops) {
         const double dx = p[i].x - p[j].x;
         const double dy = p[i].y - p[j].y;
         const double length = std::sqrt(dy * dy + dx * dx);
-        const double ux = length > 1e-9 ? dx / length : 1.0;
-        const double uy = length > 1e-9 ? dy / length : 0.0;
+        const double ux = length > kOneSpot ? dx / length : 1.0;
+        const double uy = length > kOneSpot ? dy / length : 0.0;
         sum_w += w;
         sum_x += w * (p[j].x + delta * ux);
         sum_y += w * (p[j].y + delta * uy);
@@ -278,7 +284,7 @@ std::vector<Point> drawn_positions(const Target& target) {
     const double length = std::sqrt(dy * dy + dx * dx);
     if (!std::isnan(length)) shortest = std::min(shortest, length);
   }
-  const double k = std::isfinite(shortest) && shortest > 1e-9 ? 1.0 / shortest : 1.0;
+  const double k = std::isfinite(shortest) && shortest > kOneSpot ? 1.0 / shortest : 1.0;
   double x0 = std::numeric_limits<double>::infinity();
   double y0 = std::numeric_limits<double>::infinity();
   for (const Point& q : p) {

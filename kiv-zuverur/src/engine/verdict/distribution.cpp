@@ -15,6 +15,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/verdict/verdict.hpp"
 #include "json.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/program.hpp"
 #include "text.hpp"
 #include "zuverur_noisy/zuverur_noisy.hpp"
@@ -24,7 +25,6 @@ namespace kiv_zuverur::engine::verdict {
 
 namespace {
 
-constexpr double kDefaultTolerance = 1e-9;
 constexpr std::uint64_t kBesideBytes = std::uint64_t{256} << 20;
 constexpr std::uint32_t kLargestExponent = 40;
 constexpr std::uint64_t kFusionWidth = 3;
@@ -191,7 +191,7 @@ std::uint64_t exact_distribution_bytes(std::uint32_t qubits, bool noise) {
 
 Result<Json> distribution(const Json& intent, const qasm::Program& program, const catalog::BuiltinNoise* noise,
                           std::uint64_t memory_bound) {
-  const double tolerance = json::number_member(intent, "tolerance").value_or(kDefaultTolerance);
+  const double tolerance = json::number_member(intent, "tolerance").value_or(tolerance::kSameProbability);
   std::map<std::string, double, std::less<>> stated;
   if (const Json* given = json::member(intent, "distribution"); given != nullptr && given->is_object()) {
     for (const auto& [outcome, p] : given->items()) stated[outcome] = p.is_number() ? p.get<double>() : 0.0;

@@ -13,6 +13,7 @@
 #include "engine/checks/equiv.hpp"
 #include "engine/refusal.hpp"
 #include "engine/verdict/distribution.hpp"
+#include "numeric/tolerance.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
 
@@ -28,8 +29,6 @@ constexpr std::array<std::string_view, 12> kFields = {"distribution", "equivalen
 constexpr std::array<std::string_view, 4> kTestFields = {"test", "alpha", "shots", "seed"};
 
 constexpr std::uint64_t kMostShots = 1000000;
-// How far the stated probabilities may sum from 1.
-constexpr double kSumSlack = 1e-9;
 
 std::string refused(std::string message) { return refusal::tag(std::move(message), "J020"); }
 
@@ -55,11 +54,7 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::string joined(std::span<const std::string_view> names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) out += (i > 0 ? ", " : "") + std::string(names[i]);
-  return out;
-}
+using text::joined;
 
 Status stated_distribution(std::string_view kind, const Json& stated) {
   const std::string name(kind);
@@ -74,7 +69,7 @@ Status stated_distribution(std::string_view kind, const Json& stated) {
     if (!is_bit_string(outcome)) return Error{name + ": " + outcome + " is not a bit string (the highest bit first)"};
     sum = sum + p.get<double>();
   }
-  if (stated.empty() || !(std::fabs(sum - 1.0) <= kSumSlack)) {
+  if (stated.empty() || !(std::fabs(sum - 1.0) <= tolerance::kSameProbability)) {
     return Error{name + ": its probabilities sum to " + text::display(sum) + ", not 1"};
   }
   return success();

@@ -76,14 +76,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string joined(const std::set<std::string>& names, std::string_view between) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += between;
-    out += name;
-  }
-  return out;
-}
+using text::joined;
 
 Json breach(std::string_view rule, std::string why) { return Json{{"rule", rule}, {"why", std::move(why)}}; }
 

@@ -25,14 +25,7 @@ const Json* given(const Json& request, std::string_view name) {
   return value == nullptr || value->is_null() ? nullptr : value;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i != 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
+using text::joined;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool white(char c) { return blank(c) || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }

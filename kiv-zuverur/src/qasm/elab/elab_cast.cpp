@@ -14,6 +14,10 @@ namespace {
 
 namespace v = value::v;
 
+// An angle[w] that moves a value by more than this many radians says so; a
+// smaller one is taken for rounding.
+constexpr double kNotedAngleMove = 1e-12;
+
 
 // The unsigned number bits write, element 0 least significant; at most 120.
 i128 bits_number(const std::vector<std::uint8_t>& bits) {
@@ -144,7 +148,7 @@ R<Val> Elab::coerce(Val value, const Ty& target, std::string_view name, const as
     const auto count = static_cast<std::uint64_t>(n);  // 0 ≤ n < 2^w ≤ 2^64
     const double held = static_cast<double>(count) / turn * kTwoPi;
     const double d = std::fabs(n - s) / turn * kTwoPi;
-    if (d > 1e-12) {
+    if (d > kNotedAngleMove) {
       note("Q121", at,
            who + " is an `angle[" + std::to_string(w) + "]`: " + text::brief(r) + " rad is held as " +
                text::display(held) + " rad (" + std::to_string(count) + " of 2^" + std::to_string(w) + " turns), " +

@@ -10,8 +10,12 @@ namespace kiv_zuverur::qasm::pulse {
 
 namespace gate_calls {
 
+// A called parameter matches a calibration's fixed one within this share of
+// its size (or of 1 for a small one).
+constexpr double kSameParameterShare = 1e-12;
+
 bool same_value(double fixed, double called) {
-  return std::fabs(called - fixed) <= std::max(std::fabs(called), 1.0) * 1e-12;
+  return std::fabs(called - fixed) <= std::max(std::fabs(called), 1.0) * kSameParameterShare;
 }
 
 // Whether the defcal's fixed parameters equal the call's values; with

@@ -12,6 +12,9 @@ namespace kiv_zuverur::qasm::pulse {
 namespace values {
 
 constexpr unsigned __int128 kMostExactWhole = static_cast<unsigned __int128>(1) << 53;
+// A duration is a whole number of samples within this share of its size (or
+// of 1 sample for a short one).
+constexpr double kWholeSamplesShare = 1e-9;
 
 struct Constant {
   std::string_view name;
@@ -260,7 +263,7 @@ diag::Result<std::uint64_t> Lower::samples(const V& value, std::string_view what
     return fail("Q458", loc, subject + " is " + text::display(x) + " samples; a duration is 0 or more");
   }
   const double r = std::round(x);
-  if (std::fabs(x - r) > std::max(x, 1.0) * 1e-9) {
+  if (std::fabs(x - r) > std::max(x, 1.0) * values::kWholeSamplesShare) {
     return fail("Q458", loc,
                 subject + " is " + text::display(x) + " samples at dt = " + text::display(options_.dt_ns) +
                     " ns: a duration in a calibration is a whole number of samples (write it in dt)");

@@ -1,12 +1,11 @@
 // Calls in calibration expressions: maths, waveform templates and captures;
 // waveforms stored once by their content.
-#include <cinttypes>
+#include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "qasm/pulse/pulse_lower.hpp"
 #include "qasm/pulse/pulse_templates.hpp"
+#include "hash.hpp"
 #include "numeric/repro.hpp"
 #include "text.hpp"
 
@@ -18,13 +17,7 @@ constexpr double kMostAngle = 1048576.0;
 constexpr std::string_view kTemplates = "constant, gaussian, sech, gaussian_square, drag, sine";
 
 // A double's bit pattern as 16 lower-case hexadecimal digits.
-std::string hex(double x) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  char buffer[17];
-  std::snprintf(buffer, sizeof buffer, "%016" PRIx64, bits);
-  return buffer;
-}
+std::string hex(double x) { return hash::hex_word(std::bit_cast<std::uint64_t>(x)); }
 
 bool finite_number(const V& v) { return v.is(V::Kind::Number) && std::isfinite(v.re); }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 
+#include "hash.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 
@@ -250,8 +250,8 @@ std::optional<Diagnostic> utf8_fault(std::string_view source) {
         ++column;
       }
     }
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(source[*bad])));
+    const auto bad_byte = static_cast<std::uint8_t>(source[*bad]);
+    const std::string byte = "0x" + hash::hex(std::span<const std::uint8_t>(&bad_byte, 1));
     return Diagnostic("unexpected byte " + std::string(byte) + ": the text is not UTF-8", "Q001",
                       diag::Location{static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column), 1});
   }

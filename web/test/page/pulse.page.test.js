@@ -131,10 +131,22 @@ test('pulse: shots "abc" and "-5" run 1000, "0" runs 0; the result, its counts, 
   const none = await ran(page, '0');
   assert.deepEqual((await runRequests(page)).at(-1), { qasm: EXAMPLE, method: 'pulse', shots: 0 });
   assert.ok(none.line.endsWith('The result is sealed and its seal verifies here.'), none.line);
-  // A seal whose check cannot be made does not verify here, and the line says why.
+  // The application checked the receipt where it sealed the job: that check is the seal's, and
+  // the page asks no verify of its own, so one that would fail changes nothing.
+  const verifies = async () => (await bridgeCalls(page)).filter((c) => c.command === 'verify').length;
   await setAnswer(page, 'verify', { $reject: 'verify failed' });
+  const before = await verifies();
+  const carried = await ran(page, '0');
+  assert.ok(carried.line.endsWith('The result is sealed and its seal verifies here.'), carried.line);
+  assert.equal(await verifies(), before);
+  // A job that came without its check is verified here; a seal whose check cannot be made
+  // does not verify, and the line says why.
+  const { checks, ...alone } = engineCall('run_pulse_example_no_shots').answer;
+  assert.notEqual(checks, undefined);
+  await setAnswer(page, 'run_job', alone);
   const unchecked = await ran(page, '0');
   assert.ok(unchecked.line.endsWith('its seal DOES NOT VERIFY here. The check could not be made: verify failed.'), unchecked.line);
+  assert.equal(await verifies(), before + 1);
   // The schedule stays through the runs.
   assert.notEqual(await page.$('#vl-pulse-timeline svg'), null);
   assert.deepEqual(errors, []);

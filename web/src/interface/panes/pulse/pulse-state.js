@@ -1,7 +1,7 @@
 // The pulse pane's state and flow: one operation at a time (a draw, a run or loading the
 // example), whether a schedule is drawn (a run with none drawn draws the program's after it),
 // and the engine calls of a draw and of a run in their order: the call, then `verify` of its
-// sealed answer. No elements: pulse-pane.js draws what this answers.
+// sealed answer (unless a run's answer carried its receipt's check). No elements: pulse-pane.js draws what this answers.
 import { answerError, callFailed } from '../../../engine/operations.js';
 import { answered, failed } from '../../../engine/answers/reading.js';
 import { readRun } from '../../../engine/answers/programs/run.js';
@@ -38,7 +38,9 @@ export async function askSchedule(engine, qasm, onSchedule = () => {}) {
 
 // The program run with the pulse method (shots as read from the field) and the job's seal
 // checked: {ok: true, value: {result (an empty object when the job holds none), seal}}, or
-// {ok: false, error}, the refusal, an answer that is no job, or why the call failed.
+// {ok: false, error}, the refusal, an answer that is no job, or why the call failed. A job that
+// came with its receipt's check (the application that sealed it made one) is not verified
+// again: that check is its seal's.
 export async function askRun(engine, qasm, shots) {
   let answer;
   try {
@@ -50,5 +52,5 @@ export async function askRun(engine, qasm, shots) {
   if (error !== null) return failed(error);
   const read = readRun(answer);
   if (!read.ok) return read;
-  return answered({ result: read.value.result ?? {}, seal: await sealCheck(engine, read.value.job) });
+  return answered({ result: read.value.result ?? {}, seal: await sealCheck(engine, read.value.job, read.value.receiptCheck) });
 }

@@ -38,14 +38,23 @@ test('a draw asks the schedule, hands it over, then checks the seal of the whole
   assert.deepEqual([asked.ok, asked.value.seal], [true, { holds: true, failed: null }]);
 });
 
-test('a run asks the pulse method with its shots and checks the job’s seal; a refusal or a failed call checks nothing', async () => {
+test('a run asks the pulse method with its shots and checks the job’s seal, unless its answer carried the receipt’s check; a refusal or a failed call checks nothing', async () => {
   const job = engineAnswer('run_pulse_example');
-  const engine = stubEngine({ run: job, verify: engineAnswer('verify_run_pulse_example') });
-  const asked = await askRun(engine, 'OPENQASM 3.0;', 200);
-  // The seal is checked on the job alone, without the checks a desktop's answer brings beside it.
   const { checks, ...alone } = job;
-  assert.deepEqual(engine.calls, [['run', { qasm: 'OPENQASM 3.0;', method: 'pulse', shots: 200 }], ['verify', alone]]);
-  assert.deepEqual([asked.ok, asked.value.result, asked.value.seal.holds], [true, job.result, true]);
+  const verified = engineAnswer('verify_run_pulse_example');
+  const request = ['run', { qasm: 'OPENQASM 3.0;', method: 'pulse', shots: 200 }];
+  // A job without a check is verified alone; one whose application checked its receipt uses
+  // that check, whichever way it came out.
+  for (const [answer, calls, holds] of [
+    [alone, [request, ['verify', alone]], true],
+    [{ ...alone, checks: { receipt: verified } }, [request], true],
+    [{ ...alone, checks: { receipt: { ...verified, valid: false } } }, [request], false],
+  ]) {
+    const engine = stubEngine({ run: answer, verify: verified });
+    const asked = await askRun(engine, 'OPENQASM 3.0;', 200);
+    assert.deepEqual(engine.calls, calls, JSON.stringify(answer.checks ?? null).slice(0, 60));
+    assert.deepEqual([asked.ok, asked.value.result, asked.value.seal], [true, job.result, { holds, failed: null }]);
+  }
   for (const [run, error] of [
     [{ error: 'the pulse method needs a calibration' }, 'the pulse method needs a calibration'],
     [{ note: 'no job here' }, 'the engine gave no job'],

@@ -1,0 +1,283 @@
+// The Versions pane's flow, without the page: which history operations it calls and in which
+// order (record, commit, start, merge, propose, apply, the log's check, attest, check_job),
+// each on one queue; what it keeps on the device and sets aside; what a failure does. Every
+// answer is read once as it arrives. versions-pane.js draws what this hands it (`show`) and
+// wires the person's events to it.
+import { operationQueue, versionsState } from './versions-state.js';
+import { readHistory } from '../../../engine/answers/records/history.js';
+import { historyByDigest } from '../../../engine/history-by-digest.js';
+import { readLocksCheck } from '../../../engine/answers/frame/locks.js';
+import { answerError } from '../../../engine/operations.js';
+
+// The quiet time after typing before the person's edit is recorded.
+export const QUIET_MS = 4000;
+export const PERSON = Object.freeze({ kind: 'person' });
+
+// A history operation whose answer is read once here: a reader's failure is the call's.
+async function historyCall(history, name, args) {
+  const read = readHistory(name, await history(name, args));
+  if (!read.ok) throw new Error(read.error);
+  return read.value;
+}
+
+// The history kept on the device; a store that refuses leaves it in the pane alone, and says so.
+function keep(ctx) {
+  if (!ctx.kept.write(ctx.state.kept())) ctx.show.notKept();
+}
+function took(ctx, answer) {
+  ctx.state.took(answer);
+  keep(ctx);
+}
+
+// Records the editor text as a version by the hand when it differs from the current one.
+function record(ctx, hand = PERSON) {
+  const { state } = ctx;
+  clearTimeout(ctx.timer);
+  ctx.timer = null;
+  return ctx.queue(async () => {
+    const source = ctx.program();
+    if (!state.history() || state.reviewing() || source === state.currentSource()) return state.current();
+    const note = hand.kind === 'person' ? ctx.editNote() ?? null : null;
+    took(ctx, await ctx.call('commit', { history: state.history(), parent: state.current(), source, by: hand, note, at: ctx.now() }));
+    await render(ctx);
+    return state.current();
+  });
+}
+
+function edited(ctx) {
+  const { state } = ctx;
+  if (!state.history() || state.reviewing()) return;
+  clearTimeout(ctx.timer);
+  ctx.timer = null;
+  if (ctx.program() !== state.currentSource()) ctx.timer = setTimeout(() => record(ctx).catch(ctx.failed), QUIET_MS);
+}
+
+// A stored history that did not read or verify: kept as it was under a key of its own (one
+// damaged byte must not cost every version), and the person told, with the damaged text to
+// download.
+function setAside(ctx) {
+  ctx.kept.setAside();
+  ctx.show.setAside(ctx.kept.asides());
+}
+
+// Takes up the stored history, or starts one from the editor text with the starting hand; a
+// stored history that does not verify is set aside first.
+function begin(ctx, hand, startHand = null) {
+  const { state, kept } = ctx;
+  return ctx.queue(async () => {
+    if (kept.value !== null && !kept.unread) {
+      // A check that could not be made is said; the stored history is then set aside like a
+      // damaged one, never dropped.
+      const checked = await ctx.call('log', { history: kept.value.history }).catch(ctx.unread);
+      if (checked?.check.ok) state.resume(kept.value);
+    }
+    if (!state.history() && kept.text !== null) setAside(ctx);
+    const source = ctx.program();
+    if (state.history() && source !== state.currentSource()) {
+      if (!state.openSame(source)) took(ctx, await ctx.call('commit', { history: state.history(), parent: state.current(), source, by: hand, note: null, at: ctx.now() }));
+    } else if (!state.history()) {
+      took(ctx, await ctx.call('start', { source, by: startHand ?? hand, at: ctx.now() }));
+    }
+    keep(ctx);
+    await render(ctx);
+    return state.current();
+  });
+}
+
+// ---- The review of a proposal ----
+
+function close(ctx) {
+  ctx.state.setReviewing(false);
+  ctx.lock(false);
+  ctx.show.closeReview();
+}
+
+// Records the taken changes and puts the result in the editor.
+function takeChanges(ctx, { base, proposed, hand, note, merge, accepted, blocked, offered }) {
+  const { state } = ctx;
+  const allowed = accepted.filter((i) => !blocked.includes(i));
+  return ctx.queue(async () => {
+    if (!state.history()) {
+      // Without a history the changes are taken into the page's own copy of the text.
+      const { source } = await ctx.call('apply', { base, proposed, accepted: allowed });
+      close(ctx);
+      ctx.setProgram(source);
+      if (merge === null) ctx.taken();
+      return { offered, accepted: allowed.length, blocked: blocked.length, version: null };
+    }
+    if (merge !== null) {
+      const { source } = await ctx.call('apply', { base, proposed, accepted: allowed });
+      took(ctx, await ctx.call('merge', { history: state.history(), a: state.current(), b: merge, source, by: PERSON, note: note ?? `${merge} brought in`, at: ctx.now() }));
+    } else {
+      took(ctx, await ctx.call('propose', { history: state.history(), parent: state.current(), proposed, accepted: allowed, blocked, by: hand, note: note ?? null, at: ctx.now() }));
+    }
+    close(ctx);
+    ctx.setProgram(state.currentSource());
+    if (merge === null) ctx.taken();
+    await render(ctx);
+    return { offered, accepted: allowed.length, blocked: blocked.length, version: state.current() };
+  });
+}
+
+// The review opened, the editor locked until the person settles it: `take` (the ticked
+// changes) records them, the review staying open when that fails; `second` closes a merge's
+// review with nothing recorded, or takes none of a proposal's changes (`disable` first turns
+// off the take button), closing the review when that fails. Answers the outcome, or null.
+function openReview(ctx, { changes, breaches, proposal }) {
+  const { state } = ctx;
+  state.setReviewing(true);
+  clearTimeout(ctx.timer);
+  ctx.lock(true);
+  return new Promise((resolve, reject) => {
+    const { merge } = proposal;
+    ctx.show.review({
+      changes,
+      breaches,
+      proposal,
+      take: (accepted) =>
+        takeChanges(ctx, { ...proposal, accepted }).then(resolve, (failure) => {
+          // The history is unchanged; the review stays open, its second button still closes it.
+          ctx.failed(failure);
+        }),
+      second: (disable) => {
+        if (merge !== null) {
+          close(ctx);
+          resolve(null);
+          return;
+        }
+        disable();
+        takeChanges(ctx, { ...proposal, accepted: [] }).then(resolve, (failure) => {
+          ctx.failed(failure);
+          close(ctx);
+          reject(failure);
+        });
+      },
+    });
+  });
+}
+
+// Reviews a proposed program (or, with `merge`, a version brought in); answers the outcome
+// {offered, accepted, blocked, version}, or null when nothing was recorded.
+async function review(ctx, proposed, hand = PERSON, note = null, { merge = null, all = false } = {}) {
+  const { state } = ctx;
+  if (state.reviewing()) return null;
+  await record(ctx).catch(ctx.failed);
+  const base = state.currentSource() ?? ctx.program();
+  const { changes } = await ctx.call('changes', { base, proposed });
+  if (changes.length === 0) {
+    if (merge !== null) ctx.show.said('versions.merge_nothing', { id: merge }, '');
+    else ctx.show.said('versions.proposal_same', undefined, '');
+    return null;
+  }
+  let breaches = changes.map(() => []);
+  if (merge === null) {
+    // A change the rules' check says nothing of has no breaches.
+    const checked = readLocksCheck(await ctx.engine.locks('check', { base, proposed, locks: ctx.rules(), inputs: ctx.inputs() }));
+    if (!checked.ok) throw new Error(checked.error);
+    const said = checked.value.changes;
+    breaches = changes.map((_, i) => (i < said.length ? said[i].breaches : []));
+  }
+  const blocked = breaches.flatMap((b, i) => (b.length > 0 ? [i] : []));
+  const proposal = { base, proposed, hand: hand ?? PERSON, note, merge, blocked, offered: changes.length };
+  if (all) return takeChanges(ctx, { ...proposal, accepted: changes.map((_, i) => i) });
+  return openReview(ctx, { changes, breaches, proposal });
+}
+
+// ---- What the pane is handed to draw ----
+
+// The log's entries and the blame of the version in the editor, each asked after the other; a
+// log or blame that fails leaves its part of the pane unread (null) and says why.
+async function render(ctx) {
+  const { state } = ctx;
+  const history = state.history();
+  if (!history) return;
+  const logged = await ctx.call('log', { history }).catch(ctx.unread);
+  const entries = new Map((logged?.versions ?? []).map((e) => [e.id, e]));
+  ctx.show.graph(history);
+  ctx.lastBlame = await ctx.call('blame', { history, version: state.current(), inputs: ctx.inputs() }).then(
+    (answer) => ({ ...answer, source: state.currentSource() }),
+    ctx.unread,
+  );
+  ctx.show.drawn(entries, ctx.lastBlame);
+}
+
+async function open(ctx, id) {
+  await record(ctx);
+  await ctx.queue(async () => {
+    ctx.state.open(id);
+    keep(ctx);
+    ctx.setProgram(ctx.state.currentSource());
+    ctx.show.said('versions.opened', { id }, '');
+    await render(ctx);
+  });
+}
+
+const bringIn = (ctx, id) => review(ctx, ctx.state.versionOf(id).source, PERSON, null, { merge: id });
+
+async function downloadAll(ctx) {
+  try {
+    await record(ctx);
+    await ctx.save('program.qasm', ctx.state.currentSource() ?? ctx.program(), 'text/plain');
+    await ctx.save('program.history.json', `${JSON.stringify(ctx.state.history(), null, 2)}\n`, 'application/json');
+    ctx.show.said('versions.saved', undefined, 'ok');
+  } catch (failure) {
+    ctx.failed(failure);
+  }
+}
+
+// engine: its `history` and `locks`; heldHistories: the engine holds the histories it
+// answered (the desktop application), so an attestation and a job's check name theirs by its
+// digest; kept: the history kept on the device (../../stores/set-aside.js keptRecord); program
+// () and setProgram (text): the editor text; inputs (): the generator inputs; lock (on): the
+// editor read-only while a review is open; save (name, text, type); rules (): the locks
+// object; taken (): after a proposal was taken; editNote (): the note of the person's
+// versions; now (): the time in ms. show, what the pane draws: hush () its line cleared as
+// each operation begins; failed (failure) a failed history call; notKept (); setAside
+// (asides); said (key, params, level) a sentence for the status line; graph () after the
+// log (history), drawn (entries, blame) after the blame; review ({changes, breaches, proposal, take,
+// second}) and closeReview ().
+export function versionsFlow({ engine, heldHistories = false, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show }) {
+  const state = versionsState();
+  const run = operationQueue();
+  const history = historyByDigest(engine, heldHistories);
+  const ctx = { engine, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state };
+  Object.assign(ctx, {
+    timer: null,
+    lastBlame: null,
+    call: (name, args) => historyCall(history, name, args),
+    // Each operation starts with the pane's line clear: it says the failures of the latest.
+    queue: (operation) => run(() => (show.hush(), operation())),
+    failed: (failure) => show.failed(failure),
+    // The same, for a part of the pane that then shows as unread.
+    unread: (failure) => {
+      ctx.failed(failure);
+      return null;
+    },
+  });
+  return {
+    state,
+    failed: ctx.failed,
+    begin: (hand, startHand) => begin(ctx, hand, startHand),
+    edited: () => edited(ctx),
+    record: (hand) => record(ctx, hand),
+    review: (...args) => review(ctx, ...args),
+    bringIn: (id) => bringIn(ctx, id),
+    open: (id) => open(ctx, id),
+    downloadAll: () => downloadAll(ctx),
+    // The attestation of the current version for a run; none without a history.
+    async attest() {
+      await record(ctx);
+      return ctx.queue(async () => (state.history() ? await ctx.call('attest', { history: state.history(), version: state.current(), inputs: inputs() }) : null));
+    },
+    // The check of a job against the history: the one its run's answer carried (its
+    // application checked it where it sealed the job), read as the call's answer is; else
+    // asked of the engine.
+    async checkJob(job, carried = null) {
+      if (carried === null) return ctx.call('check_job', { history: state.history(), job });
+      const error = answerError(carried);
+      if (error !== null) throw new Error(error);
+      return readHistory('check_job', carried).value;
+    },
+    lastBlame: () => ctx.lastBlame,
+  };
+}

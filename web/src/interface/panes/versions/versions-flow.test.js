@@ -1,0 +1,149 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { engineAnswer, engineCall } from '../../../../test/harness/engine-answers.js';
+import { PERSON, versionsFlow } from './versions-flow.js';
+
+const argsOf = (call) => JSON.parse(engineCall(call).args.args);
+const HELD = argsOf('history_start_held').source;
+const PROPOSED = argsOf('history_changes_held').proposed;
+const STARTED = engineAnswer('history_start_held').history;
+
+// The engine's own answers by history operation; a function answers in its place (it may throw).
+const ANSWERS = {
+  start: engineAnswer('history_start_held'),
+  commit: engineAnswer('history_commit_typed'),
+  log: engineAnswer('history_log_bell'),
+  blame: engineAnswer('history_blame_bell'),
+  changes: engineAnswer('history_changes_held'),
+  propose: engineAnswer('history_propose_held'),
+  attest: { attestation: 'signed' },
+};
+
+// A flow on a stub engine and store, recording the engine's calls (the history operation's
+// name, or "locks check") and what it hands the pane to draw, in one order.
+function flowOn({ answers = {}, kept = {}, program = HELD }) {
+  const events = [];
+  const given = { ...ANSWERS, ...answers };
+  const engine = {
+    history: async (name, args) => {
+      events.push(name);
+      const answer = given[name];
+      return typeof answer === 'function' ? answer(args) : answer;
+    },
+    locks: async (op) => {
+      events.push(`locks ${op}`);
+      return engineAnswer('locks_check_held');
+    },
+  };
+  const show = {};
+  for (const name of ['hush', 'notKept', 'setAside', 'graph', 'drawn', 'review', 'closeReview', 'taken']) show[name] = () => events.push(`show ${name}`);
+  show.failed = (failure) => events.push(`failed: ${failure.message}`);
+  show.said = (key) => events.push(`said ${key}`);
+  const store = { value: null, unread: false, text: null, write: () => true, setAside: () => events.push('set aside'), asides: () => [], ...kept };
+  let source = program;
+  const flow = versionsFlow({
+    engine,
+    kept: store,
+    program: () => source,
+    setProgram: (text) => {
+      source = text;
+      events.push('set program');
+    },
+    inputs: () => ({}),
+    lock: (on) => events.push(`lock ${on}`),
+    save: async () => '',
+    rules: () => ({}),
+    taken: () => events.push('taken'),
+    editNote: () => null,
+    now: () => 1765860000000,
+    show,
+  });
+  return { flow, events, type: (text) => (source = text) };
+}
+
+// Each drawing of the pane asks the log, then the blame.
+const DRAWN = ['log', 'show graph', 'blame', 'show drawn'];
+
+test('the flow calls the history in its order, keeps what it took and says each failure', async () => {
+  const refused = () => {
+    throw new Error('history: refused');
+  };
+  const cases = [
+    ['begin with nothing kept starts a history', {}, (f) => f.begin(PERSON), ['show hush', 'start', ...DRAWN], 'v0'],
+    [
+      'a kept history whose log does not verify is set aside before a new one starts',
+      { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: engineAnswer('history_log_damaged') } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'set aside', 'show setAside', 'start', ...DRAWN],
+      'v0',
+    ],
+    [
+      'a kept history whose check cannot be made is said and set aside',
+      { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: refused, start: engineAnswer('history_start_held') } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'failed: history: refused', 'set aside', 'show setAside', 'start', 'log', 'failed: history: refused', 'show graph', 'blame', 'show drawn'],
+      'v0',
+    ],
+    [
+      'a kept history that verifies is taken up and the editor text already in it opened',
+      { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', ...DRAWN],
+      'v0',
+    ],
+    [
+      'a proposal taken whole checks the rules, records the allowed changes and draws again',
+      {},
+      async (f) => {
+        await f.begin(PERSON);
+        return (await f.review(PROPOSED, { kind: 'model' }, null, { all: true })).version;
+      },
+      ['show hush', 'start', ...DRAWN, 'show hush', 'changes', 'locks check', 'show hush', 'propose', 'lock false', 'show closeReview', 'set program', 'taken', ...DRAWN],
+      'v1',
+    ],
+    [
+      'a proposal the same as the editor text says so and asks no rules',
+      { answers: { changes: { changes: [] } } },
+      async (f) => {
+        await f.begin(PERSON);
+        return f.review(HELD);
+      },
+      ['show hush', 'start', ...DRAWN, 'show hush', 'changes', 'said versions.proposal_same'],
+      null,
+    ],
+    [
+      'an edit whose commit is refused fails its caller and leaves the version in the editor',
+      { answers: { commit: refused } },
+      async (f, type) => {
+        await f.begin(PERSON);
+        type('OPENQASM 3.0;\n');
+        await assert.rejects(f.record(), /refused/);
+        return f.state.current();
+      },
+      ['show hush', 'start', ...DRAWN, 'show hush', 'commit'],
+      'v0',
+    ],
+    [
+      'a history the store refuses is said, the flow going on',
+      { kept: { write: () => false } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'start', 'show notKept', 'show notKept', ...DRAWN],
+      'v0',
+    ],
+    [
+      'an attestation records the edit first, then attests the version in the editor',
+      {},
+      async (f) => {
+        await f.begin(PERSON);
+        return (await f.attest()).attestation;
+      },
+      ['show hush', 'start', ...DRAWN, 'show hush', 'show hush', 'attest'],
+      'signed',
+    ],
+  ];
+  for (const [name, setup, act, calls, answer] of cases) {
+    const { flow, events, type } = flowOn(setup);
+    assert.deepEqual(await act(flow, type), answer, name);
+    assert.deepEqual(events, calls, name);
+  }
+});

@@ -23,10 +23,13 @@ const ANSWERS = {
 // name, or "locks check") and what it hands the pane to draw, in one order.
 function flowOn({ answers = {}, kept = {}, program = HELD }) {
   const events = [];
+  const asked = [];
+  const reviews = [];
   const given = { ...ANSWERS, ...answers };
   const engine = {
     history: async (name, args) => {
       events.push(name);
+      asked.push([name, args]);
       const answer = given[name];
       return typeof answer === 'function' ? answer(args) : answer;
     },
@@ -36,7 +39,11 @@ function flowOn({ answers = {}, kept = {}, program = HELD }) {
     },
   };
   const show = {};
-  for (const name of ['hush', 'notKept', 'setAside', 'graph', 'drawn', 'review', 'closeReview', 'taken']) show[name] = () => events.push(`show ${name}`);
+  for (const name of ['hush', 'notKept', 'setAside', 'graph', 'drawn', 'closeReview']) show[name] = () => events.push(`show ${name}`);
+  show.review = (review) => {
+    events.push('show review');
+    reviews.push(review);
+  };
   show.failed = (failure) => events.push(`failed: ${failure.message}`);
   show.said = (key) => events.push(`said ${key}`);
   const store = { value: null, unread: false, text: null, write: () => true, setAside: () => events.push('set aside'), asides: () => [], ...kept };
@@ -58,7 +65,7 @@ function flowOn({ answers = {}, kept = {}, program = HELD }) {
     now: () => 1765860000000,
     show,
   });
-  return { flow, events, type: (text) => (source = text) };
+  return { flow, events, asked, reviews, type: (text) => (source = text) };
 }
 
 // Each drawing of the pane asks the log, then the blame.
@@ -146,4 +153,74 @@ test('the flow calls the history in its order, keeps what it took and says each 
     assert.deepEqual(await act(flow, type), answer, name);
     assert.deepEqual(events, calls, name);
   }
+});
+
+// Lets the flow's pending calls settle (the stub engine answers at once).
+const settled = () => new Promise((resolve) => setImmediate(resolve));
+
+test('a review records only the allowed changes it was given; a failed take keeps it open, a failed rejection closes it', async () => {
+  const PROPOSE = argsOf('history_propose_held');
+  const refusals = { propose: 0 };
+  const { flow, events, asked, reviews } = flowOn({
+    answers: {
+      propose: () => {
+        if (refusals.propose-- > 0) throw new Error('history: refused');
+        return engineAnswer('history_propose_held');
+      },
+    },
+  });
+  await flow.begin(PERSON);
+  // Ticked: both changes, the first one breaking a held range; only the second is recorded.
+  let outcome = flow.review(PROPOSED, PROPOSE.by, PROPOSE.note);
+  await settled();
+  assert.deepEqual(reviews[0].breaches.map((b) => b.length), [1, 0]);
+  reviews[0].take([0, 1]);
+  assert.deepEqual(await outcome, { offered: 2, accepted: 1, blocked: 1, version: 'v1' });
+  const [, args] = asked.at(-3);
+  assert.deepEqual({ ...args, history: null }, { ...PROPOSE, history: null });
+  assert.equal(flow.state.reviewing(), false);
+
+  // A take the history refuses leaves the review open; its rejection refused too closes it.
+  refusals.propose = 2;
+  events.length = 0;
+  outcome = flow.review(PROPOSED, PROPOSE.by);
+  await settled();
+  reviews[1].take([1]);
+  await settled();
+  assert.equal(flow.state.reviewing(), true);
+  let disabled = false;
+  reviews[1].second(() => (disabled = true));
+  await assert.rejects(outcome, /refused/);
+  assert.equal(disabled, true);
+  assert.equal(flow.state.reviewing(), false);
+  assert.deepEqual(events, [
+    'show hush', 'changes', 'locks check', 'lock true', 'show review',
+    'show hush', 'propose', 'failed: history: refused',
+    'show hush', 'propose', 'failed: history: refused', 'lock false', 'show closeReview',
+  ]);
+});
+
+test('a line brought in is reviewed without the rules; Not now closes it with nothing recorded', async () => {
+  const line = engineAnswer('history_commit_line_a');
+  const program = line.history.versions.find((v) => v.id === line.version).source;
+  const { flow, events, reviews } = flowOn({ answers: { start: line }, program });
+  await flow.begin(PERSON);
+  events.length = 0;
+  const id = flow.state.history().versions[0].id;
+  const outcome = flow.bringIn(id);
+  await settled();
+  assert.deepEqual(reviews[0].proposal.merge, id);
+  reviews[0].second(() => assert.fail('a merge’s review has no take to turn off'));
+  assert.equal(await outcome, null);
+  assert.deepEqual(events, ['show hush', 'changes', 'lock true', 'show review', 'lock false', 'show closeReview']);
+});
+
+test('a job’s check is the one its run carried, read as the call’s answer, else asked of the history', async () => {
+  const { flow, events } = flowOn({ answers: { check_job: { ok: true, version: 'v0', problems: [] } } });
+  await flow.begin(PERSON);
+  events.length = 0;
+  await assert.rejects(flow.checkJob({}, { error: 'the account does not read' }), /the account does not read/);
+  assert.deepEqual(events, []);
+  await flow.checkJob({});
+  assert.deepEqual(events, ['check_job']);
 });

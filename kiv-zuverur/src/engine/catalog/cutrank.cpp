@@ -89,7 +89,7 @@ Result<std::optional<linalg::C>> cutrank_phase(const Request& form, const zuveru
   const linalg::C phase = split.phase * linalg::C{ratio.re / size, ratio.im / size};
   const double off = std::fabs(std::hypot(phase.re, phase.im) - 1.0);
   if (off > (single ? 1e-5 : 1e-9)) {
-    return Error{"internal: the tracked and summed amplitudes differ in modulus by " + text::shortest_exponent(off)};
+    return Error::internal("the tracked and summed amplitudes differ in modulus by " + text::shortest_exponent(off));
   }
   return std::optional<linalg::C>{phase};
 }

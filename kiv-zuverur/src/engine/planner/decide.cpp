@@ -112,7 +112,7 @@ Status list_one(Listing& listing, const registry::Registry& registry, const cata
                 const PlanningHost& host, registry::AutoCase question, bool target) {
   KIV_TRY(catalog::Planned planned, catalog::plan_plain_bounded(registry, request, host.job_bytes));
   const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, planned.plan.method);
-  if (entry == nullptr || entry->method() == nullptr) return Error{"internal: no method " + planned.plan.method};
+  if (entry == nullptr || entry->method() == nullptr) return Error::internal("no method " + planned.plan.method);
   const registry::Method& method = *entry->method();
   Json quote = local_route(method, &entry->identity, nullptr, &planned.plan, host.meter, target,
                            method.auto_rank(question));
@@ -290,7 +290,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   // 1-2. The contract, and whether a provider may be asked under it.
   if (!request.contract().ok()) return request.contract().error();
   const std::optional<Contract>& read = request.contract().value();
-  if (!read) return Error{"internal: a job with no contract was brought to the planner"};
+  if (!read) return Error::internal("a job with no contract was brought to the planner");
   const Contract& contract = *read;
   KIV_CHECK(provider_allowed(request));
   // 3. The provider the job names.
@@ -422,7 +422,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   }
   // 19. The answer.
   if (!decided.plan && !decided.provider) {
-    return Error{"internal: the planner chose " + *choice + " and has no plan for it"};
+    return Error::internal("the planner chose " + *choice + " and has no plan for it");
   }
   decided.statement = std::move(statement);
   return decided;

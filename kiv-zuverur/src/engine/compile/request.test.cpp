@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/catalog/registry.hpp"
 #include "engine/compile/counts.hpp"
 #include "engine/compile/fixture.test.hpp"
 #include "engine/receipt.hpp"
+#include "engine/receipt.hpp"
+#include "engine/catalog/registry.hpp"
 #include "engine/refusal.hpp"
 #include "qasm/elab/read.hpp"
 

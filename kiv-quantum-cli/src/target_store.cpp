@@ -84,7 +84,7 @@ Result<Json> json_of(std::string_view shown, std::string_view text) {
   auto value = kiv_zuverur::json::read(text);
   if (!value.ok()) return Error{std::string(shown) + ": not JSON: " + without_content(value.error().message)};
   if (auto once = kiv_zuverur::engine::targets::members_once(text); !once.ok()) {
-    return Error{std::string(shown) + ": " + once.error().message};
+    return Error::wrapped(std::string(shown) + ": ", once.error());
   }
   return value;
 }
@@ -98,11 +98,11 @@ std::optional<Result<Target>> read_path(const std::string& text) {
   if (const auto* failure = std::get_if<os::Error>(&read)) return Error{text + ": " + failure->text};
   const std::string& content = std::get<std::string>(read);
   const auto within = kiv_zuverur::engine::targets::importer::description_within_limits(content);
-  if (!within.ok()) return Error{text + ": " + within.error().message};
+  if (!within.ok()) return Error::wrapped(text + ": ", within.error());
   auto value = json_of(text, content);
   if (!value.ok()) return std::move(value).error();
   auto imported = kiv_zuverur::engine::targets::importer::import(std::move(value).value());
-  if (!imported.ok()) return Error{text + ": " + imported.error().message};
+  if (!imported.ok()) return Error::wrapped(text + ": ", imported.error());
   return imported;
 }
 
@@ -148,7 +148,7 @@ Kept kept(std::string_view name) {
   auto value = json_of(shown, std::get<std::string>(read));
   if (!value.ok()) return std::move(value).error();
   auto target = Target::from_json(*value);
-  if (!target.ok()) return Error{shown + ": " + target.error().message};
+  if (!target.ok()) return Error::wrapped(shown + ": ", target.error());
   return std::move(target).value();
 }
 

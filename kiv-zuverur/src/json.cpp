@@ -303,7 +303,7 @@ Result<Json> parse(std::string_view text, std::size_t most, const std::atomic<bo
   auto value = read_noting_wide_integers(text, most, stop);
   if (!value.ok()) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return value.error();
-    return Error{"the JSON text does not read: " + value.error().message};
+    return Error::wrapped("the JSON text does not read: ", value.error());
   }
   return std::move(value->value);
 }

@@ -1,32 +1,53 @@
 // Errors as values. Every operation a person can make fail returns a
-// Result<T>: either its value or an Error whose message may carry a code in
-// square brackets ("... [Q311]"). Broken internal expectations are not
-// Results: they stop the program (see `internal_fault`).
+// Result<T>: either its value or an Error. An error carries the codes it was
+// made with ("Q311", "J009", "QE07") and its kind as members; its message
+// writes each code in square brackets ("... [Q311]") for the person reading
+// it, but nothing reads a code back out of the text. Broken internal
+// expectations are not Results: they stop the program (see `internal_fault`).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace kiv_zuverur {
 
 struct Error {
-  std::string message;
+  // A refusal of the input, or a fault of the system itself.
+  enum class Kind : std::uint8_t { Refusal, Internal };
 
-  // The last square-bracketed code of the message ("Q311", "J009", "QE07"),
-  // or an empty view when it carries none. A code is one or two capital
-  // letters followed by digits, four or more characters in all.
+  std::string message;
+  // Every code the message writes, in the order it writes them: an error
+  // made around another keeps the other's codes before its own.
+  std::vector<std::string> codes = {};
+  Kind kind = Kind::Refusal;
+
+  // The last of the codes ("Q311", "J009", "QE07"), or an empty view when it
+  // carries none.
   std::string_view code() const;
 
   // "{message} [{code}]": the usual way a coded refusal is written.
   static Error coded(std::string_view message, std::string_view code);
+  // `inner` with " [{code}]" written after its message and `code` after its
+  // codes.
+  static Error coded(Error inner, std::string_view code);
 
   // A fault of the system itself rather than of its input.
   static Error internal(std::string_view what);
 
-  bool is_internal() const;
+  // "{before}{inner's message}{after}", with inner's codes and kind: how an
+  // error is passed on with words of its caller around it.
+  static Error wrapped(std::string_view before, const Error& inner, std::string_view after = {});
+
+  // The messages of `parts` with `between` between each two, their codes in
+  // order; a refusal however its parts were made.
+  static Error joined(const std::vector<Error>& parts, std::string_view between);
+
+  bool is_internal() const { return kind == Kind::Internal; }
   bool operator==(const Error&) const = default;
 };
 

@@ -124,10 +124,11 @@ TEST_F(Executable, AWorkerGivenNoJsonAnswersOneLineAndSucceeds) {
     ASSERT_FALSE(ran.out.empty());
     EXPECT_EQ(ran.out.find('\n'), ran.out.size() - 1);
     const Json answer = kiv_zuverur::json::parse(ran.out).value();
-    ASSERT_EQ(answer.size(), 1u);
+    ASSERT_EQ(answer.size(), 2u);
     const std::string error = answer["error"].get<std::string>();
     EXPECT_EQ(error.rfind("the job did not arrive: ", 0), 0u) << ran.out;
     EXPECT_TRUE(error.ends_with(" [J001]")) << ran.out;
+    EXPECT_EQ(answer["codes"], Json::array({"J001"})) << ran.out;
   }
   // The job process never touches the key file.
   EXPECT_FALSE(fs::exists(key_file()));

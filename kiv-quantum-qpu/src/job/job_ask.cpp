@@ -98,7 +98,7 @@ class Asking {
     if (ended == nullptr || ended->state != "cancelled") return follow(status);
     const std::string sentence = "cancelled at " + target_.name + ": it ran past its contract's deadline of " +
                                  kiv_zuverur::text::display(*deadline / 1000) + " s, and nothing was sealed";
-    Outcome outcome = end("cancelled", kiv_zuverur::engine::refusal::tag(sentence, "J074"));
+    Outcome outcome = end("cancelled", kiv_zuverur::engine::refusal::tag(sentence, "J074").message);
     outcome.at_deadline = true;
     return outcome;
   }

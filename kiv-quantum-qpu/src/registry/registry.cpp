@@ -246,7 +246,7 @@ Result<Entry> Entry::from_json(const Json& value) {
   if (auto refused = check_provider_name(entry.name)) return Error{*refused};
   // These refusals say what is wrong with a setting or an address; the
   // entry's name in front says which entry it is.
-  const auto named = [&](const Error& refused) { return Error{shown_name(entry.name) + ": " + refused.message}; };
+  const auto named = [&](const Error& refused) { return Error::wrapped(shown_name(entry.name) + ": ", refused); };
   if (auto checked = check_endpoint(entry); !checked.ok()) return named(checked.error());
   if (auto checked = check_settings(entry); !checked.ok()) return named(checked.error());
   return entry;
@@ -271,7 +271,7 @@ Result<Registry> Registry::load(const std::filesystem::path& path) {
   KIV_TRY(const std::optional<std::string> text, read_list(path));
   if (!text) return registry;
   auto document = kiv_zuverur::json::read(*text);
-  if (!document.ok()) return Error{shown + ": not JSON: " + document.error().message};
+  if (!document.ok()) return Error::wrapped(shown + ": not JSON: ", document.error());
   const Json& list = document.value();
   const Json& version = kiv_zuverur::json::member_or_null(list, "version");
   if (!list.is_object() || !version.is_number_unsigned() || version.get<std::uint64_t>() != 1) {

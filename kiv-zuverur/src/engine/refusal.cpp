@@ -126,8 +126,6 @@ constexpr CodeRow kRows[] = {
      "A statement the root does not reach: it is not drawn."},
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::string_view outcome_word(Outcome outcome) {
@@ -150,40 +148,46 @@ const CodeRow* find_code(std::string_view code) {
   return nullptr;
 }
 
-std::string tag(std::string message, std::string_view code) {
+Error tag(std::string message, std::string_view code) { return tag(Error{std::move(message)}, code); }
+
+Error tag(Error inner, std::string_view code) {
   std::string bracketed = "[";
   bracketed += code;
   bracketed += ']';
-  const bool tagged = message.size() >= bracketed.size() &&
-                      message.compare(message.size() - bracketed.size(), bracketed.size(), bracketed) == 0;
-  if (tagged) return message;
-  message += ' ';
-  message += bracketed;
-  return message;
+  if (!inner.message.ends_with(bracketed)) return Error::coded(std::move(inner), code);
+  if (inner.codes.empty() || inner.codes.back() != code) inner.codes.emplace_back(code);
+  return inner;
 }
 
-std::vector<std::string> codes_in(std::string_view message) {
+std::vector<std::string> codes_in(const Error& error) {
   std::vector<std::string> codes;
-  std::size_t i = 0;
-  while (i + 6 <= message.size()) {
-    const bool candidate = message[i] == '[' && (message[i + 1] == 'Q' || message[i + 1] == 'J') &&
-                           is_digit(message[i + 2]) && is_digit(message[i + 3]) && is_digit(message[i + 4]) &&
-                           message[i + 5] == ']';
-    if (candidate) {
-      const std::string_view code = message.substr(i + 1, 4);
-      if (find_code(code) != nullptr || qasm::diag::find_code(code) != nullptr) {
-        codes.emplace_back(code);
-        i += 6;
-        continue;
-      }
-    }
-    ++i;
+  for (const std::string& code : error.codes) {
+    if (find_code(code) != nullptr || qasm::diag::find_code(code) != nullptr) codes.push_back(code);
   }
   return codes;
 }
 
-nlohmann::ordered_json refusal_json(std::string_view message) {
-  const std::vector<std::string> codes = codes_in(message);
+Error from_text(std::string message) {
+  Error error{std::move(message)};
+  const std::string_view text = error.message;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i + 6 <= text.size()) {
+    const bool candidate = text[i] == '[' && (text[i + 1] == 'Q' || text[i + 1] == 'J') && digit(text[i + 2]) &&
+                           digit(text[i + 3]) && digit(text[i + 4]) && text[i + 5] == ']';
+    const std::string_view code = text.substr(i + 1, 4);
+    if (candidate && (find_code(code) != nullptr || qasm::diag::find_code(code) != nullptr)) {
+      error.codes.emplace_back(code);
+      i += 6;
+    } else {
+      ++i;
+    }
+  }
+  return error;
+}
+
+nlohmann::ordered_json refusal_json(const Error& error) {
+  const std::vector<std::string> codes = codes_in(error);
   nlohmann::ordered_json code = nullptr;
   std::string_view outcome = "failed";
   std::string_view meaning;
@@ -199,7 +203,7 @@ nlohmann::ordered_json refusal_json(std::string_view message) {
     }
   }
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
-  record["message"] = std::string(message);
+  record["message"] = error.message;
   record["code"] = std::move(code);
   record["codes"] = codes;
   record["outcome"] = outcome;

@@ -1,6 +1,7 @@
-// Refusals of the engine: a message followed by its code in square brackets
-// ("... [J005]"). Every refusal a job request can meet is tagged here, and
-// any message can be turned into a refusal record that explains its code.
+// Refusals of the engine: an error whose message is followed by its code in
+// square brackets ("... [J005]"). Every refusal a job request can meet is
+// tagged here, and any error can be turned into a refusal record that
+// explains its code.
 //
 // J codes (requests and jobs) live in the table below; Q codes (reading and
 // running a program) live with the reader and are only looked up here.
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "result.hpp"
 
 namespace kiv_zuverur::engine::refusal {
 
@@ -35,19 +38,28 @@ std::span<const CodeRow> j_codes();
 // The row of a J code, by exact comparison; null when the table has none.
 const CodeRow* find_code(std::string_view code);
 
-// "{message} [{code}]"; a message that already ends with "[{code}]" is given
-// back unchanged, so tagging twice is harmless. `code` is a J or Q code of
-// four characters. Takes an owned message (moved in) or a fixed text alike.
-std::string tag(std::string message, std::string_view code);
+// The refusal `message` with `code`: "{message} [{code}]"; a message that
+// already ends with "[{code}]" keeps its text, so tagging twice is harmless.
+// `code` is a J or Q code of four characters. Takes an owned message (moved
+// in) or a fixed text alike; an error tagged keeps its own codes before
+// `code`.
+Error tag(std::string message, std::string_view code);
+Error tag(Error inner, std::string_view code);
 
-// The known codes in a message, in the order they stand, repeats kept: each
-// "[" + "J" or "Q" + three digits + "]" whose code stands in the J or the Q
-// table. Well-formed codes that neither table holds are passed over.
-std::vector<std::string> codes_in(std::string_view message);
+// The known codes of an error, in the order its message writes them, repeats
+// kept: each code that stands in the J or the Q table. Codes that neither
+// table holds are passed over.
+std::vector<std::string> codes_in(const Error& error);
 
-// The refusal record of a message: {"message", "code", "codes", "outcome",
+// The refusal of a message that arrives as text alone from outside the
+// engine (a failed job's answer the page hands back to be judged): its codes
+// are the known ones the text writes in square brackets, in order. An error
+// made here keeps the codes it was made with instead.
+Error from_text(std::string message);
+
+// The refusal record of an error: {"message", "code", "codes", "outcome",
 // "meaning"} in this order. The last known code decides "code", "outcome" and
 // "meaning"; without one, "code" is null, "outcome" "failed", "meaning" "".
-nlohmann::ordered_json refusal_json(std::string_view message);
+nlohmann::ordered_json refusal_json(const Error& error);
 
 }  // namespace kiv_zuverur::engine::refusal

@@ -12,15 +12,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// An error carrying exactly the codes given, whatever its text writes.
+Error made(std::string message, std::vector<std::string> codes) { return Error{std::move(message), std::move(codes)}; }
+
 TEST(Refusal, TagAppendsTheCodeOnce) {
-  EXPECT_EQ(tag("the request is a set", "J007"), "the request is a set [J007]");
+  EXPECT_EQ(tag("the request is a set", "J007"), made("the request is a set [J007]", {"J007"}));
   std::string owned = "`x`: too large";
-  EXPECT_EQ(tag(std::move(owned), "J005"), "`x`: too large [J005]");
+  EXPECT_EQ(tag(std::move(owned), "J005"), made("`x`: too large [J005]", {"J005"}));
   // Already tagged with that code: unchanged; another code is still added.
-  EXPECT_EQ(tag("too large [J005]", "J005"), "too large [J005]");
-  EXPECT_EQ(tag("too large [J005]", "J010"), "too large [J005] [J010]");
-  EXPECT_EQ(tag("", "Q114"), " [Q114]");
-  EXPECT_EQ(Error{tag("bad", "J072")}.code(), "J072");
+  EXPECT_EQ(tag(tag("too large", "J005"), "J005"), made("too large [J005]", {"J005"}));
+  EXPECT_EQ(tag(tag("too large", "J005"), "J010"), made("too large [J005] [J010]", {"J005", "J010"}));
+  EXPECT_EQ(tag("", "Q114"), made(" [Q114]", {"Q114"}));
+  EXPECT_EQ(tag("bad", "J072").code(), "J072");
 }
 
 TEST(Refusal, TagLooksOnlyAtTheVeryEnd) {
@@ -37,10 +40,38 @@ TEST(Refusal, TagLooksOnlyAtTheVeryEnd) {
       {"no [Q103]", "no [Q103] [J011]"},
       {"J011]", "J011] [J011]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tag(c.message, "J011"), c.tagged) << c.message;
+  for (const Case& c : cases) {
+    const Error tagged = tag(c.message, "J011");
+    EXPECT_EQ(tagged.message, c.tagged) << c.message;
+    EXPECT_EQ(tagged.codes, std::vector<std::string>{"J011"}) << c.message;
+  }
 }
 
-TEST(Refusal, CodesInFindsKnownBracketedCodesInOrder) {
+TEST(Refusal, TaggingKeepsTheCodesOfTheErrorTagged) {
+  const Error inner = qasm::diag::Diagnostic("unknown gate hx", "Q103", qasm::diag::Location{2, 1, 2}).to_error();
+  const Error outer = tag(Error::wrapped("the reference: ", inner), "J020");
+  EXPECT_EQ(outer.message, "the reference: line 2: unknown gate hx [Q103] [J020]");
+  EXPECT_EQ(outer.codes, (std::vector<std::string>{"Q103", "J020"}));
+  EXPECT_EQ(codes_in(outer), (std::vector<std::string>{"Q103", "J020"}));
+}
+
+TEST(Refusal, CodesInKeepsTheKnownCodesOfAnErrorInOrder) {
+  struct Case {
+    std::vector<std::string> carried;
+    std::vector<std::string> known;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"J010"}, {"J010"}},
+      {{"Q103", "J011"}, {"Q103", "J011"}},
+      {{"J011", "J011", "J011"}, {"J011", "J011", "J011"}},
+      {{"Q999", "QE07", "J014", "J063"}, {"J063"}},
+      {{"J063", "QE07"}, {"J063"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codes_in(made("whatever it says [J001]", c.carried)), c.known);
+}
+
+TEST(Refusal, FromTextReadsTheKnownBracketedCodesInOrder) {
   struct Case {
     const char* message;
     std::vector<std::string> codes;
@@ -56,11 +87,15 @@ TEST(Refusal, CodesInFindsKnownBracketedCodesInOrder) {
       {"[Q999][J063]", {"J063"}},
       {"tail [J010", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(codes_in(c.message), c.codes) << c.message;
+  for (const Case& c : cases) {
+    const Error read = from_text(c.message);
+    EXPECT_EQ(read.message, c.message);
+    EXPECT_EQ(read.codes, c.codes) << c.message;
+  }
 }
 
-TEST(Refusal, RecordOfAMessageWithCodes) {
-  const Json record = refusal_json("x [Q103] [J011]");
+TEST(Refusal, RecordOfAnErrorWithCodes) {
+  const Json record = refusal_json(tag(Error::coded("x", "Q103"), "J011"));
   ASSERT_EQ(record.size(), 5u);
   std::vector<std::string> keys;
   for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
@@ -71,37 +106,40 @@ TEST(Refusal, RecordOfAMessageWithCodes) {
   EXPECT_EQ(record["outcome"], "refused");
   EXPECT_EQ(record["meaning"], std::string(find_code("J011")->explanation));
   EXPECT_TRUE(record["meaning"].get<std::string>().starts_with("The method named cannot take this job"));
+}
 
-  // Tagging an inner refusal again: the outer code decides.
-  EXPECT_EQ(refusal_json(tag("x [Q103]", "J011"))["code"], "J011");
+TEST(Refusal, RecordFollowsTheCodesNotTheText) {
+  // Text that looks like a code is not one; a code carried is one wherever
+  // the text writes it.
+  const Json reworded = refusal_json(made("the register `c[J010]` is too wide", {"J003"}));
+  EXPECT_EQ(reworded["code"], "J003");
+  EXPECT_EQ(reworded["codes"], Json::array({"J003"}));
+  EXPECT_EQ(reworded["message"], "the register `c[J010]` is too wide");
 }
 
 TEST(Refusal, RecordWithoutAKnownCodeFailed) {
-  for (const char* message : {"", "[Q999]", "[j010]", "[J01]", "plain words"}) {
-    const Json record = refusal_json(message);
-    EXPECT_EQ(record["message"], message);
-    EXPECT_TRUE(record["code"].is_null()) << message;
-    EXPECT_EQ(record["codes"], Json::array()) << message;
-    EXPECT_EQ(record["outcome"], "failed") << message;
-    EXPECT_EQ(record["meaning"], "") << message;
+  for (const Error& error : {made("", {}), made("[Q999]", {"Q999"}), made("budget [QE07]", {"QE07"}), made("[J01]", {}),
+                             made("plain words", {})}) {
+    const Json record = refusal_json(error);
+    EXPECT_EQ(record["message"], error.message);
+    EXPECT_TRUE(record["code"].is_null()) << error.message;
+    EXPECT_EQ(record["codes"], Json::array()) << error.message;
+    EXPECT_EQ(record["outcome"], "failed") << error.message;
+    EXPECT_EQ(record["meaning"], "") << error.message;
   }
 }
 
 TEST(Refusal, OutcomeWordComesFromTheTableOfTheLastCode) {
   struct Case {
-    const char* message;
+    std::vector<std::string> codes;
     const char* outcome;
   };
   const Case cases[] = {
-      {"busy [J030]", "retry"},
-      {"no root [J107]", "defaulted"},
-      {"left out [J100]", "dropped"},
-      {"again [J110]", "warned"},
-      {"[J010] then [Q012]", "lowered"},
-      {"[J010] then [Q010]", "warned"},
+      {{"J030"}, "retry"},  {{"J107"}, "defaulted"},       {{"J100"}, "dropped"},
+      {{"J110"}, "warned"}, {{"J010", "Q012"}, "lowered"}, {{"J010", "Q010"}, "warned"},
   };
-  for (const Case& c : cases) EXPECT_EQ(refusal_json(c.message)["outcome"], c.outcome) << c.message;
-  EXPECT_EQ(refusal_json("[J010] then [Q010]")["meaning"],
+  for (const Case& c : cases) EXPECT_EQ(refusal_json(made("m", c.codes))["outcome"], c.outcome) << c.codes.back();
+  EXPECT_EQ(refusal_json(made("m", {"J010", "Q010"}))["meaning"],
             std::string(qasm::diag::find_code("Q010")->explanation));
 }
 

@@ -248,7 +248,7 @@ Result<std::pair<std::vector<Clifford>, std::vector<std::size_t>>> Program::lowe
   // sink never sees more than 2,000,000 gates.
   if (std::any_of(ops.begin(), ops.end(), [](const Op& op) { return op.is_whole(); })) {
     auto within = standard_within(ops);
-    if (!within.ok()) return Error{within.error().to_string()};
+    if (!within.ok()) return within.error().to_error();
   }
   std::vector<Clifford> gates;
   std::vector<std::size_t> ends;

@@ -51,7 +51,7 @@ void toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t c, F&& g) {
 Result<std::span<const Op>> standard_form(const Program& program, std::optional<Program>& lowered) {
   if (!any_whole(program.ops)) return std::span<const Op>(program.ops);
   auto r = program.lowered_lines();
-  if (!r.ok()) return Error{r.error().to_string()};
+  if (!r.ok()) return r.error().to_error();
   lowered = std::move(r->first);
   return std::span<const Op>(lowered->ops);
 }

@@ -45,6 +45,8 @@ std::string Diagnostic::to_string() const {
   return out;
 }
 
+Error Diagnostic::to_error() const { return Error{to_string(), {code_}}; }
+
 nlohmann::ordered_json Diagnostic::to_json() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["code"] = code_;

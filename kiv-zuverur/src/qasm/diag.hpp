@@ -56,6 +56,8 @@ class Diagnostic {
 
   // "line {}: {} [{}]" when located, else "{} [{}]".
   std::string to_string() const;
+  // The Error of this diagnostic: to_string()'s text, carrying its code.
+  Error to_error() const;
   // Members code, outcome, message and, when located, line, column, length.
   nlohmann::ordered_json to_json() const;
 

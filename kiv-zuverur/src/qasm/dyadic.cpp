@@ -422,7 +422,7 @@ Result<std::pair<quantum::Circuit, DyadicReport>, diag::Diagnostic> Program::low
 
 Result<std::pair<quantum::Circuit, DyadicReport>> Program::dyadic_with_report() const {
   auto lowered = lower_dyadic_reported(false);
-  if (!lowered.ok()) return Error{lowered.error().to_string()};
+  if (!lowered.ok()) return lowered.error().to_error();
   return std::move(lowered).value();
 }
 

@@ -290,11 +290,10 @@ std::string_view sentence(EstimateError error) {
   return "the physical model refuses";
 }
 
-std::string refusal_message(EstimateError error) {
-  std::string out = "the physical model refuses: ";
-  out += sentence(error);
-  out += " [QE06]";
-  return out;
+std::string refusal_message(EstimateError error) { return refusal_error(error).message; }
+
+Error refusal_error(EstimateError error) {
+  return Error::coded("the physical model refuses: " + std::string(sentence(error)), "QE06");
 }
 
 Isa layout(const LogicalCounts& counts, double error) {
@@ -315,7 +314,7 @@ Isa layout(const LogicalCounts& counts, double error) {
 }
 
 Result<Isa> isa_of(const SynthesizedCounts& counts) {
-  const Error overflow{"the counts overflow 64 bits [QE07]"};
+  const Error overflow = Error::coded("the counts overflow 64 bits", "QE07");
   u64 tiles = 0;
   if (__builtin_mul_overflow(counts.qubits, u64{2}, &tiles) ||
       __builtin_add_overflow(tiles, ceil_sqrt_8q(counts.qubits), &tiles) ||
@@ -337,11 +336,12 @@ Result<Isa> isa_of(const SynthesizedCounts& counts) {
       __builtin_add_overflow(t_states, counts.t_gates, &t_states)) {
     return overflow;
   }
-  if (counts.qubits == 0) return Error{"the program has no qubits: nothing to estimate [QE05]"};
+  if (counts.qubits == 0) return Error::coded("the program has no qubits: nothing to estimate", "QE05");
   if (min_steps == 0) {
-    return Error{
+    return Error::coded(
         "the program measures nothing and has no T gate, rotation or Toffoli: in this model it takes no logical "
-        "step, and there is nothing to estimate [QE05]"};
+        "step, and there is nothing to estimate",
+        "QE05");
   }
   return Isa{tiles, min_steps, t_states, counts.t_per_rotation, counts.rotations != 0};
 }

@@ -176,6 +176,8 @@ std::string_view sentence(EstimateError error);
 
 // "the physical model refuses: {sentence} [QE06]".
 std::string refusal_message(EstimateError error);
+// The same refusal as an Error carrying its code.
+Error refusal_error(EstimateError error);
 
 // The planar layout of counts whose rotations are still to be synthesized
 // within `error`. Wrapping arithmetic, as stored jobs were priced with it.

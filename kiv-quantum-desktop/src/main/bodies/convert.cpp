@@ -17,7 +17,7 @@ namespace kiv_zuverur_desktop {
 ArgumentReading<kiv_zuverur::json::Json> conversion_request(std::string_view request) {
   auto read = json_argument(request);
   if (read) return std::move(read).value();
-  std::string message = "the request is not JSON: " + read.error().message;
+  kiv_zuverur::Error message = kiv_zuverur::Error::wrapped("the request is not JSON: ", read.error());
   // A text nested past the bound is refused for its depth before it is
   // read: a conversion request that does not read, coded as the request's
   // other faults are. A text that is not JSON stays uncoded.
@@ -33,7 +33,7 @@ std::string convert(JsonDocument request) {
   namespace engine = kiv_zuverur::engine;
   auto converted = engine::formats::convert_json_in(engine::registry::builtins(), request.value, body_stop());
   if (body_cancelled()) return cancelled_answer();
-  if (!converted) return refusal_answer(converted.error().message);
+  if (!converted) return refusal_answer(converted.error());
   return kiv_zuverur::json::dump(*converted);
 }
 

@@ -158,7 +158,7 @@ std::string repair(std::string_view qasm, std::string_view options) {
 
 std::string repair(std::string_view qasm, JsonDocument choices) {
   auto repaired = engine::repair::repair(qasm, choices.value);
-  if (!repaired) return refusal_answer(repaired.error().message);
+  if (!repaired) return refusal_answer(repaired.error());
   return dump(*repaired);
 }
 

@@ -18,7 +18,7 @@ using kiv_zuverur::json::Json;
 namespace engine = kiv_zuverur::engine;
 
 std::string not_a_job() {
-  return error_json(engine::refusal::tag("expected a job: {\"request\": …, \"result\": …}", "J001"));
+  return error_json(engine::refusal::tag("expected a job: {\"request\": …, \"result\": …}", "J001").message);
 }
 
 // The verdict with "sealed" at its end (or in its place, where it had one).
@@ -72,7 +72,7 @@ std::string verdict(JsonDocument job, const Json* intent, std::uint64_t job_byte
   Json asked = request;
   if (intent && asked.is_object()) asked["intent"] = *intent;
   if (!kiv_zuverur::json::string_member(asked, "qasm")) {
-    return error_json(engine::refusal::tag("the job's request carries no \"qasm\"", "J001"));
+    return error_json(engine::refusal::tag("the job's request carries no \"qasm\"", "J001").message);
   }
   auto made = engine::verdict::of_run_in(asked, *result, job_bytes);
   if (!made.ok()) return error_json(made.error().message);

@@ -49,7 +49,28 @@ constexpr std::size_t kMessageNesting = kiv_zuverur::json::kMostNesting + 1;
 constexpr std::size_t kAnswerNesting = 2 * kiv_zuverur::json::kMostNesting;
 
 // A job text that does not read as JSON is no job.
-Error not_a_job(std::string message) { return Error{kiv_zuverur::engine::refusal::tag(std::move(message), "J001")}; }
+// The job process's answer for a job that failed: its message, as the person
+// reads it, and its codes for the error the desktop's side makes of it again.
+std::string failed_job(const Error& error) {
+  Json answer = Json::object();
+  answer["error"] = error.message;
+  if (!error.codes.empty()) answer["codes"] = error.codes;
+  return kiv_zuverur::json::dump(answer);
+}
+
+// The error the job process's answer names, with its codes.
+Error job_failure(std::string_view message, const Json& answer) {
+  Error error{std::string(message)};
+  if (const Json* codes = kiv_zuverur::json::member(answer, "codes"); codes && codes->is_array()) {
+    for (const Json& code : *codes) {
+      if (code.is_string()) error.codes.push_back(code.get<std::string>());
+    }
+  }
+  return error;
+}
+
+Error not_a_job(std::string message) { return kiv_zuverur::engine::refusal::tag(std::move(message), "J001"); }
+Error not_a_job(Error inner) { return kiv_zuverur::engine::refusal::tag(std::move(inner), "J001"); }
 
 os::Result<kiv_zuverur::Unit> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -234,7 +255,7 @@ Result<std::filesystem::path> running_executable() {
 
 Result<Json> read_request(std::string_view text) {
   auto read = kiv_zuverur::json::read_noting_wide_integers(text);
-  if (!read.ok()) return not_a_job("the job is not JSON: " + read.error().message);
+  if (!read.ok()) return not_a_job(Error::wrapped("the job is not JSON: ", read.error()));
   KIV_CHECK(kiv_zuverur::engine::job::exact_wide_integer(read->wide_integer));
   return resolved_request(std::move(read).value().value);
 }
@@ -253,7 +274,7 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   // A value not read by the request reader may nest past what writing it
   // out (a recursion per level) can take.
   if (auto deep = kiv_zuverur::json::nesting_within(request); !deep.ok()) {
-    return not_a_job("the job did not reach its process: " + deep.error().message);
+    return not_a_job(Error::wrapped("the job did not reach its process: ", deep.error()));
   }
 
   Fd to_child, from_child;
@@ -294,7 +315,8 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
 
   const std::string_view answer_text = os::trim_white(output.value());
   if (auto deep = kiv_zuverur::json::text_nesting_within(answer_text, kAnswerNesting); !deep.ok()) {
-    return Error{kiv_zuverur::engine::refusal::tag("the job's answer did not read: " + deep.error().message, "J064")};
+    return Error{kiv_zuverur::engine::refusal::tag(
+        kiv_zuverur::Error::wrapped("the job's answer did not read: ", deep.error()), "J064")};
   }
   auto answer = kiv_zuverur::json::read(answer_text, kAnswerNesting);
   if (!answer.ok()) {
@@ -304,11 +326,13 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
     }
     return Error{"the job's process ended without an answer"};
   }
-  if (const auto error = kiv_zuverur::json::string_member(answer.value(), "error")) return Error{std::string(*error)};
+  if (const auto error = kiv_zuverur::json::string_member(answer.value(), "error")) {
+    return job_failure(*error, answer.value());
+  }
 
   const Json* plan_value = kiv_zuverur::json::member(answer.value(), "plan");
   auto plan = kiv_zuverur::engine::catalog::Plan::read(plan_value ? *plan_value : Json());
-  if (!plan.ok()) return Error{"the job's plan did not read: " + plan.error().message};
+  if (!plan.ok()) return Error::wrapped("the job's plan did not read: ", plan.error());
 
   const Json* result_value = kiv_zuverur::json::member(answer.value(), "result");
   Json result = result_value && !result_value->is_null() ? *result_value : Json::object();
@@ -398,24 +422,26 @@ std::uint64_t job_bytes_of(const Json& message) {
 
 void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
   if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
-    return out(error_json(not_a_job("the job did not arrive: " + deep.error().message).message));
+    return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", deep.error()))));
   }
   // Weighed before anything is read from it: a text longer than the job's
   // memory is refused while it is held once, as it arrived.
   if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), job_bytes_in(input)); !fits.ok()) {
-    return out(error_json(fits.error().message));
+    return out(failed_job(fits.error()));
   }
   auto message = read_message(std::move(input));
-  if (!message.ok()) return out(error_json(not_a_job("the job did not arrive: " + message.error().message).message));
+  if (!message.ok()) {
+    return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", message.error()))));
+  }
   // The parent writes "job_bytes" as a 64-bit integer, so a whole number
   // too wide for one can only have come in the request.
   if (auto wide = kiv_zuverur::engine::job::exact_wide_integer(message->wide_integer); !wide.ok()) {
-    return out(error_json(wide.error().message));
+    return out(failed_job(wide.error()));
   }
   const Json* request = kiv_zuverur::json::member(message->value, "request");
-  if (!request) return out(error_json(without_envelope(message->value).message));
+  if (!request) return out(failed_job(without_envelope(message->value)));
   auto ran = kiv_zuverur::engine::job::plan_and_run_with(*request, job_bytes_of(message->value));
-  if (!ran.ok()) return out(error_json(ran.error().message));
+  if (!ran.ok()) return out(failed_job(ran.error()));
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();
   answer["result"] = std::move(ran.value().second);
@@ -463,7 +489,7 @@ int worker_main() {
   if (input.ok()) {
     answer_job_in_pieces(std::move(input).value(), out);
   } else {
-    out(error_json(not_a_job("the job did not arrive: " + input.error().text).message));
+    out(failed_job(not_a_job("the job did not arrive: " + input.error().text)));
   }
   out("\n");
   return 0;
@@ -471,7 +497,9 @@ int worker_main() {
 
 ArgumentReading<Json> plan_request(std::string_view request) {
   auto value = kiv_zuverur::json::read(request);
-  if (!value.ok()) return Refused{error_json(not_a_job("the job is not JSON: " + value.error().message).message)};
+  if (!value.ok()) {
+    return Refused{error_json(not_a_job(Error::wrapped("the job is not JSON: ", value.error())).message)};
+  }
   return std::move(value).value();
 }
 

@@ -239,8 +239,9 @@ Json nested_request(std::size_t depth) {
 TEST_F(Worker, ARequestNestedPastTheBoundIsRefusedEverywhere) {
   const std::string deep = "{\"request\":" + nested_text(100000) + ",\"job_bytes\":1024}";
   const Json line = doc(answer_job(deep));
-  ASSERT_EQ(line.size(), 1u);
+  ASSERT_EQ(line.size(), 2u);
   EXPECT_EQ(line["error"], "the job did not arrive: arrays and objects nested more than 101 deep [J001]");
+  EXPECT_EQ(line["codes"], Json::array({"J001"}));
 
   const auto read = read_request(nested_text(100000));
   ASSERT_FALSE(read.ok());
@@ -296,9 +297,10 @@ TEST(AnswerJob, AProgramLongerThanTheJobsMemoryIsRefusedBeforeItIsRead) {
   message["job_bytes"] = 16384;
   const std::string text = dump(message);
   const Json answer = doc(answer_job(text));
-  ASSERT_EQ(answer.size(), 1u);
+  ASSERT_EQ(answer.size(), 2u);
   EXPECT_EQ(answer["error"], "no method takes this job — reading it holds its text of " + std::to_string(text.size()) +
                                  " bytes, more than the 16384 bytes of a job's memory [J012]");
+  EXPECT_EQ(answer["codes"], Json::array({"J012"}));
 }
 
 TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
@@ -370,7 +372,9 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
     if (c.refusal.empty()) {
       EXPECT_TRUE(answer.contains("result")) << c.members << ": " << dump(answer);
     } else {
-      EXPECT_EQ(answer, Json({{"error", c.refusal}})) << c.members;
+      // Each refusal here ends with its one code, which the answer carries.
+      const std::string code = c.refusal.substr(c.refusal.size() - 5, 4);
+      EXPECT_EQ(answer, Json({{"error", c.refusal}, {"codes", Json::array({code})}})) << c.members;
     }
     const auto read = read_request(request);
     EXPECT_EQ(read.ok(), !c.on_reading) << c.members;
@@ -383,8 +387,9 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
 TEST(AnswerJob, InputThatIsNoJson) {
   const std::string line = answer_job("not json");
   const Json answer = doc(line);
-  ASSERT_EQ(answer.size(), 1u);
+  ASSERT_EQ(answer.size(), 2u);
   EXPECT_EQ(answer["error"].get<std::string>().rfind("the job did not arrive: ", 0), 0u) << line;
+  EXPECT_EQ(answer["codes"], Json::array({"J001"})) << line;
 }
 
 TEST(AnswerJob, AMessageWithoutItsEnvelopeSaysWhereTheJobGoes) {
@@ -403,7 +408,8 @@ TEST(AnswerJob, AMessageWithoutItsEnvelopeSaysWhereTheJobGoes) {
            // A request that is there but holds no program is the job's own fault.
            {R"({"request":{"shots":10}})", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},
        }) {
-    EXPECT_EQ(doc(answer_job(c.message)), Json::object({{"error", c.error}})) << c.message;
+    EXPECT_EQ(doc(answer_job(c.message)), Json::object({{"error", c.error}, {"codes", Json::array({"J001"})}}))
+        << c.message;
   }
 }
 

@@ -54,7 +54,7 @@ Result<Json> specification_document(std::string_view spec) {
                  std::to_string(discover::kMeasures.size()) + " measures"};
   }
   Result<Json> document = json_argument(spec);
-  if (!document.ok()) return Error{"the specification is not JSON: " + document.error().message};
+  if (!document.ok()) return Error::wrapped("the specification is not JSON: ", document.error());
   return document;
 }
 
@@ -81,7 +81,7 @@ Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std
   // The engine's reader also refuses a cell that names an entry past the
   // end, so that no later look-up of an elite can index outside the entries.
   Result<discover::Archive> read = discover::Archive::read(archive);
-  if (!read.ok()) return Error{"the archive is not one: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("the archive is not one: ", read.error());
   if (read->spec != evaluator.spec().digest()) {
     return Error{"this archive was built for another specification (or this one changed); start a new one"};
   }

@@ -31,9 +31,9 @@ Json kept_entry(const store::Entry& entry) {
 // read as its last value.
 Result<Json> read_target_json(std::string_view text) {
   auto value = kiv_zuverur::json::read(text);
-  if (!value.ok()) return kiv_zuverur::Error{"the target is not JSON: " + value.error().message};
+  if (!value.ok()) return kiv_zuverur::Error::wrapped("the target is not JSON: ", value.error());
   if (auto once = targets_engine::members_once(text); !once.ok()) {
-    return kiv_zuverur::Error{"the target: " + once.error().message};
+    return kiv_zuverur::Error::wrapped("the target: ", once.error());
   }
   return value;
 }

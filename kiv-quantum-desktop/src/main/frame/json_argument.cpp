@@ -13,7 +13,7 @@ kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text
 }
 
 std::string not_json_answer(std::string_view what, std::string_view cause) {
-  return error_json(kiv_zuverur::engine::refusal::tag(std::string(what) + std::string(cause), "J001"));
+  return error_json(kiv_zuverur::engine::refusal::tag(std::string(what) + std::string(cause), "J001").message);
 }
 
 ArgumentReading<kiv_zuverur::json::Json> document_or_not_json(std::string_view what, std::string_view text,

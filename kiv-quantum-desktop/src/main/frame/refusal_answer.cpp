@@ -7,9 +7,9 @@
 
 namespace kiv_zuverur_desktop {
 
-std::string refusal_answer(std::string_view message) {
-  kiv_zuverur::json::Json record = kiv_zuverur::engine::refusal::refusal_json(message);
-  record["error"] = message;
+std::string refusal_answer(const kiv_zuverur::Error& error) {
+  kiv_zuverur::json::Json record = kiv_zuverur::engine::refusal::refusal_json(error);
+  record["error"] = error.message;
   return kiv_zuverur::json::dump(record);
 }
 

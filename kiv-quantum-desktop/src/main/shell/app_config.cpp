@@ -82,7 +82,9 @@ namespace main {
 
 kiv_zuverur::Result<AppConfig> inner() {
   auto document = kiv_zuverur::json::parse(configuration_text());
-  if (!document.ok()) return kiv_zuverur::Error{"the configuration document does not read: " + document.error().message};
+  if (!document.ok()) {
+    return kiv_zuverur::Error::wrapped("the configuration document does not read: ", document.error());
+  }
   const Json& root = document.value();
   const Json& app = kiv_zuverur::json::member_or_null(root, "app");
   const Json& windows = kiv_zuverur::json::member_or_null(app, "windows");
@@ -136,7 +138,7 @@ kiv_zuverur::Result<AppConfig> build_config_on_its_thread() {
   pthread_join(thread, nullptr);
   if (!work.built) return kiv_zuverur::Error{"the configuration thread ended without a configuration"};
   if (!work.built->ok()) {
-    return kiv_zuverur::Error{"the application configuration cannot be built: " + work.built->error().message};
+    return kiv_zuverur::Error::wrapped("the application configuration cannot be built: ", work.built->error());
   }
   return std::move(*work.built);
 }

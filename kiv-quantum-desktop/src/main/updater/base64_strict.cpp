@@ -53,7 +53,7 @@ kiv_zuverur::Result<std::string> decode_base64(std::string_view text) {
 
 kiv_zuverur::Result<std::string> base64_text(std::string_view text, std::string_view what) {
   auto bytes = decode_base64(kiv_zuverur_cli::os::trim_white(text));
-  if (!bytes.ok()) return kiv_zuverur::Error{std::string(what) + " is not base64: " + bytes.error().message};
+  if (!bytes.ok()) return kiv_zuverur::Error::wrapped(std::string(what) + " is not base64: ", bytes.error());
   if (kiv_zuverur::unicode::first_invalid(bytes.value())) return kiv_zuverur::Error{std::string(what) + " is not text"};
   return std::move(bytes).value();
 }

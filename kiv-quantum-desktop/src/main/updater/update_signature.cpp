@@ -30,13 +30,13 @@ kiv_zuverur::Status check_signed_file(std::string_view key, std::string_view sig
   auto key_text = base64_text(key, "the update key");
   if (!key_text.ok()) return key_text.error();
   auto public_key = minisign::read_public_key(key_text.value());
-  if (!public_key.ok()) return kiv_zuverur::Error{"the update key does not read: " + public_key.error().message};
+  if (!public_key.ok()) return kiv_zuverur::Error::wrapped("the update key does not read: ", public_key.error());
   auto text = base64_text(signature_text, "the signature");
   if (!text.ok()) return text.error();
   auto signature = minisign::read_signature(text.value());
-  if (!signature.ok()) return kiv_zuverur::Error{"the signature does not read: " + signature.error().message};
+  if (!signature.ok()) return kiv_zuverur::Error::wrapped("the signature does not read: ", signature.error());
   if (auto verified = minisign::verify(public_key.value(), signature.value(), file); !verified.ok()) {
-    return kiv_zuverur::Error{"the signature does not verify with this build's key: " + verified.error().message};
+    return kiv_zuverur::Error::wrapped("the signature does not verify with this build's key: ", verified.error());
   }
   if (!version) return kiv_zuverur::success();
   const auto named = signed_version(signature->trusted_comment);

@@ -156,7 +156,7 @@ kiv_zuverur::Status replace_file(const std::filesystem::path& target, std::strin
 
 kiv_zuverur::Result<UpdaterSettings> updater_settings(std::string_view configuration) {
   auto document = kiv_zuverur::json::parse(configuration);
-  if (!document.ok()) return kiv_zuverur::Error{"the configuration does not read: " + document.error().message};
+  if (!document.ok()) return kiv_zuverur::Error::wrapped("the configuration does not read: ", document.error());
   const Json& plugins = kiv_zuverur::json::member_or_null(document.value(), "plugins");
   const Json& section = kiv_zuverur::json::member_or_null(plugins, "updater");
   if (!section.is_object()) return kiv_zuverur::Error{"the configuration has no updater settings"};

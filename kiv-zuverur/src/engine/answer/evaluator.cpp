@@ -52,9 +52,9 @@ Json Engine::drawing(std::string_view text) const { return views::drawing(text);
 
 Result<Json> Engine::equivalent(std::string_view first, std::string_view second, std::uint64_t job_bytes) const {
   auto a = qasm::parse(first);
-  if (!a.ok()) return Error{"the first program does not read: " + a.error().message};
+  if (!a.ok()) return Error::wrapped("the first program does not read: ", a.error());
   auto b = qasm::parse(second);
-  if (!b.ok()) return Error{"the second program does not read: " + b.error().message};
+  if (!b.ok()) return Error::wrapped("the second program does not read: ", b.error());
   return equiv::equivalent_programs(*a, *b, job_bytes);
 }
 
@@ -314,7 +314,7 @@ Result<Json> Ev::call(std::string_view name, const std::vector<Expr>& args) {
     request["shots"] = 1024;
     return engine_.plan(request, host_.job_bytes);
   }
-  return Error{"no engine call @" + std::string(name) + " [J102]"};
+  return Error::coded("no engine call @" + std::string(name), "J102");
 }
 
 Result<Json> Ev::state(const std::string& text, const std::vector<Expr>& args) {
@@ -354,10 +354,11 @@ Json outcome(const Result<Json>& result) {
   }
   // Messages repeat the statement names and texts of the answer: long ones
   // are quoted as excerpts.
-  const std::string message = text::excerpt_words(result.error().message);
-  Json out = refusal::refusal_json(message);
+  Error excerpted = result.error();
+  excerpted.message = text::excerpt_words(excerpted.message);
+  Json out = refusal::refusal_json(excerpted);
   out["ok"] = false;
-  out["error"] = message;
+  out["error"] = excerpted.message;
   return out;
 }
 

@@ -116,7 +116,7 @@ TEST(AnswerEvaluator, RefusesWhatItCannotRun) {
   const Answer pending = snapshot("x = Circuit(later)\n");
   EXPECT_EQ(value(pending, "x", Host{kJobBytes, nullptr}).error().message, "x is pending: nothing to run");
   EXPECT_EQ(value(pending, "y", Host{kJobBytes, nullptr}).error().message, "no statement y");
-  const Json frobnicate = outcome(Error{"no engine call @Frobnicate [J102]"});
+  const Json frobnicate = outcome(Error::coded("no engine call @Frobnicate", "J102"));
   EXPECT_EQ(frobnicate["code"], "J102");
   EXPECT_EQ(frobnicate["ok"], false);
   EXPECT_EQ(frobnicate["error"], "no engine call @Frobnicate [J102]");

@@ -44,7 +44,7 @@ Result<std::pair<Json, Json>> Ev::sealed(const std::vector<Expr>& items) {
   Json statements = Json::object();
   for (const std::string& n : names) {
     auto value = stmt(n);
-    if (!value.ok()) return Error{n + " cannot be sealed: " + value.error().message};
+    if (!value.ok()) return Error::wrapped(n + " cannot be sealed: ", value.error());
     statements[n] = std::move(value).value();
   }
   Json request = Json::object();

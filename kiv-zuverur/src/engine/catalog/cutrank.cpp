@@ -91,7 +91,7 @@ Result<std::optional<linalg::C>> cutrank_phase(const Request& form, const zuveru
   // The two ways to the amplitude agree to the precision of the tables: single
   // or double floats.
   if (off > (single ? 1e-5 : 1e-9)) {
-    return Error{"internal: the tracked and summed amplitudes differ in modulus by " + text::shortest_exponent(off)};
+    return Error::internal("the tracked and summed amplitudes differ in modulus by " + text::shortest_exponent(off));
   }
   return std::optional<linalg::C>{phase};
 }

@@ -604,7 +604,7 @@ struct Job::Cells {
 
 namespace {
 
-constexpr std::string_view kNotRead = "internal: this method reads its own program, and the job was not read";
+constexpr std::string_view kNotRead = "this method reads its own program, and the job was not read";
 
 bool controls_whole(const Json* request) {
   if (request == nullptr) return false;
@@ -649,12 +649,12 @@ std::vector<const ChannelUse*> Job::registered_channels() const {
 }
 
 Result<const catalog::Request*> Job::request_form() const {
-  if (form == nullptr) return Error{std::string(kNotRead)};
+  if (form == nullptr) return Error::internal(kNotRead);
   if (!lowered) return form;
   std::call_once(lowered->once, [&] {
     auto written = form->program.lowered_lines();
     if (!written.ok()) {
-      lowered->form.emplace(Error{written.error().to_string()});
+      lowered->form.emplace(written.error().to_error());
       return;
     }
     catalog::Request copy = *form;
@@ -662,7 +662,7 @@ Result<const catalog::Request*> Job::request_form() const {
     lowered->form.emplace(std::move(copy));
   });
   const Result<catalog::Request>& cell = *lowered->form;
-  if (!cell.ok()) return Error{cell.error().message};
+  if (!cell.ok()) return cell.error();
   return &*cell;
 }
 
@@ -685,7 +685,7 @@ Result<const quantum::Circuit*> Job::dyadic() const {
     }
   });
   const Result<quantum::Circuit>& cell = *cells_->dyadic;
-  if (!cell.ok()) return Error{cell.error().message};
+  if (!cell.ok()) return cell.error();
   return &*cell;
 }
 
@@ -698,7 +698,7 @@ Result<const std::vector<zuverur_tableau::Clifford>*> Job::clifford() const {
     }
   });
   const Result<std::vector<zuverur_tableau::Clifford>>& cell = *cells_->clifford;
-  if (!cell.ok()) return Error{cell.error().message};
+  if (!cell.ok()) return cell.error();
   return &*cell;
 }
 

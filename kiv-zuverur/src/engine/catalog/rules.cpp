@@ -121,7 +121,7 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
   }
   if (name == "stabilizer") {
     const auto clifford = job.clifford();
-    if (!clifford.ok()) return Error{"stabilizer needs a Clifford circuit: " + clifford.error().message};
+    if (!clifford.ok()) return Error::wrapped("stabilizer needs a Clifford circuit: ", clifford.error());
     if (c.n > kTableauMostQubits) return Error{"stabilizer holds at most " + str(kTableauMostQubits) + " qubits"};
     const std::uint64_t per_copy = c.n * c.n / 2 + 4096;
     const std::uint64_t room = c.memory > 64 * kMiB ? c.memory - 64 * kMiB : 0;
@@ -142,7 +142,7 @@ Result<Plan> dynamic_rules(std::string_view name, const registry::Job& job, cons
 
 Result<Plan> exact_rule(const registry::Job& job, const Counts& c) {
   const auto circuit = job.dyadic();
-  if (!circuit.ok()) return Error{"exact needs dyadic angles: " + circuit.error().message};
+  if (!circuit.ok()) return Error::wrapped("exact needs dyadic angles: ", circuit.error());
   if (c.n >= 27) return Error{"exact holds at most 26 qubits"};
   const auto n = static_cast<std::uint32_t>(c.n);
   if (exact_bytes(n) > c.memory) {
@@ -171,7 +171,7 @@ Result<Plan> statevector_rule(const Counts& c) {
 
 Result<Plan> stabilizer_rule(const registry::Job& job, const Counts& c) {
   const auto clifford = job.clifford();
-  if (!clifford.ok()) return Error{"stabilizer needs a Clifford circuit: " + clifford.error().message};
+  if (!clifford.ok()) return Error::wrapped("stabilizer needs a Clifford circuit: ", clifford.error());
   if (c.n > kTableauMostQubits) return Error{"stabilizer holds at most " + str(kTableauMostQubits) + " qubits"};
   if (c.a > 0) return Error{"stabilizer answers counts and expectations"};
   if (c.noise && c.form.noise->amplitude_damping > 0.0) {
@@ -237,7 +237,7 @@ Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
 Result<Plan> stabilizer_rank_rule(const Counts& c) {
   if (c.s > 0) return Error{"stabilizer_rank answers amplitudes and expectation values"};
   const auto circuit = c.form.program.clifford_t();
-  if (!circuit.ok()) return Error{"stabilizer_rank needs a Clifford+T circuit: " + circuit.error().message};
+  if (!circuit.ok()) return Error::wrapped("stabilizer_rank needs a Clifford+T circuit: ", circuit.error());
   if (c.n > kTableauMostQubits) return Error{"stabilizer_rank holds at most " + str(kTableauMostQubits) + " qubits"};
   const std::uint32_t t = circuit->t_count();
   KIV_TRY(const StabilizerRankMode mode, stabilizer_rank_mode(c.form, t));
@@ -333,7 +333,7 @@ Result<Plan> trajectories_rule(const Counts& c) {
 }  // namespace
 
 Result<Plan> try_method(std::string_view name, const registry::Job& job) {
-  if (job.form == nullptr) return Error{"internal: this method reads its own program, and the job was not read"};
+  if (job.form == nullptr) return Error::internal("this method reads its own program, and the job was not read");
   // statevector, exact under whole controls, and stabilizer on a program that
   // is not Clifford count on the form with its gates kept whole.
   const bool own = name == "statevector" || (name == "exact" && controls_whole(job.request)) ||

@@ -57,7 +57,7 @@ struct TextFrame {
 
 Status output_reads_back(std::string_view output_text, std::size_t ops, std::span<const qasm::Pair> pairs) {
   auto read = qasm::parse(output_text);
-  if (!read.ok()) return Error{"the output does not read back: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("the output does not read back: ", read.error());
   const bool same_pairs = std::equal(read->pairs.begin(), read->pairs.end(), pairs.begin(), pairs.end());
   if (read->ops.size() != ops || !same_pairs) return Error{"the output does not read back to the same gates"};
   return success();
@@ -83,7 +83,7 @@ Result<Compiled> compile_in(const std::vector<registry::Entry>& passes, const qa
   std::optional<qasm::Program> lowered;
   if (std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); })) {
     auto written = program.lowered_lines();
-    if (!written.ok()) return Error{written.error().to_string()};
+    if (!written.ok()) return written.error().to_error();
     lowered = std::move(written->first);
   }
   const qasm::Program& source = lowered ? *lowered : program;

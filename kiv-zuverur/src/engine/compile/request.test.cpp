@@ -10,6 +10,7 @@
 #include "engine/receipt.hpp"
 #include "engine/receipt.hpp"
 #include "engine/catalog/registry.hpp"
+#include "engine/refusal.hpp"
 #include "qasm/elab/read.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -51,7 +52,7 @@ TEST(CompileCallIn, RefusalsBeforeTheCompile) {
                               R"({"qasm": "not a program", "x": -9007199254740992})"}) {
     const std::string refusal = answer_of(request);
     EXPECT_EQ(refusal, receipt::exact_request(Json::parse(request)).error().message);
-    EXPECT_EQ(Error{refusal}.code(), "J005") << refusal;
+    EXPECT_EQ(refusal::from_text(refusal).code(), "J005") << refusal;
   }
 }
 

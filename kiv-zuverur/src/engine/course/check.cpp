@@ -40,10 +40,10 @@ Json inputs_json(const CaseInputs& inputs) {
 // a refusal of the request.
 Json run_verdict(const Json& request, std::uint64_t job_bytes) {
   auto planned = catalog::plan_bounded_in(registry::builtins(), request, job_bytes);
-  if (!planned.ok()) return verdict::of_refusal(request, planned.error().message);
+  if (!planned.ok()) return verdict::of_refusal(request, planned.error());
   std::optional<Json> noted;
   auto result = run::run_noting(request, planned->plan, noted);
-  if (!result.ok()) return verdict::of_refusal(request, result.error().message);
+  if (!result.ok()) return verdict::of_refusal(request, result.error());
   const Json* found = json::member(*result, "verdict");
   return found ? *found : Json(nullptr);
 }
@@ -137,7 +137,7 @@ Result<Json> check_exercise_as(const Json& exercise, std::string_view lesson, st
       if (!one.inputs.empty()) {
         auto written = qasm::instantiate(qasm, one.inputs);
         if (!written.ok()) {
-          verdict = verdict::of_refusal(Json{{"qasm", std::string(qasm)}}, written.error().message);
+          verdict = verdict::of_refusal(Json{{"qasm", std::string(qasm)}}, written.error());
           levels.push_back(verdict::Level::Refused);
           append(items, verdict_wrongs(verdict, at, in, inputs));
           results.push_back(case_result(shown_json, one.inputs, false, verdict));

@@ -233,7 +233,7 @@ const Json* present(const Json& exercise) {
 
 Status intent_list(const Json& value, std::string_view label) {
   auto read = verdict::intents(value);
-  if (!read.ok()) return Error{std::string(label) + ": " + read.error().message};
+  if (!read.ok()) return Error::wrapped(std::string(label) + ": ", read.error());
   if (read.value().size() > kMostIntents) {
     return Error{std::string(label) + ": " + std::to_string(read.value().size()) +
                  " intents, and one may give at most " + std::to_string(kMostIntents)};
@@ -285,7 +285,7 @@ Result<Json> exercise_of(std::string_view lesson, std::string_view text) {
                                                          "starter", "hints", "reference", "wrong"};
   const std::string id(lesson);
   auto parsed = json::read(text);
-  if (!parsed.ok()) return Error{id + "/exercise.json is not JSON: " + parsed.error().message};
+  if (!parsed.ok()) return Error::wrapped(id + "/exercise.json is not JSON: ", parsed.error());
   Json exercise = std::move(parsed).value();
   if (!exercise.is_object()) return Error{id + "/exercise.json is not an object"};
   for (auto it = exercise.begin(); it != exercise.end(); ++it) {

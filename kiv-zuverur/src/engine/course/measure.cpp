@@ -230,8 +230,7 @@ std::string text_or_empty(const Json& value, std::string_view key) {
 Json estimate_summary(const std::string& text, std::string_view locale) {
   const auto evaluation = estimate::evaluate(Json{{"qasm", text}});
   if (!evaluation.ok()) {
-    const std::string& message = evaluation.error().message;
-    return Json{{"error", message}, {"code", refusal::codes_in(message)}};
+    return Json{{"error", evaluation.error().message}, {"code", refusal::codes_in(evaluation.error())}};
   }
   const Json& counts = json::member_or_null(evaluation->document, "counts");
   const Json& figures = json::member_or_null(evaluation->document, "estimate");

@@ -18,7 +18,7 @@ bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\
 Result<Json> strings_of(std::string_view text, std::string_view locale) {
   auto parsed = json::read(text);
   if (!parsed.ok()) {
-    return Error{"locales/" + std::string(locale) + ".json is not JSON: " + parsed.error().message};
+    return Error::wrapped("locales/" + std::string(locale) + ".json is not JSON: ", parsed.error());
   }
   if (!parsed.value().is_object()) return Error{"locales/" + std::string(locale) + ".json is not an object"};
   return std::move(parsed).value();
@@ -47,7 +47,7 @@ Status localized(const Json* value, std::string_view label) {
 
 Result<Course> load_from(const Embedded& texts) {
   auto parsed = json::read(texts.course);
-  if (!parsed.ok()) return Error{"course.json is not JSON: " + parsed.error().message};
+  if (!parsed.ok()) return Error::wrapped("course.json is not JSON: ", parsed.error());
   Course course;
   course.document = std::move(parsed).value();
   const Json& document = course.document;

@@ -66,8 +66,8 @@ Result<Method> choose_method(std::string_view name, bool noisy, std::uint32_t n,
   if (n > kMostVectorQubits) return Error{qubit_limit_message(n)};
   if (name == "statevector") return Method{Method::statevector};
   if (name == "exact" && !lowered.ok()) {
-    return Error{"the exact method takes this program's angles only as dyadic multiples of 2π: " +
-                 lowered.error().message + "; debug it on the statevector method"};
+    return Error::wrapped("the exact method takes this program's angles only as dyadic multiples of 2π: ",
+                          lowered.error(), "; debug it on the statevector method");
   }
   return Method{lowered.ok() ? Method::exact : Method::statevector};
 }
@@ -186,7 +186,7 @@ Result<std::vector<std::vector<quantum::Gate>>> lower_dyadic(const qasm::Program
   for (const qasm::Op& op : program.ops) {
     alone.ops[0] = op;
     auto lowered = alone.lower_dyadic_reported(false);
-    if (!lowered.ok()) return Error{lowered.error().to_string()};
+    if (!lowered.ok()) return lowered.error().to_error();
     out.push_back(std::move(lowered->first.gates));
   }
   return out;

@@ -116,7 +116,7 @@ Result<Evaluator> Evaluator::make(Spec spec) {
   std::vector<Reference> references;
   for (Instance& instance : spec.instances()) {
     Result<std::pair<qasm::Program, std::vector<std::size_t>>> read = qasm::parse_lines_with(spec.reference, instance);
-    if (!read.ok()) return Error{"the reference at " + describe(instance) + ": " + read.error().message};
+    if (!read.ok()) return Error::wrapped("the reference at " + describe(instance) + ": ", read.error());
     if (read->first.steps) {
       return Error{"the reference at " + describe(instance) +
                    " measures in the middle or acts on what it measured; the workbench compares circuits whose "

@@ -144,7 +144,7 @@ Axes default_axes() { return {"two_qubit", "depth"}; }
 
 Result<Spec> Spec::from_json(const nlohmann::ordered_json& document) {
   Result<Spec> read = read_spec(typed_json::from_document(document));
-  if (!read.ok()) return Error{"the specification: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("the specification: ", read.error());
   KIV_CHECK(read->check());
   return read;
 }
@@ -167,7 +167,7 @@ Status Spec::check() const {
     }
   }
   Result<std::vector<std::string>> declared = qasm::inputs(reference);
-  if (!declared.ok()) return Error{"the reference: " + declared.error().message};
+  if (!declared.ok()) return Error::wrapped("the reference: ", declared.error());
   const std::set<std::string, std::less<>> taken(declared->begin(), declared->end());
   std::set<std::string, std::less<>> given;
   for (const auto& [name, values] : inputs) given.insert(name);

@@ -73,8 +73,9 @@ class Walk {
         const auto* branch = std::get_if<qasm::instr::Branch>(&step);
         const std::size_t target = branch ? branch->target : std::get<qasm::instr::Jump>(step).target;
         if (target <= s) {
-          return Error{"step " + std::to_string(s) + " jumps back to step " + std::to_string(target) +
-                       ": the program loops on what it measured, and no count bounds it [QE02]"};
+          return Error::coded("step " + std::to_string(s) + " jumps back to step " + std::to_string(target) +
+                                  ": the program loops on what it measured, and no count bounds it",
+                              "QE02");
         }
         out_.branches = true;
       }

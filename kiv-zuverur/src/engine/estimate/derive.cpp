@@ -40,10 +40,11 @@ const Json* present_member(const Json& request, std::string_view key) {
 Result<double> share_of_one(double share, std::uint64_t rotations) {
   const double each = std::min(share / static_cast<double>(rotations), 0.5);
   if (!(each >= kFinestEpsilon)) {
-    return Error{"a synthesis budget of " + text::shortest_exponent(share) + " shared by " + std::to_string(rotations) +
-                 " rotations leaves " + text::shortest_exponent(each) + " each, below the " +
-                 text::shortest_exponent(kFinestEpsilon) +
-                 " a rotation is synthesised to; give a larger budget [QE04]"};
+    return Error::coded("a synthesis budget of " + text::shortest_exponent(share) + " shared by " +
+                            std::to_string(rotations) + " rotations leaves " + text::shortest_exponent(each) +
+                            " each, below the " + text::shortest_exponent(kFinestEpsilon) +
+                            " a rotation is synthesised to; give a larger budget",
+                        "QE04");
   }
   return each;
 }
@@ -217,7 +218,7 @@ Result<qasm::Program> program_of(const std::string& source) {
   const bool whole = std::any_of(program.ops.begin(), program.ops.end(), [](const Op& op) { return op.is_whole(); });
   if (!whole) return program;
   auto written = program.lowered_lines();
-  if (!written) return Error{written.error().to_string()};
+  if (!written) return written.error().to_error();
   return std::move(written).value().first;
 }
 
@@ -253,8 +254,10 @@ Result<Derived> derive_program(const std::string& source, double budget, const s
   Tally tally = tally_steps(lowered);
 
   if (tally.angles.size() > kMostAngles) {
-    return Error{std::to_string(tally.angles.size()) + " distinct rotation angles, more than an estimate here synthesises (" +
-                 std::to_string(kMostAngles) + ") [QE03]"};
+    return Error::coded(std::to_string(tally.angles.size()) +
+                            " distinct rotation angles, more than an estimate here synthesises (" +
+                            std::to_string(kMostAngles) + ")",
+                        "QE03");
   }
   const bool rotations = tally.rotations != 0;
   const bool non_clifford = rotations || tally.t_gates != 0 || tally.toffolis != 0;
@@ -267,7 +270,7 @@ Result<Derived> derive_program(const std::string& source, double budget, const s
 
   for (AngleRecord& record : tally.angles) {
     auto word = synth::rz::rz_by(record.angle, each, stop);
-    if (!word) return Error{"rz(" + text::display(record.angle) + "): " + word.error().message + " [QE04]"};
+    if (!word) return Error::coded(Error::wrapped("rz(" + text::display(record.angle) + "): ", word.error()), "QE04");
     record.t_count = word->t_count;
     record.gates = word->word.size();
     record.distance = word->distance;
@@ -363,7 +366,7 @@ std::array<double, 8> reference_angles() {
 
 Result<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b) {
   std::uint64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) return Error{"the counts overflow 64 bits [QE07]"};
+  if (__builtin_mul_overflow(a, b, &product)) return Error::coded("the counts overflow 64 bits", "QE07");
   return product;
 }
 
@@ -383,7 +386,7 @@ Result<Derived> derive_document(const Json& document, std::string_view kind, int
     bool first = true;
     for (const double angle : reference_angles()) {
       auto word = synth::rz::rz_by(angle, each, stop);
-      if (!word) return Error{word.error().message + " [QE04]"};
+      if (!word) return Error::coded(word.error(), "QE04");
       t_max = std::max<std::uint64_t>(t_max, word->t_count);
       t_min = first ? word->t_count : std::min<std::uint64_t>(t_min, word->t_count);
       first = false;
@@ -462,14 +465,14 @@ Result<Derived> derive(const Json& request, double budget, const std::atomic<boo
     }
   }
   if (given.empty()) {
-    return Error{
-        "give \"qasm\" (the program), \"counts\" (a logical-counts document) or \"routine\" (a routine document) "
-        "[QE08]"};
+    return Error::coded(
+        "give \"qasm\" (the program), \"counts\" (a logical-counts document) or \"routine\" (a routine document)",
+        "QE08");
   }
   if (given.size() > 1) {
     std::string names;
     for (const std::string_view name : given) names += (names.empty() ? "" : " and ") + std::string(name);
-    return Error{"give one of \"qasm\", \"counts\" and \"routine\", not " + names + " [QE08]"};
+    return Error::coded("give one of \"qasm\", \"counts\" and \"routine\", not " + names, "QE08");
   }
   const Json& value = *present_member(request, given.front());
   if (given.front() == "counts") {
@@ -480,7 +483,7 @@ Result<Derived> derive(const Json& request, double budget, const std::atomic<boo
     KIV_TRY(interchange::Imported counts, interchange::read_routine(value));
     return derive_document(value, "routine", std::move(counts), budget, stop);
   }
-  if (!value.is_string()) return Error{"\"qasm\" is the program's text [QE08]"};
+  if (!value.is_string()) return Error::coded("\"qasm\" is the program's text", "QE08");
   return derive_program(value.get<std::string>(), budget, stop);
 }
 

@@ -263,7 +263,7 @@ Result<Evaluation> evaluate(const Json& request, const std::atomic<bool>* stop) 
     }
   }
   if (headline == nullptr) {
-    return Error{zuverur_resource::refusal_message(last_refusal.value_or(EstimateError::Unsupported))};
+    return zuverur_resource::refusal_error(last_refusal.value_or(EstimateError::Unsupported));
   }
   const Point chosen = *headline;
   auto [frontier, index] = frontier_clocked(std::move(points), chosen);

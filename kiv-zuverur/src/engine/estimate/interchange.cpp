@@ -19,7 +19,7 @@ using json::Json;
 
 constexpr double kMostWhole = 9007199254740991.0;  // 2^53 − 1
 
-Error malformed(std::string message) { return Error{std::move(message) + " [QE07]"}; }
+Error malformed(std::string message) { return Error::coded(std::move(message), "QE07"); }
 
 constexpr std::array<std::string_view, 7> kCountKeys{"numQubits", "tCount",   "rotationCount",   "rotationDepth",
                                                      "cczCount",  "ccixCount", "measurementCount"};

@@ -38,7 +38,7 @@ const std::array<ReferenceQubit, 6>& reference_qubits() {
   return qubits;
 }
 
-Error refused(std::string message) { return Error{message + " [QE08]"}; }
+Error refused(std::string message) { return Error::coded(message, "QE08"); }
 
 // A member that is absent or null reads as not given.
 const Json* given(const Json& request, std::string_view key) {

@@ -30,6 +30,7 @@ constexpr std::size_t kNarrowLaunch = 3;
 constexpr std::uint32_t kMostHeldQubits = 32;
 
 Error placed_run_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J013")}; }
+Error placed_run_refusal(Error inner) { return refusal::tag(std::move(inner), "J013"); }
 
 std::string failed_during_run(const Accelerator& member, const std::string& message) {
   return member.key + " failed during the run: " + message;
@@ -72,7 +73,7 @@ zuverur_fabric::sv64::PartKernel member_kernel(const Accelerator& member) {
     if (!member.runner.run_part) return Error{failed_during_run(member, "it runs no partition")};
     Amplitudes part{std::vector<double>(re.begin(), re.end()), std::vector<double>(im.begin(), im.end())};
     auto ran = member.runner.run_part(std::move(part), std::vector<Launch>(launches.begin(), launches.end()));
-    if (!ran.ok()) return Error{failed_during_run(member, ran.error().message)};
+    if (!ran.ok()) return Error::wrapped(member.key + " failed during the run: ", ran.error());
     if (auto wrong = wrong_length(*ran, re.size(), "a partition")) return Error{failed_during_run(member, *wrong)};
     std::copy(ran->re.begin(), ran->re.end(), re.begin());
     std::copy(ran->im.begin(), ran->im.end(), im.begin());
@@ -147,7 +148,7 @@ Result<Run> split_run(const Ask& ask, const Placed& placed, std::uint32_t qubits
     kernels.push_back(runner == nullptr ? zuverur_fabric::sv64::replay_kernel() : member_kernel(*runner));
   }
   auto ran = zuverur_fabric::sv64::run_split(qubits, launches, runners.owners, kernels);
-  if (!ran.ok()) return placed_run_refusal("fabric: " + ran.error().message);
+  if (!ran.ok()) return placed_run_refusal(Error::wrapped("fabric: ", ran.error()));
   Json partitions = Json::array();
   for (const Accelerator* member : split.partitions) {
     partitions.push_back(member == nullptr ? cpu_json() : ran_json(*member, wide));

@@ -24,6 +24,7 @@ using Diagnostic = qasm::diag::Diagnostic;
 constexpr std::string_view kConvertFormat = "kiv.zuverur.convert/1";
 
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), "J003")}; }
+Error refused(Error inner) { return refusal::tag(std::move(inner), "J003"); }
 
 std::vector<const registry::FrontEnd*> front_ends_of(const registry::Registry& registry) {
   std::vector<const registry::FrontEnd*> out;
@@ -57,7 +58,7 @@ Result<std::string> program_bytes(const Json& request) {
   if (base64.is_null()) return refused(R"(no program: give "program" (text) or "program_base64" (bytes, for jeff))");
   if (!base64.is_string()) return refused(not_text);
   auto decoded = decode_base64(base64.get_ref<const std::string&>());
-  if (!decoded.ok()) return refused("program_base64: " + decoded.error().message);
+  if (!decoded.ok()) return refused(Error::wrapped("program_base64: ", decoded.error()));
   return std::move(decoded).value();
 }
 
@@ -316,7 +317,7 @@ Result<Json> convert_json_in(const registry::Registry& registry, const Json& req
   const registry::FrontEnd& target = *read.target;
   auto converted = convert_fe(registry, source, target, read.bytes, std::move(read.profile), read.check, stop);
   if (stopped(stop)) return Error{"cancelled"};
-  if (!converted.ok()) return Error{converted.error().to_string()};
+  if (!converted.ok()) return converted.error().to_error();
   if (!target.binary() && !ijson::valid_utf8(converted->bytes)) {
     return Error{refusal::tag("the front end " + target.name() + " is text, and wrote bytes that are not UTF-8", "J064")};
   }

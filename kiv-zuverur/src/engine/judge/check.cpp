@@ -27,7 +27,8 @@ namespace {
 
 constexpr std::size_t kMostListedCounts = 64;
 
-std::string tagged(std::string message) { return refusal::tag(std::move(message), "J020"); }
+Error tagged(std::string message) { return refusal::tag(std::move(message), "J020"); }
+Error tagged(Error inner) { return refusal::tag(std::move(inner), "J020"); }
 
 bool requires_proof(const Json& intent) { return json::string_member(intent, "require") == "proof"; }
 
@@ -82,7 +83,7 @@ Result<Json> check_equivalence(std::string_view kind, const Json& intent, const 
                                std::uint64_t memory_bound) {
   const std::string_view text = json::string_member(intent, kind).value_or("");
   const auto reading = qasm::read_with(text, qasm::Inputs{});
-  if (!reading.ok()) return Error{tagged("the reference does not read: " + reading.error().to_string())};
+  if (!reading.ok()) return tagged(Error::wrapped("the reference does not read: ", reading.error().to_error()));
   const qasm::Program& reference = reading->program;
   Json answer;
   if (kind == "equivalent") {
@@ -144,7 +145,7 @@ Result<Json> judge_samples(Json record, const Json& intent, const Json& result) 
   const std::string test(json::string_member(intent, "test").value_or(""));
   const double alpha = json::number_member(intent, "alpha").value_or(std::numeric_limits<double>::quiet_NaN());
   auto tested = stats::goodness_of_fit(test, observed, stated, alpha);
-  if (!tested.ok()) return Error{tagged(tested.error().message)};
+  if (!tested.ok()) return tagged(tested.error());
   Json fit = std::move(*tested);
 
   const double p = json::number_member(fit, "p_value").value_or(0.0);
@@ -191,7 +192,7 @@ Result<Json> check_intent_for_in(const Json& intent, const Json& request, const 
 Result<Json> check_intent_for_in(const Json& intent, const catalog::JobRequest& request, const qasm::Program& program,
                                  std::uint64_t memory_bound) {
   const auto form = shape(intent);
-  if (!form.ok()) return Error{tagged(form.error().message)};
+  if (!form.ok()) return tagged(form.error());
   const std::string& kind = *form;
   if (kind == "sampled") {
     KIV_CHECK(fit({intent}, program.bit_count));

@@ -64,7 +64,7 @@ Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, s
   const Json repaired = pointed(result, "/repaired/qasm");
   const std::string program = repaired.is_string() ? repaired.get<std::string>() : std::move(bound);
   Parsed read = parsed(program);
-  if (!read.reading) return Error{std::string("internal: a program that ran does not read")};
+  if (!read.reading) return Error::internal("a program that ran does not read");
 
   Json verdict = base(std::move(read.object));
   verdict["executed"] = executed_of(result);
@@ -92,7 +92,7 @@ Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, s
   return verdict;
 }
 
-Json of_refusal(const Json& request, std::string_view message) {
+Json of_refusal(const Json& request, const Error& refusal) {
   std::optional<std::string> program;
   Json repairs = Json::array();
   if (const auto qasm = json::string_member(request, "qasm")) {
@@ -116,7 +116,7 @@ Json of_refusal(const Json& request, std::string_view message) {
 
   Json reading;
   if (!program) {
-    reading = Json::object({{"ok", false}, {"text", std::string(message)}});
+    reading = Json::object({{"ok", false}, {"text", refusal.message}});
   } else if (pulse_job) {
     reading = pulse_parsed(request);
   } else {
@@ -127,9 +127,13 @@ Json of_refusal(const Json& request, std::string_view message) {
   Json verdict = base(std::move(reading));
   verdict["repairs"] = std::move(repairs);
   if (program && !pulse_job && reads) verdict["critique"] = smells(*program);
-  verdict["refusal"] = refusal::refusal_json(message);
+  verdict["refusal"] = refusal::refusal_json(refusal);
   conclude(verdict);
   return verdict;
+}
+
+Json of_refusal(const Json& request, std::string_view written) {
+  return of_refusal(request, refusal::from_text(std::string(written)));
 }
 
 Json of_pulse(const Json& result) {

@@ -22,10 +22,13 @@ using Json = nlohmann::ordered_json;
 Result<Json> of_run_in(const Json& request, const Json& result, std::uint64_t job_bytes);
 Result<Json> of_run_in(const catalog::JobRequest& request, const Json& result, std::uint64_t job_bytes);
 
-// The verdict of a job refused with `message`: how far its program got (read
+// The verdict of a job refused with `refusal`: how far its program got (read
 // as OpenPulse for a pulse job), its repairs and smells, and the refusal
 // record last. No intent is checked. Never fails.
-Json of_refusal(const Json& request, std::string_view message);
+Json of_refusal(const Json& request, const Error& refusal);
+// The same for a refusal handed in as text alone (a failed job's record from
+// outside the engine): its codes are the ones the text writes.
+Json of_refusal(const Json& request, std::string_view written);
 
 // The verdict of a pulse-level run from its result: the reading's notes and
 // the run described. Never fails.

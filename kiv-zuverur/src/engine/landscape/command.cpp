@@ -24,7 +24,7 @@ constexpr std::string_view kDesktopOperations[] = {"run", "sweep", "compare", "r
 
 Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key) {
   auto read = json::read(request_text);
-  if (!read.ok()) return Error{"the job is not JSON: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("the job is not JSON: ", read.error());
   const json::Json request = std::move(read).value();
   if (std::find(std::begin(kDesktopOperations), std::end(kDesktopOperations), op) == std::end(kDesktopOperations)) {
     // The name is quoted as an excerpt: a pasted megabyte is not sent back whole.

@@ -80,8 +80,8 @@ Result<Tally> sampled(const qasm::Program& program, const std::vector<double>& p
   double total = 0.0;
   for (double x : p) total = total + x;
   if (!(std::isfinite(total) && total > 0.0)) {
-    return Error{"internal: the outcome probabilities of the density matrix add up to " + text::display(total) +
-                 ", not a positive finite number"};
+    return Error::internal("the outcome probabilities of the density matrix add up to " + text::display(total) +
+                           ", not a positive finite number");
   }
   std::map<std::uint64_t, std::uint64_t> by_index;
   for (std::uint64_t index : sample_distribution(p, shots, seed)) ++by_index[index];

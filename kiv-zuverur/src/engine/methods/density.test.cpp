@@ -259,6 +259,7 @@ TEST(DensityMatrixMethod, AProbabilityTotalThatIsNotFiniteIsRefused) {
   const auto refused = f.run();
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message.rfind("internal: ", 0), 0u) << refused.error().message;
+  EXPECT_TRUE(refused.error().is_internal()) << refused.error().message;
 }
 
 // The whole road, from a request through planning and the runner.

@@ -481,7 +481,7 @@ Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobReques
     KIV_TRY(const mitigate::Options options, mitigate::Options::read(*form.mitigate, form.seed));
     if (!form.noise) return Error{"mitigation needs the job's noise"};
     auto mitigated = mitigate::run(program, *form.noise, form.observables, options, json::member(document, "counts"));
-    if (!mitigated.ok()) return Error{refusal::tag(std::move(mitigated).error().message, "J008")};
+    if (!mitigated.ok()) return Error{refusal::tag(std::move(mitigated).error(), "J008")};
     document["mitigation"] = std::move(mitigated).value();
   }
   carried(form, plan, document);

@@ -89,7 +89,7 @@ Result<Outcome> cdr(const Frame& frame) {
   const Options& options = frame.options;
   const std::uint32_t n = frame.program.qubit_count;
   auto standard = frame.program.lowered_lines();
-  if (!standard.ok()) return Error{standard.error().to_string()};
+  if (!standard.ok()) return standard.error().to_error();
   std::vector<qasm::Op> lowered;
   for (const qasm::Op& op : standard->first.ops) {
     for (qasm::Op& each : synth::lower::lower(op)) lowered.push_back(std::move(each));

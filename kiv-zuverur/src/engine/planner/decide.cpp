@@ -43,15 +43,15 @@ const Json* first_quote(const Json& quotes, std::string_view route) {
 struct Listing {
   Json routes = Json::array();
   std::optional<std::string> named;
-  std::vector<std::pair<std::string, std::string>> reasons;
+  std::vector<std::pair<std::string, Error>> reasons;
   std::vector<std::pair<std::string, catalog::Plan>> plans;
   std::optional<Local> local;
 
-  std::optional<std::string_view> reason_for(std::string_view route) const {
+  const Error* reason_for(std::string_view route) const {
     for (const auto& [r, reason] : reasons) {
-      if (r == route) return reason;
+      if (r == route) return &reason;
     }
-    return std::nullopt;
+    return nullptr;
   }
   const catalog::Plan* plan_for(std::string_view route) const {
     for (const auto& [r, plan] : plans) {
@@ -112,7 +112,7 @@ Status list_one(Listing& listing, const registry::Registry& registry, const cata
                 const PlanningHost& host, registry::AutoCase question, bool target) {
   KIV_TRY(catalog::Planned planned, catalog::plan_plain_bounded(registry, request, host.job_bytes));
   const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, planned.plan.method);
-  if (entry == nullptr || entry->method() == nullptr) return Error{"internal: no method " + planned.plan.method};
+  if (entry == nullptr || entry->method() == nullptr) return Error::internal("no method " + planned.plan.method);
   const registry::Method& method = *entry->method();
   Json quote = local_route(method, &entry->identity, nullptr, &planned.plan, host.meter, target,
                            method.auto_rank(question));
@@ -181,9 +181,9 @@ Status list_from_form(Listing& listing, const registry::Registry& registry, cons
     if (named_method && *named_method != name) {
       // Only the named method is planned; the others are weighed unpriced.
     } else if (method->reads_program()) {
-      listing.reasons.emplace_back(route, name + " reads its own program, and runs only when a job names it");
+      listing.reasons.emplace_back(route, Error{name + " reads its own program, and runs only when a job names it"});
     } else if (auto planned = catalog::plan_one(*method, job); !planned.ok()) {
-      listing.reasons.emplace_back(route, planned.error().message);
+      listing.reasons.emplace_back(route, planned.error());
     } else {
       plan = std::move(planned).value();
       plan->memory_bytes = std::max(plan->memory_bytes, need);
@@ -290,7 +290,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   // 1-2. The contract, and whether a provider may be asked under it.
   if (!request.contract().ok()) return request.contract().error();
   const std::optional<Contract>& read = request.contract().value();
-  if (!read) return Error{"internal: a job with no contract was brought to the planner"};
+  if (!read) return Error::internal("a job with no contract was brought to the planner");
   const Contract& contract = *read;
   KIV_CHECK(provider_allowed(request));
   // 3. The provider the job names.
@@ -358,7 +358,9 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   std::size_t met = 0;
   for (Json& quote : routes) {
     const std::string_view route = json::string_member(quote, "route").value_or("");
-    std::optional<std::string_view> recorded = listing.reason_for(route);
+    const Error* reason = listing.reason_for(route);
+    std::optional<std::string_view> recorded;
+    if (reason != nullptr) recorded = reason->message;
     if (!recorded && route.starts_with(kProviderRoute)) {
       for (const Quote& q : host.quotes) {
         if (q.cannot && route.substr(kProviderRoute.size()) == q.name) {
@@ -384,7 +386,18 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
     }
   }
   // 14. No route meets the contract.
-  if (!choice) return Error{refusal::tag("no route meets this contract — " + unmet(routes), "J071")};
+  if (!choice) {
+    Error refused{"no route meets this contract — " + unmet(routes)};
+    // A route that cannot take the job is listed with its own refusal, whose
+    // codes stand in the message with it.
+    for (const Json& quote : routes) {
+      const Json& rejected = json::member_or_null(quote, "rejected");
+      if (json::string_member(rejected, "code") != code::kCannot) continue;
+      const Error* reason = listing.reason_for(json::string_member(quote, "route").value_or(""));
+      if (reason != nullptr) refused.codes.insert(refused.codes.end(), reason->codes.begin(), reason->codes.end());
+    }
+    return refusal::tag(std::move(refused), "J071");
+  }
   // 13, 15, 16. The statement.
   Json statement = Json::object();
   statement["format"] = kStatementFormat;
@@ -422,7 +435,7 @@ Result<Choice> consider(const registry::Registry& registry, const catalog::JobRe
   }
   // 19. The answer.
   if (!decided.plan && !decided.provider) {
-    return Error{"internal: the planner chose " + *choice + " and has no plan for it"};
+    return Error::internal("the planner chose " + *choice + " and has no plan for it");
   }
   decided.statement = std::move(statement);
   return decided;

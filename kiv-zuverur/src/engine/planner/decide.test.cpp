@@ -6,6 +6,7 @@
 #include "engine/catalog/registry.hpp"
 #include "json.hpp"
 #include "engine/planner/plan.hpp"
+#include "engine/refusal.hpp"
 
 namespace kiv_zuverur::engine::planner {
 namespace {
@@ -117,6 +118,20 @@ TEST(Decide, NoRouteMeetingTheContractListsTheRejectionsButNotTheUnnamed) {
   EXPECT_TRUE(named.error().message.starts_with("no route meets this contract — method:statevector: "))
       << named.error().message;
   EXPECT_EQ(named.error().message.find(';'), std::string::npos) << named.error().message;
+}
+
+TEST(Decide, TheRefusalOfNoRouteCarriesTheCodesOfTheRoutesThatCannot) {
+  // Only the exact method is bit-exact, and it cannot take an angle that is
+  // no dyadic multiple of 2π: it is listed with its own refusal, codes and
+  // all, before the contract's J071.
+  const auto all = decided(
+      bell_counts_with(R"({"qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; rx(0.3) q[0]; cx q[0], q[1]; c = measure q;",)"
+                       R"("contract":{"exactness":"bit-exact"}})"));
+  ASSERT_FALSE(all.ok());
+  const Error& refused = all.error();
+  ASSERT_GT(refused.codes.size(), 1u) << refused.message;
+  EXPECT_EQ(refused.code(), "J071");
+  EXPECT_EQ(refused.codes, refusal::from_text(refused.message).codes) << refused.message;
 }
 
 TEST(Decide, ANamedProviderIsChosenWithItsShadowPlanned) {

@@ -160,7 +160,7 @@ registry::AutoCase auto_case(const Request& form) {
 }
 
 Result<Plan> plan_one(const registry::Method& method, const registry::Job& job) {
-  if (job.form == nullptr) return Error{"internal: this method reads its own program, and the job was not read"};
+  if (job.form == nullptr) return Error::internal("this method reads its own program, and the job was not read");
   const std::string name = method.name();
   if (job.form->noise && !method.models_noise()) return tagged(name + " does not model noise", "J061");
   KIV_TRY(Plan plan, method.plan(job));
@@ -175,7 +175,7 @@ Result<Plan> plan_one(const registry::Method& method, const registry::Job& job) 
   }
   for (const registry::ChannelUse& use : job.uses) {
     const auto taken = method.takes(*use.channel);
-    if (!taken.ok()) return tagged(taken.error().message, "J061");
+    if (!taken.ok()) return refusal::tag(taken.error(), "J061");
   }
   return plan;
 }
@@ -270,35 +270,37 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
   std::optional<Plan> chosen;
   if (form.method == "auto" && ask.form != fabric::Ask::Form::Auto && ask.form != fabric::Ask::Form::Cpu) {
     const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, "statevector");
-    if (entry == nullptr) return Error{"internal: no statevector method"};
+    if (entry == nullptr) return Error::internal("no statevector method");
     auto plan = plan_one(*entry->method(), job);
     if (!plan.ok()) {
-      return tagged("fabric: only the statevector method is placed on the fabric's members, and it cannot take this "
-                    "job: " +
-                        plan.error().message,
-                    "J013");
+      return refusal::tag(Error::wrapped("fabric: only the statevector method is placed on the fabric's members, "
+                                         "and it cannot take this job: ",
+                                         plan.error()),
+                          "J013");
     }
     chosen = std::move(*plan);
   } else if (form.method == "auto") {
-    std::vector<std::string> refusals;
+    std::vector<Error> refusals;
     for (const registry::Entry* entry : registry.auto_order(auto_case(form))) {
       auto plan = plan_one(*entry->method(), job);
       if (plan.ok()) {
         chosen = std::move(*plan);
         break;
       }
-      refusals.push_back(entry->identity.name + ": " + plan.error().message);
+      refusals.push_back(Error::wrapped(entry->identity.name + ": ", plan.error()));
     }
-    if (!chosen) return tagged("no method takes this job — " + joined(refusals, "; "), "J012");
-    if (!refusals.empty()) chosen->why += "; not " + joined(refusals, "; ");
+    if (!chosen) {
+      return refusal::tag(Error::wrapped("no method takes this job — ", Error::joined(refusals, "; ")), "J012");
+    }
+    if (!refusals.empty()) chosen->why += "; not " + Error::joined(refusals, "; ").message;
   } else {
     const registry::Entry* entry = registry.identity(registry::ComponentKind::Method, form.method);
     if (entry == nullptr) return tagged("unknown method " + form.method + "; GET /v1/methods lists them", "J010");
     auto plan = plan_one(*entry->method(), job);
     if (!plan.ok()) {
-      const std::vector<std::string> codes = refusal::codes_in(plan.error().message);
+      const std::vector<std::string> codes = refusal::codes_in(plan.error());
       if (!codes.empty() && codes.back()[0] == 'J') return std::move(plan).error();
-      return tagged(plan.error().message, "J011");
+      return refusal::tag(std::move(plan).error(), "J011");
     }
     chosen = std::move(*plan);
   }
@@ -316,7 +318,7 @@ Result<Planned> plan_bounded_in(const registry::Registry& registry, const JobReq
   if (request.given().contract != nullptr) {
     KIV_TRY(planner::Choice choice, planner::decide(registry, request, planner::PlanningHost{{}, bytes}));
     if (!choice.plan) {
-      return Error{"internal: the planner chose the provider " + choice.provider.value_or("") + " with none brought"};
+      return Error::internal("the planner chose the provider " + choice.provider.value_or("") + " with none brought");
     }
     return Planned{std::move(*choice.plan), std::nullopt};
   }

@@ -87,7 +87,7 @@ TEST(Planning, NamedMethodsAndTheirCodes) {
   // A refusal that ends with a reading code gains J011 after it.
   const std::string q = refusal(form_of(1, {qasm::Op{K::Rx, {0}, {0.3}}}, 10, "exact"));
   EXPECT_TRUE(ends_with(q, "] [J011]")) << q;
-  EXPECT_EQ(refusal::codes_in(q).back(), "J011");
+  EXPECT_EQ(refusal::codes_in(refusal::from_text(q)).back(), "J011");
   // A stabilizer refusal carrying J061 stays as it is.
   Request damped = bell(10, "stabilizer");
   damped.noise = BuiltinNoise{0, 0, 0.2, 0, 0};
@@ -146,7 +146,7 @@ TEST(Planning, FabricPlacementsAskStatevectorAlone) {
 
 TEST(Planning, IntentsThatDoNotReadAreRefusedEvenWhenAMethodPlans) {
   const std::string got = refusal(bell(), Json::parse(R"({"intent":{"kind":"nothing"}})"));
-  EXPECT_EQ(refusal::codes_in(got).back(), "J020") << got;
+  EXPECT_EQ(refusal::codes_in(refusal::from_text(got)).back(), "J020") << got;
 }
 
 TEST(Planning, AnIntentsCheckRaisesThePlansMemory) {
@@ -209,7 +209,7 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
       << device->plan.why;
   // A contract goes to the route planner, which reads it first.
   const auto bad = plan_bounded_in(r, Json::parse(R"({"contract":[]})"), k16GiB);
-  EXPECT_EQ(refusal::codes_in(bad.error().message).back(), "J070");
+  EXPECT_EQ(refusal::codes_in(bad.error()).back(), "J070");
   const auto good = plan_bounded_in(
       r, Json::parse(R"({"qasm":"OPENQASM 3.0; qubit[1] q; bit[1] c; h q[0]; c = measure q;","shots":10,)"
                      R"("method":"statevector","contract":{"exactness":"exact"}})"),
@@ -222,7 +222,7 @@ TEST(Planning, RoadsThatDoNotReadTheForm) {
   const auto provider = plan_bounded_in(
       r, Json::parse(R"({"qasm":"OPENQASM 3.0; qubit[1] q;","provider":"braket","contract":{"providers":"allowed"}})"),
       k16GiB);
-  EXPECT_EQ(refusal::codes_in(provider.error().message).back(), "J002") << provider.error().message;
+  EXPECT_EQ(refusal::codes_in(provider.error()).back(), "J002") << provider.error().message;
   // Without a program the form refuses.
   EXPECT_EQ(plan(Json::parse("[]"), k16GiB).error().message, "a job needs \"qasm\": an OpenQASM 3 program [J001]");
 }

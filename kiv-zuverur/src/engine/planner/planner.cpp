@@ -48,7 +48,7 @@ Status complete(Json& result, const Json& statement) {
                                 "J072")};
     }
   }
-  if (!result.is_object()) return Error{"internal: a job result that is not an object"};
+  if (!result.is_object()) return Error::internal("a job result that is not an object");
   result["planner"] = statement;
   return success();
 }

@@ -54,9 +54,10 @@ Result<Request> read_named(const Json& request, std::optional<std::string_view> 
   }
   auto circuit = read.program.dyadic();
   if (!circuit.ok()) {
-    return Error{"a provider job is compiled exactly to the device's own gates, so every angle must be a dyadic "
-                 "multiple of 2π (2πm/2^k): " +
-                 circuit.error().message};
+    return Error::wrapped(
+        "a provider job is compiled exactly to the device's own gates, so every angle must be a dyadic "
+        "multiple of 2π (2πm/2^k): ",
+        circuit.error());
   }
   read.circuit = std::move(circuit).value();
   const Json& shots = json::member_or_null(request, "shots");

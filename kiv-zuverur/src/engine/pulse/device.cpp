@@ -25,6 +25,7 @@ constexpr double kDefaultRabiMhz = 50.0;
 constexpr double kDefaultAnharmonicityMhz = -300.0;
 
 Error device_refusal(std::string message) { return Error{refusal::tag(std::move(message), "J040")}; }
+Error device_refusal(Error inner) { return refusal::tag(std::move(inner), "J040"); }
 
 Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
 
@@ -66,7 +67,7 @@ Result<Gathered> device(const qasm::pulse::Schedule& schedule, const Opts& optio
   std::optional<targets::Target> target;
   if (const Json* named = request.given().target) {
     Result<targets::Target> read = targets::job::target_of(*named);
-    if (!read.ok()) return device_refusal(read.error().message);
+    if (!read.ok()) return device_refusal(read.error());
     target = std::move(read).value();
   }
   for (const auto& [q, ignored] : options.qubits) {

@@ -230,7 +230,7 @@ Result<Program> read_program(const catalog::JobRequest& request, const Opts& opt
                               "J001")};
   }
   qasm::diag::Result<qasm::pulse::Reading> reading = qasm::pulse::read(*text, reader_options(options));
-  if (!reading.ok()) return Error{reading.error().to_string()};
+  if (!reading.ok()) return reading.error().to_error();
   return Program{std::string(*text), std::move(reading).value()};
 }
 

@@ -22,7 +22,7 @@ Error prepare_refusal(std::string message, std::string_view code) { return Error
 
 }  // namespace
 
-std::string refused(const zuverur_pulse::Failure& failure) {
+Error refused(const zuverur_pulse::Failure& failure) {
   return refusal::tag(failure.message, failure.integration ? "J041" : "J040");
 }
 
@@ -55,10 +55,10 @@ Result<Prepared> prepare(const catalog::JobRequest& request) {
   }
   KIV_TRY(Gathered gathered, device(schedule, options, request));
   Result<zuverur_pulse::Model> model = zuverur_pulse::model(schedule, gathered.device);
-  if (!model.ok()) return prepare_refusal(model.error().message, "J040");
+  if (!model.ok()) return refusal::tag(model.error(), "J040");
   Result<zuverur_pulse::Plan, zuverur_pulse::Failure> planned =
       zuverur_pulse::plan(*model, schedule, options.tolerance, options.substeps);
-  if (!planned.ok()) return Error{refused(planned.error())};
+  if (!planned.ok()) return refused(planned.error());
 
   Prepared out{std::move(program.text),      std::move(program.reading),     std::move(gathered.device),
                std::move(planned).value(),   std::move(gathered.description), std::move(gathered.target)};

@@ -38,6 +38,6 @@ Result<Prepared> prepare(const catalog::JobRequest& request);
 
 // The refusal of a failed plan: J041 when the integration error cannot be
 // stated within the tolerance, J040 otherwise.
-std::string refused(const zuverur_pulse::Failure& failure);
+Error refused(const zuverur_pulse::Failure& failure);
 
 }  // namespace kiv_zuverur::engine::pulse

@@ -54,7 +54,7 @@ TEST(PulsePrepare, RequestRefusals) {
   for (const Case& c : cases) {
     const std::string got = prepare_refusal(c.request);
     if (c.refused == "(J041)") {
-      EXPECT_EQ(Error{got}.code(), "J041") << got;
+      EXPECT_EQ(prepare(c.request).error().code(), "J041") << got;
     } else {
       EXPECT_EQ(got, c.refused) << c.request.dump();
     }

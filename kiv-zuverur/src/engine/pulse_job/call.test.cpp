@@ -36,8 +36,8 @@ TEST(PulseCall, OperationsAndScheduleMembers) {
   Json with_shots = program;
   with_shots["shots"] = 3;
   EXPECT_EQ(call_refused("schedule", with_shots), "\"shots\": a schedule takes qasm and pulse [J040]");
-  EXPECT_EQ(Error{call_refused("schedule", Json::array())}.code(), "J001");
-  EXPECT_EQ(Error{call_refused("check", Json{{"x", std::uint64_t{9007199254740993}}})}.code(), "J005");
+  EXPECT_EQ(call("schedule", Json::array(), kBudget).error().code(), "J001");
+  EXPECT_EQ(call("check", Json{{"x", std::uint64_t{9007199254740993}}}, kBudget).error().code(), "J005");
 
   const Json answer = call("schedule", program, kBudget).value();
   EXPECT_EQ(answer["answer"], "schedule");
@@ -102,7 +102,7 @@ TEST(PulseCall, CheckOfAnUntouchedAndOfAChangedJob) {
 
   EXPECT_EQ(call_refused("check", Json{{"request", Json{{"method", "statevector"}}}, {"result", Json::object()}}),
             "the job is not a pulse run: its request's method is not \"pulse\" [J040]");
-  EXPECT_EQ(Error{call_refused("check", Json{{"request", job["request"]}})}.code(), "J040");
+  EXPECT_EQ(call("check", Json{{"request", job["request"]}}, kBudget).error().code(), "J040");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ Result<Json> run(const Json& request, const catalog::Plan& plan) {
   KIV_TRY(const Prepared prepared, prepare(request));
   const qasm::pulse::Schedule& schedule = prepared.reading.schedule;
   Result<zuverur_pulse::Model> model = zuverur_pulse::model(schedule, prepared.device);
-  if (!model.ok()) return Error{refusal::tag(model.error().message, "J040")};
+  if (!model.ok()) return Error{refusal::tag(model.error(), "J040")};
   if (model->qubits != prepared.plan.qubits || model->dim != prepared.plan.dim ||
       prepared.plan.samples != schedule.duration) {
     return Error{refusal::tag("the plan is for another schedule or device", "J040")};

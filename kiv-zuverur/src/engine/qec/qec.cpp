@@ -27,6 +27,7 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view kCode = "J009";
 
 Error refused(std::string message) { return Error{refusal::tag(std::move(message), kCode)}; }
+Error refused(Error inner) { return refusal::tag(std::move(inner), kCode); }
 
 Error unmatched(const zuverur_match::MatchError& e) {
   if (e.kind == zuverur_match::MatchError::Kind::Stopped) return stopped_decoding();
@@ -327,7 +328,7 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
     const WindowOptions options = window_options(args);
     auto stream = zuverur_window::StreamDecoder::create(model, options.commit, options.buffer, options.budget_ns,
                                                         memory_bytes);
-    if (!stream) return refused("window: " + stream.error().message);
+    if (!stream) return refused(Error::wrapped("window: ", stream.error()));
     return Dec(std::shared_ptr<const zuverur_window::StreamDecoder>(
         std::make_shared<zuverur_window::StreamDecoder>(std::move(stream).value())));
   }

@@ -147,6 +147,7 @@ const Json* present(const Json& request, const char* name) {
 
 
 Error refused(std::string message, std::string_view code) { return Error{refusal::tag(std::move(message), code)}; }
+Error refused(Error inner, std::string_view code) { return refusal::tag(std::move(inner), code); }
 
 bool holds_whole_gate(const qasm::Program& program) {
   return std::any_of(program.ops.begin(), program.ops.end(), [](const qasm::Op& op) { return op.is_whole(); });
@@ -184,11 +185,11 @@ Status repair_into(const Json& choices, std::string& text, std::optional<Json>& 
 // Step 11: the compile a request asks for, replacing the program.
 Status compile_into(const registry::Registry& registry, const Json& compile, Request& form) {
   auto options = compile::Options::read(compile);
-  if (!options.ok()) return refused("compile: " + options.error().message, "J006");
+  if (!options.ok()) return refused(Error::wrapped("compile: ", options.error()), "J006");
   const Json* names = present(compile, "passes");
   KIV_TRY(const auto chosen, compile::passes_of(registry.passes, names));
   auto outcome = compile::compile_in(registry.passes, form.program, *options, chosen);
-  if (!outcome.ok()) return refused("compile: " + outcome.error().message, "J006");
+  if (!outcome.ok()) return refused(Error::wrapped("compile: ", outcome.error()), "J006");
   form.compiled = compile::summary(*outcome);
   Json passes = Json::array();
   const Json& certificate = outcome->certificate;
@@ -221,7 +222,7 @@ Status answers_into(const JobRequest& request, Request& form) {
     }
     for (const Json& entry : *list) {
       auto o = observable(entry, n);
-      if (!o.ok()) return refused(std::move(o).error().message, "J003");
+      if (!o.ok()) return refused(std::move(o).error(), "J003");
       form.observables.push_back(std::move(*o));
     }
   }
@@ -252,10 +253,10 @@ Status mitigation_into(const JobRequest& request, const Json& mitigate, Request&
                    "J008");
   }
   auto options = mitigate::Options::read(mitigate, form.seed);
-  if (!options.ok()) return refused(std::move(options).error().message, "J008");
+  if (!options.ok()) return refused(std::move(options).error(), "J008");
   const Status admitted =
       mitigate::admits(*options, form.program, form.noise, form.observables.size(), form.shots);
-  if (!admitted.ok()) return refused(admitted.error().message, "J008");
+  if (!admitted.ok()) return refused(admitted.error(), "J008");
   form.mitigate = mitigate;
   return success();
 }
@@ -396,8 +397,9 @@ Result<std::string> bind_params(std::string_view text, const Json* params) {
                            "at it first (\"inputs\" on the MCP tools, --input on the command line), or swept",
                        "J050");
       }
-      return refused("params: the program declares no parameter `" + name + "` (`input float " + name +
-                         ";` or `input angle " + name + ";`) [Q114]",
+      return refused(Error::coded("params: the program declares no parameter `" + name + "` (`input float " + name +
+                                      ";` or `input angle " + name + ";`)",
+                                  "Q114"),
                      "J050");
     }
     if (!value->is_number() || !std::isfinite(value->get<double>())) {
@@ -407,13 +409,15 @@ Result<std::string> bind_params(std::string_view text, const Json* params) {
   }
   for (const auto& [name, type] : *declared) {
     if (values.find(name) == values.end()) {
-      return refused("the program's parameter `" + name + "` (`input " + type + " " + name +
-                         ";`) has no value: give it in \"params\", as {\"" + name + "\": 0.5}, or sweep it [Q114]",
-                     "J050");
+      return refused(
+          Error::coded("the program's parameter `" + name + "` (`input " + type + " " + name +
+                           ";`) has no value: give it in \"params\", as {\"" + name + "\": 0.5}, or sweep it",
+                       "Q114"),
+          "J050");
     }
   }
   auto bound = qasm::bind(text, values);
-  if (!bound.ok()) return refused(std::move(bound).error().message, "J050");
+  if (!bound.ok()) return refused(std::move(bound).error(), "J050");
   return std::move(*bound);
 }
 
@@ -485,14 +489,14 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   const std::string_view text = own ? std::string_view(changed) : std::string_view(given);
   // 7. Reading.
   auto reading = whole && request.may_run_whole() ? qasm::read_whole(text) : qasm::read_with(text, qasm::Inputs{});
-  if (!reading.ok()) return Error{reading.error().to_string()};
+  if (!reading.ok()) return reading.error().to_error();
   form.program = std::move(reading->program);
   form.notes = std::move(reading->notes);
   const Json* intent = request.member("intent");
   // 8. The intent checks read standard gates: the text must read that way too.
   if (intent != nullptr && holds_whole_gate(form.program)) {
     const auto standard = qasm::read(text);
-    if (!standard.ok()) return Error{standard.error().to_string()};
+    if (!standard.ok()) return standard.error().to_error();
   }
   // 9. Intents.
   if (intent != nullptr) {

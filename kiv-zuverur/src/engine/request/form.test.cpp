@@ -446,7 +446,8 @@ TEST(ReadForm, IntentsReadAndFitTheProgramsBits) {
 TEST(ReadForm, ServicesNotBuiltYetRefuseWithTheirCodes) {
   // A repair of a program that reads leaves it to be read as it was.
   EXPECT_EQ(refusal_of(job(kBell, R"({"repair":true})")), "read");
-  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"mitigate":{}})"))), std::vector<std::string>{"J008"});
+  EXPECT_EQ(refusal::codes_in(refusal::from_text(refusal_of(job(kBell, R"({"mitigate":{}})")))),
+            std::vector<std::string>{"J008"});
 }
 
 TEST(ReadForm, CompileOptionsAndPassesAreReadBeforeTheCompile) {
@@ -455,7 +456,7 @@ TEST(ReadForm, CompileOptionsAndPassesAreReadBeforeTheCompile) {
   EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{"epsilon":0.75,"level":7}})")), "compile: \"level\" is 0 to 2 [J006]");
   EXPECT_EQ(refusal_of(job(kBell, R"({"compile":{"passes":["nope",3]}})")),
             "compile: \"passes\" is a list of the names of passes to run after the level's [J006]");
-  EXPECT_EQ(refusal::codes_in(refusal_of(job(kBell, R"({"compile":{"passes":["nope"]}})"))),
+  EXPECT_EQ(refusal::codes_in(refusal::from_text(refusal_of(job(kBell, R"({"compile":{"passes":["nope"]}})")))),
             std::vector<std::string>{"J060"});
 }
 

@@ -88,12 +88,12 @@ TEST(JobRequestReader, ReadingsThatFailAreKeptForTheStepThatReportsThem) {
   const Json value = typed_request(R"({"contract":[1],"fabric":5,"noise":{"typo":0.1}})");
   const JobRequest request(value);
   ASSERT_FALSE(request.contract().ok());
-  EXPECT_EQ(refusal::codes_in(request.contract().error().message).back(), "J070");
+  EXPECT_EQ(refusal::codes_in(request.contract().error()).back(), "J070");
   ASSERT_FALSE(request.fabric().ok());
-  EXPECT_EQ(refusal::codes_in(request.fabric().error().message).back(), "J003");
+  EXPECT_EQ(refusal::codes_in(request.fabric().error()).back(), "J003");
   const Result<Noise>& noise = request.noise(registry::builtins());
   ASSERT_FALSE(noise.ok());
-  EXPECT_EQ(refusal::codes_in(noise.error().message).back(), "J003");
+  EXPECT_EQ(refusal::codes_in(noise.error()).back(), "J003");
   EXPECT_EQ(&request.noise(registry::builtins()), &noise);
 }
 
@@ -181,7 +181,7 @@ TEST(JobRequestReader, TheFormIsReadOnceForEachWayOfHoldingGates) {
   ASSERT_FALSE(refused.form(registry::builtins(), false).ok());
   ASSERT_FALSE(refused.form(registry::builtins(), false).ok());
   EXPECT_EQ(refused.form_reads(false), 1u);
-  EXPECT_EQ(refusal::codes_in(refused.form(registry::builtins(), false).error().message).back(), "J004");
+  EXPECT_EQ(refusal::codes_in(refused.form(registry::builtins(), false).error()).back(), "J004");
 }
 
 }  // namespace

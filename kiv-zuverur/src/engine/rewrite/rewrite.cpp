@@ -137,7 +137,7 @@ Result<qasm::Program> program_argument(const Json& args, std::string_view name, 
   KIV_TRY(const std::string_view text, named_call::text_member(args, name, key));
   KIV_TRY(const qasm::Inputs inputs, rewrite_inputs(args));
   auto read = qasm::parse_lines_with(text, inputs);
-  if (!read) return Error{std::string(key) + " does not read: " + read.error().message};
+  if (!read) return Error::wrapped(std::string(key) + " does not read: ", read.error());
   return std::move(read->first);
 }
 

@@ -158,7 +158,7 @@ Result<qasm::Inputs> inputs_of(const Json& args) {
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
   Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error{"inputs: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("inputs: ", read.error());
   return read;
 }
 
@@ -314,7 +314,7 @@ Result<Json> cohort(const std::vector<Design>& designs, const qasm::Inputs& inpu
   for (const Design& design : designs) {
     if (stop_flag::stopped(stop)) return stop_flag::cancelled();
     auto read = qasm::parse_lines_with(design.qasm, inputs);
-    if (!read.ok()) return Error{design.name + " does not read: " + read.error().message};
+    if (!read.ok()) return Error::wrapped(design.name + " does not read: ", read.error());
     programs.push_back(std::move(read.value().first));
   }
   const std::size_t n = designs.size();

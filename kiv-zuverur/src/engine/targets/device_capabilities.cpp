@@ -144,7 +144,7 @@ Result<Target> device_capabilities(const Json& document) {
   if (const Json* inner = json::member(document, "deviceCapabilities")) {
     if (inner->is_string()) {
       auto read = json::read(inner->get_ref<const std::string&>(), kMostDescriptionNesting);
-      if (!read.ok()) return Error{"deviceCapabilities is not JSON: " + read.error().message};
+      if (!read.ok()) return Error::wrapped("deviceCapabilities is not JSON: ", read.error());
       parsed = std::move(read).value();
       capabilities = &parsed;
     } else if (inner->is_object()) {

@@ -56,10 +56,10 @@ Result<Prepared> prepare_request(const catalog::JobRequest& request) {
   }
   auto lowered = form.program.lower_dyadic_reported(false);
   if (!lowered.ok()) {
-    return Error{
+    return Error::wrapped(
         "a run on a target compiles the program exactly to the device's own gates, so every angle must be a dyadic "
-        "multiple of 2π (2πm/2^k): " +
-        lowered.error().to_string()};
+        "multiple of 2π (2πm/2^k): ",
+        lowered.error().to_error());
   }
   const quantum::Circuit& circuit = lowered.value().first;
   std::vector<std::uint32_t> measured;

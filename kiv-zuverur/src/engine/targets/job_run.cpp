@@ -49,7 +49,7 @@ Result<Distribution> target_ideal(const qasm::Program& program) {
                  std::to_string(kIdealMostQubits)};
   }
   auto lowered = program.lower_dyadic_reported(false);
-  if (!lowered.ok()) return Error{lowered.error().to_string()};
+  if (!lowered.ok()) return lowered.error().to_error();
   auto state = lowered.value().first.simulate_from();
   if (!state.ok()) return Error{state.error().message()};
   const std::vector<quantum::Amplitude>& amplitudes = state.value().amplitudes;

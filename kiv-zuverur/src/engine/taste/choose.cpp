@@ -58,9 +58,9 @@ Result<Json> choose(Profile& profile, std::string_view chosen, std::string_view 
     return Error{"the two programs are the same text: there is nothing to choose"};
   }
   auto chosen_read = qasm::parse_lines_with(chosen, inputs);
-  if (!chosen_read) return Error{"the program chosen does not read: " + chosen_read.error().message};
+  if (!chosen_read) return Error::wrapped("the program chosen does not read: ", chosen_read.error());
   auto other_read = qasm::parse_lines_with(other, inputs);
-  if (!other_read) return Error{"the other program does not read: " + other_read.error().message};
+  if (!other_read) return Error::wrapped("the other program does not read: ", other_read.error());
   KIV_TRY(const Json verdict, equal(chosen_read->first, other_read->first, task));
   if (!proved(verdict)) {
     const auto why = json::string_member(verdict, "why");

@@ -39,7 +39,7 @@ Result<std::vector<ReadCandidate>> read_all(const std::vector<Candidate>& candid
   out.reserve(candidates.size());
   for (const Candidate& c : candidates) {
     auto read = qasm::parse_lines_with(c.qasm, inputs);
-    if (!read) return Error{c.name + " does not read: " + read.error().message};
+    if (!read) return Error::wrapped(c.name + " does not read: ", read.error());
     Features x = vector(features_of(c.qasm, read->first));
     out.push_back({std::move(read->first), x});
   }

@@ -23,7 +23,7 @@ Result<Profile> profile_of(const Json& args) {
   const Json& given = json::member_or_null(args, "profile");
   if (given.is_null()) return Profile{};
   auto read = Profile::from_json(given);
-  if (!read) return Error{"the taste profile is not one: " + read.error().message};
+  if (!read) return Error::wrapped("the taste profile is not one: ", read.error());
   if (read->taste != kProfileForm) {
     return Error{"a taste profile of form " + std::to_string(read->taste) + "; this engine reads form " +
                  std::to_string(kProfileForm)};
@@ -69,7 +69,7 @@ Result<Json> call(std::string_view name, const Json& args) {
   if (name == "summary") return summary(profile);
   KIV_TRY(const std::string_view qasm, named_call::text_member(args, name, "qasm"));
   auto read = qasm::parse_lines_with(qasm, inputs);
-  if (!read) return Error{"it does not read: " + read.error().message};
+  if (!read) return Error::wrapped("it does not read: ", read.error());
   return Json{{"features", features_of(qasm, read->first)}};
 }
 

@@ -30,7 +30,8 @@ constexpr std::array<std::string_view, 4> kTestFields = {"test", "alpha", "shots
 
 constexpr std::uint64_t kMostShots = 1000000;
 
-std::string refused(std::string message) { return refusal::tag(std::move(message), "J020"); }
+Error refused(std::string message) { return refusal::tag(std::move(message), "J020"); }
+Error refused(Error inner) { return refusal::tag(std::move(inner), "J020"); }
 
 const Json* member(const Json& object, std::string_view name) {
   const auto found = object.find(name);
@@ -113,7 +114,7 @@ Status reference_program(std::string_view kind, const Json& intent, const Json& 
                  std::string(trimmed(text)) + ")"};
   }
   const auto reading = qasm::read(text);
-  if (!reading.ok()) return Error{"the reference does not read: " + reading.error().to_string()};
+  if (!reading.ok()) return Error::wrapped("the reference does not read: ", reading.error().to_error());
   return success();
 }
 
@@ -197,8 +198,8 @@ Result<std::vector<Json>> intents(const Json& intent) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto kind = shape(list[i]);
     if (kind.ok()) continue;
-    const std::string& message = kind.error().message;
-    return Error{refused(list.size() == 1 ? message : "intent " + std::to_string(i + 1) + ": " + message)};
+    return refused(list.size() == 1 ? kind.error()
+                                    : Error::wrapped("intent " + std::to_string(i + 1) + ": ", kind.error()));
   }
   return list;
 }

@@ -95,7 +95,7 @@ Result<Attributed> attributed(const History& history, std::string_view id, const
 // the inputs: "{id}: {message}" when it does not read.
 Result<std::vector<std::size_t>> gate_lines(const Version& version, const Inputs& inputs) {
   auto read = qasm::parse_lines_with(version.source, inputs);
-  if (!read.ok()) return Error{version.id + ": " + read.error().message};
+  if (!read.ok()) return Error::wrapped(version.id + ": ", read.error());
   return std::move(read).value().second;
 }
 

@@ -113,7 +113,7 @@ Result<History> History::from_json(const nlohmann::ordered_json& document) {
 
 Result<History> History::from_json(const typed_json::Value& document) {
   Result<History> read = read_history(document);
-  if (!read.ok()) return Error{"not a history: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("not a history: ", read.error());
   return read;
 }
 

@@ -249,7 +249,7 @@ Json brief_answer(const Locks& locks, std::string_view base) {
 
 Result<Locks> Locks::from_json(const nlohmann::ordered_json& document) {
   Result<Locks> read = read_locks(typed_json::from_document(document));
-  if (!read.ok()) return Error{"not the rules: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("not the rules: ", read.error());
   if (read->region) {
     const auto [first, last] = *read->region;
     if (first == 0 || first > last) {
@@ -325,7 +325,7 @@ Result<qasm::Inputs> inputs(const nlohmann::ordered_json& args, std::string_view
   const auto given = args.find("inputs");
   if (given == args.end() || given->is_null()) return qasm::Inputs{};
   Result<qasm::Inputs> read = typed_json::map<qasm::Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error{text::excerpt(name) + ": inputs: " + read.error().message};
+  if (!read.ok()) return Error::wrapped(text::excerpt(name) + ": inputs: ", read.error());
   return read;
 }
 

@@ -90,7 +90,7 @@ Result<Inputs> account_inputs(const Json& account) {
   const auto given = account.find("inputs");
   if (given == account.end()) return Inputs{};
   Result<Inputs> read = typed_json::map<Inputs>(typed_json::from_document(*given), typed_json::i64);
-  if (!read.ok()) return Error{"the request's history: inputs: " + read.error().message};
+  if (!read.ok()) return Error::wrapped("the request's history: inputs: ", read.error());
   return read;
 }
 

@@ -36,7 +36,7 @@ class Members {
   Error give(std::string_view key) const { return Error{std::string(name_) + ": give \"" + std::string(key) + "\""}; }
 
   Error fault(std::string_view key, const Error& error) const {
-    return Error{std::string(name_) + ": " + std::string(key) + ": " + error.message};
+    return Error::wrapped(std::string(name_) + ": " + std::string(key) + ": ", error);
   }
 
   // The time of a recorded version: a whole number from 0 up, else 0.

@@ -422,7 +422,7 @@ Result<Json> edit(std::string_view text, const Json& request) {
   if (!made) return std::move(made).error();
   const Edited& edited = *made;
   auto again = qasm::parse_lines(edited.text);
-  if (!again) return Error{"the edit does not read: " + again.error().message};
+  if (!again) return Error::wrapped("the edit does not read: ", again.error());
   const auto& [new_program, new_lines] = *again;
   if (new_program.ops.size() != edited.expected_gates) {
     return Error{"the edit reads as " + std::to_string(new_program.ops.size()) + " gates, not " +

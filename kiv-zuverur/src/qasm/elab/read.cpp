@@ -212,7 +212,7 @@ Result<Reading, diag::Diagnostic> read_whole(std::string_view source) { return r
 Result<std::pair<Program, std::vector<std::size_t>>> parse_lines_with(std::string_view source,
                                                                        const Inputs& inputs) {
   auto reading = read_with(source, inputs);
-  if (!reading.ok()) return Error{reading.error().to_string()};
+  if (!reading.ok()) return reading.error().to_error();
   Reading r = std::move(reading).value();
   return std::make_pair(std::move(r.program), std::move(r.lines));
 }

@@ -14,7 +14,7 @@ namespace {
 
 Result<std::vector<lex::Token>> tokens_of(std::string_view source) {
   auto r = lex::lex(source);
-  if (!r.ok()) return Error{r.error().to_string()};
+  if (!r.ok()) return r.error().to_error();
   return std::move(r).value();
 }
 
@@ -26,11 +26,11 @@ bool declares_nothing(std::string_view source) { return source.find("input") == 
 Result<Unit> lexes(std::string_view source) {
   stream::Tokens tokens(source);
   tokens.finish();
-  if (tokens.fault()) return Error{tokens.fault()->to_string()};
+  if (tokens.fault()) return tokens.fault()->to_error();
   return Unit{};
 }
 
-Error unlocated(std::string message) { return Error{diag::Diagnostic(std::move(message), "Q114").to_string()}; }
+Error unlocated(std::string message) { return diag::Diagnostic(std::move(message), "Q114").to_error(); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@ namespace kiv_zuverur::qasm::instantiation {
 
 Result<std::string> instantiate(std::string_view source, const unroll::Inputs& inputs) {
   auto r = unroll::instantiate(source, inputs);
-  if (!r.ok()) return Error{r.error().to_string()};
+  if (!r.ok()) return r.error().to_error();
   return std::move(r).value();
 }
 

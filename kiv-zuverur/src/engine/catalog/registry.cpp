@@ -669,17 +669,16 @@ Result<const catalog::Request*> Job::request_form() const {
 Result<const quantum::Circuit*> Job::dyadic() const {
   std::call_once(cells_->dyadic_once, [&] {
     const qasm::Program* program = nullptr;
-    std::string failed;
+    Error failed{"no program read"};
     if (controls_whole(request)) {
       if (form != nullptr) program = &form->program;
-      else failed = "no program read";
     } else if (const auto chosen = request_form(); chosen.ok()) {
       program = &(*chosen)->program;
-    } else {
-      failed = form != nullptr ? chosen.error().message : "no program read";
+    } else if (form != nullptr) {
+      failed = chosen.error();
     }
     if (program == nullptr) {
-      cells_->dyadic.emplace(Error{std::move(failed)});
+      cells_->dyadic.emplace(std::move(failed));
     } else {
       cells_->dyadic.emplace(program->dyadic());
     }

@@ -12,6 +12,7 @@
 #include "engine/rewrite/loop.hpp"
 #include "engine/rewrite/options.hpp"
 #include "engine/rewrite/render.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"

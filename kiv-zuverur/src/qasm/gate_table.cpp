@@ -661,4 +661,20 @@ const GateRecord& gate_record(Kind kind) {
 
 const std::array<GateRecord, kKindCount>& gate_records() { return kRecords; }
 
+std::span<const Kind> into_z(Axis axis) {
+  static constexpr Kind kFromX[] = {Kind::H};
+  static constexpr Kind kFromY[] = {Kind::Sdg, Kind::H};
+  if (axis == Axis::X) return kFromX;
+  if (axis == Axis::Y) return kFromY;
+  return {};
+}
+
+std::span<const Kind> out_of_z(Axis axis) {
+  static constexpr Kind kToX[] = {Kind::H};
+  static constexpr Kind kToY[] = {Kind::H, Kind::S};
+  if (axis == Axis::X) return kToX;
+  if (axis == Axis::Y) return kToY;
+  return {};
+}
+
 }  // namespace kiv_zuverur::qasm

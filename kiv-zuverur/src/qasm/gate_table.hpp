@@ -116,4 +116,10 @@ const GateRecord& gate_record(Kind kind);
 // Every record, in the order of the kinds.
 const std::array<GateRecord, kKindCount>& gate_records();
 
+// The change of basis that takes an axis to Z: the gates before a Z rotation
+// (X: H; Y: Sdg, H) and after it (X: H; Y: H, S), so that the three make the
+// rotation about the axis. None for Z and Unknown.
+std::span<const Kind> into_z(Axis axis);
+std::span<const Kind> out_of_z(Axis axis);
+
 }  // namespace kiv_zuverur::qasm

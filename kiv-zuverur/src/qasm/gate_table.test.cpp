@@ -304,9 +304,22 @@ TEST(GateTable, OmegaPowersAreTheMatrix) {
     Dense exact(1);
     for (std::size_t i = 0; i < 4; ++i) {
       const int power = (*r.omega_powers)[i];
-      exact.m[i] = power < 0 ? Cx(0) : std::polar(1.0, power * 3.141592653589793 / 4) / std::pow(std::sqrt(2.0), r.root2_power);
+      exact.m[i] =
+          power < 0 ? Cx(0) : std::polar(1.0, power * 3.141592653589793 / 4) / std::pow(std::sqrt(2.0), r.root2_power);
     }
     EXPECT_TRUE(near(exact, dense_of(r.kind, {}))) << r.name;
+  }
+}
+
+// The change of basis around a Z rotation makes the rotation about the axis.
+TEST(GateTable, BasisChangesTurnZIntoTheAxis) {
+  const std::vector<std::pair<Axis, Kind>> axes = {{Axis::X, Kind::Rx}, {Axis::Y, Kind::Ry}, {Axis::Z, Kind::Rz}};
+  for (const auto& [axis, rotation] : axes) {
+    std::vector<Dense> steps;
+    for (Kind k : into_z(axis)) steps.push_back(dense_of(k, {}));
+    steps.push_back(dense_of(Kind::Rz, {0.37}));
+    for (Kind k : out_of_z(axis)) steps.push_back(dense_of(k, {}));
+    EXPECT_TRUE(near(product(1, steps), dense_of(rotation, {0.37}))) << kind_name(rotation);
   }
 }
 

@@ -387,30 +387,23 @@ Result<Unit, E> phase_n(Sink<E>& sink, std::span<const std::uint32_t> qubits, do
 Count whole_len(Kind kind, std::span<const double> params, std::size_t n) {
   need_params(kind, params);
   const auto r = [n](double theta) { return add(phase_len(n, 1, theta), phase_len(n, 0, theta * -0.5)); };
+  const GateRecord& record = gate_record(kind);
+  // A fixed phase (Z, S, Sdg, T, Tdg) is one multiply controlled phase.
+  if (record.phase) return phase_len(n, 1, *record.phase);
+  if (record.adds_angles && record.arity == 1 && kind != Kind::P) {
+    // Rx, Ry, Rz: the controlled Z rotation between the change of basis.
+    const Axis axis = record.axes[0];
+    const std::size_t change = into_z(axis).size() + out_of_z(axis).size();
+    return add(change, r(params[0]));
+  }
   switch (kind) {
     case Kind::X:
     case Kind::H:
       return add(2, phase_len(n, 1, kPi));
     case Kind::Y:
       return add(4, phase_len(n, 1, kPi));
-    case Kind::Z:
-      return phase_len(n, 1, kPi);
-    case Kind::S:
-      return phase_len(n, 1, kPi / 2);
-    case Kind::Sdg:
-      return phase_len(n, 1, -kPi / 2);
-    case Kind::T:
-      return phase_len(n, 1, kPi / 4);
-    case Kind::Tdg:
-      return phase_len(n, 1, -kPi / 4);
     case Kind::P:
       return phase_len(n, 1, params[0]);
-    case Kind::Rz:
-      return r(params[0]);
-    case Kind::Rx:
-      return add(2, r(params[0]));
-    case Kind::Ry:
-      return add(4, r(params[0]));
     case Kind::Sx:
       return add(add(2, r(kPi / 2)), phase_len(n, 0, kPi / 4));
     case Kind::Sxdg:

@@ -165,11 +165,7 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
     }
     case Kind::Iswap:
       // Written in its QIR steps, all Clifford gates of the list.
-      for (const GateStep& step : record.qir_steps) {
-        Op part{step.kind, {}, {}};
-        for (std::size_t i = 0; i < kind_arity(step.kind); ++i) part.qubits.push_back(q[step.on[i]]);
-        (void)lower_ordinary(part, out);
-      }
+      for (const GateStep& step : record.qir_steps) (void)lower_ordinary(step_op(step, q), out);
       return success();
     default: break;
   }

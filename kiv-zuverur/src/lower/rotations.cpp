@@ -115,11 +115,7 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
     case Kind::Ccz:
     case Kind::Cswap:
       // Written in their QIR steps, each of which has a form here.
-      for (const GateStep& step : record.qir_steps) {
-        Op part{step.kind, {}, {}};
-        for (std::size_t i = 0; i < kind_arity(step.kind); ++i) part.qubits.push_back(q[step.on[i]]);
-        rot(circuit, part);
-      }
+      for (const GateStep& step : record.qir_steps) rot(circuit, step_op(step, q));
       return;
     case Kind::Cz: return w.add(op::Cz{q[0], q[1]});
     case Kind::Cp:

@@ -220,9 +220,7 @@ void Program::local_steps(
         toffoli(q[step.on[0]], q[step.on[1]], q[step.on[2]], g);
         continue;
       }
-      std::vector<std::uint32_t> on;
-      for (std::size_t i = 0; i < kind_arity(step.kind); ++i) on.push_back(q[step.on[i]]);
-      action(step.kind, on, {});
+      action(step.kind, step_op(step, q).qubits, {});
     }
   }
 }

@@ -128,11 +128,7 @@ class Lowering {
         out_.g(*base, std::span(q).first(record.controls), q[record.controls]);
         return Unit{};
       }
-      for (const GateStep& step : record.qir_steps) {
-        Op part{step.kind, {}, {}};
-        for (std::size_t i = 0; i < kind_arity(step.kind); ++i) part.qubits.push_back(q[step.on[i]]);
-        KIV_CHECK(plain(part));
-      }
+      for (const GateStep& step : record.qir_steps) KIV_CHECK(plain(step_op(step, q)));
       return Unit{};
     }
     switch (op.kind) {

@@ -661,6 +661,13 @@ const GateRecord& gate_record(Kind kind) {
 
 const std::array<GateRecord, kKindCount>& gate_records() { return kRecords; }
 
+Op step_op(const GateStep& step, std::span<const std::uint32_t> gate_qubits, std::span<const double> params) {
+  Op op{step.kind, {}, {}};
+  for (std::size_t i = 0; i < kind_arity(step.kind); ++i) op.qubits.push_back(gate_qubits[step.on[i]]);
+  for (std::size_t i = 0; i < kind_param_count(step.kind); ++i) op.params.push_back(step.angles[i].of(params));
+  return op;
+}
+
 std::span<const Kind> into_z(Axis axis) {
   static constexpr Kind kFromX[] = {Kind::H};
   static constexpr Kind kFromY[] = {Kind::Sdg, Kind::H};

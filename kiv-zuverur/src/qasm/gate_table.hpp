@@ -116,6 +116,10 @@ const GateRecord& gate_record(Kind kind);
 // Every record, in the order of the kinds.
 const std::array<GateRecord, kKindCount>& gate_records();
 
+// A decomposition step as an op on the gate's qubits (the step names them by
+// position), its angles formed from the gate's parameters.
+Op step_op(const GateStep& step, std::span<const std::uint32_t> gate_qubits, std::span<const double> params = {});
+
 // The change of basis that takes an axis to Z: the gates before a Z rotation
 // (X: H; Y: Sdg, H) and after it (X: H; Y: H, S), so that the three make the
 // rotation about the axis. None for Z and Unknown.

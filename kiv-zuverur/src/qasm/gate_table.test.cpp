@@ -267,11 +267,9 @@ TEST(GateTable, QirStepsMakeTheGate) {
     for (const GateStep& s : r.qir_steps) {
       const GateRecord& step = gate_record(s.kind);
       EXPECT_TRUE(!step.qir_name.empty() || s.kind == Kind::P || s.kind == Kind::U) << r.name << " " << step.name;
-      std::vector<std::uint32_t> on(s.on.begin(), s.on.begin() + step.arity);
-      std::vector<double> angles;
-      for (std::size_t i = 0; i < step.params; ++i) angles.push_back(s.angles[i].of(p));
+      const Op op = step_op(s, first_qubits(r.arity), p);
       Dense d(r.arity);
-      d.apply(gate_of(s.kind, on, angles));
+      d.apply(gate_of(op.kind, op.qubits, op.params));
       steps.push_back(d);
     }
     EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), dense_of(r.kind, p))) << r.name;

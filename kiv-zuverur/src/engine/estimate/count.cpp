@@ -107,11 +107,7 @@ class Walk {
       return;
     }
     if (record.arity == 3) {
-      for (const qasm::GateStep& step : record.qir_steps) {
-        Op part{step.kind, {}, {}};
-        for (std::size_t k = 0; k < qasm::kind_arity(step.kind); ++k) part.qubits.push_back(gate.qubits[step.on[k]]);
-        out_.steps.push_back(std::move(part));
-      }
+      for (const qasm::GateStep& step : record.qir_steps) out_.steps.push_back(qasm::step_op(step, gate.qubits));
       return;
     }
     append(synth::lower::lower(gate));

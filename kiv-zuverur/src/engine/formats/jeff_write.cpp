@@ -141,11 +141,7 @@ class W {
                target.inverse_form == qasm::InverseForm::Partner && adjoint) {
       gate(static_cast<WellKnown>(*adjoint), {}, targets, controls, params, true);
     } else {
-      for (const qasm::GateStep& step : record.qir_steps) {
-        std::vector<std::uint32_t> on;
-        for (std::size_t i = 0; i < qasm::kind_arity(step.kind); ++i) on.push_back(q[step.on[i]]);
-        write_op(qasm::Op{step.kind, std::move(on), {}});
-      }
+      for (const qasm::GateStep& step : record.qir_steps) write_op(qasm::step_op(step, q));
     }
   }
 

@@ -73,13 +73,11 @@ std::vector<Call> lower(Kind kind, std::span<const std::uint32_t> qubits, std::s
   }
   Calls c;
   for (const qasm::GateStep& step : qasm::gate_record(kind).qir_steps) {
-    std::vector<std::uint32_t> on;
-    for (std::size_t i = 0; i < qasm::kind_arity(step.kind); ++i) on.push_back(qubits[step.on[i]]);
-    std::vector<double> angles;
-    for (std::size_t i = 0; i < qasm::kind_param_count(step.kind); ++i) angles.push_back(step.angles[i].of(params));
-    if (step.kind == Kind::P) c.phase(angles[0], on[0]);
-    else if (step.kind == Kind::U) c.u(angles[0], angles[1], angles[2], on[0]);
-    else c.add(qasm::gate_record(step.kind).qir_name, std::move(on), std::move(angles));
+    qasm::Op op = qasm::step_op(step, qubits, params);
+    const auto& p = op.params;
+    if (op.kind == Kind::P) c.phase(p[0], op.qubits[0]);
+    else if (op.kind == Kind::U) c.u(p[0], p[1], p[2], op.qubits[0]);
+    else c.add(qasm::gate_record(op.kind).qir_name, std::move(op.qubits), std::move(op.params));
   }
   return c.take();
 }

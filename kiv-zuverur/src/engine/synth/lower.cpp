@@ -196,9 +196,7 @@ std::vector<Op> lower(const Op& op) {
     case Kind::Cswap:
       // Written in their QIR steps, each of which lowers here.
       for (const qasm::GateStep& step : record.qir_steps) {
-        Op part{step.kind, {}, {}};
-        for (std::size_t i = 0; i < qasm::kind_arity(step.kind); ++i) part.qubits.push_back(q[step.on[i]]);
-        const std::vector<Op> gates = lower(part);
+        const std::vector<Op> gates = lower(qasm::step_op(step, q));
         out.insert(out.end(), gates.begin(), gates.end());
       }
       break;

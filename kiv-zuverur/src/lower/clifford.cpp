@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "numeric/gates.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
 #include "text.hpp"
@@ -83,6 +85,41 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
   Writer w(out);
   const auto& q = op.qubits;
   const auto& p = op.params;
+  const GateRecord& record = gate_record(op.kind);
+  // The fixed gates of a change of basis, on each qubit in turn for each gate.
+  const auto each = [&out](std::span<const Kind> kinds, std::initializer_list<std::uint32_t> qubits) {
+    for (Kind k : kinds) {
+      for (std::uint32_t qubit : qubits) (void)lower_ordinary(Op{k, {qubit}, {}}, out);
+    }
+  };
+  if (record.adds_angles && record.controls == 0) {
+    // A rotation about its axis on each qubit: S^k in the Z basis, between
+    // two CNOTs on two qubits.
+    const auto k = quarter_turns(p[0]);
+    if (!k) return not_clifford(op);
+    const Axis axis = record.axes[0];
+    if (record.arity == 1) {
+      each(into_z(axis), {q[0]});
+      w.s_pow(*k, q[0]);
+      each(out_of_z(axis), {q[0]});
+      return success();
+    }
+    each(into_z(axis), {q[0], q[1]});
+    w.two(CK::Cx, q[0], q[1]);
+    w.s_pow(*k, q[1]);
+    w.two(CK::Cx, q[0], q[1]);
+    each(out_of_z(axis), {q[0], q[1]});
+    return success();
+  }
+  if (record.adds_angles && record.target != Kind::P) {
+    // A controlled rotation: the controlled Z one in the target's basis.
+    const Axis axis = gate_record(record.target).axes[0];
+    each(into_z(axis), {q[1]});
+    if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
+    each(out_of_z(axis), {q[1]});
+    return success();
+  }
+  if (record.params == 0 && !record.clifford) return not_clifford(op);
   switch (op.kind) {
     case Kind::Id: return success();
     case Kind::X: w.one(CK::X, q[0]); return success();
@@ -93,42 +130,15 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
     case Kind::Sdg: w.one(CK::Sdg, q[0]); return success();
     case Kind::Sx: w.one(CK::Sx, q[0]); return success();
     case Kind::Sxdg: w.one(CK::Sxdg, q[0]); return success();
-    case Kind::Rx: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.one(CK::H, q[0]);
-      w.s_pow(*k, q[0]);
-      w.one(CK::H, q[0]);
-      return success();
-    }
-    case Kind::Ry: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.one(CK::Sdg, q[0]);
-      w.one(CK::H, q[0]);
-      w.s_pow(*k, q[0]);
-      w.one(CK::H, q[0]);
-      w.one(CK::S, q[0]);
-      return success();
-    }
-    case Kind::Rz:
-    case Kind::P: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.s_pow(*k, q[0]);
-      return success();
-    }
     case Kind::U: {
       const auto kt = quarter_turns(p[0]);
       const auto kp = quarter_turns(p[1]);
       const auto kl = quarter_turns(p[2]);
       if (!kt || !kp || !kl) return not_clifford(op);
       w.s_pow(*kl, q[0]);
-      w.one(CK::Sdg, q[0]);
-      w.one(CK::H, q[0]);
+      each(into_z(Axis::Y), {q[0]});
       w.s_pow(*kt, q[0]);
-      w.one(CK::H, q[0]);
-      w.one(CK::S, q[0]);
+      each(out_of_z(Axis::Y), {q[0]});
       w.s_pow(*kp, q[0]);
       return success();
     }
@@ -142,29 +152,12 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
       if (*k == 2) w.two(CK::Cz, q[0], q[1]);
       return success();
     }
-    case Kind::Crz:
-      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
-      return success();
-    case Kind::Crx:
-      w.one(CK::H, q[1]);
-      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
-      w.one(CK::H, q[1]);
-      return success();
-    case Kind::Cry:
-      w.one(CK::Sdg, q[1]);
-      w.one(CK::H, q[1]);
-      if (!w.core(p[0], q[0], q[1])) return not_clifford(op);
-      w.one(CK::H, q[1]);
-      w.one(CK::S, q[1]);
-      return success();
     case Kind::Cu: {
       const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
       if (!w.core(lambda, q[0], q[1])) return not_clifford(op);
-      w.one(CK::Sdg, q[1]);
-      w.one(CK::H, q[1]);
+      each(into_z(Axis::Y), {q[1]});
       if (!w.core(theta, q[0], q[1])) return not_clifford(op);
-      w.one(CK::H, q[1]);
-      w.one(CK::S, q[1]);
+      each(out_of_z(Axis::Y), {q[1]});
       if (!w.core(phi, q[0], q[1])) return not_clifford(op);
       const auto m = quarter_turns((phi + lambda) * 0.5 + gamma);
       if (!m) return not_clifford(op);
@@ -172,56 +165,10 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
       return success();
     }
     case Kind::Iswap:
-      w.one(CK::S, q[0]);
-      w.one(CK::S, q[1]);
-      w.one(CK::H, q[0]);
-      w.two(CK::Cx, q[0], q[1]);
-      w.two(CK::Cx, q[1], q[0]);
-      w.one(CK::H, q[1]);
+      // Written in its QIR steps, all Clifford gates of the list.
+      for (const GateStep& step : record.qir_steps) (void)lower_ordinary(step_op(step, q), out);
       return success();
-    case Kind::Rxx: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.one(CK::H, q[0]);
-      w.one(CK::H, q[1]);
-      w.two(CK::Cx, q[0], q[1]);
-      w.s_pow(*k, q[1]);
-      w.two(CK::Cx, q[0], q[1]);
-      w.one(CK::H, q[0]);
-      w.one(CK::H, q[1]);
-      return success();
-    }
-    case Kind::Ryy: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.one(CK::Sdg, q[0]);
-      w.one(CK::Sdg, q[1]);
-      w.one(CK::H, q[0]);
-      w.one(CK::H, q[1]);
-      w.two(CK::Cx, q[0], q[1]);
-      w.s_pow(*k, q[1]);
-      w.two(CK::Cx, q[0], q[1]);
-      w.one(CK::H, q[0]);
-      w.one(CK::H, q[1]);
-      w.one(CK::S, q[0]);
-      w.one(CK::S, q[1]);
-      return success();
-    }
-    case Kind::Rzz: {
-      const auto k = quarter_turns(p[0]);
-      if (!k) return not_clifford(op);
-      w.two(CK::Cx, q[0], q[1]);
-      w.s_pow(*k, q[1]);
-      w.two(CK::Cx, q[0], q[1]);
-      return success();
-    }
-    case Kind::T:
-    case Kind::Tdg:
-    case Kind::Ch:
-    case Kind::Ccx:
-    case Kind::Ccz:
-    case Kind::Cswap:
-      return not_clifford(op);
+    default: break;
   }
   internal_fault("entered unreachable code: a gate kind outside the table");
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "lower/standard.hpp"
+#include "qasm/gate_table.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -73,6 +74,26 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
   RotationWriter w(circuit);
   const auto& q = o.qubits;
   const auto& p = o.params;
+  const GateRecord& record = gate_record(o.kind);
+  const auto letter = [](Axis axis) { return axis == Axis::X ? kLetterX : axis == Axis::Y ? kLetterY : kLetterZ; };
+  const auto each = [&circuit](std::span<const Kind> kinds, std::uint32_t qubit) {
+    for (Kind k : kinds) rot(circuit, Op{k, {qubit}, {}});
+  };
+  if (record.adds_angles && record.controls == 0) {
+    // A rotation about its axis on each of its qubits (P is Rz up to a
+    // global phase).
+    if (record.arity == 1) return w.r1(letter(record.axes[0]), q[0], p[0]);
+    return w.r2(letter(record.axes[0]), q[0], q[1], p[0]);
+  }
+  if (record.adds_angles && record.target != Kind::P) {
+    // A controlled rotation: the controlled Z one in the target's basis.
+    const Axis axis = gate_record(record.target).axes[0];
+    each(into_z(axis), q[1]);
+    w.crz(q[0], q[1], p[0]);
+    each(out_of_z(axis), q[1]);
+    return;
+  }
+  if (record.phase && !record.clifford) return w.r1(kLetterZ, q[0], *record.phase);  // T, Tdg
   switch (o.kind) {
     case Kind::Id: return;
     case Kind::X: return w.add(op::X{q[0]});
@@ -83,12 +104,6 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
     case Kind::Sdg: return w.add(op::Sdg{q[0]});
     case Kind::Sx: return w.add(op::Sx{q[0]});
     case Kind::Sxdg: return w.add(op::Sxdg{q[0]});
-    case Kind::T: return w.r1(kLetterZ, q[0], kQuarterPi);
-    case Kind::Tdg: return w.r1(kLetterZ, q[0], -kQuarterPi);
-    case Kind::Rx: return w.r1(kLetterX, q[0], p[0]);
-    case Kind::Ry: return w.r1(kLetterY, q[0], p[0]);
-    case Kind::Rz:
-    case Kind::P: return w.r1(kLetterZ, q[0], p[0]);
     case Kind::U:  // U(θ, φ, λ)
       w.r1(kLetterZ, q[0], p[2]);
       w.r1(kLetterY, q[0], p[0]);
@@ -96,50 +111,24 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
       return;
     case Kind::Cx: return w.cx(q[0], q[1]);
     case Kind::Cy:
-      w.add(op::Sdg{q[1]});
-      w.cx(q[0], q[1]);
-      w.add(op::S{q[1]});
+    case Kind::Ch:
+    case Kind::Ccz:
+    case Kind::Cswap:
+      // Written in their QIR steps, each of which has a form here.
+      for (const GateStep& step : record.qir_steps) rot(circuit, step_op(step, q));
       return;
     case Kind::Cz: return w.add(op::Cz{q[0], q[1]});
-    case Kind::Ch:
-      w.add(op::H{q[1]});
-      w.add(op::Sdg{q[1]});
-      w.cx(q[0], q[1]);
-      w.add(op::H{q[1]});
-      w.r1(kLetterZ, q[1], kQuarterPi);
-      w.cx(q[0], q[1]);
-      w.r1(kLetterZ, q[1], kQuarterPi);
-      w.add(op::H{q[1]});
-      w.add(op::S{q[1]});
-      w.add(op::X{q[1]});
-      w.add(op::S{q[0]});
-      return;
     case Kind::Cp:
       w.r1(kLetterZ, q[0], 0.5 * p[0]);
       w.r1(kLetterZ, q[1], 0.5 * p[0]);
       w.r2(kLetterZ, q[0], q[1], -0.5 * p[0]);
       return;
-    case Kind::Crz: return w.crz(q[0], q[1], p[0]);
-    case Kind::Crx:
-      w.add(op::H{q[1]});
-      w.crz(q[0], q[1], p[0]);
-      w.add(op::H{q[1]});
-      return;
-    case Kind::Cry:
-      w.add(op::Sdg{q[1]});
-      w.add(op::H{q[1]});
-      w.crz(q[0], q[1], p[0]);
-      w.add(op::H{q[1]});
-      w.add(op::S{q[1]});
-      return;
     case Kind::Cu: {  // Cu(θ, φ, λ, γ)
       const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
       w.crz(q[0], q[1], lambda);
-      w.add(op::Sdg{q[1]});
-      w.add(op::H{q[1]});
+      each(into_z(Axis::Y), q[1]);
       w.crz(q[0], q[1], theta);
-      w.add(op::H{q[1]});
-      w.add(op::S{q[1]});
+      each(out_of_z(Axis::Y), q[1]);
       w.crz(q[0], q[1], phi);
       w.r1(kLetterZ, q[0], gamma + (phi + lambda) * 0.5);
       return;
@@ -149,20 +138,8 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
       w.r2(kLetterX, q[0], q[1], kMinusHalfPi);
       w.r2(kLetterY, q[0], q[1], kMinusHalfPi);
       return;
-    case Kind::Rxx: return w.r2(kLetterX, q[0], q[1], p[0]);
-    case Kind::Ryy: return w.r2(kLetterY, q[0], q[1], p[0]);
-    case Kind::Rzz: return w.r2(kLetterZ, q[0], q[1], p[0]);
     case Kind::Ccx: return w.ccx(q[0], q[1], q[2]);
-    case Kind::Ccz:
-      w.add(op::H{q[2]});
-      w.ccx(q[0], q[1], q[2]);
-      w.add(op::H{q[2]});
-      return;
-    case Kind::Cswap:
-      w.cx(q[2], q[1]);
-      w.ccx(q[0], q[1], q[2]);
-      w.cx(q[2], q[1]);
-      return;
+    default: break;
   }
   internal_fault("entered unreachable code: a gate kind outside the table");
 }

@@ -5,8 +5,10 @@
 #include <span>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "numeric/gates.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "zuverur_sv/zuverur_sv.hpp"
 
@@ -208,23 +210,17 @@ void Program::local_steps(
     if (op.is_whole()) internal_fault("entered unreachable code: local steps of a whole gate");
     if (op.qubits.size() < kind_arity(op.kind)) internal_fault("an op with fewer qubits than its kind takes");
     const auto& q = op.qubits;
-    switch (op.kind) {
-      case Kind::Ccx:
-        toffoli(q[0], q[1], q[2], g);
-        break;
-      case Kind::Ccz:
-        g(Kind::H, q[2]);
-        toffoli(q[0], q[1], q[2], g);
-        g(Kind::H, q[2]);
-        break;
-      case Kind::Cswap:
-        g(Kind::Cx, q[2], q[1]);
-        toffoli(q[0], q[1], q[2], g);
-        g(Kind::Cx, q[2], q[1]);
-        break;
-      default:
-        action(op.kind, op.qubits, op.params);
-        break;
+    if (kind_arity(op.kind) != 3) {
+      action(op.kind, op.qubits, op.params);
+      continue;
+    }
+    // A three-qubit gate in its QIR steps, each Toffoli in standard gates.
+    for (const GateStep& step : gate_record(op.kind).qir_steps) {
+      if (step.kind == Kind::Ccx) {
+        toffoli(q[step.on[0]], q[step.on[1]], q[step.on[2]], g);
+        continue;
+      }
+      action(step.kind, step_op(step, q).qubits, {});
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <utility>
 
+#include "qasm/gate_table.hpp"
+
 namespace kiv_zuverur::qasm::controls {
 
 namespace {
@@ -258,15 +260,18 @@ class Lowering {
       if (!step.ok()) return std::move(step).error();
       return Described{};
     };
+    // A kind with controls of its own is its target under all the controls;
+    // Cu's fourth angle is a phase on its control and is written below.
+    const GateRecord& record = gate_record(kind);
+    if (record.controls > 0 && kind != Kind::Cu) {
+      Qubits all;
+      all.reserve(c.size() + record.controls);
+      all.assign(c.begin(), c.end());
+      all.insert(all.end(), q.begin(), q.begin() + record.controls);
+      if (kind_arity(record.target) == 1) return one(record.target, params, all, q[record.controls]);
+      return gate(record.target, {}, q.subspan(record.controls, kind_arity(record.target)), all);
+    }
     switch (kind) {
-      case Kind::Cx: return one(Kind::X, params, with(c, {q[0]}), q[1]);
-      case Kind::Cy: return one(Kind::Y, params, with(c, {q[0]}), q[1]);
-      case Kind::Cz: return one(Kind::Z, params, with(c, {q[0]}), q[1]);
-      case Kind::Ch: return one(Kind::H, params, with(c, {q[0]}), q[1]);
-      case Kind::Cp: return one(Kind::P, params, with(c, {q[0]}), q[1]);
-      case Kind::Crx: return one(Kind::Rx, params, with(c, {q[0]}), q[1]);
-      case Kind::Cry: return one(Kind::Ry, params, with(c, {q[0]}), q[1]);
-      case Kind::Crz: return one(Kind::Rz, params, with(c, {q[0]}), q[1]);
       case Kind::Cu: {
         const Qubits cq = with(c, {q[0]});
         auto lowered = one(Kind::U, params.first(3), cq, q[1]);
@@ -288,12 +293,6 @@ class Lowering {
         return none(ryy(params[0], q[0], q[1], c));
       case Kind::Rzz:
         return none(rzz(params[0], q[0], q[1], c));
-      case Kind::Ccx: return one(Kind::X, params, with(c, {q[0], q[1]}), q[2]);
-      case Kind::Ccz: return one(Kind::Z, params, with(c, {q[0], q[1]}), q[2]);
-      case Kind::Cswap: {
-        const std::uint32_t pair[] = {q[1], q[2]};
-        return gate(Kind::Swap, {}, pair, with(c, {q[0]}));
-      }
       default:
         break;
     }
@@ -388,30 +387,23 @@ Result<Unit, E> phase_n(Sink<E>& sink, std::span<const std::uint32_t> qubits, do
 Count whole_len(Kind kind, std::span<const double> params, std::size_t n) {
   need_params(kind, params);
   const auto r = [n](double theta) { return add(phase_len(n, 1, theta), phase_len(n, 0, theta * -0.5)); };
+  const GateRecord& record = gate_record(kind);
+  // A fixed phase (Z, S, Sdg, T, Tdg) is one multiply controlled phase.
+  if (record.phase) return phase_len(n, 1, *record.phase);
+  if (record.adds_angles && record.arity == 1 && kind != Kind::P) {
+    // Rx, Ry, Rz: the controlled Z rotation between the change of basis.
+    const Axis axis = record.axes[0];
+    const std::size_t change = into_z(axis).size() + out_of_z(axis).size();
+    return add(change, r(params[0]));
+  }
   switch (kind) {
     case Kind::X:
     case Kind::H:
       return add(2, phase_len(n, 1, kPi));
     case Kind::Y:
       return add(4, phase_len(n, 1, kPi));
-    case Kind::Z:
-      return phase_len(n, 1, kPi);
-    case Kind::S:
-      return phase_len(n, 1, kPi / 2);
-    case Kind::Sdg:
-      return phase_len(n, 1, -kPi / 2);
-    case Kind::T:
-      return phase_len(n, 1, kPi / 4);
-    case Kind::Tdg:
-      return phase_len(n, 1, -kPi / 4);
     case Kind::P:
       return phase_len(n, 1, params[0]);
-    case Kind::Rz:
-      return r(params[0]);
-    case Kind::Rx:
-      return add(2, r(params[0]));
-    case Kind::Ry:
-      return add(4, r(params[0]));
     case Kind::Sx:
       return add(add(2, r(kPi / 2)), phase_len(n, 0, kPi / 4));
     case Kind::Sxdg:

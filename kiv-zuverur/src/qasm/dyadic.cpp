@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "text.hpp"
 
@@ -43,7 +46,8 @@ void book_rotation(DyadicReport& report, double theta) {
   report.phase = static_cast<std::uint64_t>((static_cast<i128>(report.phase) + modulus - n) % modulus);
 }
 
-BaseGate base_of_kind(Kind kind) {
+// The circuit's own gate for a kind it has one for (X Y Z H S Sdg T Tdg).
+std::optional<BaseGate> base_of_kind(Kind kind) {
   switch (kind) {
     case Kind::X: return BaseGate::X;
     case Kind::Y: return BaseGate::Y;
@@ -53,7 +57,7 @@ BaseGate base_of_kind(Kind kind) {
     case Kind::Sdg: return BaseGate::Sdg;
     case Kind::T: return BaseGate::T;
     case Kind::Tdg: return BaseGate::Tdg;
-    default: internal_fault("entered unreachable code: not a base gate kind");
+    default: return std::nullopt;
   }
 }
 
@@ -116,25 +120,18 @@ class Lowering {
   Step plain(const Op& op) {
     const auto& q = op.qubits;
     const auto& p = op.params;
+    const GateRecord& record = gate_record(op.kind);
+    if (record.params == 0 && op.kind != Kind::Swap) {
+      // A fixed gate is the circuit's own gate under the kind's controls, or
+      // its QIR steps, each of which is.
+      if (const auto base = base_of_kind(record.target)) {
+        out_.g(*base, std::span(q).first(record.controls), q[record.controls]);
+        return Unit{};
+      }
+      for (const GateStep& step : record.qir_steps) KIV_CHECK(plain(step_op(step, q)));
+      return Unit{};
+    }
     switch (op.kind) {
-      case Kind::Id:
-        return Unit{};
-      case Kind::X:
-      case Kind::Y:
-      case Kind::Z:
-      case Kind::H:
-      case Kind::S:
-      case Kind::Sdg:
-      case Kind::T:
-      case Kind::Tdg:
-        on(base_of_kind(op.kind), q[0]);
-        return Unit{};
-      case Kind::Sx:
-      case Kind::Sxdg:
-        on(BaseGate::H, q[0]);
-        on(op.kind == Kind::Sx ? BaseGate::S : BaseGate::Sdg, q[0]);
-        on(BaseGate::H, q[0]);
-        return Unit{};
       case Kind::Rx:
         book_rotation(out_.report, p[0]);
         on(BaseGate::H, q[0]);
@@ -154,14 +151,6 @@ class Lowering {
         KIV_CHECK(phase(q[0], p[2]));
         KIV_CHECK(out_.ry(q[0], p[0]));
         return phase(q[0], p[1]);
-      case Kind::Cx:
-      case Kind::Cy:
-      case Kind::Cz:
-      case Kind::Ch: {
-        const Kind base = op.kind == Kind::Cx ? Kind::X : op.kind == Kind::Cy ? Kind::Y : op.kind == Kind::Cz ? Kind::Z : Kind::H;
-        out_.g(base_of_kind(base), std::array{q[0]}, q[1]);
-        return Unit{};
-      }
       case Kind::Cp:
         return cphase(q[0], q[1], p[0]);
       case Kind::Crx:
@@ -200,14 +189,6 @@ class Lowering {
         cx(q[1], q[0]);
         cx(q[0], q[1]);
         return Unit{};
-      case Kind::Iswap:
-        on(BaseGate::S, q[0]);
-        on(BaseGate::S, q[1]);
-        on(BaseGate::H, q[0]);
-        cx(q[0], q[1]);
-        cx(q[1], q[0]);
-        on(BaseGate::H, q[1]);
-        return Unit{};
       case Kind::Rxx:
         book_rotation(out_.report, p[0]);
         on(BaseGate::H, q[0]);
@@ -231,15 +212,7 @@ class Lowering {
       case Kind::Rzz:
         book_rotation(out_.report, p[0]);
         return out_.rzz(q[0], q[1], p[0]);
-      case Kind::Ccx:
-      case Kind::Ccz:
-        out_.g(op.kind == Kind::Ccx ? BaseGate::X : BaseGate::Z, std::array{q[0], q[1]}, q[2]);
-        return Unit{};
-      case Kind::Cswap:
-        cx(q[2], q[1]);
-        out_.g(BaseGate::X, std::array{q[0], q[1]}, q[2]);
-        cx(q[2], q[1]);
-        return Unit{};
+      default: break;
     }
     internal_fault("entered unreachable code: not a gate kind");
   }
@@ -259,25 +232,20 @@ class Lowering {
       KIV_CHECK(out_.phase(controls, t, theta));
       return out_.phase(others, c, -0.5 * theta);
     };
+    if (kind_arity(op.kind) == 1 && kind_param_count(op.kind) == 0) {
+      // A fixed one-qubit gate: the circuit's own gate, or its QIR steps.
+      if (const auto base = base_of_kind(op.kind)) {
+        gate(*base);
+        return Unit{};
+      }
+      for (const GateStep& step : gate_record(op.kind).qir_steps) {
+        const auto base = base_of_kind(step.kind);
+        if (!base) internal_fault("entered unreachable code: a fixed gate's step without a base gate");
+        gate(*base);
+      }
+      return Unit{};
+    }
     switch (op.kind) {
-      case Kind::Id:
-        return Unit{};
-      case Kind::X:
-      case Kind::Y:
-      case Kind::Z:
-      case Kind::H:
-      case Kind::S:
-      case Kind::Sdg:
-      case Kind::T:
-      case Kind::Tdg:
-        gate(base_of_kind(op.kind));
-        return Unit{};
-      case Kind::Sx:
-      case Kind::Sxdg:
-        gate(BaseGate::H);
-        gate(op.kind == Kind::Sx ? BaseGate::S : BaseGate::Sdg);
-        gate(BaseGate::H);
-        return Unit{};
       case Kind::Rx:
         gate(BaseGate::H);
         KIV_CHECK(rotation(p[0]));

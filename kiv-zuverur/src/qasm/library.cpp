@@ -7,6 +7,7 @@
 #include <string>
 
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "result.hpp"
 
@@ -34,20 +35,6 @@ bool close(double a, double b) { return std::fabs(a - b) <= tolerance::kSameEntr
 std::int64_t total_key(double x) {
   const auto bits = std::bit_cast<std::int64_t>(x);
   return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
-}
-
-// The one-qubit kind that a two-qubit controlled kind controls.
-Kind controlled_base(Kind kind) {
-  switch (kind) {
-    case Kind::Cx: return Kind::X;
-    case Kind::Cy: return Kind::Y;
-    case Kind::Cz: return Kind::Z;
-    case Kind::Ch: return Kind::H;
-    case Kind::Cp: return Kind::P;
-    case Kind::Crx: return Kind::Rx;
-    case Kind::Cry: return Kind::Ry;
-    default: return Kind::Rz;  // Crz
-  }
 }
 
 // The 4×4 matrices of the two-qubit kinds that are not controlled kinds.
@@ -177,43 +164,32 @@ void Local::gate(Kind kind, std::span<const double> params, std::span<const std:
   if (params.size() < kind_param_count(kind)) internal_fault("a gate parameter missing from its op");
   check_positions(*this, targets, controls);
   std::vector<Control> all(controls.begin(), controls.end());
-  switch (kind) {
-    case Kind::Cx:
-    case Kind::Cy:
-    case Kind::Cz:
-    case Kind::Ch:
-    case Kind::Cp:
-    case Kind::Crx:
-    case Kind::Cry:
-    case Kind::Crz:
-      all.push_back(Control{targets[0], true});
-      apply(*this, targets.subspan(1), as_vector(one(controlled_base(kind), params)), all);
-      return;
-    case Kind::Cu: {
-      all.push_back(Control{targets[0], true});
-      const gates::M2 u = one(Kind::U, params);
-      const C g = cis(params[3]);
-      std::vector<C> m(4);
-      for (std::size_t i = 0; i < 4; ++i) m[i] = g * u[i];
-      apply(*this, targets.subspan(1), m, all);
-      return;
+  const GateRecord& record = gate_record(kind);
+  if (kind == Kind::Cu) {
+    // Cu's fourth angle is a phase on the controlled U.
+    all.push_back(Control{targets[0], true});
+    const gates::M2 u = one(Kind::U, params);
+    const C g = cis(params[3]);
+    std::vector<C> m(4);
+    for (std::size_t i = 0; i < 4; ++i) m[i] = g * u[i];
+    apply(*this, targets.subspan(1), m, all);
+    return;
+  }
+  if (record.controls > 0) {
+    for (std::size_t i = 0; i < record.controls; ++i) all.push_back(Control{targets[i], true});
+    if (record.target == Kind::Swap) {
+      exchange(*this, targets[record.controls], targets[record.controls + 1], all);
+    } else {
+      apply(*this, targets.subspan(record.controls), as_vector(one(record.target, params)), all);
     }
-    case Kind::Ccx:
-    case Kind::Ccz:
-      all.push_back(Control{targets[0], true});
-      all.push_back(Control{targets[1], true});
-      apply(*this, targets.subspan(2), as_vector(one(kind == Kind::Ccx ? Kind::X : Kind::Z, {})), all);
-      return;
-    case Kind::Cswap:
-      all.push_back(Control{targets[0], true});
-      exchange(*this, targets[1], targets[2], all);
-      return;
-    case Kind::Swap: exchange(*this, targets[0], targets[1], all); return;
-    case Kind::Iswap:
-    case Kind::Rxx:
-    case Kind::Ryy:
-    case Kind::Rzz: apply(*this, targets, pair_matrix(kind, params), all); return;
-    default: apply(*this, targets, as_vector(one(kind, params)), all); return;
+    return;
+  }
+  if (kind == Kind::Swap) {
+    exchange(*this, targets[0], targets[1], all);
+  } else if (record.arity == 2) {
+    apply(*this, targets, pair_matrix(kind, params), all);
+  } else {
+    apply(*this, targets, as_vector(one(kind, params)), all);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "numeric/repro.hpp"
+#include "qasm/gate_table.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -12,9 +13,6 @@ namespace {
 
 using linalg::C;
 using gates::M2;
-
-// 1/√2 rounded.
-constexpr double kH = std::bit_cast<double>(0x3FE6A09E667F3BCDull);
 
 double param(std::span<const double> params, std::size_t i) {
   if (i >= params.size()) internal_fault("a gate parameter missing from its op");
@@ -53,22 +51,9 @@ M2 u_unchecked(double theta, double phi, double lambda) {
 }
 
 M2 fixed(Kind kind) {
-  constexpr C one{1.0, 0.0};
-  constexpr C zero{};
-  switch (kind) {
-    case Kind::Id: return {one, zero, zero, one};
-    case Kind::X: return {zero, one, one, zero};
-    case Kind::Y: return {zero, C{0.0, -1.0}, C{0.0, 1.0}, zero};
-    case Kind::Z: return {one, zero, zero, C{-1.0, 0.0}};
-    case Kind::H: return {C{kH, 0.0}, C{kH, 0.0}, C{kH, 0.0}, C{-kH, 0.0}};
-    case Kind::S: return {one, zero, zero, C{0.0, 1.0}};
-    case Kind::Sdg: return {one, zero, zero, C{0.0, -1.0}};
-    case Kind::T: return {one, zero, zero, C{kH, kH}};
-    case Kind::Tdg: return {one, zero, zero, C{kH, -kH}};
-    case Kind::Sx: return {C{0.5, 0.5}, C{0.5, -0.5}, C{0.5, -0.5}, C{0.5, 0.5}};
-    case Kind::Sxdg: return {C{0.5, -0.5}, C{0.5, 0.5}, C{0.5, 0.5}, C{0.5, -0.5}};
-    default: internal_fault("entered unreachable code: not a fixed one-qubit gate");
-  }
+  const auto& m = gate_record(kind).matrix;
+  if (!m) internal_fault("entered unreachable code: not a fixed one-qubit gate");
+  return *m;
 }
 
 // one_qubit of a kind whose angles are already known to be in range.
@@ -199,51 +184,32 @@ Result<gates::Gate> Op::matrix() const {
     return g;
   }
 
-  switch (kind) {
-    case Kind::Cx:
-    case Kind::Cy:
-    case Kind::Cz:
-    case Kind::Ch: {
-      const Kind base = kind == Kind::Cx ? Kind::X : kind == Kind::Cy ? Kind::Y : kind == Kind::Cz ? Kind::Z : Kind::H;
-      g.matrix = controlled(fixed(base), 1);
-      break;
+  const GateRecord& record = gate_record(kind);
+  if (arity == 1) {
+    const M2 m = one_unchecked(kind, params);
+    g.matrix.assign(m.begin(), m.end());
+  } else if (kind == Kind::Cu) {
+    // Cu's fourth angle scales the controlled U.
+    const C scale = cis(params[3]);
+    M2 m = u_unchecked(params[0], params[1], params[2]);
+    for (C& e : m) e = scale * e;
+    g.matrix = controlled(m, 1);
+  } else if (record.controls > 0) {
+    if (record.target == Kind::Swap) {
+      g.matrix = controlled(gates::Gate::swap().matrix, record.controls);
+    } else {
+      g.matrix = controlled(one_unchecked(record.target, params), record.controls);
     }
-    case Kind::Cp:
-    case Kind::Crx:
-    case Kind::Cry:
-    case Kind::Crz: {
-      const Kind base = kind == Kind::Cp ? Kind::P : kind == Kind::Crx ? Kind::Rx : kind == Kind::Cry ? Kind::Ry : Kind::Rz;
-      g.matrix = controlled(rotation(base, params[0]), 1);
-      break;
-    }
-    case Kind::Cu: {
-      const C scale = cis(params[3]);
-      M2 m = u_unchecked(params[0], params[1], params[2]);
-      for (C& e : m) e = scale * e;
-      g.matrix = controlled(m, 1);
-      break;
-    }
-    case Kind::Swap: g.matrix = gates::Gate::swap().matrix; break;
-    case Kind::Iswap: g.matrix = gates::Gate::iswap().matrix; break;
-    case Kind::Rzz: {
-      KIV_TRY(gates::Gate rzz, gates::Gate::rzz(params[0]));
-      g.matrix = std::move(rzz.matrix);
-      break;
-    }
-    case Kind::Rxx:
-    case Kind::Ryy: {
-      const gates::M4 m = pair_unchecked(fixed(kind == Kind::Rxx ? Kind::X : Kind::Y), params[0]);
-      g.matrix.assign(m.begin(), m.end());
-      break;
-    }
-    case Kind::Ccx: g.matrix = controlled(fixed(Kind::X), 2); break;
-    case Kind::Ccz: g.matrix = controlled(fixed(Kind::Z), 2); break;
-    case Kind::Cswap: g.matrix = controlled(gates::Gate::swap().matrix, 1); break;
-    default: {
-      const M2 m = one_unchecked(kind, params);
-      g.matrix.assign(m.begin(), m.end());
-      break;
-    }
+  } else if (kind == Kind::Swap) {
+    g.matrix = gates::Gate::swap().matrix;
+  } else if (kind == Kind::Iswap) {
+    g.matrix = gates::Gate::iswap().matrix;
+  } else if (kind == Kind::Rzz) {
+    KIV_TRY(gates::Gate rzz, gates::Gate::rzz(params[0]));
+    g.matrix = std::move(rzz.matrix);
+  } else {  // Rxx, Ryy
+    const gates::M4 m = pair_unchecked(fixed(kind == Kind::Rxx ? Kind::X : Kind::Y), params[0]);
+    g.matrix.assign(m.begin(), m.end());
   }
   return g;
 }

@@ -1,37 +1,13 @@
 #include "qasm/program.hpp"
 
+#include "qasm/gate_table.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::qasm {
 
-namespace {
-
-struct KindInfo {
-  std::string_view name;
-  std::uint8_t arity;
-  std::uint8_t params;
-};
-
-constexpr std::array<KindInfo, kKindCount> kKinds = {{
-    {"Id", 1, 0},    {"X", 1, 0},     {"Y", 1, 0},     {"Z", 1, 0},    {"H", 1, 0},    {"S", 1, 0},
-    {"Sdg", 1, 0},   {"T", 1, 0},     {"Tdg", 1, 0},   {"Sx", 1, 0},   {"Sxdg", 1, 0}, {"Rx", 1, 1},
-    {"Ry", 1, 1},    {"Rz", 1, 1},    {"P", 1, 1},     {"U", 1, 3},    {"Cx", 2, 0},   {"Cy", 2, 0},
-    {"Cz", 2, 0},    {"Ch", 2, 0},    {"Cp", 2, 1},    {"Crx", 2, 1},  {"Cry", 2, 1},  {"Crz", 2, 1},
-    {"Cu", 2, 4},    {"Swap", 2, 0},  {"Iswap", 2, 0}, {"Rxx", 2, 1},  {"Ryy", 2, 1},  {"Rzz", 2, 1},
-    {"Ccx", 3, 0},   {"Ccz", 3, 0},   {"Cswap", 3, 0},
-}};
-
-const KindInfo& info(Kind kind) {
-  auto i = static_cast<std::size_t>(kind);
-  if (i >= kKindCount) internal_fault("a gate kind outside the table of kinds");
-  return kKinds[i];
-}
-
-}  // namespace
-
-std::string_view kind_name(Kind kind) { return info(kind).name; }
-std::uint8_t kind_arity(Kind kind) { return info(kind).arity; }
-std::uint8_t kind_param_count(Kind kind) { return info(kind).params; }
+std::string_view kind_name(Kind kind) { return gate_record(kind).name; }
+std::uint8_t kind_arity(Kind kind) { return gate_record(kind).arity; }
+std::uint8_t kind_param_count(Kind kind) { return gate_record(kind).params; }
 
 std::optional<Kind> kind_from_value(std::uint8_t value) {
   if (value >= kKindCount) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "engine/compile/counts.hpp"
 #include "engine/checks/equiv.hpp"
 #include "engine/synth/lower.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -37,15 +38,9 @@ std::uint64_t count_of(const nlohmann::ordered_json& counts, const char* name) {
   return found->get<std::uint64_t>();
 }
 
-bool plain_word_kind(Kind kind) {
-  switch (kind) {
-    case Kind::Id: case Kind::X: case Kind::Y: case Kind::Z: case Kind::H:
-    case Kind::S: case Kind::Sdg: case Kind::T: case Kind::Tdg:
-      return true;
-    default:
-      return false;
-  }
-}
+// A letter of Clifford+T words: the kinds whose exact matrix the gate table
+// gives in powers of ω.
+bool plain_word_kind(Kind kind) { return qasm::gate_record(kind).omega_powers.has_value(); }
 
 }  // namespace
 

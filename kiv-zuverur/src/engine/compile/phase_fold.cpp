@@ -12,6 +12,7 @@
 #include "engine/synth/lower.hpp"
 #include "engine/synth/phase.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -26,14 +27,9 @@ using synth::phase::Term;
 constexpr double kQuarterTurn = 0.7853981633974483;
 constexpr double kFullTurn = 6.283185307179586;
 
-bool phase_kind(Kind kind) {
-  switch (kind) {
-    case Kind::Z: case Kind::S: case Kind::Sdg: case Kind::T: case Kind::Tdg: case Kind::Rz: case Kind::P:
-      return true;
-    default:
-      return false;
-  }
-}
+// A diagonal one-qubit gate whose phase the fold can carry: Rz, P, or a
+// fixed phase (Z, S, Sdg, T, Tdg).
+bool phase_kind(Kind kind) { return kind == Kind::Rz || kind == Kind::P || qasm::gate_record(kind).phase; }
 
 struct Folded {
   std::vector<Op> ops;

@@ -9,6 +9,7 @@
 
 #include "engine/compile/compile.hpp"
 #include "engine/compile/blocks.hpp"
+#include "qasm/gate_table.hpp"
 #include "splitmix.hpp"
 
 namespace kiv_zuverur::engine::compile {
@@ -27,17 +28,22 @@ struct TwirlFrame {
   bool x0 = false, z0 = false, x1 = false, z1 = false;
 };
 
-// The frame carried through the gate; the signs the Paulis pick up are a
-// global phase and dropped.
+// The frame carried through the gate: the product of the images of its X
+// and Z factors under the gate; the signs the Paulis pick up are a global
+// phase and dropped.
 TwirlFrame frame_after(Kind kind, const TwirlFrame& f) {
-  switch (kind) {
-    case Kind::Cx:
-      return TwirlFrame{f.x0, f.z0 != f.z1, f.x1 != f.x0, f.z1};
-    case Kind::Cz:
-      return TwirlFrame{f.x0, f.z0 != f.x1, f.x1, f.z1 != f.x0};
-    default:  // Swap
-      return TwirlFrame{f.x1, f.z1, f.x0, f.z0};
+  const auto& images = qasm::gate_record(kind).images;
+  const bool factors[4] = {f.x0, f.z0, f.x1, f.z1};
+  bool out[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!factors[i]) continue;
+    for (std::size_t q = 0; q < 2; ++q) {
+      const char letter = images[i][q + 1];
+      out[2 * q] ^= letter == 'X' || letter == 'Y';
+      out[2 * q + 1] ^= letter == 'Z' || letter == 'Y';
+    }
   }
+  return TwirlFrame{out[0], out[1], out[2], out[3]};
 }
 
 void append_pauli(std::vector<Op>& out, bool x, bool z, std::uint32_t qubit) {

@@ -11,6 +11,7 @@
 
 #include "engine/draw/angle.hpp"
 #include "engine/draw/reach.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
@@ -18,9 +19,7 @@ namespace kiv_zuverur::engine::draw {
 
 namespace {
 
-constexpr const char* kControlGlyph = "●";  // U+25CF
-constexpr const char* kTargetGlyph = "⊕";   // U+2295
-constexpr const char* kSwapGlyph = "×";     // U+00D7
+constexpr std::string_view kControlGlyph = qasm::kControlLabel;
 
 // Every parameter through `angle`, joined by a bare comma: U(π/2,0,π).
 std::string parameter_text(const qasm::Op& op) {
@@ -34,44 +33,15 @@ std::string parameter_text(const qasm::Op& op) {
 
 // The texts on the kind's own qubits (its arity of them), in qubit order.
 std::vector<std::string> kind_cell_texts(qasm::Kind kind, const std::string& params) {
-  using qasm::Kind;
-  const auto with = [&params](const char* name) { return std::string(name) + "(" + params + ")"; };
-  switch (kind) {
-    case Kind::Id: return {"I"};
-    case Kind::X: return {"X"};
-    case Kind::Y: return {"Y"};
-    case Kind::Z: return {"Z"};
-    case Kind::H: return {"H"};
-    case Kind::S: return {"S"};
-    case Kind::Sdg: return {"S†"};
-    case Kind::T: return {"T"};
-    case Kind::Tdg: return {"T†"};
-    case Kind::Sx: return {"√X"};
-    case Kind::Sxdg: return {"√X†"};
-    case Kind::Rx: return {with("Rx")};
-    case Kind::Ry: return {with("Ry")};
-    case Kind::Rz: return {with("Rz")};
-    case Kind::P: return {with("P")};
-    case Kind::U: return {with("U")};
-    case Kind::Cx: return {kControlGlyph, kTargetGlyph};
-    case Kind::Cy: return {kControlGlyph, "Y"};
-    case Kind::Cz: return {kControlGlyph, kControlGlyph};
-    case Kind::Ch: return {kControlGlyph, "H"};
-    case Kind::Cp: return {kControlGlyph, with("P")};
-    case Kind::Crx: return {kControlGlyph, with("Rx")};
-    case Kind::Cry: return {kControlGlyph, with("Ry")};
-    case Kind::Crz: return {kControlGlyph, with("Rz")};
-    case Kind::Cu: return {kControlGlyph, with("U")};
-    case Kind::Swap: return {kSwapGlyph, kSwapGlyph};
-    case Kind::Iswap: return {"iSWAP", "iSWAP"};
-    case Kind::Rxx: return {with("Rxx"), with("Rxx")};
-    case Kind::Ryy: return {with("Ryy"), with("Ryy")};
-    case Kind::Rzz: return {with("Rzz"), with("Rzz")};
-    case Kind::Ccx: return {kControlGlyph, kControlGlyph, kTargetGlyph};
-    case Kind::Ccz: return {kControlGlyph, kControlGlyph, kControlGlyph};
-    case Kind::Cswap: return {kControlGlyph, kSwapGlyph, kSwapGlyph};
+  const qasm::GateRecord& record = qasm::gate_record(kind);
+  std::vector<std::string> out;
+  out.reserve(record.arity);
+  for (std::size_t i = 0; i < record.arity; ++i) {
+    std::string cell(record.labels[i]);
+    if ((record.labels_take_params >> i) & 1u) cell += "(" + params + ")";
+    out.push_back(std::move(cell));
   }
-  internal_fault("a gate kind outside the 33 kinds");
+  return out;
 }
 
 // A branch drawn in the plain form: it runs under no other condition, its

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/synth/lower.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::estimate::count {
 
@@ -99,21 +100,18 @@ class Walk {
       return;
     }
     const Op& gate = program_.ops[i];
-    switch (gate.kind) {
-      case Kind::Ccx:
-      case Kind::Ccz:
-        out_.steps.emplace_back(gate);
-        return;
-      case Kind::Cswap: {
-        const std::uint32_t c = gate.qubits[0], x = gate.qubits[1], y = gate.qubits[2];
-        out_.steps.emplace_back(Op{Kind::Cx, {y, x}, {}});
-        out_.steps.emplace_back(toffoli(c, x, y));
-        out_.steps.emplace_back(Op{Kind::Cx, {y, x}, {}});
-        return;
-      }
-      default:
-        append(synth::lower::lower(gate));
+    // The three-qubit kinds are counted as they stand when doubly
+    // controlled, else in their steps (cswap: cx, ccx, cx).
+    const qasm::GateRecord& record = qasm::gate_record(gate.kind);
+    if (record.arity == 3 && record.controls == 2) {
+      out_.steps.emplace_back(gate);
+      return;
     }
+    if (record.arity == 3) {
+      for (const qasm::GateStep& step : record.qir_steps) out_.steps.push_back(qasm::step_op(step, gate.qubits));
+      return;
+    }
+    append(synth::lower::lower(gate));
   }
 
   void expand(const Native& entry) {

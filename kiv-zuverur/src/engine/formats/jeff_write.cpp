@@ -9,6 +9,7 @@
 #include "engine/formats/jeff_schema.hpp"
 #include "engine/formats/qir_write.hpp"
 #include "engine/schema.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::formats::jeff {
@@ -106,67 +107,41 @@ class W {
   void write_op(const qasm::Op& o) {
     const auto& q = o.qubits;
     const std::span<const double> p = o.params;
-    switch (o.kind) {
-      case Kind::Id: simple(WellKnown::Id, q[0]); break;
-      case Kind::X: simple(WellKnown::X, q[0]); break;
-      case Kind::Y: simple(WellKnown::Y, q[0]); break;
-      case Kind::Z: simple(WellKnown::Z, q[0]); break;
-      case Kind::H: simple(WellKnown::H, q[0]); break;
-      case Kind::S: simple(WellKnown::S, q[0]); break;
-      case Kind::Sdg: simple(WellKnown::S, q[0], {}, true); break;
-      case Kind::T: simple(WellKnown::T, q[0]); break;
-      case Kind::Tdg: simple(WellKnown::T, q[0], {}, true); break;
-      case Kind::Sx:
-      case Kind::Sxdg: {
-        // √X is rx(π/2) up to the global phase e^{iπ/4}, kept as a gphase.
-        const double sign = o.kind == Kind::Sx ? 1.0 : -1.0;
-        const double half[] = {sign * kHalfPi};
-        const double quarter[] = {sign * kQuarterPi};
-        simple(WellKnown::Rx, q[0], half);
-        gate(WellKnown::Gphase, {}, {}, {}, quarter);
-        break;
-      }
-      case Kind::Rx: simple(WellKnown::Rx, q[0], p); break;
-      case Kind::Ry: simple(WellKnown::Ry, q[0], p); break;
-      case Kind::Rz: simple(WellKnown::Rz, q[0], p); break;
-      case Kind::P: simple(WellKnown::P, q[0], p); break;
-      case Kind::U: simple(WellKnown::U, q[0], p); break;
-      case Kind::Cx: controlled(WellKnown::X, q[1], q[0]); break;
-      case Kind::Cy: controlled(WellKnown::Y, q[1], q[0]); break;
-      case Kind::Cz: controlled(WellKnown::Z, q[1], q[0]); break;
-      case Kind::Ch: controlled(WellKnown::H, q[1], q[0]); break;
-      case Kind::Cp: controlled(WellKnown::P, q[1], q[0], p); break;
-      case Kind::Crx: controlled(WellKnown::Rx, q[1], q[0], p); break;
-      case Kind::Cry: controlled(WellKnown::Ry, q[1], q[0], p); break;
-      case Kind::Crz: controlled(WellKnown::Rz, q[1], q[0], p); break;
-      case Kind::Cu:
-        controlled(WellKnown::U, q[1], q[0], p.first(3));
-        simple(WellKnown::P, q[0], p.subspan(3, 1));
-        break;
-      case Kind::Swap: gate(WellKnown::Swap, {}, std::span(q).first(2), {}, {}); break;
-      case Kind::Iswap:
-        simple(WellKnown::S, q[0]);
-        simple(WellKnown::S, q[1]);
-        simple(WellKnown::H, q[0]);
-        controlled(WellKnown::X, q[1], q[0]);
-        controlled(WellKnown::X, q[0], q[1]);
-        simple(WellKnown::H, q[1]);
-        break;
-      case Kind::Rxx:
-      case Kind::Ryy:
-      case Kind::Rzz: {
-        // exp(-iθ/2 P⊗P) is the Pauli-product rotation of angle -θ/2.
-        const std::uint16_t code = o.kind == Kind::Rxx ? 1 : o.kind == Kind::Ryy ? 2 : 3;
-        const double angle[] = {p[0] * -0.5};
-        gate(WellKnown::X, {code, code}, std::span(q).first(2), {}, angle);
-        break;
-      }
-      case Kind::Ccx:
-      case Kind::Ccz:
-        gate(o.kind == Kind::Ccx ? WellKnown::X : WellKnown::Z, {}, std::span(q).subspan(2, 1),
-             std::span(q).first(2), {});
-        break;
-      case Kind::Cswap: gate(WellKnown::Swap, {}, std::span(q).subspan(1, 2), std::span(q).first(1), {}); break;
+    const qasm::GateRecord& record = qasm::gate_record(o.kind);
+    if (o.kind == Kind::Sx || o.kind == Kind::Sxdg) {
+      // √X is rx(π/2) up to the global phase e^{iπ/4}, kept as a gphase.
+      const double sign = o.kind == Kind::Sx ? 1.0 : -1.0;
+      const double half[] = {sign * kHalfPi};
+      const double quarter[] = {sign * kQuarterPi};
+      simple(WellKnown::Rx, q[0], half);
+      gate(WellKnown::Gphase, {}, {}, {}, quarter);
+      return;
+    }
+    if (o.kind == Kind::Cu) {
+      controlled(WellKnown::U, q[1], q[0], p.first(3));
+      simple(WellKnown::P, q[0], p.subspan(3, 1));
+      return;
+    }
+    if (record.adds_angles && record.arity == 2 && record.controls == 0) {
+      // exp(-iθ/2 P⊗P) is the Pauli-product rotation of angle -θ/2.
+      const std::uint16_t code = record.axes[0] == qasm::Axis::X ? 1 : record.axes[0] == qasm::Axis::Y ? 2 : 3;
+      const double angle[] = {p[0] * -0.5};
+      gate(WellKnown::X, {code, code}, std::span(q).first(2), {}, angle);
+      return;
+    }
+    // The controls' target is a well-known gate, or the adjoint of one (S†,
+    // T†); iswap has no well-known form and is written in its QIR steps.
+    const qasm::GateRecord& target = qasm::gate_record(record.target);
+    const std::span<const std::uint32_t> controls = std::span(q).first(record.controls);
+    const std::span<const std::uint32_t> targets = std::span(q).subspan(record.controls, target.arity);
+    const std::span<const double> params = record.params == 0 ? std::span<const double>() : p;
+    if (target.jeff_gate) {
+      gate(static_cast<WellKnown>(*target.jeff_gate), {}, targets, controls, params);
+    } else if (const auto adjoint = qasm::gate_record(target.inverse).jeff_gate;
+               target.inverse_form == qasm::InverseForm::Partner && adjoint) {
+      gate(static_cast<WellKnown>(*adjoint), {}, targets, controls, params, true);
+    } else {
+      for (const qasm::GateStep& step : record.qir_steps) write_op(qasm::step_op(step, q));
     }
   }
 

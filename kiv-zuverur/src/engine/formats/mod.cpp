@@ -7,6 +7,7 @@
 #include "engine/formats/qir_write.hpp"
 #include "engine/catalog/registry.hpp"
 #include "engine/rewrite/render.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
 
@@ -28,27 +29,20 @@ std::optional<qasm::diag::Diagnostic> larger_than_read(Format format, std::size_
 // angles: a phase by a multiple of π/4 is written as up to three of z, s and
 // t, any other as one rz.
 std::uint64_t most_read_back(qasm::Kind kind) {
-  using qasm::Kind;
-  switch (kind) {
-    case Kind::Sx:
-    case Kind::Sxdg:
-    case Kind::P:
-    case Kind::U:
-    case Kind::Cy:
-    case Kind::Rzz:
-    case Kind::Ccz:
-    case Kind::Cswap: return 3;
-    case Kind::Cry:
-    case Kind::Crz: return 4;
-    case Kind::Crx:
-    case Kind::Iswap: return 6;
-    case Kind::Rxx: return 7;
-    case Kind::Ch:
-    case Kind::Cp:
-    case Kind::Ryy: return 11;
-    case Kind::Cu: return 17;
-    default: return 1;
+  const qasm::GateRecord& record = qasm::gate_record(kind);
+  // A two-qubit Pauli rotation reads back at most as cx, rz, cx between the
+  // changes of basis on both qubits (h … h for X, sdg h … h s for Y).
+  if (record.adds_angles && record.arity == 2 && record.controls == 0) {
+    const std::uint64_t change = record.axes[0] == qasm::Axis::X ? 2 : record.axes[0] == qasm::Axis::Y ? 4 : 0;
+    return 3 + 2 * change;
   }
+  // Otherwise the QIR form is the longest: its P and U steps read back as
+  // three ops each (z, s, t or rz; rz, ry, rz).
+  std::uint64_t count = 0;
+  for (const qasm::GateStep& step : record.qir_steps) {
+    count += step.kind == qasm::Kind::P || step.kind == qasm::Kind::U ? 3 : 1;
+  }
+  return count == 0 ? 1 : count;
 }
 
 }  // namespace

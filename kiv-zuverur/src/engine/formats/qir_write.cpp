@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "hash.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::formats::qir {
@@ -52,13 +53,6 @@ class Calls {
     add("rz", {q}, {phi});
   }
 
-  void crz(double theta, std::uint32_t c, std::uint32_t t) {
-    add("rz", {t}, {theta * 0.5});
-    add("cx", {c, t});
-    add("rz", {t}, {theta * -0.5});
-    add("cx", {c, t});
-  }
-
   std::vector<Call> take() { return std::move(calls_); }
 
  private:
@@ -79,104 +73,12 @@ std::vector<Call> lower(Kind kind, std::span<const std::uint32_t> qubits, std::s
     internal_fault("a gate given to the QIR writer without its kind's qubits and parameters");
   }
   Calls c;
-  const std::uint32_t q0 = qubits[0];
-  const std::uint32_t q1 = qubits.size() > 1 ? qubits[1] : 0;
-  const std::uint32_t q2 = qubits.size() > 2 ? qubits[2] : 0;
-  const double p0 = params.empty() ? 0.0 : params[0];
-  switch (kind) {
-    case Kind::Id: break;
-    case Kind::X: c.add("x", {q0}); break;
-    case Kind::Y: c.add("y", {q0}); break;
-    case Kind::Z: c.add("z", {q0}); break;
-    case Kind::H: c.add("h", {q0}); break;
-    case Kind::S: c.add("s", {q0}); break;
-    case Kind::T: c.add("t", {q0}); break;
-    case Kind::Sdg: c.add("s__adj", {q0}); break;
-    case Kind::Tdg: c.add("t__adj", {q0}); break;
-    case Kind::Sx:
-    case Kind::Sxdg:
-      c.add("h", {q0});
-      c.add(kind == Kind::Sx ? "s" : "s__adj", {q0});
-      c.add("h", {q0});
-      break;
-    case Kind::Rx: c.add("rx", {q0}, {p0}); break;
-    case Kind::Ry: c.add("ry", {q0}, {p0}); break;
-    case Kind::Rz: c.add("rz", {q0}, {p0}); break;
-    case Kind::P: c.phase(p0, q0); break;
-    case Kind::U: c.u(params[0], params[1], params[2], q0); break;
-    case Kind::Cx: c.add("cx", {q0, q1}); break;
-    case Kind::Cy:
-      c.add("s__adj", {q1});
-      c.add("cx", {q0, q1});
-      c.add("s", {q1});
-      break;
-    case Kind::Cz: c.add("cz", {q0, q1}); break;
-    case Kind::Ch:
-      c.add("h", {q1});
-      c.add("s__adj", {q1});
-      c.add("cx", {q0, q1});
-      c.add("h", {q1});
-      c.add("t", {q1});
-      c.add("cx", {q0, q1});
-      c.add("t", {q1});
-      c.add("h", {q1});
-      c.add("s", {q1});
-      c.add("x", {q1});
-      c.add("s", {q0});
-      break;
-    case Kind::Cp:
-      c.phase(p0 * 0.5, q0);
-      c.add("cx", {q0, q1});
-      c.phase(p0 * -0.5, q1);
-      c.add("cx", {q0, q1});
-      c.phase(p0 * 0.5, q1);
-      break;
-    case Kind::Crx:
-      c.add("h", {q1});
-      c.crz(p0, q0, q1);
-      c.add("h", {q1});
-      break;
-    case Kind::Cry:
-      c.add("ry", {q1}, {p0 * 0.5});
-      c.add("cx", {q0, q1});
-      c.add("ry", {q1}, {p0 * -0.5});
-      c.add("cx", {q0, q1});
-      break;
-    case Kind::Crz: c.crz(p0, q0, q1); break;
-    case Kind::Cu: {
-      const double theta = params[0], phi = params[1], lambda = params[2], gamma = params[3];
-      c.phase(gamma, q0);
-      c.phase(0.5 * (phi + lambda), q0);
-      c.phase((lambda - phi) * 0.5, q1);
-      c.add("cx", {q0, q1});
-      c.u(theta * -0.5, 0.0, (phi + lambda) * -0.5, q1);
-      c.add("cx", {q0, q1});
-      c.u(theta * 0.5, phi, 0.0, q1);
-      break;
-    }
-    case Kind::Swap: c.add("swap", {q0, q1}); break;
-    case Kind::Iswap:
-      c.add("s", {q0});
-      c.add("s", {q1});
-      c.add("h", {q0});
-      c.add("cx", {q0, q1});
-      c.add("cx", {q1, q0});
-      c.add("h", {q1});
-      break;
-    case Kind::Rxx: c.add("rxx", {q0, q1}, {p0}); break;
-    case Kind::Ryy: c.add("ryy", {q0, q1}, {p0}); break;
-    case Kind::Rzz: c.add("rzz", {q0, q1}, {p0}); break;
-    case Kind::Ccx: c.add("ccx", {q0, q1, q2}); break;
-    case Kind::Ccz:
-      c.add("h", {q2});
-      c.add("ccx", {q0, q1, q2});
-      c.add("h", {q2});
-      break;
-    case Kind::Cswap:
-      c.add("cx", {q2, q1});
-      c.add("ccx", {q0, q1, q2});
-      c.add("cx", {q2, q1});
-      break;
+  for (const qasm::GateStep& step : qasm::gate_record(kind).qir_steps) {
+    qasm::Op op = qasm::step_op(step, qubits, params);
+    const auto& p = op.params;
+    if (op.kind == Kind::P) c.phase(p[0], op.qubits[0]);
+    else if (op.kind == Kind::U) c.u(p[0], p[1], p[2], op.qubits[0]);
+    else c.add(qasm::gate_record(op.kind).qir_name, std::move(op.qubits), std::move(op.params));
   }
   return c.take();
 }

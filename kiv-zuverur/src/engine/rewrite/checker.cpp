@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/equal/equal.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
@@ -81,38 +82,18 @@ qasm::Program window_program(Refs ops, const Touched& touched) {
   return program;
 }
 
-// The one Pauli axis a gate is built from on one of its qubits: the gate
-// commutes with that Pauli on that qubit, so it lies in span{I, P} there
-// tensored with whatever it does elsewhere. Two gates that have the same
-// known axis on every qubit they share commute exactly, whatever their
-// angles; nothing need be computed. Unknown makes no claim.
-enum class Axis : std::uint8_t { Unknown, Z, X, Y };
+// The one Pauli axis a gate is built from on one of its qubits (see
+// qasm::Axis). Two gates that have the same known axis on every qubit they
+// share commute exactly, whatever their angles; nothing need be computed.
+using Axis = qasm::Axis;
 
 Axis axis_on(const qasm::Op& op, std::size_t position) {
-  using qasm::Kind;
   // A gate held whole lists its extra controls first.
   const std::size_t extra = op.qubits.size() - std::min<std::size_t>(op.qubits.size(), qasm::kind_arity(op.kind));
   if (position < extra) return Axis::Z;
   const std::size_t own = position - extra;
-  switch (op.kind) {
-    case Kind::Z: case Kind::S: case Kind::Sdg: case Kind::T: case Kind::Tdg: case Kind::Rz: case Kind::P:
-    case Kind::Cz: case Kind::Cp: case Kind::Crz: case Kind::Rzz: case Kind::Ccz:
-      return Axis::Z;
-    case Kind::X: case Kind::Rx: case Kind::Sx: case Kind::Sxdg: case Kind::Rxx:
-      return Axis::X;
-    case Kind::Y: case Kind::Ry: case Kind::Ryy:
-      return Axis::Y;
-    case Kind::Cx: case Kind::Crx:
-      return own == 0 ? Axis::Z : Axis::X;
-    case Kind::Cy: case Kind::Cry:
-      return own == 0 ? Axis::Z : Axis::Y;
-    case Kind::Ccx:
-      return own < 2 ? Axis::Z : Axis::X;
-    case Kind::Ch: case Kind::Cu: case Kind::Cswap:
-      return own == 0 ? Axis::Z : Axis::Unknown;
-    default:
-      return Axis::Unknown;
-  }
+  const auto& axes = qasm::gate_record(op.kind).axes;
+  return own < axes.size() ? axes[own] : Axis::Unknown;
 }
 
 // Whether the two gates commute by their axes alone: on every shared qubit

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/rewrite/render.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
 
@@ -187,17 +188,13 @@ std::optional<std::vector<editor::Edit>> edits_of_move(const EditContext& at, co
 }  // namespace
 
 std::optional<std::string> angle_text(Kind kind, std::optional<std::string_view> params) {
-  switch (kind) {
-    case Kind::Z: return "pi";
-    case Kind::S: return "pi/2";
-    case Kind::Sdg: return "-pi/2";
-    case Kind::T: return "pi/4";
-    case Kind::Tdg: return "-pi/4";
-    case Kind::P:
-      if (!params) return std::nullopt;
-      return std::string(*params);
-    default: return std::nullopt;
+  if (kind == Kind::P) {
+    if (!params) return std::nullopt;
+    return std::string(*params);
   }
+  const std::string_view text = qasm::gate_record(kind).phase_text;
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
 }
 
 std::optional<std::vector<editor::Edit>> edits(std::span<const Op> ops, std::span<const std::size_t> op_lines,

@@ -12,6 +12,7 @@
 #include "engine/rewrite/loop.hpp"
 #include "engine/rewrite/options.hpp"
 #include "engine/rewrite/render.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "qasm/elab/read.hpp"
 #include "text.hpp"
@@ -28,18 +29,13 @@ using qasm::Op;
 // identity.
 void append_inverse(std::vector<Op>& out, const Op& op) {
   Op inverse = op;
-  switch (op.kind) {
-    case Kind::S: inverse.kind = Kind::Sdg; break;
-    case Kind::T: inverse.kind = Kind::Tdg; break;
-    case Kind::Sx: inverse.kind = Kind::Sxdg; break;
-    case Kind::Sdg: inverse.kind = Kind::S; break;
-    case Kind::Tdg: inverse.kind = Kind::T; break;
-    case Kind::Sxdg: inverse.kind = Kind::Sx; break;
-    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx: case Kind::Cry:
-    case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
+  const qasm::GateRecord& record = qasm::gate_record(op.kind);
+  switch (record.inverse_form) {
+    case qasm::InverseForm::Partner: inverse.kind = record.inverse; break;
+    case qasm::InverseForm::NegatedAngle:
       if (!op.params.empty()) inverse.params = {-op.params[0]};
       break;
-    case Kind::U: case Kind::Cu:
+    case qasm::InverseForm::NegatedU:
       if (op.params.size() >= 3) {
         inverse.params[0] = -op.params[0];
         inverse.params[1] = -op.params[2];
@@ -47,11 +43,11 @@ void append_inverse(std::vector<Op>& out, const Op& op) {
         for (std::size_t k = 3; k < op.params.size(); ++k) inverse.params[k] = -op.params[k];
       }
       break;
-    case Kind::Iswap:
+    case qasm::InverseForm::Cubed:
       out.push_back(op);
       out.push_back(op);
       break;
-    default: break;
+    case qasm::InverseForm::Itself: break;
   }
   out.push_back(std::move(inverse));
 }

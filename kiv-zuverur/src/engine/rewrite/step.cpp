@@ -6,6 +6,7 @@
 
 #include "engine/rewrite/render.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur::engine::rewrite {
@@ -64,17 +65,11 @@ bool drop_candidate(const Op& g) {
 // phases add when they meet.
 std::optional<double> phase_angle(const Op& op) {
   if (op.qubits.size() != 1) return std::nullopt;
-  switch (op.kind) {
-    case Kind::Z: return kPi;
-    case Kind::S: return kPi / 2;
-    case Kind::Sdg: return -kPi / 2;
-    case Kind::T: return kPi / 4;
-    case Kind::Tdg: return -kPi / 4;
-    case Kind::P:
-      if (op.params.empty()) return std::nullopt;
-      return op.params[0];
-    default: return std::nullopt;
+  if (op.kind == Kind::P) {
+    if (op.params.empty()) return std::nullopt;
+    return op.params[0];
   }
+  return qasm::gate_record(op.kind).phase;
 }
 
 bool near(double a, double b) { return std::fabs(a - b) <= tolerance::kSameAngle; }
@@ -203,15 +198,7 @@ std::vector<Step> collect(std::span<const Op> ops, std::size_t i, Checker& check
 
 }  // namespace
 
-bool merges_by_sum(Kind kind) {
-  switch (kind) {
-    case Kind::Rx: case Kind::Ry: case Kind::Rz: case Kind::P: case Kind::Cp: case Kind::Crx:
-    case Kind::Cry: case Kind::Crz: case Kind::Rxx: case Kind::Ryy: case Kind::Rzz:
-      return true;
-    default:
-      return false;
-  }
-}
+bool merges_by_sum(Kind kind) { return qasm::gate_record(kind).adds_angles; }
 
 std::string_view rule_name(Rule rule) {
   static constexpr std::string_view kNames[] = {"cancel", "merge", "conjugate", "drop", "through", "move"};
@@ -277,27 +264,12 @@ std::optional<Op> conjugate(const Op& gate, std::uint32_t q) {
     return Op{Kind::Cx, {other, q}, {}};
   }
   if (gate.qubits != std::vector<std::uint32_t>{q}) return std::nullopt;
-  const auto one = [q](Kind kind, std::vector<double> params = {}) { return Op{kind, {q}, std::move(params)}; };
-  switch (gate.kind) {
-    case Kind::X: return one(Kind::Z);
-    case Kind::Y: return one(Kind::Y);
-    case Kind::Z: return one(Kind::X);
-    case Kind::S: return one(Kind::Sx);
-    case Kind::Sdg: return one(Kind::Sxdg);
-    case Kind::T: return one(Kind::Rx, {kPi / 4});
-    case Kind::Tdg: return one(Kind::Rx, {-kPi / 4});
-    case Kind::Sx: return one(Kind::S);
-    case Kind::Sxdg: return one(Kind::Sdg);
-    default: break;
-  }
-  if (gate.params.empty()) return std::nullopt;
-  const double theta = gate.params[0];
-  switch (gate.kind) {
-    case Kind::Rx: return one(Kind::Rz, {theta});
-    case Kind::Ry: return one(Kind::Ry, {-theta});
-    case Kind::Rz: case Kind::P: return one(Kind::Rx, {theta});
-    default: return std::nullopt;
-  }
+  const qasm::GateRecord& record = qasm::gate_record(gate.kind);
+  if (!record.h_image || (record.params > 0 && gate.params.empty())) return std::nullopt;
+  const qasm::GateStep& image = *record.h_image;
+  std::vector<double> params;
+  for (std::size_t i = 0; i < qasm::kind_param_count(image.kind); ++i) params.push_back(image.angles[i].of(gate.params));
+  return Op{image.kind, {q}, std::move(params)};
 }
 
 std::vector<Step> steps_at(std::span<const Op> ops, std::size_t i, Checker& checker, bool moves) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 
 #include "engine/synth/quarter.hpp"
 #include "engine/synth/mat.hpp"
 #include "lower/ccz_steps.hpp"
+#include "qasm/gate_table.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::lower {
@@ -139,6 +142,35 @@ std::vector<Op> lower(const Op& op) {
   Emit e(out);
   const auto& q = op.qubits;
   const auto& p = op.params;
+  const qasm::GateRecord& record = qasm::gate_record(op.kind);
+  // The fixed gates of a change of basis, on each qubit in turn for each gate.
+  const auto each = [&e](std::span<const Kind> kinds, std::initializer_list<std::uint32_t> qubits) {
+    for (Kind k : kinds) {
+      for (std::uint32_t qubit : qubits) e.one(k, qubit);
+    }
+  };
+  if (record.adds_angles && record.controls == 0) {
+    // A rotation about its axis on each qubit: Rz, or the ZZ rotation.
+    const qasm::Axis axis = record.axes[0];
+    if (record.arity == 1) {
+      each(qasm::into_z(axis), {q[0]});
+      e.rz(q[0], p[0]);
+      each(qasm::out_of_z(axis), {q[0]});
+    } else {
+      each(qasm::into_z(axis), {q[0], q[1]});
+      e.zz(q[0], q[1], p[0]);
+      each(qasm::out_of_z(axis), {q[0], q[1]});
+    }
+    return out;
+  }
+  if (record.adds_angles && record.target != Kind::P) {
+    // A controlled rotation: the controlled Z one in the target's basis.
+    const qasm::Axis axis = qasm::gate_record(record.target).axes[0];
+    each(qasm::into_z(axis), {q[1]});
+    e.controlled_rz(q[0], q[1], p[0]);
+    each(qasm::out_of_z(axis), {q[1]});
+    return out;
+  }
   switch (op.kind) {
     case Kind::Id:
       break;
@@ -157,44 +189,21 @@ std::vector<Op> lower(const Op& op) {
       break;
     case Kind::Sx:
     case Kind::Sxdg:
-      e.one(Kind::H, q[0]);
-      e.one(op.kind == Kind::Sx ? Kind::S : Kind::Sdg, q[0]);
-      e.one(Kind::H, q[0]);
-      break;
-    case Kind::Rx:
-      e.one(Kind::H, q[0]);
-      e.rz(q[0], p[0]);
-      e.one(Kind::H, q[0]);
-      break;
-    case Kind::Ry:
-      e.ry(q[0], p[0]);
-      break;
-    case Kind::Rz:
-    case Kind::P:
-      e.rz(q[0], p[0]);
+    case Kind::Cy:
+    case Kind::Ch:
+    case Kind::Iswap:
+    case Kind::Ccz:
+    case Kind::Cswap:
+      // Written in their QIR steps, each of which lowers here.
+      for (const qasm::GateStep& step : record.qir_steps) {
+        const std::vector<Op> gates = lower(qasm::step_op(step, q));
+        out.insert(out.end(), gates.begin(), gates.end());
+      }
       break;
     case Kind::U:
       e.rz(q[0], p[2]);
       e.ry(q[0], p[0]);
       e.rz(q[0], p[1]);
-      break;
-    case Kind::Cy:
-      e.one(Kind::Sdg, q[1]);
-      e.cx(q[0], q[1]);
-      e.one(Kind::S, q[1]);
-      break;
-    case Kind::Ch:
-      e.one(Kind::H, q[1]);
-      e.one(Kind::Sdg, q[1]);
-      e.cx(q[0], q[1]);
-      e.one(Kind::H, q[1]);
-      e.one(Kind::T, q[1]);
-      e.cx(q[0], q[1]);
-      e.one(Kind::T, q[1]);
-      e.one(Kind::H, q[1]);
-      e.one(Kind::S, q[1]);
-      e.one(Kind::X, q[1]);
-      e.one(Kind::S, q[0]);
       break;
     case Kind::Cp:
       e.rz(q[0], p[0] * 0.5);
@@ -203,75 +212,21 @@ std::vector<Op> lower(const Op& op) {
       e.cx(q[0], q[1]);
       e.rz(q[1], p[0] * 0.5);
       break;
-    case Kind::Crx:
-      e.one(Kind::H, q[1]);
-      e.controlled_rz(q[0], q[1], p[0]);
-      e.one(Kind::H, q[1]);
-      break;
-    case Kind::Cry:
-      e.one(Kind::Sdg, q[1]);
-      e.one(Kind::H, q[1]);
-      e.controlled_rz(q[0], q[1], p[0]);
-      e.one(Kind::H, q[1]);
-      e.one(Kind::S, q[1]);
-      break;
-    case Kind::Crz:
-      e.controlled_rz(q[0], q[1], p[0]);
-      break;
     case Kind::Cu: {
       const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
       e.controlled_rz(q[0], q[1], lambda);
-      e.one(Kind::Sdg, q[1]);
-      e.one(Kind::H, q[1]);
+      each(qasm::into_z(qasm::Axis::Y), {q[1]});
       e.controlled_rz(q[0], q[1], theta);
-      e.one(Kind::H, q[1]);
-      e.one(Kind::S, q[1]);
+      each(qasm::out_of_z(qasm::Axis::Y), {q[1]});
       e.controlled_rz(q[0], q[1], phi);
       e.rz(q[0], (phi + lambda) * 0.5 + gamma);
       break;
     }
-    case Kind::Iswap:
-      e.one(Kind::S, q[0]);
-      e.one(Kind::S, q[1]);
-      e.one(Kind::H, q[0]);
-      e.cx(q[0], q[1]);
-      e.cx(q[1], q[0]);
-      e.one(Kind::H, q[1]);
-      break;
-    case Kind::Rxx:
-      e.one(Kind::H, q[0]);
-      e.one(Kind::H, q[1]);
-      e.zz(q[0], q[1], p[0]);
-      e.one(Kind::H, q[0]);
-      e.one(Kind::H, q[1]);
-      break;
-    case Kind::Ryy:
-      e.one(Kind::Sdg, q[0]);
-      e.one(Kind::Sdg, q[1]);
-      e.one(Kind::H, q[0]);
-      e.one(Kind::H, q[1]);
-      e.zz(q[0], q[1], p[0]);
-      e.one(Kind::H, q[0]);
-      e.one(Kind::H, q[1]);
-      e.one(Kind::S, q[0]);
-      e.one(Kind::S, q[1]);
-      break;
-    case Kind::Rzz:
-      e.zz(q[0], q[1], p[0]);
-      break;
     case Kind::Ccx:
       e.toffoli(q[0], q[1], q[2]);
       break;
-    case Kind::Ccz:
-      e.one(Kind::H, q[2]);
-      e.toffoli(q[0], q[1], q[2]);
-      e.one(Kind::H, q[2]);
-      break;
-    case Kind::Cswap:
-      e.cx(q[2], q[1]);
-      e.toffoli(q[0], q[1], q[2]);
-      e.cx(q[2], q[1]);
-      break;
+    default:
+      internal_fault("entered unreachable code: a rotation the basis lowering writes above");
   }
   return out;
 }

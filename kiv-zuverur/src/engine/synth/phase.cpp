@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/synth/quarter.hpp"
+#include "qasm/gate_table.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::phase {
@@ -21,18 +22,11 @@ struct Wire {
 };
 
 std::optional<double> phase_angle(const Op& op) {
-  switch (op.kind) {
-    case Kind::Z: return 3.141592653589793;
-    case Kind::S: return 1.5707963267948966;
-    case Kind::Sdg: return -1.5707963267948966;
-    case Kind::T: return 0.7853981633974483;
-    case Kind::Tdg: return -0.7853981633974483;
-    case Kind::Rz:
-    case Kind::P:
-      if (op.params.empty()) internal_fault("a " + std::string(qasm::kind_name(op.kind)) + " op without its angle");
-      return op.params[0];
-    default: return std::nullopt;
+  if (op.kind == Kind::Rz || op.kind == Kind::P) {
+    if (op.params.empty()) internal_fault("a " + std::string(qasm::kind_name(op.kind)) + " op without its angle");
+    return op.params[0];
   }
+  return qasm::gate_record(op.kind).phase;
 }
 
 Parity symmetric_difference(const Parity& a, const Parity& b) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qasm/gate_table.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::synth::ring {
@@ -216,26 +217,19 @@ std::uint32_t exponent_sum(std::uint64_t sum) {
 
 Mat2 diagonal(const Zw& top, const Zw& bottom) { return Mat2{{top, Zw::make(0, 0, 0, 0), Zw::make(0, 0, 0, 0), bottom}, 0}; }
 
-Mat2 anti_diagonal(const Zw& top, const Zw& bottom) { return Mat2{{Zw::make(0, 0, 0, 0), top, bottom, Zw::make(0, 0, 0, 0)}, 0}; }
-
 }  // namespace
 
 Mat2 Mat2::identity() { return diagonal(Zw::make(1, 0, 0, 0), Zw::make(1, 0, 0, 0)); }
 
 Mat2 Mat2::gate(qasm::Kind kind) {
-  using qasm::Kind;
-  const Zw one = Zw::make(1, 0, 0, 0);
-  switch (kind) {
-    case Kind::Id: return identity();
-    case Kind::X: return anti_diagonal(one, one);
-    case Kind::Y: return anti_diagonal(Zw::omega(6), Zw::omega(2));
-    case Kind::Z: return diagonal(one, Zw::omega(4));
-    case Kind::H: return Mat2{{one, one, one, one.neg()}, 1};
-    case Kind::S: return diagonal(one, Zw::omega(2));
-    case Kind::Sdg: return diagonal(one, Zw::omega(6));
-    case Kind::T: return diagonal(one, Zw::omega(1));
-    case Kind::Tdg: return diagonal(one, Zw::omega(7));
-    default: break;
+  const qasm::GateRecord& record = qasm::gate_record(kind);
+  if (record.omega_powers) {
+    Mat2 m{{}, record.root2_power};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::int8_t power = (*record.omega_powers)[i];
+      m.entries[i] = power < 0 ? Zw::make(0, 0, 0, 0) : Zw::omega(static_cast<std::uint32_t>(power));
+    }
+    return m;
   }
   stop_program(std::string(qasm::kind_name(kind)) + " is not a gate of a Clifford+T word");
 }

@@ -10,6 +10,7 @@
 #include "engine/draw/angle.hpp"
 #include "engine/draw/layout.hpp"
 #include "engine/draw/reach.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/program.hpp"
 #include "result.hpp"
 
@@ -22,28 +23,6 @@ using qasm::Kind;
 std::string told_plural(std::uint64_t count) { return count == 1 ? "" : "s"; }
 
 std::string told_number(std::uint64_t n) { return std::to_string(n); }
-
-// The name of a one-qubit kind, and of the gate a controlled kind controls.
-std::string_view described_name(Kind kind) {
-  switch (kind) {
-    case Kind::Id: return "identity";
-    case Kind::X: return "X";
-    case Kind::Y: case Kind::Cy: return "Y";
-    case Kind::Z: return "Z";
-    case Kind::H: case Kind::Ch: return "Hadamard";
-    case Kind::S: return "S";
-    case Kind::Sdg: return "S dagger";
-    case Kind::T: return "T";
-    case Kind::Tdg: return "T dagger";
-    case Kind::Sx: return "square root of X";
-    case Kind::Sxdg: return "square root of X, dagger";
-    case Kind::Crx: return "X rotation";
-    case Kind::Cry: return "Y rotation";
-    case Kind::Crz: return "Z rotation";
-    case Kind::Cu: return "U";
-    default: return "";
-  }
-}
 
 std::string told_measure(std::uint32_t qubit, std::string_view bit) {
   return "measure qubit " + told_number(qubit) + " into bit " + std::string(bit);
@@ -159,32 +138,22 @@ std::string gate(Kind kind, std::span<const std::uint32_t> on, std::span<const d
   };
   const std::string p = params(values);
   const std::string all = qubits(on);
-  switch (kind) {
-    case Kind::Id: case Kind::X: case Kind::Y: case Kind::Z: case Kind::H: case Kind::S: case Kind::Sdg:
-    case Kind::T: case Kind::Tdg: case Kind::Sx: case Kind::Sxdg:
-      return std::string(described_name(kind)) + " on qubit " + q(0);
-    case Kind::Rx: return "X rotation" + p + " on qubit " + q(0);
-    case Kind::Ry: return "Y rotation" + p + " on qubit " + q(0);
-    case Kind::Rz: return "Z rotation" + p + " on qubit " + q(0);
-    case Kind::P: return "phase" + p + " on qubit " + q(0);
-    case Kind::U: return "U" + p + " on qubit " + q(0);
-    case Kind::Cx: return "CNOT, control qubit " + q(0) + ", target qubit " + q(1);
-    case Kind::Cy: case Kind::Ch: case Kind::Crx: case Kind::Cry: case Kind::Crz: case Kind::Cu:
-      return "controlled " + std::string(described_name(kind)) + p + ", control qubit " + q(0) + ", target qubit " +
-             q(1);
-    case Kind::Cz: return "controlled Z on " + all;
-    case Kind::Cp: return "controlled phase" + p + " on " + all;
-    case Kind::Swap: return "swap of " + all;
-    case Kind::Iswap: return "iSWAP of " + all;
-    case Kind::Rxx: return "XX rotation" + p + " on " + all;
-    case Kind::Ryy: return "YY rotation" + p + " on " + all;
-    case Kind::Rzz: return "ZZ rotation" + p + " on " + all;
-    case Kind::Ccx: return "Toffoli, controls qubits " + q(0) + " and " + q(1) + ", target qubit " + q(2);
-    case Kind::Ccz: return "controlled-controlled Z on " + all;
-    case Kind::Cswap:
-      return "controlled swap, control qubit " + q(0) + ", swapping qubits " + q(1) + " and " + q(2);
+  // The record's words with {p}, {all} and the qubit places {0} {1} {2} filled in.
+  const std::string_view words = qasm::gate_record(kind).description;
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != '{') {
+      out += words[i];
+      continue;
+    }
+    const std::size_t close = words.find('}', i);
+    const std::string_view hole = words.substr(i + 1, close - i - 1);
+    if (hole == "p") out += p;
+    else if (hole == "all") out += all;
+    else out += q(static_cast<std::size_t>(hole[0] - '0'));
+    i = close;
   }
-  internal_fault("a gate kind outside the 33 kinds");
+  return out;
 }
 
 std::string describe(const qasm::Program& program) {

@@ -9,6 +9,7 @@
 
 #include "numeric/gates.hpp"
 #include "qasm/elab/elab.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "text.hpp"
 
@@ -38,45 +39,10 @@ Prim made_under(const Prim& from, const std::vector<std::uint32_t>& extra, Kind 
   return Prim{std::move(controls), std::nullopt, G{G::Gate{kind, {qubit}, {param}}}};
 }
 
-bool rotation(Kind kind) {
-  switch (kind) {
-    case Kind::Rx:
-    case Kind::Ry:
-    case Kind::Rz:
-    case Kind::P:
-    case Kind::Cp:
-    case Kind::Crx:
-    case Kind::Cry:
-    case Kind::Crz:
-    case Kind::Rxx:
-    case Kind::Ryy:
-    case Kind::Rzz:
-      return true;
-    default:
-      return false;
-  }
-}
+// One angle, and two in a row add: the power multiplies the angle.
+bool rotation(Kind kind) { return gate_record(kind).adds_angles; }
 
-bool self_inverse(Kind kind) {
-  switch (kind) {
-    case Kind::Id:
-    case Kind::X:
-    case Kind::Y:
-    case Kind::Z:
-    case Kind::H:
-    case Kind::Cx:
-    case Kind::Cy:
-    case Kind::Cz:
-    case Kind::Ch:
-    case Kind::Swap:
-    case Kind::Ccx:
-    case Kind::Ccz:
-    case Kind::Cswap:
-      return true;
-    default:
-      return false;
-  }
-}
+bool self_inverse(Kind kind) { return gate_record(kind).inverse_form == InverseForm::Itself; }
 
 // The angle brought into (−π, π], halves rounded away from zero.
 double wrapped(double angle) {
@@ -272,27 +238,24 @@ std::vector<std::pair<Kind, std::vector<double>>> inverse(Kind kind, const std::
     out.emplace_back(k, std::move(p));
     return out;
   };
-  switch (kind) {
-    case Kind::S: return one(Kind::Sdg, {});
-    case Kind::Sdg: return one(Kind::S, {});
-    case Kind::T: return one(Kind::Tdg, {});
-    case Kind::Tdg: return one(Kind::T, {});
-    case Kind::Sx: return one(Kind::Sxdg, {});
-    case Kind::Sxdg: return one(Kind::Sx, {});
-    case Kind::U:
-      if (params.size() != 3) internal_fault("a U gate without three parameters");
-      return one(Kind::U, {-params[0], -params[2], -params[1]});
-    case Kind::Cu:
-      if (params.size() != 4) internal_fault("a Cu gate without four parameters");
+  const GateRecord& record = gate_record(kind);
+  switch (record.inverse_form) {
+    case InverseForm::Partner: return one(record.inverse, {});
+    case InverseForm::NegatedU:
+      if (params.size() != record.params) {
+        internal_fault(kind == Kind::U ? "a U gate without three parameters" : "a Cu gate without four parameters");
+      }
+      if (kind == Kind::U) return one(Kind::U, {-params[0], -params[2], -params[1]});
       return one(Kind::Cu, {-params[0], -params[2], -params[1], -params[3]});
-    case Kind::Iswap: {
+    case InverseForm::Cubed: {
+      // iswap³ written as the two rotations whose product it is.
       std::vector<std::pair<Kind, std::vector<double>>> out;
       out.emplace_back(Kind::Rxx, std::vector<double>{kHalfPi});
       out.emplace_back(Kind::Ryy, std::vector<double>{kHalfPi});
       return out;
     }
-    default:
-      break;
+    case InverseForm::Itself:
+    case InverseForm::NegatedAngle: break;
   }
   if (rotation(kind)) {
     if (params.empty()) internal_fault("a rotation without its angle");

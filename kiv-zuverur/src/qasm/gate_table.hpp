@@ -1,0 +1,129 @@
+// The gate table: one record per gate kind with what the engine knows of it,
+// so that the writers, drawings, rewrites and lowerings read one place
+// instead of each restating the kinds. Plain data only; behaviour that needs
+// a higher layer reads the record where it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "numeric/linalg.hpp"
+#include "qasm/program.hpp"
+
+namespace kiv_zuverur::qasm {
+
+// How a kind's inverse is written.
+enum class InverseForm : std::uint8_t {
+  Itself,        // the gate is its own inverse
+  Partner,       // the record's `inverse` kind, without parameters (S and Sdg)
+  NegatedAngle,  // the same kind with its one angle negated
+  NegatedU,      // U and Cu: (−θ, −λ, −φ), and −γ for Cu
+  Cubed,         // Iswap: the gate three times, its fourth power being 1
+};
+
+// The Pauli axis a gate commutes with on one of its qubits: on such a qubit
+// it lies in span{I, P}. Two gates with the same known axis on every shared
+// qubit commute; Unknown makes no claim.
+enum class Axis : std::uint8_t { Unknown, Z, X, Y };
+
+// An angle of a decomposition step, formed from the gate's parameters p with
+// a fixed order of roundings.
+struct StepAngle {
+  enum class Form : std::uint8_t {
+    Param,             // p[a]
+    Negated,           // −p[a]
+    Scaled,            // p[a]·value
+    ScaledSum,         // (p[a] + p[b])·value
+    ScaledDifference,  // (p[a] − p[b])·value
+    Constant,          // value
+  };
+  Form form = Form::Constant;
+  std::uint8_t a = 0;
+  std::uint8_t b = 0;
+  double value = 0.0;
+
+  double of(std::span<const double> params) const;
+};
+
+// One step of a decomposition: a kind on some of the gate's own qubits (by
+// position), with its kind's number of angles.
+struct GateStep {
+  Kind kind;
+  std::array<std::uint8_t, 3> on;
+  std::array<StepAngle, 3> angles;
+};
+
+// The drawing's text on a qubit that controls a gate.
+inline constexpr std::string_view kControlLabel = "●";  // U+25CF
+
+struct GateRecord {
+  Kind kind = Kind::Id;
+  std::string_view name{};    // as messages print it ("Cx")
+  std::uint8_t arity = 0;     // qubits of an ordinary op
+  std::uint8_t params = 0;    // parameters the kind takes
+  std::uint8_t controls = 0;  // leading qubits that only control
+  Kind target = Kind::Id;     // what the controls apply (Cx: X, Cswap: Swap); the kind itself without controls
+  InverseForm inverse_form = InverseForm::Itself;
+  Kind inverse = Kind::Id;  // the inverse's kind
+  // One angle, and two such gates in a row are one of the summed angle
+  // (Rx … Rzz); its inverse negates the angle.
+  bool adds_angles = false;
+  bool clifford = false;  // a Clifford gate (fixed kinds only)
+  // Conjugation images of X and Z on each qubit in order (X0, Z0, X1, Z1), as
+  // signed Pauli strings with the first qubit first; empty when not Clifford
+  // or on three qubits.
+  std::array<std::string_view, 4> images{};
+  // The phase a fixed diagonal one-qubit gate puts on |1⟩ (Z: π), and that
+  // angle's program text; P's phase is its parameter.
+  std::optional<double> phase{};
+  std::string_view phase_text{};
+  std::array<Axis, 3> axes{};  // per own qubit
+  // The drawing's cell texts, one per own qubit; a parametric kind's cells
+  // marked in `labels_take_params` get the parameters between parentheses.
+  std::array<std::string_view, 3> labels{};
+  std::uint8_t labels_take_params = 0;  // bit i: the cell of qubit i
+  // The plain-words description: {p} is the parameter text, {0} {1} {2} the
+  // qubits, {all} the list of all qubits.
+  std::string_view description{};
+  // The exact 2×2 matrix of a fixed one-qubit kind (Id … Sxdg), rows first.
+  std::optional<std::array<linalg::C, 4>> matrix{};
+  // The gate in the gates QIR names (see `qir_name`), with P and U standing
+  // for the writer's own forms of them; equal to the gate up to a global
+  // phase. A kind QIR names is its own one step; Id has none.
+  std::span<const GateStep> qir_steps{};
+  // The QIR name of a kind that stands in `qir_steps` ("x", "s__adj");
+  // empty for P, U and the kinds QIR does not name.
+  std::string_view qir_name{};
+  // The kind's number among jeff's well-known gates (x 0, y 1, z 2, s 3, t 4,
+  // p 5, rx 6, ry 7, rz 8, h 9, U 10, swap 11, id 12), for the kinds it names.
+  std::optional<std::uint8_t> jeff_gate{};
+  // The one-qubit gate H·G·H is, up to a global phase (X: Z, T: Rx(π/4),
+  // Ry(θ): Ry(−θ)), for the one-qubit kinds it maps to one.
+  std::optional<GateStep> h_image{};
+  // The exact matrix of a letter of Clifford+T words (Id X Y Z H S Sdg T
+  // Tdg): each entry ω^k for ω = e^{iπ/4} (−1 for a zero entry), rows first,
+  // the whole over √2^root2_power.
+  std::optional<std::array<std::int8_t, 4>> omega_powers{};
+  std::uint8_t root2_power = 0;
+};
+
+// The record of a kind; a value outside the kinds is an internal fault.
+const GateRecord& gate_record(Kind kind);
+
+// Every record, in the order of the kinds.
+const std::array<GateRecord, kKindCount>& gate_records();
+
+// A decomposition step as an op on the gate's qubits (the step names them by
+// position), its angles formed from the gate's parameters.
+Op step_op(const GateStep& step, std::span<const std::uint32_t> gate_qubits, std::span<const double> params = {});
+
+// The change of basis that takes an axis to Z: the gates before a Z rotation
+// (X: H; Y: Sdg, H) and after it (X: H; Y: H, S), so that the three make the
+// rotation about the axis. None for Z and Unknown.
+std::span<const Kind> into_z(Axis axis);
+std::span<const Kind> out_of_z(Axis axis);
+
+}  // namespace kiv_zuverur::qasm

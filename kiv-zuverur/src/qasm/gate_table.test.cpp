@@ -1,0 +1,335 @@
+#include "qasm/gate_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qasm/matrix.hpp"
+#include "qasm/product.test.hpp"
+
+namespace kiv_zuverur::qasm {
+namespace {
+
+using testing_product::Cx;
+using testing_product::Dense;
+
+// Angles with no special relation to π, so that no identity holds by chance.
+const std::vector<double> kSample = {0.37, -1.21, 2.03, 0.59};
+
+std::vector<double> sample_params(Kind kind) { return {kSample.begin(), kSample.begin() + kind_param_count(kind)}; }
+
+std::vector<std::uint32_t> first_qubits(std::size_t n) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t q = 0; q < n; ++q) out.push_back(q);
+  return out;
+}
+
+gates::Gate gate_of(Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params) {
+  auto g = Op{kind, std::move(qubits), std::move(params)}.matrix();
+  if (!g.ok()) ADD_FAILURE() << g.error().message;
+  return g.ok() ? *g : gates::Gate{};
+}
+
+// The kind's matrix over its own qubits 0 .. arity-1.
+Dense dense_of(Kind kind, const std::vector<double>& params) {
+  Dense d(kind_arity(kind));
+  d.apply(gate_of(kind, first_qubits(kind_arity(kind)), params));
+  return d;
+}
+
+// The gates applied in the order given: the last is the leftmost factor.
+Dense product(std::uint32_t n, const std::vector<Dense>& in_time_order) {
+  Dense out(n);
+  for (const Dense& g : in_time_order) {
+    std::vector<Cx> m(out.dim() * out.dim());
+    for (std::size_t r = 0; r < out.dim(); ++r) {
+      for (std::size_t c = 0; c < out.dim(); ++c) {
+        for (std::size_t k = 0; k < out.dim(); ++k)
+          m[r * out.dim() + c] += g.m[r * out.dim() + k] * out.m[k * out.dim() + c];
+      }
+    }
+    out.m = m;
+  }
+  return out;
+}
+
+Dense adjoint(const Dense& a) {
+  Dense out(a.n);
+  for (std::size_t r = 0; r < a.dim(); ++r) {
+    for (std::size_t c = 0; c < a.dim(); ++c) out.m[r * a.dim() + c] = std::conj(a.m[c * a.dim() + r]);
+  }
+  return out;
+}
+
+bool near(const Dense& a, const Dense& b, Cx phase = 1.0) {
+  for (std::size_t i = 0; i < a.m.size(); ++i) {
+    if (std::abs(a.m[i] - phase * b.m[i]) > 1e-12) return false;
+  }
+  return true;
+}
+
+// Equal up to a global phase: the phase is read off the largest entry.
+bool near_up_to_phase(const Dense& a, const Dense& b) {
+  std::size_t big = 0;
+  for (std::size_t i = 0; i < b.m.size(); ++i) {
+    if (std::abs(b.m[i]) > std::abs(b.m[big])) big = i;
+  }
+  return near(a, b, a.m[big] / b.m[big]);
+}
+
+// A signed Pauli string ("+XZ") as a matrix, its first letter the first qubit.
+Dense pauli(std::string_view text) {
+  const Cx i(0, 1);
+  const std::vector<std::vector<Cx>> letters = {{1, 0, 0, 1}, {0, 1, 1, 0}, {0, -i, i, 0}, {1, 0, 0, -1}};
+  const auto n = static_cast<std::uint32_t>(text.size() - 1);
+  Dense out(n);
+  for (std::size_t r = 0; r < out.dim(); ++r) {
+    for (std::size_t c = 0; c < out.dim(); ++c) {
+      Cx e = text[0] == '-' ? -1.0 : 1.0;
+      for (std::uint32_t q = 0; q < n; ++q) {
+        const std::size_t letter = std::string_view("IXYZ").find(text[q + 1]);
+        const std::size_t bit = n - 1 - q;
+        e *= letters[letter][((r >> bit) & 1) * 2 + ((c >> bit) & 1)];
+      }
+      out.m[r * out.dim() + c] = e;
+    }
+  }
+  return out;
+}
+
+// X or Z on one of n qubits, as a signed Pauli string.
+std::string generator(char letter, std::uint32_t qubit, std::uint32_t n) {
+  std::string s = "+" + std::string(n, 'I');
+  s[qubit + 1] = letter;
+  return s;
+}
+
+// U·P·U†.
+Dense conjugated(const Dense& u, const Dense& p) { return product(u.n, {adjoint(u), p, u}); }
+
+bool is_signed_pauli(const Dense& m) {
+  std::string letters(m.n, 'I');
+  for (std::size_t code = 0; code < (std::size_t{1} << (2 * m.n)); ++code) {
+    for (std::uint32_t q = 0; q < m.n; ++q) letters[q] = "IXYZ"[(code >> (2 * q)) & 3];
+    if (near(m, pauli("+" + letters)) || near(m, pauli("-" + letters))) return true;
+  }
+  return false;
+}
+
+TEST(GateTable, RecordsFollowTheKindsWithTheirShapes) {
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    const GateRecord& r = gate_records()[i];
+    EXPECT_EQ(static_cast<std::size_t>(r.kind), i);
+    EXPECT_EQ(&gate_record(r.kind), &r);
+    EXPECT_EQ(dense_of(r.kind, sample_params(r.kind)).n, r.arity) << r.name;
+    EXPECT_LT(r.controls, r.arity) << r.name;
+    EXPECT_EQ(r.controls + kind_arity(r.target), r.arity) << r.name;
+  }
+}
+
+// Each Clifford kind's images are what conjugation does to X and Z on each
+// qubit, and a kind that is not marked Clifford sends some X or Z off the
+// Pauli group (or has angles).
+TEST(GateTable, CliffordImagesAreTheMatrixsConjugation) {
+  for (const GateRecord& r : gate_records()) {
+    const Dense u = dense_of(r.kind, sample_params(r.kind));
+    if (r.clifford) {
+      ASSERT_EQ(r.params, 0) << r.name;
+      for (std::uint32_t q = 0; q < r.arity; ++q) {
+        for (std::uint32_t z = 0; z < 2; ++z) {
+          const std::string_view image = r.images[2 * q + z];
+          ASSERT_EQ(image.size(), r.arity + 1u) << r.name;
+          // U·P·U† = image, as U·P = image·U.
+          const Dense generated = pauli(generator(z ? 'Z' : 'X', q, r.arity));
+          EXPECT_TRUE(near(product(u.n, {generated, u}), product(u.n, {u, pauli(image)}))) << r.name << " " << image;
+        }
+      }
+      continue;
+    }
+    for (const std::string_view image : r.images) EXPECT_TRUE(image.empty()) << r.name;
+    if (r.params != 0) continue;
+    bool leaves = false;
+    for (std::uint32_t q = 0; q < r.arity; ++q) {
+      for (char letter : {'X', 'Z'}) leaves |= !is_signed_pauli(conjugated(u, pauli(generator(letter, q, r.arity))));
+    }
+    EXPECT_TRUE(leaves) << r.name << " is Clifford but not marked so";
+  }
+}
+
+// The inverse each record names, applied after the gate, is the identity
+// exactly: no kind's inverse differs by a global phase.
+TEST(GateTable, InverseUndoesTheGate) {
+  for (const GateRecord& r : gate_records()) {
+    const std::vector<double> p = sample_params(r.kind);
+    std::vector<Dense> undo;
+    switch (r.inverse_form) {
+      case InverseForm::Itself: undo = {dense_of(r.kind, p)}; break;
+      case InverseForm::Partner: undo = {dense_of(r.inverse, {})}; break;
+      case InverseForm::NegatedAngle: undo = {dense_of(r.kind, {-p[0]})}; break;
+      case InverseForm::NegatedU: {
+        std::vector<double> q = {-p[0], -p[2], -p[1]};
+        if (r.kind == Kind::Cu) q.push_back(-p[3]);
+        undo = {dense_of(r.kind, q)};
+        break;
+      }
+      case InverseForm::Cubed: undo = {dense_of(r.kind, p), dense_of(r.kind, p), dense_of(r.kind, p)}; break;
+    }
+    EXPECT_EQ(r.inverse_form == InverseForm::Partner, r.inverse != r.kind) << r.name;
+    std::vector<Dense> both = {dense_of(r.kind, p)};
+    both.insert(both.end(), undo.begin(), undo.end());
+    EXPECT_TRUE(near(product(r.arity, both), Dense(r.arity))) << r.name;
+  }
+}
+
+// A kind whose angles add is one of the summed angle for two in a row, and
+// only those kinds are.
+TEST(GateTable, AnglesAddWhereTheRecordSaysSo) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.params == 0) {
+      EXPECT_FALSE(r.adds_angles) << r.name;
+      continue;
+    }
+    std::vector<double> a = sample_params(r.kind), b = a, sum = a;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      b[i] = 0.25 * static_cast<double>(i + 1);
+      sum[i] = a[i] + b[i];
+    }
+    EXPECT_EQ(r.adds_angles, near(product(r.arity, {dense_of(r.kind, a), dense_of(r.kind, b)}), dense_of(r.kind, sum)))
+        << r.name;
+    EXPECT_EQ(r.adds_angles, r.inverse_form == InverseForm::NegatedAngle) << r.name;
+  }
+}
+
+// A controlled kind is its target under its controls.
+TEST(GateTable, ControlledKindsAreTheirTargetUnderControls) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.controls == 0) {
+      EXPECT_EQ(r.target, r.kind) << r.name;
+      continue;
+    }
+    const std::vector<double> p = sample_params(r.kind);
+    const Dense target = dense_of(r.target, {p.begin(), p.begin() + kind_param_count(r.target)});
+    std::vector<linalg::C> entries;
+    for (const Cx& e : target.m) entries.push_back({e.real(), e.imag()});
+    Dense expected(r.arity);
+    expected.m.clear();
+    for (const linalg::C& e : controlled(entries, r.controls)) expected.m.emplace_back(e.re, e.im);
+    // Cu's fourth angle is a phase on the control.
+    if (r.kind == Kind::Cu) {
+      Dense phase(r.arity);
+      phase.apply(gate_of(Kind::P, {0}, {p[3]}));
+      expected = product(r.arity, {expected, phase});
+    }
+    EXPECT_TRUE(near(dense_of(r.kind, p), expected)) << r.name;
+  }
+}
+
+// On a qubit of known axis the gate commutes with that Pauli there.
+TEST(GateTable, GatesCommuteWithTheirAxes) {
+  for (const GateRecord& r : gate_records()) {
+    const Dense u = dense_of(r.kind, sample_params(r.kind));
+    for (std::uint32_t q = 0; q < r.arity; ++q) {
+      if (r.axes[q] == Axis::Unknown) continue;
+      const char letter = r.axes[q] == Axis::Z ? 'Z' : r.axes[q] == Axis::X ? 'X' : 'Y';
+      const Dense p = pauli(generator(letter, q, r.arity));
+      EXPECT_TRUE(near(product(r.arity, {u, p}), product(r.arity, {p, u}))) << r.name << " on qubit " << q;
+    }
+    for (std::size_t q = r.arity; q < r.axes.size(); ++q) EXPECT_EQ(r.axes[q], Axis::Unknown) << r.name;
+  }
+}
+
+// A fixed phase is the angle of the diagonal gate's |1⟩ entry, and its text
+// says that angle.
+TEST(GateTable, FixedPhasesAreTheDiagonalsAngle) {
+  const std::vector<std::pair<std::string_view, double>> texts = {
+      {"pi", 1.0}, {"pi/2", 0.5}, {"-pi/2", -0.5}, {"pi/4", 0.25}, {"-pi/4", -0.25}};
+  for (const GateRecord& r : gate_records()) {
+    EXPECT_EQ(r.phase.has_value(), !r.phase_text.empty()) << r.name;
+    if (!r.phase) continue;
+    const Dense u = dense_of(r.kind, {});
+    EXPECT_TRUE(near(u, dense_of(Kind::P, {*r.phase}))) << r.name;
+    bool said = false;
+    for (const auto& [text, turns] : texts) said |= text == r.phase_text && turns * 3.141592653589793 == *r.phase;
+    EXPECT_TRUE(said) << r.name << " " << r.phase_text;
+  }
+}
+
+// The QIR steps, as matrices in their order, are the gate up to a global
+// phase, and every step is of a kind QIR names or of P or U.
+TEST(GateTable, QirStepsMakeTheGate) {
+  for (const GateRecord& r : gate_records()) {
+    const std::vector<double> p = sample_params(r.kind);
+    std::vector<Dense> steps;
+    for (const GateStep& s : r.qir_steps) {
+      const GateRecord& step = gate_record(s.kind);
+      EXPECT_TRUE(!step.qir_name.empty() || s.kind == Kind::P || s.kind == Kind::U) << r.name << " " << step.name;
+      const Op op = step_op(s, first_qubits(r.arity), p);
+      Dense d(r.arity);
+      d.apply(gate_of(op.kind, op.qubits, op.params));
+      steps.push_back(d);
+    }
+    EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), dense_of(r.kind, p))) << r.name;
+    if (!r.qir_name.empty()) {
+      ASSERT_EQ(r.qir_steps.size(), 1u) << r.name;
+      EXPECT_EQ(r.qir_steps[0].kind, r.kind) << r.name;
+    }
+  }
+}
+
+// H·G·H is the record's image up to a global phase, for every one-qubit kind
+// that names one.
+TEST(GateTable, HadamardImagesAreTheConjugatedGate) {
+  const Dense h = dense_of(Kind::H, {});
+  for (const GateRecord& r : gate_records()) {
+    if (!r.h_image) continue;
+    ASSERT_EQ(r.arity, 1) << r.name;
+    const std::vector<double> p = sample_params(r.kind);
+    const GateStep& image = *r.h_image;
+    std::vector<double> angles;
+    for (std::size_t i = 0; i < kind_param_count(image.kind); ++i) angles.push_back(image.angles[i].of(p));
+    EXPECT_TRUE(near_up_to_phase(product(1, {h, dense_of(r.kind, p), h}), dense_of(image.kind, angles))) << r.name;
+  }
+}
+
+// The entries in powers of ω are the kind's matrix.
+TEST(GateTable, OmegaPowersAreTheMatrix) {
+  for (const GateRecord& r : gate_records()) {
+    if (!r.omega_powers) continue;
+    Dense exact(1);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const int power = (*r.omega_powers)[i];
+      exact.m[i] =
+          power < 0 ? Cx(0) : std::polar(1.0, power * 3.141592653589793 / 4) / std::pow(std::sqrt(2.0), r.root2_power);
+    }
+    EXPECT_TRUE(near(exact, dense_of(r.kind, {}))) << r.name;
+  }
+}
+
+// The change of basis around a Z rotation makes the rotation about the axis.
+TEST(GateTable, BasisChangesTurnZIntoTheAxis) {
+  const std::vector<std::pair<Axis, Kind>> axes = {{Axis::X, Kind::Rx}, {Axis::Y, Kind::Ry}, {Axis::Z, Kind::Rz}};
+  for (const auto& [axis, rotation] : axes) {
+    std::vector<Dense> steps;
+    for (Kind k : into_z(axis)) steps.push_back(dense_of(k, {}));
+    steps.push_back(dense_of(Kind::Rz, {0.37}));
+    for (Kind k : out_of_z(axis)) steps.push_back(dense_of(k, {}));
+    EXPECT_TRUE(near(product(1, steps), dense_of(rotation, {0.37}))) << kind_name(rotation);
+  }
+}
+
+TEST(GateTable, StepAnglesKeepTheirRoundings) {
+  const std::vector<double> p = {0.1, 0.2, 0.7};
+  EXPECT_EQ((StepAngle{StepAngle::Form::Param, 2, 0, 9.0}.of(p)), 0.7);
+  EXPECT_EQ((StepAngle{StepAngle::Form::Negated, 1, 0, 9.0}.of(p)), -0.2);
+  EXPECT_EQ((StepAngle{StepAngle::Form::Scaled, 1, 0, -0.5}.of(p)), 0.2 * -0.5);
+  EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSum, 0, 1, 0.5}.of(p)), (0.1 + 0.2) * 0.5);
+  EXPECT_EQ((StepAngle{StepAngle::Form::ScaledDifference, 2, 0, 0.5}.of(p)), (0.7 - 0.1) * 0.5);
+  EXPECT_EQ((StepAngle{StepAngle::Form::Constant, 0, 0, 0.25}.of(p)), 0.25);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::qasm

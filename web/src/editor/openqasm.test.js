@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { StringStream } from '@codemirror/language';
-import { TOKEN, startState, token } from './openqasm.js';
+import { engineCall } from '../../test/harness/engine-answers.js';
+import { GATE_TABLE, TOKEN, startState, token } from './openqasm.js';
 
 // Every token of the lines as [text, class], the state carried from line to line.
 function tokens(source) {
@@ -96,4 +97,17 @@ test('a line comment takes the rest of the line', () => {
     ['// h q; /* not a block', TOKEN.comment],
   ]);
   assert.deepEqual(tokens('// a\nh')[1], [['h', TOKEN.gate]]);
+});
+
+// The editor keeps its own list of the gates it completes, with their angles and qubits; the
+// engine's own reading of a program applying each of them, as listed, keeps the two in step.
+test('every gate the editor completes is read by the engine with the angles and qubits it lists', () => {
+  const lines = ['OPENQASM 3.0;', 'include "stdgates.inc";', 'qubit[3] q;'];
+  for (const [name, angles, qubits] of GATE_TABLE) {
+    const params = angles ? `(${Array.from({ length: angles }, (_, i) => `0.${i + 1}`).join(', ')})` : '';
+    lines.push(`${name}${params} ${Array.from({ length: qubits }, (_, i) => `q[${i}]`).join(', ')};`);
+  }
+  const { args, answer } = engineCall('lint_every_editor_gate');
+  assert.equal(args.qasm, `${lines.join('\n')}\n`, 'the engine was asked about the editor’s list as it stands');
+  assert.deepEqual([answer.ok, answer.gates], [true, GATE_TABLE.length], JSON.stringify(answer));
 });

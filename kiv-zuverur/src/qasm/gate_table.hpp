@@ -73,6 +73,16 @@ enum class RootForm : std::uint8_t {
   Angle,     // the rotation's angle times k, for an angle within (−2π, 2π)
 };
 
+// What a gate does to the basis states of its qubits, phases aside.
+enum class WireEffect : std::uint8_t {
+  Mixes,            // anything else: no claim
+  Keeps,            // diagonal: every basis state stays
+  Flips,            // qubit 0 is negated (X, Y)
+  AddsControl,      // qubit 1 takes the XOR of qubit 0 (Cx, Cy)
+  Exchanges,        // qubits 0 and 1 trade places (Swap, Iswap)
+  FlipsUnderBoth,   // qubit 2 takes the XOR of the AND of qubits 0 and 1 (Ccx)
+};
+
 // The drawing's text on a qubit that controls a gate.
 inline constexpr std::string_view kControlLabel = "●";  // U+25CF
 
@@ -137,6 +147,7 @@ struct GateRecord {
   double root_angle = 0.0;
   Kind root_kind = Kind::Id;
   std::optional<Kind> half_root{};
+  WireEffect wire_effect = WireEffect::Mixes;
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.

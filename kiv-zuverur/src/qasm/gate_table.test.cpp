@@ -407,6 +407,38 @@ TEST(GateTable, TwoQubitRootAnglesMakeTheGate) {
                    dense_of(Kind::Iswap, {})));
 }
 
+// The basis state a gate of a known wire effect takes |b⟩ to, its qubit 0
+// the highest bit of b.
+std::size_t moved(WireEffect effect, std::uint32_t n, std::size_t b) {
+  const auto bit = [&](std::uint32_t q) { return (b >> (n - 1 - q)) & 1; };
+  const auto flip = [&](std::uint32_t q) { return b ^ (std::size_t{1} << (n - 1 - q)); };
+  switch (effect) {
+    case WireEffect::Keeps: return b;
+    case WireEffect::Flips: return flip(0);
+    case WireEffect::AddsControl: return bit(0) ? flip(1) : b;
+    case WireEffect::Exchanges: return bit(0) == bit(1) ? b : flip(1) ^ (std::size_t{1} << (n - 1));
+    case WireEffect::FlipsUnderBoth: return bit(0) && bit(1) ? flip(2) : b;
+    case WireEffect::Mixes: break;
+  }
+  return b;
+}
+
+// A gate of a known wire effect takes each basis state to the one the
+// effect names, with a phase of modulus one and nothing elsewhere.
+TEST(GateTable, WireEffectsAreTheMatrixsPermutation) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.wire_effect == WireEffect::Mixes) continue;
+    const Dense g = dense_of(r.kind, sample_params(r.kind));
+    for (std::size_t b = 0; b < g.dim(); ++b) {
+      const std::size_t to = moved(r.wire_effect, r.arity, b);
+      for (std::size_t row = 0; row < g.dim(); ++row) {
+        const double size = std::abs(g.m[row * g.dim() + b]);
+        EXPECT_NEAR(size, row == to ? 1.0 : 0.0, 1e-12) << r.name << " |" << b << "> row " << row;
+      }
+    }
+  }
+}
+
 TEST(GateTable, StepAnglesKeepTheirRoundings) {
   const std::vector<double> p = {0.1, 0.2, 0.7};
   EXPECT_EQ((StepAngle{StepAngle::Form::Param, 2, 0, 9.0}.of(p)), 0.7);

@@ -88,14 +88,6 @@ constexpr std::pair<Kind, CK> kTableauGates[] = {
     {Kind::Cz, CK::Cz}, {Kind::Swap, CK::Swap}, {Kind::T, CK::T},     {Kind::Tdg, CK::Tdg},
 };
 
-// The tableau's gate of a fixed kind, where it has one.
-std::optional<CK> tableau_gate(Kind kind) {
-  for (const auto& [k, ck] : kTableauGates) {
-    if (k == kind) return ck;
-  }
-  return std::nullopt;
-}
-
 Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
   if (op.qubits.size() < kind_arity(op.kind)) internal_fault("an op with fewer qubits than its kind takes");
   KIV_CHECK(angles_within(op));
@@ -262,6 +254,13 @@ Result<std::vector<std::pair<std::vector<Clifford>, std::vector<std::uint32_t>>>
     begin = ends[i];
   }
   return out;
+}
+
+std::optional<CK> tableau_gate(Kind kind) {
+  for (const auto& [k, ck] : kTableauGates) {
+    if (k == kind) return ck;
+  }
+  return std::nullopt;
 }
 
 Kind kind_of(CK kind) {

@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "numeric/gates.hpp"
 #include "numeric/tolerance.hpp"
@@ -79,6 +81,13 @@ class Writer {
 
 // The Clifford gates of an ordinary op, appended to `out`; the refusal when
 // the op is not Clifford (what was appended then is the caller's to drop).
+// The tableau's gates and the fixed program kinds they are, one pair each.
+constexpr std::pair<Kind, CK> kTableauGates[] = {
+    {Kind::H, CK::H},   {Kind::S, CK::S},       {Kind::Sdg, CK::Sdg}, {Kind::X, CK::X},   {Kind::Y, CK::Y},
+    {Kind::Z, CK::Z},   {Kind::Sx, CK::Sx},     {Kind::Sxdg, CK::Sxdg}, {Kind::Cx, CK::Cx}, {Kind::Cy, CK::Cy},
+    {Kind::Cz, CK::Cz}, {Kind::Swap, CK::Swap}, {Kind::T, CK::T},     {Kind::Tdg, CK::Tdg},
+};
+
 Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
   if (op.qubits.size() < kind_arity(op.kind)) internal_fault("an op with fewer qubits than its kind takes");
   KIV_CHECK(angles_within(op));
@@ -120,16 +129,21 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
     return success();
   }
   if (record.params == 0 && !record.clifford) return not_clifford(op);
+  if (record.params == 0) {
+    // A fixed Clifford kind: the tableau's own gate, or else its QIR steps,
+    // all Clifford gates of the list (Iswap); Id has none of either.
+    if (const std::optional<CK> gate = tableau_gate(op.kind)) {
+      if (record.arity == 1) {
+        w.one(*gate, q[0]);
+      } else {
+        w.two(*gate, q[0], q[1]);
+      }
+      return success();
+    }
+    for (const GateStep& step : record.qir_steps) (void)lower_ordinary(step_op(step, q), out);
+    return success();
+  }
   switch (op.kind) {
-    case Kind::Id: return success();
-    case Kind::X: w.one(CK::X, q[0]); return success();
-    case Kind::Y: w.one(CK::Y, q[0]); return success();
-    case Kind::Z: w.one(CK::Z, q[0]); return success();
-    case Kind::H: w.one(CK::H, q[0]); return success();
-    case Kind::S: w.one(CK::S, q[0]); return success();
-    case Kind::Sdg: w.one(CK::Sdg, q[0]); return success();
-    case Kind::Sx: w.one(CK::Sx, q[0]); return success();
-    case Kind::Sxdg: w.one(CK::Sxdg, q[0]); return success();
     case Kind::U: {
       const auto kt = quarter_turns(p[0]);
       const auto kp = quarter_turns(p[1]);
@@ -142,10 +156,6 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
       w.s_pow(*kp, q[0]);
       return success();
     }
-    case Kind::Cx: w.two(CK::Cx, q[0], q[1]); return success();
-    case Kind::Cy: w.two(CK::Cy, q[0], q[1]); return success();
-    case Kind::Cz: w.two(CK::Cz, q[0], q[1]); return success();
-    case Kind::Swap: w.two(CK::Swap, q[0], q[1]); return success();
     case Kind::Cp: {
       const auto k = quarter_turns(p[0]);
       if (!k || (*k & 1u) != 0) return not_clifford(op);
@@ -164,10 +174,6 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
       w.s_pow(*m, q[0]);
       return success();
     }
-    case Kind::Iswap:
-      // Written in its QIR steps, all Clifford gates of the list.
-      for (const GateStep& step : record.qir_steps) (void)lower_ordinary(step_op(step, q), out);
-      return success();
     default: break;
   }
   internal_fault("entered unreachable code: a gate kind outside the table");
@@ -250,22 +256,16 @@ Result<std::vector<std::pair<std::vector<Clifford>, std::vector<std::uint32_t>>>
   return out;
 }
 
+std::optional<CK> tableau_gate(Kind kind) {
+  for (const auto& [k, ck] : kTableauGates) {
+    if (k == kind) return ck;
+  }
+  return std::nullopt;
+}
+
 Kind kind_of(CK kind) {
-  switch (kind) {
-    case CK::H: return Kind::H;
-    case CK::S: return Kind::S;
-    case CK::Sdg: return Kind::Sdg;
-    case CK::X: return Kind::X;
-    case CK::Y: return Kind::Y;
-    case CK::Z: return Kind::Z;
-    case CK::Sx: return Kind::Sx;
-    case CK::Sxdg: return Kind::Sxdg;
-    case CK::Cx: return Kind::Cx;
-    case CK::Cy: return Kind::Cy;
-    case CK::Cz: return Kind::Cz;
-    case CK::Swap: return Kind::Swap;
-    case CK::T: return Kind::T;
-    case CK::Tdg: return Kind::Tdg;
+  for (const auto& [k, ck] : kTableauGates) {
+    if (ck == kind) return k;
   }
   internal_fault("entered unreachable code: a Clifford record of no known kind");
 }

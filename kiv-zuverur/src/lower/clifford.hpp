@@ -34,6 +34,10 @@ std::optional<std::uint32_t> quarter_turns(double angle);
 // The op kind whose matrix is the Clifford record's.
 Kind kind_of(zuverur_tableau::Clifford::Kind kind);
 
+// The tableau's gate of a fixed kind, where it has one (the fixed Clifford
+// kinds but Id and Iswap, and T, Tdg).
+std::optional<zuverur_tableau::Clifford::Kind> tableau_gate(Kind kind);
+
 class Program::Each final : public controls::Sink<Error> {
  public:
   explicit Each(std::vector<zuverur_tableau::Clifford>& out) : out_(out) {}

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "numeric/gates.hpp"
 #include "lower/clifford.hpp"
 #include "numeric/tolerance.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "lower/standard.hpp"
 #include "lower/ccz_steps.hpp"
@@ -114,43 +116,54 @@ Status lower_non_clifford(const Op& op, std::vector<Clifford>& out, std::uint64_
     if (!j || (*j & 1u) == 0) return std::nullopt;
     return j;
   };
-  switch (op.kind) {
-    case Kind::T: w.one(CK::T, q[0]); return success();
-    case Kind::Tdg: w.one(CK::Tdg, q[0]); return success();
-    case Kind::Rz:
-    case Kind::Rx:
-    case Kind::Ry:
-    case Kind::P: {
-      auto j = odd_eighths(kEighth, false);
-      if (!j) return not_clifford_t(op);
-      // Rz(Jπ/4) = e^(−iJπ/8)·P(Jπ/4), Rx = H·Rz·H, Ry = S·H·Rz·H·S†.
-      if (op.kind == Kind::Ry) w.one(CK::Sdg, q[0]);
-      if (op.kind == Kind::Rx || op.kind == Kind::Ry) w.one(CK::H, q[0]);
-      w.ph(*j, q[0]);
-      if (op.kind == Kind::Rx || op.kind == Kind::Ry) w.one(CK::H, q[0]);
-      if (op.kind == Kind::Ry) w.one(CK::S, q[0]);
-      if (op.kind != Kind::P) sixteenths -= *j;
-      return success();
-    }
-    case Kind::Cp: {
-      // CP(λ) = (P(λ/2) ⊗ P(λ/2))·CX·(1 ⊗ P(−λ/2))·CX with λ/2 = Jπ/4.
-      auto j = odd_eighths(kQuarter, true);
-      if (!j) return not_clifford_t(op);
-      w.ph(*j, q[0]);
-      w.ph(*j, q[1]);
-      w.cx(q[0], q[1]);
-      w.ph(0 - *j, q[1]);
-      w.cx(q[0], q[1]);
-      return success();
-    }
-    case Kind::Ccz: w.ccz(q[0], q[1], q[2]); return success();
-    case Kind::Ccx:
-      w.one(CK::H, q[2]);
-      w.ccz(q[0], q[1], q[2]);
-      w.one(CK::H, q[2]);
-      return success();
-    default: return not_clifford_t(op);
+  const GateRecord& record = gate_record(op.kind);
+  // The tableau's gate of a fixed one-qubit kind of a change of basis.
+  const auto tableau = [](Kind kind) {
+    const std::optional<CK> gate = tableau_gate(kind);
+    if (!gate) internal_fault("entered unreachable code: a change of basis without its tableau gate");
+    return *gate;
+  };
+  const auto basis = [&](std::span<const Kind> kinds, std::uint32_t qubit) {
+    for (Kind k : kinds) w.one(tableau(k), qubit);
+  };
+  const auto eigen = [&](std::span<const GateStep> steps, std::uint32_t qubit) {
+    for (const GateStep& s : steps) w.one(tableau(s.kind), qubit);
+  };
+  if (record.params == 0 && record.arity == 1 && !record.clifford) {
+    // T and T†, the fixed one-qubit kinds beyond the Clifford ones.
+    w.one(tableau(op.kind), q[0]);
+    return success();
   }
+  if (record.adds_angles && record.arity == 1) {
+    // Rz(Jπ/4) = e^(−iJπ/8)·P(Jπ/4), and Rx, Ry the same about their axes.
+    auto j = odd_eighths(kEighth, false);
+    if (!j) return not_clifford_t(op);
+    const Axis axis = record.axes[0];
+    basis(into_z(axis), q[0]);
+    w.ph(*j, q[0]);
+    basis(out_of_z(axis), q[0]);
+    if (op.kind != Kind::P) sixteenths -= *j;
+    return success();
+  }
+  if (op.kind == Kind::Cp) {
+    // CP(λ) = (P(λ/2) ⊗ P(λ/2))·CX·(1 ⊗ P(−λ/2))·CX with λ/2 = Jπ/4.
+    auto j = odd_eighths(kQuarter, true);
+    if (!j) return not_clifford_t(op);
+    w.ph(*j, q[0]);
+    w.ph(*j, q[1]);
+    w.cx(q[0], q[1]);
+    w.ph(0 - *j, q[1]);
+    w.cx(q[0], q[1]);
+    return success();
+  }
+  if (record.controls == 2 && record.root_form == RootForm::Eigen && record.root_angle == std::numbers::pi) {
+    // Ccz, and Ccx as Ccz in its target's eigenbasis.
+    eigen(into_eigenbasis(record.eigenbasis), q[2]);
+    w.ccz(q[0], q[1], q[2]);
+    eigen(out_of_eigenbasis(record.eigenbasis), q[2]);
+    return success();
+  }
+  return not_clifford_t(op);
 }
 
 // The Clifford gates of one op, or nothing when the op is not Clifford.

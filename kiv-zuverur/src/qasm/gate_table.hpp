@@ -56,6 +56,33 @@ struct GateStep {
   std::array<StepAngle, 3> angles;
 };
 
+// The basis in which a gate is a phase on its last qubit: Z itself, or the
+// change of basis of X (H), Y (Sdg, H) or H (Ry(−π/4)) before the phase and
+// its undoing after it (see `into_eigenbasis`, `out_of_eigenbasis`).
+enum class Eigenbasis : std::uint8_t { Z, X, Y, H };
+
+// How the reader writes a fractional power k of a gate exactly.
+enum class RootForm : std::uint8_t {
+  None,      // no exact form: the power is refused (U, Cu)
+  Identity,  // Id: no gates
+  Eigen,     // V·P(k·φ)·V⁻¹ on the last qubit, the phase under the gate's controls
+  Phase,     // `root_kind` of the angle k·φ, φ the gate's own angle brought into (−π, π] or `root_angle`
+  Swap,      // the swap of the last two qubits as Cx, H, P(k·φ), H, Cx, the phase on the first of them
+             // under the gate's controls and the second
+  XxYy,      // Rxx(k·φ) then Ryy(k·φ) on the gate's qubits
+  Angle,     // the rotation's angle times k, for an angle within (−2π, 2π)
+};
+
+// What a gate does to the basis states of its qubits, phases aside.
+enum class WireEffect : std::uint8_t {
+  Mixes,            // anything else: no claim
+  Keeps,            // diagonal: every basis state stays
+  Flips,            // qubit 0 is negated (X, Y)
+  AddsControl,      // qubit 1 takes the XOR of qubit 0 (Cx, Cy)
+  Exchanges,        // qubits 0 and 1 trade places (Swap, Iswap)
+  FlipsUnderBoth,   // qubit 2 takes the XOR of the AND of qubits 0 and 1 (Ccx)
+};
+
 // The drawing's text on a qubit that controls a gate.
 inline constexpr std::string_view kControlLabel = "●";  // U+25CF
 
@@ -108,6 +135,19 @@ struct GateRecord {
   // the whole over √2^root2_power.
   std::optional<std::array<std::int8_t, 4>> omega_powers{};
   std::uint8_t root2_power = 0;
+  // The integer powers of a kind whose m-th power is the identity, for
+  // m − 1 = powers.size(): powers[j − 1] are the gates of its j-th power (T:
+  // T, S, P(3π/4), Z, …; Iswap² is Z on both qubits).
+  std::span<const std::span<const GateStep>> powers{};
+  // The fractional powers: the form, the eigenbasis and the angle φ that k
+  // scales (X: Eigen in X of π; Iswap: XxYy of −π/2), the kind a Phase form
+  // writes, and the kind written for the power ½ where one stands for it.
+  RootForm root_form = RootForm::None;
+  Eigenbasis eigenbasis = Eigenbasis::Z;
+  double root_angle = 0.0;
+  Kind root_kind = Kind::Id;
+  std::optional<Kind> half_root{};
+  WireEffect wire_effect = WireEffect::Mixes;
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.
@@ -125,5 +165,10 @@ Op step_op(const GateStep& step, std::span<const std::uint32_t> gate_qubits, std
 // rotation about the axis. None for Z and Unknown.
 std::span<const Kind> into_z(Axis axis);
 std::span<const Kind> out_of_z(Axis axis);
+
+// The gates on one qubit before a phase that make it the phase in the
+// eigenbasis, and after it; none for Z.
+std::span<const GateStep> into_eigenbasis(Eigenbasis basis);
+std::span<const GateStep> out_of_eigenbasis(Eigenbasis basis);
 
 }  // namespace kiv_zuverur::qasm

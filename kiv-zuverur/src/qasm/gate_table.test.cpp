@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,123 @@ TEST(GateTable, BasisChangesTurnZIntoTheAxis) {
     steps.push_back(dense_of(Kind::Rz, {0.37}));
     for (Kind k : out_of_z(axis)) steps.push_back(dense_of(k, {}));
     EXPECT_TRUE(near(product(1, steps), dense_of(rotation, {0.37}))) << kind_name(rotation);
+  }
+}
+
+// The gates of a list of steps on the gate's own qubits, in time order.
+Dense steps_of(std::uint32_t n, std::span<const GateStep> steps) {
+  std::vector<Dense> dense;
+  for (const GateStep& s : steps) {
+    const Op op = step_op(s, first_qubits(n));
+    Dense d(n);
+    d.apply(gate_of(op.kind, op.qubits, op.params));
+    dense.push_back(d);
+  }
+  return product(n, dense);
+}
+
+// Each listed power is the gate raised to it, and the next power is the
+// identity, exactly.
+TEST(GateTable, PowersAreTheGateRaised) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.powers.empty()) continue;
+    const Dense g = dense_of(r.kind, {});
+    Dense raised(r.arity);
+    for (std::size_t j = 0; j < r.powers.size(); ++j) {
+      raised = product(r.arity, {raised, g});
+      EXPECT_TRUE(near(steps_of(r.arity, r.powers[j]), raised)) << r.name << "^" << j + 1;
+    }
+    EXPECT_TRUE(near(product(r.arity, {raised, g}), Dense(r.arity))) << r.name;
+  }
+}
+
+// A fixed one-qubit gate of the Eigen form is the phase of its angle in its
+// eigenbasis, exactly; the kind written for the power ½ squares to it.
+TEST(GateTable, RootsArePhasesInTheirEigenbasis) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.root_form != RootForm::Eigen || r.arity != 1) continue;
+    const Dense made = product(1, {steps_of(1, into_eigenbasis(r.eigenbasis)), dense_of(Kind::P, {r.root_angle}),
+                                   steps_of(1, out_of_eigenbasis(r.eigenbasis))});
+    EXPECT_TRUE(near(made, dense_of(r.kind, {}))) << r.name;
+    if (r.half_root) {
+      const Dense half = dense_of(*r.half_root, {});
+      EXPECT_TRUE(near(product(1, {half, half}), dense_of(r.kind, {}))) << r.name;
+    }
+  }
+}
+
+// A controlled kind takes its root as its target does, under its controls;
+// the phase kinds write themselves or their controlled form.
+TEST(GateTable, ControlledRootsFollowTheirTarget) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.controls == 0 || r.params != 0) continue;
+    const GateRecord& target = gate_record(r.target);
+    EXPECT_EQ(r.eigenbasis, target.eigenbasis) << r.name;
+    EXPECT_EQ(r.root_angle, target.root_angle) << r.name;
+    if (r.root_form == RootForm::Phase) {
+      EXPECT_EQ(target.root_form, RootForm::Eigen) << r.name;
+      EXPECT_EQ(gate_record(r.root_kind).target, Kind::P) << r.name;
+      EXPECT_EQ(gate_record(r.root_kind).controls, r.controls) << r.name;
+    } else {
+      EXPECT_EQ(r.root_form, target.root_form) << r.name;
+    }
+  }
+  for (const GateRecord& r : gate_records()) {
+    if (r.root_form == RootForm::Phase && r.params == 1) {
+      EXPECT_EQ(r.root_kind, r.kind) << r.name;
+    }
+    if (r.root_form == RootForm::Angle) {
+      EXPECT_TRUE(r.adds_angles) << r.name;
+    }
+  }
+}
+
+// The swap written with a phase of its angle, and Rxx·Ryy of Iswap's, make
+// the gate.
+TEST(GateTable, TwoQubitRootAnglesMakeTheGate) {
+  const GateRecord& swap = gate_record(Kind::Swap);
+  ASSERT_EQ(swap.root_form, RootForm::Swap);
+  Dense h(2);
+  h.apply(gate_of(Kind::H, {0}, {}));
+  Dense phase(2);
+  phase.apply(gate_of(Kind::Cp, {1, 0}, {swap.root_angle}));
+  const Dense cx = dense_of(Kind::Cx, {});
+  EXPECT_TRUE(near(product(2, {cx, h, phase, h, cx}), dense_of(Kind::Swap, {})));
+  const GateRecord& iswap = gate_record(Kind::Iswap);
+  ASSERT_EQ(iswap.root_form, RootForm::XxYy);
+  EXPECT_TRUE(near(product(2, {dense_of(Kind::Rxx, {iswap.root_angle}), dense_of(Kind::Ryy, {iswap.root_angle})}),
+                   dense_of(Kind::Iswap, {})));
+}
+
+// The basis state a gate of a known wire effect takes |b⟩ to, its qubit 0
+// the highest bit of b.
+std::size_t moved(WireEffect effect, std::uint32_t n, std::size_t b) {
+  const auto bit = [&](std::uint32_t q) { return (b >> (n - 1 - q)) & 1; };
+  const auto flip = [&](std::uint32_t q) { return b ^ (std::size_t{1} << (n - 1 - q)); };
+  switch (effect) {
+    case WireEffect::Keeps: return b;
+    case WireEffect::Flips: return flip(0);
+    case WireEffect::AddsControl: return bit(0) ? flip(1) : b;
+    case WireEffect::Exchanges: return bit(0) == bit(1) ? b : flip(1) ^ (std::size_t{1} << (n - 1));
+    case WireEffect::FlipsUnderBoth: return bit(0) && bit(1) ? flip(2) : b;
+    case WireEffect::Mixes: break;
+  }
+  return b;
+}
+
+// A gate of a known wire effect takes each basis state to the one the
+// effect names, with a phase of modulus one and nothing elsewhere.
+TEST(GateTable, WireEffectsAreTheMatrixsPermutation) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.wire_effect == WireEffect::Mixes) continue;
+    const Dense g = dense_of(r.kind, sample_params(r.kind));
+    for (std::size_t b = 0; b < g.dim(); ++b) {
+      const std::size_t to = moved(r.wire_effect, r.arity, b);
+      for (std::size_t row = 0; row < g.dim(); ++row) {
+        const double size = std::abs(g.m[row * g.dim() + b]);
+        EXPECT_NEAR(size, row == to ? 1.0 : 0.0, 1e-12) << r.name << " |" << b << "> row " << row;
+      }
+    }
   }
 }
 

@@ -51,27 +51,19 @@ class Walker {
       const Wire& w = wire(op, 0);
       return Term{w.parity, index, w.complemented ? -1.0 : 1.0, *angle};
     }
-    switch (op.kind) {
-      case Kind::Id:
-      case Kind::Cz:
-      case Kind::Cp:
-      case Kind::Crz:
-      case Kind::Rzz:
-      case Kind::Ccz: break;
-      case Kind::X:
-      case Kind::Y: wire(op, 0).complemented = !wire(op, 0).complemented; break;
-      case Kind::Cx:
-      case Kind::Cy: {
+    switch (qasm::gate_record(op.kind).wire_effect) {
+      case qasm::WireEffect::Keeps: break;
+      case qasm::WireEffect::Flips: wire(op, 0).complemented = !wire(op, 0).complemented; break;
+      case qasm::WireEffect::AddsControl: {
         const Wire& control = wire(op, 0);
         Wire& target = wire(op, 1);
         target.parity = symmetric_difference(target.parity, control.parity);
         target.complemented = target.complemented != control.complemented;
         break;
       }
-      case Kind::Swap:
-      case Kind::Iswap: std::swap(wire(op, 0), wire(op, 1)); break;
-      case Kind::Ccx: refresh(wire(op, 2)); break;
-      default:
+      case qasm::WireEffect::Exchanges: std::swap(wire(op, 0), wire(op, 1)); break;
+      case qasm::WireEffect::FlipsUnderBoth: refresh(wire(op, 2)); break;
+      case qasm::WireEffect::Mixes:
         for (const std::uint32_t q : op.qubits) refresh(wires_[q]);
         break;
     }

@@ -17,8 +17,6 @@ namespace kiv_zuverur::qasm::elab {
 
 namespace {
 
-// 3π/4, and 5π/4 − 2π: the odd powers of T that are not T or T†.
-constexpr double kThreeQuarterPi = 2.356194490192345;
 constexpr std::uint64_t kRepeatLimit = 2'000'000;
 // Exponents of this magnitude or more are not read as integers.
 constexpr double kIntegerExponentLimit = 2147483648.0;
@@ -29,6 +27,13 @@ using Steps = std::vector<Prim>;
 // A gate step that replaces `from`: its controls, no tangents.
 Prim made(const Prim& from, Kind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
   return Prim{from.controls, std::nullopt, G{G::Gate{kind, std::move(qubits), std::move(params)}}};
+}
+
+// A step of the gate table on the qubits of `from`'s gate, which it names
+// by position.
+Prim made_step(const Prim& from, const GateStep& step, const std::vector<std::uint32_t>& qubits) {
+  Op op = step_op(step, qubits);
+  return made(from, op.kind, std::move(op.qubits), std::move(op.params));
 }
 
 // The same, with further positive controls after `from`'s own.
@@ -51,34 +56,8 @@ double wrapped(double angle) {
   return w;
 }
 
-// n mod m and (−n) mod m for n >= 1, both in [0, m).
+// n mod m for n >= 1, in [0, m).
 std::int64_t up(std::int64_t n, std::int64_t m) { return n % m; }
-std::int64_t down(std::int64_t n, std::int64_t m) { return (m - n % m) % m; }
-
-// The four powers of a gate whose square is a Pauli and whose fourth power is
-// the identity (S, Sx): 0 none, 1 the gate, 2 its square, 3 its inverse.
-std::optional<Steps> cycle4(const Prim& p, const G::Gate& g, std::int64_t r, Kind one, Kind two, Kind three) {
-  Steps out;
-  if (r == 1) out.push_back(made(p, one, g.qubits));
-  if (r == 2) out.push_back(made(p, two, g.qubits));
-  if (r == 3) out.push_back(made(p, three, g.qubits));
-  return out;
-}
-
-std::optional<Steps> t_power(const Prim& p, const G::Gate& g, std::int64_t r) {
-  Steps out;
-  switch (r) {
-    case 1: out.push_back(made(p, Kind::T, g.qubits)); break;
-    case 2: out.push_back(made(p, Kind::S, g.qubits)); break;
-    case 3: out.push_back(made(p, Kind::P, g.qubits, {kThreeQuarterPi})); break;
-    case 4: out.push_back(made(p, Kind::Z, g.qubits)); break;
-    case 5: out.push_back(made(p, Kind::P, g.qubits, {-kThreeQuarterPi})); break;
-    case 6: out.push_back(made(p, Kind::Sdg, g.qubits)); break;
-    case 7: out.push_back(made(p, Kind::Tdg, g.qubits)); break;
-    default: break;
-  }
-  return out;
-}
 
 // ---- Fractional powers.
 
@@ -98,31 +77,24 @@ Prim normalised(const Prim& p) {
   return Prim{p.controls, std::nullopt, p.gate};
 }
 
-// V·P(k·a)·V⁻¹ on `t` with the change of basis `before` and its inverse
-// `after`, the phase under `extra` further controls.
-Steps conjugated(const Prim& p, std::uint32_t t, const std::vector<std::pair<Kind, double>>& before,
-                 const std::vector<std::uint32_t>& extra, double angle,
-                 const std::vector<std::pair<Kind, double>>& after) {
+// V·P(angle)·V⁻¹ on `t` in the eigenbasis `basis`, the phase under `extra`
+// further controls.
+Steps conjugated(const Prim& p, std::uint32_t t, Eigenbasis basis, const std::vector<std::uint32_t>& extra,
+                 double angle) {
   Steps out;
-  auto one = [&](Kind kind, double param) {
-    if (kind_param_count(kind) == 0) {
-      out.push_back(made(p, kind, {t}));
-    } else {
-      out.push_back(made(p, kind, {t}, {param}));
-    }
-  };
-  for (const auto& [kind, param] : before) one(kind, param);
+  for (const GateStep& s : into_eigenbasis(basis)) out.push_back(made_step(p, s, {t}));
   out.push_back(made_under(p, extra, Kind::P, t, angle));
-  for (const auto& [kind, param] : after) one(kind, param);
+  for (const GateStep& s : out_of_eigenbasis(basis)) out.push_back(made_step(p, s, {t}));
   return out;
 }
 
 // The steps of a swap of a and b whose middle phase stands under `extra`.
-Steps swap_root(const Prim& p, std::uint32_t a, std::uint32_t b, const std::vector<std::uint32_t>& extra, double k) {
+Steps swap_root(const Prim& p, std::uint32_t a, std::uint32_t b, const std::vector<std::uint32_t>& extra,
+                double angle) {
   Steps out;
   out.push_back(made(p, Kind::Cx, {a, b}));
   out.push_back(made(p, Kind::H, {a}));
-  out.push_back(made_under(p, extra, Kind::P, a, k * kPi));
+  out.push_back(made_under(p, extra, Kind::P, a, angle));
   out.push_back(made(p, Kind::H, {a}));
   out.push_back(made(p, Kind::Cx, {a, b}));
   return out;
@@ -248,10 +220,14 @@ std::vector<std::pair<Kind, std::vector<double>>> inverse(Kind kind, const std::
       if (kind == Kind::U) return one(Kind::U, {-params[0], -params[2], -params[1]});
       return one(Kind::Cu, {-params[0], -params[2], -params[1], -params[3]});
     case InverseForm::Cubed: {
-      // iswap³ written as the two rotations whose product it is.
+      // The cube is the last of the gate's powers, as the record writes it.
+      if (record.powers.empty()) internal_fault("a gate of order four without its powers");
       std::vector<std::pair<Kind, std::vector<double>>> out;
-      out.emplace_back(Kind::Rxx, std::vector<double>{kHalfPi});
-      out.emplace_back(Kind::Ryy, std::vector<double>{kHalfPi});
+      for (const GateStep& s : record.powers.back()) {
+        std::vector<double> angles;
+        for (std::size_t i = 0; i < kind_param_count(s.kind); ++i) angles.push_back(s.angles[i].of({}));
+        out.emplace_back(s.kind, std::move(angles));
+      }
       return out;
     }
     case InverseForm::Itself:
@@ -289,31 +265,15 @@ std::optional<std::vector<Prim>> int_power(const Prim& p, std::int64_t n) {
   }
   if (std::holds_alternative<G::Barrier>(p.gate.v)) return Steps{p};
   const auto& g = std::get<G::Gate>(p.gate.v);
-  switch (g.kind) {
-    case Kind::S: return cycle4(p, g, up(n, 4), Kind::S, Kind::Z, Kind::Sdg);
-    case Kind::Sdg: return cycle4(p, g, down(n, 4), Kind::S, Kind::Z, Kind::Sdg);
-    case Kind::Sx: return cycle4(p, g, up(n, 4), Kind::Sx, Kind::X, Kind::Sxdg);
-    case Kind::Sxdg: return cycle4(p, g, down(n, 4), Kind::Sx, Kind::X, Kind::Sxdg);
-    case Kind::T: return t_power(p, g, up(n, 8));
-    case Kind::Tdg: return t_power(p, g, down(n, 8));
-    case Kind::Iswap: {
-      Steps out;
-      const std::int64_t r = up(n, 4);
-      if (r == 1) out.push_back(made(p, Kind::Iswap, g.qubits));
-      if (r == 2) {
-        out.push_back(made(p, Kind::Z, {g.qubits.at(0)}));
-        out.push_back(made(p, Kind::Z, {g.qubits.at(1)}));
-      }
-      if (r == 3) {
-        for (auto& [kind, params] : inverse(Kind::Iswap, {})) out.push_back(made(p, kind, g.qubits, std::move(params)));
-      }
-      return out;
+  const GateRecord& record = gate_record(g.kind);
+  if (!record.powers.empty()) {
+    // A kind of finite order m: its power n is its power n mod m.
+    const auto order = static_cast<std::int64_t>(record.powers.size()) + 1;
+    Steps out;
+    if (const std::int64_t r = up(n, order); r != 0) {
+      for (const GateStep& s : record.powers[static_cast<std::size_t>(r - 1)]) out.push_back(made_step(p, s, g.qubits));
     }
-    case Kind::U:
-    case Kind::Cu:
-      return std::nullopt;
-    default:
-      break;
+    return out;
   }
   if (rotation(g.kind)) {
     std::vector<double> params = g.params;
@@ -324,7 +284,8 @@ std::optional<std::vector<Prim>> int_power(const Prim& p, std::int64_t n) {
     if (n % 2 == 0) return Steps{};
     return Steps{made(p, g.kind, g.qubits, g.params)};
   }
-  internal_fault("a gate kind without an integer power rule");
+  // U and Cu: no rule, so the caller repeats the gate.
+  return std::nullopt;
 }
 
 std::optional<std::vector<Prim>> root(const Prim& p, double k) {
@@ -334,49 +295,34 @@ std::optional<std::vector<Prim>> root(const Prim& p, double k) {
   if (std::holds_alternative<G::Barrier>(p.gate.v)) return Steps{p};
   const auto& g = std::get<G::Gate>(p.gate.v);
   const auto& q = g.qubits;
-  using B = std::vector<std::pair<Kind, double>>;
-  const B none;
-  const B hadamard{{Kind::H, 0.0}};
-  const B into_y{{Kind::Sdg, 0.0}, {Kind::H, 0.0}};
-  const B out_of_y{{Kind::H, 0.0}, {Kind::S, 0.0}};
-  const B into_h{{Kind::Ry, -kQuarterPi}};
-  const B out_of_h{{Kind::Ry, kQuarterPi}};
-  switch (g.kind) {
-    case Kind::Id: return Steps{};
-    case Kind::X:
-      if (k == 0.5) return Steps{made(p, Kind::Sx, q)};
-      return conjugated(p, q.at(0), hadamard, {}, k * kPi, hadamard);
-    case Kind::Y: return conjugated(p, q.at(0), into_y, {}, k * kPi, out_of_y);
-    case Kind::Z: return conjugated(p, q.at(0), none, {}, k * kPi, none);
-    case Kind::S: return conjugated(p, q.at(0), none, {}, k * kHalfPi, none);
-    case Kind::Sdg: return conjugated(p, q.at(0), none, {}, k * -kHalfPi, none);
-    case Kind::T: return conjugated(p, q.at(0), none, {}, k * kQuarterPi, none);
-    case Kind::Tdg: return conjugated(p, q.at(0), none, {}, k * -kQuarterPi, none);
-    case Kind::H: return conjugated(p, q.at(0), into_h, {}, k * kPi, out_of_h);
-    case Kind::Sx: return conjugated(p, q.at(0), hadamard, {}, k * kHalfPi, hadamard);
-    case Kind::Sxdg: return conjugated(p, q.at(0), hadamard, {}, -k * kHalfPi, hadamard);
-    case Kind::P:
-    case Kind::Cp: return Steps{made(p, g.kind, q, {k * wrapped(g.params.at(0))})};
-    case Kind::U:
-    case Kind::Cu: return std::nullopt;
-    case Kind::Cx: return conjugated(p, q.at(1), hadamard, {q.at(0)}, k * kPi, hadamard);
-    case Kind::Cy: return conjugated(p, q.at(1), into_y, {q.at(0)}, k * kPi, out_of_y);
-    case Kind::Cz: return Steps{made(p, Kind::Cp, q, {k * kPi})};
-    case Kind::Ch: return conjugated(p, q.at(1), into_h, {q.at(0)}, k * kPi, out_of_h);
-    case Kind::Swap: return swap_root(p, q.at(0), q.at(1), {q.at(1)}, k);
-    case Kind::Iswap:
-      return Steps{made(p, Kind::Rxx, q, {k * -kHalfPi}), made(p, Kind::Ryy, q, {k * -kHalfPi})};
-    case Kind::Ccx: return conjugated(p, q.at(2), hadamard, {q.at(0), q.at(1)}, k * kPi, hadamard);
-    case Kind::Ccz: return conjugated(p, q.at(2), none, {q.at(0), q.at(1)}, k * kPi, none);
-    case Kind::Cswap: return swap_root(p, q.at(1), q.at(2), {q.at(0), q.at(2)}, k);
-    default: break;
+  const GateRecord& record = gate_record(g.kind);
+  // The gate's leading controls, and its last one or two qubits.
+  const std::vector<std::uint32_t> controls(q.begin(), q.begin() + record.controls);
+  const std::uint32_t last = q.at(record.arity - 1);
+  switch (record.root_form) {
+    case RootForm::None: return std::nullopt;
+    case RootForm::Identity: return Steps{};
+    case RootForm::Eigen:
+      if (record.half_root && k == 0.5) return Steps{made(p, *record.half_root, q)};
+      return conjugated(p, last, record.eigenbasis, controls, k * record.root_angle);
+    case RootForm::Phase: {
+      const double angle = record.params == 0 ? record.root_angle : wrapped(g.params.at(0));
+      return Steps{made(p, record.root_kind, q, {k * angle})};
+    }
+    case RootForm::Swap: {
+      std::vector<std::uint32_t> extra = controls;
+      extra.push_back(last);
+      return swap_root(p, q.at(record.arity - 2), last, extra, k * record.root_angle);
+    }
+    case RootForm::XxYy:
+      return Steps{made(p, Kind::Rxx, q, {k * record.root_angle}), made(p, Kind::Ryy, q, {k * record.root_angle})};
+    case RootForm::Angle: {
+      const double theta = g.params.at(0);
+      if (!(std::fabs(theta) < kTwoPi)) return std::nullopt;
+      return Steps{made(p, g.kind, q, {theta * k})};
+    }
   }
-  if (rotation(g.kind)) {
-    const double theta = g.params.at(0);
-    if (!(std::fabs(theta) < kTwoPi)) return std::nullopt;
-    return Steps{made(p, g.kind, q, {theta * k})};
-  }
-  internal_fault("a gate kind without a root rule");
+  internal_fault("a root form of no known kind");
 }
 
 R<std::vector<Prim>> Elab::power(std::vector<Prim> prims, const ast::Loc& at, double k) {

@@ -22,6 +22,9 @@ static_assert(std::bit_cast<std::uint64_t>(kPi) == 0x400921FB54442D18u);
 
 bool is_pi(double angle) { return std::bit_cast<std::uint64_t>(angle) == std::bit_cast<std::uint64_t>(kPi); }
 
+// The one-qubit kind of a phase: Z for exactly π, else P.
+Kind phase_kind(double angle) { return is_pi(angle) ? Kind::Z : Kind::P; }
+
 Qubits with(std::span<const std::uint32_t> head, std::initializer_list<std::uint32_t> tail) {
   Qubits out;
   out.reserve(head.size() + tail.size());
@@ -77,17 +80,16 @@ class Lowering {
     return g(kind, std::move(own), std::move(qubits));
   }
 
+  // A phase of exactly π is Z under the other qubits, any other one P: the
+  // kind of that many controls where there is one (Cz, Ccz, Cp), else, for a
+  // sink that keeps whole gates, the kind whole.
   Step phase(std::span<const std::uint32_t> q, double theta) {
     const std::size_t k = q.size();
-    const bool pi = is_pi(theta);
     if (k == 0) return Unit{};
-    if (k == 1) return pi ? g1(Kind::Z, q[0]) : g1(Kind::P, q[0], {theta});
-    if (k == 2) return pi ? g2(Kind::Cz, q[0], q[1]) : g2(Kind::Cp, q[0], q[1], {theta});
-    if (k == 3 && pi) return g(Kind::Ccz, {}, {q[0], q[1], q[2]});
-    if (whole_) {
-      if (pi) return g(Kind::Z, {}, Qubits(q.begin(), q.end()));
-      return g(Kind::P, {theta}, Qubits(q.begin(), q.end()));
-    }
+    const Kind base = phase_kind(theta);
+    const double angle[] = {theta};
+    if (const auto fixed = controlled_kind(base, k - 1)) return whole(*fixed, angle, Qubits(q.begin(), q.end()));
+    if (whole_) return whole(base, angle, Qubits(q.begin(), q.end()));
     return gray(q, theta);
   }
 
@@ -237,8 +239,7 @@ Count add(Count a, Count b) { return a > kCountMax - b ? kCountMax : a + b; }
 Count phase_len(std::size_t n, unsigned extra, double alpha) {
   const Count k = Count{n} + extra;
   if (k == 0) return 0;
-  if (k <= 2) return 1;
-  if (k == 3 && is_pi(alpha)) return 1;
+  if (k <= 3 && controlled_kind(phase_kind(alpha), static_cast<std::size_t>(k - 1))) return 1;
   if (k <= 119) return (Count{1} << static_cast<unsigned>(k + 1)) - 3;
   return kPhaseCap;
 }

@@ -13,6 +13,7 @@ namespace {
 using linalg::C;
 using A = Axis;
 using F = InverseForm;
+using quantum::BaseGate;
 
 constexpr double kTablePi = std::numbers::pi;
 // 1/√2 rounded.
@@ -40,6 +41,9 @@ constexpr StepAngle difference_scaled(std::uint8_t a, std::uint8_t b, double by)
   return {StepAngle::Form::ScaledDifference, a, b, by};
 }
 constexpr StepAngle constant(double value) { return {StepAngle::Form::Constant, 0, 0, value}; }
+constexpr StepAngle sum_scaled_plus(std::uint8_t a, std::uint8_t b, double by, std::uint8_t c) {
+  return {StepAngle::Form::ScaledSumPlus, a, b, by, c};
+}
 
 constexpr GateStep on(Kind kind, std::array<std::uint8_t, 3> qubits, std::array<StepAngle, 3> angles = {}) {
   return GateStep{kind, qubits, angles};
@@ -127,6 +131,17 @@ constexpr Power kPowersT[] = {kJustT, kJustS, kThreeEighths, kJustZ, kFiveEighth
 constexpr Power kPowersTdg[] = {kJustTdg, kJustSdg, kFiveEighths, kJustZ, kThreeEighths, kJustS, kJustT};
 constexpr Power kPowersIswap[] = {kJustIswap, kBothZ, kIswapCubed};
 
+// The kinds the dyadic circuit writes a gate as, where they are not its QIR
+// steps. U(θ, φ, λ) is P(λ), Ry(θ), P(φ) exactly, its global phase kept by
+// the Ry; Cu is the controlled rotations of U with its phase (φ + λ)/2 + γ
+// on the control; the swap is three CNOTs.
+constexpr GateStep kDyadicU[] = {on(Kind::P, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                 on(Kind::P, {0}, {param(1)})};
+constexpr GateStep kDyadicCu[] = {on(Kind::Crz, {0, 1}, {param(2)}), on(Kind::Cry, {0, 1}, {param(0)}),
+                                  on(Kind::Crz, {0, 1}, {param(1)}),
+                                  on(Kind::P, {0}, {sum_scaled_plus(1, 2, 0.5, 3)})};
+constexpr GateStep kDyadicSwap[] = {on(Kind::Cx, {0, 1}), on(Kind::Cx, {1, 0}), on(Kind::Cx, {0, 1})};
+
 constexpr std::array<GateRecord, kKindCount> kRecords = {{
     // Fixed one-qubit gates.
     GateRecord{.kind = Kind::Id,
@@ -146,7 +161,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 12,
                .omega_powers = std::array<std::int8_t, 4>{0, -1, -1, 0},
                .root_form = RootForm::Identity,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::Steps},
     GateRecord{.kind = Kind::X,
                .name = "X",
                .arity = 1,
@@ -170,7 +186,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
                .half_root = Kind::Sx,
-               .wire_effect = WireEffect::Flips},
+               .wire_effect = WireEffect::Flips,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::X},
     GateRecord{.kind = Kind::Y,
                .name = "Y",
                .arity = 1,
@@ -193,7 +211,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Flips},
+               .wire_effect = WireEffect::Flips,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::Y},
     GateRecord{.kind = Kind::Z,
                .name = "Z",
                .arity = 1,
@@ -218,7 +238,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::Z},
     GateRecord{.kind = Kind::H,
                .name = "H",
                .arity = 1,
@@ -240,7 +262,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root2_power = 1,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::H},
     GateRecord{.kind = Kind::S,
                .name = "S",
                .arity = 1,
@@ -266,7 +290,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 2,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::S},
     GateRecord{.kind = Kind::Sdg,
                .name = "Sdg",
                .arity = 1,
@@ -291,7 +317,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 2,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::Sdg},
     GateRecord{.kind = Kind::T,
                .name = "T",
                .arity = 1,
@@ -315,7 +343,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 4,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::T},
     GateRecord{.kind = Kind::Tdg,
                .name = "Tdg",
                .arity = 1,
@@ -338,7 +368,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 4,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate,
+               .dyadic_gate = BaseGate::Tdg},
     GateRecord{.kind = Kind::Sx,
                .name = "Sx",
                .arity = 1,
@@ -358,7 +390,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersSx,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
-               .root_angle = kTablePi / 2},
+               .root_angle = kTablePi / 2,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kQirSx},
     GateRecord{.kind = Kind::Sxdg,
                .name = "Sxdg",
                .arity = 1,
@@ -378,7 +412,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersSxdg,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
-               .root_angle = -kTablePi / 2},
+               .root_angle = -kTablePi / 2,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kQirSxdg},
     // One-qubit gates of angles.
     GateRecord{.kind = Kind::Rx,
                .name = "Rx",
@@ -397,7 +433,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_name = "rx",
                .jeff_gate = 6,
                .h_image = on(Kind::Rz, {0}, {param(0)}),
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::Ry,
                .name = "Ry",
                .arity = 1,
@@ -415,7 +452,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_name = "ry",
                .jeff_gate = 7,
                .h_image = on(Kind::Ry, {0}, {negated(0)}),
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::Rz,
                .name = "Rz",
                .arity = 1,
@@ -434,7 +472,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 8,
                .h_image = on(Kind::Rx, {0}, {param(0)}),
                .root_form = RootForm::Angle,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::P,
                .name = "P",
                .arity = 1,
@@ -453,7 +492,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .h_image = on(Kind::Rx, {0}, {param(0)}),
                .root_form = RootForm::Phase,
                .root_kind = Kind::P,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::Phase},
     GateRecord{.kind = Kind::U,
                .name = "U",
                .arity = 1,
@@ -468,7 +508,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "U{p} on qubit {0}",
                .qir_steps = kQirU,
                .jeff_gate = 10,
-               .root_form = RootForm::None},
+               .root_form = RootForm::None,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kDyadicU},
     // One control on a one-qubit gate.
     GateRecord{.kind = Kind::Cx,
                .name = "Cx",
@@ -488,7 +530,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::AddsControl},
+               .wire_effect = WireEffect::AddsControl,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Cy,
                .name = "Cy",
                .arity = 2,
@@ -506,7 +549,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::AddsControl},
+               .wire_effect = WireEffect::AddsControl,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Cz,
                .name = "Cz",
                .arity = 2,
@@ -526,7 +570,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .root_kind = Kind::Cp,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Ch,
                .name = "Ch",
                .arity = 2,
@@ -541,7 +586,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirCh,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Cp,
                .name = "Cp",
                .arity = 2,
@@ -558,7 +604,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirCp,
                .root_form = RootForm::Phase,
                .root_kind = Kind::Cp,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::Phase},
     GateRecord{.kind = Kind::Crx,
                .name = "Crx",
                .arity = 2,
@@ -573,7 +620,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .labels_take_params = kSecondCell,
                .description = "controlled X rotation{p}, control qubit {0}, target qubit {1}",
                .qir_steps = kQirCrx,
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::Cry,
                .name = "Cry",
                .arity = 2,
@@ -588,7 +636,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .labels_take_params = kSecondCell,
                .description = "controlled Y rotation{p}, control qubit {0}, target qubit {1}",
                .qir_steps = kQirCry,
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::Crz,
                .name = "Crz",
                .arity = 2,
@@ -604,7 +653,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "controlled Z rotation{p}, control qubit {0}, target qubit {1}",
                .qir_steps = kQirCrz,
                .root_form = RootForm::Angle,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::Rotation},
     GateRecord{.kind = Kind::Cu,
                .name = "Cu",
                .arity = 2,
@@ -618,7 +668,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .labels_take_params = kSecondCell,
                .description = "controlled U{p}, control qubit {0}, target qubit {1}",
                .qir_steps = kQirCu,
-               .root_form = RootForm::None},
+               .root_form = RootForm::None,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kDyadicCu},
     // Two-qubit gates without controls.
     GateRecord{.kind = Kind::Swap,
                .name = "Swap",
@@ -637,7 +689,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 11,
                .root_form = RootForm::Swap,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Exchanges},
+               .wire_effect = WireEffect::Exchanges,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kDyadicSwap},
     GateRecord{.kind = Kind::Iswap,
                .name = "Iswap",
                .arity = 2,
@@ -654,7 +708,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersIswap,
                .root_form = RootForm::XxYy,
                .root_angle = -kTablePi / 2,
-               .wire_effect = WireEffect::Exchanges},
+               .wire_effect = WireEffect::Exchanges,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kQirIswap},
     GateRecord{.kind = Kind::Rxx,
                .name = "Rxx",
                .arity = 2,
@@ -670,7 +726,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "XX rotation{p} on {all}",
                .qir_steps = kQirRxx,
                .qir_name = "rxx",
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::PairRotation},
     GateRecord{.kind = Kind::Ryy,
                .name = "Ryy",
                .arity = 2,
@@ -686,7 +743,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "YY rotation{p} on {all}",
                .qir_steps = kQirRyy,
                .qir_name = "ryy",
-               .root_form = RootForm::Angle},
+               .root_form = RootForm::Angle,
+               .dyadic_form = DyadicForm::PairRotation},
     GateRecord{.kind = Kind::Rzz,
                .name = "Rzz",
                .arity = 2,
@@ -703,7 +761,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirRzz,
                .qir_name = "rzz",
                .root_form = RootForm::Angle,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::PairRotation},
     // Three-qubit gates.
     GateRecord{.kind = Kind::Ccx,
                .name = "Ccx",
@@ -721,7 +780,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::FlipsUnderBoth},
+               .wire_effect = WireEffect::FlipsUnderBoth,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Ccz,
                .name = "Ccz",
                .arity = 3,
@@ -737,7 +797,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .dyadic_form = DyadicForm::OwnGate},
     GateRecord{.kind = Kind::Cswap,
                .name = "Cswap",
                .arity = 3,
@@ -751,7 +812,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "controlled swap, control qubit {0}, swapping qubits {1} and {2}",
                .qir_steps = kQirCswap,
                .root_form = RootForm::Swap,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .dyadic_form = DyadicForm::Steps,
+               .dyadic_steps = kQirCswap},
 }};
 
 // The records stand in the order of the kinds, so a kind's value is its index.
@@ -777,6 +840,7 @@ double StepAngle::of(std::span<const double> params) const {
     case Form::ScaledSum: return (at(a) + at(b)) * value;
     case Form::ScaledDifference: return (at(a) - at(b)) * value;
     case Form::Constant: return value;
+    case Form::ScaledSumPlus: return (at(a) + at(b)) * value + at(c);
   }
   internal_fault("a step angle of no known form");
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "numeric/linalg.hpp"
+#include "numeric/quantum.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -39,11 +40,13 @@ struct StepAngle {
     ScaledSum,         // (p[a] + p[b])·value
     ScaledDifference,  // (p[a] − p[b])·value
     Constant,          // value
+    ScaledSumPlus,     // (p[a] + p[b])·value + p[c]
   };
   Form form = Form::Constant;
   std::uint8_t a = 0;
   std::uint8_t b = 0;
   double value = 0.0;
+  std::uint8_t c = 0;
 
   double of(std::span<const double> params) const;
 };
@@ -81,6 +84,18 @@ enum class WireEffect : std::uint8_t {
   AddsControl,      // qubit 1 takes the XOR of qubit 0 (Cx, Cy)
   Exchanges,        // qubits 0 and 1 trade places (Swap, Iswap)
   FlipsUnderBoth,   // qubit 2 takes the XOR of the AND of qubits 0 and 1 (Ccx)
+};
+
+// How the dyadic circuit writes a kind. Every phase there is a run of `P`
+// gates of a dyadic angle, so a rotation is written as the phase of its angle
+// in its axis' basis, and the half angle that phase adds is taken back on the
+// control or kept in the circuit's global phase.
+enum class DyadicForm : std::uint8_t {
+  OwnGate,       // the circuit's own gate of the kind's target (`dyadic_gate`) under the kind's controls
+  Steps,         // the kinds of `dyadic_steps` in turn, each written in its own form (Id: no gate)
+  Phase,         // the phase of the angle on the last qubit under the kind's controls (P, Cp)
+  Rotation,      // the rotation about the last qubit's axis (Rx … Rz, Crx … Crz)
+  PairRotation,  // Rzz in the basis of the axis both qubits share (Rxx, Ryy, Rzz)
 };
 
 // The drawing's text on a qubit that controls a gate.
@@ -148,6 +163,12 @@ struct GateRecord {
   Kind root_kind = Kind::Id;
   std::optional<Kind> half_root{};
   WireEffect wire_effect = WireEffect::Mixes;
+  // The dyadic circuit's writing of the kind: its form, the circuit's own
+  // gate of a fixed one-qubit kind that has one (X … T†), and the kinds of the
+  // Steps form, with angles formed from the kind's parameters.
+  DyadicForm dyadic_form = DyadicForm::Steps;
+  std::optional<quantum::BaseGate> dyadic_gate{};
+  std::span<const GateStep> dyadic_steps{};
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.

@@ -86,6 +86,15 @@ enum class WireEffect : std::uint8_t {
   FlipsUnderBoth,   // qubit 2 takes the XOR of the AND of qubits 0 and 1 (Ccx)
 };
 
+// How the angles of a parametric kind make its matrix; a controlled kind's
+// make its target's, under its controls.
+enum class AngleForm : std::uint8_t {
+  None,      // a fixed kind: no angles
+  Rotation,  // exp(−iθ/2 · P⊗…⊗P), P the kind's Pauli axis on each of its qubits (Rx … Rzz)
+  Phase,     // diag(1, e^{iθ}): the angle as a phase on |1⟩ (P)
+  U,         // U(θ, φ, λ), and for Cu the phase γ on its control
+};
+
 // How the dyadic circuit writes a kind. Every phase there is a run of `P`
 // gates of a dyadic angle, so a rotation is written as the phase of its angle
 // in its axis' basis, and the half angle that phase adds is taken back on the
@@ -163,6 +172,9 @@ struct GateRecord {
   Kind root_kind = Kind::Id;
   std::optional<Kind> half_root{};
   WireEffect wire_effect = WireEffect::Mixes;
+  // How its angles make the matrix (matrices, and the angle checks of U's
+  // φ + λ).
+  AngleForm angle_form = AngleForm::None;
   // The dyadic circuit's writing of the kind: its form, the circuit's own
   // gate of a fixed one-qubit kind that has one (X … T†), and the kinds of the
   // Steps form, with angles formed from the kind's parameters.

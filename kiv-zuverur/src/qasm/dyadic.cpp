@@ -103,52 +103,62 @@ class Lowering {
 
   void on(BaseGate b, std::uint32_t q) { out_.g(b, {}, q); }
 
-  // An op of its kind's own qubits, written in the kind's dyadic form.
+  // An op on its kind's own qubits. A fixed kind is the circuit's own gate of
+  // its target under its controls, or its steps; a phase is the phase of its
+  // angle under the controls; a rotation is that phase in its axis' basis.
   Step plain(const Op& op) {
     const auto& q = op.qubits;
     const auto& p = op.params;
     const GateRecord& record = gate_record(op.kind);
     const std::span<const std::uint32_t> controls = std::span(q).first(record.controls);
     const std::uint32_t t = q[record.controls];
-    switch (record.dyadic_form) {
-      case DyadicForm::OwnGate:
-        out_.g(own_gate(record.target), controls, t);
-        return Unit{};
-      case DyadicForm::Steps:
+    if (const auto gate = gate_record(record.target).dyadic_gate) {
+      out_.g(*gate, controls, t);
+      return Unit{};
+    }
+    switch (record.angle_form) {
+      case AngleForm::None:
+      case AngleForm::U:
         for (const GateStep& step : record.dyadic_steps) KIV_CHECK(plain(step_op(step, q, p)));
         return Unit{};
-      case DyadicForm::Phase:
+      case AngleForm::Phase:
         return out_.phase(controls, t, p[0]);
-      case DyadicForm::Rotation: {
-        // The change of basis on the target needs no control: it is undone
-        // after the phase whatever the controls hold.
-        const Axis axis = record.axes[record.controls];
-        for (Kind k : into_z(axis)) on(own_gate(k), t);
-        if (controls.empty()) {
-          book_rotation(out_.report, p[0]);
-        } else {
-          KIV_CHECK(out_.phase(controls.first(controls.size() - 1), controls.back(), -0.5 * p[0]));
-        }
-        KIV_CHECK(out_.phase(controls, t, p[0]));
-        for (Kind k : out_of_z(axis)) on(own_gate(k), t);
-        return Unit{};
-      }
-      case DyadicForm::PairRotation: {
-        const Axis axis = record.axes[0];
-        book_rotation(out_.report, p[0]);
-        for (Kind k : into_z(axis)) {
-          on(own_gate(k), q[0]);
-          on(own_gate(k), q[1]);
-        }
-        KIV_CHECK(out_.rzz(q[0], q[1], p[0]));
-        for (Kind k : out_of_z(axis)) {
-          on(own_gate(k), q[0]);
-          on(own_gate(k), q[1]);
-        }
-        return Unit{};
-      }
+      case AngleForm::Rotation:
+        if (kind_arity(record.target) == 2) return pair_rotation(q[0], q[1], record.axes[0], p[0]);
+        return rotation(controls, t, record.axes[record.controls], p[0]);
     }
     internal_fault("entered unreachable code: not a gate kind");
+  }
+
+  // A rotation about the axis on t under the controls. The change of basis
+  // needs no control: it is undone after the phase whatever the controls
+  // hold. The phase adds half the angle: kept in the global phase without
+  // controls, taken back on the last control under the others with them.
+  Step rotation(std::span<const std::uint32_t> controls, std::uint32_t t, Axis axis, double theta) {
+    for (Kind k : into_z(axis)) on(own_gate(k), t);
+    if (controls.empty()) {
+      book_rotation(out_.report, theta);
+    } else {
+      KIV_CHECK(out_.phase(controls.first(controls.size() - 1), controls.back(), -0.5 * theta));
+    }
+    KIV_CHECK(out_.phase(controls, t, theta));
+    for (Kind k : out_of_z(axis)) on(own_gate(k), t);
+    return Unit{};
+  }
+
+  // A rotation about the axis on both qubits: Rzz in that axis' basis.
+  Step pair_rotation(std::uint32_t first, std::uint32_t second, Axis axis, double theta) {
+    book_rotation(out_.report, theta);
+    for (Kind k : into_z(axis)) {
+      on(own_gate(k), first);
+      on(own_gate(k), second);
+    }
+    KIV_CHECK(out_.rzz(first, second, theta));
+    for (Kind k : out_of_z(axis)) {
+      on(own_gate(k), first);
+      on(own_gate(k), second);
+    }
+    return Unit{};
   }
 
   // A one-qubit kind under the controls C (all qubits but the last) on the
@@ -162,32 +172,31 @@ class Lowering {
   Step whole(Kind kind, std::span<const double> p, std::span<const std::uint32_t> controls, std::uint32_t t) {
     const GateRecord& record = gate_record(kind);
     if (record.arity != 1) internal_fault("entered unreachable code: a whole op of a kind on several qubits");
-    const std::uint32_t c = controls.back();
-    const std::span<const std::uint32_t> others = controls.first(controls.size() - 1);
     auto gate = [&](BaseGate b) { out_.g(b, controls, t); };
-    switch (record.dyadic_form) {
-      case DyadicForm::OwnGate:
-        gate(own_gate(kind));
-        return Unit{};
-      case DyadicForm::Steps:
+    if (record.dyadic_gate) {
+      gate(*record.dyadic_gate);
+      return Unit{};
+    }
+    switch (record.angle_form) {
+      case AngleForm::None:
+      case AngleForm::U:
         for (const GateStep& step : record.dyadic_steps) {
           const Op one = step_op(step, std::array{t}, p);
           KIV_CHECK(whole(one.kind, one.params, controls, t));
         }
         return Unit{};
-      case DyadicForm::Phase:
+      case AngleForm::Phase:
         return out_.phase(controls, t, p[0]);
-      case DyadicForm::Rotation: {
+      case AngleForm::Rotation: {
         const Axis axis = record.axes[0];
         for (Kind k : into_z(axis)) gate(own_gate(k));
         KIV_CHECK(out_.phase(controls, t, p[0]));
-        KIV_CHECK(out_.phase(others, c, -0.5 * p[0]));
+        KIV_CHECK(out_.phase(controls.first(controls.size() - 1), controls.back(), -0.5 * p[0]));
         for (Kind k : out_of_z(axis)) gate(own_gate(k));
         return Unit{};
       }
-      case DyadicForm::PairRotation: break;
     }
-    internal_fault("entered unreachable code: a whole op of a kind on several qubits");
+    internal_fault("entered unreachable code: not a gate kind");
   }
 
   DyadicOut& out_;

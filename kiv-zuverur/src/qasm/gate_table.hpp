@@ -95,18 +95,6 @@ enum class AngleForm : std::uint8_t {
   U,         // U(θ, φ, λ), and for Cu the phase γ on its control
 };
 
-// How the dyadic circuit writes a kind. Every phase there is a run of `P`
-// gates of a dyadic angle, so a rotation is written as the phase of its angle
-// in its axis' basis, and the half angle that phase adds is taken back on the
-// control or kept in the circuit's global phase.
-enum class DyadicForm : std::uint8_t {
-  OwnGate,       // the circuit's own gate of the kind's target (`dyadic_gate`) under the kind's controls
-  Steps,         // the kinds of `dyadic_steps` in turn, each written in its own form (Id: no gate)
-  Phase,         // the phase of the angle on the last qubit under the kind's controls (P, Cp)
-  Rotation,      // the rotation about the last qubit's axis (Rx … Rz, Crx … Crz)
-  PairRotation,  // Rzz in the basis of the axis both qubits share (Rxx, Ryy, Rzz)
-};
-
 // The drawing's text on a qubit that controls a gate.
 inline constexpr std::string_view kControlLabel = "●";  // U+25CF
 
@@ -175,10 +163,11 @@ struct GateRecord {
   // How its angles make the matrix (matrices, and the angle checks of U's
   // φ + λ).
   AngleForm angle_form = AngleForm::None;
-  // The dyadic circuit's writing of the kind: its form, the circuit's own
-  // gate of a fixed one-qubit kind that has one (X … T†), and the kinds of the
-  // Steps form, with angles formed from the kind's parameters.
-  DyadicForm dyadic_form = DyadicForm::Steps;
+  // How the dyadic circuit writes the kind, where its angle form does not
+  // say: the circuit's own gate of a fixed one-qubit kind that has one (X …
+  // T†; a controlled kind writes its target's under its controls), and the
+  // kinds written in turn for the other fixed kinds and U's form (U as P, Ry,
+  // P), with angles formed from the kind's parameters.
   std::optional<quantum::BaseGate> dyadic_gate{};
   std::span<const GateStep> dyadic_steps{};
 };

@@ -494,7 +494,7 @@ TEST(GateTable, DyadicGatesAreTheKindsMatrix) {
   for (const GateRecord& r : gate_records()) {
     if (!r.dyadic_gate) continue;
     ASSERT_TRUE(r.matrix) << r.name;
-    EXPECT_EQ(r.dyadic_form, DyadicForm::OwnGate) << r.name;
+    EXPECT_TRUE(r.dyadic_steps.empty()) << r.name;
     for (std::size_t column = 0; column < 2; ++column) {
       std::vector<quantum::Amplitude> state(2);
       state[column].re = quantum::kOne;
@@ -539,65 +539,62 @@ std::vector<Dense> rotation_form(std::uint32_t n, const std::vector<std::uint32_
   return out;
 }
 
-// Each dyadic form, as the gates it stands for with the global phase the
-// lowering books for a plain rotation, is the kind's matrix; the Steps form
-// up to a global phase.
-TEST(GateTable, DyadicFormsMakeTheGate) {
+// The dyadic circuit's writing of each kind, as the gates it stands for with
+// the global phase the lowering books for a plain rotation, is the kind's
+// matrix: the own gate of its target under its controls, its steps (up to a
+// global phase), or the phase of its angle form, alone or in the axis'
+// basis.
+TEST(GateTable, DyadicWritingsMakeTheGate) {
   const Cx i(0, 1);
   for (const GateRecord& r : gate_records()) {
     const std::vector<double> p = sample_params(r.kind);
     const Dense gate = dense_of(r.kind, p);
     const std::vector<std::uint32_t> controls = first_qubits(r.controls);
     const std::uint32_t t = r.controls;
-    switch (r.dyadic_form) {
-      case DyadicForm::OwnGate:
-        EXPECT_EQ(r.params, 0) << r.name;
-        EXPECT_TRUE(gate_record(r.target).dyadic_gate) << r.name;
-        EXPECT_TRUE(near(under(r.arity, controls, t, r.target), gate)) << r.name;
-        break;
-      case DyadicForm::Steps: {
-        std::vector<Dense> steps;
-        for (const GateStep& s : r.dyadic_steps) {
-          EXPECT_NE(s.kind, r.kind) << r.name;
-          if (r.arity == 1) {
-            EXPECT_EQ(kind_arity(s.kind), 1) << r.name;
-          }
-          const Op op = step_op(s, first_qubits(r.arity), p);
-          Dense d(r.arity);
-          d.apply(gate_of(op.kind, op.qubits, op.params));
-          steps.push_back(d);
+    if (gate_record(r.target).dyadic_gate) {
+      EXPECT_EQ(r.params, 0) << r.name;
+      EXPECT_TRUE(near(under(r.arity, controls, t, r.target), gate)) << r.name;
+      continue;
+    }
+    const bool by_steps = r.angle_form == AngleForm::None || r.angle_form == AngleForm::U;
+    if (!by_steps) {
+      EXPECT_TRUE(r.dyadic_steps.empty()) << r.name;
+    }
+    if (by_steps) {
+      std::vector<Dense> steps;
+      for (const GateStep& s : r.dyadic_steps) {
+        EXPECT_NE(s.kind, r.kind) << r.name;
+        if (r.arity == 1) {
+          EXPECT_EQ(kind_arity(s.kind), 1) << r.name;
         }
-        EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), gate)) << r.name;
-        break;
+        const Op op = step_op(s, first_qubits(r.arity), p);
+        Dense d(r.arity);
+        d.apply(gate_of(op.kind, op.qubits, op.params));
+        steps.push_back(d);
       }
-      case DyadicForm::Phase:
-        ASSERT_EQ(kind_arity(r.target), 1) << r.name;
-        EXPECT_TRUE(near(under(r.arity, controls, t, Kind::P, {p[0]}), gate)) << r.name;
-        break;
-      case DyadicForm::Rotation: {
-        ASSERT_EQ(kind_arity(r.target), 1) << r.name;
-        const Dense made = product(r.arity, rotation_form(r.arity, controls, {}, t, r.axes[t], p[0]));
-        EXPECT_TRUE(near(made, gate, controls.empty() ? std::exp(i * (p[0] / 2)) : 1.0)) << r.name;
-        break;
+      EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), gate)) << r.name;
+    } else if (r.angle_form == AngleForm::Phase) {
+      ASSERT_EQ(kind_arity(r.target), 1) << r.name;
+      EXPECT_TRUE(near(under(r.arity, controls, t, Kind::P, {p[0]}), gate)) << r.name;
+    } else if (kind_arity(r.target) == 1) {
+      const Dense made = product(r.arity, rotation_form(r.arity, controls, {}, t, r.axes[t], p[0]));
+      EXPECT_TRUE(near(made, gate, controls.empty() ? std::exp(i * (p[0] / 2)) : 1.0)) << r.name;
+    } else {
+      // Rzz in the basis of the axis both qubits share.
+      ASSERT_EQ(r.axes[0], r.axes[1]) << r.name;
+      std::vector<Dense> steps;
+      for (Kind k : into_z(r.axes[0])) {
+        steps.push_back(under(2, {}, 0, k));
+        steps.push_back(under(2, {}, 1, k));
       }
-      case DyadicForm::PairRotation: {
-        ASSERT_EQ(r.arity, 2) << r.name;
-        ASSERT_EQ(r.axes[0], r.axes[1]) << r.name;
-        std::vector<Dense> steps;
-        for (Kind k : into_z(r.axes[0])) {
-          steps.push_back(under(2, {}, 0, k));
-          steps.push_back(under(2, {}, 1, k));
-        }
-        steps.push_back(dense_of(Kind::Cx, {}));
-        steps.push_back(under(2, {}, 1, Kind::P, {p[0]}));
-        steps.push_back(dense_of(Kind::Cx, {}));
-        for (Kind k : out_of_z(r.axes[0])) {
-          steps.push_back(under(2, {}, 0, k));
-          steps.push_back(under(2, {}, 1, k));
-        }
-        EXPECT_TRUE(near(product(2, steps), gate, std::exp(i * (p[0] / 2)))) << r.name;
-        break;
+      steps.push_back(dense_of(Kind::Cx, {}));
+      steps.push_back(under(2, {}, 1, Kind::P, {p[0]}));
+      steps.push_back(dense_of(Kind::Cx, {}));
+      for (Kind k : out_of_z(r.axes[0])) {
+        steps.push_back(under(2, {}, 0, k));
+        steps.push_back(under(2, {}, 1, k));
       }
+      EXPECT_TRUE(near(product(2, steps), gate, std::exp(i * (p[0] / 2)))) << r.name;
     }
   }
 }
@@ -606,7 +603,7 @@ TEST(GateTable, DyadicFormsMakeTheGate) {
 // controls too, leaves no phase: it is the controlled matrix exactly.
 TEST(GateTable, DyadicRotationsUnderControlsAreExact) {
   for (const GateRecord& r : gate_records()) {
-    if (r.arity != 1 || r.dyadic_form != DyadicForm::Rotation) continue;
+    if (r.arity != 1 || r.angle_form != AngleForm::Rotation) continue;
     const std::vector<double> p = sample_params(r.kind);
     const Dense made = product(3, rotation_form(3, {0, 1}, {0, 1}, 2, r.axes[0], p[0]));
     EXPECT_TRUE(near(made, under(3, {0, 1}, 2, r.kind, p))) << r.name;

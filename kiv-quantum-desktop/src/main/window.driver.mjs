@@ -59,14 +59,24 @@ function xvfbOn(number) {
       said = (said + chunk).slice(-2000);
     });
     let text = '';
+    let serving = false;
     xvfb.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) {
+        serving = true;
         started.push(xvfb);
         resolve(`:${text.trim()}`);
       }
     });
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb on :${number} ended with ${code}: ${said.trim()}`)));
+    // A display that goes away under a test leaves the window unable to open; what the
+    // server said last is then the one clue to why.
+    xvfb.on('exit', (code, signal) => {
+      if (!serving) reject(new Error(`Xvfb on :${number} ended with ${code}: ${said.trim()}`));
+      else if (signal !== 'SIGTERM' && signal !== 'SIGKILL') console.error(`Xvfb on :${number} ended with ${code ?? signal}: ${said.trim()}`);
+    });
+    xvfb.stderr.on('data', (chunk) => {
+      if (serving && /maximum number of clients|fatal/i.test(String(chunk))) console.error(`Xvfb on :${number}: ${String(chunk).trim()}`);
+    });
   });
 }
 
@@ -241,6 +251,21 @@ export async function awaitInPage(base, at, condition, value, what, seen = value
   if (outcome.timedOut) throw waitedInVain(what, WINDOW_WAIT_MS, JSON.stringify(outcome.seen));
   assert.ok(!outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
   return outcome.value;
+}
+
+// Clicks an element as a pointer does. On a busy machine the page may not have laid the
+// element out yet when it is found, and the driver then calls it "not interactable"; the
+// click is tried again after the page's next frame, until the element takes it.
+export async function clickElement(base, at, element) {
+  const end = Date.now() + WINDOW_WAIT_MS;
+  for (;;) {
+    try {
+      return await command(base, 'POST', `${at}/element/${element}/click`, {});
+    } catch (failure) {
+      if (!/element not interactable/.test(failure.message) || Date.now() > end) throw failure;
+    }
+    await inPage(base, at, 'await new Promise((r) => requestAnimationFrame(() => r())); return true;');
+  }
 }
 
 // The application the driver started for the session: the driver's child running

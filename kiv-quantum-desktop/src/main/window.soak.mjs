@@ -24,6 +24,7 @@ import {
   applicationOf,
   attachedSession,
   awaitInPage,
+  clickElement,
   command,
   endStarted,
   FRAME_BUILT,
@@ -244,7 +245,7 @@ function drivenWindow(base, at, figures, say) {
   const click = async (selector) => {
     await step(`scrolling to ${selector}`, `document.querySelector(${JSON.stringify(selector)}).scrollIntoView({ block: 'center' }); return {};`);
     const found = await element(selector);
-    await driven(`a click on ${selector}`, () => command(base, 'POST', `${at}/element/${found}/click`, {}));
+    await driven(`a click on ${selector}`, () => clickElement(base, at, found));
   };
   // After a navigation: the page's frame is built again and ready.
   const pageBack = async (what) => {

@@ -17,6 +17,7 @@ import {
   applicationOf,
   attachedSession,
   awaitInPage,
+  clickElement,
   command,
   endStarted,
   FRAME_BUILT,
@@ -71,7 +72,7 @@ async function bellRunsFromThePage(base, at) {
 
   const editor = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '.cm-content' });
   const id = Object.values(editor)[0];
-  await command(base, 'POST', `${at}/element/${id}/click`, {});
+  await clickElement(base, at, id);
   // Control held, Enter pressed; the driver lets go of Control at the end.
   await command(base, 'POST', `${at}/element/${id}/value`, { text: '\uE009\uE007' });
 
@@ -145,7 +146,7 @@ async function critiqueOfACancellingPair(base, at) {
   );
   assert.equal(smell.where, 'lines 4, 5', JSON.stringify(smell));
   const show = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-smells .vl-smell-acts .vl-btn' }))[0];
-  await command(base, 'POST', `${at}/element/${show}/click`, {});
+  await clickElement(base, at, show);
   const marked = await awaitInPage(
     base,
     at,
@@ -167,7 +168,7 @@ async function improveOnACancellingPair(base, at) {
   await awaitInPage(base, at, "document.querySelector('#vl-alt-improve') !== null", 'true', 'the Alternatives pane was built');
   await inPage(base, at, "document.querySelector('#vl-gallery').scrollIntoView(); return true;");
   const improve = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-alt-improve' }))[0];
-  await command(base, 'POST', `${at}/element/${improve}/click`, {});
+  await clickElement(base, at, improve);
   const card = await awaitInPage(
     base,
     at,
@@ -202,7 +203,7 @@ async function typedLineRecordedOnTheEngine(base, at) {
     'the history began',
   );
   const hands = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-vs-hands' }))[0];
-  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  await clickElement(base, at, hands);
   // Typed at the end of the text, as the editor takes a keystroke.
   await inPage(base, at, `const { view } = window.velmora;
     view.dispatch({ changes: { from: view.state.doc.length, insert: '// typed here\\n' }, userEvent: 'input.type' });
@@ -220,7 +221,7 @@ async function typedLineRecordedOnTheEngine(base, at) {
   assert.match(recorded.last.source, /\/\/ typed here\n$/);
   assert.equal(recorded.hands.at(-1), 'vl-hand vl-hand-person', JSON.stringify(recorded.hands));
   assert.ok(recorded.hands.slice(0, -1).every((c) => c === 'vl-hand vl-hand-origin'), JSON.stringify(recorded.hands));
-  await command(base, 'POST', `${at}/element/${hands}/click`, {});
+  await clickElement(base, at, hands);
   const bellPair = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(bellPair)}); return true;`);
 }
@@ -288,7 +289,7 @@ async function modelsAndNoUpdate(base, at) {
 async function debuggerAndVisualEditorOnTheEngine(base, at) {
   const click = async (selector) => {
     const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
-    await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+    await clickElement(base, at, Object.values(found)[0]);
   };
   const before = await awaitInPage(
     base,
@@ -335,7 +336,7 @@ async function estimateAndCorrectionOnTheEngine(base, at) {
   const program = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nh q[0];\nt q[0];\ncx q[0], q[1];\nt q[1];\n';
   await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(program)}); return true;`);
   const estimateButton = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-estimate' }))[0];
-  await command(base, 'POST', `${at}/element/${estimateButton}/click`, {});
+  await clickElement(base, at, estimateButton);
   const estimated = await awaitInPage(
     base,
     at,
@@ -350,7 +351,7 @@ async function estimateAndCorrectionOnTheEngine(base, at) {
   assert.ok(estimated.rows >= 1, JSON.stringify(estimated));
 
   const fold = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-qec-pane > summary' }))[0];
-  await command(base, 'POST', `${at}/element/${fold}/click`, {});
+  await clickElement(base, at, fold);
   const drawn = await awaitInPage(
     base,
     at,
@@ -364,7 +365,7 @@ async function estimateAndCorrectionOnTheEngine(base, at) {
   // The qubit is a drawn shape; the page's own click on it flips it, as a person's would.
   await inPage(base, at, "document.querySelector('#vl-qec-lattice [data-qubit=\"4\"]').dispatchEvent(new MouseEvent('click', { bubbles: true })); return true;");
   const decodeButton = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-qec-decode' }))[0];
-  await command(base, 'POST', `${at}/element/${decodeButton}/click`, {});
+  await clickElement(base, at, decodeButton);
   const decoded = await awaitInPage(
     base,
     at,
@@ -384,7 +385,7 @@ async function connectFromTheAssistantPane(base, at) {
     await awaitInPage(base, at, "document.querySelector('#vl-ai-connect') !== null", 'true', 'the assistant pane was built');
     const click = async (selector) => {
       const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
-      await command(base, 'POST', `${at}/element/${found}/click`, {});
+      await clickElement(base, at, found);
       return found;
     };
     await click('#vl-ai-gear');
@@ -476,7 +477,7 @@ async function firstLessonOnTheEngine(base, at) {
   const lesson = JSON.parse((await invoke(base, at, 'course_lesson', { lesson: 'first-circuit', locale: 'en' })).answer);
   const click = async (selector) => {
     const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
-    await command(base, 'POST', `${at}/element/${found}/click`, {});
+    await clickElement(base, at, found);
   };
   await awaitInPage(base, at, "document.querySelector('#vl-course-open') !== null", 'true', 'the course button was built');
   await click('#vl-course-open');
@@ -519,7 +520,7 @@ async function landscapeAndPulseOnTheEngine(base, at) {
   const before = await inPage(base, at, 'return window.velmora.program();');
   const click = async (selector) => {
     const found = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
-    await command(base, 'POST', `${at}/element/${found}/click`, {});
+    await clickElement(base, at, found);
   };
   await inPage(base, at, "document.querySelector('#vl-land-pane').scrollIntoView(); return true;");
   await click('#vl-land-pane > summary');
@@ -619,7 +620,7 @@ async function deviceTargetsOnTheEngine(base, at) {
   const listed = JSON.parse((await invoke(base, at, 'targets', {})).answer);
   const click = async (selector) => {
     const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
-    await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+    await clickElement(base, at, Object.values(found)[0]);
   };
   await click('#vl-device > summary');
   const offered = await awaitInPage(
@@ -664,7 +665,7 @@ async function aFreeRunOnAProvider(base, at) {
       .observe(document.getElementById('velmora'), { childList: true });
     return true;`);
   const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-where-hardware' });
-  await command(base, 'POST', `${at}/element/${Object.values(found)[0]}/click`, {});
+  await clickElement(base, at, Object.values(found)[0]);
   const providers = await awaitInPage(
     base,
     at,

@@ -143,38 +143,39 @@ Status lower_ordinary(const Op& op, std::vector<Clifford>& out) {
     for (const GateStep& step : record.qir_steps) (void)lower_ordinary(step_op(step, q), out);
     return success();
   }
-  switch (op.kind) {
-    case Kind::U: {
-      const auto kt = quarter_turns(p[0]);
-      const auto kp = quarter_turns(p[1]);
-      const auto kl = quarter_turns(p[2]);
-      if (!kt || !kp || !kl) return not_clifford(op);
-      w.s_pow(*kl, q[0]);
-      each(into_z(Axis::Y), {q[0]});
-      w.s_pow(*kt, q[0]);
-      each(out_of_z(Axis::Y), {q[0]});
-      w.s_pow(*kp, q[0]);
-      return success();
-    }
-    case Kind::Cp: {
-      const auto k = quarter_turns(p[0]);
-      if (!k || (*k & 1u) != 0) return not_clifford(op);
-      if (*k == 2) w.two(CK::Cz, q[0], q[1]);
-      return success();
-    }
-    case Kind::Cu: {
-      const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
-      if (!w.core(lambda, q[0], q[1])) return not_clifford(op);
-      each(into_z(Axis::Y), {q[1]});
-      if (!w.core(theta, q[0], q[1])) return not_clifford(op);
-      each(out_of_z(Axis::Y), {q[1]});
-      if (!w.core(phi, q[0], q[1])) return not_clifford(op);
-      const auto m = quarter_turns((phi + lambda) * 0.5 + gamma);
-      if (!m) return not_clifford(op);
-      w.s_pow(*m, q[0]);
-      return success();
-    }
-    default: break;
+  if (record.angle_form == AngleForm::Phase) {
+    // The controlled phase: Clifford at whole multiples of π, where it is
+    // nothing or the controlled Z.
+    const auto k = quarter_turns(p[0]);
+    if (!k || (*k & 1u) != 0) return not_clifford(op);
+    if (*k == 2) w.two(CK::Cz, q[0], q[1]);
+    return success();
+  }
+  if (record.angle_form == AngleForm::U && record.controls == 0) {
+    // U(θ, φ, λ) = Rz(φ)·Ry(θ)·Rz(λ) up to a global phase.
+    const auto kt = quarter_turns(p[0]);
+    const auto kp = quarter_turns(p[1]);
+    const auto kl = quarter_turns(p[2]);
+    if (!kt || !kp || !kl) return not_clifford(op);
+    w.s_pow(*kl, q[0]);
+    each(into_z(Axis::Y), {q[0]});
+    w.s_pow(*kt, q[0]);
+    each(out_of_z(Axis::Y), {q[0]});
+    w.s_pow(*kp, q[0]);
+    return success();
+  }
+  if (record.angle_form == AngleForm::U) {
+    // The controlled U and its phase γ on the control.
+    const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
+    if (!w.core(lambda, q[0], q[1])) return not_clifford(op);
+    each(into_z(Axis::Y), {q[1]});
+    if (!w.core(theta, q[0], q[1])) return not_clifford(op);
+    each(out_of_z(Axis::Y), {q[1]});
+    if (!w.core(phi, q[0], q[1])) return not_clifford(op);
+    const auto m = quarter_turns((phi + lambda) * 0.5 + gamma);
+    if (!m) return not_clifford(op);
+    w.s_pow(*m, q[0]);
+    return success();
   }
   internal_fault("entered unreachable code: a gate kind outside the table");
 }

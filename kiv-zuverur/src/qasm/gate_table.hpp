@@ -85,6 +85,15 @@ enum class WireEffect : std::uint8_t {
   FlipsUnderBoth,   // qubit 2 takes the XOR of the AND of qubits 0 and 1 (Ccx)
 };
 
+// How the angles of a parametric kind make its matrix; a controlled kind's
+// make its target's, under its controls.
+enum class AngleForm : std::uint8_t {
+  None,      // a fixed kind: no angles
+  Rotation,  // exp(−iθ/2 · P⊗…⊗P), P the kind's Pauli axis on each of its qubits (Rx … Rzz)
+  Phase,     // diag(1, e^{iθ}): the angle as a phase on |1⟩ (P)
+  U,         // U(θ, φ, λ), and for Cu the phase γ on its control
+};
+
 // The drawing's text on a qubit that controls a gate.
 inline constexpr std::string_view kControlLabel = "●";  // U+25CF
 
@@ -150,6 +159,9 @@ struct GateRecord {
   Kind root_kind = Kind::Id;
   std::optional<Kind> half_root{};
   WireEffect wire_effect = WireEffect::Mixes;
+  // How its angles make the matrix (matrices, and the angle checks of U's
+  // φ + λ).
+  AngleForm angle_form = AngleForm::None;
   // The basis lowerings: the compile basis (engine/synth/lower) and the Pauli
   // rotations (lower/rotations).
   // A fixed gate of the compile basis, which its lowering keeps whole (X Y Z

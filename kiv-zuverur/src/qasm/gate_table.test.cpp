@@ -233,6 +233,41 @@ TEST(GateTable, ControlledKindsAreTheirTargetUnderControls) {
   }
 }
 
+// The angle form says how the angles make the matrix: written out here from
+// the form and the axes alone, it is the kind's matrix; a controlled kind
+// takes its target's form.
+TEST(GateTable, AngleFormsMakeTheMatrix) {
+  const Cx i(0, 1);
+  for (const GateRecord& r : gate_records()) {
+    EXPECT_EQ(r.angle_form == AngleForm::None, r.params == 0) << r.name;
+    if (r.controls > 0) {
+      EXPECT_EQ(r.angle_form, gate_record(r.target).angle_form) << r.name;
+      continue;
+    }
+    const std::vector<double> p = sample_params(r.kind);
+    Dense expected(r.arity);
+    switch (r.angle_form) {
+      case AngleForm::None: continue;
+      case AngleForm::Rotation: {
+        std::string axes = "+";
+        for (std::uint32_t q = 0; q < r.arity; ++q) axes += r.axes[q] == Axis::X ? 'X' : r.axes[q] == Axis::Y ? 'Y' : 'Z';
+        const Dense pp = pauli(axes);
+        for (std::size_t e = 0; e < expected.m.size(); ++e) {
+          expected.m[e] = std::cos(p[0] / 2) * expected.m[e] - i * std::sin(p[0] / 2) * pp.m[e];
+        }
+        break;
+      }
+      case AngleForm::Phase: expected.m = {1, 0, 0, std::exp(i * p[0])}; break;
+      case AngleForm::U: {
+        const double c = std::cos(p[0] / 2), s = std::sin(p[0] / 2);
+        expected.m = {c, -std::exp(i * p[2]) * s, std::exp(i * p[1]) * s, std::exp(i * (p[1] + p[2])) * c};
+        break;
+      }
+    }
+    EXPECT_TRUE(near(dense_of(r.kind, p), expected)) << r.name;
+  }
+}
+
 // On a qubit of known axis the gate commutes with that Pauli there.
 TEST(GateTable, GatesCommuteWithTheirAxes) {
   for (const GateRecord& r : gate_records()) {

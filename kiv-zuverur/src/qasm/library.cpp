@@ -47,23 +47,24 @@ std::vector<C> pair_matrix(Kind kind, std::span<const double> params) {
     m[15] = C{1.0, 0.0};
     return m;
   }
+  // The rotations exp(−iθ/2 P⊗P) about the kind's axis.
   const double theta = params[0];
   const auto [s, c] = sin_cos(theta * 0.5);
-  switch (kind) {
-    case Kind::Rxx:
+  switch (gate_record(kind).axes[0]) {
+    case Axis::X:
       for (std::size_t i = 0; i < 4; ++i) {
         m[i * 4 + i] = C{c, 0.0};
         m[i * 4 + (3 - i)] = C{0.0, -s};
       }
       break;
-    case Kind::Ryy:
+    case Axis::Y:
       for (std::size_t i = 0; i < 4; ++i) m[i * 4 + i] = C{c, 0.0};
       m[3] = C{0.0, s};
       m[12] = C{0.0, s};
       m[6] = C{0.0, -s};
       m[9] = C{0.0, -s};
       break;
-    default: {  // Rzz
+    default: {  // Z
       const C minus = cis(theta * -0.5);
       const C plus = cis(theta * 0.5);
       m[0] = minus;

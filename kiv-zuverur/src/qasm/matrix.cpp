@@ -19,27 +19,24 @@ double param(std::span<const double> params, std::size_t i) {
   return params[i];
 }
 
-// Rx, Ry, Rz and P of an angle already known to be in range.
-M2 rotation(Kind kind, double theta) {
-  switch (kind) {
-    case Kind::Rx: {
-      const auto [s, c] = sin_cos(theta * 0.5);
-      return {C{c, 0.0}, C{0.0, -s}, C{0.0, -s}, C{c, 0.0}};
-    }
-    case Kind::Ry: {
-      const auto [s, c] = sin_cos(theta * 0.5);
-      return {C{c, 0.0}, C{-s, 0.0}, C{s, 0.0}, C{c, 0.0}};
-    }
-    case Kind::Rz: {
-      const auto [s, c] = sin_cos(theta * 0.5);
+// A rotation about the record's axis, or a phase, of an angle already known
+// to be in range.
+M2 rotation(const GateRecord& record, double theta) {
+  if (record.angle_form == AngleForm::Phase) {
+    const auto [s, c] = sin_cos(theta);
+    return {C{1.0, 0.0}, C{}, C{}, C{c, s}};
+  }
+  const auto [s, c] = sin_cos(theta * 0.5);
+  switch (record.axes[0]) {
+    case Axis::X: return {C{c, 0.0}, C{0.0, -s}, C{0.0, -s}, C{c, 0.0}};
+    case Axis::Y: return {C{c, 0.0}, C{-s, 0.0}, C{s, 0.0}, C{c, 0.0}};
+    case Axis::Z: {
       const auto [sn, cn] = sin_cos(theta * -0.5);
       return {C{cn, sn}, C{}, C{}, C{c, s}};
     }
-    default: {  // P
-      const auto [s, c] = sin_cos(theta);
-      return {C{1.0, 0.0}, C{}, C{}, C{c, s}};
-    }
+    case Axis::Unknown: break;
   }
+  internal_fault("entered unreachable code: a rotation about no axis");
 }
 
 M2 u_unchecked(double theta, double phi, double lambda) {
@@ -58,16 +55,15 @@ M2 fixed(Kind kind) {
 
 // one_qubit of a kind whose angles are already known to be in range.
 M2 one_unchecked(Kind kind, std::span<const double> params) {
-  switch (kind) {
-    case Kind::Rx:
-    case Kind::Ry:
-    case Kind::Rz:
-    case Kind::P: return rotation(kind, param(params, 0));
-    case Kind::U: return u_unchecked(param(params, 0), param(params, 1), param(params, 2));
-    default:
-      if (kind_arity(kind) != 1) internal_fault("entered unreachable code: not a one-qubit gate");
-      return fixed(kind);
+  if (kind_arity(kind) != 1) internal_fault("entered unreachable code: not a one-qubit gate");
+  const GateRecord& record = gate_record(kind);
+  switch (record.angle_form) {
+    case AngleForm::Rotation:
+    case AngleForm::Phase: return rotation(record, param(params, 0));
+    case AngleForm::U: return u_unchecked(param(params, 0), param(params, 1), param(params, 2));
+    case AngleForm::None: break;
   }
+  return fixed(kind);
 }
 
 gates::M4 pair_unchecked(const M2& p, double theta) {
@@ -120,7 +116,7 @@ Status check_angles(Kind kind, std::span<const double> params) {
     if (!gates::angle_within(p)) return gates::angle_refusal(gate_text(kind, params), "the angle", p);
   }
   // U and Cu take the exponential of the rounded sum φ + λ as well.
-  if ((kind == Kind::U || kind == Kind::Cu) && params.size() >= 3) {
+  if (gate_record(kind).angle_form == AngleForm::U && params.size() >= 3) {
     const double sum = params[1] + params[2];
     if (!gates::angle_within(sum)) return gates::angle_refusal(gate_text(kind, params), "the angle φ + λ", sum);
   }

@@ -127,6 +127,35 @@ constexpr Power kPowersT[] = {kJustT, kJustS, kThreeEighths, kJustZ, kFiveEighth
 constexpr Power kPowersTdg[] = {kJustTdg, kJustSdg, kFiveEighths, kJustZ, kThreeEighths, kJustS, kJustT};
 constexpr Power kPowersIswap[] = {kJustIswap, kBothZ, kIswapCubed};
 
+// The basis lowerings' own steps, where the QIR steps hold U, P or the
+// Toffoli itself.
+constexpr StepAngle sum_scaled_plus(std::uint8_t a, std::uint8_t b, double by, std::uint8_t c) {
+  return {StepAngle::Form::ScaledSumPlus, a, b, by, c};
+}
+// U(θ, φ, λ) = Rz(φ)·Ry(θ)·Rz(λ) up to a global phase.
+constexpr GateStep kBasisU[] = {on(Kind::Rz, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                on(Kind::Rz, {0}, {param(1)})};
+// Cu(θ, φ, λ, γ): the controlled U as controlled rotations, then the phase
+// γ + (φ + λ)/2 that the control sees as a z rotation.
+constexpr GateStep kBasisCu[] = {
+    on(Kind::Crz, {0, 1}, {param(2)}),
+    on(Kind::Cry, {0, 1}, {param(0)}),
+    on(Kind::Crz, {0, 1}, {param(1)}),
+    on(Kind::Rz, {0}, {sum_scaled_plus(1, 2, 0.5, 3)}),
+};
+// The Toffoli in seven T gates: the doubly controlled Z between two H on the
+// target, the second H as soon as the target is done with.
+constexpr GateStep kBasisCcx[] = {
+    on(Kind::H, {2}),     on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {2}),
+    on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {1}),     on(Kind::T, {2}),
+    on(Kind::H, {2}),     on(Kind::Cx, {0, 1}), on(Kind::T, {0}),     on(Kind::Tdg, {1}),   on(Kind::Cx, {0, 1}),
+};
+// The Pauli rotations of the kinds the rotation circuit writes so.
+constexpr GateStep kPauliCp[] = {on(Kind::Rz, {0}, {scaled(0, 0.5)}), on(Kind::Rz, {1}, {scaled(0, 0.5)}),
+                                 on(Kind::Rzz, {0, 1}, {scaled(0, -0.5)})};
+constexpr GateStep kPauliIswap[] = {on(Kind::Rxx, {0, 1}, {constant(-kTablePi / 2)}),
+                                    on(Kind::Ryy, {0, 1}, {constant(-kTablePi / 2)})};
+
 constexpr std::array<GateRecord, kKindCount> kRecords = {{
     // Fixed one-qubit gates.
     GateRecord{.kind = Kind::Id,
@@ -170,7 +199,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
                .half_root = Kind::Sx,
-               .wire_effect = WireEffect::Flips},
+               .wire_effect = WireEffect::Flips,
+               .basis_gate = true},
     GateRecord{.kind = Kind::Y,
                .name = "Y",
                .arity = 1,
@@ -193,7 +223,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Flips},
+               .wire_effect = WireEffect::Flips,
+               .basis_gate = true},
     GateRecord{.kind = Kind::Z,
                .name = "Z",
                .arity = 1,
@@ -218,7 +249,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true},
     GateRecord{.kind = Kind::H,
                .name = "H",
                .arity = 1,
@@ -240,7 +272,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root2_power = 1,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .basis_gate = true},
     GateRecord{.kind = Kind::S,
                .name = "S",
                .arity = 1,
@@ -266,7 +299,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 2,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true},
     GateRecord{.kind = Kind::Sdg,
                .name = "Sdg",
                .arity = 1,
@@ -291,7 +325,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 2,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true},
     GateRecord{.kind = Kind::T,
                .name = "T",
                .arity = 1,
@@ -315,7 +350,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 4,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true},
     GateRecord{.kind = Kind::Tdg,
                .name = "Tdg",
                .arity = 1,
@@ -338,7 +374,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 4,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true},
     GateRecord{.kind = Kind::Sx,
                .name = "Sx",
                .arity = 1,
@@ -473,7 +510,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirU,
                .jeff_gate = 10,
                .root_form = RootForm::None,
-               .angle_form = AngleForm::U},
+               .angle_form = AngleForm::U,
+               .basis_steps = kBasisU},
     // One control on a one-qubit gate.
     GateRecord{.kind = Kind::Cx,
                .name = "Cx",
@@ -493,7 +531,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::AddsControl},
+               .wire_effect = WireEffect::AddsControl,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Cy,
                .name = "Cy",
                .arity = 2,
@@ -531,7 +571,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .root_kind = Kind::Cp,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Ch,
                .name = "Ch",
                .arity = 2,
@@ -564,7 +606,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Phase,
                .root_kind = Kind::Cp,
                .wire_effect = WireEffect::Keeps,
-               .angle_form = AngleForm::Phase},
+               .angle_form = AngleForm::Phase,
+               .pauli_steps = kPauliCp},
     GateRecord{.kind = Kind::Crx,
                .name = "Crx",
                .arity = 2,
@@ -628,7 +671,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "controlled U{p}, control qubit {0}, target qubit {1}",
                .qir_steps = kQirCu,
                .root_form = RootForm::None,
-               .angle_form = AngleForm::U},
+               .angle_form = AngleForm::U,
+               .basis_steps = kBasisCu},
     // Two-qubit gates without controls.
     GateRecord{.kind = Kind::Swap,
                .name = "Swap",
@@ -647,7 +691,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 11,
                .root_form = RootForm::Swap,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::Exchanges},
+               .wire_effect = WireEffect::Exchanges,
+               .basis_gate = true,
+               .basis_cnots = 3},
     GateRecord{.kind = Kind::Iswap,
                .name = "Iswap",
                .arity = 2,
@@ -664,7 +710,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersIswap,
                .root_form = RootForm::XxYy,
                .root_angle = -kTablePi / 2,
-               .wire_effect = WireEffect::Exchanges},
+               .wire_effect = WireEffect::Exchanges,
+               .pauli_steps = kPauliIswap},
     GateRecord{.kind = Kind::Rxx,
                .name = "Rxx",
                .arity = 2,
@@ -734,7 +781,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::FlipsUnderBoth},
+               .wire_effect = WireEffect::FlipsUnderBoth,
+               .basis_steps = kBasisCcx},
     GateRecord{.kind = Kind::Ccz,
                .name = "Ccz",
                .arity = 3,
@@ -790,6 +838,7 @@ double StepAngle::of(std::span<const double> params) const {
     case Form::ScaledSum: return (at(a) + at(b)) * value;
     case Form::ScaledDifference: return (at(a) - at(b)) * value;
     case Form::Constant: return value;
+    case Form::ScaledSumPlus: return (at(a) + at(b)) * value + at(c);
   }
   internal_fault("a step angle of no known form");
 }

@@ -51,15 +51,19 @@ export async function startXvfb() {
 
 function xvfbOn(number) {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    // -noreset: by default the server starts afresh whenever its last client goes (between
+    // one window's close and the next one's start, say), and on a busy machine a window
+    // once found no display there then. The display stays as it is for the whole run.
+    const xvfb = spawn('Xvfb', [`:${number}`, '-displayfd', '3', '-noreset', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     });
     let said = '';
+    let serving = false;
     xvfb.stderr.on('data', (chunk) => {
       said = (said + chunk).slice(-2000);
+      if (serving && /maximum number of clients|fatal/i.test(String(chunk))) console.error(`Xvfb on :${number}: ${String(chunk).trim()}`);
     });
     let text = '';
-    let serving = false;
     xvfb.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) {
@@ -72,10 +76,8 @@ function xvfbOn(number) {
     // server said last is then the one clue to why.
     xvfb.on('exit', (code, signal) => {
       if (!serving) reject(new Error(`Xvfb on :${number} ended with ${code}: ${said.trim()}`));
-      else if (signal !== 'SIGTERM' && signal !== 'SIGKILL') console.error(`Xvfb on :${number} ended with ${code ?? signal}: ${said.trim()}`);
-    });
-    xvfb.stderr.on('data', (chunk) => {
-      if (serving && /maximum number of clients|fatal/i.test(String(chunk))) console.error(`Xvfb on :${number}: ${String(chunk).trim()}`);
+      // Ended by the test, the server leaves with 0 (or by the signal).
+      else if (code !== 0 && signal !== 'SIGTERM' && signal !== 'SIGKILL') console.error(`Xvfb on :${number} ended with ${code ?? signal}: ${said.trim()}`);
     });
   });
 }

@@ -9,15 +9,19 @@ import { createContext, runInContext } from 'node:vm';
 
 // The waits' bound scaled down to a quarter second: the stand-in answers at once.
 process.env.VELMORA_TEST_SLOWDOWN = '0.001';
-const { awaitInPage, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
+const { awaitInPage, clickElement, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
 
 // The page: the frame's handle takes `window.velmora` `builtAfter` ms after the page was
 // shown. Until then `window.velmora` is the root element, as a browser names an element on
 // the window by its id.
 function standInPage(builtAfter) {
-  const page = { typed: '' };
+  const page = { typed: '', frames: 0 };
   const root = { id: 'velmora', tagName: 'MAIN' };
-  const window = { setTimeout, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' }, velmora: root };
+  const requestAnimationFrame = (then) => setTimeout(() => {
+    page.frames += 1;
+    then();
+  }, 0);
+  const window = { setTimeout, requestAnimationFrame, Promise, document: { readyState: 'complete' }, location: { href: 'velmora://app/index.html' }, velmora: root };
   window.window = window;
   page.context = createContext(window);
   page.build = () => {
@@ -37,13 +41,14 @@ function standInPage(builtAfter) {
   return page;
 }
 
-// A stand-in WebDriver on loopback: execute/async runs the script in the page; the url of a
+// A stand-in WebDriver on loopback: execute/async runs the script in the page; a click is
+// refused with each error `clicks` lists, then taken; the url of a
 // session whose page has died is answered as `answers` lists ("late": never; else a status
 // and a value), then with the error that says the session is gone.
 let driver;
 let base;
 before(async () => {
-  driver = { page: null, answers: [], urlAsked: 0 };
+  driver = { page: null, answers: [], urlAsked: 0, clicks: [], clicksAsked: 0 };
   const server = createServer((request, response) => {
     let body = '';
     request.on('data', (chunk) => (body += chunk));
@@ -53,6 +58,12 @@ before(async () => {
         response.end(JSON.stringify({ value }));
       };
       if (request.url.endsWith('/execute/async')) return answer(200, await driver.page.run(JSON.parse(body).script));
+      if (request.url.endsWith('/click')) {
+        driver.clicksAsked += 1;
+        const refused = driver.clicks.shift();
+        if (refused) return answer(400, { error: refused, message: '' });
+        return answer(200, null);
+      }
       if (request.url.endsWith('/url')) {
         driver.urlAsked += 1;
         const next = driver.answers.shift();
@@ -100,4 +111,23 @@ test('the driver is asked again until it answers that the dead page’s session 
   driver.urlAsked = 0;
   await sessionLetGo(base, '/session/s');
   assert.equal(driver.urlAsked, 4);
+});
+
+// An element the page has not laid out yet is clicked once it is, a page's frame later; any
+// other refusal of the click fails it at once.
+test('a click waits for its element to take it, and fails on any other refusal', async () => {
+  const cases = [
+    { clicks: ['element not interactable', 'element not interactable'], asked: 3, frames: 2, fails: null },
+    { clicks: ['stale element reference'], asked: 1, frames: 0, fails: /stale element reference/ },
+  ];
+  for (const { clicks, asked, frames, fails } of cases) {
+    driver.page = standInPage(0);
+    driver.clicks = [...clicks];
+    driver.clicksAsked = 0;
+    const clicked = clickElement(base, '/session/s', 'node-1');
+    if (fails) await assert.rejects(clicked, fails);
+    else await clicked;
+    assert.equal(driver.clicksAsked, asked, clicks.join(', '));
+    assert.equal(driver.page.frames, frames, clicks.join(', '));
+  }
 });

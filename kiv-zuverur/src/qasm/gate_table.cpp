@@ -41,9 +41,6 @@ constexpr StepAngle difference_scaled(std::uint8_t a, std::uint8_t b, double by)
   return {StepAngle::Form::ScaledDifference, a, b, by};
 }
 constexpr StepAngle constant(double value) { return {StepAngle::Form::Constant, 0, 0, value}; }
-constexpr StepAngle sum_scaled_plus(std::uint8_t a, std::uint8_t b, double by, std::uint8_t c) {
-  return {StepAngle::Form::ScaledSumPlus, a, b, by, c};
-}
 
 constexpr GateStep on(Kind kind, std::array<std::uint8_t, 3> qubits, std::array<StepAngle, 3> angles = {}) {
   return GateStep{kind, qubits, angles};
@@ -131,6 +128,35 @@ constexpr Power kPowersT[] = {kJustT, kJustS, kThreeEighths, kJustZ, kFiveEighth
 constexpr Power kPowersTdg[] = {kJustTdg, kJustSdg, kFiveEighths, kJustZ, kThreeEighths, kJustS, kJustT};
 constexpr Power kPowersIswap[] = {kJustIswap, kBothZ, kIswapCubed};
 
+// The basis lowerings' own steps, where the QIR steps hold U, P or the
+// Toffoli itself.
+constexpr StepAngle sum_scaled_plus(std::uint8_t a, std::uint8_t b, double by, std::uint8_t c) {
+  return {StepAngle::Form::ScaledSumPlus, a, b, by, c};
+}
+// U(θ, φ, λ) = Rz(φ)·Ry(θ)·Rz(λ) up to a global phase.
+constexpr GateStep kBasisU[] = {on(Kind::Rz, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                on(Kind::Rz, {0}, {param(1)})};
+// Cu(θ, φ, λ, γ): the controlled U as controlled rotations, then the phase
+// γ + (φ + λ)/2 that the control sees as a z rotation.
+constexpr GateStep kBasisCu[] = {
+    on(Kind::Crz, {0, 1}, {param(2)}),
+    on(Kind::Cry, {0, 1}, {param(0)}),
+    on(Kind::Crz, {0, 1}, {param(1)}),
+    on(Kind::Rz, {0}, {sum_scaled_plus(1, 2, 0.5, 3)}),
+};
+// The Toffoli in seven T gates: the doubly controlled Z between two H on the
+// target, the second H as soon as the target is done with.
+constexpr GateStep kBasisCcx[] = {
+    on(Kind::H, {2}),     on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {2}),
+    on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {1}),     on(Kind::T, {2}),
+    on(Kind::H, {2}),     on(Kind::Cx, {0, 1}), on(Kind::T, {0}),     on(Kind::Tdg, {1}),   on(Kind::Cx, {0, 1}),
+};
+// The Pauli rotations of the kinds the rotation circuit writes so.
+constexpr GateStep kPauliCp[] = {on(Kind::Rz, {0}, {scaled(0, 0.5)}), on(Kind::Rz, {1}, {scaled(0, 0.5)}),
+                                 on(Kind::Rzz, {0, 1}, {scaled(0, -0.5)})};
+constexpr GateStep kPauliIswap[] = {on(Kind::Rxx, {0, 1}, {constant(-kTablePi / 2)}),
+                                    on(Kind::Ryy, {0, 1}, {constant(-kTablePi / 2)})};
+
 // The kinds the dyadic circuit writes a gate as, where they are not its QIR
 // steps. U(θ, φ, λ) is P(λ), Ry(θ), P(φ) exactly, its global phase kept by
 // the Ry; Cu is the controlled rotations of U with its phase (φ + λ)/2 + γ
@@ -186,6 +212,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_angle = kTablePi,
                .half_root = Kind::Sx,
                .wire_effect = WireEffect::Flips,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::X},
     GateRecord{.kind = Kind::Y,
                .name = "Y",
@@ -210,6 +237,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Flips,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::Y},
     GateRecord{.kind = Kind::Z,
                .name = "Z",
@@ -236,6 +264,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::Z},
     GateRecord{.kind = Kind::H,
                .name = "H",
@@ -259,6 +288,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
                .root_angle = kTablePi,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::H},
     GateRecord{.kind = Kind::S,
                .name = "S",
@@ -286,6 +316,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::S},
     GateRecord{.kind = Kind::Sdg,
                .name = "Sdg",
@@ -312,6 +343,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::Sdg},
     GateRecord{.kind = Kind::T,
                .name = "T",
@@ -337,6 +369,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::T},
     GateRecord{.kind = Kind::Tdg,
                .name = "Tdg",
@@ -361,6 +394,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
                .dyadic_gate = BaseGate::Tdg},
     GateRecord{.kind = Kind::Sx,
                .name = "Sx",
@@ -499,6 +533,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 10,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
+               .basis_steps = kBasisU,
                .dyadic_steps = kDyadicU},
     // One control on a one-qubit gate.
     GateRecord{.kind = Kind::Cx,
@@ -519,7 +554,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::AddsControl},
+               .wire_effect = WireEffect::AddsControl,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Cy,
                .name = "Cy",
                .arity = 2,
@@ -557,7 +594,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .root_kind = Kind::Cp,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Ch,
                .name = "Ch",
                .arity = 2,
@@ -590,7 +629,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Phase,
                .root_kind = Kind::Cp,
                .wire_effect = WireEffect::Keeps,
-               .angle_form = AngleForm::Phase},
+               .angle_form = AngleForm::Phase,
+               .pauli_steps = kPauliCp},
     GateRecord{.kind = Kind::Crx,
                .name = "Crx",
                .arity = 2,
@@ -655,6 +695,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirCu,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
+               .basis_steps = kBasisCu,
                .dyadic_steps = kDyadicCu},
     // Two-qubit gates without controls.
     GateRecord{.kind = Kind::Swap,
@@ -675,6 +716,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Swap,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Exchanges,
+               .basis_gate = true,
+               .basis_cnots = 3,
                .dyadic_steps = kDyadicSwap},
     GateRecord{.kind = Kind::Iswap,
                .name = "Iswap",
@@ -693,6 +736,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::XxYy,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Exchanges,
+               .pauli_steps = kPauliIswap,
                .dyadic_steps = kQirIswap},
     GateRecord{.kind = Kind::Rxx,
                .name = "Rxx",
@@ -763,7 +807,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::FlipsUnderBoth},
+               .wire_effect = WireEffect::FlipsUnderBoth,
+               .basis_steps = kBasisCcx},
     GateRecord{.kind = Kind::Ccz,
                .name = "Ccz",
                .arity = 3,

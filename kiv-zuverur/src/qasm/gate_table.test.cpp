@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -485,7 +487,6 @@ TEST(GateTable, StepAnglesKeepTheirRoundings) {
   EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSum, 0, 1, 0.5}.of(p)), (0.1 + 0.2) * 0.5);
   EXPECT_EQ((StepAngle{StepAngle::Form::ScaledDifference, 2, 0, 0.5}.of(p)), (0.7 - 0.1) * 0.5);
   EXPECT_EQ((StepAngle{StepAngle::Form::Constant, 0, 0, 0.25}.of(p)), 0.25);
-  EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSumPlus, 0, 1, 0.5, 2}.of(p)), (0.1 + 0.2) * 0.5 + 0.7);
 }
 
 // The circuit's own gate of a kind, run on |0⟩ and |1⟩ in fixed point, gives
@@ -608,6 +609,86 @@ TEST(GateTable, DyadicRotationsUnderControlsAreExact) {
     const Dense made = product(3, rotation_form(3, {0, 1}, {0, 1}, 2, r.axes[0], p[0]));
     EXPECT_TRUE(near(made, under(3, {0, 1}, 2, r.kind, p))) << r.name;
   }
+}
+
+
+// The basis lowerings' steps, as matrices in their order, are the gate up to a
+// global phase for angles at and off the quarter turns. Every basis step is a
+// basis gate or a rotation the lowerings write directly (no U, P or Toffoli
+// left), and every Pauli step one rotation about a Pauli string.
+TEST(GateTable, BasisAndPauliStepsMakeTheGate) {
+  const double pi = std::numbers::pi;
+  const std::vector<std::vector<double>> angle_sets = {
+      {0.37, -1.21, 2.03, 0.59}, {pi / 2, pi / 4, -pi, 2 * pi}, {-0.0, 0.0, pi, -pi / 2}, {1e-9, 3.1, -2.7, 0.25}};
+  for (const GateRecord& r : gate_records()) {
+    for (const std::span<const GateStep> list : {r.basis_steps, r.pauli_steps}) {
+      if (list.empty()) continue;
+      for (const std::vector<double>& angles : angle_sets) {
+        const std::vector<double> p(angles.begin(), angles.begin() + r.params);
+        std::vector<Dense> steps;
+        for (const GateStep& s : list) {
+          const Op op = step_op(s, first_qubits(r.arity), p);
+          Dense d(r.arity);
+          d.apply(gate_of(op.kind, op.qubits, op.params));
+          steps.push_back(d);
+        }
+        EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), dense_of(r.kind, p))) << r.name << " " << p[0];
+      }
+    }
+    for (const GateStep& s : r.basis_steps) {
+      const GateRecord& step = gate_record(s.kind);
+      EXPECT_TRUE(step.basis_gate || (step.adds_angles && step.target != Kind::P)) << r.name << " " << step.name;
+    }
+    for (const GateStep& s : r.pauli_steps) {
+      const GateRecord& step = gate_record(s.kind);
+      EXPECT_TRUE(step.adds_angles && step.controls == 0 && s.kind != Kind::P) << r.name << " " << step.name;
+    }
+  }
+}
+
+// The basis gates are fixed gates on one or two qubits; the ones outside the
+// Clifford group are the eighth-turn phases (what the T count counts), and a
+// two-qubit one is as many CNOTs as it counts, between one-qubit Cliffords.
+TEST(GateTable, BasisGatesAndTheirCnots) {
+  const auto cnot = [](std::uint32_t control, std::uint32_t target) { return Op{Kind::Cx, {control, target}, {}}; };
+  const std::vector<std::pair<Kind, std::vector<Op>>> two_qubit = {
+      {Kind::Cx, {cnot(0, 1)}},
+      {Kind::Cz, {Op{Kind::H, {1}, {}}, cnot(0, 1), Op{Kind::H, {1}, {}}}},
+      {Kind::Swap, {cnot(0, 1), cnot(1, 0), cnot(0, 1)}},
+  };
+  for (const GateRecord& r : gate_records()) {
+    if (!r.basis_gate) {
+      EXPECT_EQ(r.basis_cnots, 0) << r.name;
+      continue;
+    }
+    EXPECT_EQ(r.params, 0) << r.name;
+    if (!r.clifford) {
+      ASSERT_TRUE(r.phase) << r.name;
+      EXPECT_EQ(std::abs(*r.phase), std::numbers::pi / 4) << r.name;
+    }
+    if (r.arity == 1) {
+      EXPECT_EQ(r.basis_cnots, 0) << r.name;
+      continue;
+    }
+    ASSERT_EQ(r.arity, 2) << r.name;
+    const auto known = std::find_if(two_qubit.begin(), two_qubit.end(), [&r](const auto& k) { return k.first == r.kind; });
+    ASSERT_NE(known, two_qubit.end()) << r.name;
+    std::vector<Dense> steps;
+    std::size_t cnots = 0;
+    for (const Op& g : known->second) {
+      Dense d(2);
+      d.apply(gate_of(g.kind, g.qubits, g.params));
+      steps.push_back(d);
+      if (g.kind == Kind::Cx) cnots += 1;
+    }
+    EXPECT_TRUE(near(product(2, steps), dense_of(r.kind, {}))) << r.name;
+    EXPECT_EQ(r.basis_cnots, cnots) << r.name;
+  }
+}
+
+TEST(GateTable, ScaledSumPlusKeepsItsRoundings) {
+  const std::vector<double> p = {0.1, 0.2, 0.7, 0.3};
+  EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSumPlus, 1, 2, 0.5, 3}.of(p)), (0.2 + 0.7) * 0.5 + 0.3);
 }
 
 }  // namespace

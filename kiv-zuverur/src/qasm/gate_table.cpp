@@ -13,6 +13,7 @@ namespace {
 using linalg::C;
 using A = Axis;
 using F = InverseForm;
+using quantum::BaseGate;
 
 constexpr double kTablePi = std::numbers::pi;
 // 1/√2 rounded.
@@ -156,6 +157,17 @@ constexpr GateStep kPauliCp[] = {on(Kind::Rz, {0}, {scaled(0, 0.5)}), on(Kind::R
 constexpr GateStep kPauliIswap[] = {on(Kind::Rxx, {0, 1}, {constant(-kTablePi / 2)}),
                                     on(Kind::Ryy, {0, 1}, {constant(-kTablePi / 2)})};
 
+// The kinds the dyadic circuit writes a gate as, where they are not its QIR
+// steps. U(θ, φ, λ) is P(λ), Ry(θ), P(φ) exactly, its global phase kept by
+// the Ry; Cu is the controlled rotations of U with its phase (φ + λ)/2 + γ
+// on the control; the swap is three CNOTs.
+constexpr GateStep kDyadicU[] = {on(Kind::P, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                 on(Kind::P, {0}, {param(1)})};
+constexpr GateStep kDyadicCu[] = {on(Kind::Crz, {0, 1}, {param(2)}), on(Kind::Cry, {0, 1}, {param(0)}),
+                                  on(Kind::Crz, {0, 1}, {param(1)}),
+                                  on(Kind::P, {0}, {sum_scaled_plus(1, 2, 0.5, 3)})};
+constexpr GateStep kDyadicSwap[] = {on(Kind::Cx, {0, 1}), on(Kind::Cx, {1, 0}), on(Kind::Cx, {0, 1})};
+
 constexpr std::array<GateRecord, kKindCount> kRecords = {{
     // Fixed one-qubit gates.
     GateRecord{.kind = Kind::Id,
@@ -200,7 +212,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_angle = kTablePi,
                .half_root = Kind::Sx,
                .wire_effect = WireEffect::Flips,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::X},
     GateRecord{.kind = Kind::Y,
                .name = "Y",
                .arity = 1,
@@ -224,7 +237,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Flips,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Y},
     GateRecord{.kind = Kind::Z,
                .name = "Z",
                .arity = 1,
@@ -250,7 +264,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Keeps,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Z},
     GateRecord{.kind = Kind::H,
                .name = "H",
                .arity = 1,
@@ -273,7 +288,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
                .root_angle = kTablePi,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::H},
     GateRecord{.kind = Kind::S,
                .name = "S",
                .arity = 1,
@@ -300,7 +316,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::S},
     GateRecord{.kind = Kind::Sdg,
                .name = "Sdg",
                .arity = 1,
@@ -326,7 +343,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Sdg},
     GateRecord{.kind = Kind::T,
                .name = "T",
                .arity = 1,
@@ -351,7 +369,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::T},
     GateRecord{.kind = Kind::Tdg,
                .name = "Tdg",
                .arity = 1,
@@ -375,7 +394,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
-               .basis_gate = true},
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Tdg},
     GateRecord{.kind = Kind::Sx,
                .name = "Sx",
                .arity = 1,
@@ -395,7 +415,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersSx,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
-               .root_angle = kTablePi / 2},
+               .root_angle = kTablePi / 2,
+               .dyadic_steps = kQirSx},
     GateRecord{.kind = Kind::Sxdg,
                .name = "Sxdg",
                .arity = 1,
@@ -415,7 +436,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .powers = kPowersSxdg,
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
-               .root_angle = -kTablePi / 2},
+               .root_angle = -kTablePi / 2,
+               .dyadic_steps = kQirSxdg},
     // One-qubit gates of angles.
     GateRecord{.kind = Kind::Rx,
                .name = "Rx",
@@ -511,7 +533,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 10,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
-               .basis_steps = kBasisU},
+               .basis_steps = kBasisU,
+               .dyadic_steps = kDyadicU},
     // One control on a one-qubit gate.
     GateRecord{.kind = Kind::Cx,
                .name = "Cx",
@@ -672,7 +695,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirCu,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
-               .basis_steps = kBasisCu},
+               .basis_steps = kBasisCu,
+               .dyadic_steps = kDyadicCu},
     // Two-qubit gates without controls.
     GateRecord{.kind = Kind::Swap,
                .name = "Swap",
@@ -693,7 +717,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Exchanges,
                .basis_gate = true,
-               .basis_cnots = 3},
+               .basis_cnots = 3,
+               .dyadic_steps = kDyadicSwap},
     GateRecord{.kind = Kind::Iswap,
                .name = "Iswap",
                .arity = 2,
@@ -711,7 +736,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::XxYy,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Exchanges,
-               .pauli_steps = kPauliIswap},
+               .pauli_steps = kPauliIswap,
+               .dyadic_steps = kQirIswap},
     GateRecord{.kind = Kind::Rxx,
                .name = "Rxx",
                .arity = 2,
@@ -812,7 +838,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "controlled swap, control qubit {0}, swapping qubits {1} and {2}",
                .qir_steps = kQirCswap,
                .root_form = RootForm::Swap,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .dyadic_steps = kQirCswap},
 }};
 
 // The records stand in the order of the kinds, so a kind's value is its index.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "numeric/linalg.hpp"
+#include "numeric/quantum.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -179,6 +180,13 @@ struct GateRecord {
   // place of its other steps: Cp(θ) as Rz(θ/2) on each qubit and Rzz(−θ/2),
   // Iswap as Rxx(−π/2)·Ryy(−π/2).
   std::span<const GateStep> pauli_steps{};
+  // How the dyadic circuit writes the kind, where its angle form does not
+  // say: the circuit's own gate of a fixed one-qubit kind that has one (X …
+  // T†; a controlled kind writes its target's under its controls), and the
+  // kinds written in turn for the other fixed kinds and U's form (U as P, Ry,
+  // P), with angles formed from the kind's parameters.
+  std::optional<quantum::BaseGate> dyadic_gate{};
+  std::span<const GateStep> dyadic_steps{};
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.

@@ -2,7 +2,8 @@
 // one table of steps on the qubits a, b (the controls) and c (the target).
 // The Toffoli gate is this between two H on c; since the steps from
 // `kCczTargetDone` on leave c alone, the second H may come before them.
-// Every lowering that writes a Toffoli or a CCZ in T gates reads this table.
+// The Clifford+T forms read this table; the Toffoli's basis steps in the gate
+// table are the same construction, which the rotation lowering's test checks.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "lower/standard.hpp"
 #include "qasm/gate_table.hpp"
@@ -18,10 +19,6 @@ using zuverur_spd::kLetterX;
 using zuverur_spd::kLetterY;
 using zuverur_spd::kLetterZ;
 
-// π/4 and −π/2 as the doubles 0x3FE921FB54442D18 and 0xBFF921FB54442D18.
-constexpr double kQuarterPi = 0.78539816339744830962;
-constexpr double kMinusHalfPi = -1.57079632679489661923;
-
 class RotationWriter {
  public:
   explicit RotationWriter(zuverur_spd::RotCircuit& c) : ops_(c.ops) {}
@@ -30,7 +27,6 @@ class RotationWriter {
   void add(Fixed fixed) {
     ops_.emplace_back(std::move(fixed));
   }
-  void cx(std::uint32_t control, std::uint32_t target) { add(op::Cx{control, target}); }
   // R(P q; θ) about one letter on one qubit.
   void r1(std::uint8_t letter, std::uint32_t q, double angle) { add(op::Rotation{angle, {Factor{q, letter}}}); }
   // R(P a P b; θ) with the same letter on two qubits.
@@ -42,28 +38,34 @@ class RotationWriter {
     r1(kLetterZ, t, 0.5 * alpha);
     r2(kLetterZ, c, t, alpha * -0.5);
   }
-  // The doubly controlled X, fifteen operations.
-  void ccx(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
-    add(op::H{t});
-    cx(b, t);
-    r1(kLetterZ, t, -kQuarterPi);
-    cx(a, t);
-    r1(kLetterZ, t, kQuarterPi);
-    cx(b, t);
-    r1(kLetterZ, t, -kQuarterPi);
-    cx(a, t);
-    r1(kLetterZ, b, kQuarterPi);
-    r1(kLetterZ, t, kQuarterPi);
-    add(op::H{t});
-    cx(a, b);
-    r1(kLetterZ, a, kQuarterPi);
-    r1(kLetterZ, b, -kQuarterPi);
-    cx(a, b);
-  }
 
  private:
   std::vector<zuverur_spd::Op>& ops_;
 };
+
+// The fixed Cliffords the rotation circuit holds as operations of their own,
+// each with the gate kind it is.
+using MakeFixed = zuverur_spd::Op (*)(std::span<const std::uint32_t> qubits);
+template <class Gate>
+zuverur_spd::Op on_one(std::span<const std::uint32_t> q) {
+  return Gate{q[0]};
+}
+template <class Gate>
+zuverur_spd::Op on_two(std::span<const std::uint32_t> q) {
+  return Gate{q[0], q[1]};
+}
+constexpr std::pair<Kind, MakeFixed> kFixedOps[] = {
+    {Kind::H, on_one<op::H>},   {Kind::S, on_one<op::S>},   {Kind::Sdg, on_one<op::Sdg>}, {Kind::Sx, on_one<op::Sx>},
+    {Kind::Sxdg, on_one<op::Sxdg>}, {Kind::X, on_one<op::X>}, {Kind::Y, on_one<op::Y>},     {Kind::Z, on_one<op::Z>},
+    {Kind::Cx, on_two<op::Cx>}, {Kind::Cz, on_two<op::Cz>}, {Kind::Swap, on_two<op::Swap>},
+};
+
+MakeFixed fixed_op(Kind kind) {
+  for (const auto& [fixed, make] : kFixedOps) {
+    if (fixed == kind) return make;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -94,54 +96,13 @@ void rot(zuverur_spd::RotCircuit& circuit, const Op& o) {
     return;
   }
   if (record.phase && !record.clifford) return w.r1(kLetterZ, q[0], *record.phase);  // T, Tdg
-  switch (o.kind) {
-    case Kind::Id: return;
-    case Kind::X: return w.add(op::X{q[0]});
-    case Kind::Y: return w.add(op::Y{q[0]});
-    case Kind::Z: return w.add(op::Z{q[0]});
-    case Kind::H: return w.add(op::H{q[0]});
-    case Kind::S: return w.add(op::S{q[0]});
-    case Kind::Sdg: return w.add(op::Sdg{q[0]});
-    case Kind::Sx: return w.add(op::Sx{q[0]});
-    case Kind::Sxdg: return w.add(op::Sxdg{q[0]});
-    case Kind::U:  // U(θ, φ, λ)
-      w.r1(kLetterZ, q[0], p[2]);
-      w.r1(kLetterY, q[0], p[0]);
-      w.r1(kLetterZ, q[0], p[1]);
-      return;
-    case Kind::Cx: return w.cx(q[0], q[1]);
-    case Kind::Cy:
-    case Kind::Ch:
-    case Kind::Ccz:
-    case Kind::Cswap:
-      // Written in their QIR steps, each of which has a form here.
-      for (const GateStep& step : record.qir_steps) rot(circuit, step_op(step, q));
-      return;
-    case Kind::Cz: return w.add(op::Cz{q[0], q[1]});
-    case Kind::Cp:
-      w.r1(kLetterZ, q[0], 0.5 * p[0]);
-      w.r1(kLetterZ, q[1], 0.5 * p[0]);
-      w.r2(kLetterZ, q[0], q[1], -0.5 * p[0]);
-      return;
-    case Kind::Cu: {  // Cu(θ, φ, λ, γ)
-      const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
-      w.crz(q[0], q[1], lambda);
-      each(into_z(Axis::Y), q[1]);
-      w.crz(q[0], q[1], theta);
-      each(out_of_z(Axis::Y), q[1]);
-      w.crz(q[0], q[1], phi);
-      w.r1(kLetterZ, q[0], gamma + (phi + lambda) * 0.5);
-      return;
-    }
-    case Kind::Swap: return w.add(op::Swap{q[0], q[1]});
-    case Kind::Iswap:
-      w.r2(kLetterX, q[0], q[1], kMinusHalfPi);
-      w.r2(kLetterY, q[0], q[1], kMinusHalfPi);
-      return;
-    case Kind::Ccx: return w.ccx(q[0], q[1], q[2]);
-    default: break;
-  }
-  internal_fault("entered unreachable code: a gate kind outside the table");
+  if (const MakeFixed make = fixed_op(o.kind)) return w.add(make(q));
+  // Written in its Pauli rotations, its basis steps or its QIR steps, the
+  // first it has; each step has a form here.
+  std::span<const GateStep> steps = record.qir_steps;
+  if (!record.basis_steps.empty()) steps = record.basis_steps;
+  if (!record.pauli_steps.empty()) steps = record.pauli_steps;
+  for (const GateStep& step : steps) rot(circuit, step_op(step, q, p));
 }
 
 Result<zuverur_spd::RotCircuit> Program::rotations() const {

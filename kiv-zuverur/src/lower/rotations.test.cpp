@@ -5,12 +5,16 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "lower/ccz_steps.hpp"
 #include "numeric/gates.hpp"
+#include "qasm/gate_table.hpp"
 #include "qasm/ops.test.hpp"
 #include "qasm/product.test.hpp"
 
@@ -190,6 +194,30 @@ TEST(Rotations, WholeOpsAreWrittenInStandardGatesFirst) {
   auto r = refused.rotations();
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().message.find("[Q208]"), std::string::npos) << r.error().message;
+}
+
+
+// The Toffoli's basis steps in the gate table and the doubly controlled Z
+// table the Clifford+T forms read are one construction: H on the target, the
+// CCZ steps with the second H where the target is done with.
+TEST(Rotations, TheToffolisBasisStepsAreTheCczTableBetweenTwoH) {
+  std::vector<GateStep> want = {GateStep{Kind::H, {2}, {}}};
+  for (std::size_t i = 0; i < ccz_steps::kCcz.size(); ++i) {
+    if (i == ccz_steps::kCczTargetDone) want.push_back(GateStep{Kind::H, {2}, {}});
+    const ccz_steps::Step& step = ccz_steps::kCcz[i];
+    switch (step.gate) {
+      case ccz_steps::Gate::Cx: want.push_back(GateStep{Kind::Cx, {step.first, step.second}, {}}); break;
+      case ccz_steps::Gate::T: want.push_back(GateStep{Kind::T, {step.first}, {}}); break;
+      case ccz_steps::Gate::Tdg: want.push_back(GateStep{Kind::Tdg, {step.first}, {}}); break;
+    }
+  }
+  const std::span<const GateStep> got = gate_record(Kind::Ccx).basis_steps;
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].kind, want[i].kind) << "step " << i;
+    const std::size_t arity = kind_arity(want[i].kind);
+    for (std::size_t j = 0; j < arity; ++j) EXPECT_EQ(got[i].on[j], want[i].on[j]) << "step " << i;
+  }
 }
 
 }  // namespace

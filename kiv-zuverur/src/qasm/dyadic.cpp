@@ -46,19 +46,12 @@ void book_rotation(DyadicReport& report, double theta) {
   report.phase = static_cast<std::uint64_t>((static_cast<i128>(report.phase) + modulus - n) % modulus);
 }
 
-// The circuit's own gate for a kind it has one for (X Y Z H S Sdg T Tdg).
-std::optional<BaseGate> base_of_kind(Kind kind) {
-  switch (kind) {
-    case Kind::X: return BaseGate::X;
-    case Kind::Y: return BaseGate::Y;
-    case Kind::Z: return BaseGate::Z;
-    case Kind::H: return BaseGate::H;
-    case Kind::S: return BaseGate::S;
-    case Kind::Sdg: return BaseGate::Sdg;
-    case Kind::T: return BaseGate::T;
-    case Kind::Tdg: return BaseGate::Tdg;
-    default: return std::nullopt;
-  }
+// The circuit's own gate of a fixed one-qubit kind, as a change of basis
+// or a step of a fixed gate needs one.
+BaseGate own_gate(Kind kind) {
+  const std::optional<BaseGate> gate = gate_record(kind).dyadic_gate;
+  if (!gate) internal_fault("entered unreachable code: a one-qubit kind without the circuit's own gate");
+  return *gate;
 }
 
 BaseGate base_of_native(Native::Base base) {
@@ -94,11 +87,7 @@ class Lowering {
       internal_fault("entered unreachable code: an op without its kind's parameters or qubits");
     }
     KIV_CHECK(within_range(op.kind, op.params));
-    if (op.is_whole()) {
-      if (kind_arity(op.kind) != 1) internal_fault("entered unreachable code: a whole op of a kind on several qubits");
-      return whole(op);
-    }
-    return plain(op);
+    return op.is_whole() ? whole(op) : plain(op);
   }
 
  private:
@@ -113,108 +102,63 @@ class Lowering {
   }
 
   void on(BaseGate b, std::uint32_t q) { out_.g(b, {}, q); }
-  void cx(std::uint32_t c, std::uint32_t t) { out_.g(BaseGate::X, std::array{c}, t); }
-  Step phase(std::uint32_t q, double angle) { return out_.phase({}, q, angle); }
-  Step cphase(std::uint32_t c, std::uint32_t t, double angle) { return out_.phase(std::array{c}, t, angle); }
 
+  // An op on its kind's own qubits. A fixed kind is the circuit's own gate of
+  // its target under its controls, or its steps; a phase is the phase of its
+  // angle under the controls; a rotation is that phase in its axis' basis.
   Step plain(const Op& op) {
     const auto& q = op.qubits;
     const auto& p = op.params;
     const GateRecord& record = gate_record(op.kind);
-    if (record.params == 0 && op.kind != Kind::Swap) {
-      // A fixed gate is the circuit's own gate under the kind's controls, or
-      // its QIR steps, each of which is.
-      if (const auto base = base_of_kind(record.target)) {
-        out_.g(*base, std::span(q).first(record.controls), q[record.controls]);
-        return Unit{};
-      }
-      for (const GateStep& step : record.qir_steps) KIV_CHECK(plain(step_op(step, q)));
+    const std::span<const std::uint32_t> controls = std::span(q).first(record.controls);
+    const std::uint32_t t = q[record.controls];
+    if (const auto gate = gate_record(record.target).dyadic_gate) {
+      out_.g(*gate, controls, t);
       return Unit{};
     }
-    switch (op.kind) {
-      case Kind::Rx:
-        book_rotation(out_.report, p[0]);
-        on(BaseGate::H, q[0]);
-        KIV_CHECK(phase(q[0], p[0]));
-        on(BaseGate::H, q[0]);
+    switch (record.angle_form) {
+      case AngleForm::None:
+      case AngleForm::U:
+        for (const GateStep& step : record.dyadic_steps) KIV_CHECK(plain(step_op(step, q, p)));
         return Unit{};
-      case Kind::Ry:
-        book_rotation(out_.report, p[0]);
-        return out_.ry(q[0], p[0]);
-      case Kind::Rz:
-        book_rotation(out_.report, p[0]);
-        return phase(q[0], p[0]);
-      case Kind::P:
-        return phase(q[0], p[0]);
-      case Kind::U:
-        book_rotation(out_.report, p[0]);
-        KIV_CHECK(phase(q[0], p[2]));
-        KIV_CHECK(out_.ry(q[0], p[0]));
-        return phase(q[0], p[1]);
-      case Kind::Cp:
-        return cphase(q[0], q[1], p[0]);
-      case Kind::Crx:
-        on(BaseGate::H, q[1]);
-        KIV_CHECK(phase(q[0], -0.5 * p[0]));
-        KIV_CHECK(cphase(q[0], q[1], p[0]));
-        on(BaseGate::H, q[1]);
-        return Unit{};
-      case Kind::Cry:
-        on(BaseGate::Sdg, q[1]);
-        on(BaseGate::H, q[1]);
-        KIV_CHECK(phase(q[0], -0.5 * p[0]));
-        KIV_CHECK(cphase(q[0], q[1], p[0]));
-        on(BaseGate::H, q[1]);
-        on(BaseGate::S, q[1]);
-        return Unit{};
-      case Kind::Crz:
-        KIV_CHECK(phase(q[0], -0.5 * p[0]));
-        return cphase(q[0], q[1], p[0]);
-      case Kind::Cu: {
-        const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
-        KIV_CHECK(phase(q[0], -0.5 * lambda));
-        KIV_CHECK(cphase(q[0], q[1], lambda));
-        on(BaseGate::Sdg, q[1]);
-        on(BaseGate::H, q[1]);
-        KIV_CHECK(phase(q[0], -0.5 * theta));
-        KIV_CHECK(cphase(q[0], q[1], theta));
-        on(BaseGate::H, q[1]);
-        on(BaseGate::S, q[1]);
-        KIV_CHECK(phase(q[0], -0.5 * phi));
-        KIV_CHECK(cphase(q[0], q[1], phi));
-        return phase(q[0], (phi + lambda) * 0.5 + gamma);
-      }
-      case Kind::Swap:
-        cx(q[0], q[1]);
-        cx(q[1], q[0]);
-        cx(q[0], q[1]);
-        return Unit{};
-      case Kind::Rxx:
-        book_rotation(out_.report, p[0]);
-        on(BaseGate::H, q[0]);
-        on(BaseGate::H, q[1]);
-        KIV_CHECK(out_.rzz(q[0], q[1], p[0]));
-        on(BaseGate::H, q[0]);
-        on(BaseGate::H, q[1]);
-        return Unit{};
-      case Kind::Ryy:
-        book_rotation(out_.report, p[0]);
-        on(BaseGate::Sdg, q[0]);
-        on(BaseGate::Sdg, q[1]);
-        on(BaseGate::H, q[0]);
-        on(BaseGate::H, q[1]);
-        KIV_CHECK(out_.rzz(q[0], q[1], p[0]));
-        on(BaseGate::H, q[0]);
-        on(BaseGate::H, q[1]);
-        on(BaseGate::S, q[0]);
-        on(BaseGate::S, q[1]);
-        return Unit{};
-      case Kind::Rzz:
-        book_rotation(out_.report, p[0]);
-        return out_.rzz(q[0], q[1], p[0]);
-      default: break;
+      case AngleForm::Phase:
+        return out_.phase(controls, t, p[0]);
+      case AngleForm::Rotation:
+        if (kind_arity(record.target) == 2) return pair_rotation(q[0], q[1], record.axes[0], p[0]);
+        return rotation(controls, t, record.axes[record.controls], p[0]);
     }
     internal_fault("entered unreachable code: not a gate kind");
+  }
+
+  // A rotation about the axis on t under the controls. The change of basis
+  // needs no control: it is undone after the phase whatever the controls
+  // hold. The phase adds half the angle: kept in the global phase without
+  // controls, taken back on the last control under the others with them.
+  Step rotation(std::span<const std::uint32_t> controls, std::uint32_t t, Axis axis, double theta) {
+    for (Kind k : into_z(axis)) on(own_gate(k), t);
+    if (controls.empty()) {
+      book_rotation(out_.report, theta);
+    } else {
+      KIV_CHECK(out_.phase(controls.first(controls.size() - 1), controls.back(), -0.5 * theta));
+    }
+    KIV_CHECK(out_.phase(controls, t, theta));
+    for (Kind k : out_of_z(axis)) on(own_gate(k), t);
+    return Unit{};
+  }
+
+  // A rotation about the axis on both qubits: Rzz in that axis' basis.
+  Step pair_rotation(std::uint32_t first, std::uint32_t second, Axis axis, double theta) {
+    book_rotation(out_.report, theta);
+    for (Kind k : into_z(axis)) {
+      on(own_gate(k), first);
+      on(own_gate(k), second);
+    }
+    KIV_CHECK(out_.rzz(first, second, theta));
+    for (Kind k : out_of_z(axis)) {
+      on(own_gate(k), first);
+      on(own_gate(k), second);
+    }
+    return Unit{};
   }
 
   // A one-qubit kind under the controls C (all qubits but the last) on the
@@ -222,57 +166,37 @@ class Lowering {
   // the others, so each controlled gate is exact and no global phase is left.
   Step whole(const Op& op) {
     const std::span<const std::uint32_t> all(op.qubits);
-    const std::span<const std::uint32_t> controls = all.first(all.size() - 1);
-    const std::uint32_t t = all.back();
-    const std::uint32_t c = controls.back();
-    const std::span<const std::uint32_t> others = controls.first(controls.size() - 1);
-    const auto& p = op.params;
+    return whole(op.kind, op.params, all.first(all.size() - 1), all.back());
+  }
+
+  Step whole(Kind kind, std::span<const double> p, std::span<const std::uint32_t> controls, std::uint32_t t) {
+    const GateRecord& record = gate_record(kind);
+    if (record.arity != 1) internal_fault("entered unreachable code: a whole op of a kind on several qubits");
     auto gate = [&](BaseGate b) { out_.g(b, controls, t); };
-    auto rotation = [&](double theta) -> Step {
-      KIV_CHECK(out_.phase(controls, t, theta));
-      return out_.phase(others, c, -0.5 * theta);
-    };
-    if (kind_arity(op.kind) == 1 && kind_param_count(op.kind) == 0) {
-      // A fixed one-qubit gate: the circuit's own gate, or its QIR steps.
-      if (const auto base = base_of_kind(op.kind)) {
-        gate(*base);
-        return Unit{};
-      }
-      for (const GateStep& step : gate_record(op.kind).qir_steps) {
-        const auto base = base_of_kind(step.kind);
-        if (!base) internal_fault("entered unreachable code: a fixed gate's step without a base gate");
-        gate(*base);
-      }
+    if (record.dyadic_gate) {
+      gate(*record.dyadic_gate);
       return Unit{};
     }
-    switch (op.kind) {
-      case Kind::Rx:
-        gate(BaseGate::H);
-        KIV_CHECK(rotation(p[0]));
-        gate(BaseGate::H);
+    switch (record.angle_form) {
+      case AngleForm::None:
+      case AngleForm::U:
+        for (const GateStep& step : record.dyadic_steps) {
+          const Op one = step_op(step, std::array{t}, p);
+          KIV_CHECK(whole(one.kind, one.params, controls, t));
+        }
         return Unit{};
-      case Kind::Ry:
-        gate(BaseGate::Sdg);
-        gate(BaseGate::H);
-        KIV_CHECK(rotation(p[0]));
-        gate(BaseGate::H);
-        gate(BaseGate::S);
-        return Unit{};
-      case Kind::Rz:
-        return rotation(p[0]);
-      case Kind::P:
+      case AngleForm::Phase:
         return out_.phase(controls, t, p[0]);
-      case Kind::U:
-        KIV_CHECK(out_.phase(controls, t, p[2]));
-        gate(BaseGate::Sdg);
-        gate(BaseGate::H);
-        KIV_CHECK(rotation(p[0]));
-        gate(BaseGate::H);
-        gate(BaseGate::S);
-        return out_.phase(controls, t, p[1]);
-      default:
-        internal_fault("entered unreachable code: a whole op of a kind on several qubits");
+      case AngleForm::Rotation: {
+        const Axis axis = record.axes[0];
+        for (Kind k : into_z(axis)) gate(own_gate(k));
+        KIV_CHECK(out_.phase(controls, t, p[0]));
+        KIV_CHECK(out_.phase(controls.first(controls.size() - 1), controls.back(), -0.5 * p[0]));
+        for (Kind k : out_of_z(axis)) gate(own_gate(k));
+        return Unit{};
+      }
     }
+    internal_fault("entered unreachable code: not a gate kind");
   }
 
   DyadicOut& out_;
@@ -342,15 +266,6 @@ Result<Unit, diag::Diagnostic> DyadicOut::phase(std::span<const std::uint32_t> c
   for (int j = 0; j < kMaxExponent; ++j) {
     if ((bits >> j) & 1U) g(BaseGate::P, controls, target, static_cast<std::uint16_t>(kMaxExponent - j));
   }
-  return Unit{};
-}
-
-Result<Unit, diag::Diagnostic> DyadicOut::ry(std::uint32_t qubit, double angle) {
-  g(BaseGate::Sdg, {}, qubit);
-  g(BaseGate::H, {}, qubit);
-  KIV_CHECK(phase({}, qubit, angle));
-  g(BaseGate::H, {}, qubit);
-  g(BaseGate::S, {}, qubit);
   return Unit{};
 }
 

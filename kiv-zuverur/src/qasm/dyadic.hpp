@@ -48,9 +48,6 @@ struct DyadicOut {
   // The `P` gates of the angle's dyadic phase under the controls, or Q500.
   Result<Unit, diag::Diagnostic> phase(std::span<const std::uint32_t> controls, std::uint32_t target, double angle);
 
-  // Sdg, H, phase(angle), H, S on the qubit: e^(iθ/2)·Ry(θ).
-  Result<Unit, diag::Diagnostic> ry(std::uint32_t qubit, double angle);
-
   // X on `second` controlled by `first`, phase(angle) on `second`, the X
   // again: e^(iθ/2)·Rzz(θ).
   Result<Unit, diag::Diagnostic> rzz(std::uint32_t first, std::uint32_t second, double angle);

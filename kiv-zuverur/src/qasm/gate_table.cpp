@@ -13,6 +13,7 @@ namespace {
 using linalg::C;
 using A = Axis;
 using F = InverseForm;
+using quantum::BaseGate;
 
 constexpr double kTablePi = std::numbers::pi;
 // 1/√2 rounded.
@@ -127,24 +128,59 @@ constexpr Power kPowersT[] = {kJustT, kJustS, kThreeEighths, kJustZ, kFiveEighth
 constexpr Power kPowersTdg[] = {kJustTdg, kJustSdg, kFiveEighths, kJustZ, kThreeEighths, kJustS, kJustT};
 constexpr Power kPowersIswap[] = {kJustIswap, kBothZ, kIswapCubed};
 
+// The basis lowerings' own steps, where the QIR steps hold U, P or the
+// Toffoli itself.
+constexpr StepAngle sum_scaled_plus(std::uint8_t a, std::uint8_t b, double by, std::uint8_t c) {
+  return {StepAngle::Form::ScaledSumPlus, a, b, by, c};
+}
+// U(θ, φ, λ) = Rz(φ)·Ry(θ)·Rz(λ) up to a global phase.
+constexpr GateStep kBasisU[] = {on(Kind::Rz, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                on(Kind::Rz, {0}, {param(1)})};
+// Cu(θ, φ, λ, γ): the controlled U as controlled rotations, then the phase
+// γ + (φ + λ)/2 that the control sees as a z rotation.
+constexpr GateStep kBasisCu[] = {
+    on(Kind::Crz, {0, 1}, {param(2)}),
+    on(Kind::Cry, {0, 1}, {param(0)}),
+    on(Kind::Crz, {0, 1}, {param(1)}),
+    on(Kind::Rz, {0}, {sum_scaled_plus(1, 2, 0.5, 3)}),
+};
+// The Toffoli in seven T gates: the doubly controlled Z between two H on the
+// target, the second H as soon as the target is done with.
+constexpr GateStep kBasisCcx[] = {
+    on(Kind::H, {2}),     on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {2}),
+    on(Kind::Cx, {1, 2}), on(Kind::Tdg, {2}),   on(Kind::Cx, {0, 2}), on(Kind::T, {1}),     on(Kind::T, {2}),
+    on(Kind::H, {2}),     on(Kind::Cx, {0, 1}), on(Kind::T, {0}),     on(Kind::Tdg, {1}),   on(Kind::Cx, {0, 1}),
+};
+// The Pauli rotations of the kinds the rotation circuit writes so.
+constexpr GateStep kPauliCp[] = {on(Kind::Rz, {0}, {scaled(0, 0.5)}), on(Kind::Rz, {1}, {scaled(0, 0.5)}),
+                                 on(Kind::Rzz, {0, 1}, {scaled(0, -0.5)})};
+constexpr GateStep kPauliIswap[] = {on(Kind::Rxx, {0, 1}, {constant(-kTablePi / 2)}),
+                                    on(Kind::Ryy, {0, 1}, {constant(-kTablePi / 2)})};
+
+// The kinds the dyadic circuit writes a gate as, where they are not its QIR
+// steps. U(θ, φ, λ) is P(λ), Ry(θ), P(φ) exactly, its global phase kept by
+// the Ry; Cu is the controlled rotations of U with its phase (φ + λ)/2 + γ
+// on the control; the swap is three CNOTs.
+constexpr GateStep kDyadicU[] = {on(Kind::P, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
+                                 on(Kind::P, {0}, {param(1)})};
+constexpr GateStep kDyadicCu[] = {on(Kind::Crz, {0, 1}, {param(2)}), on(Kind::Cry, {0, 1}, {param(0)}),
+                                  on(Kind::Crz, {0, 1}, {param(1)}),
+                                  on(Kind::P, {0}, {sum_scaled_plus(1, 2, 0.5, 3)})};
+constexpr GateStep kDyadicSwap[] = {on(Kind::Cx, {0, 1}), on(Kind::Cx, {1, 0}), on(Kind::Cx, {0, 1})};
+
 // The controlled forms: the change of basis around the steps written under
-// the controls, and those steps. A kind QIR names is its own one step.
+// the controls, and those steps (U as three rotations is `kBasisU`, Iswap as two
+// `kPauliIswap`). A kind QIR names is its own one step.
 constexpr const auto& kJustH = kQirH;
 constexpr GateStep kTurnHToZ[] = {on(Kind::Ry, {0}, {constant(-kTablePi / 4)})};
 constexpr GateStep kTurnZToH[] = {on(Kind::Ry, {0}, {constant(kTablePi / 4)})};
 constexpr GateStep kSxAsRx[] = {on(Kind::Rx, {0}, {constant(kTablePi / 2)})};
 constexpr GateStep kSxdgAsRx[] = {on(Kind::Rx, {0}, {constant(-kTablePi / 2)})};
-// U(θ, φ, λ) = e^(i(φ+λ)/2)·Rz(φ)·Ry(θ)·Rz(λ).
-constexpr GateStep kUAsRotations[] = {on(Kind::Rz, {0}, {param(2)}), on(Kind::Ry, {0}, {param(0)}),
-                                      on(Kind::Rz, {0}, {param(1)})};
 constexpr GateStep kCxSecondOnFirst[] = {on(Kind::Cx, {1, 0})};
 constexpr GateStep kRzzOnSecond[] = {on(Kind::Rz, {1}, {param(0)})};
 constexpr GateStep kBothH[] = {on(Kind::H, {0}), on(Kind::H, {1})};
 constexpr GateStep kIntoYy[] = {on(Kind::Sdg, {0}), on(Kind::Sdg, {1}), on(Kind::H, {0}), on(Kind::H, {1})};
 constexpr GateStep kOutOfYy[] = {on(Kind::H, {0}), on(Kind::H, {1}), on(Kind::S, {0}), on(Kind::S, {1})};
-// iSWAP = Rxx(−π/2)·Ryy(−π/2); the two commute.
-constexpr GateStep kIswapAsRotations[] = {on(Kind::Rxx, {0, 1}, {constant(-kTablePi / 2)}),
-                                          on(Kind::Ryy, {0, 1}, {constant(-kTablePi / 2)})};
 
 constexpr std::array<GateRecord, kKindCount> kRecords = {{
     // Fixed one-qubit gates.
@@ -190,6 +226,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_angle = kTablePi,
                .half_root = Kind::Sx,
                .wire_effect = WireEffect::Flips,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::X,
                .controlled_form = ControlledForm::Composed,
                .controlled_into = kJustH,
                .controlled_steps = kJustZ,
@@ -218,6 +256,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Y,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Flips,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Y,
                .controlled_form = ControlledForm::Composed,
                .controlled_into = kJustSdg,
                .controlled_steps = kJustX,
@@ -248,6 +288,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Z,
                .controlled_form = ControlledForm::Phase,
                .native_base = Native::Base::Z},
     GateRecord{.kind = Kind::H,
@@ -272,6 +314,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::H,
                .root_angle = kTablePi,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::H,
                .controlled_form = ControlledForm::Composed,
                .controlled_into = kTurnHToZ,
                .controlled_steps = kJustZ,
@@ -303,6 +347,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::S,
                .controlled_form = ControlledForm::Phase,
                .native_base = Native::Base::S,
                .native_angle = true},
@@ -331,6 +377,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Sdg,
                .controlled_form = ControlledForm::Phase,
                .native_base = Native::Base::Sdg,
                .native_angle = true},
@@ -358,6 +406,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::T,
                .controlled_form = ControlledForm::Phase,
                .native_base = Native::Base::T,
                .native_angle = true},
@@ -384,6 +434,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = -kTablePi / 4,
                .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .dyadic_gate = BaseGate::Tdg,
                .controlled_form = ControlledForm::Phase,
                .native_base = Native::Base::Tdg,
                .native_angle = true},
@@ -407,6 +459,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi / 2,
+               .dyadic_steps = kQirSx,
                .controlled_form = ControlledForm::Composed,
                .controlled_steps = kSxAsRx,
                .controls_phase = constant(kTablePi / 4)},
@@ -430,6 +483,7 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = -kTablePi / 2,
+               .dyadic_steps = kQirSxdg,
                .controlled_form = ControlledForm::Composed,
                .controlled_steps = kSxdgAsRx,
                .controls_phase = constant(-kTablePi / 4)},
@@ -542,8 +596,10 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .jeff_gate = 10,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
+               .basis_steps = kBasisU,
+               .dyadic_steps = kDyadicU,
                .controlled_form = ControlledForm::Composed,
-               .controlled_steps = kUAsRotations,
+               .controlled_steps = kBasisU,
                .controls_phase = sum_scaled(2, 1, 0.5)},
     // One control on a one-qubit gate.
     GateRecord{.kind = Kind::Cx,
@@ -564,7 +620,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::AddsControl},
+               .wire_effect = WireEffect::AddsControl,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Cy,
                .name = "Cy",
                .arity = 2,
@@ -602,7 +660,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .eigenbasis = Eigenbasis::Z,
                .root_angle = kTablePi,
                .root_kind = Kind::Cp,
-               .wire_effect = WireEffect::Keeps},
+               .wire_effect = WireEffect::Keeps,
+               .basis_gate = true,
+               .basis_cnots = 1},
     GateRecord{.kind = Kind::Ch,
                .name = "Ch",
                .arity = 2,
@@ -635,7 +695,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Phase,
                .root_kind = Kind::Cp,
                .wire_effect = WireEffect::Keeps,
-               .angle_form = AngleForm::Phase},
+               .angle_form = AngleForm::Phase,
+               .pauli_steps = kPauliCp},
     GateRecord{.kind = Kind::Crx,
                .name = "Crx",
                .arity = 2,
@@ -700,6 +761,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .qir_steps = kQirCu,
                .root_form = RootForm::None,
                .angle_form = AngleForm::U,
+               .basis_steps = kBasisCu,
+               .dyadic_steps = kDyadicCu,
                .controls_phase = param(3)},
     // Two-qubit gates without controls.
     GateRecord{.kind = Kind::Swap,
@@ -720,6 +783,9 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Swap,
                .root_angle = kTablePi,
                .wire_effect = WireEffect::Exchanges,
+               .basis_gate = true,
+               .basis_cnots = 3,
+               .dyadic_steps = kDyadicSwap,
                .controlled_form = ControlledForm::Composed,
                .controlled_into = kCxSecondOnFirst,
                .controlled_steps = kQirCx,
@@ -741,8 +807,10 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::XxYy,
                .root_angle = -kTablePi / 2,
                .wire_effect = WireEffect::Exchanges,
+               .pauli_steps = kPauliIswap,
+               .dyadic_steps = kQirIswap,
                .controlled_form = ControlledForm::Composed,
-               .controlled_steps = kIswapAsRotations},
+               .controlled_steps = kPauliIswap},
     GateRecord{.kind = Kind::Rxx,
                .name = "Rxx",
                .arity = 2,
@@ -824,7 +892,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .root_form = RootForm::Eigen,
                .eigenbasis = Eigenbasis::X,
                .root_angle = kTablePi,
-               .wire_effect = WireEffect::FlipsUnderBoth},
+               .wire_effect = WireEffect::FlipsUnderBoth,
+               .basis_steps = kBasisCcx},
     GateRecord{.kind = Kind::Ccz,
                .name = "Ccz",
                .arity = 3,
@@ -854,7 +923,8 @@ constexpr std::array<GateRecord, kKindCount> kRecords = {{
                .description = "controlled swap, control qubit {0}, swapping qubits {1} and {2}",
                .qir_steps = kQirCswap,
                .root_form = RootForm::Swap,
-               .root_angle = kTablePi},
+               .root_angle = kTablePi,
+               .dyadic_steps = kQirCswap},
 }};
 
 // The records stand in the order of the kinds, so a kind's value is its index.
@@ -880,6 +950,7 @@ double StepAngle::of(std::span<const double> params) const {
     case Form::ScaledSum: return (at(a) + at(b)) * value;
     case Form::ScaledDifference: return (at(a) - at(b)) * value;
     case Form::Constant: return value;
+    case Form::ScaledSumPlus: return (at(a) + at(b)) * value + at(c);
   }
   internal_fault("a step angle of no known form");
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "numeric/linalg.hpp"
+#include "numeric/quantum.hpp"
 #include "qasm/program.hpp"
 
 namespace kiv_zuverur::qasm {
@@ -40,11 +41,13 @@ struct StepAngle {
     ScaledSum,         // (p[a] + p[b])·value
     ScaledDifference,  // (p[a] − p[b])·value
     Constant,          // value
+    ScaledSumPlus,     // (p[a] + p[b])·value + p[c]
   };
   Form form = Form::Constant;
   std::uint8_t a = 0;
   std::uint8_t b = 0;
   double value = 0.0;
+  std::uint8_t c = 0;
 
   double of(std::span<const double> params) const;
 };
@@ -173,6 +176,30 @@ struct GateRecord {
   // How its angles make the matrix (matrices, and the angle checks of U's
   // φ + λ).
   AngleForm angle_form = AngleForm::None;
+  // The basis lowerings: the compile basis (engine/synth/lower) and the Pauli
+  // rotations (lower/rotations).
+  // A fixed gate of the compile basis, which its lowering keeps whole (X Y Z
+  // H S Sdg T Tdg Cx Cz Swap; Rz is the basis' one rotation), and the CNOTs
+  // a two-qubit one counts as (Swap: 3).
+  bool basis_gate = false;
+  std::uint8_t basis_cnots = 0;
+  // The gate in rotations (Rx … Rzz, Crx … Crz) and fixed basis gates where
+  // its QIR steps are not: U as Rz(λ)·Ry(θ)·Rz(φ); Cu as Crz(λ), Cry(θ),
+  // Crz(φ) and Rz(γ + (φ + λ)/2) on the control; Ccx in seven T gates. Equal
+  // to the gate up to a global phase; both lowerings write these in place of
+  // the QIR steps.
+  std::span<const GateStep> basis_steps{};
+  // The gate as Pauli rotations where the rotation circuit writes it so in
+  // place of its other steps: Cp(θ) as Rz(θ/2) on each qubit and Rzz(−θ/2),
+  // Iswap as Rxx(−π/2)·Ryy(−π/2).
+  std::span<const GateStep> pauli_steps{};
+  // How the dyadic circuit writes the kind, where its angle form does not
+  // say: the circuit's own gate of a fixed one-qubit kind that has one (X …
+  // T†; a controlled kind writes its target's under its controls), and the
+  // kinds written in turn for the other fixed kinds and U's form (U as P, Ry,
+  // P), with angles formed from the kind's parameters.
+  std::optional<quantum::BaseGate> dyadic_gate{};
+  std::span<const GateStep> dyadic_steps{};
   // The gate under controls: its form and, for a composed one, the change of
   // basis around the steps under the controls and those steps (Y: Sdg, X, S;
   // Rz: P(θ), then −θ/2 on the controls), the phase the controls take after

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "numeric/quantum.hpp"
 #include "qasm/matrix.hpp"
 #include "qasm/product.test.hpp"
 
@@ -486,6 +490,208 @@ TEST(GateTable, StepAnglesKeepTheirRoundings) {
   EXPECT_EQ((StepAngle{StepAngle::Form::Constant, 0, 0, 0.25}.of(p)), 0.25);
 }
 
+// The circuit's own gate of a kind, run on |0⟩ and |1⟩ in fixed point, gives
+// the columns of the kind's exact matrix.
+TEST(GateTable, DyadicGatesAreTheKindsMatrix) {
+  for (const GateRecord& r : gate_records()) {
+    if (!r.dyadic_gate) continue;
+    ASSERT_TRUE(r.matrix) << r.name;
+    EXPECT_TRUE(r.dyadic_steps.empty()) << r.name;
+    for (std::size_t column = 0; column < 2; ++column) {
+      std::vector<quantum::Amplitude> state(2);
+      state[column].re = quantum::kOne;
+      quantum::apply(state, 1, quantum::Gate{{}, 0, *r.dyadic_gate, 0});
+      for (std::size_t row = 0; row < 2; ++row) {
+        const linalg::C want = (*r.matrix)[row * 2 + column];
+        EXPECT_NEAR(static_cast<double>(state[row].re) / quantum::kOne, want.re, 1e-8) << r.name;
+        EXPECT_NEAR(static_cast<double>(state[row].im) / quantum::kOne, want.im, 1e-8) << r.name;
+      }
+    }
+  }
+}
+
+// A one-qubit kind on qubit t of n under the given controls.
+Dense under(std::uint32_t n, std::vector<std::uint32_t> controls, std::uint32_t t, Kind kind,
+            const std::vector<double>& params = {}) {
+  std::vector<linalg::C> entries;
+  for (const Cx& e : dense_of(kind, params).m) entries.push_back({e.real(), e.imag()});
+  gates::Gate g;
+  g.matrix = controlled(entries, static_cast<std::uint32_t>(controls.size()));
+  g.qubits = std::move(controls);
+  g.qubits.push_back(t);
+  Dense d(n);
+  d.apply(g);
+  return d;
+}
+
+// The rotation form on qubit t of n: the phase of θ in the axis' basis under
+// the controls, then −θ/2 on the last control under the others, the change
+// of basis under `basis_controls`.
+std::vector<Dense> rotation_form(std::uint32_t n, const std::vector<std::uint32_t>& controls,
+                                 const std::vector<std::uint32_t>& basis_controls, std::uint32_t t, Axis axis,
+                                 double theta) {
+  std::vector<Dense> out;
+  for (Kind k : into_z(axis)) out.push_back(under(n, basis_controls, t, k));
+  out.push_back(under(n, controls, t, Kind::P, {theta}));
+  if (!controls.empty()) {
+    const std::vector<std::uint32_t> others(controls.begin(), controls.end() - 1);
+    out.push_back(under(n, others, controls.back(), Kind::P, {-0.5 * theta}));
+  }
+  for (Kind k : out_of_z(axis)) out.push_back(under(n, basis_controls, t, k));
+  return out;
+}
+
+// The dyadic circuit's writing of each kind, as the gates it stands for with
+// the global phase the lowering books for a plain rotation, is the kind's
+// matrix: the own gate of its target under its controls, its steps (up to a
+// global phase), or the phase of its angle form, alone or in the axis'
+// basis.
+TEST(GateTable, DyadicWritingsMakeTheGate) {
+  const Cx i(0, 1);
+  for (const GateRecord& r : gate_records()) {
+    const std::vector<double> p = sample_params(r.kind);
+    const Dense gate = dense_of(r.kind, p);
+    const std::vector<std::uint32_t> controls = first_qubits(r.controls);
+    const std::uint32_t t = r.controls;
+    if (gate_record(r.target).dyadic_gate) {
+      EXPECT_EQ(r.params, 0) << r.name;
+      EXPECT_TRUE(near(under(r.arity, controls, t, r.target), gate)) << r.name;
+      continue;
+    }
+    const bool by_steps = r.angle_form == AngleForm::None || r.angle_form == AngleForm::U;
+    if (!by_steps) {
+      EXPECT_TRUE(r.dyadic_steps.empty()) << r.name;
+    }
+    if (by_steps) {
+      std::vector<Dense> steps;
+      for (const GateStep& s : r.dyadic_steps) {
+        EXPECT_NE(s.kind, r.kind) << r.name;
+        if (r.arity == 1) {
+          EXPECT_EQ(kind_arity(s.kind), 1) << r.name;
+        }
+        const Op op = step_op(s, first_qubits(r.arity), p);
+        Dense d(r.arity);
+        d.apply(gate_of(op.kind, op.qubits, op.params));
+        steps.push_back(d);
+      }
+      EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), gate)) << r.name;
+    } else if (r.angle_form == AngleForm::Phase) {
+      ASSERT_EQ(kind_arity(r.target), 1) << r.name;
+      EXPECT_TRUE(near(under(r.arity, controls, t, Kind::P, {p[0]}), gate)) << r.name;
+    } else if (kind_arity(r.target) == 1) {
+      const Dense made = product(r.arity, rotation_form(r.arity, controls, {}, t, r.axes[t], p[0]));
+      EXPECT_TRUE(near(made, gate, controls.empty() ? std::exp(i * (p[0] / 2)) : 1.0)) << r.name;
+    } else {
+      // Rzz in the basis of the axis both qubits share.
+      ASSERT_EQ(r.axes[0], r.axes[1]) << r.name;
+      std::vector<Dense> steps;
+      for (Kind k : into_z(r.axes[0])) {
+        steps.push_back(under(2, {}, 0, k));
+        steps.push_back(under(2, {}, 1, k));
+      }
+      steps.push_back(dense_of(Kind::Cx, {}));
+      steps.push_back(under(2, {}, 1, Kind::P, {p[0]}));
+      steps.push_back(dense_of(Kind::Cx, {}));
+      for (Kind k : out_of_z(r.axes[0])) {
+        steps.push_back(under(2, {}, 0, k));
+        steps.push_back(under(2, {}, 1, k));
+      }
+      EXPECT_TRUE(near(product(2, steps), gate, std::exp(i * (p[0] / 2)))) << r.name;
+    }
+  }
+}
+
+// Under two controls a one-qubit rotation, its basis changed under the
+// controls too, leaves no phase: it is the controlled matrix exactly.
+TEST(GateTable, DyadicRotationsUnderControlsAreExact) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.arity != 1 || r.angle_form != AngleForm::Rotation) continue;
+    const std::vector<double> p = sample_params(r.kind);
+    const Dense made = product(3, rotation_form(3, {0, 1}, {0, 1}, 2, r.axes[0], p[0]));
+    EXPECT_TRUE(near(made, under(3, {0, 1}, 2, r.kind, p))) << r.name;
+  }
+}
+
+
+// The basis lowerings' steps, as matrices in their order, are the gate up to a
+// global phase for angles at and off the quarter turns. Every basis step is a
+// basis gate or a rotation the lowerings write directly (no U, P or Toffoli
+// left), and every Pauli step one rotation about a Pauli string.
+TEST(GateTable, BasisAndPauliStepsMakeTheGate) {
+  const double pi = std::numbers::pi;
+  const std::vector<std::vector<double>> angle_sets = {
+      {0.37, -1.21, 2.03, 0.59}, {pi / 2, pi / 4, -pi, 2 * pi}, {-0.0, 0.0, pi, -pi / 2}, {1e-9, 3.1, -2.7, 0.25}};
+  for (const GateRecord& r : gate_records()) {
+    for (const std::span<const GateStep> list : {r.basis_steps, r.pauli_steps}) {
+      if (list.empty()) continue;
+      for (const std::vector<double>& angles : angle_sets) {
+        const std::vector<double> p(angles.begin(), angles.begin() + r.params);
+        std::vector<Dense> steps;
+        for (const GateStep& s : list) {
+          const Op op = step_op(s, first_qubits(r.arity), p);
+          Dense d(r.arity);
+          d.apply(gate_of(op.kind, op.qubits, op.params));
+          steps.push_back(d);
+        }
+        EXPECT_TRUE(near_up_to_phase(product(r.arity, steps), dense_of(r.kind, p))) << r.name << " " << p[0];
+      }
+    }
+    for (const GateStep& s : r.basis_steps) {
+      const GateRecord& step = gate_record(s.kind);
+      EXPECT_TRUE(step.basis_gate || (step.adds_angles && step.target != Kind::P)) << r.name << " " << step.name;
+    }
+    for (const GateStep& s : r.pauli_steps) {
+      const GateRecord& step = gate_record(s.kind);
+      EXPECT_TRUE(step.adds_angles && step.controls == 0 && s.kind != Kind::P) << r.name << " " << step.name;
+    }
+  }
+}
+
+// The basis gates are fixed gates on one or two qubits; the ones outside the
+// Clifford group are the eighth-turn phases (what the T count counts), and a
+// two-qubit one is as many CNOTs as it counts, between one-qubit Cliffords.
+TEST(GateTable, BasisGatesAndTheirCnots) {
+  const auto cnot = [](std::uint32_t control, std::uint32_t target) { return Op{Kind::Cx, {control, target}, {}}; };
+  const std::vector<std::pair<Kind, std::vector<Op>>> two_qubit = {
+      {Kind::Cx, {cnot(0, 1)}},
+      {Kind::Cz, {Op{Kind::H, {1}, {}}, cnot(0, 1), Op{Kind::H, {1}, {}}}},
+      {Kind::Swap, {cnot(0, 1), cnot(1, 0), cnot(0, 1)}},
+  };
+  for (const GateRecord& r : gate_records()) {
+    if (!r.basis_gate) {
+      EXPECT_EQ(r.basis_cnots, 0) << r.name;
+      continue;
+    }
+    EXPECT_EQ(r.params, 0) << r.name;
+    if (!r.clifford) {
+      ASSERT_TRUE(r.phase) << r.name;
+      EXPECT_EQ(std::abs(*r.phase), std::numbers::pi / 4) << r.name;
+    }
+    if (r.arity == 1) {
+      EXPECT_EQ(r.basis_cnots, 0) << r.name;
+      continue;
+    }
+    ASSERT_EQ(r.arity, 2) << r.name;
+    const auto known = std::find_if(two_qubit.begin(), two_qubit.end(), [&r](const auto& k) { return k.first == r.kind; });
+    ASSERT_NE(known, two_qubit.end()) << r.name;
+    std::vector<Dense> steps;
+    std::size_t cnots = 0;
+    for (const Op& g : known->second) {
+      Dense d(2);
+      d.apply(gate_of(g.kind, g.qubits, g.params));
+      steps.push_back(d);
+      if (g.kind == Kind::Cx) cnots += 1;
+    }
+    EXPECT_TRUE(near(product(2, steps), dense_of(r.kind, {}))) << r.name;
+    EXPECT_EQ(r.basis_cnots, cnots) << r.name;
+  }
+}
+
+TEST(GateTable, ScaledSumPlusKeepsItsRoundings) {
+  const std::vector<double> p = {0.1, 0.2, 0.7, 0.3};
+  EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSumPlus, 1, 2, 0.5, 3}.of(p)), (0.2 + 0.7) * 0.5 + 0.3);
+}
+
 // A gate's matrix under n controls, the high bits, on the listed qubits.
 gates::Gate under_controls(const Dense& own, std::uint32_t n, std::vector<std::uint32_t> qubits) {
   std::vector<linalg::C> entries;
@@ -545,9 +751,9 @@ TEST(GateTable, ControlledKindsAreFoundByTargetAndControls) {
     std::size_t controls;
     std::optional<Kind> kind;
   };
-  const Case cases[] = {{Kind::X, 0, Kind::X},        {Kind::X, 1, Kind::Cx},    {Kind::X, 2, Kind::Ccx},
-                        {Kind::X, 3, std::nullopt},   {Kind::Z, 2, Kind::Ccz},   {Kind::Y, 2, std::nullopt},
-                        {Kind::P, 1, Kind::Cp},       {Kind::U, 1, Kind::Cu},    {Kind::Swap, 1, Kind::Cswap},
+  const Case cases[] = {{Kind::X, 0, Kind::X},       {Kind::X, 1, Kind::Cx},         {Kind::X, 2, Kind::Ccx},
+                        {Kind::X, 3, std::nullopt},  {Kind::Z, 2, Kind::Ccz},        {Kind::Y, 2, std::nullopt},
+                        {Kind::P, 1, Kind::Cp},      {Kind::U, 1, Kind::Cu},         {Kind::Swap, 1, Kind::Cswap},
                         {Kind::Rzz, 1, std::nullopt}, {Kind::S, 1, std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(controlled_kind(c.target, c.controls), c.kind) << kind_name(c.target) << " under " << c.controls;

@@ -5,6 +5,7 @@
 
 #include "engine/synth/lower.hpp"
 #include "hash.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -15,12 +16,15 @@ nlohmann::ordered_json counts(std::uint32_t qubits, std::span<const qasm::Op> op
     const std::size_t arity = op.qubits.size();
     (arity == 1 ? one : arity == 2 ? two : three) += 1;
     for (const qasm::Op& gate : synth::lower::lower(op)) {
-      switch (gate.kind) {
-        case qasm::Kind::T: case qasm::Kind::Tdg: t_count += 1; break;
-        case qasm::Kind::Rz: rotations += 1; break;
-        case qasm::Kind::Swap: cnots += 3; break;
-        default:
-          if (gate.qubits.size() == 2) cnots += 1;
+      // The basis' one rotation is Rz, and its fixed gates outside the
+      // Clifford group are T and T†.
+      const qasm::GateRecord& record = qasm::gate_record(gate.kind);
+      if (record.params > 0) {
+        rotations += 1;
+      } else if (!record.clifford) {
+        t_count += 1;
+      } else {
+        cnots += record.basis_cnots;
       }
     }
     // Each op sits one layer above the highest of its qubits.

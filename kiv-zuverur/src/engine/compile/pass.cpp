@@ -11,6 +11,7 @@
 #include "engine/compile/resynth_2q.hpp"
 #include "engine/compile/simplify.hpp"
 #include "engine/compile/twirl.hpp"
+#include "qasm/gate_table.hpp"
 
 namespace kiv_zuverur::engine::compile {
 
@@ -38,16 +39,7 @@ constexpr NamedArm kArms[] = {
 
 }  // namespace
 
-bool fixed_basis_kind(qasm::Kind kind) {
-  using qasm::Kind;
-  switch (kind) {
-    case Kind::X: case Kind::Y: case Kind::Z: case Kind::H: case Kind::S: case Kind::Sdg:
-    case Kind::T: case Kind::Tdg: case Kind::Cx: case Kind::Cz: case Kind::Swap:
-      return true;
-    default:
-      return false;
-  }
-}
+bool fixed_basis_kind(qasm::Kind kind) { return qasm::gate_record(kind).basis_gate; }
 
 nlohmann::ordered_json record_number(double value) {
   if (!std::isfinite(value)) return nullptr;

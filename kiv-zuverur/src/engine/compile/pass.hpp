@@ -49,9 +49,9 @@ struct PassOutput {
   double distance = 0.0;
 };
 
-// Whether the compile basis holds the kind whatever its parameters: X, Y, Z,
-// H, S, Sdg, T, Tdg, Cx, Cz and Swap. Rz, the basis's one rotation, is the
-// caller's to judge by its angle.
+// Whether the compile basis holds the kind whatever its parameters (its gate
+// record's `basis_gate`): X, Y, Z, H, S, Sdg, T, Tdg, Cx, Cz and Swap. Rz,
+// the basis's one rotation, is the caller's to judge by its angle.
 bool fixed_basis_kind(qasm::Kind kind);
 
 // A double as records write it: a number, or null when it is not finite.

@@ -1,7 +1,6 @@
 #include "engine/synth/lower.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
@@ -9,7 +8,6 @@
 
 #include "engine/synth/quarter.hpp"
 #include "engine/synth/mat.hpp"
-#include "lower/ccz_steps.hpp"
 #include "qasm/gate_table.hpp"
 #include "result.hpp"
 
@@ -46,32 +44,6 @@ class Emit {
     cx(a, b);
     rz(b, x);
     cx(a, b);
-  }
-
-  // The Toffoli gate with controls a, b and target c in seven T gates: the
-  // doubly controlled Z between two H on c, the second H written as soon as
-  // c is done with.
-  void toffoli(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const std::array<std::uint32_t, 3> role = {a, b, c};
-    one(Kind::H, c);
-    for (std::size_t i = 0; i < qasm::ccz_steps::kCcz.size(); ++i) {
-      if (i == qasm::ccz_steps::kCczTargetDone) one(Kind::H, c);
-      const qasm::ccz_steps::Step& step = qasm::ccz_steps::kCcz[i];
-      switch (step.gate) {
-        case qasm::ccz_steps::Gate::Cx: cx(role[step.first], role[step.second]); break;
-        case qasm::ccz_steps::Gate::T: one(Kind::T, role[step.first]); break;
-        case qasm::ccz_steps::Gate::Tdg: one(Kind::Tdg, role[step.first]); break;
-      }
-    }
-  }
-
-  // Ry(θ) = S · H · Rz(θ) · H · Sdg up to a global phase.
-  void ry(std::uint32_t q, double theta) {
-    one(Kind::Sdg, q);
-    one(Kind::H, q);
-    rz(q, theta);
-    one(Kind::H, q);
-    one(Kind::S, q);
   }
 
  private:
@@ -171,62 +143,16 @@ std::vector<Op> lower(const Op& op) {
     each(qasm::out_of_z(axis), {q[1]});
     return out;
   }
-  switch (op.kind) {
-    case Kind::Id:
-      break;
-    case Kind::X:
-    case Kind::Y:
-    case Kind::Z:
-    case Kind::H:
-    case Kind::S:
-    case Kind::Sdg:
-    case Kind::T:
-    case Kind::Tdg:
-    case Kind::Cx:
-    case Kind::Cz:
-    case Kind::Swap:
-      out.push_back(op);
-      break;
-    case Kind::Sx:
-    case Kind::Sxdg:
-    case Kind::Cy:
-    case Kind::Ch:
-    case Kind::Iswap:
-    case Kind::Ccz:
-    case Kind::Cswap:
-      // Written in their QIR steps, each of which lowers here.
-      for (const qasm::GateStep& step : record.qir_steps) {
-        const std::vector<Op> gates = lower(qasm::step_op(step, q));
-        out.insert(out.end(), gates.begin(), gates.end());
-      }
-      break;
-    case Kind::U:
-      e.rz(q[0], p[2]);
-      e.ry(q[0], p[0]);
-      e.rz(q[0], p[1]);
-      break;
-    case Kind::Cp:
-      e.rz(q[0], p[0] * 0.5);
-      e.cx(q[0], q[1]);
-      e.rz(q[1], p[0] * -0.5);
-      e.cx(q[0], q[1]);
-      e.rz(q[1], p[0] * 0.5);
-      break;
-    case Kind::Cu: {
-      const double theta = p[0], phi = p[1], lambda = p[2], gamma = p[3];
-      e.controlled_rz(q[0], q[1], lambda);
-      each(qasm::into_z(qasm::Axis::Y), {q[1]});
-      e.controlled_rz(q[0], q[1], theta);
-      each(qasm::out_of_z(qasm::Axis::Y), {q[1]});
-      e.controlled_rz(q[0], q[1], phi);
-      e.rz(q[0], (phi + lambda) * 0.5 + gamma);
-      break;
-    }
-    case Kind::Ccx:
-      e.toffoli(q[0], q[1], q[2]);
-      break;
-    default:
-      internal_fault("entered unreachable code: a rotation the basis lowering writes above");
+  if (record.basis_gate) {
+    out.push_back(op);
+    return out;
+  }
+  // Written in its basis steps where it has them, else in its QIR steps;
+  // either way each step lowers here.
+  const std::span<const qasm::GateStep> steps = record.basis_steps.empty() ? record.qir_steps : record.basis_steps;
+  for (const qasm::GateStep& step : steps) {
+    const std::vector<Op> gates = lower(qasm::step_op(step, q, p));
+    out.insert(out.end(), gates.begin(), gates.end());
   }
   return out;
 }

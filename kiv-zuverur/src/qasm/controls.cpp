@@ -152,10 +152,13 @@ class Lowering {
   }
 
   // Z, S, Sdg, T, Tdg and P: a phase on all the qubits, the kind itself kept
-  // whole where the phase would be a whole P.
+  // whole where the phase would be a whole P (no kind of P under that many
+  // controls; a phase of π stays Z's).
   Step phase_of(const GateRecord& record, std::span<const double> params, const Qubits& all) {
     const double alpha = phase_angle(record, params);
-    if (whole_ && all.size() >= 3 && !is_pi(alpha)) return whole(record.kind, params, all);
+    if (whole_ && !is_pi(alpha) && !controlled_kind(Kind::P, all.size() - 1)) {
+      return whole(record.kind, params, all);
+    }
     return phase(all, alpha);
   }
 

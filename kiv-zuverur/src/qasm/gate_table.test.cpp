@@ -235,9 +235,39 @@ TEST(GateTable, ControlledKindsAreTheirTargetUnderControls) {
   }
 }
 
-// The angle form says how the angles make the matrix: written out here from
-// the form and the axes alone, it is the kind's matrix; a controlled kind
-// takes its target's form.
+// exp(−iθ/2 · P) for a Pauli string P ("+XX").
+Dense pauli_rotation(std::string_view axes, double theta) {
+  const Cx i(0, 1);
+  const Dense pp = pauli(axes);
+  Dense out(pp.n);
+  for (std::size_t e = 0; e < out.m.size(); ++e) out.m[e] = std::cos(theta / 2) * out.m[e] - i * std::sin(theta / 2) * pp.m[e];
+  return out;
+}
+
+// The parametric kinds without controls as they are defined, written out here
+// by name, so that the matrices the angle forms make are held to them and not
+// to themselves.
+Dense defined(std::string_view name, const std::vector<double>& p) {
+  const Cx i(0, 1);
+  if (name == "Rx") return pauli_rotation("+X", p[0]);
+  if (name == "Ry") return pauli_rotation("+Y", p[0]);
+  if (name == "Rz") return pauli_rotation("+Z", p[0]);
+  if (name == "Rxx") return pauli_rotation("+XX", p[0]);
+  if (name == "Ryy") return pauli_rotation("+YY", p[0]);
+  if (name == "Rzz") return pauli_rotation("+ZZ", p[0]);
+  Dense out(1);
+  if (name == "P") out.m = {1, 0, 0, std::exp(i * p[0])};
+  if (name == "U") {
+    const double c = std::cos(p[0] / 2), s = std::sin(p[0] / 2);
+    out.m = {c, -std::exp(i * p[2]) * s, std::exp(i * p[1]) * s, std::exp(i * (p[1] + p[2])) * c};
+  }
+  if (name != "P" && name != "U") ADD_FAILURE() << name << " has no definition here";
+  return out;
+}
+
+// The angle form says how the angles make the matrix: written out from the
+// form and the axes alone, it is the kind as defined, and so is the kind's
+// matrix; a controlled kind takes its target's form.
 TEST(GateTable, AngleFormsMakeTheMatrix) {
   const Cx i(0, 1);
   for (const GateRecord& r : gate_records()) {
@@ -246,27 +276,27 @@ TEST(GateTable, AngleFormsMakeTheMatrix) {
       EXPECT_EQ(r.angle_form, gate_record(r.target).angle_form) << r.name;
       continue;
     }
+    if (r.angle_form == AngleForm::None) continue;
     const std::vector<double> p = sample_params(r.kind);
-    Dense expected(r.arity);
+    Dense formed(r.arity);
     switch (r.angle_form) {
-      case AngleForm::None: continue;
+      case AngleForm::None: break;
       case AngleForm::Rotation: {
         std::string axes = "+";
         for (std::uint32_t q = 0; q < r.arity; ++q) axes += r.axes[q] == Axis::X ? 'X' : r.axes[q] == Axis::Y ? 'Y' : 'Z';
-        const Dense pp = pauli(axes);
-        for (std::size_t e = 0; e < expected.m.size(); ++e) {
-          expected.m[e] = std::cos(p[0] / 2) * expected.m[e] - i * std::sin(p[0] / 2) * pp.m[e];
-        }
+        formed = pauli_rotation(axes, p[0]);
         break;
       }
-      case AngleForm::Phase: expected.m = {1, 0, 0, std::exp(i * p[0])}; break;
+      case AngleForm::Phase: formed.m = {1, 0, 0, std::exp(i * p[0])}; break;
       case AngleForm::U: {
         const double c = std::cos(p[0] / 2), s = std::sin(p[0] / 2);
-        expected.m = {c, -std::exp(i * p[2]) * s, std::exp(i * p[1]) * s, std::exp(i * (p[1] + p[2])) * c};
+        formed.m = {c, -std::exp(i * p[2]) * s, std::exp(i * p[1]) * s, std::exp(i * (p[1] + p[2])) * c};
         break;
       }
     }
-    EXPECT_TRUE(near(dense_of(r.kind, p), expected)) << r.name;
+    const Dense truth = defined(r.name, p);
+    EXPECT_TRUE(near(formed, truth)) << r.name;
+    EXPECT_TRUE(near(dense_of(r.kind, p), truth)) << r.name;
   }
 }
 

@@ -22,6 +22,9 @@ static_assert(std::bit_cast<std::uint64_t>(kPi) == 0x400921FB54442D18u);
 
 bool is_pi(double angle) { return std::bit_cast<std::uint64_t>(angle) == std::bit_cast<std::uint64_t>(kPi); }
 
+// The one-qubit kind of a phase: Z for exactly π, else P.
+Kind phase_kind(double angle) { return is_pi(angle) ? Kind::Z : Kind::P; }
+
 Qubits with(std::span<const std::uint32_t> head, std::initializer_list<std::uint32_t> tail) {
   Qubits out;
   out.reserve(head.size() + tail.size());
@@ -34,6 +37,12 @@ void need_params(Kind kind, std::span<const double> params) {
   if (params.size() < kind_param_count(kind)) {
     internal_fault("entered unreachable code: a gate without its kind's parameters");
   }
+}
+
+// The phase a kind of the Phase form puts on the state of all ones: its
+// fixed phase, or P's angle.
+double phase_angle(const GateRecord& record, std::span<const double> params) {
+  return record.phase ? *record.phase : params[0];
 }
 
 Native describe(std::span<const std::uint32_t> controls, std::uint32_t target, Native::Base base, double angle) {
@@ -63,22 +72,24 @@ class Lowering {
   Step g2(Kind kind, std::uint32_t a, std::uint32_t b, std::vector<double> params = {}) {
     return g(kind, std::move(params), {a, b});
   }
+  // The kind on exactly these qubits with the parameters it takes, any past
+  // the given ones zero (U under one control is Cu with no phase).
   Step whole(Kind kind, std::span<const double> params, Qubits qubits) {
-    const auto own = params.first(kind_param_count(kind));
-    return g(kind, std::vector<double>(own.begin(), own.end()), std::move(qubits));
+    std::vector<double> own(kind_param_count(kind), 0.0);
+    std::copy_n(params.begin(), std::min(own.size(), params.size()), own.begin());
+    return g(kind, std::move(own), std::move(qubits));
   }
 
+  // A phase of exactly π is Z under the other qubits, any other one P: the
+  // kind of that many controls where there is one (Cz, Ccz, Cp), else, for a
+  // sink that keeps whole gates, the kind whole.
   Step phase(std::span<const std::uint32_t> q, double theta) {
     const std::size_t k = q.size();
-    const bool pi = is_pi(theta);
     if (k == 0) return Unit{};
-    if (k == 1) return pi ? g1(Kind::Z, q[0]) : g1(Kind::P, q[0], {theta});
-    if (k == 2) return pi ? g2(Kind::Cz, q[0], q[1]) : g2(Kind::Cp, q[0], q[1], {theta});
-    if (k == 3 && pi) return g(Kind::Ccz, {}, {q[0], q[1], q[2]});
-    if (whole_) {
-      if (pi) return g(Kind::Z, {}, Qubits(q.begin(), q.end()));
-      return g(Kind::P, {theta}, Qubits(q.begin(), q.end()));
-    }
+    const Kind base = phase_kind(theta);
+    const double angle[] = {theta};
+    if (const auto fixed = controlled_kind(base, k - 1)) return whole(*fixed, angle, Qubits(q.begin(), q.end()));
+    if (whole_) return whole(base, angle, Qubits(q.begin(), q.end()));
     return gray(q, theta);
   }
 
@@ -115,138 +126,72 @@ class Lowering {
     const std::size_t k = q.size();
     if (k == 0) internal_fault("entered unreachable code: X under controls without a qubit");
     if (k == 1) return g1(Kind::X, q[0]);
-    if (k == 2) return g2(Kind::Cx, q[0], q[1]);
-    if (k == 3) return g(Kind::Ccx, {}, {q[0], q[1], q[2]});
-    if (whole_) return g(Kind::X, {}, Qubits(q.begin(), q.end()));
-    const std::uint32_t t = q[k - 1];
-    KIV_CHECK(g1(Kind::H, t));
-    KIV_CHECK(phase(q, kPi));
-    return g1(Kind::H, t);
+    auto said = one(Kind::X, {}, q.first(k - 1), q[k - 1]);
+    if (!said.ok()) return std::move(said).error();
+    return Unit{};
   }
 
+  // A one-qubit kind is written as its record's controlled form says.
   Said one(Kind kind, std::span<const double> params, std::span<const std::uint32_t> c, std::uint32_t t) {
     if (kind_arity(kind) != 1) internal_fault("entered unreachable code: not a one-qubit gate");
     need_params(kind, params);
     if (c.empty()) internal_fault("entered unreachable code: a controlled gate without controls");
-    const std::size_t n = c.size();
-    const Qubits all = with(c, {t});
-    const auto said = [&](Step step, Native::Base base, double angle) -> Said {
-      if (!step.ok()) return std::move(step).error();
-      return Described{describe(c, t, base, angle)};
-    };
-    const auto none = [](Step step) -> Said {
-      if (!step.ok()) return std::move(step).error();
-      return Described{};
-    };
-    switch (kind) {
-      case Kind::Id:
-        return Described{};
-      case Kind::X:
-        return said(x(all), Native::Base::X, 0);
-      case Kind::Y:
-        if (n == 1) return said(g2(Kind::Cy, c[0], t), Native::Base::Y, 0);
-        return said(y_many(all, t), Native::Base::Y, 0);
-      case Kind::Z:
-        return said(phase(all, kPi), Native::Base::Z, 0);
-      case Kind::H:
-        if (n == 1) return said(g2(Kind::Ch, c[0], t), Native::Base::H, 0);
-        return said(h_many(all, t), Native::Base::H, 0);
-      case Kind::S:
-        return said(fixed_phase(kind, all, kPi / 2), Native::Base::S, kPi / 2);
-      case Kind::Sdg:
-        return said(fixed_phase(kind, all, -kPi / 2), Native::Base::Sdg, -kPi / 2);
-      case Kind::T:
-        return said(fixed_phase(kind, all, kPi / 4), Native::Base::T, kPi / 4);
-      case Kind::Tdg:
-        return said(fixed_phase(kind, all, -kPi / 4), Native::Base::Tdg, -kPi / 4);
-      case Kind::P: {
-        const double lambda = params[0];
-        if (n >= 2 && whole_ && !is_pi(lambda)) return said(whole(kind, params, all), Native::Base::Phase, lambda);
-        return said(phase(all, lambda), Native::Base::Phase, lambda);
+    const GateRecord& record = gate_record(kind);
+    Step step = [&]() -> Step {
+      switch (record.controlled_form) {
+        case ControlledForm::None: return Unit{};
+        case ControlledForm::Phase: return phase_of(record, params, with(c, {t}));
+        case ControlledForm::Composed: return composed(record, params, std::span(&t, 1), c);
       }
-      case Kind::Sx:
-      case Kind::Sxdg: {
-        if (n >= 2 && whole_) return none(whole(kind, params, all));
-        // Sx = e^(iπ/4)·Rx(π/2), Sxdg = e^(−iπ/4)·Rx(−π/2).
-        const double s = kind == Kind::Sx ? 1.0 : -1.0;
-        return none(then_phase(rx(s * (kPi / 2), c, t), c, s * (kPi / 4)));
-      }
-      case Kind::Rx:
-        return none(rx(params[0], c, t));
-      case Kind::Ry:
-        return none(ry(params[0], c, t));
-      case Kind::Rz:
-        return none(rz(params[0], c, t));
-      case Kind::U:
-        return none(u(params[0], params[1], params[2], c, t));
-      default:
-        break;
+      internal_fault("entered unreachable code: a controlled form of no known kind");
+    }();
+    if (!step.ok()) return std::move(step).error();
+    if (!record.native_base) return Described{};
+    const double angle = record.native_angle ? phase_angle(record, params) : 0;
+    return Described{describe(c, t, *record.native_base, angle)};
+  }
+
+  // Z, S, Sdg, T, Tdg and P: a phase on all the qubits, the kind itself kept
+  // whole where the phase would be a whole P (no kind of P under that many
+  // controls; a phase of π stays Z's).
+  Step phase_of(const GateRecord& record, std::span<const double> params, const Qubits& all) {
+    const double alpha = phase_angle(record, params);
+    if (whole_ && !is_pi(alpha) && !controlled_kind(Kind::P, all.size() - 1)) {
+      return whole(record.kind, params, all);
     }
-    internal_fault("entered unreachable code: not a one-qubit gate");
-  }
-
-  // Y = S·X·S†.
-  Step y_many(const Qubits& all, std::uint32_t t) {
-    if (whole_ && all.size() >= 4) return g(Kind::Y, {}, all);
-    KIV_CHECK(g1(Kind::Sdg, t));
-    KIV_CHECK(x(all));
-    return g1(Kind::S, t);
-  }
-
-  // H = Ry(π/4)·Z·Ry(−π/4).
-  Step h_many(const Qubits& all, std::uint32_t t) {
-    if (whole_ && all.size() >= 4) return g(Kind::H, {}, all);
-    KIV_CHECK(g1(Kind::Ry, t, {-kPi / 4}));
-    KIV_CHECK(phase(all, kPi));
-    return g1(Kind::Ry, t, {kPi / 4});
-  }
-
-  // S, Sdg, T and Tdg: a phase on all the qubits, kept whole under two or
-  // more controls when the sink wants it.
-  Step fixed_phase(Kind kind, const Qubits& all, double alpha) {
-    if (whole_ && all.size() >= 3) return g(kind, {}, all);
     return phase(all, alpha);
   }
 
-  Step then_phase(Step first, std::span<const std::uint32_t> c, double beta) {
-    if (!first.ok()) return first;
-    return phase(c, beta);
+  // The gate on its own qubits `q` under the controls `c`, as its record
+  // composes it (see `ControlledForm::Composed`).
+  Step composed(const GateRecord& record, std::span<const double> params, std::span<const std::uint32_t> q,
+                std::span<const std::uint32_t> c) {
+    const std::size_t n = c.size();
+    Qubits all(c.begin(), c.end());
+    all.insert(all.end(), q.begin(), q.end());
+    if (const auto fixed = controlled_kind(record.kind, n)) return whole(*fixed, params, std::move(all));
+    // The sink keeps the kind whole only where the steps under the controls
+    // would not be standard gates either (Y under two stays Sdg, Ccx, S).
+    const auto standard = [n](const GateStep& step) { return controlled_kind(step.kind, n).has_value(); };
+    if (whole_ && record.arity == 1 &&
+        std::none_of(record.controlled_steps.begin(), record.controlled_steps.end(), standard)) {
+      return whole(record.kind, params, std::move(all));
+    }
+    for (const GateStep& step : record.controlled_into) KIV_CHECK(alone(step, q, params));
+    for (const GateStep& step : record.controlled_steps) {
+      Op op = step_op(step, q, params);
+      auto under = gate(op.kind, op.params, op.qubits, c);
+      if (!under.ok()) return std::move(under).error();
+    }
+    for (const GateStep& step : record.controlled_out_of) KIV_CHECK(alone(step, q, params));
+    if (record.controls_phase) return phase(c, record.controls_phase->of(params));
+    return Unit{};
   }
 
-  // Rx = H·Rz·H.
-  Step rx(double theta, std::span<const std::uint32_t> c, std::uint32_t t) {
-    if (c.size() == 1) return g2(Kind::Crx, c[0], t, {theta});
-    if (whole_) return g(Kind::Rx, {theta}, with(c, {t}));
-    KIV_CHECK(g1(Kind::H, t));
-    KIV_CHECK(rz(theta, c, t));
-    return g1(Kind::H, t);
-  }
-
-  // Ry = S·Rx·S†.
-  Step ry(double theta, std::span<const std::uint32_t> c, std::uint32_t t) {
-    if (c.size() == 1) return g2(Kind::Cry, c[0], t, {theta});
-    if (whole_) return g(Kind::Ry, {theta}, with(c, {t}));
-    KIV_CHECK(g1(Kind::Sdg, t));
-    KIV_CHECK(rx(theta, c, t));
-    return g1(Kind::S, t);
-  }
-
-  // Rz(θ) = e^(−iθ/2)·P(θ); the scalar under the controls is a phase on them.
-  Step rz(double theta, std::span<const std::uint32_t> c, std::uint32_t t) {
-    if (c.size() == 1) return g2(Kind::Crz, c[0], t, {theta});
-    if (whole_) return g(Kind::Rz, {theta}, with(c, {t}));
-    KIV_CHECK(phase(with(c, {t}), theta));
-    return phase(c, theta * -0.5);
-  }
-
-  // U(θ, φ, λ) = e^(i(φ+λ)/2)·Rz(φ)·Ry(θ)·Rz(λ).
-  Step u(double theta, double phi, double lambda, std::span<const std::uint32_t> c, std::uint32_t t) {
-    if (c.size() == 1) return g2(Kind::Cu, c[0], t, {theta, phi, lambda, 0.0});
-    if (whole_) return g(Kind::U, {theta, phi, lambda}, with(c, {t}));
-    KIV_CHECK(rz(lambda, c, t));
-    KIV_CHECK(ry(theta, c, t));
-    KIV_CHECK(rz(phi, c, t));
-    return phase(c, (lambda + phi) * 0.5);
+  // A step on the gate's own qubits, without the controls.
+  Step alone(const GateStep& step, std::span<const std::uint32_t> q, std::span<const double> params) {
+    Op op = step_op(step, q, params);
+    return g(op.kind, std::move(op.params), std::move(op.qubits));
   }
 
   Said gate(Kind kind, std::span<const double> params, std::span<const std::uint32_t> q,
@@ -256,86 +201,29 @@ class Lowering {
     need_params(kind, params);
     if (c.empty()) internal_fault("entered unreachable code: a controlled gate without controls");
     if (arity == 1) return one(kind, params, c, q[0]);
-    const auto none = [](Step step) -> Said {
-      if (!step.ok()) return std::move(step).error();
-      return Described{};
-    };
-    // A kind with controls of its own is its target under all the controls;
-    // Cu's fourth angle is a phase on its control and is written below.
     const GateRecord& record = gate_record(kind);
-    if (record.controls > 0 && kind != Kind::Cu) {
-      Qubits all;
-      all.reserve(c.size() + record.controls);
-      all.assign(c.begin(), c.end());
-      all.insert(all.end(), q.begin(), q.begin() + record.controls);
-      if (kind_arity(record.target) == 1) return one(record.target, params, all, q[record.controls]);
-      return gate(record.target, {}, q.subspan(record.controls, kind_arity(record.target)), all);
-    }
-    switch (kind) {
-      case Kind::Cu: {
-        const Qubits cq = with(c, {q[0]});
-        auto lowered = one(Kind::U, params.first(3), cq, q[1]);
-        if (!lowered.ok()) return std::move(lowered).error();
-        return none(phase(cq, params[3]));
-      }
-      case Kind::Swap:
-        return none(swap(q[0], q[1], c));
-      case Kind::Iswap: {
-        // iSWAP = Rxx(−π/2)·Ryy(−π/2); the two commute.
-        const double quarter[] = {-kPi / 2};
-        auto first = gate(Kind::Rxx, quarter, q, c);
-        if (!first.ok()) return first;
-        return gate(Kind::Ryy, quarter, q, c);
-      }
-      case Kind::Rxx:
-        return none(rxx(params[0], q[0], q[1], c));
-      case Kind::Ryy:
-        return none(ryy(params[0], q[0], q[1], c));
-      case Kind::Rzz:
-        return none(rzz(params[0], q[0], q[1], c));
-      default:
-        break;
-    }
-    internal_fault("entered unreachable code: not a gate kind");
+    if (record.controls > 0) return under_own_controls(record, params, q, c);
+    if (record.controlled_form != ControlledForm::Composed) internal_fault("entered unreachable code: not a gate kind");
+    KIV_CHECK(composed(record, params, q.first(arity), c));
+    return Described{};
   }
 
-  // Swap = Cx(b, a)·Cx(a, b)·Cx(b, a), and only the middle one needs the
-  // controls.
-  Step swap(std::uint32_t a, std::uint32_t b, std::span<const std::uint32_t> c) {
-    if (c.size() == 1) return g(Kind::Cswap, {}, {c[0], a, b});
-    KIV_CHECK(g2(Kind::Cx, b, a));
-    KIV_CHECK(x(with(c, {a, b})));
-    return g2(Kind::Cx, b, a);
-  }
-
-  // Rzz = Cx·(1 ⊗ Rz)·Cx.
-  Step rzz(double theta, std::uint32_t a, std::uint32_t b, std::span<const std::uint32_t> c) {
-    KIV_CHECK(g2(Kind::Cx, a, b));
-    auto turned = one(Kind::Rz, std::span<const double>(&theta, 1), c, b);
-    if (!turned.ok()) return std::move(turned).error();
-    return g2(Kind::Cx, a, b);
-  }
-
-  // Rxx = (H ⊗ H)·Rzz·(H ⊗ H).
-  Step rxx(double theta, std::uint32_t a, std::uint32_t b, std::span<const std::uint32_t> c) {
-    KIV_CHECK(g1(Kind::H, a));
-    KIV_CHECK(g1(Kind::H, b));
-    KIV_CHECK(rzz(theta, a, b, c));
-    KIV_CHECK(g1(Kind::H, a));
-    return g1(Kind::H, b);
-  }
-
-  // Ryy = (S·H ⊗ S·H)·Rzz·(H·S† ⊗ H·S†).
-  Step ryy(double theta, std::uint32_t a, std::uint32_t b, std::span<const std::uint32_t> c) {
-    KIV_CHECK(g1(Kind::Sdg, a));
-    KIV_CHECK(g1(Kind::Sdg, b));
-    KIV_CHECK(g1(Kind::H, a));
-    KIV_CHECK(g1(Kind::H, b));
-    KIV_CHECK(rzz(theta, a, b, c));
-    KIV_CHECK(g1(Kind::H, a));
-    KIV_CHECK(g1(Kind::H, b));
-    KIV_CHECK(g1(Kind::S, a));
-    return g1(Kind::S, b);
+  // A kind with controls of its own is its target under all the controls,
+  // then the phase its record puts on them (Cu's fourth angle).
+  Said under_own_controls(const GateRecord& record, std::span<const double> params, std::span<const std::uint32_t> q,
+                          std::span<const std::uint32_t> c) {
+    Qubits all;
+    all.reserve(c.size() + record.controls);
+    all.assign(c.begin(), c.end());
+    all.insert(all.end(), q.begin(), q.begin() + record.controls);
+    const GateRecord& target = gate_record(record.target);
+    const auto own = q.subspan(record.controls, target.arity);
+    const auto target_params = params.first(target.params);
+    auto said = target.arity == 1 ? one(record.target, target_params, all, own[0])
+                                  : gate(record.target, target_params, own, all);
+    if (!said.ok() || !record.controls_phase) return said;
+    KIV_CHECK(phase(all, record.controls_phase->of(params)));
+    return Described{};
   }
 
  private:
@@ -354,8 +242,7 @@ Count add(Count a, Count b) { return a > kCountMax - b ? kCountMax : a + b; }
 Count phase_len(std::size_t n, unsigned extra, double alpha) {
   const Count k = Count{n} + extra;
   if (k == 0) return 0;
-  if (k <= 2) return 1;
-  if (k == 3 && is_pi(alpha)) return 1;
+  if (k <= 3 && controlled_kind(phase_kind(alpha), static_cast<std::size_t>(k - 1))) return 1;
   if (k <= 119) return (Count{1} << static_cast<unsigned>(k + 1)) - 3;
   return kPhaseCap;
 }
@@ -386,38 +273,25 @@ Result<Unit, E> phase_n(Sink<E>& sink, std::span<const std::uint32_t> qubits, do
 
 Count whole_len(Kind kind, std::span<const double> params, std::size_t n) {
   need_params(kind, params);
-  const auto r = [n](double theta) { return add(phase_len(n, 1, theta), phase_len(n, 0, theta * -0.5)); };
   const GateRecord& record = gate_record(kind);
-  // A fixed phase (Z, S, Sdg, T, Tdg) is one multiply controlled phase.
-  if (record.phase) return phase_len(n, 1, *record.phase);
-  if (record.adds_angles && record.arity == 1 && kind != Kind::P) {
-    // Rx, Ry, Rz: the controlled Z rotation between the change of basis.
-    const Axis axis = record.axes[0];
-    const std::size_t change = into_z(axis).size() + out_of_z(axis).size();
-    return add(change, r(params[0]));
-  }
-  switch (kind) {
-    case Kind::X:
-    case Kind::H:
-      return add(2, phase_len(n, 1, kPi));
-    case Kind::Y:
-      return add(4, phase_len(n, 1, kPi));
-    case Kind::P:
-      return phase_len(n, 1, params[0]);
-    case Kind::Sx:
-      return add(add(2, r(kPi / 2)), phase_len(n, 0, kPi / 4));
-    case Kind::Sxdg:
-      return add(add(2, r(-kPi / 2)), phase_len(n, 0, -kPi / 4));
-    case Kind::U: {
-      const double theta = params[0], phi = params[1], lambda = params[2];
-      Count total = r(lambda);
-      total = add(total, add(4, r(theta)));
-      total = add(total, r(phi));
-      return add(total, phase_len(n, 0, (lambda + phi) * 0.5));
+  if (record.arity != 1) return 1;
+  switch (record.controlled_form) {
+    case ControlledForm::None: return 1;
+    case ControlledForm::Phase: return phase_len(n, 1, phase_angle(record, params));
+    case ControlledForm::Composed: {
+      // The construction under many controls: each gate around the steps,
+      // the steps under the controls, then the phase on them.
+      Count total = record.controlled_into.size() + record.controlled_out_of.size();
+      for (const GateStep& step : record.controlled_steps) {
+        std::vector<double> angles;
+        for (std::size_t i = 0; i < kind_param_count(step.kind); ++i) angles.push_back(step.angles[i].of(params));
+        total = add(total, whole_len(step.kind, angles, n));
+      }
+      if (record.controls_phase) total = add(total, phase_len(n, 0, record.controls_phase->of(params)));
+      return total;
     }
-    default:
-      return 1;
   }
+  internal_fault("entered unreachable code: a controlled form of no known kind");
 }
 
 template Result<Described, Error> ctrl_gate(Sink<Error>&, Kind, std::span<const double>,

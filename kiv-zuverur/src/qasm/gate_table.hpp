@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,6 +94,18 @@ enum class AngleForm : std::uint8_t {
   Rotation,  // exp(−iθ/2 · P⊗…⊗P), P the kind's Pauli axis on each of its qubits (Rx … Rzz)
   Phase,     // diag(1, e^{iθ}): the angle as a phase on |1⟩ (P)
   U,         // U(θ, φ, λ), and for Cu the phase γ on its control
+};
+
+// How a gate is written under controls of the caller's (see
+// `qasm/controls`), with no ancilla.
+enum class ControlledForm : std::uint8_t {
+  None,      // nothing to write (Id); a kind with controls of its own is its target under all of them
+  Phase,     // a phase on the controls and the qubit: the fixed `phase`, or P's angle
+  Composed,  // the kind of that many controls where one exists (Y under one: Cy; X under two: Ccx);
+             // else, for a one-qubit kind and a sink that keeps whole gates, the kind whole where
+             // no step of `controlled_steps` has such a kind; else `controlled_into` on the gate's
+             // own qubits, `controlled_steps` each under the controls, `controlled_out_of`, and
+             // `controls_phase` on the controls
 };
 
 // The drawing's text on a qubit that controls a gate.
@@ -187,6 +200,19 @@ struct GateRecord {
   // P), with angles formed from the kind's parameters.
   std::optional<quantum::BaseGate> dyadic_gate{};
   std::span<const GateStep> dyadic_steps{};
+  // The gate under controls: its form and, for a composed one, the change of
+  // basis around the steps under the controls and those steps (Y: Sdg, X, S;
+  // Rz: P(θ), then −θ/2 on the controls), the phase the controls take after
+  // them (Sx = e^(iπ/4)·Rx(π/2); Cu: its fourth angle), and a one-qubit
+  // kind's base in the native description, which carries the kind's phase
+  // as its angle where `native_angle` says so (S, T, P; not Z).
+  ControlledForm controlled_form = ControlledForm::None;
+  std::span<const GateStep> controlled_into{};
+  std::span<const GateStep> controlled_steps{};
+  std::span<const GateStep> controlled_out_of{};
+  std::optional<StepAngle> controls_phase{};
+  std::optional<Native::Base> native_base{};
+  bool native_angle = false;
 };
 
 // The record of a kind; a value outside the kinds is an internal fault.
@@ -209,5 +235,9 @@ std::span<const Kind> out_of_z(Axis axis);
 // eigenbasis, and after it; none for Z.
 std::span<const GateStep> into_eigenbasis(Eigenbasis basis);
 std::span<const GateStep> out_of_eigenbasis(Eigenbasis basis);
+
+// The kind that is `target` under `controls` controls of its own (X under
+// one: Cx, under two: Ccx; P under one: Cp), if there is one.
+std::optional<Kind> controlled_kind(Kind target, std::size_t controls);
 
 }  // namespace kiv_zuverur::qasm

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -225,9 +226,9 @@ TEST(GateTable, ControlledKindsAreTheirTargetUnderControls) {
     expected.m.clear();
     for (const linalg::C& e : controlled(entries, r.controls)) expected.m.emplace_back(e.re, e.im);
     // Cu's fourth angle is a phase on the control.
-    if (r.kind == Kind::Cu) {
+    if (r.controls_phase) {
       Dense phase(r.arity);
-      phase.apply(gate_of(Kind::P, {0}, {p[3]}));
+      phase.apply(gate_of(Kind::P, {0}, {r.controls_phase->of(p)}));
       expected = product(r.arity, {expected, phase});
     }
     EXPECT_TRUE(near(dense_of(r.kind, p), expected)) << r.name;
@@ -719,6 +720,74 @@ TEST(GateTable, BasisGatesAndTheirCnots) {
 TEST(GateTable, ScaledSumPlusKeepsItsRoundings) {
   const std::vector<double> p = {0.1, 0.2, 0.7, 0.3};
   EXPECT_EQ((StepAngle{StepAngle::Form::ScaledSumPlus, 1, 2, 0.5, 3}.of(p)), (0.2 + 0.7) * 0.5 + 0.3);
+}
+
+// A gate's matrix under n controls, the high bits, on the listed qubits.
+gates::Gate under_controls(const Dense& own, std::uint32_t n, std::vector<std::uint32_t> qubits) {
+  std::vector<linalg::C> entries;
+  for (const Cx& e : own.m) entries.push_back({e.real(), e.imag()});
+  return gates::Gate{std::move(qubits), controlled(entries, n)};
+}
+
+// A composed form's gates, with the controls on qubits 0 .. n−1 and the
+// gate's own qubits after them, make the gate under n controls, global phase
+// included.
+TEST(GateTable, ComposedControlledFormsMakeTheControlledGate) {
+  for (const GateRecord& r : gate_records()) {
+    if (r.controlled_form != ControlledForm::Composed) continue;
+    const std::vector<double> p = sample_params(r.kind);
+    for (std::uint32_t n : {1u, 2u}) {
+      const std::vector<std::uint32_t> all = first_qubits(n + r.arity);
+      const std::vector<std::uint32_t> controls(all.begin(), all.begin() + n);
+      const std::vector<std::uint32_t> own(all.begin() + n, all.end());
+      Dense made(n + r.arity);
+      const auto alone = [&](const GateStep& s) {
+        const Op op = step_op(s, own, p);
+        made.apply(gate_of(op.kind, op.qubits, op.params));
+      };
+      for (const GateStep& s : r.controlled_into) alone(s);
+      for (const GateStep& s : r.controlled_steps) {
+        const Op op = step_op(s, own, p);
+        std::vector<std::uint32_t> on = controls;
+        on.insert(on.end(), op.qubits.begin(), op.qubits.end());
+        made.apply(under_controls(dense_of(op.kind, op.params), n, on));
+      }
+      for (const GateStep& s : r.controlled_out_of) alone(s);
+      if (r.controls_phase) made.apply(under_controls(dense_of(Kind::P, {r.controls_phase->of(p)}), n - 1, controls));
+      Dense expected(n + r.arity);
+      expected.apply(under_controls(dense_of(r.kind, p), n, all));
+      EXPECT_TRUE(near(made, expected)) << r.name << " under " << n;
+    }
+  }
+}
+
+// Every kind but Id and those with controls of their own (which are their
+// target under them) has a way of being written under controls; a phase form
+// is the phase of its angle, and only a phase form's native description
+// carries the angle.
+TEST(GateTable, ControlledFormsCoverTheKinds) {
+  for (const GateRecord& r : gate_records()) {
+    EXPECT_EQ(r.controlled_form == ControlledForm::None, r.kind == Kind::Id || r.controls > 0) << r.name;
+    EXPECT_TRUE(!r.native_angle || r.controlled_form == ControlledForm::Phase) << r.name;
+    if (r.controlled_form != ControlledForm::Phase) continue;
+    const std::vector<double> p = sample_params(r.kind);
+    EXPECT_TRUE(near(dense_of(r.kind, p), dense_of(Kind::P, {r.phase ? *r.phase : p[0]}))) << r.name;
+  }
+}
+
+TEST(GateTable, ControlledKindsAreFoundByTargetAndControls) {
+  struct Case {
+    Kind target;
+    std::size_t controls;
+    std::optional<Kind> kind;
+  };
+  const Case cases[] = {{Kind::X, 0, Kind::X},       {Kind::X, 1, Kind::Cx},         {Kind::X, 2, Kind::Ccx},
+                        {Kind::X, 3, std::nullopt},  {Kind::Z, 2, Kind::Ccz},        {Kind::Y, 2, std::nullopt},
+                        {Kind::P, 1, Kind::Cp},      {Kind::U, 1, Kind::Cu},         {Kind::Swap, 1, Kind::Cswap},
+                        {Kind::Rzz, 1, std::nullopt}, {Kind::S, 1, std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(controlled_kind(c.target, c.controls), c.kind) << kind_name(c.target) << " under " << c.controls;
+  }
 }
 
 }  // namespace

@@ -283,9 +283,7 @@ Count whole_len(Kind kind, std::span<const double> params, std::size_t n) {
       // the steps under the controls, then the phase on them.
       Count total = record.controlled_into.size() + record.controlled_out_of.size();
       for (const GateStep& step : record.controlled_steps) {
-        std::vector<double> angles;
-        for (std::size_t i = 0; i < kind_param_count(step.kind); ++i) angles.push_back(step.angles[i].of(params));
-        total = add(total, whole_len(step.kind, angles, n));
+        total = add(total, whole_len(step.kind, step_params(step, params), n));
       }
       if (record.controls_phase) total = add(total, phase_len(n, 0, record.controls_phase->of(params)));
       return total;

@@ -172,6 +172,8 @@ constexpr GateStep kDyadicSwap[] = {on(Kind::Cx, {0, 1}), on(Kind::Cx, {1, 0}), 
 // the controls, and those steps (U as three rotations is `kBasisU`, Iswap as two
 // `kPauliIswap`). A kind QIR names is its own one step.
 constexpr const auto& kJustH = kQirH;
+// H's eigenbasis turned into Z's and back, for its roots as for its
+// controlled form.
 constexpr GateStep kTurnHToZ[] = {on(Kind::Ry, {0}, {constant(-kTablePi / 4)})};
 constexpr GateStep kTurnZToH[] = {on(Kind::Ry, {0}, {constant(kTablePi / 4)})};
 constexpr GateStep kSxAsRx[] = {on(Kind::Rx, {0}, {constant(kTablePi / 2)})};
@@ -963,10 +965,15 @@ const GateRecord& gate_record(Kind kind) {
 
 const std::array<GateRecord, kKindCount>& gate_records() { return kRecords; }
 
+std::vector<double> step_params(const GateStep& step, std::span<const double> params) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < kind_param_count(step.kind); ++i) out.push_back(step.angles[i].of(params));
+  return out;
+}
+
 Op step_op(const GateStep& step, std::span<const std::uint32_t> gate_qubits, std::span<const double> params) {
-  Op op{step.kind, {}, {}};
+  Op op{step.kind, {}, step_params(step, params)};
   for (std::size_t i = 0; i < kind_arity(step.kind); ++i) op.qubits.push_back(gate_qubits[step.on[i]]);
-  for (std::size_t i = 0; i < kind_param_count(step.kind); ++i) op.params.push_back(step.angles[i].of(params));
   return op;
 }
 
@@ -987,27 +994,23 @@ std::span<const Kind> out_of_z(Axis axis) {
 }
 
 std::span<const GateStep> into_eigenbasis(Eigenbasis basis) {
-  static constexpr GateStep kFromX[] = {on(Kind::H, {0})};
   static constexpr GateStep kFromY[] = {on(Kind::Sdg, {0}), on(Kind::H, {0})};
-  static constexpr GateStep kFromH[] = {on(Kind::Ry, {0}, {constant(-kTablePi / 4)})};
   switch (basis) {
     case Eigenbasis::Z: return {};
-    case Eigenbasis::X: return kFromX;
+    case Eigenbasis::X: return kJustH;
     case Eigenbasis::Y: return kFromY;
-    case Eigenbasis::H: return kFromH;
+    case Eigenbasis::H: return kTurnHToZ;
   }
   internal_fault("an eigenbasis of no known kind");
 }
 
 std::span<const GateStep> out_of_eigenbasis(Eigenbasis basis) {
-  static constexpr GateStep kToX[] = {on(Kind::H, {0})};
   static constexpr GateStep kToY[] = {on(Kind::H, {0}), on(Kind::S, {0})};
-  static constexpr GateStep kToH[] = {on(Kind::Ry, {0}, {constant(kTablePi / 4)})};
   switch (basis) {
     case Eigenbasis::Z: return {};
-    case Eigenbasis::X: return kToX;
+    case Eigenbasis::X: return kJustH;
     case Eigenbasis::Y: return kToY;
-    case Eigenbasis::H: return kToH;
+    case Eigenbasis::H: return kTurnZToH;
   }
   internal_fault("an eigenbasis of no known kind");
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "numeric/linalg.hpp"
 #include "numeric/quantum.hpp"
@@ -220,6 +221,9 @@ const GateRecord& gate_record(Kind kind);
 
 // Every record, in the order of the kinds.
 const std::array<GateRecord, kKindCount>& gate_records();
+
+// A step's angles, formed from the gate's parameters.
+std::vector<double> step_params(const GateStep& step, std::span<const double> params = {});
 
 // A decomposition step as an op on the gate's qubits (the step names them by
 // position), its angles formed from the gate's parameters.

@@ -267,9 +267,7 @@ std::optional<Op> conjugate(const Op& gate, std::uint32_t q) {
   const qasm::GateRecord& record = qasm::gate_record(gate.kind);
   if (!record.h_image || (record.params > 0 && gate.params.empty())) return std::nullopt;
   const qasm::GateStep& image = *record.h_image;
-  std::vector<double> params;
-  for (std::size_t i = 0; i < qasm::kind_param_count(image.kind); ++i) params.push_back(image.angles[i].of(gate.params));
-  return Op{image.kind, {q}, std::move(params)};
+  return Op{image.kind, {q}, qasm::step_params(image, gate.params)};
 }
 
 std::vector<Step> steps_at(std::span<const Op> ops, std::size_t i, Checker& checker, bool moves) {

@@ -223,11 +223,7 @@ std::vector<std::pair<Kind, std::vector<double>>> inverse(Kind kind, const std::
       // The cube is the last of the gate's powers, as the record writes it.
       if (record.powers.empty()) internal_fault("a gate of order four without its powers");
       std::vector<std::pair<Kind, std::vector<double>>> out;
-      for (const GateStep& s : record.powers.back()) {
-        std::vector<double> angles;
-        for (std::size_t i = 0; i < kind_param_count(s.kind); ++i) angles.push_back(s.angles[i].of({}));
-        out.emplace_back(s.kind, std::move(angles));
-      }
+      for (const GateStep& s : record.powers.back()) out.emplace_back(s.kind, step_params(s));
       return out;
     }
     case InverseForm::Itself:

@@ -270,6 +270,28 @@ export async function clickElement(base, at, element) {
   }
 }
 
+// Opens a fold (a details element, by its selector) with a click on its summary, as a
+// person does. A click aimed while the page above the fold still moves (an answer drawn a
+// moment before) may land beside the summary; the fold is then still shut a page's frame
+// later, and the click is made again, as a person would make it.
+export async function openFold(base, at, selector) {
+  const shut = `return !document.querySelector(${JSON.stringify(selector)}).open;`;
+  if (!(await inPage(base, at, shut))) return;
+  const end = Date.now() + WINDOW_WAIT_MS;
+  for (;;) {
+    const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: `${selector} > summary` });
+    await clickElement(base, at, Object.values(found)[0]);
+    const open = await inPage(
+      base,
+      at,
+      `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
+       return document.querySelector(${JSON.stringify(selector)}).open;`,
+    );
+    if (open) return;
+    if (Date.now() > end) throw new Error(`the fold ${selector} stayed shut after its summary was clicked`);
+  }
+}
+
 // The application the driver started for the session: the driver's child running
 // the executable.
 // The job processes an application has started: its children running the same

@@ -27,6 +27,7 @@ import {
   jobProcessesOf,
   mainThreadMs,
   mainThreadSettled,
+  openFold,
   openSession,
   pageReady,
   removeHome,
@@ -350,8 +351,7 @@ async function estimateAndCorrectionOnTheEngine(base, at) {
   assert.match(estimated.receipts, /^\d+ estimates? sealed with .+: the seals verify, and the request re-run here gives every figure\.$/, JSON.stringify(estimated));
   assert.ok(estimated.rows >= 1, JSON.stringify(estimated));
 
-  const fold = Object.values(await command(base, 'POST', `${at}/element`, { using: 'css selector', value: '#vl-qec-pane > summary' }))[0];
-  await clickElement(base, at, fold);
+  await openFold(base, at, '#vl-qec-pane');
   const drawn = await awaitInPage(
     base,
     at,
@@ -523,7 +523,7 @@ async function landscapeAndPulseOnTheEngine(base, at) {
     await clickElement(base, at, found);
   };
   await inPage(base, at, "document.querySelector('#vl-land-pane').scrollIntoView(); return true;");
-  await click('#vl-land-pane > summary');
+  await openFold(base, at, '#vl-land-pane');
   await awaitInPage(base, at, "document.querySelector('#vl-land-run') !== null", 'true', 'the landscape pane was built');
   await click('#vl-land-run');
   const landed = await awaitInPage(
@@ -538,7 +538,7 @@ async function landscapeAndPulseOnTheEngine(base, at) {
   assert.match(landed.receipt, /^Sealed by did:key:\S+; the seal verifies here, the answer holds every rule of its form \(.+\)(, and its energy and plan are its program’s)?\.$/, JSON.stringify(landed));
 
   await inPage(base, at, "document.querySelector('#vl-pulse-pane').scrollIntoView(); return true;");
-  await click('#vl-pulse-pane > summary');
+  await openFold(base, at, '#vl-pulse-pane');
   await awaitInPage(
     base,
     at,
@@ -622,7 +622,7 @@ async function deviceTargetsOnTheEngine(base, at) {
     const found = await command(base, 'POST', `${at}/element`, { using: 'css selector', value: selector });
     await clickElement(base, at, Object.values(found)[0]);
   };
-  await click('#vl-device > summary');
+  await openFold(base, at, '#vl-device');
   const offered = await awaitInPage(
     base,
     at,

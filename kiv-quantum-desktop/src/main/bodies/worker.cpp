@@ -300,8 +300,11 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   // The envelope is written around the request's own text, as writing the
   // object {"request", "job_bytes"} would write it, without copying the
   // request into such an object first.
+  // A budget past 2^53 − 1 bytes (8 PiB) is one no job reaches, and the job
+  // process takes no number past that bound: it is sent as the bound.
+  const std::uint64_t sent_bytes = std::min(job_bytes, kiv_zuverur::json::kMostExactWhole);
   const std::string message =
-      "{\"request\":" + kiv_zuverur::json::dump(request) + ",\"job_bytes\":" + std::to_string(job_bytes) + "}";
+      "{\"request\":" + kiv_zuverur::json::dump(request) + ",\"job_bytes\":" + std::to_string(sent_bytes) + "}";
   if (auto wrote = write_all(to_child.fd, message); !wrote.ok()) {
     // Its answer is no longer wanted: `child` ends it and waits for it.
     return Error{"the job did not reach its process: " + wrote.error().text};

@@ -226,6 +226,17 @@ TEST_F(Worker, TheRealJobProcessAnswersOverTheProtocol) {
   EXPECT_EQ(answer.error().code(), "J005") << answer.error().message;
 }
 
+// A budget past what any job reaches (KIV_ZUVERUR_MEMORY_GB of millions)
+// goes to the job process as the largest whole number it takes, not as a
+// number it refuses.
+TEST_F(Worker, ABudgetPastTheBoundStillRuns) {
+  const auto ran = run_in_worker(KIV_QUANTUM_DESKTOP_EXECUTABLE,
+                                 doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})"),
+                                 UINT64_MAX, state_.key, state_.worker, state_.cancelled);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ((*ran)["status"], "done");
+}
+
 // A request with a member `depth` arrays deep.
 Json nested_request(std::size_t depth) {
   Json request = doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})");
@@ -492,6 +503,23 @@ TEST(ReadRequest, AnyJsonValueElseNotJson) {
   auto bad = read_request("{\"qasm\":");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message.rfind("the job is not JSON: ", 0), 0u) << bad.error().message;
+}
+
+// plan_job reads its request as run_job does: every spelling of a whole
+// number, one past the bound named where it stands, a member no reader takes
+// refused naming it.
+TEST(PlanJob, ReadsTheRequestAsTheJobDoes) {
+  const Velmora state = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed({}), 1073741824);
+  const std::string bell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
+  const Json planned = doc(plan_job(state, "{" + bell + R"(,"shots":1e3,"seed":1E3})"));
+  EXPECT_EQ(planned["method"], "stabilizer") << dump(planned);
+  const Json past = doc(plan_job(state, "{" + bell + R"(,"shots":10,"seed":1e19})"));
+  EXPECT_EQ(past["error"],
+            "`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+            "it alike and the receipt binds it; it is written 1e19 [J005]");
+  const Json misspelt = doc(plan_job(state, "{" + bell + R"(,"shots":10,"nosie":{"readout":0.1}})"));
+  EXPECT_TRUE(misspelt["error"].get<std::string>().starts_with("\"nosie\": a job request has no such member"))
+      << dump(misspelt);
 }
 
 TEST(PlanJob, AnswersTheFailureAnswerForWhatDoesNotRead) {

@@ -113,6 +113,7 @@ TEST(MethodOptions, Pauli) {
       {R"({"ladder":"false"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
   };
   for (const auto& [options, expected] : cases) EXPECT_EQ(options_read(options).pauli, expected) << options;
+  EXPECT_EQ(options_read(R"({"max_weight":4294967297})").pauli.max_weight, std::optional<std::uint64_t>(4294967297));
 }
 
 TEST(MethodOptions, Mps) {

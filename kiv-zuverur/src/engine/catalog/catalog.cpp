@@ -197,16 +197,7 @@ const OptionReader kOptionReaders[] = {
     {"trajectories", [](const Json& v, Options& o) { return read_whole(v, o.trajectories); }, true},
     {"fusion", [](const Json& v, Options& o) { return whole_within(v, o.statevector.fusion, 1, 5); }, true},
     {"threshold", [](const Json& v, Options& o) { return number_within(v, o.pauli.threshold, 0.0, 1.0); }, false},
-    {"max_weight",
-     [](const Json& v, Options& o) {
-       // Held in 32 bits: a weight past them is no limit on any program, and
-       // is read as the largest that fits rather than as its low bits.
-       std::uint64_t weight = 0;
-       const OptionRead read = whole_within(v, weight, 0, std::numeric_limits<std::uint32_t>::max());
-       if (read.taken) o.pauli.max_weight = static_cast<std::uint32_t>(weight);
-       return read;
-     },
-     true},
+    {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, true},
     {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
     // Off only for the boolean false: every value reads.
     {"ladder",

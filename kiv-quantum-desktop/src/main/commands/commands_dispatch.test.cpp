@@ -139,7 +139,7 @@ TEST(Dispatch, ADocumentArgumentThatDoesNotReadIsRefusedBeforeTheBody) {
            {"lint", R"({"qasm":"x","inputs":"[1]"})",
             R"({"ok":false,"error":"inputs: expected an object of input names to integers, found an array at line 1 column 1"})"},
            {"critique", R"({"qasm":"x","inputs":"{\"n\":1.5}"})",
-            R"({"ok":false,"error":"inputs: \"n\": expected a signed 64-bit integer, found the number 1.5 at line 1 column 6"})"},
+            R"({"ok":false,"error":"inputs: \"n\": expected a whole number, found the number 1.5 at line 1 column 6"})"},
            {"instantiate", R"({"qasm":"x","inputs":"{"})",
             error_json("inputs: the text ended where a name was expected at line 1 column 1")},
        }) {

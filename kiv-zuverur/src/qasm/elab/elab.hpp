@@ -95,7 +95,7 @@ struct Binding {
 };
 
 // The refusal (Q005) of a version line after another statement.
-inline constexpr std::string_view kVersionFirst = "`OPENQASM` comes first in a program, before every other statement";
+inline constexpr std::string_view kVersionFirst = parser::kVersionFirst;
 
 // The kind byte of a `for` loop's variable.
 inline constexpr std::uint8_t kLoopVariable = 3;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qasm/builtin_gates.hpp"
+#include "qasm/read/version_two.hpp"
 
 namespace kiv_zuverur::qasm::parser {
 
@@ -612,6 +613,11 @@ std::optional<PlainCall> Parser::plain_call() {
     i = pos_;
     pos_ = start;
     if (!params.ok()) return std::nullopt;
+    if (version_ == ast::LangVersion::Two) {
+      for (const Expr& e : params->items) {
+        if (version_two::outside(src_, e)) return std::nullopt;
+      }
+    }
     out.params = std::move(params->items);
   }
   while (true) {
@@ -636,7 +642,13 @@ std::optional<PlainCall> Parser::plain_call() {
 }
 
 Parsed<Stmt> Parser::statement() {
-  return nested([&] { return statement_here(); });
+  const bool top = depth_ == 0;
+  KIV_TRY(Stmt s, nested([&] { return statement_here(); }));
+  // A program that states version 2 is held to what version 2 writes.
+  if (top && version_ == ast::LangVersion::Two) {
+    if (std::optional<diag::Diagnostic> outside = version_two::outside(src_, s)) return std::move(*outside);
+  }
+  return s;
 }
 
 Parsed<Stmt> Parser::statement_here() {
@@ -1042,24 +1054,33 @@ Parsed<ast::StmtKind> Parser::assignment(Expr target) {
 // ---- Declarations and definitions ----
 
 Parsed<ast::StmtKind> Parser::version_line() {
+  if (depth_ > 1) return err("Q005", std::string(kVersionFirst));
   ++pos_;
+  // The version is a number (`3`, `3.0`, `3 .0`) or one word; whatever
+  // follows it must be the `;`, so that a line that lacks it takes in
+  // nothing of the statements after it.
   std::string text;
-  while (!at_end() && !at_symbol(";")) {
-    const lex::Token& t = *current();
-    const bool number =
-        std::holds_alternative<lex::Tok::Int>(t.kind.value) || std::holds_alternative<lex::Tok::Float>(t.kind.value);
-    if (number) {
-      text += src_.substr(t.start, t.end - t.start);
-    } else {
-      text += lex::text(t.kind);
-    }
+  const auto number = [](const lex::Token& t) {
+    return std::holds_alternative<lex::Tok::Int>(t.kind.value) || std::holds_alternative<lex::Tok::Float>(t.kind.value);
+  };
+  if (const lex::Token* t = current(); t && ident_of(*t)) {
+    text = *ident_of(*t);
     ++pos_;
+  } else {
+    while (const lex::Token* n = current()) {
+      if (!number(*n)) break;
+      text += src_.substr(n->start, n->end - n->start);
+      ++pos_;
+    }
   }
   KIV_CHECK(expect(";"));
   return ast::StmtKind{S::Version{std::move(text)}};
 }
 
 Parsed<ast::StmtKind> Parser::include() {
+  // An include takes effect where it stands, whether or not the block
+  // around it ever runs: only the top level takes one.
+  if (depth_ > 1) return err("Q105", "write `include` at the top level, outside `if` blocks, loops and subroutines");
   ++pos_;
   const lex::Token* t = current();
   const auto* str = t ? std::get_if<lex::Tok::Str>(&t->kind.value) : nullptr;

@@ -24,6 +24,10 @@ namespace kiv_zuverur::qasm::parser {
 inline constexpr std::size_t kMaxDepth = 64;
 inline constexpr std::size_t kMaxArrayDims = 7;
 
+// The refusal (Q005) of a version line after another statement or inside a
+// block.
+inline constexpr std::string_view kVersionFirst = "`OPENQASM` comes first in a program, before every other statement";
+
 template <class T>
 using Parsed = diag::Result<T>;
 

@@ -198,6 +198,18 @@ Numbers Elab::alloc_hidden(std::uint32_t count) {
   return numbers(std::move(list));
 }
 
+namespace {
+
+// The codes of a fault in what one statement writes (not a limit of the
+// whole program).
+bool unplaced_fault(std::string_view code) {
+  static constexpr std::string_view kWholeProgram[] = {"Q006", "Q100", "Q111", "Q114", "Q130"};
+  if (std::find(std::begin(kWholeProgram), std::end(kWholeProgram), code) != std::end(kWholeProgram)) return false;
+  return code.starts_with("Q0") || code.starts_with("Q1");
+}
+
+}  // namespace
+
 R<Flow> Elab::exec(const ast::Stmt& stmt) {
   if (depth >= kDepthLimit) return fail("Q006", stmt.loc, nest_message());
   if (std::holds_alternative<ast::S::Version>(stmt.kind) && !head_open) {
@@ -207,6 +219,13 @@ R<Flow> Elab::exec(const ast::Stmt& stmt) {
   ++depth;
   R<Flow> out = exec_here(stmt);
   --depth;
+  // A refusal of what a statement writes, raised where no place is known (a
+  // written type keeps none), is placed on its statement; the limits of the
+  // whole program have no place.
+  if (!out.ok() && !out.error().location() && unplaced_fault(out.error().code())) {
+    Diagnostic d = std::move(out).error();
+    return fail(d.code(), stmt.loc, d.message());
+  }
   return out;
 }
 

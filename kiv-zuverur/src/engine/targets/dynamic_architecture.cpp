@@ -101,7 +101,7 @@ Result<Target> dynamic_architecture(const Json& document) {
   for (const std::uint16_t place : in_wide) {
     const bool coupled = std::any_of(coupling.begin(), coupling.end(),
                                      [&](const Pair& p) { return p.first == place || p.second == place; });
-    if (!coupled) unconnected += (unconnected.empty() ? "" : ", ") + qubits[place].label;
+    if (!coupled) unconnected += (unconnected.empty() ? "" : ", ") + qubits[place].label.value_or("");
   }
   std::string note =
       "the dynamic quantum architecture of a phased-X circuit service: its qubits and computational "

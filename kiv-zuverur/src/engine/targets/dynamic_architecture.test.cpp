@@ -74,7 +74,7 @@ TEST(DynamicArchitecture, NamesTheGatesLeftOutAndThePlacesTheyLeaveUncoupled) {
             "gates": {"prx": {"implementations": {"drag": {"loci": [["QB1"], ["QB2"], ["QB3"], ["QB4"]]}}},
                       "ccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB4"]]}}},
                       "cccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB3", "QB4"]]}}}}})J",
-       stated + "; gates of three or more qubits left out: cccz, ccz; coupled to no other place without them: QB4"},
+       stated + "; gates of three or more qubits left out: ccz, cccz; coupled to no other place without them: QB4"},
       {R"J({"gates": {"ccz": null}})J", stated},
   };
   for (const Case& c : cases) {

@@ -544,7 +544,8 @@ diag::Result<Unit> Lexer::verbatim(VerbatimKind kind, std::size_t line, std::siz
       return Unit{};
     }
     if (!opened && !blank && b != '{') {
-      if (kind == VerbatimKind::Cal || b == ';' || b == '}') return missed("expected `{`");
+      if (kind == VerbatimKind::Cal) return missed("expected `{`");
+      if (b == ';' || b == '}') return missed("a `defcal` has a body in braces");
     }
     if (b == '"' || b == '\'') {
       KIV_CHECK(string_literal(false));

@@ -205,6 +205,15 @@ Parsed<ast::Name> Parser::name() {
   return ast::Name{*w, token_loc(pos_++)};
 }
 
+Parsed<ast::Name> Parser::declared_name(std::string_view what) {
+  KIV_TRY(ast::Name n, name());
+  if (lex::reserved_word(n.text)) {
+    pos_ -= 1;
+    return err("Q106", "`" + n.text + "` is a word of the language; give the " + std::string(what) + " another name");
+  }
+  return n;
+}
+
 Parsed<Unit> Parser::fits(std::size_t height) const {
   if (depth_ + height > kMaxDepth) return too_deep();
   return Unit{};
@@ -711,6 +720,11 @@ Parsed<ast::StmtKind> Parser::dispatch() {
     const auto s = next ? symbol_of(*next) : std::nullopt;
     if (s && (*s == "@" || *s == "(")) {
       KIV_TRY(std::vector<ast::ModifierKind> mods, modifiers());
+      // A modifier's word names no gate: one without its `@` is missed here.
+      if (at_word("ctrl") || at_word("negctrl") || at_word("inv") || at_word("pow")) {
+        ++pos_;
+        return err("Q004", "expected `@`");
+      }
       KIV_TRY(ast::Name gate_name, name());
       return call(std::move(mods), std::move(gate_name));
     }
@@ -886,6 +900,7 @@ Parsed<ast::StmtKind> Parser::switch_stmt() {
       ast::Case c;
       c.loc = token_loc(pos_);
       ++pos_;
+      if (at_symbol("{")) return err("Q004", "expected a `case` value before its block");
       while (true) {
         KIV_TRY(Sized label, binary(0));
         c.labels.push_back(std::move(label.expr));
@@ -1112,14 +1127,14 @@ Parsed<ast::StmtKind> Parser::declaration(ast::Storage storage) {
 Parsed<ast::StmtKind> Parser::qubit() {
   ++pos_;
   KIV_TRY(ast::Box<Expr> sz, size());
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, declared_name("register"));
   KIV_CHECK(expect(";"));
   return ast::StmtKind{S::Qubit{std::move(n), std::move(sz)}};
 }
 
 Parsed<ast::StmtKind> Parser::old_register(bool creg) {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, declared_name("register"));
   KIV_TRY(ast::Box<Expr> sz, size());
   if (!creg) {
     KIV_CHECK(expect(";"));
@@ -1157,12 +1172,14 @@ Parsed<ast::StmtKind> Parser::alias() {
 
 Parsed<ast::StmtKind> Parser::gate(bool opaque) {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  // `U`, `CX` and `gphase` are the language's own gates: what a definition of them
+  // means is the elaboration's to say.
+  KIV_TRY(ast::Name n, at_word("U") || at_word("CX") || at_word("gphase") ? name() : declared_name("gate"));
   std::vector<ast::Name> params;
   if (eat("(")) {
     if (!eat(")")) {
       while (true) {
-        KIV_TRY(ast::Name p, name());
+        KIV_TRY(ast::Name p, declared_name("parameter"));
         params.push_back(std::move(p));
         if (eat(")")) break;
         KIV_CHECK(expect(","));
@@ -1171,7 +1188,7 @@ Parsed<ast::StmtKind> Parser::gate(bool opaque) {
   }
   std::vector<ast::Name> qubits;
   while (true) {
-    KIV_TRY(ast::Name q, name());
+    KIV_TRY(ast::Name q, declared_name("qubit"));
     qubits.push_back(std::move(q));
     if (!eat(",")) break;
   }

@@ -89,6 +89,9 @@ class Parser {
   bool eat(std::string_view symbol);
   Parsed<ast::Loc> expect(std::string_view symbol);
   Parsed<ast::Name> name();
+  // A name that a statement declares: no word of the language; `what` names
+  // what it declares in the refusal.
+  Parsed<ast::Name> declared_name(std::string_view what);
   Parsed<Unit> fits(std::size_t height) const;
   diag::Diagnostic too_deep() const;
   diag::Diagnostic err(std::string_view code, std::string message) const;

@@ -78,7 +78,7 @@ std::string_view text_of(std::string_view src, const ast::Loc& at) {
 // A whole number as OpenQASM 2 writes it: decimal digits, no base prefix
 // and no underscore (parentheses around it aside).
 bool plain_decimal(std::string_view src, const ast::Expr& e) {
-  if (!std::holds_alternative<E::Int>(e.kind)) return false;
+  if (!std::holds_alternative<E::Int>(e.kind) && !std::holds_alternative<E::Wide>(e.kind)) return false;
   for (char c : text_of(src, e.loc)) {
     if (c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return false;
   }
@@ -337,6 +337,9 @@ class Checker {
       plain = std::holds_alternative<E::Ident>(left.kind) ||
               (ix && std::holds_alternative<E::Ident>(ix->base->kind) && ix->items.size() == 1 &&
                plain_decimal(src_, ix->items.front()));
+    }
+    if (compare && compare->op == "==" && std::holds_alternative<E::Int>(compare->right->kind) && !plain) {
+      KIV_FIND(expr(*compare->right));
     }
     if (!plain) {
       return three_only(src_, condition.loc, "this condition",

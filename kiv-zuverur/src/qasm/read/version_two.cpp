@@ -221,7 +221,10 @@ class Checker {
               return three_only(src_, keyword, "`" + std::string(word) + "`",
                                 "OpenQASM 2 declares registers alone (`creg c[2];`); " + std::string(kStateThree));
             }
-            return size(std::get<ast::Type::Bit>(k.ty.kind).size);
+            const auto& written = std::get<ast::Type::Bit>(k.ty.kind).size;
+            // `creg c;` holds the width 1 the reader supplies, placed on the name.
+            if (written && written->loc == k.name.loc) return std::nullopt;
+            return size(written);
           } else if constexpr (std::is_same_v<K, S::Gate>) {
             const bool outer = in_gate_;
             in_gate_ = true;

@@ -338,7 +338,7 @@ const Refused kRefused[] = {
     {"version 2", kV2, "x[20ns] q[0];", "Q005", 5, 3},
     {"version 2", kV2, "c[0] = measure q[0];", "Q005", 5, 1},
     {"version 2", kV2, "c = measure q;", "Q005", 5, 1},
-    {"version 2", kV2, "measure q[0];", "Q005", 5, 1},
+    {"version 2", kV2, "measure q[0];", "Q320", 5, 1},
     {"version 2", kV2, "barrier;", "Q005", 5, 1},
     {"version 2", kV2, "x $0;", "Q005", 5, 3},
     {"version 2", kV2, "rx(2**2) q[0];", "Q005", 5, 5},

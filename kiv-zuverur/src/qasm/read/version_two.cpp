@@ -238,8 +238,11 @@ class Checker {
             return call(k);
           } else if constexpr (std::is_same_v<K, S::Measure>) {
             if (!k.target) {
-              return three_only(src_, keyword, "`measure` without `->`",
-                                "OpenQASM 2 writes where the outcome goes, as `measure q -> c;`");
+              // The code of a measurement without a target, which the repair
+              // tools give its arrow.
+              Diagnostic d = three_only(src_, keyword, "`measure` without a target",
+                                        "OpenQASM 2 writes where the outcome goes, as `measure q -> c;`");
+              return Diagnostic(d.message(), "Q320", d.location());
             }
             KIV_FIND(operand(k.source));
             return operand(*k.target);

@@ -382,57 +382,56 @@ Result<Reading> read_as_written(std::string_view text, std::size_t most, const s
 }
 
 std::optional<std::uint64_t> whole_literal(std::string_view literal, std::uint64_t most) {
+  // Read in place, without a copy: every number of a request passes here.
   std::size_t i = 0;
   const bool negative = i < literal.size() && literal[i] == '-';
   if (negative) ++i;
-  std::string digits;
-  std::int64_t exponent = 0;
-  bool any_digit = false;
-  for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
-    digits += literal[i];
-    any_digit = true;
-  }
+  const std::size_t whole_at = i;
+  while (i < literal.size() && literal[i] >= '0' && literal[i] <= '9') ++i;
+  const std::string_view whole = literal.substr(whole_at, i - whole_at);
+  std::string_view fraction;
   if (i < literal.size() && literal[i] == '.') {
-    for (++i; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
-      digits += literal[i];
-      --exponent;
-      any_digit = true;
-    }
+    const std::size_t fraction_at = ++i;
+    while (i < literal.size() && literal[i] >= '0' && literal[i] <= '9') ++i;
+    fraction = literal.substr(fraction_at, i - fraction_at);
   }
-  if (!any_digit) return std::nullopt;
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  std::int64_t exponent = 0;
   if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
     ++i;
     bool exponent_negative = false;
     if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exponent_negative = literal[i++] == '-';
-    std::int64_t written = 0;
-    bool exponent_digit = false;
+    const std::size_t exponent_at = i;
     for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
       // Held below a bound that no digit count reaches: past it the value
       // is zero or far past any count either way.
-      if (written < 1000000000) written = written * 10 + (literal[i] - '0');
-      exponent_digit = true;
+      if (exponent < 1000000000) exponent = exponent * 10 + (literal[i] - '0');
     }
-    if (!exponent_digit) return std::nullopt;
-    exponent += exponent_negative ? -written : written;
+    if (i == exponent_at) return std::nullopt;
+    if (exponent_negative) exponent = -exponent;
   }
   if (i != literal.size()) return std::nullopt;
 
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return 0;  // zero, whatever its sign or form
-  digits.erase(0, first);
-  while (digits.back() == '0') {
-    digits.pop_back();
-    ++exponent;
-  }
-  if (negative || exponent < 0) return std::nullopt;
-  if (static_cast<std::int64_t>(digits.size()) + exponent > 20) return std::nullopt;
+  // The digits of the whole part and then the fraction, as one run.
+  const std::size_t count = whole.size() + fraction.size();
+  const auto digit = [&](std::size_t k) { return k < whole.size() ? whole[k] : fraction[k - whole.size()]; };
+  std::size_t first = 0;
+  while (first < count && digit(first) == '0') ++first;
+  if (first == count) return 0;  // zero, whatever its sign or form
+  std::size_t last = count - 1;
+  while (digit(last) == '0') --last;
+  // The significant digits times 10 to this power.
+  const std::int64_t power = exponent - static_cast<std::int64_t>(fraction.size()) +
+                             static_cast<std::int64_t>(count - 1 - last);
+  if (negative || power < 0) return std::nullopt;
+  if (static_cast<std::int64_t>(last - first + 1) + power > 20) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : digits) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (most - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
+  for (std::size_t k = first; k <= last; ++k) {
+    const auto d = static_cast<std::uint64_t>(digit(k) - '0');
+    if (value > (most - d) / 10) return std::nullopt;
+    value = value * 10 + d;
   }
-  for (std::int64_t k = 0; k < exponent; ++k) {
+  for (std::int64_t k = 0; k < power; ++k) {
     if (value > most / 10) return std::nullopt;
     value *= 10;
   }

@@ -449,9 +449,20 @@ bool past_bound(const Json& v) {
   return v.is_number_float() && !(std::fabs(v.get<double>()) <= static_cast<double>(bound));
 }
 
+// Whether any number of `value` is past the bound, found without building a
+// location: the walk that names one runs only when there is one to name.
+bool any_past_bound(const Json& value) {
+  if (value.is_number()) return past_bound(value);
+  if (!value.is_structured()) return false;
+  return std::any_of(value.begin(), value.end(), [](const Json& element) { return any_past_bound(element); });
+}
+
 }  // namespace
 
-std::optional<std::string> inexact_number(const Json& value) { return first_number(value, past_bound); }
+std::optional<std::string> inexact_number(const Json& value) {
+  if (!any_past_bound(value)) return std::nullopt;
+  return first_number(value, past_bound);
+}
 
 std::optional<std::string> inexact_double(const Json& value) {
   return first_number(value, [](const Json& v) { return integer_inexact(v); });
@@ -647,6 +658,7 @@ std::string quoted(const Json& number, const std::string& location, const json::
 }  // namespace
 
 std::optional<std::string> inexact_request(const Json& request, const json::WrittenNumber* written) {
+  if (!any_past_bound(request)) return std::nullopt;
   const Json* number = nullptr;
   const std::optional<std::string> location = first_number(request, past_bound, &number);
   if (!location) return std::nullopt;

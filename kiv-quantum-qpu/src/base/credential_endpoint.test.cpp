@@ -118,6 +118,33 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
       // Names that only look alike, and a host name holding a word, stay.
       {R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])",
        R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])", {}},
+      // A password's short flag and short names, "name:value", a flag and
+      // its value in one text.
+      {R"(["/opt/lab", "-p", "PSECRET-1", "-q", "a"])", R"(["/opt/lab", "-p", "…", "-q", "a"])", {"PSECRET-1"}},
+      {R"(["/opt/lab", "token:TOKSECRET-2", "--pass=PASSSECRET-3", "--pw=PWSECRET-4", "-p=PSECRET-5", "key=K-6"])",
+       R"(["/opt/lab", "token:…", "--pass=…", "--pw=…", "-p=…", "key=…"])",
+       {"TOKSECRET-2", "PASSSECRET-3", "PWSECRET-4", "PSECRET-5", "K-6"}},
+      {R"(["sh", "-c", "lab --password PWSECRET-11 -q a"])", R"(["sh", "-c", "lab --password … -q a"])",
+       {"PWSECRET-11"}},
+      // JSON text inside a word, its credential-like members nested at any
+      // depth; written anew only where one was masked.
+      {R"(["/opt/lab", "--config={\"token\":\"CFGSECRET-5\",\"queue\":\"a\"}"])",
+       R"(["/opt/lab", "--config={\"token\":\"…\",\"queue\":\"a\"}"])", {"CFGSECRET-5"}},
+      {R"(["--config={\"lab\": {\"auth\": {\"user\": \"u\"}}, \"q\": [\"--key\", \"NESTSECRET-6\"]}"])",
+       R"(["--config={\"lab\":{\"auth\":\"…\"},\"q\":[\"--key\",\"…\"]}"])", {"u", "NESTSECRET-6"}},
+      // Cookies and sessions.
+      {R"({"cookie": "session=COOKIESECRET-7", "headers": "Set-Cookie: sid=SIDSECRET-8",
+           "x": "session=SESSSECRET-9; sid=SIDSECRET-10", "queue": "a"})",
+       R"({"cookie": "…", "headers": "Set-Cookie: …", "x": "session=…; sid=…", "queue": "a"})",
+       {"session=COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
+      // What only looks alike stays as written: a queue's flag, a count of
+      // passes, a host's port, a plain "name:value", JSON text without a
+      // credential, brackets that are no JSON.
+      {R"(["/opt/lab", "-q", "a", "--passes", "3", "--bypass=x", "mode:fast", "[not json]", "{\"queue\": \"a\"}",
+          "--list=[1, 2]", "https://token.example.org:8443/p"])",
+       R"(["/opt/lab", "-q", "a", "--passes", "3", "--bypass=x", "mode:fast", "[not json]", "{\"queue\": \"a\"}",
+          "--list=[1, 2]", "https://token.example.org:8443/p"])",
+       {}},
   };
   for (const Case& c : cases) {
     const Json listed = Json::parse(c.listed);

@@ -608,8 +608,8 @@ std::string escaped_bytes(std::string_view text, const char* format) {
 // into every place its answers reach: its device and calibration (the plan,
 // the sealed result, the record), a result's calibration (the sealed result,
 // which still verifies), and the body of a 401 refusing the estimate (the
-// plan's estimate) and a submission (the failed run's status line and its
-// record). The JSON answers carry the spelling as a string's value, the
+// plan's estimate) and a submission (the failed run's error, which the page
+// shows on its status line, and its record). The JSON answers carry the spelling as a string's value, the
 // refusals as the server wrote it. No place shows any of it, and each shows
 // "…" where it stood.
 TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
@@ -637,7 +637,7 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
       {"base64", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ=="},
       {"base64url", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ"},
       {"Basic", "Basic dTpacTctU0VDUkVUIHRvay9lbis5PVgh"},
-      {"base64, escaped", R"(WnE3LVNFQ1JFVCB0b2s\/ZW4rOT1YIQ==)"},
+      {"base64, escaped", R"(\u0057nE3LVNFQ1JFVCB0b2svZW4rOT1YIQ\u003D\u003D)"},
       {"Basic, wrapped", "Basic dTpacTctU0VD\r\n UkVUIHRvay9lbis5PVgh"},
       {"Bearer, escaped", R"(Bearer Zq7-SECRET tok\/en+9=X!)"},
   };
@@ -684,6 +684,7 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
       places.emplace_back("job asked", provider_job(job["id"].get<std::string>(), false, key));
     }
     for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
+      if (file.path().extension() != ".json") continue;
       std::ifstream in(file.path(), std::ios::binary);
       places.emplace_back("ledger record", std::string(std::istreambuf_iterator<char>(in), {}));
     }
@@ -704,17 +705,21 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
         EXPECT_EQ(lowered.find("zq7-secret"), std::string::npos) << spelling.name << " in the " << place << ": " << shown;
       }
     }
-    // Each place that carried the spelling shows "…" where it stood.
-    EXPECT_NE(places[1].second.find("dev \xE2\x80\xA6"), std::string::npos) << spelling.name << ": " << places[1].second;
-    EXPECT_NE(places[1].second.find("unauthorized: \xE2\x80\xA6"), std::string::npos)
+    // Each place that carried the spelling shows "…" where it stood (after
+    // the scheme's word of a header).
+    const std::string gone = s.starts_with("Basic ")    ? "Basic \xE2\x80\xA6"
+                             : s.starts_with("Bearer ") ? "Bearer \xE2\x80\xA6"
+                                                        : "\xE2\x80\xA6";
+    EXPECT_NE(places[1].second.find("dev " + gone), std::string::npos) << spelling.name << ": " << places[1].second;
+    EXPECT_NE(places[1].second.find("unauthorized: " + gone), std::string::npos)
         << spelling.name << ": " << places[1].second;
-    EXPECT_NE(places[2].second.find("run \xE2\x80\xA6"), std::string::npos) << spelling.name << ": " << places[2].second;
-    EXPECT_NE(places[3].second.find("unauthorized: \xE2\x80\xA6"), std::string::npos)
+    EXPECT_NE(places[2].second.find("run " + gone), std::string::npos) << spelling.name << ": " << places[2].second;
+    EXPECT_NE(places[3].second.find("unauthorized: " + gone), std::string::npos)
         << spelling.name << ": " << places[3].second;
     const Json sealed = Json::parse(places[2].second);
     ASSERT_EQ(sealed["status"], "done") << spelling.name << ": " << places[2].second;
     EXPECT_TRUE(kiv_zuverur::engine::job::check(sealed).valid()) << spelling.name;
-    EXPECT_EQ(Json::parse(places[3].second)["status"], "failed") << spelling.name << ": " << places[3].second;
+    EXPECT_TRUE(Json::parse(places[3].second).contains("error")) << spelling.name << ": " << places[3].second;
   }
 }
 

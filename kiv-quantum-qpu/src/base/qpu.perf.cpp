@@ -2,15 +2,24 @@
 // provider answers passes through it before anything is shown, stored or
 // sealed, and a model server's answer of up to 10 MiB does too. Three
 // credentials (a key, an access key id and a secret, as a cloud target holds
-// them) over texts that hold none of them, and one that holds each in a few
-// of the forms a service may echo.
+// them) over compact JSON that holds none of them, over compact JSON that
+// echoes each in a few of the forms a service may write, over JSON laid out
+// on indented lines with JSON text inside its strings (line breaks and
+// escapes everywhere, as an error page or a pretty-printed answer has them),
+// and over a text that is escapes only.
 //
-// Figures (release build, this project's 8-core machine, shared): 180 MB/s
-// over 4 KiB, 225 MB/s over 1 MiB and over 10 MiB of clean text; 42 MB/s over
-// 1 MiB holding an echo every 4 KiB. A text is copied once and written anew
-// only where it held a credential; one without an escape is searched for the
-// base64 forms as written before any run is read, so the base64 forms cost
-// clean text nothing measurable.
+// Figures (release build, this project's 15-core machine shared by others, a
+// load of about 20; the median of three): 130-180 MB/s over clean compact
+// text of 1 and 10 MiB, 65-75 MB/s over 1 MiB echoing every 4 KiB, 60-65
+// MB/s over 10 MiB and 45 MB/s over 64 MiB of indented JSON, 35-40 MB/s over
+// 10 MiB of escapes only. Before the spellings were read (only the written,
+// percent-encoded and one JSON-escaped form), on the same machine at the same
+// load: 125-190, 60-70, 55 and 50-70, and 50-60 MB/s: the cost stays linear
+// in the text, within a factor of 1.5 where every character is an escape.
+// Texts are read once per credential for base64 and once for the spellings;
+// each place costs a table look-up unless it can begin an escape, a break or
+// the credential, and the common escapes (\", \/, \n, \u00XX of ASCII,
+// %XX) are read at once.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -68,7 +68,8 @@ void redact_spellings(std::string_view credential, std::string& text, bool heads
       if (const auto simple = spelling::short_escape_at(message, at)) return folded(simple->bytes[0]) == first;
       spelling::Spellings read;
       spelling::spellings_at(message, at, read);
-      return std::any_of(read.begin(), read.end(), [&](const spelling::Spelled& s) { return folded(s.bytes[0]) == first; });
+      return std::any_of(read.begin(), read.end(),
+                         [&](const spelling::Spelled& s) { return folded(s.bytes[0]) == first; });
     }
     if (folded(c) != first || at + 1 == message.size()) return false;
     const char next = message[at + 1];

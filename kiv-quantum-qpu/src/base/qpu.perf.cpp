@@ -50,18 +50,10 @@ std::string answer_text(std::size_t bytes, Text kind) {
   const std::string escaped = R"(\u0071\u0075\u0065%75%65\/\u0064+)";
   while (text.size() < bytes) {
     switch (kind) {
-      case kCompact:
-        text += piece + "},";
-        break;
-      case kEchoing:
-        text += text.size() % 4096 < piece.size() ? piece + echoed : piece + "},";
-        break;
-      case kPretty:
-        text += pretty;
-        break;
-      case kEscaped:
-        text += escaped;
-        break;
+      case kCompact: text += piece + "},"; break;
+      case kEchoing: text += text.size() % 4096 < piece.size() ? piece + echoed : piece + "},"; break;
+      case kPretty: text += pretty; break;
+      case kEscaped: text += escaped; break;
     }
   }
   return text;

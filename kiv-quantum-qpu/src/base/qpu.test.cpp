@@ -124,7 +124,10 @@ TEST(Redact, EveryJsonSpellingWrappedOrBrokenAndEscapedBase64) {
       // shows nothing, as written or escaped.
       {c, "a Zq7-SEC\r\n    RET tok/en+9=X! b", "a " + kEllipsis + " b"},
       {c, R"(a Zq7-SEC\n  RET tok\/en+9=X! b)", "a " + kEllipsis + " b"},
-      {c, "Zq7-SE\xE2\x80\x8B" "CRET t\xC2\xADok/en+9=X!", kEllipsis},
+      {c,
+       "Zq7-SE\xE2\x80\x8B"
+       "CRET t\xC2\xADok/en+9=X!",
+       kEllipsis},
       {c, R"(Zq7-SE\u200BCRET tok/e\uFEFFn+9\u2060=X!)", kEllipsis},
       {c, "Zq7-SE%E2%80%8DCRET tok/en+9=X!", kEllipsis},
       // A head of 16 bytes or more, however it is spelled.
@@ -133,7 +136,10 @@ TEST(Redact, EveryJsonSpellingWrappedOrBrokenAndEscapedBase64) {
       {"pw?>?>~~k3y-0", R"(a cHc\u002FPj8\u002bfn5rM3ktMA== b)", "a " + kEllipsis + " b"},
       {"pw?>?>~~k3y-0", R"({"h":"Basic Ym86cHc\\/Pj8+fn5rM3ktMA=="})", R"({"h":"Basic )" + kEllipsis + R"("})"},
       {"pw?>?>~~k3y-0", "w=Ym86cHc%252FPj8%252Bfn5rM3ktMA%253D%253D&", "w=" + kEllipsis + "&"},
-      {"pw?>?>~~k3y-0", "a cHc/Pj8+\xE2\x80\x8B" "fn5rM3ktMA== b", "a " + kEllipsis + " b"},
+      {"pw?>?>~~k3y-0",
+       "a cHc/Pj8+\xE2\x80\x8B"
+       "fn5rM3ktMA== b",
+       "a " + kEllipsis + " b"},
       {c, "Basic dTpacTctU0VD\r\n UkVUIHRvay9lbis5PVgh end", "Basic " + kEllipsis + " end"},
       {c, R"(Basic dTpacTctU0VDUkVU\nIHRvay9lbis5PVgh end)", "Basic " + kEllipsis + " end"},
       // What is not the credential stays: a short piece of it, a blank where

@@ -101,24 +101,12 @@ void json_escape(std::string_view text, std::size_t at, int depth, Spellings& ou
     switch (e.bytes[0]) {
       case '"':
       case '\\':
-      case '/':
-        out.add(one_byte(e.end, e.bytes[0]));
-        break;
-      case 'b':
-        out.add(one_byte(e.end, '\b'));
-        break;
-      case 'f':
-        out.add(one_byte(e.end, '\f'));
-        break;
-      case 'n':
-        out.add(one_byte(e.end, '\n'));
-        break;
-      case 'r':
-        out.add(one_byte(e.end, '\r'));
-        break;
-      case 't':
-        out.add(one_byte(e.end, '\t'));
-        break;
+      case '/': out.add(one_byte(e.end, e.bytes[0])); break;
+      case 'b': out.add(one_byte(e.end, '\b')); break;
+      case 'f': out.add(one_byte(e.end, '\f')); break;
+      case 'n': out.add(one_byte(e.end, '\n')); break;
+      case 'r': out.add(one_byte(e.end, '\r')); break;
+      case 't': out.add(one_byte(e.end, '\t')); break;
       case 'u':
         each_hex(text, e.end, depth, 4, 0, [&](std::uint32_t unit, std::size_t end) {
           if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -130,8 +118,7 @@ void json_escape(std::string_view text, std::size_t at, int depth, Spellings& ou
           }
         });
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -161,11 +148,8 @@ void spell(std::string_view text, std::size_t at, int depth, Spellings& out) {
         each_hex(text, s.end, depth - 1, 2, 0,
                  [&](std::uint32_t byte, std::size_t end) { out.add(one_byte(end, static_cast<char>(byte))); });
         break;
-      case '\\':
-        json_escape(text, s.end, depth - 1, out);
-        break;
-      default:
-        break;
+      case '\\': json_escape(text, s.end, depth - 1, out); break;
+      default: break;
     }
   }
 }
@@ -209,20 +193,13 @@ char short_escape(char letter) {
   switch (letter) {
     case '"':
     case '\\':
-    case '/':
-      return letter;
-    case 'b':
-      return '\b';
-    case 'f':
-      return '\f';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    case 't':
-      return '\t';
-    default:
-      return 0;
+    case '/': return letter;
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
   }
 }
 

@@ -632,7 +632,9 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
       {"capitals, escaped", R"(ZQ7-SECRET TOK\/EN+9=X!)"},
       {"CR LF and indentation", "Zq7-SEC\r\n    RET tok/en+9=X!"},
       {"escaped line break", R"(Zq7-SEC\n  RET tok\/en+9=X!)"},
-      {"invisible characters", "Zq7-SE\xE2\x80\x8B" "CRET t\xC2\xADok/en+9=X!"},
+      {"invisible characters",
+       "Zq7-SE\xE2\x80\x8B"
+       "CRET t\xC2\xADok/en+9=X!"},
       {"escaped invisible characters", R"(Zq7-SE\u200BCRET tok/e\uFEFFn+9=X!)"},
       {"base64", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ=="},
       {"base64url", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ"},
@@ -658,12 +660,13 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
       const std::string op = asked.is_object() && asked.contains("op") ? asked["op"].get<std::string>() : "";
       if (op == "describe") {
         return {200, R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
-                     R"("provenance":"silicon","device":)" + string_of("dev " + s) +
-                         R"(,"calibration":{"id":)" + string_of("cal " + s) + "}}"};
+                     R"("provenance":"silicon","device":)" +
+                         string_of("dev " + s) + R"(,"calibration":{"id":)" + string_of("cal " + s) + "}}"};
       }
       if (op == "estimate") return {401, refusal};
-      if (op == "submit") return ++submits == 1 ? LoopbackServer::Answer{200, R"({"ok":true,"job":"job-1"})"}
-                                                : LoopbackServer::Answer{401, refusal};
+      if (op == "submit")
+        return ++submits == 1 ? LoopbackServer::Answer{200, R"({"ok":true,"job":"job-1"})"}
+                              : LoopbackServer::Answer{401, refusal};
       if (op == "status") return {200, R"({"ok":true,"status":"done"})"};
       if (op == "result") {
         return {200, R"({"ok":true,"counts":{"00":50,"11":50},"calibration":)" + string_of("run " + s) + "}"};
@@ -702,7 +705,8 @@ TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
         for (const std::string& piece : {s, s.substr(0, 12), s.substr(s.size() - 12), c}) {
           EXPECT_EQ(shown.find(piece), std::string::npos) << spelling.name << " in the " << place << ": " << shown;
         }
-        EXPECT_EQ(lowered.find("zq7-secret"), std::string::npos) << spelling.name << " in the " << place << ": " << shown;
+        EXPECT_EQ(lowered.find("zq7-secret"), std::string::npos)
+            << spelling.name << " in the " << place << ": " << shown;
       }
     }
     // Each place that carried the spelling shows "…" where it stood (after

@@ -140,13 +140,17 @@ std::vector<Span> credential_spans(std::string_view text) {
       while (start < text.size() && is_blank(text[start])) ++start;
       add(start, value_end(text, start));
     }
-    // "--password VALUE", "-p VALUE": a flag and its value in one text.
+    // "--password VALUE", "-p VALUE": a flag and its value in one text (not
+    // the next flag, "--no-auth --queue a").
     if (text[at] == '-' && (at == 0 || is_blank(text[at - 1]))) {
       std::size_t word_end = at;
       while (word_end < text.size() && !is_blank(text[word_end])) ++word_end;
       std::size_t start = word_end;
       while (start < text.size() && is_blank(text[start])) ++start;
-      if (start > word_end && is_credential_flag(text.substr(at, word_end - at))) add(start, value_end(text, start));
+      if (start > word_end && start < text.size() && text[start] != '-' &&
+          is_credential_flag(text.substr(at, word_end - at))) {
+        add(start, value_end(text, start));
+      }
     }
     // NAME=VALUE, "NAME: VALUE" and NAME:VALUE where the name reads as a
     // credential's.

@@ -129,8 +129,8 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
       {R"(["/opt/lab", "token:TOKSECRET-2", "--pass=PASSSECRET-3", "--pw=PWSECRET-4", "-p=PSECRET-5", "key=K-6"])",
        R"(["/opt/lab", "token:…", "--pass=…", "--pw=…", "-p=…", "key=…"])",
        {"TOKSECRET-2", "PASSSECRET-3", "PWSECRET-4", "PSECRET-5", "K-6"}},
-      {R"(["sh", "-c", "lab --password PWSECRET-11 -q a"])",
-       R"(["sh", "-c", "lab --password … -q a"])",
+      {R"(["sh", "-c", "lab --password PWSECRET-11 -q a --no-auth --queue b"])",
+       R"(["sh", "-c", "lab --password … -q a --no-auth --queue b"])",
        {"PWSECRET-11"}},
       // JSON text inside a word, its credential-like members nested at any
       // depth; written anew only where one was masked.

@@ -25,6 +25,21 @@ int hex_value(char c) {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The byte a short JSON escape's letter stands for, or 0.
+char short_escape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/': return letter;
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
 Spelled one_byte(std::size_t end, char c) { return Spelled{end, {c, 0, 0, 0}, 1}; }
 
 // A code point (not a surrogate) in UTF-8.
@@ -98,28 +113,20 @@ void json_escape(std::string_view text, std::size_t at, int depth, Spellings& ou
   spell(text, at, depth, next);
   for (const Spelled& e : next) {
     if (e.size != 1) continue;
-    switch (e.bytes[0]) {
-      case '"':
-      case '\\':
-      case '/': out.add(one_byte(e.end, e.bytes[0])); break;
-      case 'b': out.add(one_byte(e.end, '\b')); break;
-      case 'f': out.add(one_byte(e.end, '\f')); break;
-      case 'n': out.add(one_byte(e.end, '\n')); break;
-      case 'r': out.add(one_byte(e.end, '\r')); break;
-      case 't': out.add(one_byte(e.end, '\t')); break;
-      case 'u':
-        each_hex(text, e.end, depth, 4, 0, [&](std::uint32_t unit, std::size_t end) {
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            low_surrogate(text, end, depth, unit, out);
-          } else if (unit < 0xDC00 || unit > 0xDFFF) {
-            out.add(utf8(end, unit));
-            // A byte taken for a character and escaped as one.
-            if (unit >= 0x80 && unit <= 0xFF) out.add(one_byte(end, static_cast<char>(unit)));
-          }
-        });
-        break;
-      default: break;
+    if (const char byte = short_escape(e.bytes[0]); byte != 0) {
+      out.add(one_byte(e.end, byte));
+      continue;
     }
+    if (e.bytes[0] != 'u') continue;
+    each_hex(text, e.end, depth, 4, 0, [&](std::uint32_t unit, std::size_t end) {
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        low_surrogate(text, end, depth, unit, out);
+      } else if (unit < 0xDC00 || unit > 0xDFFF) {
+        out.add(utf8(end, unit));
+        // A byte taken for a character and escaped as one.
+        if (unit >= 0x80 && unit <= 0xFF) out.add(one_byte(end, static_cast<char>(unit)));
+      }
+    });
   }
 }
 
@@ -186,64 +193,6 @@ void Spellings::add(const Spelled& spelled) {
 
 bool is_escape_lead(char c) { return c == '%' || c == '+' || c == '\\'; }
 
-namespace {
-
-// The byte a short JSON escape's letter stands for, or 0.
-char short_escape(char letter) {
-  switch (letter) {
-    case '"':
-    case '\\':
-    case '/': return letter;
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return 0;
-  }
-}
-
-// The escapes most texts hold, written plainly and standing for a byte that
-// begins no further escape, read at once; true when `at` holds one. Every
-// other place is read the long way, which gives the same for these.
-bool spelled_plainly(std::string_view text, std::size_t at, Spellings& out) {
-  const char c = text[at];
-  const std::string_view rest = text.substr(at + 1);
-  const auto plain = [](char byte) { return byte != '%' && byte != '\\'; };
-  if (c == '+') {
-    out.add_new(one_byte(at + 1, '+'));
-    out.add_new(one_byte(at + 1, ' '));
-    return true;
-  }
-  if (c == '%' && rest.size() >= 2 && hex_value(rest[0]) >= 0 && hex_value(rest[1]) >= 0) {
-    const auto byte = static_cast<char>(hex_value(rest[0]) * 16 + hex_value(rest[1]));
-    if (!plain(byte)) return false;
-    out.add_new(one_byte(at + 1, '%'));
-    out.add_new(one_byte(at + 3, byte));
-    return true;
-  }
-  if (c != '\\' || rest.empty()) return false;
-  if (const char byte = short_escape(rest[0]); byte != 0 && plain(byte)) {
-    out.add_new(one_byte(at + 1, '\\'));
-    out.add_new(one_byte(at + 2, byte));
-    return true;
-  }
-  if (rest[0] != 'u' || rest.size() < 5) return false;
-  std::uint32_t unit = 0;
-  for (std::size_t k = 1; k < 5; ++k) {
-    const int v = hex_value(rest[k]);
-    if (v < 0) return false;
-    unit = unit * 16 + static_cast<std::uint32_t>(v);
-  }
-  if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == '%' || unit == '\\') return false;
-  out.add_new(one_byte(at + 1, '\\'));
-  out.add_new(utf8(at + 6, unit));
-  if (unit >= 0x80 && unit <= 0xFF) out.add_new(one_byte(at + 6, static_cast<char>(unit)));
-  return true;
-}
-
-}  // namespace
-
 std::optional<Spelled> short_escape_at(std::string_view text, std::size_t at) {
   if (at >= text.size()) return std::nullopt;
   const char c = text[at];
@@ -268,7 +217,13 @@ std::optional<Spelled> short_escape_at(std::string_view text, std::size_t at) {
 }
 
 void spellings_at(std::string_view text, std::size_t at, Spellings& out) {
-  if (at < text.size() && spelled_plainly(text, at, out)) return;
+  // The escapes most texts hold are read at once: the long way gives the
+  // same two ways for them, the escape's first byte and what it stands for.
+  if (const auto simple = short_escape_at(text, at)) {
+    out.add_new(one_byte(at + 1, text[at]));
+    out.add_new(*simple);
+    return;
+  }
   spell(text, at, kDepth, out);
 }
 

@@ -19,17 +19,17 @@ std::string measured_message(const std::string& name) {
          " == 3)`), and no other run-time value is held";
 }
 
+bool in(const std::set<std::uint32_t>& s, std::uint32_t b) { return s.contains(b); }
+
+}  // namespace
+
 // The named constants; no binding hides them.
-std::optional<double> constant(std::string_view name) {
+std::optional<double> builtin_constant(std::string_view name) {
   if (name == "pi" || name == "π") return 3.141592653589793;
   if (name == "tau" || name == "τ") return 6.283185307179586;
   if (name == "euler" || name == "ℯ") return 2.718281828459045;
   return std::nullopt;
 }
-
-bool in(const std::set<std::uint32_t>& s, std::uint32_t b) { return s.contains(b); }
-
-}  // namespace
 
 std::string show(const Val& val) {
   if (const auto* x = std::get_if<v::Int>(&val.kind)) return value::decimal(x->value);
@@ -151,7 +151,7 @@ R<Ev> Elab::ev_leaf(const ast::Expr& e) {
 }
 
 R<Ev> Elab::ev_name(const std::string& name, const ast::Expr& e) {
-  if (const std::optional<double> c = constant(name)) return Ev{Ev::Value{value::float_val(*c)}};
+  if (const std::optional<double> c = builtin_constant(name)) return Ev{Ev::Value{value::float_val(*c)}};
   if (tangents && tangents->arg_depth == 0) {
     if (name_tangent(name)) {
       return fail("Q129", e.loc,

@@ -212,6 +212,17 @@ R<Ev> Elab::index_ev(const E::Index& ix, const ast::Expr& e) {
   }
   KIV_TRY(Ev target, ev(*ix.base));
   if (auto* x = std::get_if<Ev::Value>(&target.v)) return element(std::move(x->val), ix.items, e);
+  // `q[0]` is one qubit and `c[0]` one bit: neither holds elements.
+  const auto* inner = std::get_if<ast::E::Index>(&ix.base->kind);
+  if (inner && inner->items.size() == 1 && !std::holds_alternative<ast::E::Range>(inner->items[0].kind) &&
+      !std::holds_alternative<ast::E::Set>(inner->items[0].kind) && !std::holds_alternative<Ev::Unknown>(target.v)) {
+    const bool qubit = std::holds_alternative<Ev::Qubits>(target.v);
+    const ast::Loc& b = ix.base->loc;
+    const std::string written(b.end > b.start && b.end <= source.size() ? source.substr(b.start, b.end - b.start)
+                                                                           : std::string_view("the operand"));
+    return fail("Q110", e.loc,
+                "`" + written + "` is one " + (qubit ? "qubit" : "bit") + "; it has no elements to index");
+  }
   if (const auto* q = std::get_if<Ev::Qubits>(&target.v)) {
     KIV_TRY(const std::vector<std::size_t> pos, select(q->name, q->list->size(), ix.items, e.loc));
     std::vector<std::uint32_t> chosen;

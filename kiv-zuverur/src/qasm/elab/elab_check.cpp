@@ -255,8 +255,18 @@ class Checker {
   Done constant(const ast::Expr& e, std::string_view what) {
     KIV_CHECK(value(e));
     std::optional<Diagnostic> fault;
+    // The size of an array is known however its elements change.
+    std::vector<std::pair<std::size_t, std::size_t>> sized;
     el_.walk(e, [&](const ast::Expr& x) {
-      if (fault) return;
+      if (const auto* c = std::get_if<E::Call>(&x.kind); c && c->name.text == "sizeof") {
+        sized.emplace_back(x.loc.start, x.loc.end);
+      }
+    });
+    auto in_sizeof = [&](const ast::Loc& at) {
+      return std::any_of(sized.begin(), sized.end(), [&](const auto& r) { return at.start >= r.first && at.end <= r.second; });
+    };
+    el_.walk(e, [&](const ast::Expr& x) {
+      if (fault || in_sizeof(x.loc)) return;
       if (const auto* id = std::get_if<E::Ident>(&x.kind)) {
         if (builtin_constant(id->text)) return;
         const std::optional<Sym> s = find(id->text);

@@ -256,6 +256,7 @@ TEST(ElabCheck, ValidCodeInThesePlacesStillReads) {
       "OPENQASM 2.0;\ngate h a { u2(0, pi) a; }\nqreg q[1];\nh q[0];\n",
       v3 + "qubit q;\nconst int k = 3;\ndef f() -> int { return k; }\nint r = f();\n",
       v3 + "qubit[2] q;\nbit[2] c;\nc = measure q;\nif (c[0]) { x q[1]; }\n",
+      v3 + "qubit q;\narray[int, 3] ar = {1, 2, 3};\nconst int n = sizeof(ar);\nrx(n) q;\n",
   };
   for (const std::string& src : programs) {
     auto r = read(src);

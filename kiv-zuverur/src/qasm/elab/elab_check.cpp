@@ -477,7 +477,7 @@ class Checker {
       for (const ast::Expr& o : c.operands) KIV_CHECK(qubits(o));
     }
     const std::optional<std::pair<std::size_t, std::size_t>> shape = gate_shape(name);
-    if (!shape) return Unit{};
+    if (!shape) return distinct_operands(c.operands);
     const auto [params, own] = *shape;
     if (name == "gphase") {
       if (c.params.size() != 1) return el_.fail("Q104", s.loc, "gphase takes 1 parameter");
@@ -491,7 +491,7 @@ class Checker {
                       name + " under " + std::to_string(added) + " added control(s) takes " +
                           std::to_string(own + added) + " qubits, given " + std::to_string(c.operands.size()));
     }
-    return Unit{};
+    return distinct_operands(c.operands);
   }
 
   // The name a gate call applies must be a gate, and not a register or a
@@ -502,6 +502,33 @@ class Checker {
     }
     if (is_gate(name.text)) return Unit{};
     return el_.unknown_gate(name);
+  }
+
+  // Two operands written alike name the same qubits: a gate acts on
+  // distinct ones.
+  Done distinct_operands(const std::vector<ast::Expr>& operands) const {
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const std::string here = plain_operand(operands[i]);
+      if (here.empty()) continue;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (plain_operand(operands[j]) == here) {
+          return el_.fail("Q109", operands[i].loc, "`" + here + "` named twice in one gate");
+        }
+      }
+    }
+    return Unit{};
+  }
+
+  // A plain name or a name with a literal index, as written; empty for
+  // anything else.
+  std::string plain_operand(const ast::Expr& e) const {
+    if (const auto* id = std::get_if<E::Ident>(&e.kind)) return id->text;
+    if (const auto* ix = std::get_if<E::Index>(&e.kind); ix && ix->items.size() == 1) {
+      const auto* id = std::get_if<E::Ident>(&ix->base->kind);
+      const std::optional<i128> at = literal_index(ix->items[0]);
+      if (id && at && *at >= 0) return id->text + "[" + value::decimal(*at) + "]";
+    }
+    return {};
   }
 
   // The parameters and qubits a gate takes, when the name fixes them.

@@ -95,6 +95,8 @@ const std::vector<Fault>& faults() {
       {"a qubit assigned", "a = 1;", "Q110", "a = 1", 1, 0, false},
       {"a condition on qubits", "if (a) { }", "Q110", "a) {", 1, 0, false},
       {"a gate call whose duration names nothing", "x[nope17] a;", "Q102", "nope17", 1, 0, false},
+      {"one qubit twice in one gate", "cx a, a;", "Q109", "a;", 1, 0, true},
+      {"one indexed qubit twice in one gate", "cx a[0], a[0];", "Q109", "a[0];", 1, 0, false},
   };
   return list;
 }
@@ -228,6 +230,10 @@ TEST(ElabCheck, FaultsOfOnePlace) {
        "Q101", 5, 34},
       {"a bit indexed twice", v3 + "qubit q;\nbit[2] c;\nc[0][0] = measure q;\n", "Q110", 5, 1},
       {"a qubit indexed twice", v3 + "qubit[2] q;\nh q[0][0];\n", "Q110", 4, 3},
+      {"an extern of a width the reader does not take", v3 + "qubit q;\nextern e(float[128]) -> bit;\n", "Q122", 4,
+       16},
+      {"an extern of a width that is not a constant", v3 + "qubit q;\nint k = 8;\nextern e(int[k]) -> bit;\n", "Q110",
+       5, 14},
   };
   for (const Case& c : cases) {
     auto r = read(c.src);

@@ -360,10 +360,8 @@ Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   return Unit{};
 }
 
-Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
-  el.extern_names.insert(x.name.text);
-  if (!el.externs_on) return Unit{};
-  if (!at_top(el)) return not_at_top(el, "extern", stmt.loc);
+// The signature an `extern` statement writes, read again from its tokens.
+R<std::optional<parser::ExternSignature>> extern_signature(const Elab& el, const ast::Stmt& stmt) {
   std::size_t first = el.tokens.size();
   for (std::size_t i = 0; i < el.tokens.size(); ++i) {
     if (el.tokens[i].start == stmt.loc.start) {
@@ -372,7 +370,22 @@ Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
     }
   }
   parser::Parser reader(el.source, el.tokens, static_cast<ast::LangVersion>(el.version), first);
-  KIV_TRY(const std::optional<parser::ExternSignature> signature, reader.extern_signature());
+  return reader.extern_signature();
+}
+
+Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
+  el.extern_names.insert(x.name.text);
+  if (!el.externs_on) {
+    // Never called here, but its types are held to the language all the
+    // same: widths the reader takes, made of constants.
+    KIV_TRY(const std::optional<parser::ExternSignature> signature, extern_signature(el, stmt));
+    if (!signature) return Unit{};
+    for (const ast::Type& t : signature->args) KIV_CHECK(el.ty(t));
+    if (signature->result) KIV_CHECK(el.ty(*signature->result));
+    return Unit{};
+  }
+  if (!at_top(el)) return not_at_top(el, "extern", stmt.loc);
+  KIV_TRY(const std::optional<parser::ExternSignature> signature, extern_signature(el, stmt));
   return el.declare_extern(x.name, signature, stmt.loc);
 }
 

@@ -28,6 +28,7 @@ struct Sym {
   std::uint8_t kind = 0;              // a value's kind byte, as the bindings record it
   std::optional<std::size_t> count;  // of qubits or bits, when known
   bool global_qubits = false;        // a register of the program seen from a subroutine
+  bool global = false;               // a name of the program's seen from a subroutine
   bool bit_argument = false;         // a subroutine's bit argument
   std::string type_text;             // a value's type, when known
 };
@@ -102,7 +103,10 @@ class Checker {
     const Binding* b = el_.lookup(name);
     if (!b) return std::nullopt;
     std::optional<Sym> s = from_binding(*b);
-    if (place_ == Place::Def && s->is == Sym::Is::Qubits) s->global_qubits = true;
+    if (place_ == Place::Def) {
+      s->global = true;
+      if (s->is == Sym::Is::Qubits) s->global_qubits = true;
+    }
     return s;
   }
 
@@ -548,8 +552,26 @@ class Checker {
 
   Done on(const S::Measure& m, const ast::Stmt&) {
     KIV_CHECK(qubits(m.source));
-    if (m.target) return bits(*m.target);
+    if (m.target) {
+      KIV_CHECK(bits(*m.target));
+      return not_written_from_here(*m.target);
+    }
     return Unit{};
+  }
+
+  // A subroutine sees the program's variables and bit registers as
+  // constants: it reads them and does not change them.
+  Done not_written_from_here(const ast::Expr& target) const {
+    const ast::Expr* root = &target;
+    while (const auto* ix = std::get_if<E::Index>(&root->kind)) root = ix->base.get();
+    const auto* id = std::get_if<E::Ident>(&root->kind);
+    if (!id) return Unit{};
+    const std::optional<Sym> s = find(id->text);
+    if (!s || !s->global || s->is == Sym::Is::Qubits) return Unit{};
+    return el_.fail("Q127", target.loc,
+                    "`" + id->text + "` is " + (s->is == Sym::Is::Bits ? "a bit register" : "a variable") +
+                        " of the program, which a subroutine reads and does not change: return the value, or pass "
+                        "it as a `mutable` argument");
   }
   Done on(const S::Reset& r, const ast::Stmt&) { return qubits(r.operand); }
   Done on(const S::Barrier& b, const ast::Stmt&) {
@@ -583,6 +605,7 @@ class Checker {
       if (m) return bits(a.target);
       return el_.fail("Q102", a.target.loc, "unknown name " + id->text);
     }
+    if (s->is != Sym::Is::Qubits) KIV_CHECK(not_written_from_here(a.target));
     if (s->is == Sym::Is::Bits) {
       KIV_CHECK(bits(a.target));
       if (m) return qubits(*m->operand);

@@ -209,6 +209,10 @@ TEST(ElabCheck, FaultsOfOnePlace) {
       {"a value returned without a result", v3 + "qubit q;\ndef f() { return 1; }\n", "Q110", 4, 18},
       {"no value returned from a result", v3 + "qubit q;\ndef f() -> int { return; }\n", "Q110", 4, 18},
       {"a global qubit in a subroutine", v3 + "qubit q;\ndef f() { h q; }\n", "Q102", 4, 13},
+      {"a global variable changed in a subroutine", v3 + "qubit q;\nint k = 2;\ndef f() { k = 3; }\n", "Q127", 5,
+       11},
+      {"a global register measured into in a subroutine",
+       v3 + "qubit q;\nbit[2] c;\ndef f(qubit a) { c[0] = measure a; }\n", "Q127", 5, 18},
       {"a global qubit measured in a subroutine", v3 + "qubit q;\ndef f() -> bit { return measure q; }\n", "Q102",
        4, 33},
       {"a subroutine that calls nothing", v3 + "qubit q;\ndef f() { g(); }\n", "Q102", 4, 11},
@@ -261,6 +265,8 @@ TEST(ElabCheck, ValidCodeInThesePlacesStillReads) {
       "OPENQASM 2.0;\ninclude \"qelib1.inc\";\ngate swap a, b { cx a, b; cx b, a; cx a, b; }\nqreg q[2];\nswap q[0], q[1];\n",
       "OPENQASM 2.0;\ngate h a { u2(0, pi) a; }\nqreg q[1];\nh q[0];\n",
       v3 + "qubit q;\nconst int k = 3;\ndef f() -> int { return k; }\nint r = f();\n",
+      // The program's variables are read in a subroutine, as they stand at the call.
+      v3 + "qubit q;\nint k = 3;\ndef f() -> int { return k + 1; }\nint r = f();\n",
       v3 + "qubit[2] q;\nbit[2] c;\nc = measure q;\nif (c[0]) { x q[1]; }\n",
       v3 + "qubit q;\narray[int, 3] ar = {1, 2, 3};\nconst int n = sizeof(ar);\nrx(n) q;\n",
   };

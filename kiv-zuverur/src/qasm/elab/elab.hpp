@@ -594,6 +594,9 @@ class Elab {
   Diagnostic gate_call_name_fault(const ast::Name& name, bool is_value) const;
   // A `case` value written twice in one `switch` (Q101).
   Diagnostic twice_in_switch(i128 value, const ast::Loc& at) const;
+  // The unrun code already checked: a body skipped on every pass of a loop
+  // is checked once.
+  std::set<const void*> unrun_checked;
   // The gate names that the included standard libraries declare, so far.
   bool stdgates_included = false;
   bool qelib1_included = false;

@@ -784,6 +784,7 @@ Done Elab::check_gate_body(const ast::S::Gate& g) {
 }
 
 Done Elab::check_unrun(const ast::Body& body, const ast::Name* var) {
+  if (!unrun_checked.insert(&body).second) return Unit{};
   Checker c(*this, Checker::Place::Unrun);
   c.in_subroutine = !frames.empty() && !frames.back().keeps_line;
   c.returns_value = c.in_subroutine && frames.back().return_type.has_value();
@@ -798,6 +799,7 @@ Done Elab::check_constant(const ast::Expr& e, std::string_view what) {
 }
 
 Done Elab::check_unrun_condition(const ast::Expr& cond) {
+  if (!unrun_checked.insert(&cond).second) return Unit{};
   Checker c(*this, Checker::Place::Unrun);
   return c.value(cond);
 }

@@ -233,6 +233,8 @@ TEST(ElabCheck, FaultsOfOnePlace) {
       {"equal case values written apart", v3 + "qubit q;\nint k = 0;\nswitch (k) { case 1 + 1 { } case 2 { } }\n",
        "Q101", 5, 34},
       {"a bit indexed twice", v3 + "qubit q;\nbit[2] c;\nc[0][0] = measure q;\n", "Q110", 5, 1},
+      {"a branch skipped on every pass", v3 + "qubit q;\nfor int i in [0:3] { if (i < 0) { h nope; } }\n", "Q102", 4,
+       37},
       {"a qubit indexed twice", v3 + "qubit[2] q;\nh q[0][0];\n", "Q110", 4, 3},
       {"an extern of a width the reader does not take", v3 + "qubit q;\nextern e(float[128]) -> bit;\n", "Q122", 4,
        16},

@@ -597,10 +597,7 @@ class Elab {
   // The unrun code already checked: a body skipped on every pass of a loop
   // is checked once.
   std::set<const void*> unrun_checked;
-  // The gate names that the included standard libraries declare, so far.
-  bool stdgates_included = false;
-  bool qelib1_included = false;
-  std::optional<std::string_view> included_gate(std::string_view name) const;
+
   R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
   // Turns one primitive step of a gate call into ops, native entries and
   // timing entries, located at the call.

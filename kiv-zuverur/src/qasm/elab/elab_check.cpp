@@ -19,6 +19,7 @@ namespace E = ast::E;
 namespace S = ast::S;
 
 constexpr std::uint8_t kConstantKind = 1;
+constexpr std::uint8_t kInputKind = 2;
 constexpr std::uint8_t kReadonlyKind = 5;
 
 // What a name stands for in code that is checked without running it.
@@ -273,8 +274,10 @@ class Checker {
       if (fault || in_sizeof(x.loc)) return;
       if (const auto* id = std::get_if<E::Ident>(&x.kind)) {
         if (builtin_constant(id->text)) return;
+        // A program's inputs are given before it is read: they stand as
+        // constants in what it declares.
         const std::optional<Sym> s = find(id->text);
-        if (s && s->is == Sym::Is::Value && s->kind == kConstantKind) return;
+        if (s && s->is == Sym::Is::Value && (s->kind == kConstantKind || s->kind == kInputKind)) return;
         fault = not_constant(el_, id->text, x.loc, what);
       } else if (const auto* c = std::get_if<E::Call>(&x.kind)) {
         if (!function_arity(c->name.text)) fault = not_constant(el_, c->name.text, x.loc, what);
@@ -751,7 +754,7 @@ Sym argument_sym(const ast::Arg& a) {
 Diagnostic not_constant(const Elab& el, std::string_view name, const ast::Loc& at, std::string_view what) {
   return el.fail("Q110", at,
                  "`" + std::string(name) + "` is not a constant, and " + std::string(what) +
-                     " is made of constants (literals, `const` names and built-in functions)");
+                     " is made of constants (literals, `const` names, inputs and built-in functions)");
 }
 
 Done Elab::check_def(const ast::S::Def& d) {

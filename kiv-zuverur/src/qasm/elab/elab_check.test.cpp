@@ -205,7 +205,6 @@ TEST(ElabCheck, FaultsOfOnePlace) {
       {"a return in a gate", v3 + "gate g a { return; }\n", "Q212", 3, 12},
       {"a declaration in a gate", v3 + "gate g a { int k; }\n", "Q212", 3, 12},
       {"an indexed gate qubit", v3 + "gate g a { h a[0]; }\n", "Q110", 3, 14},
-      {"a gate of the library defined again", v3 + "gate h a { x a; }\nqubit q;\n", "Q101", 3, 6},
       {"a value returned without a result", v3 + "qubit q;\ndef f() { return 1; }\n", "Q110", 4, 18},
       {"no value returned from a result", v3 + "qubit q;\ndef f() -> int { return; }\n", "Q110", 4, 18},
       {"a global qubit in a subroutine", v3 + "qubit q;\ndef f() { h q; }\n", "Q102", 4, 13},
@@ -266,6 +265,10 @@ TEST(ElabCheck, ValidCodeInThesePlacesStillReads) {
       v3 + "bit[2] s;\nqubit[2] q;\nh q;\ns = measure q;\n",
       "OPENQASM 2.0;\ninclude \"qelib1.inc\";\ngate swap a, b { cx a, b; cx b, a; cx a, b; }\nqreg q[2];\nswap q[0], q[1];\n",
       "OPENQASM 2.0;\ngate h a { u2(0, pi) a; }\nqreg q[1];\nh q[0];\n",
+      // A program's own gate of a standard name, whatever it includes: its
+      // calls are compared with the standard gate.
+      v3 + "gate h a { x a; }\nqubit q;\nh q;\n",
+
       v3 + "qubit q;\nconst int k = 3;\ndef f() -> int { return k; }\nint r = f();\n",
       // The program's variables are read in a subroutine, as they stand at the call.
       v3 + "qubit q;\nint k = 3;\ndef f() -> int { return k + 1; }\nint r = f();\n",
@@ -276,6 +279,9 @@ TEST(ElabCheck, ValidCodeInThesePlacesStillReads) {
     auto r = read(src);
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string()) << "\n" << src;
   }
+  // Inputs are given before the program is read: they size what it declares.
+  auto sized = read_with("OPENQASM 3.0;\ninput int n;\nqubit[n] q;\nconst int m = n + 1;\nbit[m] c;\n", {{"n", 2}});
+  EXPECT_TRUE(sized.ok()) << (sized.ok() ? "" : sized.error().to_string());
 }
 
 }  // namespace

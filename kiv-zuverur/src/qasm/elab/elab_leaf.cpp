@@ -264,10 +264,7 @@ Diagnostic include_not_at_top(const Elab& el, const ast::Loc& at) {
 Done include_line(Elab& el, const S::Include& inc, const ast::Stmt& stmt) {
   if (!at_top(el)) return include_not_at_top(el, stmt.loc);
   // The standard libraries are built in; no other file is ever opened.
-  if (inc.path == "qelib1.inc" || inc.path == "stdgates.inc") {
-    (inc.path == "qelib1.inc" ? el.qelib1_included : el.stdgates_included) = true;
-    return Unit{};
-  }
+  if (inc.path == "qelib1.inc" || inc.path == "stdgates.inc") return Unit{};
   el.note("Q011", stmt.loc,
           "`" + kiv_zuverur::text::excerpt(inc.path) +
               "` is not one of the standard libraries; its definitions are not read");
@@ -333,12 +330,6 @@ Done gate_definition(Elab& el, const S::Gate& g, const ast::Stmt& stmt) {
   }
   if (el.gates.contains(g.name.text) || el.defs.contains(g.name.text)) return twice(el, g.name);
   KIV_CHECK(not_bound(el, g.name, "gate"));
-  // A program that includes a standard library has its gates already; one
-  // that does not may bring its own gate of a standard name.
-  if (const std::optional<std::string_view> is = el.included_gate(g.name.text)) {
-    return el.fail("Q101", g.name.loc,
-                   "`" + g.name.text + "` is also " + std::string(*is) + "; give the gate another name");
-  }
   KIV_CHECK(el.check_gate_body(g));
   el.gates.emplace(g.name.text, std::make_shared<const GateDef>(GateDef{g.params, g.qubits, ast::Stmt::to_vec(g.body)}));
   return Unit{};

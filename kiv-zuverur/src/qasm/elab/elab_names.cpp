@@ -2,7 +2,6 @@
 // name passes before it is bound, extern declarations and annotations.
 #include <algorithm>
 #include <array>
-#include <span>
 
 #include "qasm/elab/elab.hpp"
 
@@ -107,31 +106,6 @@ void Elab::annotations(const ast::Stmt& stmt) {
 }  // namespace kiv_zuverur::qasm::elab
 
 namespace kiv_zuverur::qasm::elab {
-
-namespace {
-
-// The gates `include "stdgates.inc";` declares, beside `U` and `gphase`,
-// which every program has.
-constexpr std::string_view kStdgates[] = {"p",   "x",     "y",      "z",  "h",  "s",  "sdg", "t",   "tdg",
-                                          "sx",  "rx",    "ry",     "rz", "cx", "cy", "cz",  "cp",  "crx",
-                                          "cry", "crz",   "ch",     "swap", "ccx", "cswap", "cu", "CX", "phase",
-                                          "cphase", "id", "u1",     "u2", "u3"};
-// The gates of the first `qelib1.inc`: the gates later versions added may be
-// defined by a program written against it.
-constexpr std::string_view kQelib1[] = {"u3", "u2", "u1", "cx", "id",  "u0", "x",   "y",   "z",   "h",  "s",  "sdg",
-                                        "t",  "tdg", "rx", "ry", "rz", "cz", "cy", "ch", "ccx", "crz", "cu1", "cu3"};
-
-bool listed(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-}  // namespace
-
-std::optional<std::string_view> Elab::included_gate(std::string_view name) const {
-  if (stdgates_included && listed(kStdgates, name)) return "a gate of `stdgates.inc`";
-  if (qelib1_included && listed(kQelib1, name)) return "a gate of `qelib1.inc`";
-  return std::nullopt;
-}
 
 Done Elab::not_a_gate_name(const ast::Name& name, std::string_view what) const {
   std::optional<std::string_view> is;

@@ -52,6 +52,36 @@ test('a history opened later lists what an earlier page kept', async () => {
   assert.deepEqual((await later.list()).map((e) => e.key), ['kept']);
 });
 
+test('an entry that does not read is never listed, used or let go to make room; it is told apart and stays as it was', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  const unreadable = [
+    { ...entry('a title that is an object', 5), title: { en: 'x' } },
+    { ...entry('a time that is a text', 5), saved: '2024-01-01' },
+    { ...entry('a time past 2^53', 5), saved: 2 ** 60 },
+    { ...entry('a job that is null', 5), job: null },
+    { ...entry('no place', 5), where: undefined },
+    { key: 'nothing else' },
+  ];
+  await history.add(entry('kept', 10));
+  // Written there by something else than this page.
+  await new Promise((resolve, reject) => {
+    const request = factory.open(HISTORY_DATABASE, 1);
+    request.onsuccess = () => {
+      const tx = request.result.transaction(HISTORY_STORE, 'readwrite');
+      for (const value of unreadable) tx.objectStore(HISTORY_STORE).put(value);
+      tx.oncomplete = () => (request.result.close(), resolve());
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+  assert.deepEqual((await history.list()).map((e) => e.key), ['kept']);
+  assert.deepEqual(history.unreadable().map((e) => e.key).sort(), unreadable.map((e) => e.key).sort());
+  for (let i = 0; i < HISTORY_LIMIT + 1; i += 1) await history.add(entry(`run ${i}`, 100 + i));
+  const left = (await storedEntries(factory)).map((e) => e.key);
+  assert.equal(left.length, HISTORY_LIMIT + unreadable.length);
+  assert.ok(unreadable.every((e) => left.includes(e.key)) && !left.includes('kept'));
+});
+
 test('clear empties the store and the memory list', async () => {
   const factory = new IDBFactory();
   const history = createRunHistory({ factory: () => factory });

@@ -4,14 +4,14 @@
 // page's local storage; only the person's export takes it out, sealed by the engine. A stored
 // enrolment counts only once the engine has checked it (`check`): anything can write the
 // page's storage, and the study fixes the person's switches and is exported under their key.
-import { readStored, storedDefault } from './stored.js';
+import { storedDefault } from './stored.js';
+import { predictionsRecord } from './predictions.js';
 import { keptRecord } from './set-aside.js';
 import { callFailed, messageOf } from '../../engine/operations.js';
 import { readStudy } from '../../engine/answers/records/study.js';
 import { fields, flag, listOf, mapOf, matching, object, oneOf, orNull, readShape, text, whole } from './record-shape.js';
 
 const STUDY_KEY = 'kiv.velmora.study';
-const PREDICTIONS_KEY = 'kiv.velmora.predictions';
 // Each list keeps its newest entries only.
 export const KEPT_ENTRIES = 500;
 
@@ -189,7 +189,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
 }
 
 // The record sent to the engine, built on demand: the study's part of the stored record, the
-// Versions history, the generator inputs in force and the stored predictions.
+// Versions history, the generator inputs in force and the stored predictions (none while those
+// kept do not read: they are set aside, never sent).
 export function studyRecord(record, { history = null, inputs = {}, store } = {}) {
   return {
     protocol: record.digest,
@@ -197,7 +198,7 @@ export function studyRecord(record, { history = null, inputs = {}, store } = {})
     flags: record.flags,
     history,
     inputs,
-    predictions: readStored(PREDICTIONS_KEY, store),
+    predictions: predictionsRecord(store).value,
     choices: record.choices,
     probes: record.probes,
     ownership: record.ownership,

@@ -138,7 +138,7 @@ test('the best shown is the smallest (T, two-qubit, depth, gates), a missing mea
 });
 
 test('the record sent holds the study, the history, the inputs and the stored predictions', () => {
-  const predictions = [{ bits: '00', share: 0.5 }];
+  const predictions = [{ at: 1765000000000, right: true, off: 0.05 }];
   const store = memoryStore({ 'kiv.velmora.predictions': JSON.stringify(predictions) });
   const log = studyStore({ store, now: () => 1 });
   log.join({}, 'digest', 'S', { condition: 'c', flags: { taste: true } });
@@ -155,6 +155,11 @@ test('the record sent holds the study, the history, the inputs and the stored pr
     probes: [],
     ownership: [],
   });
+  // Predictions that do not read are set aside, never sent.
+  const damaged = JSON.stringify([...predictions, { bits: '00', share: 0.5 }]);
+  store.map.set('kiv.velmora.predictions', damaged);
+  assert.deepEqual(studyRecord(log.state(), { history, store }).predictions, []);
+  assert.equal(store.map.get('kiv.velmora.predictions-set-aside'), damaged);
 });
 
 test('a stored enrolment counts only once the engine holds it; one that does not is set aside as it was and the fresh record takes its place', async () => {

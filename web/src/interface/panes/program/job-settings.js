@@ -29,18 +29,17 @@ export const SETTINGS_KEY = 'kiv.velmora.job-settings';
 
 const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
 
-// Kept settings read whole: each field a text as typed, the mitigation one the list offers,
-// the noise a text per channel, the fold's state a flag; {ok: true, value} or {ok: false}.
-// (The page's entry script carries this reader, so it is written out here rather than built
-// from the stores' shapes, which come with the panes.)
-const isTypedSettings = (v) =>
+// Whether kept settings read whole: each field a text as typed, the mitigation one the list
+// offers, the noise a text per channel, the fold's state a flag. (The page's entry script
+// carries this reader, so it is written out here rather than built from the stores' shapes,
+// which come with the panes.)
+export const isTypedSettings = (v) =>
   isObject(v) &&
   [...TYPED_FIELDS, 'method'].every((name) => typeof v[name] === 'string') &&
   MITIGATIONS.includes(v.mitigate) &&
   isObject(v.noise) &&
   NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
   typeof v.noise_open === 'boolean';
-export const readTypedSettings = (value) => ({ ok: isTypedSettings(value), value });
 
 // The device picker's values, whether it offers them as members or as calls.
 export const pickerValue = (member) => (typeof member === 'function' ? member() : member);
@@ -200,7 +199,7 @@ function keptSettings({ store, save, text, node }) {
   const kept = { value: holds ? (read?.value ?? null) : null, write: (value) => holds && writeStored(SETTINGS_KEY, value, store) };
   if (holds && storedText(setAsideKey(SETTINGS_KEY), store) === null) return kept;
   Promise.all([import('./settings-aside.js'), paneTextsReady()]).then(([m]) => {
-    kept.write = m.settingsSetAside({ key: SETTINGS_KEY, read: readTypedSettings, store, save, text, node }).write;
+    kept.write = m.settingsSetAside({ key: SETTINGS_KEY, check: isTypedSettings, store, save, text, node }).write;
   });
   return kept;
 }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { readTypedSettings } from './job-settings.js';
+import { isTypedSettings } from './job-settings.js';
 
 // Settings as the page keeps them at every change: each field as typed.
 const TYPED = {
@@ -17,7 +17,7 @@ const TYPED = {
 test('kept job settings read whole: every field a text, the mitigation one the list offers, every channel a text', () => {
   // A method the list does not offer yet is kept as typed: the list of where runs go comes later.
   for (const kept of [TYPED, { ...TYPED, method: 'a method of a later engine', mitigate: 'none', noise_open: false }, { ...TYPED, later: 1 }]) {
-    assert.equal(readTypedSettings(kept).ok, true, JSON.stringify(kept));
+    assert.equal(isTypedSettings(kept), true, JSON.stringify(kept));
   }
   const cases = [
     ['a mitigation the list does not offer', { mitigate: 'extrapolate' }],
@@ -30,6 +30,6 @@ test('kept job settings read whole: every field a text, the mitigation one the l
     ['noise that is a list', { noise: ['0.01'] }],
     ['a fold that is a text', { noise_open: 'true' }],
   ];
-  for (const [what, members] of cases) assert.equal(readTypedSettings({ ...TYPED, ...members }).ok, false, what);
-  assert.equal(readTypedSettings(null).ok, false);
+  for (const [what, members] of cases) assert.equal(isTypedSettings({ ...TYPED, ...members }), false, what);
+  assert.equal(isTypedSettings(null), false);
 });

@@ -7,8 +7,8 @@ import { setAsideNote } from '../../views/set-aside.js';
 const SET_ASIDE_FILE = 'kiv-velmora-job-settings-set-aside.json';
 
 // Answers the record, whose `write` keeps the settings from now on; the note goes into `node`.
-export function settingsSetAside({ key, read, store, save, text, node }) {
-  const record = keptRecord(key, { store, read });
+export function settingsSetAside({ key, check, store, save, text, node }) {
+  const record = keptRecord(key, { store, check });
   const aside = setAsideNote({ id: 'vl-job-aside', sentence: 'frame.settings_set_aside', download: 'frame.download_settings_set_aside', file: SET_ASIDE_FILE, save, text });
   node.append(aside.node);
   aside.show(record.asides());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -137,6 +139,144 @@ std::vector<Mechanism::Part> parts_of_product(SymptomSpan total, SymptomSpan x, 
   return parts;
 }
 
+// What one fault of a noise channel flips, whole and by halves, kept while
+// the channel's faults are cut into parts together. The touched sets point
+// into the walk's sensitivities, which stay as they are meanwhile.
+struct Fault {
+  Symptoms total, x, z;
+  Touched x_sets, z_sets;
+};
+
+// A piece that one fault of a channel flips on its own: one detector (then
+// `second` is `first`) or two, and its observables.
+struct Piece {
+  std::uint32_t first = 0, second = 0;
+  std::uint64_t observables = 0;
+
+  bool single() const { return first == second; }
+  bool operator==(const Piece&) const = default;
+};
+
+// The pieces a noise channel's own faults give, to cut each of its faults
+// into: every fault that flips one detector is a piece, and so is one that
+// flips two unless pieces of one detector make it up. A fault cut into
+// them adds only to the graph edges that the channel's faults make one at a
+// time: a Y error, an X and a Z at once, goes to its X edge and its Z edge,
+// not to an edge of its own between the X and the Z checks, which a
+// matching decoder would take for one more independent fault and chain
+// with others into corrections the circuit's faults do not make.
+class ChannelPieces {
+ public:
+  void reset(std::span<const Fault> faults, std::uint32_t detectors) {
+    detectors_ = detectors;
+    singles_.clear();
+    pairs_.clear();
+    for (const Fault& f : faults) {
+      if (detectors_in(f.total, detectors) != 1) continue;
+      singles_.push_back({f.total[0], f.total[0], observable_mask(SymptomSpan(f.total).subspan(1), detectors)});
+    }
+    std::sort(singles_.begin(), singles_.end(), [](const Piece& a, const Piece& b) {
+      return std::tie(a.first, a.observables) < std::tie(b.first, b.observables);
+    });
+    singles_.erase(std::unique(singles_.begin(), singles_.end()), singles_.end());
+    for (const Fault& f : faults) {
+      if (detectors_in(f.total, detectors) != 2) continue;
+      const Piece pair{f.total[0], f.total[1], observable_mask(SymptomSpan(f.total).subspan(2), detectors)};
+      const std::array<std::uint32_t, 2> both{pair.first, pair.second};
+      chosen_.clear();
+      if (of_singles(both, 0, pair.observables)) continue;
+      if (std::find(pairs_.begin(), pairs_.end(), pair) == pairs_.end()) pairs_.push_back(pair);
+    }
+  }
+
+  // The parts of a fault of the channel, ascending, when the pieces make it
+  // up exactly, observables included (where a detector has pieces of other
+  // observables, the ones that make up the fault's), with as few pieces of
+  // two detectors as they can; none for a fault of fewer than two
+  // detectors, or one they do not make up.
+  std::optional<std::vector<Mechanism::Part>> cut(const Fault& fault) {
+    const std::size_t n = detectors_in(fault.total, detectors_);
+    if (n < 2) return std::nullopt;
+    const SymptomSpan goal = SymptomSpan(fault.total).first(n);
+    const std::uint64_t observables = observable_mask(SymptomSpan(fault.total).subspan(n), detectors_);
+    inside_.clear();
+    for (const Piece& p : pairs_) {
+      if (std::binary_search(goal.begin(), goal.end(), p.first) &&
+          std::binary_search(goal.begin(), goal.end(), p.second)) {
+        inside_.push_back(p);
+      }
+    }
+    for (std::size_t pairs = 0; 2 * pairs <= n && pairs <= inside_.size(); ++pairs) {
+      chosen_.clear();
+      if (!with_pairs(goal, observables, 0, pairs)) continue;
+      std::vector<Mechanism::Part> parts;
+      parts.reserve(chosen_.size());
+      for (const Piece& p : chosen_) {
+        Mechanism::Part part;
+        part.detectors = p.single() ? std::vector<std::uint32_t>{p.first} : std::vector<std::uint32_t>{p.first, p.second};
+        part.observables = p.observables;
+        parts.push_back(std::move(part));
+      }
+      std::sort(parts.begin(), parts.end());
+      return parts;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // Chooses `left` more disjoint pairs from `inside_` at or after `from`,
+  // then pieces of one detector for the rest of `goal`, so that all the
+  // chosen pieces flip `observables` together.
+  bool with_pairs(SymptomSpan goal, std::uint64_t observables, std::size_t from, std::size_t left) {
+    if (left == 0) {
+      rest_.clear();
+      std::uint64_t wanted = observables;
+      for (const Piece& p : chosen_) wanted ^= p.observables;
+      for (const std::uint32_t d : goal) {
+        const bool paired = std::any_of(chosen_.begin(), chosen_.end(),
+                                        [d](const Piece& p) { return p.first == d || p.second == d; });
+        if (!paired) rest_.push_back(d);
+      }
+      const std::size_t pairs = chosen_.size();
+      if (of_singles(rest_, 0, wanted)) return true;
+      chosen_.resize(pairs);
+      return false;
+    }
+    for (std::size_t i = from; i + left <= inside_.size(); ++i) {
+      const Piece p = inside_[i];
+      const bool taken = std::any_of(chosen_.begin(), chosen_.end(), [&p](const Piece& c) {
+        return c.first == p.first || c.first == p.second || c.second == p.first || c.second == p.second;
+      });
+      if (taken) continue;
+      chosen_.push_back(p);
+      if (with_pairs(goal, observables, i + 1, left - 1)) return true;
+      chosen_.pop_back();
+    }
+    return false;
+  }
+
+  // Appends to `chosen_` one piece of one detector for each detector of
+  // `rest` from place `at` on, so that they flip `wanted` together.
+  bool of_singles(SymptomSpan rest, std::size_t at, std::uint64_t wanted) {
+    if (at == rest.size()) return wanted == 0;
+    auto on = std::lower_bound(singles_.begin(), singles_.end(), rest[at],
+                               [](const Piece& p, std::uint32_t d) { return p.first < d; });
+    for (; on != singles_.end() && on->first == rest[at]; ++on) {
+      chosen_.push_back(*on);
+      if (of_singles(rest, at + 1, wanted ^ on->observables)) return true;
+      chosen_.pop_back();
+    }
+    return false;
+  }
+
+  std::uint32_t detectors_ = 0;
+  std::vector<Piece> singles_;  // by detector, then observables; no two alike
+  std::vector<Piece> pairs_;    // in fault order; no two alike
+  // Working lists of one cut.
+  std::vector<Piece> inside_, chosen_;
+  std::vector<std::uint32_t> rest_;
+};
+
 // The rate of each of several independent flips that together act as the
 // depolarizing channel: three for one qubit, fifteen for two.
 double one_qubit_rate(double p) { return (1.0 - std::sqrt(1.0 + p * -4.0 / 3.0)) * 0.5; }
@@ -145,22 +285,32 @@ double two_qubit_rate(double p) {
 }
 
 // What identifies a mechanism while merging: its symptoms, split as the
-// mechanism keeps them, and the 1-based place of its instruction's tag (0
-// for none).
+// mechanism keeps them, its parts, and the 1-based place of its
+// instruction's tag (0 for none). Errors of equal symptoms whose parts
+// differ stay apart, so that every error adds its probability to the graph
+// edges of its own parts.
 struct Key {
   SymptomSpan detectors;
   std::uint64_t observables = 0;
+  const std::vector<Mechanism::Part>* parts = nullptr;
   std::uint32_t tag = 0;
   std::uint64_t hash = 0;
 };
 
-Key key_of(SymptomSpan symptoms, std::uint32_t tag, std::uint32_t detectors) {
+Key key_of(SymptomSpan symptoms, std::uint32_t tag, const std::vector<Mechanism::Part>& parts,
+           std::uint32_t detectors) {
   Key key;
   key.detectors = symptoms.first(detectors_in(symptoms, detectors));
   key.observables = observable_mask(symptoms.subspan(key.detectors.size()), detectors);
+  key.parts = &parts;
   key.tag = tag;
   std::uint64_t h = (std::uint64_t{tag} << 32 | symptoms.size()) ^ 0x9E3779B97F4A7C15ULL;
   for (const std::uint32_t s : symptoms) h = (h ^ s) * 0xFF51AFD7ED558CCDULL;
+  for (const Mechanism::Part& part : parts) {
+    h = (h ^ (part.detectors.size() << 1 | 1)) * 0xC4CEB9FE1A85EC53ULL;
+    for (const std::uint32_t d : part.detectors) h = (h ^ d) * 0xFF51AFD7ED558CCDULL;
+    h = (h ^ part.observables) * 0xC4CEB9FE1A85EC53ULL;
+  }
   // The table indexes by the low bits, which the products above leave
   // depending on the symptoms' low bits alone.
   key.hash = h ^ (h >> 32);
@@ -168,14 +318,12 @@ Key key_of(SymptomSpan symptoms, std::uint32_t tag, std::uint32_t detectors) {
 }
 
 // The mechanisms found so far, one per key, each found again in constant
-// time. A newcomer with a known key only folds its probability in, so the
-// walk builds a decomposition once per mechanism, from its first error.
+// time. A newcomer with a known key only folds its probability in.
 class Merged {
  public:
   // Folds an error of `probability` with this key into its mechanism, or
-  // starts one whose parts `make_parts` gives.
-  template <class MakeParts>
-  void add(const Key& key, double probability, MakeParts&& make_parts) {
+  // starts one with the key's parts.
+  void add(const Key& key, double probability) {
     if (Mechanism* known = find(key)) {
       // The chance of an odd number of independent flips; the walk order is
       // the folding order.
@@ -183,7 +331,7 @@ class Merged {
       known->probability = (fresh + kept) - (kept + kept) * fresh;
       return;
     }
-    start(key, probability, make_parts());
+    start(key, probability, *key.parts);
   }
 
   void reserve(std::size_t mechanisms) {
@@ -209,18 +357,18 @@ class Merged {
       if (i == kFree) return nullptr;
       Mechanism& m = mechanisms_[i];
       if (identities_[i].hash == key.hash && identities_[i].tag == key.tag && m.observables == key.observables &&
-          std::ranges::equal(m.detectors, key.detectors)) {
+          std::ranges::equal(m.detectors, key.detectors) && m.parts == *key.parts) {
         return &m;
       }
     }
   }
 
-  void start(const Key& key, double probability, std::vector<Mechanism::Part> parts) {
+  void start(const Key& key, double probability, const std::vector<Mechanism::Part>& parts) {
     Mechanism& m = mechanisms_.emplace_back();
     m.probability = probability;
     m.detectors.assign(key.detectors.begin(), key.detectors.end());
     m.observables = key.observables;
-    m.parts = std::move(parts);
+    m.parts = parts;
     identities_.push_back({key.hash, key.tag});
     // Kept at most half full so that probes stay short.
     if (mechanisms_.size() * 2 > slots_.size()) {
@@ -286,8 +434,8 @@ std::vector<Mechanism> Merged::in_model_order(const std::vector<std::string>& ta
   };
   std::vector<Ranked> ranked(mechanisms_.size());
   for (std::uint32_t i = 0; i < ranked.size(); ++i) ranked[i] = {leading_detectors(mechanisms_[i].detectors), i};
-  // Keys are distinct, so this order is total; the tag's place decides only
-  // between equal tag texts.
+  // Keys are distinct, so this order is total: the parts decide between
+  // mechanisms of equal symptoms and tag.
   std::sort(ranked.begin(), ranked.end(), [this](const Ranked& a, const Ranked& b) {
     if (a.leading != b.leading) return a.leading < b.leading;
     const Mechanism& ma = mechanisms_[a.index];
@@ -295,7 +443,10 @@ std::vector<Mechanism> Merged::in_model_order(const std::vector<std::string>& ta
     if (ma.detectors != mb.detectors) return ma.detectors < mb.detectors;
     if (ma.observables != mb.observables) return ma.observables < mb.observables;
     if (ma.tag != mb.tag) return ma.tag < mb.tag;
-    return identities_[a.index].tag < identities_[b.index].tag;
+    if (identities_[a.index].tag != identities_[b.index].tag) {
+      return identities_[a.index].tag < identities_[b.index].tag;
+    }
+    return ma.parts < mb.parts;
   });
   std::vector<std::uint32_t> from(ranked.size());
   for (std::size_t i = 0; i < ranked.size(); ++i) from[i] = ranked[i].index;
@@ -384,7 +535,8 @@ class Walk {
     const Symptoms& record = records_[o.index];
     if (o.flip > 0 && !record.empty()) {
       // A flipped result is never split, however many detectors it feeds.
-      merged_.add(key_of(record, tag_, detectors_), o.flip, [&] { return whole(record, detectors_); });
+      const std::vector<Mechanism::Part> parts = whole(record, detectors_);
+      merged_.add(key_of(record, tag_, parts, detectors_), o.flip);
     }
     xor_sensitivity(o.z_basis ? x_[o.qubit] : z_[o.qubit], record);
     return true;
@@ -419,26 +571,28 @@ class Walk {
   bool step(const Op::PauliError& o) {
     if (o.p == 0.0) return true;
     if (o.pauli < 3) {
-      push(std::array{Term{o.qubit, static_cast<std::uint8_t>(o.pauli + 1)}}, o.p);
+      find(std::array{Term{o.qubit, static_cast<std::uint8_t>(o.pauli + 1)}}, faults_[0]);
+      merge_channel(1, o.p);
       return true;
     }
-    const double rate = one_qubit_rate(o.p);
-    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) push(std::array{Term{o.qubit, pauli}}, rate);
+    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) find(std::array{Term{o.qubit, pauli}}, faults_[pauli - 1]);
+    merge_channel(3, one_qubit_rate(o.p));
     return true;
   }
   bool step(const Op::Depolarize2& o) {
     if (o.p == 0.0) return true;
-    const double rate = two_qubit_rate(o.p);
     for (std::uint8_t k = 1; k <= 15; ++k) {
       const auto on_a = static_cast<std::uint8_t>(k >> 2), on_b = static_cast<std::uint8_t>(k & 3);
+      Fault& fault = faults_[k - 1];
       if (on_a == 0) {
-        push(std::array{Term{o.b, on_b}}, rate);
+        find(std::array{Term{o.b, on_b}}, fault);
       } else if (on_b == 0) {
-        push(std::array{Term{o.a, on_a}}, rate);
+        find(std::array{Term{o.a, on_a}}, fault);
       } else {
-        push(std::array{Term{o.a, on_a}, Term{o.b, on_b}}, rate);
+        find(std::array{Term{o.a, on_a}, Term{o.b, on_b}}, fault);
       }
     }
+    merge_channel(15, two_qubit_rate(o.p));
     return true;
   }
   bool step(const Op::ObservablePauli& o) {
@@ -448,18 +602,34 @@ class Walk {
     return true;
   }
 
-  // Merges the error of a Pauli product: its X half meets the X
-  // sensitivities of its factors, its Z half their Z sensitivities.
+  // What the Pauli product of `terms` flips into `fault`: its X half meets
+  // the X sensitivities of its factors, its Z half their Z sensitivities.
   template <std::size_t N>
-  void push(const std::array<Term, N>& terms, double probability) {
-    const Touched x_sets = touched_by(terms, x_, has_x);
-    const Touched z_sets = touched_by(terms, z_, has_z);
-    const SymptomSpan x = flipped_by(x_sets, x_half_);
-    const SymptomSpan z = flipped_by(z_sets, z_half_);
+  void find(const std::array<Term, N>& terms, Fault& fault) {
+    fault.x_sets = touched_by(terms, x_, has_x);
+    fault.z_sets = touched_by(terms, z_, has_z);
+    const SymptomSpan x = flipped_by(fault.x_sets, x_half_);
+    const SymptomSpan z = flipped_by(fault.z_sets, z_half_);
     const SymptomSpan total = flipped_by_both(x, z, total_);
-    if (total.empty()) return;
-    merged_.add(key_of(total, tag_, detectors_), probability,
-                [&] { return parts_of_product(total, x, z, x_sets, z_sets, detectors_); });
+    fault.x.assign(x.begin(), x.end());
+    fault.z.assign(z.begin(), z.end());
+    fault.total.assign(total.begin(), total.end());
+  }
+
+  // Merges the first `count` faults of `faults_`, the independent faults of
+  // one noise channel, each of `probability`: each cut into the pieces the
+  // channel's faults give, or else split as a product is.
+  void merge_channel(std::size_t count, double probability) {
+    const std::span<const Fault> channel(faults_.data(), count);
+    if (count > 1) pieces_.reset(channel, detectors_);
+    for (const Fault& f : channel) {
+      if (f.total.empty()) continue;
+      std::optional<std::vector<Mechanism::Part>> cut;
+      if (count > 1) cut = pieces_.cut(f);
+      const std::vector<Mechanism::Part> parts =
+          cut ? std::move(*cut) : parts_of_product(f.total, f.x, f.z, f.x_sets, f.z_sets, detectors_);
+      merged_.add(key_of(f.total, tag_, parts, detectors_), probability);
+    }
   }
 
   const Circuit& c_;
@@ -469,6 +639,10 @@ class Walk {
   std::vector<Symptoms> z_;        // per qubit: what a Z error here flips
   Merged merged_;
   std::uint32_t tag_ = 0;
+  // The faults of the noise operation being merged, at most fifteen, and
+  // the pieces they give.
+  std::array<Fault, 15> faults_;
+  ChannelPieces pieces_;
   // Reused buffers: the spare that sensitivity updates trade with, and the
   // halves and whole of the product being merged.
   Symptoms spare_, x_half_, z_half_, total_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -106,45 +105,91 @@ std::uint64_t observable_mask(SymptomSpan observables, std::uint32_t detectors) 
   return mask;
 }
 
-Mechanism::Part part_of(SymptomSpan set, std::uint32_t detectors) {
-  Mechanism::Part part;
-  const std::size_t split = detectors_in(set, detectors);
-  part.detectors.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(split));
-  part.observables = observable_mask(set.subspan(split), detectors);
-  return part;
-}
-
-// The decomposition of one part.
-std::vector<Mechanism::Part> whole(SymptomSpan set, std::uint32_t detectors) {
-  std::vector<Mechanism::Part> parts;
-  parts.push_back(part_of(set, detectors));
-  return parts;
-}
-
-// The decomposition of a product that flips `total`: split into parts of at
-// most two detectors where its X and Z halves allow, else one part per
-// touched set.
-std::vector<Mechanism::Part> parts_of_product(SymptomSpan total, SymptomSpan x, SymptomSpan z, const Touched& x_sets,
-                                              const Touched& z_sets, std::uint32_t detectors) {
-  if (detectors_in(total, detectors) <= 2) return whole(total, detectors);
-  std::vector<Mechanism::Part> parts;
-  parts.reserve(x_sets.count + z_sets.count);
-  if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
-    if (!x.empty()) parts.push_back(part_of(x, detectors));
-    if (!z.empty()) parts.push_back(part_of(z, detectors));
-  } else {
-    for (const Symptoms* s : x_sets.all()) parts.push_back(part_of(*s, detectors));
-    for (const Symptoms* s : z_sets.all()) parts.push_back(part_of(*s, detectors));
+// The parts of an error as the walk finds them, before any become a
+// mechanism's: their detectors one after another, where each part's end,
+// and its observables. Reused from error to error, so that an error that
+// only folds into a mechanism already found allocates nothing.
+class PartList {
+ public:
+  void clear() {
+    detectors_.clear();
+    ends_.clear();
+    masks_.clear();
   }
-  return parts;
+  void add(SymptomSpan detectors, std::uint64_t observables) {
+    detectors_.insert(detectors_.end(), detectors.begin(), detectors.end());
+    ends_.push_back(static_cast<std::uint32_t>(detectors_.size()));
+    masks_.push_back(observables);
+  }
+  // The part of what a symptom set flips.
+  void add_set(SymptomSpan set, std::uint32_t detectors) {
+    const std::size_t split = detectors_in(set, detectors);
+    add(set.first(split), observable_mask(set.subspan(split), detectors));
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  SymptomSpan detectors(std::size_t i) const {
+    const std::uint32_t from = i == 0 ? 0 : ends_[i - 1];
+    return SymptomSpan(detectors_).subspan(from, ends_[i] - from);
+  }
+  std::uint64_t observables(std::size_t i) const { return masks_[i]; }
+
+  bool same_as(const std::vector<Mechanism::Part>& parts) const {
+    if (parts.size() != size()) return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (parts[i].observables != masks_[i] || !std::ranges::equal(parts[i].detectors, detectors(i))) return false;
+    }
+    return true;
+  }
+  std::vector<Mechanism::Part> made() const {
+    std::vector<Mechanism::Part> parts(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+      const SymptomSpan d = detectors(i);
+      parts[i].detectors.assign(d.begin(), d.end());
+      parts[i].observables = masks_[i];
+    }
+    return parts;
+  }
+  std::uint64_t hashed(std::uint64_t h) const {
+    for (std::size_t i = 0; i < size(); ++i) {
+      h = (h ^ (std::uint64_t{ends_[i]} << 1 | 1)) * 0xC4CEB9FE1A85EC53ULL;
+      h = (h ^ masks_[i]) * 0xC4CEB9FE1A85EC53ULL;
+    }
+    for (const std::uint32_t d : detectors_) h = (h ^ d) * 0xFF51AFD7ED558CCDULL;
+    return h;
+  }
+
+ private:
+  std::vector<std::uint32_t> detectors_;
+  std::vector<std::uint32_t> ends_;
+  std::vector<std::uint64_t> masks_;
+};
+
+// The decomposition of a product that flips `total`, into `parts`: split
+// into parts of at most two detectors where its X and Z halves allow, else
+// one part per touched set.
+void parts_of_product(SymptomSpan total, SymptomSpan x, SymptomSpan z, const Touched& x_sets, const Touched& z_sets,
+                      std::uint32_t detectors, PartList& parts) {
+  parts.clear();
+  if (detectors_in(total, detectors) <= 2) {
+    parts.add_set(total, detectors);
+  } else if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
+    if (!x.empty()) parts.add_set(x, detectors);
+    if (!z.empty()) parts.add_set(z, detectors);
+  } else {
+    for (const Symptoms* s : x_sets.all()) parts.add_set(*s, detectors);
+    for (const Symptoms* s : z_sets.all()) parts.add_set(*s, detectors);
+  }
 }
 
 // What one fault of a noise channel flips, whole and by halves, kept while
-// the channel's faults are cut into parts together. The touched sets point
-// into the walk's sensitivities, which stay as they are meanwhile.
+// the channel's faults are cut into parts together: spans into the walk's
+// sensitivities, which stay as they are meanwhile, or into the fault's own
+// buffers where a sum had to be made.
 struct Fault {
-  Symptoms total, x, z;
+  SymptomSpan total, x, z;
   Touched x_sets, z_sets;
+  Symptoms total_sum, x_sum, z_sum;
 };
 
 // A piece that one fault of a channel flips on its own: one detector (then
@@ -173,7 +218,7 @@ class ChannelPieces {
     pairs_.clear();
     for (const Fault& f : faults) {
       if (detectors_in(f.total, detectors) != 1) continue;
-      singles_.push_back({f.total[0], f.total[0], observable_mask(SymptomSpan(f.total).subspan(1), detectors)});
+      singles_.push_back({f.total[0], f.total[0], observable_mask(f.total.subspan(1), detectors)});
     }
     std::sort(singles_.begin(), singles_.end(), [](const Piece& a, const Piece& b) {
       return std::tie(a.first, a.observables) < std::tie(b.first, b.observables);
@@ -181,7 +226,7 @@ class ChannelPieces {
     singles_.erase(std::unique(singles_.begin(), singles_.end()), singles_.end());
     for (const Fault& f : faults) {
       if (detectors_in(f.total, detectors) != 2) continue;
-      const Piece pair{f.total[0], f.total[1], observable_mask(SymptomSpan(f.total).subspan(2), detectors)};
+      const Piece pair{f.total[0], f.total[1], observable_mask(f.total.subspan(2), detectors)};
       const std::array<std::uint32_t, 2> both{pair.first, pair.second};
       chosen_.clear();
       if (of_singles(both, 0, pair.observables)) continue;
@@ -189,16 +234,17 @@ class ChannelPieces {
     }
   }
 
-  // The parts of a fault of the channel, ascending, when the pieces make it
-  // up exactly, observables included (where a detector has pieces of other
-  // observables, the ones that make up the fault's), with as few pieces of
-  // two detectors as they can; none for a fault of fewer than two
-  // detectors, or one they do not make up.
-  std::optional<std::vector<Mechanism::Part>> cut(const Fault& fault) {
+  // Writes the parts of a fault of the channel to `parts`, ascending, when
+  // the pieces make it up exactly, observables included (where a detector
+  // has pieces of other observables, the ones that make up the fault's),
+  // with as few pieces of two detectors as they can; false, writing
+  // nothing, for a fault of fewer than two detectors or one they do not
+  // make up.
+  bool cut(const Fault& fault, PartList& parts) {
     const std::size_t n = detectors_in(fault.total, detectors_);
-    if (n < 2) return std::nullopt;
-    const SymptomSpan goal = SymptomSpan(fault.total).first(n);
-    const std::uint64_t observables = observable_mask(SymptomSpan(fault.total).subspan(n), detectors_);
+    if (n < 2) return false;
+    const SymptomSpan goal = fault.total.first(n);
+    const std::uint64_t observables = observable_mask(fault.total.subspan(n), detectors_);
     inside_.clear();
     for (const Piece& p : pairs_) {
       if (std::binary_search(goal.begin(), goal.end(), p.first) &&
@@ -209,18 +255,20 @@ class ChannelPieces {
     for (std::size_t pairs = 0; 2 * pairs <= n && pairs <= inside_.size(); ++pairs) {
       chosen_.clear();
       if (!with_pairs(goal, observables, 0, pairs)) continue;
-      std::vector<Mechanism::Part> parts;
-      parts.reserve(chosen_.size());
+      // In the order of parts: by detectors (a list before the longer lists
+      // it begins), then observables.
+      std::sort(chosen_.begin(), chosen_.end(), [](const Piece& a, const Piece& b) {
+        return std::tuple(a.first, !a.single(), a.second, a.observables) <
+               std::tuple(b.first, !b.single(), b.second, b.observables);
+      });
+      parts.clear();
       for (const Piece& p : chosen_) {
-        Mechanism::Part part;
-        part.detectors = p.single() ? std::vector<std::uint32_t>{p.first} : std::vector<std::uint32_t>{p.first, p.second};
-        part.observables = p.observables;
-        parts.push_back(std::move(part));
+        const std::array<std::uint32_t, 2> both{p.first, p.second};
+        parts.add(SymptomSpan(both).first(p.single() ? 1 : 2), p.observables);
       }
-      std::sort(parts.begin(), parts.end());
-      return parts;
+      return true;
     }
-    return std::nullopt;
+    return false;
   }
 
  private:
@@ -292,13 +340,12 @@ double two_qubit_rate(double p) {
 struct Key {
   SymptomSpan detectors;
   std::uint64_t observables = 0;
-  const std::vector<Mechanism::Part>* parts = nullptr;
+  const PartList* parts = nullptr;
   std::uint32_t tag = 0;
   std::uint64_t hash = 0;
 };
 
-Key key_of(SymptomSpan symptoms, std::uint32_t tag, const std::vector<Mechanism::Part>& parts,
-           std::uint32_t detectors) {
+Key key_of(SymptomSpan symptoms, std::uint32_t tag, const PartList& parts, std::uint32_t detectors) {
   Key key;
   key.detectors = symptoms.first(detectors_in(symptoms, detectors));
   key.observables = observable_mask(symptoms.subspan(key.detectors.size()), detectors);
@@ -306,11 +353,7 @@ Key key_of(SymptomSpan symptoms, std::uint32_t tag, const std::vector<Mechanism:
   key.tag = tag;
   std::uint64_t h = (std::uint64_t{tag} << 32 | symptoms.size()) ^ 0x9E3779B97F4A7C15ULL;
   for (const std::uint32_t s : symptoms) h = (h ^ s) * 0xFF51AFD7ED558CCDULL;
-  for (const Mechanism::Part& part : parts) {
-    h = (h ^ (part.detectors.size() << 1 | 1)) * 0xC4CEB9FE1A85EC53ULL;
-    for (const std::uint32_t d : part.detectors) h = (h ^ d) * 0xFF51AFD7ED558CCDULL;
-    h = (h ^ part.observables) * 0xC4CEB9FE1A85EC53ULL;
-  }
+  h = parts.hashed(h);
   // The table indexes by the low bits, which the products above leave
   // depending on the symptoms' low bits alone.
   key.hash = h ^ (h >> 32);
@@ -331,7 +374,7 @@ class Merged {
       known->probability = (fresh + kept) - (kept + kept) * fresh;
       return;
     }
-    start(key, probability, *key.parts);
+    start(key, probability);
   }
 
   void reserve(std::size_t mechanisms) {
@@ -357,18 +400,18 @@ class Merged {
       if (i == kFree) return nullptr;
       Mechanism& m = mechanisms_[i];
       if (identities_[i].hash == key.hash && identities_[i].tag == key.tag && m.observables == key.observables &&
-          std::ranges::equal(m.detectors, key.detectors) && m.parts == *key.parts) {
+          std::ranges::equal(m.detectors, key.detectors) && key.parts->same_as(m.parts)) {
         return &m;
       }
     }
   }
 
-  void start(const Key& key, double probability, const std::vector<Mechanism::Part>& parts) {
+  void start(const Key& key, double probability) {
     Mechanism& m = mechanisms_.emplace_back();
     m.probability = probability;
     m.detectors.assign(key.detectors.begin(), key.detectors.end());
     m.observables = key.observables;
-    m.parts = parts;
+    m.parts = key.parts->made();
     identities_.push_back({key.hash, key.tag});
     // Kept at most half full so that probes stay short.
     if (mechanisms_.size() * 2 > slots_.size()) {
@@ -535,8 +578,9 @@ class Walk {
     const Symptoms& record = records_[o.index];
     if (o.flip > 0 && !record.empty()) {
       // A flipped result is never split, however many detectors it feeds.
-      const std::vector<Mechanism::Part> parts = whole(record, detectors_);
-      merged_.add(key_of(record, tag_, parts, detectors_), o.flip);
+      parts_.clear();
+      parts_.add_set(record, detectors_);
+      merged_.add(key_of(record, tag_, parts_, detectors_), o.flip);
     }
     xor_sensitivity(o.z_basis ? x_[o.qubit] : z_[o.qubit], record);
     return true;
@@ -608,12 +652,9 @@ class Walk {
   void find(const std::array<Term, N>& terms, Fault& fault) {
     fault.x_sets = touched_by(terms, x_, has_x);
     fault.z_sets = touched_by(terms, z_, has_z);
-    const SymptomSpan x = flipped_by(fault.x_sets, x_half_);
-    const SymptomSpan z = flipped_by(fault.z_sets, z_half_);
-    const SymptomSpan total = flipped_by_both(x, z, total_);
-    fault.x.assign(x.begin(), x.end());
-    fault.z.assign(z.begin(), z.end());
-    fault.total.assign(total.begin(), total.end());
+    fault.x = flipped_by(fault.x_sets, fault.x_sum);
+    fault.z = flipped_by(fault.z_sets, fault.z_sum);
+    fault.total = flipped_by_both(fault.x, fault.z, fault.total_sum);
   }
 
   // Merges the first `count` faults of `faults_`, the independent faults of
@@ -624,11 +665,10 @@ class Walk {
     if (count > 1) pieces_.reset(channel, detectors_);
     for (const Fault& f : channel) {
       if (f.total.empty()) continue;
-      std::optional<std::vector<Mechanism::Part>> cut;
-      if (count > 1) cut = pieces_.cut(f);
-      const std::vector<Mechanism::Part> parts =
-          cut ? std::move(*cut) : parts_of_product(f.total, f.x, f.z, f.x_sets, f.z_sets, detectors_);
-      merged_.add(key_of(f.total, tag_, parts, detectors_), probability);
+      if (count == 1 || !pieces_.cut(f, parts_)) {
+        parts_of_product(f.total, f.x, f.z, f.x_sets, f.z_sets, detectors_, parts_);
+      }
+      merged_.add(key_of(f.total, tag_, parts_, detectors_), probability);
     }
   }
 
@@ -644,8 +684,9 @@ class Walk {
   std::array<Fault, 15> faults_;
   ChannelPieces pieces_;
   // Reused buffers: the spare that sensitivity updates trade with, and the
-  // halves and whole of the product being merged.
-  Symptoms spare_, x_half_, z_half_, total_;
+  // parts of the error being merged.
+  Symptoms spare_;
+  PartList parts_;
 };
 
 }  // namespace

@@ -132,7 +132,6 @@ class PartList {
     const std::uint32_t from = i == 0 ? 0 : ends_[i - 1];
     return SymptomSpan(detectors_).subspan(from, ends_[i] - from);
   }
-  std::uint64_t observables(std::size_t i) const { return masks_[i]; }
 
   bool same_as(const std::vector<Mechanism::Part>& parts) const {
     if (parts.size() != size()) return false;
@@ -202,14 +201,14 @@ struct Piece {
   bool operator==(const Piece&) const = default;
 };
 
-// The pieces a noise channel's own faults give, to cut each of its faults
-// into: every fault that flips one detector is a piece, and so is one that
-// flips two unless pieces of one detector make it up. A fault cut into
-// them adds only to the graph edges that the channel's faults make one at a
-// time: a Y error, an X and a Z at once, goes to its X edge and its Z edge,
-// not to an edge of its own between the X and the Z checks, which a
-// matching decoder would take for one more independent fault and chain
-// with others into corrections the circuit's faults do not make.
+// The pieces a noise channel's own faults give, to cut its faults into:
+// every fault that flips one detector is a piece, and so is one that flips
+// two unless pieces of one detector make it up. A fault cut into them adds
+// only to graph edges that the channel's faults make on their own: a Y
+// error, an X and a Z at once, goes to its X edge and its Z edge, not to an
+// edge of its own between an X check and a Z check, which a matching
+// decoder would take for one more independent fault and chain with others
+// into corrections that cross between the two kinds of check.
 class ChannelPieces {
  public:
   void reset(std::span<const Fault> faults, std::uint32_t detectors) {
@@ -554,7 +553,11 @@ class Walk {
 
   FrameResult<std::vector<Mechanism>> run() && {
     for (std::size_t i = c_.ops.size(); i-- > 0;) {
-      tag_ = i < c_.op_tags.size() ? c_.op_tags[i] : 0;
+      tag_ = tag_at(i);
+      if (flip_at(i) != nullptr) {
+        i = merge_flips(i);
+        continue;
+      }
       if (!std::visit([this](const auto& o) { return step(o); }, c_.ops[i].op)) return FrameError::not_deterministic(i);
     }
     return std::move(merged_).in_model_order(c_.tags);
@@ -612,15 +615,16 @@ class Walk {
     std::swap(z_[o.a], z_[o.b]);
     return true;
   }
+  // One-Pauli flips (X, Y or Z) are merged by `merge_flips`; this is the
+  // depolarizing kind.
   bool step(const Op::PauliError& o) {
-    if (o.p == 0.0) return true;
-    if (o.pauli < 3) {
-      find(std::array{Term{o.qubit, static_cast<std::uint8_t>(o.pauli + 1)}}, faults_[0]);
-      merge_channel(1, o.p);
-      return true;
+    if (o.p == 0.0 || o.pauli < 3) return true;
+    const double rate = one_qubit_rate(o.p);
+    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) {
+      find(std::array{Term{o.qubit, pauli}}, faults_[pauli - 1]);
+      rates_[pauli - 1] = rate;
     }
-    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) find(std::array{Term{o.qubit, pauli}}, faults_[pauli - 1]);
-    merge_channel(3, one_qubit_rate(o.p));
+    merge_channel(3);
     return true;
   }
   bool step(const Op::Depolarize2& o) {
@@ -636,7 +640,8 @@ class Walk {
         find(std::array{Term{o.a, on_a}, Term{o.b, on_b}}, fault);
       }
     }
-    merge_channel(15, two_qubit_rate(o.p));
+    rates_.fill(two_qubit_rate(o.p));
+    merge_channel(15);
     return true;
   }
   bool step(const Op::ObservablePauli& o) {
@@ -657,18 +662,56 @@ class Walk {
     fault.total = flipped_by_both(fault.x, fault.z, fault.total_sum);
   }
 
+  std::uint32_t tag_at(std::size_t i) const { return i < c_.op_tags.size() ? c_.op_tags[i] : 0; }
+
+  // Operation i as a flip of one Pauli (X, Y or Z) that can happen, or null.
+  const Op::PauliError* flip_at(std::size_t i) const {
+    const auto* e = std::get_if<Op::PauliError>(&c_.ops[i].op);
+    return e != nullptr && e->pauli < 3 && e->p != 0.0 ? e : nullptr;
+  }
+
+  // Merges the flips of one qubit that meet at one point: operation i and
+  // the flips right before it on the same qubit under the same tag (as
+  // PAULI_CHANNEL_1 lowers to), nothing between them changing what they
+  // flip, as the faults of one channel. The index of the first of them.
+  std::size_t merge_flips(std::size_t i) {
+    const std::uint32_t qubit = flip_at(i)->qubit;
+    std::size_t count = 0, first = i;
+    for (std::size_t j = i + 1; j-- > 0 && count < faults_.size();) {
+      const Op::PauliError* e = flip_at(j);
+      if (e == nullptr || e->qubit != qubit || tag_at(j) != tag_) break;
+      find(std::array{Term{qubit, static_cast<std::uint8_t>(e->pauli + 1)}}, faults_[count]);
+      rates_[count++] = e->p;
+      first = j;
+    }
+    merge_channel(count);
+    return first;
+  }
+
+  // Whether a fault of a channel is to be cut into the pieces its channel's
+  // faults flip: when it is an X and a Z at once (both halves flip
+  // detectors), or flips more than two detectors. A fault of one half that
+  // flips at most two detectors is an edge of its own: it is what the
+  // circuit does, and the edge joins checks of one kind.
+  bool to_cut(const Fault& f) const {
+    const bool both = detectors_in(f.x, detectors_) > 0 && detectors_in(f.z, detectors_) > 0;
+    return both || detectors_in(f.total, detectors_) > 2;
+  }
+
   // Merges the first `count` faults of `faults_`, the independent faults of
-  // one noise channel, each of `probability`: each cut into the pieces the
-  // channel's faults give, or else split as a product is.
-  void merge_channel(std::size_t count, double probability) {
+  // one noise channel at the rates of `rates_`, in that order: each that
+  // `to_cut` names cut into the pieces the channel's faults give where they
+  // make it up, any other split as a product is.
+  void merge_channel(std::size_t count) {
     const std::span<const Fault> channel(faults_.data(), count);
     if (count > 1) pieces_.reset(channel, detectors_);
-    for (const Fault& f : channel) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const Fault& f = channel[k];
       if (f.total.empty()) continue;
-      if (count == 1 || !pieces_.cut(f, parts_)) {
+      if (count == 1 || !to_cut(f) || !pieces_.cut(f, parts_)) {
         parts_of_product(f.total, f.x, f.z, f.x_sets, f.z_sets, detectors_, parts_);
       }
-      merged_.add(key_of(f.total, tag_, parts_, detectors_), probability);
+      merged_.add(key_of(f.total, tag_, parts_, detectors_), rates_[k]);
     }
   }
 
@@ -679,9 +722,10 @@ class Walk {
   std::vector<Symptoms> z_;        // per qubit: what a Z error here flips
   Merged merged_;
   std::uint32_t tag_ = 0;
-  // The faults of the noise operation being merged, at most fifteen, and
+  // The faults of the noise being merged, at most fifteen, their rates, and
   // the pieces they give.
   std::array<Fault, 15> faults_;
+  std::array<double, 15> rates_{};
   ChannelPieces pieces_;
   // Reused buffers: the spare that sensitivity updates trade with, and the
   // parts of the error being merged.

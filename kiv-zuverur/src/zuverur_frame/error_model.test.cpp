@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -180,9 +181,10 @@ TEST(ErrorModel, EqualSymptomsSplitOtherwiseStayApart) {
 // Two Bell pairs, (0, 1) and (2, 3), undone after two-qubit depolarizing
 // noise on qubits 0 and 2: qubit 0's X part flips detectors 0 and 1 (no
 // fault flips either alone), its Z part nothing; qubit 2's X part flips
-// detector 2 and the observable, its Z part detector 3. Every fault is cut
-// into the pieces the channel's own faults flip: one or two detectors, with
-// their observables.
+// detector 2 and the observable, its Z part detector 3. Every fault that
+// is an X and a Z at once, or flips more than two detectors, is cut into the
+// pieces the channel's own faults flip: one or two detectors, with their
+// observables.
 TEST(ErrorModel, ChannelFaultsGoToThePiecesTheChannelFlips) {
   const ErrorModel model = model_of(
       "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.01) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
@@ -229,6 +231,32 @@ TEST(ErrorModel, ExactRates) {
                                [](const Mechanism& m) { return m.detectors.size() == 4; });
   ASSERT_NE(yy, two.mechanisms.end());
   EXPECT_EQ(yy->parts, (std::vector<Part>{{{0}, 0}, {{1}, 0}, {{2}, 0}, {{3}, 0}}));
+}
+
+// Two Bell pairs whose detectors read X and Z of qubits 0 and 2 (0 and 1,
+// 2 and 3): each Pauli of one qubit flips one detector. A fault of one
+// half, X⊗X or Z⊗Z, is an edge of its own, joining two checks of one kind;
+// one that is an X and a Z at once goes to its pieces.
+TEST(ErrorModel, AFaultOfOneHalfKeepsItsEdge) {
+  const ErrorModel model = model_of(
+      "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.01) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-3]\nDETECTOR rec[-4]\nDETECTOR rec[-1]\nDETECTOR rec[-2]");
+  const struct {
+    U32s detectors;
+    std::vector<Part> parts;
+  } cases[] = {
+      {{0, 2}, {{{0, 2}, 0}}},          // X⊗X
+      {{1, 3}, {{{1, 3}, 0}}},          // Z⊗Z
+      {{0, 3}, {{{0}, 0}, {{3}, 0}}},   // X⊗Z
+      {{0, 1}, {{{0}, 0}, {{1}, 0}}},   // Y⊗I
+      {{0, 1, 2}, {{{0}, 0}, {{1}, 0}, {{2}, 0}}},  // Y⊗X
+  };
+  for (const auto& c : cases) {
+    const auto m = std::find_if(model.mechanisms.begin(), model.mechanisms.end(),
+                                [&](const Mechanism& m) { return m.detectors == c.detectors; });
+    ASSERT_NE(m, model.mechanisms.end()) << testing::PrintToString(c.detectors);
+    EXPECT_EQ(m->parts, c.parts) << testing::PrintToString(c.detectors);
+  }
 }
 
 TEST(ErrorModel, WideProductsSplitByQubit) {

@@ -280,8 +280,8 @@ class ChannelPieces {
       std::uint64_t wanted = observables;
       for (const Piece& p : chosen_) wanted ^= p.observables;
       for (const std::uint32_t d : goal) {
-        const bool paired = std::any_of(chosen_.begin(), chosen_.end(),
-                                        [d](const Piece& p) { return p.first == d || p.second == d; });
+        const bool paired =
+            std::any_of(chosen_.begin(), chosen_.end(), [d](const Piece& p) { return p.first == d || p.second == d; });
         if (!paired) rest_.push_back(d);
       }
       const std::size_t pairs = chosen_.size();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -96,9 +97,7 @@ TEST(ErrorModel, Mechanisms) {
       {"RX 0\nX_ERROR(0.25) 0\nOBSERVABLE_INCLUDE(0) X0", {}},
       // Different tags stay apart; no tag sorts first.
       {"R 0\nX_ERROR[b](0.1) 0\nX_ERROR(0.2) 0\nX_ERROR[a](0.3) 0\nM 0\nDETECTOR rec[-1]",
-       {{0.2, {0}, 0, {{{0}, 0}}, std::nullopt},
-        {0.3, {0}, 0, {{{0}, 0}}, "a"},
-        {0.1, {0}, 0, {{{0}, 0}}, "b"}}},
+       {{0.2, {0}, 0, {{{0}, 0}}, std::nullopt}, {0.3, {0}, 0, {{{0}, 0}}, "a"}, {0.1, {0}, 0, {{{0}, 0}}, "b"}}},
       // A correlated error acts through its carrier as one mechanism; Z⊗Z
       // keeps the Bell pair.
       {around("E(0.05) X0 Z1"), {{0.05, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt}}},
@@ -245,10 +244,10 @@ TEST(ErrorModel, AFaultOfOneHalfKeepsItsEdge) {
     U32s detectors;
     std::vector<Part> parts;
   } cases[] = {
-      {{0, 2}, {{{0, 2}, 0}}},          // X⊗X
-      {{1, 3}, {{{1, 3}, 0}}},          // Z⊗Z
-      {{0, 3}, {{{0}, 0}, {{3}, 0}}},   // X⊗Z
-      {{0, 1}, {{{0}, 0}, {{1}, 0}}},   // Y⊗I
+      {{0, 2}, {{{0, 2}, 0}}},                      // X⊗X
+      {{1, 3}, {{{1, 3}, 0}}},                      // Z⊗Z
+      {{0, 3}, {{{0}, 0}, {{3}, 0}}},               // X⊗Z
+      {{0, 1}, {{{0}, 0}, {{1}, 0}}},               // Y⊗I
       {{0, 1, 2}, {{{0}, 0}, {{1}, 0}, {{2}, 0}}},  // Y⊗X
   };
   for (const auto& c : cases) {

@@ -197,8 +197,8 @@ struct DemWalk {
   // parts (written out: each part's detector count, detectors and mask).
   // Lines of equal symptoms split into other parts stay apart, so that each
   // adds its probability to the graph edges of its own parts.
-  using MechanismKey = std::tuple<std::vector<std::uint32_t>, std::uint64_t, std::optional<std::string>,
-                                  std::vector<std::uint64_t>>;
+  using MechanismKey =
+      std::tuple<std::vector<std::uint32_t>, std::uint64_t, std::optional<std::string>, std::vector<std::uint64_t>>;
 
   std::vector<double> coordinate_shift;  // entry i is added to a detector's i-th coordinate
   // In the order the error lines first make them. One equal to an earlier

@@ -50,8 +50,8 @@ namespace {
 // flips its two nodes, so it counts towards the edge's weight.
 struct EdgeDraft {
   double probability = 0.0;
-  std::uint64_t observables = 0;  // the first mask met
-  double of_first = 0.0;          // the first mask's own chance
+  std::uint64_t observables = 0;                         // the first mask met
+  double of_first = 0.0;                                 // the first mask's own chance
   std::vector<std::pair<std::uint64_t, double>> others;  // later masks, as met
 
   std::uint64_t likeliest() const {

@@ -55,12 +55,15 @@ TEST(MatchingGraph, ParallelPartsMerge) {
       // A part of another mask flips the same two nodes: the edge's chance
       // counts it, and the edge takes the likelier mask.
       {"likelier mask", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 2}}}}), {weight_of(odd(0.1, 0.2)), 1, 2}},
-      {"likelier mask first", model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}),
+      {"likelier mask first",
+       model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}),
        {weight_of(odd(0.2, 0.1)), 1, 2}},
-      {"equal chances keep the first", model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}),
+      {"equal chances keep the first",
+       model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}),
        {weight_of(odd(0.1, 0.1)), 1, 4}},
       // Each mask's chance folds on its own: 0.05 and 0.07 outweigh 0.1.
-      {"masks fold apart", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.05, {Part{{0}, 2}}}, {0.07, {Part{{0}, 2}}}}),
+      {"masks fold apart",
+       model_of(1, {{0.1, {Part{{0}, 1}}}, {0.05, {Part{{0}, 2}}}, {0.07, {Part{{0}, 2}}}}),
        {weight_of(odd(odd(0.1, 0.05), 0.07)), 1, 2}},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // Stored state and the run history when the page's storage refuses: the interface keeps
-// its defaults, keeps working, and keeps the history in memory for the page's life.
+// its defaults, keeps working, and keeps the history in memory for the page's life; runs kept
+// that do not read are not listed and are said, with a download.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { addProbe, pageSession } from './session.js';

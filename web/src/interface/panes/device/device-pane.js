@@ -316,7 +316,6 @@ export function deviceResult(target, ideal = null, text = pageText) {
   );
 }
 
-
 // The section's nodes: the target choice, the colour measure, the import button and its
 // file input, the about and placement lines, the map, its legend and the tables.
 function deviceParts(text) {

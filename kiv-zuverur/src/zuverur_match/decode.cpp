@@ -117,25 +117,26 @@ void room_for_exactly(std::vector<T>& list, std::size_t size) {
 constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
 
 // A shot's offered pairs, detector by detector, and where each one's mask
-// lies, in room that is taken without being written: a shot of many fired
-// detectors offers far fewer pairs than it has room for.
+// lies. The room grows with the pairs a shot offers, by half again when it
+// runs short, and only the entries listed are written: a shot of many fired
+// detectors offers far fewer pairs than the k·(k−1)/2 it is priced at.
 struct PairList {
   std::unique_ptr<OfferedPair[]> pairs;
   std::unique_ptr<const std::uint64_t*[]> masks;
   std::size_t room = 0;
   std::size_t size = 0;
 
-  // Empties the list with room for exactly `count` pairs, as
-  // `room_for_exactly` does.
-  void room_for_exactly(std::size_t count) {
-    size = 0;
-    if (room >= count) return;
-    pairs.reset();
-    masks.reset();
-    room = 0;
-    pairs = std::make_unique_for_overwrite<OfferedPair[]>(count);
-    masks = std::make_unique_for_overwrite<const std::uint64_t*[]>(count);
-    room = count;
+  // Room for `more` pairs beyond those listed, at most `most` in all.
+  void room_for_more(std::size_t more, std::size_t most) {
+    if (room - size >= more) return;
+    const std::size_t grown = std::min(std::max(size + more, room + room / 2), std::max(most, size + more));
+    auto bigger_pairs = std::make_unique_for_overwrite<OfferedPair[]>(grown);
+    auto bigger_masks = std::make_unique_for_overwrite<const std::uint64_t*[]>(grown);
+    std::copy(pairs.get(), pairs.get() + size, bigger_pairs.get());
+    std::copy(masks.get(), masks.get() + size, bigger_masks.get());
+    pairs = std::move(bigger_pairs);
+    masks = std::move(bigger_masks);
+    room = grown;
   }
   std::span<const OfferedPair> listed() const { return {pairs.get(), size}; }
 };
@@ -214,26 +215,24 @@ class FiredBits {
 // the row's path to it.
 // `count_ones` counts a word's set bits.
 template <class Count, class F>
-__attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, std::uint32_t from,
-                                                          const Scratch& scratch, Count count_ones, F f) {
+__attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, const Scratch& scratch,
+                                                          Count count_ones, F f) {
   const std::uint64_t* const worth = row.worth_pairing.data();
-  const std::uint64_t* const fired = scratch.fired_bits.data();
+  const std::size_t first = row.first_word;
+  const std::uint64_t* const fired = scratch.fired_bits.data() + first;
   const std::size_t words = row.worth_pairing.size();
-  // A row marks only detectors above its source, so the paths of the words
-  // before the source's are none, and the place of a marked path is the
-  // count of the marks before it from there on.
-  std::size_t word = from / 64;
+  // A row marks only detectors above its source, and keeps the words from
+  // its first mark to its last: the place of a marked path is the count of
+  // the marks before it.
   std::size_t before = 0;
-  std::uint64_t bits = worth[word] & fired[word] & (~std::uint64_t{1} << (from % 64));
-  for (;;) {
-    for (; bits != 0; bits &= bits - 1) {
+  for (std::size_t word = 0; word < words; ++word) {
+    const std::uint64_t marks = worth[word];
+    for (std::uint64_t bits = marks & fired[word]; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      const std::size_t rank = before + count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
-      f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
+      const std::size_t rank = before + count_ones(marks & ((std::uint64_t{1} << bit) - 1));
+      f(scratch.place[(first + word) * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
     }
-    before += count_ones(worth[word]);
-    if (++word >= words) return;
-    bits = worth[word] & fired[word];
+    before += count_ones(marks);
   }
 }
 
@@ -259,10 +258,10 @@ struct Listing {
 // Lists the pairs that `row`, the kept row of fired detector i (detector
 // `from`), marks, counting a row's marks with `count_ones`.
 template <class Count>
-__attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std::uint32_t i, std::uint32_t from,
-                                                         const Scratch& scratch, Count count_ones, Listing& listing) {
+__attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std::uint32_t i, const Scratch& scratch,
+                                                         Count count_ones, Listing& listing) {
   Listing local = listing;
-  for_each_worth(row, from, scratch, count_ones,
+  for_each_worth(row, scratch, count_ones,
                  [&](std::uint32_t j, const std::int64_t& length, const std::uint64_t& mask)
                      __attribute__((always_inline)) { local.add(i, j, length, mask); });
   listing.count = local.count;
@@ -272,19 +271,17 @@ __attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std
 // counting instruction, the rows are listed with it.
 #if defined(__x86_64__)
 __attribute__((target("popcnt"))) void list_kept_row_by_instruction(const KeptRow& row, std::uint32_t i,
-                                                                     std::uint32_t from, const Scratch& scratch,
-                                                                     Listing& listing) {
+                                                                     const Scratch& scratch, Listing& listing) {
   list_kept_row(
-      row, i, from, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, listing);
+      row, i, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, listing);
 }
 #endif
 
-void list_kept_row_portably(const KeptRow& row, std::uint32_t i, std::uint32_t from, const Scratch& scratch,
-                            Listing& listing) {
-  list_kept_row(row, i, from, scratch, bit_words::count_ones, listing);
+void list_kept_row_portably(const KeptRow& row, std::uint32_t i, const Scratch& scratch, Listing& listing) {
+  list_kept_row(row, i, scratch, bit_words::count_ones, listing);
 }
 
-using ListKeptRow = void (*)(const KeptRow&, std::uint32_t, std::uint32_t, const Scratch&, Listing&);
+using ListKeptRow = void (*)(const KeptRow&, std::uint32_t, const Scratch&, Listing&);
 
 ListKeptRow kept_row_lister() {
 #if defined(__x86_64__)
@@ -318,14 +315,14 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // become the matcher's edges beside the ways out.
   const bool all_leave =
       std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
-  // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
-  // at and a thread keeps. The list's room only grows, to just that, not a
-  // multiple of it.
+  // The pairs listed, in room that grows as rows list them: at most every
+  // pair, the k·(k−1)/2 offers a shot is priced at.
   PairList& offered = scratch.offered;
-  offered.room_for_exactly(k * (k + 1) / 2);
+  offered.size = 0;
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
-  // kept of its table, and only when the paths are walked.
+  // kept of its table, and only when the paths are walked; a kept row's
+  // chosen paths are searched for again when they are walked.
   std::vector<const KeptRow*>& from = scratch.from;
   from.assign(k, nullptr);
   std::vector<std::vector<std::uint32_t>> searched_pred;
@@ -344,10 +341,9 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   };
   const auto fetch_marks = [&](std::size_t r) {
     if (r >= rows || from[r] == nullptr || from[r]->worth_pairing.empty()) return;
-    const KeptRow& row = *from[r];
-    const std::size_t word = fired[r] / 64;
-    __builtin_prefetch(&row.worth_pairing[word]);
-    if (word + 8 < row.worth_pairing.size()) __builtin_prefetch(&row.worth_pairing[word + 8]);
+    const std::span<const std::uint64_t> marks = from[r]->worth_pairing;
+    __builtin_prefetch(marks.data());
+    if (marks.size() > 8) __builtin_prefetch(marks.data() + 8);
   };
   look_up(0);
   look_up(1);
@@ -359,18 +355,20 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
                                                        : std::nullopt;
   };
-  Listing listing{offered.pairs.get(), offered.masks.get(), 0};
   const ListKeptRow list_kept = kept_row_lister();
   for (std::size_t i = 0; i + 1 < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     const KeptRow* const kept = from[i];
     look_up(i + 3);
     fetch_marks(i + 2);
+    // Room for every pair this row can offer, then the list's ends as they
+    // are now (the room may have moved).
+    offered.room_for_more(std::min(kept != nullptr ? kept->worth_count : k, k - 1 - i), k * (k - 1) / 2);
+    Listing listing{offered.pairs.get(), offered.masks.get(), offered.size};
     if (kept != nullptr) {
       // A kept row names the pairs worth offering, with their paths, so
       // that the full row is not read.
-      list_kept(*kept, vertex(i), fired[i], scratch, listing);
-      if (with_edges) preds[i] = kept->pred;
+      list_kept(*kept, vertex(i), scratch, listing);
     } else {
       std::vector<Target> targets;
       targets.reserve(k - i - 1);
@@ -389,8 +387,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
       // would otherwise hold a table of every node for each of them.
       if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
     }
+    offered.size = listing.count;
   }
-  offered.size = listing.count;
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
   const std::span<const OfferedPair> pairs = offered.listed();
   // A pair offered is shorter than its two ways out together, so when no
@@ -403,6 +401,18 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
 
   Decoded decoded;
   std::vector<GraphEdge>& walked = scratch.walked;
+  // The path of offered pair (i, j): back along the predecessors of i's
+  // search in this shot, or, for a kept row, of a search for j alone, which
+  // finds the very path the row keeps.
+  const auto walk_pair = [&](std::uint32_t i, std::uint32_t j) {
+    if (!preds[i].empty()) return walk(walked, preds[i], fired[j], fired[i]);
+    const std::span<const std::uint32_t> path =
+        graph.pair_path(fired[i], Target{fired[j], both_exits(i, j).value_or(kMostWeight)});
+    if (path.empty()) internal_fault("a chosen path has no way back to its start");
+    for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+      walked.push_back({std::min(path[at], path[at + 1]), std::max(path[at], path[at + 1])});
+    }
+  };
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
   if (all_leave && pairs_priced()) {
     // Every detector can leave, so the cover is the ways out less the
@@ -415,7 +425,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
       const OfferedPair& pair = pairs[p];
       scratch.covered[pair.u] = scratch.covered[pair.v] = 1;
       decoded.observables ^= *offered.masks[p];
-      if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
+      if (with_edges) walk_pair(pair.u, pair.v);
     }
     for (std::size_t i = 0; i < k; ++i) {
       if (scratch.covered[i] != 0) continue;
@@ -489,7 +499,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     const Offer& o = offers[e];
     decoded.observables ^= *o.observables;
     if (!with_edges) continue;
-    if (o.kind == Offer::Kind::Pair) walk(walked, preds[o.i], fired[o.j], fired[o.i]);
+    if (o.kind == Offer::Kind::Pair) walk_pair(o.i, o.j);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
   if (with_edges) decoded.edges = odd_edges(walked);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -75,6 +76,10 @@ struct Dec {
   // from at most `sources` distinct detectors (a shot from each of its
   // fired detectors but the last).
   std::uint64_t kept_bytes(std::uint64_t sources = UINT64_MAX) const;
+  // When the kept path searches stopped fitting their share of the job's
+  // memory, so that shots searched the others' paths again: what an answer
+  // says of it.
+  std::optional<std::string> kept_note() const;
 };
 
 // A decoding holds at most this much unless the caller gives its own job
@@ -139,7 +144,8 @@ Error stopped_decoding();
 // decodes either the given "detectors" of one shot or "shots" sampled from
 // the circuit with "seed". The circuit's or model's tables are priced
 // against `memory_bytes` before any is built; a circuit's qubits are packed
-// (`zuverur_frame::pack_qubits`) so its tables follow the qubits used.
+// (`zuverur_frame::pack_qubits`) so its tables follow the qubits used. When
+// the kept path searches did not all fit, "notes" says so.
 // `stop`, when given, ends the sampling between two shots. Every refusal is
 // tagged J009.
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,

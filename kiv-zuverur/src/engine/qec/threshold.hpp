@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/qec/qec.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::qec {
@@ -60,8 +61,11 @@ nlohmann::ordered_json judged_fit(nlohmann::ordered_json fit, const std::vector<
 // "fit", "below_threshold", "reading"), or the first refusal, tagged J009.
 // Circuit level also reads "decoder" and "rounds" and the decoder's own
 // members. `stop`, when given and set, ends the sweep between two points
-// (and at circuit level between two shots).
+// (and at circuit level between two shots). A circuit-level sweep holds at
+// most `memory_bytes`, the job's memory, its points' decoders and shots
+// included.
 Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
-                                         const std::atomic<bool>* stop = nullptr);
+                                         const std::atomic<bool>* stop = nullptr,
+                                         std::uint64_t memory_bytes = kWindowMemoryBytes);
 
 }  // namespace kiv_zuverur::engine::qec

@@ -359,9 +359,10 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
     if (prune && open_without_exit == 0 && exit >= 0 && d >= add_lengths(source_exit, exit)) continue;
     const std::uint64_t o = r.best[x].observables;
     for (std::uint32_t e = g.first[x], end = g.first[x + 1]; e < end; ++e) {
-      const std::uint32_t y = g.to[e];
-      if (y == boundary || (r.state[y] & kDone) != 0) continue;
-      const std::int64_t nd = add_lengths(d, g.weight[e]);
+      const SearchLists::Step step = g.steps[e];
+      const std::uint32_t y = step.to;
+      if ((r.state[y] & kDone) != 0) continue;
+      const std::int64_t nd = add_lengths(d, step.weight);
       if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) reach(y, nd, o ^ g.observables[e]);
     }
   }
@@ -379,24 +380,25 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
 
 SearchLists SearchLists::of(const MatchingGraph& graph) {
   SearchLists lists;
-  const std::size_t nodes = graph.adjacency.size();
+  const std::size_t detectors = graph.boundary;
   std::size_t ends = 0;
-  for (const std::vector<Neighbour>& list : graph.adjacency) ends += list.size();
+  for (std::size_t x = 0; x < detectors; ++x) {
+    for (const Neighbour& e : graph.adjacency[x]) ends += e.to != detectors;
+  }
   if (ends >= std::numeric_limits<std::uint32_t>::max()) internal_fault("a matching graph too large to search");
-  lists.first.reserve(nodes + 1);
-  lists.to.reserve(ends);
-  lists.weight.reserve(ends);
+  lists.first.reserve(detectors + 1);
+  lists.steps.reserve(ends);
   lists.observables.reserve(ends);
-  for (const std::vector<Neighbour>& list : graph.adjacency) {
-    lists.first.push_back(static_cast<std::uint32_t>(lists.to.size()));
-    for (const Neighbour& e : list) {
-      lists.to.push_back(e.to);
-      lists.weight.push_back(e.weight);
+  for (std::size_t x = 0; x < detectors; ++x) {
+    lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+    for (const Neighbour& e : graph.adjacency[x]) {
+      if (e.to == detectors) continue;
+      lists.steps.push_back({e.weight, e.to});
       lists.observables.push_back(e.observables);
     }
   }
-  lists.first.push_back(static_cast<std::uint32_t>(lists.to.size()));
-  lists.exit.reserve(graph.boundary);
+  lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+  lists.exit.reserve(detectors);
   for (const std::optional<PathEnd>& exit : graph.boundary_paths) {
     lists.exit.push_back(exit ? exit->distance : -1);
     lists.without_exit += !exit.has_value();
@@ -405,8 +407,8 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
 }
 
 std::uint64_t SearchLists::bytes_for(std::uint64_t detectors, std::uint64_t ends) {
-  return (detectors + 2) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
-         ends * (sizeof(std::uint32_t) + sizeof(std::int64_t) + sizeof(std::uint64_t));
+  return (detectors + 1) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
+         ends * (sizeof(SearchLists::Step) + sizeof(std::uint64_t));
 }
 
 namespace {
@@ -499,28 +501,31 @@ namespace {
 constexpr std::size_t kRowBlock = std::size_t{1} << 18;
 
 // Where each part of a row lies from its start, and its whole size: the row
-// itself, the worth bits, the lengths and the masks, each part's entries 8
-// bytes wide, the whole a multiple of a cache line.
+// itself, the worth bits, the lengths (4 or 8 bytes each) and the masks,
+// each part starting on 8 bytes, the whole a multiple of a cache line.
 struct RowLayout {
   std::size_t bits = 0;
-  std::size_t distances = 0;
+  std::size_t lengths = 0;
   std::size_t observables = 0;
   std::size_t size = 0;
-  RowLayout(std::size_t words, std::size_t count) {
+  RowLayout(std::size_t words, std::size_t count, bool short_lengths) {
     bits = (sizeof(KeptRow) + 7) / 8 * 8;
-    distances = bits + words * sizeof(std::uint64_t);
-    observables = distances + count * sizeof(std::int64_t);
+    lengths = bits + words * sizeof(std::uint64_t);
+    const std::size_t each = short_lengths ? sizeof(std::uint32_t) : sizeof(std::int64_t);
+    observables = (lengths + count * each + 7) / 8 * 8;
     size = (observables + count * sizeof(std::uint64_t) + 63) / 64 * 64;
   }
 };
 
 }  // namespace
 
-std::size_t PathCache::row_bytes(std::size_t words, std::size_t count) { return RowLayout(words, count).size; }
+std::size_t PathCache::row_bytes(std::size_t words, std::size_t count, bool short_lengths) {
+  return RowLayout(words, count, short_lengths).size;
+}
 
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  // At most every node worth pairing.
-  return row_bytes((nodes + 63) / 64, nodes);
+  // At most every node worth pairing, at the longest lengths.
+  return row_bytes((nodes + 63) / 64, nodes, false);
 }
 
 void PathCache::clear() {
@@ -545,7 +550,7 @@ void PathCache::clear() {
 std::size_t PathCache::held_bytes() const {
   const std::lock_guard<std::mutex> hold(lock_);
   if (slots_.load(std::memory_order_relaxed) == nullptr) return 0;
-  return block_bytes_ + SearchLists::bytes_for(lists_.exit.size(), lists_.to.size()) +
+  return block_bytes_ + SearchLists::bytes_for(lists_.exit.size(), lists_.steps.size()) +
          slot_count_ * sizeof(std::atomic<const KeptRow*>);
 }
 
@@ -633,7 +638,10 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
     const std::vector<std::uint32_t>& worth = search.found;
     const std::size_t first = worth.empty() ? 0 : worth.front() / 64;
     const std::size_t words = worth.empty() ? 0 : worth.back() / 64 + 1 - first;
-    const RowLayout layout(words, worth.size());
+    const bool short_lengths = std::all_of(worth.begin(), worth.end(), [&](std::uint32_t x) {
+      return search.best[x].distance <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+    });
+    const RowLayout layout(words, worth.size(), short_lengths);
     std::byte* at = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock_);
@@ -646,16 +654,21 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
     }
     if (at != nullptr) {
       auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
-      auto* distances = reinterpret_cast<std::int64_t*>(at + layout.distances);
+      auto* short_at = short_lengths ? reinterpret_cast<std::uint32_t*>(at + layout.lengths) : nullptr;
+      auto* long_at = short_lengths ? nullptr : reinterpret_cast<std::int64_t*>(at + layout.lengths);
       auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
       std::fill(bits, bits + words, 0);
       for (std::size_t rank = 0; rank < worth.size(); ++rank) {
         const std::uint32_t x = worth[rank];
         bits[x / 64 - first] |= std::uint64_t{1} << (x % 64);
-        distances[rank] = search.best[x].distance;
+        if (short_lengths) {
+          short_at[rank] = static_cast<std::uint32_t>(search.best[x].distance);
+        } else {
+          long_at[rank] = search.best[x].distance;
+        }
         observables[rank] = search.best[x].observables;
       }
-      made = new (at) KeptRow{first, {bits, words}, distances, observables, worth.size()};
+      made = new (at) KeptRow{first, {bits, words}, short_at, long_at, observables, worth.size()};
     }
   } catch (...) {
     // The slot goes back and the waiting threads try for themselves.

@@ -84,14 +84,24 @@ struct PathTable {
 // each): a shot reads these bits, a few cache lines per row, and the lengths
 // of the pairs it offers, but the masks of the few it chooses. The kept rows
 // of a graph lie packed one after another, so that a shot's reads stay near
-// one another. No predecessors are kept: a correction that walks a kept
-// path searches for that one pair again.
+// one another. The lengths are kept in 32 bits when every one of the row's
+// is below 2^32 (`short_lengths`), else in 64 (`long_lengths`), so that a
+// shot's reads of them touch half the cache lines. No predecessors are
+// kept: a correction that walks a kept path searches for that one pair
+// again.
 struct KeptRow {
   std::size_t first_word = 0;
   std::span<const std::uint64_t> worth_pairing;
-  const std::int64_t* worth_distances = nullptr;
+  const std::uint32_t* short_lengths = nullptr;
+  const std::int64_t* long_lengths = nullptr;
   const std::uint64_t* worth_observables = nullptr;
   std::size_t worth_count = 0;
+
+  // The length of the path of the mark of rank r, and where it lies.
+  std::int64_t length(std::size_t r) const { return short_lengths != nullptr ? short_lengths[r] : long_lengths[r]; }
+  const void* length_at(std::size_t r) const {
+    return short_lengths != nullptr ? static_cast<const void*>(short_lengths + r) : long_lengths + r;
+  }
 
   // Whether detector x is marked.
   bool marks(std::size_t x) const {
@@ -110,21 +120,25 @@ struct Target {
 
 struct MatchingGraph;
 
-// The graph as the kept searches read it: each node's edges packed one
-// list after another, their far nodes, weights and masks apart, and each
+// The graph as the kept searches read it, which never enter the boundary:
+// each detector's edges to other detectors packed one list after another,
+// each far detector beside its edge's weight and the masks apart, and each
 // detector's way out as a length (-1 for none), so that a search's reads
 // stay near one another.
 struct SearchLists {
-  std::vector<std::uint32_t> first;  // node x's edges are first[x] .. first[x + 1] - 1
-  std::vector<std::uint32_t> to;
-  std::vector<std::int64_t> weight;
+  struct Step {
+    std::int64_t weight;
+    std::uint32_t to;
+  };
+  std::vector<std::uint32_t> first;  // detector x's edges are first[x] .. first[x + 1] - 1
+  std::vector<Step> steps;
   std::vector<std::uint64_t> observables;
   std::vector<std::int64_t> exit;
   std::size_t without_exit = 0;
 
   static SearchLists of(const MatchingGraph& graph);
   // The bytes these lists take for a graph of `detectors` detectors and
-  // `ends` edge ends.
+  // `ends` ends of edges between two detectors.
   static std::uint64_t bytes_for(std::uint64_t detectors, std::uint64_t ends);
 };
 
@@ -150,8 +164,8 @@ class PathCache {
   // detector marked.
   static std::size_t table_bytes(std::size_t nodes);
   // The bytes a row of `words` words of marks and `count` marked paths
-  // takes.
-  static std::size_t row_bytes(std::size_t words, std::size_t count);
+  // takes, its lengths in 32 bits when `short_lengths`.
+  static std::size_t row_bytes(std::size_t words, std::size_t count, bool short_lengths);
   // Drops every row; no search may run meanwhile.
   void clear();
   // The kept row of `source`, made now when it fits (a thread that asks

@@ -304,7 +304,7 @@ void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const Ke
     EXPECT_EQ(row.worth_pairing.size(), marked.back() / 64 + 1 - marked.front() / 64) << "source " << source;
   }
   for (std::size_t i = 0; i < marked.size(); ++i) {
-    EXPECT_EQ((PathEnd{row.worth_distances[i], row.worth_observables[i]}), paths[i]) << "source " << source;
+    EXPECT_EQ((PathEnd{row.length(i), row.worth_observables[i]}), paths[i]) << "source " << source;
   }
 }
 
@@ -313,6 +313,7 @@ void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const Ke
 std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
   const PathTable search = g.detector_paths(source);
   std::size_t count = 0, first = 0, last = 0;
+  bool short_lengths = true;
   for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
     const auto& path = search.paths[x];
     const auto& a = g.boundary_paths[source];
@@ -320,8 +321,9 @@ std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
     if (!path || (a && b && path->distance >= add_lengths(a->distance, b->distance))) continue;
     if (count++ == 0) first = x / 64;
     last = x / 64;
+    short_lengths = short_lengths && path->distance <= std::numeric_limits<std::uint32_t>::max();
   }
-  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count);
+  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count, short_lengths);
 }
 
 // The kept searches are the detector searches, held at the bytes they
@@ -380,7 +382,9 @@ TEST(MatchingGraph, KeptSearchesAreHeldAtTheBytesTheyTake) {
   EXPECT_FALSE(g.kept_paths.full());
   EXPECT_EQ(g.kept_paths.rows(), n);
   std::size_t ends = 0;
-  for (const auto& list : g.adjacency) ends += list.size();
+  for (std::uint32_t x = 0; x < n; ++x) {
+    for (const Neighbour& e : g.adjacency[x]) ends += e.to != n;
+  }
   EXPECT_EQ(g.kept_paths.held_bytes(),
             rows + SearchLists::bytes_for(n, ends) + n * sizeof(std::atomic<const KeptRow*>));
   EXPECT_LT(rows * 4, n * PathCache::table_bytes(n + 1));

@@ -404,11 +404,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1108516985 bytes to decode, " + gib},
+       "a shot fires about 3220 of the 6000 detectors: about 1108775845 bytes to decode, " + gib},
       {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1108523321 bytes to decode, " + gib},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1108782181 bytes to decode, " + gib},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 723013835 bytes to decode, more than the 536870912 "
+       "a shot fires about 2690 of the 6000 detectors: about 723272695 bytes to decode, more than the 536870912 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {

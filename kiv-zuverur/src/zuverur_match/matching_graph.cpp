@@ -305,15 +305,73 @@ class RisingQueue {
   std::size_t size_ = 0;
 };
 
+// The queue of a search on a graph whose edges weigh between `least` (at
+// least 1) and a few thousand times that: entries (length, node) lie in
+// bins `least` wide, and no entry made while a bin is taken out falls in
+// it, since it is longer by at least `least`; so each bin is sorted once,
+// when it comes up, and taken out in order: least length first, equal
+// lengths by ascending node, as from the binary heap of the other searches.
+class BinnedQueue {
+ public:
+  using Entry = std::pair<std::int64_t, std::uint32_t>;
+
+  // Bins of `least`, enough of them in a ring for lengths up to `most`
+  // past the one being taken out.
+  void reset(std::int64_t least, std::int64_t most) {
+    const auto needed = static_cast<std::size_t>(most / least + 2);
+    std::size_t count = 1;
+    while (count < needed) count *= 2;
+    if (bins_.size() < count) bins_.resize(count);
+    for (std::vector<Entry>& bin : bins_) bin.clear();
+    mask_ = count - 1;
+    least_ = least;
+    now_.clear();
+    taken_ = 0;
+    bin_ = 0;
+    size_ = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  void push(std::int64_t length, std::uint32_t node) {
+    ++size_;
+    bins_[static_cast<std::size_t>(length / least_) & mask_].emplace_back(length, node);
+  }
+  Entry pop() {
+    while (taken_ == now_.size()) {
+      now_.clear();
+      taken_ = 0;
+      std::vector<Entry>& bin = bins_[bin_ & mask_];
+      now_.swap(bin);
+      ++bin_;
+      std::sort(now_.begin(), now_.end());
+    }
+    --size_;
+    return now_[taken_++];
+  }
+
+ private:
+  std::vector<std::vector<Entry>> bins_;
+  std::vector<Entry> now_;
+  std::size_t taken_ = 0;
+  std::size_t bin_ = 0;  // the bin after the one being taken out
+  std::size_t mask_ = 0;
+  std::int64_t least_ = 1;
+  std::size_t size_ = 0;
+};
+
+// Graphs whose heaviest edge weighs more than this many times the lightest
+// are searched with the rising queue instead.
+constexpr std::int64_t kMostBinSpread = 4096;
+
 // A detector search's state, kept by each thread for its next search: per
 // node its length and mask so far and whether it is reached and settled,
-// the nodes it touched (so that only those are cleared after), the queue,
+// the nodes it touched (so that only those are cleared after), the queues,
 // and the detectors found worth pairing.
 struct RowSearch {
   std::vector<PathEnd> best;
   std::vector<std::uint8_t> state;
   std::vector<std::uint32_t> touched;
-  RisingQueue queue;
+  RisingQueue rising;
+  BinnedQueue binned;
   std::vector<std::uint32_t> found;
 };
 
@@ -324,7 +382,8 @@ constexpr std::uint8_t kReached = 1, kDone = 2;
 // detector without a way out is settled, a node reached no shorter than
 // both ways out is not expanded. Leaves in `r.found` the detectors above
 // `source` worth pairing with it, ascending, their paths in `r.best`.
-void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
+template <class Queue>
+void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue& queue) {
   const std::size_t boundary = g.exit.size();
   const std::size_t nodes = boundary + 1;
   if (r.state.size() < nodes) {
@@ -332,7 +391,6 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
     r.state.resize(nodes, 0);
   }
   r.touched.clear();
-  r.queue.clear();
   r.found.clear();
   const std::int64_t source_exit = g.exit[source];
   const bool prune = source_exit >= 0;
@@ -347,11 +405,11 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
     r.best[y] = PathEnd{length, mask};
     if (length >= kMostWeight) return;
     if (prune && open_without_exit == 0 && g.exit[y] >= 0 && length >= add_lengths(source_exit, g.exit[y])) return;
-    r.queue.push(length, y);
+    queue.push(length, y);
   };
   reach(source, 0, 0);
-  while (!r.queue.empty()) {
-    const auto [d, x] = r.queue.pop();
+  while (!queue.empty()) {
+    const auto [d, x] = queue.pop();
     if ((r.state[x] & kDone) != 0) continue;
     r.state[x] |= kDone;
     const std::int64_t exit = g.exit[x];
@@ -376,6 +434,16 @@ void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
   std::sort(r.found.begin(), r.found.end());
 }
 
+// The row search on the queue that suits the graph's weights.
+void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
+  if (g.least_weight >= 1 && g.most_weight / g.least_weight <= kMostBinSpread) {
+    r.binned.reset(g.least_weight, g.most_weight);
+    return search_row(g, source, r, r.binned);
+  }
+  r.rising.clear();
+  search_row(g, source, r, r.rising);
+}
+
 }  // namespace
 
 SearchLists SearchLists::of(const MatchingGraph& graph) {
@@ -395,6 +463,11 @@ SearchLists SearchLists::of(const MatchingGraph& graph) {
       if (e.to == detectors) continue;
       lists.steps.push_back({e.weight, e.to});
       lists.observables.push_back(e.observables);
+      // Edges that no path may use are left out of the spread of weights.
+      if (e.weight < kMostWeight) {
+        lists.least_weight = std::min(lists.least_weight, e.weight);
+        lists.most_weight = std::max(lists.most_weight, e.weight);
+      }
     }
   }
   lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));

@@ -135,6 +135,9 @@ struct SearchLists {
   std::vector<std::uint64_t> observables;
   std::vector<std::int64_t> exit;
   std::size_t without_exit = 0;
+  // The lightest and the heaviest weight of an edge a path may take.
+  std::int64_t least_weight = kMostWeight;
+  std::int64_t most_weight = 0;
 
   static SearchLists of(const MatchingGraph& graph);
   // The bytes these lists take for a graph of `detectors` detectors and

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -388,6 +389,51 @@ TEST(MatchingGraph, KeptSearchesAreHeldAtTheBytesTheyTake) {
   EXPECT_EQ(g.kept_paths.held_bytes(),
             rows + SearchLists::bytes_for(n, ends) + n * sizeof(std::atomic<const KeptRow*>));
   EXPECT_LT(rows * 4, n * PathCache::table_bytes(n + 1));
+}
+
+// Every kept row is its detector's search, whichever queue the row searches
+// take: on a memory's weights (bins of the lightest weight), on weights from
+// 0 up, and on weights spread past what the bins hold (the rising queue),
+// with ties of equal lengths, impossible edges and detectors without a way
+// out among them.
+TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
+  const auto memory = testing_models::surface_memory(5, 5, 0.005);
+  ASSERT_TRUE(memory);
+  std::mt19937_64 random(77);
+  const auto random_graph = [&](std::int64_t least, std::int64_t most) {
+    const std::uint32_t n = 40;
+    std::vector<testing_models::WeightedEdge> edges;
+    for (std::uint32_t a = 0; a < n; ++a) {
+      for (std::uint32_t b = a + 1; b < n; ++b) {
+        if (random() % 8 != 0) continue;
+        const std::uint64_t pick = random() % 20;
+        const std::int64_t w = pick == 0   ? kMostWeight
+                               : pick < 6 ? least
+                                          : least + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(most - least + 1));
+        edges.emplace_back(a, b, w, random() % 4);
+      }
+      if (random() % 3 == 0) edges.emplace_back(a, n, least + static_cast<std::int64_t>(random() % 5), random() % 4);
+    }
+    return testing_models::graph_of(n, edges);
+  };
+  const struct {
+    const char* name;
+    MatchingGraph graph;
+  } cases[] = {
+      {"memory", memory->graph},
+      {"weights from 0", random_graph(0, 3)},
+      {"weights of a narrow spread", random_graph(50, 900)},
+      {"weights spread widely", random_graph(1, 100000)},
+  };
+  for (const auto& c : cases) {
+    MatchingGraph g = c.graph;
+    g.kept_paths.limit_bytes = std::size_t{1} << 30;
+    for (std::uint32_t source = 0; source < g.boundary; ++source) {
+      const KeptRow* row = g.kept_paths.find(g, source);
+      ASSERT_NE(row, nullptr) << c.name;
+      expect_row_of_search(g, source, *row);
+    }
+  }
 }
 
 // Threads asking at once for a search that fits only once all get that one

@@ -1,6 +1,8 @@
 #include "zuverur_match/matching_graph.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <array>
 #include <functional>
@@ -13,6 +15,10 @@
 #include <utility>
 
 #include "numeric/repro.hpp"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kiv_zuverur::zuverur_match {
 
@@ -567,11 +573,27 @@ PathCache& PathCache::operator=(const PathCache& other) {
 
 PathCache::~PathCache() { clear(); }
 
+void PathCache::FreeBlock::operator()(std::byte* block) const { std::free(block); }
+
 namespace {
 
 // Rows are packed into blocks of at least this many bytes, where the limit
-// leaves room for one.
-constexpr std::size_t kRowBlock = std::size_t{1} << 18;
+// leaves room for one: a large page's, so that the rows a shot reads, all
+// over the blocks, take few entries of the processor's page table cache.
+constexpr std::size_t kRowBlock = std::size_t{1} << 21;
+
+// A block of `size` bytes, zeroed, on large pages where the system gives
+// them when asked.
+std::byte* new_block(std::size_t size) {
+  const std::size_t rounded = (size + kRowBlock - 1) / kRowBlock * kRowBlock;
+  void* block = size >= kRowBlock ? std::aligned_alloc(kRowBlock, rounded) : std::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  if (size >= kRowBlock) madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+  std::memset(block, 0, size);
+  return static_cast<std::byte*>(block);
+}
 
 // Where each part of a row lies from its start, and its whole size: the row
 // itself, the worth bits, the lengths (4 or 8 bytes each) and the masks,
@@ -638,7 +660,7 @@ std::byte* PathCache::packed_room(std::size_t bytes) const {
     // size, never smaller than the row.
     if (block_bytes_ > limit_bytes || limit_bytes - block_bytes_ < bytes) return nullptr;
     const std::size_t size = std::max(bytes, std::min(kRowBlock, limit_bytes - block_bytes_));
-    blocks_.push_back(std::make_unique<std::byte[]>(size));
+    blocks_.emplace_back(new_block(size));
     block_bytes_ += size;
     block_size_ = size;
     block_used_ = 0;

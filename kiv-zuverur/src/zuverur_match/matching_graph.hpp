@@ -196,7 +196,10 @@ class PathCache {
   mutable std::size_t slot_count_ = 0;
   // The blocks the rows are packed into, all their bytes, and how much of
   // the last is used.
-  mutable std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  struct FreeBlock {
+    void operator()(std::byte* block) const;
+  };
+  mutable std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
   mutable std::size_t block_bytes_ = 0;
   mutable std::size_t block_used_ = 0;
   mutable std::size_t block_size_ = 0;

@@ -121,7 +121,7 @@ TEST(QecCommand, TheThresholdIsWhereTheSweepsCurvesCross) {
   const auto sweep = [](const char* distances) {
     const std::string args =
         std::string(R"({"distances": )") + distances + R"(, "p": [0.004, 0.006, 0.008, 0.01], "shots": 4000})";
-    const Json answer = Json::parse(qec("threshold", args, qec_key()));
+    const Json answer = Json::parse(qec("threshold", args, qec_key(), kJobBytes));
     EXPECT_TRUE(answer.contains("result")) << answer.dump();
     return answer.value("result", Json::object());
   };
@@ -152,7 +152,8 @@ TEST(QecCommand, TheThresholdIsWhereTheSweepsCurvesCross) {
 // A number the sweep passes over is said in the sealed result.
 TEST(QecCommand, NumbersPassedOverAreSaidInTheSealedResult) {
   const std::string text =
-      qec("threshold", R"({"distances": [3], "p": [0.001], "shots": 2, "seed": -1, "rounds": 100})", qec_key());
+      qec("threshold", R"({"distances": [3], "p": [0.001], "shots": 2, "seed": -1, "rounds": 100})", qec_key(),
+          kJobBytes);
   const Json answer = Json::parse(text);
   const Json& result = answer["result"];
   EXPECT_EQ(result["seed"], 1) << text;

@@ -121,12 +121,22 @@ BENCHMARK(BM_QecSampledDecode)
 // the decoder's kept path searches hold once every shot is decoded, and
 // the process's peak resident memory.
 //
-// Benchmark note. Four pinned cores of the shared machine (load 8 to 25),
-// CPU µs per shot, set-up (model, graph, the kept searches made as shots
-// need them) included: d = 11: 160, d = 13: 330, d = 15: 620, d = 17: 1100,
-// d = 19: 1700; kept searches 2.6, 8, 19, 42 and 80 MiB. Against the public
-// sampler and matcher (four processes of a quarter of the shots each) that is
-// about their CPU up to d = 15 and 1.3 to 1.7 times it at d = 17 and 19.
+// Benchmark note. Four pinned cores of the shared machine (load about 20),
+// over 2,000 shots, the set-up (model, graph, and the kept searches made as
+// shots need them, about 1 s of CPU at d = 19) included: CPU µs per shot
+// d = 11: 82, d = 13: 190, d = 15: 390, d = 17: 830, d = 19: 1730; wall µs
+// per shot 57, 97, 186, 339 and 624; the kept searches hold 2.3, 6.6, 11,
+// 23 and 42 MiB (whole 2 MiB blocks), the process at most 20, 32, 55, 83 and
+// 136 MiB. Set beside the public sampler and matcher on the same four cores
+// (four processes of a quarter of the shots each, load 30 to 60), its CPU
+// over 1,000 shots is 0.4 to 1.0 times theirs up to d = 15, 1.3 times at
+// d = 17 and 1.8 at d = 19; over 10,000 shots 1.0 at d = 13, 1.3 at
+// d = 15, 1.5 at d = 17 and 1.9 at d = 19. With every kept row made, a
+// d = 19 shot takes about 0.74 ms on one thread and 0.95 ms per thread on
+// four (their reads of the rows and their own lists contend for the shared
+// cache): the pairs it lists, about 39 per fired detector, grow with the
+// ball of detectors worth pairing with each, so that listing them and
+// matching on them cost the most.
 void BM_QecLargeMemoryDecode(benchmark::State& state) {
   using namespace kiv_zuverur;
   const auto d = static_cast<std::uint32_t>(state.range(0));

@@ -582,14 +582,14 @@ namespace {
 // over the blocks, take few entries of the processor's page table cache.
 constexpr std::size_t kRowBlock = std::size_t{1} << 21;
 
-// A block of `size` bytes, zeroed, on large pages where the system gives
-// them when asked.
+// A block of `size` bytes, zeroed: a whole number of large pages, on large
+// pages where the system gives them when asked, or any smaller size.
 std::byte* new_block(std::size_t size) {
-  const std::size_t rounded = (size + kRowBlock - 1) / kRowBlock * kRowBlock;
-  void* block = size >= kRowBlock ? std::aligned_alloc(kRowBlock, rounded) : std::malloc(size);
+  const bool large = size % kRowBlock == 0;
+  void* block = large ? std::aligned_alloc(kRowBlock, size) : std::malloc(size);
   if (block == nullptr) throw std::bad_alloc();
 #if defined(__linux__)
-  if (size >= kRowBlock) madvise(block, rounded, MADV_HUGEPAGE);
+  if (large) madvise(block, size, MADV_HUGEPAGE);
 #endif
   std::memset(block, 0, size);
   return static_cast<std::byte*>(block);
@@ -659,7 +659,12 @@ std::byte* PathCache::packed_room(std::size_t bytes) const {
     // A new block, as large as the limit leaves room for up to the usual
     // size, never smaller than the row.
     if (block_bytes_ > limit_bytes || limit_bytes - block_bytes_ < bytes) return nullptr;
-    const std::size_t size = std::max(bytes, std::min(kRowBlock, limit_bytes - block_bytes_));
+    const std::size_t left = limit_bytes - block_bytes_;
+    std::size_t size = std::max(bytes, std::min(kRowBlock, left));
+    // Whole large pages where the limit leaves room for them, so that the
+    // bytes held are what the system gives.
+    const std::size_t pages = (size + kRowBlock - 1) / kRowBlock * kRowBlock;
+    if (size >= kRowBlock && pages <= left) size = pages;
     blocks_.emplace_back(new_block(size));
     block_bytes_ += size;
     block_size_ = size;

@@ -4,7 +4,7 @@
 // never reported: the memory list answers instead. Anything can write the database: an entry
 // is read whole before it is shown or used, and one that does not read is left in the
 // database as it is, never shown, used or let go to make room (only Clear empties it).
-import { fields, object, readShape, text, whole } from './record-shape.js';
+import { fields, object, orNull, readShape, text, whole } from './record-shape.js';
 
 export const HISTORY_DATABASE = 'kiv-velmora';
 export const HISTORY_VERSION = 1;
@@ -53,8 +53,11 @@ function openDatabase(factory) {
 const newestFirst = (a, b) => b.saved - a.saved;
 
 // An entry as the run view keeps it: its key, when it was saved, where it ran, its title and
-// the whole job.
-const ENTRY = fields({ key: text, saved: whole(), where: text, job: object }, { title: text });
+// the whole job as the engine answered it, whose members the list and the result view take up
+// of their kinds: its status, method and why texts, its request (with its program) and its
+// result objects or none.
+const JOB = fields({}, { status: text, method: text, why: text, request: orNull(fields({}, { qasm: text })), result: orNull(object) });
+const ENTRY = fields({ key: text, saved: whole(), where: text, job: JOB }, { title: text });
 export const entryReads = (entry) => readShape(ENTRY, entry).ok;
 
 // factory: answers the page's IndexedDB factory; reaching it may itself throw.

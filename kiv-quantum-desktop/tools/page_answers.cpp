@@ -17,13 +17,19 @@
 //   either of these with "without": ["m", ...]
 //                                       that answer without those members,
 //                                       as the page keeps it;
+//   either of these with "drop": ["/json/pointer", ...]
+//                                       that answer without the members at
+//                                       those places;
 //   either of these with "reseal": ["/json/pointer", ...]
 //                                       the sealed records {"request",
 //                                       "result", "receipt"} at those places
 //                                       given a new receipt over what they
 //                                       hold, signed with the stranger's key
 //                                       (below), as anyone who edits a kept
-//                                       value and signs it anew leaves it;
+//                                       value and signs it anew leaves it, or
+//                                       with the person's when "resealed_by"
+//                                       is "person" (a value as an older
+//                                       version of Velmora sealed it);
 //   {"$json": value}                    the compact JSON text of the value.
 // A call with "signer": "stranger" runs under a second fixed key, another
 // person's Velmora, whose sealed values this one's must refuse.
@@ -103,6 +109,13 @@ kiv_zuverur::sig::SigningKey stranger_key() {
   return kiv_zuverur::sig::SigningKey::from_seed(seed);
 }
 
+// The person's key: every call runs under it unless it names the stranger.
+kiv_zuverur::sig::SigningKey person_key() {
+  std::array<std::uint8_t, 32> seed{};
+  seed.fill(0x5e);
+  return kiv_zuverur::sig::SigningKey::from_seed(seed);
+}
+
 // An argument with the answers it names put in.
 Json resolve(const Json& value, const Json& answers) {
   if (value.is_object() && value.contains("$json")) return resolve(value["$json"], answers).dump();
@@ -133,13 +146,20 @@ Json resolve(const Json& value, const Json& answers) {
       if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + place);
       out[at] = resolve(put, answers);
     }
+    for (const Json& place : value.value("drop", Json::array())) {
+      const Json::json_pointer at(place.get<std::string>());
+      if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + place.get<std::string>());
+      out[at.parent_pointer()].erase(at.back());
+    }
+    const bool by_person = value.value("resealed_by", std::string("stranger")) == "person";
     for (const Json& place : value.value("reseal", Json::array())) {
       const Json::json_pointer at(place.get<std::string>());
       if (!out.contains(at) || !out[at].contains("request") || !out[at].contains("result")) {
         fail("the answer \"" + name + "\" holds no sealed record at " + place.get<std::string>());
       }
       Json& sealed = out[at];
-      sealed["receipt"] = kiv_zuverur::engine::receipt::seal(stranger_key(), sealed["request"], sealed["result"]);
+      sealed["receipt"] = kiv_zuverur::engine::receipt::seal(by_person ? person_key() : stranger_key(),
+                                                             sealed["request"], sealed["result"]);
     }
     return out;
   }
@@ -203,9 +223,7 @@ int main(int argc, char** argv) {
   const Json table = read_table(argv[1]);
   const std::filesystem::path folder = isolate();
 
-  std::array<std::uint8_t, 32> seed{};
-  seed.fill(0x5e);
-  const Velmora state = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(seed), kJobBytes);
+  const Velmora state = Velmora::make(person_key(), kJobBytes);
   const Velmora stranger = Velmora::make(stranger_key(), kJobBytes);
 
   Json answers = Json::object();

@@ -47,7 +47,13 @@ const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
 // of a press is answered and each seed can be told apart; the resume call goes to the engine's
 // own answer.
 // A kept archive taken up is answered as the engine answered that archive, when it did.
-const RESUMED = ['discover_search_workbench_resealed', 'discover_search_workbench_stranger', 'discover_search_workbench_recounted', 'discover_search_workbench_shortened'];
+const RESUMED = [
+  'discover_search_workbench_resealed',
+  'discover_search_workbench_stranger',
+  'discover_search_workbench_recounted',
+  'discover_search_workbench_shortened',
+  'discover_search_workbench_older',
+];
 const sameArchive = (a, b) => JSON.stringify(JSON.parse(a)) === JSON.stringify(JSON.parse(b));
 function searchStandIn(command, args) {
   if (Number(args.evaluations) === 0 && /^0+$/.test(JSON.parse(args.archive).entries[0].sealed.receipt.signature)) {
@@ -383,6 +389,21 @@ test('an archive kept on the device that another key sealed, or changed where on
     assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.workbench-set-aside')), text, c.what);
     assert.deepEqual(errors, [], c.what);
   }
+});
+
+// An archive this computer kept before archives were sealed whole (no seal of its own, its
+// entries' seals binding no id) is taken up while it holds, and kept again sealed whole.
+test('an archive kept before archives were sealed whole is taken up, and kept as the engine seals it now', async () => {
+  const older = engineCall('discover_search_workbench_older');
+  assert.equal(JSON.parse(older.args.archive).seal, undefined);
+  const answer = older.answer;
+  assert.equal(typeof answer.archive.seal, 'object', JSON.stringify(answer).slice(0, 300));
+  const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': keptText('discover_search_workbench_older') } });
+  await page.waitForSelector('#vl-wb-map');
+  assert.deepEqual(await logLines(page), [[`Taken up again: ${answer.summary.stats.evaluations} evaluated so far.`, '']]);
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.workbench')).archive), answer.archive);
+  assert.equal(await page.isVisible('#vl-wb-aside'), false);
+  assert.deepEqual(errors, []);
 });
 
 // What no entry's seal covers, the page holds to the sealed entries itself, on any engine.

@@ -480,6 +480,7 @@ Status Archive::check_seals(const std::optional<std::string>& signer, const std:
 }
 
 Status Archive::hold_to_entries(std::string_view reference, const std::atomic<bool>* stop) {
+  if (entries.empty()) return Error{"the archive holds no entry, not even the specification's reference"};
   std::map<std::string, std::size_t> kept_texts;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (stop_flag::stopped(stop)) return stop_flag::cancelled();

@@ -109,18 +109,19 @@ struct Archive {
   Status check_seals(const std::optional<std::string>& signer = std::nullopt,
                      const std::atomic<bool>* stop = nullptr) const;
 
-  // The members no seal covers held to what the sealed entries give, for an
-  // archive read back from where anything can edit it: every entry's text
-  // key is added to `seen`; then the first of these that fails is refused,
-  // naming what: the ids are "e" and the entry's place; the first entry is
-  // `reference` as the archive began with it (proposer "reference", no
-  // parent, the reference's note); a parent names an earlier entry; no
-  // program is kept twice; the entries were judged in order, the first as
-  // the first evaluation; each entry is cheaper than its cell's elite before
-  // it; the cells are those the entries give; and the counters kept,
-  // improvements, evaluations (one a text seen) and verified agree with
-  // them. What the entries cannot give (duplicates, seconds, joules, notes
-  // after the first) stays as read. `stop` is read between two entries.
+  // The members no entry's seal covers held to what the sealed entries give,
+  // for an archive read back from where anything can edit it: every entry's
+  // text key is added to `seen`; then the first of these that fails is
+  // refused, naming what: there is an entry; the ids are "e" and the entry's
+  // place; the first entry is `reference` as the archive began with it
+  // (proposer "reference", no parent, the reference's note); a parent names
+  // an earlier entry; no program is kept twice; the entries were judged in
+  // order, the first as the first evaluation; each entry is cheaper than its
+  // cell's elite before it; the cells are those the entries give; and the
+  // counters kept, improvements, evaluations (one a text seen) and verified
+  // agree with them. What the entries cannot give (duplicates, seconds,
+  // joules, notes after the first) only the archive's own seal covers.
+  // `stop` is read between two entries.
   Status hold_to_entries(std::string_view reference, const std::atomic<bool>* stop = nullptr);
 
   // Refuses a seal over the whole archive that does not verify over its

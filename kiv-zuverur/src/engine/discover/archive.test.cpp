@@ -411,6 +411,13 @@ TEST(DiscoverArchive, MembersNoSealCoversAreHeldToWhatTheEntriesGive) {
        "the archive's cell `1,2` names e0, and its entries make e1 its elite"},
       {"a cell left out", [](Archive& a) { a.cells.erase("3,2"); },
        "the archive's cells leave out `3,2`, the cell of e2"},
+      {"every entry taken out",
+       [](Archive& a) {
+         a.entries.clear();
+         a.cells.clear();
+         a.stats.kept = 0;
+       },
+       "the archive holds no entry, not even the specification's reference"},
   };
   for (const auto& c : cases) {
     Archive edited = archive;

@@ -59,13 +59,11 @@ void BM_DiscoverTakeUpAtTheBound(benchmark::State& state) {
                                      {"axes", {"two_qubit", "depth"}}};
   const auto judge = evaluator(JsonDocument{spec});
   kiv_zuverur::json::Json archive = kiv_zuverur::json::read(discover_start(JsonDocument{spec}, key)).value().at("archive");
-  archive.erase("seal");
   for (int k = 0; kiv_zuverur::json::dump(archive).size() < kDiscoverAtOnce.bytes - 4'000; ++k) {
     kiv_zuverur::engine::discover::fixtures::keep_by_hand(
         archive, "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n" + std::string(k + 1, 'x') + ";\n", key);
   }
-  const std::string text = kiv_zuverur::json::dump(
-      kiv_zuverur::engine::discover::Archive::read(kiv_zuverur::json::dump(archive)).value().sealed_json(key));
+  const std::string text = kiv_zuverur::json::dump(archive);
   const std::string signer = signer_of(key);
   for (auto _ : state) {
     const auto read = read_archive(judge.value(), text, signer);

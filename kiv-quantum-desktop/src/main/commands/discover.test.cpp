@@ -500,6 +500,17 @@ TEST(DiscoverCommands, AnArchiveKeptBeforeArchivesWereSealedWholeIsTakenUp) {
   EXPECT_EQ(read->seen, std::set<std::string>{discover::text_key(kIdleBell.reference)});
 }
 
+// The long-call tests keep a large program by hand: it must read as a kept
+// one does, or they would time a refusal.
+TEST(DiscoverCommands, AProgramKeptByHandIsTakenUpAsAKeptOne) {
+  const Velmora state = discover_state();
+  Json archive = Json::parse(started_archive(kIdleBell, state));
+  fixtures::keep_by_hand(archive, kShorterBell + "// kept by hand\n", state.key);
+  const auto read = read_archive(fixtures::evaluator_for(kIdleBell), archive.dump(), signer_of(state.key));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->entries.size(), 2u);
+}
+
 TEST(DiscoverCommands, SubmitKeepsACheaperProgramSealedAndAnswersTheOutcomeLast) {
   const Velmora state = discover_state();
   const std::string spec = spec_of(kIdleBell);

@@ -28,13 +28,13 @@ export const AREAS = [
   ['rules', 17],
   ['shortcuts_view', 35],
   ['state_views', 18],
-  ['study', 60],
+  ['study', 61],
   ['taste', 54],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 65],
+  ['versions', 69],
   ['visual_edit', 15],
-  ['workbench', 100],
+  ['workbench', 108],
 ];
 
 // Key prefixes an area holds besides its own name.

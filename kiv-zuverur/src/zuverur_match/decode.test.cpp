@@ -166,7 +166,7 @@ TEST(DecodeEdges, APairMayRunThroughAnotherFiredDetector) {
   // with one leaf and the other two leaves through D0, so a search that
   // stopped at fired detectors would lose the cheapest cover (9).
   for (const bool centre_leaves : {true, false}) {
-    std::vector<WeightedEdge> star = {{0, 1, 3, 1},    {0, 2, 3, 2},    {0, 3, 3, 4},
+    std::vector<WeightedEdge> star = {{0, 1, 3, 1},   {0, 2, 3, 2},   {0, 3, 3, 4},
                                       {1, 4, 100, 8}, {2, 4, 100, 8}, {3, 4, 100, 8}};
     if (centre_leaves) star.emplace_back(0, 4, 100, 8);
     for (const std::size_t kept : {std::size_t{0}, std::size_t{1} << 20}) {

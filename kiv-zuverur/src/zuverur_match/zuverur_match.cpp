@@ -231,7 +231,8 @@ class BlossomRun {
       bool best_free = false;
       for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
         const Index w = ends_[slot(i)].vertex;
-        const std::int64_t s = wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), ends_[slot(i)].doubled);
+        const std::int64_t s =
+            wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), ends_[slot(i)].doubled);
         const bool free = mate_[slot(w)] == -1;
         if (best == -1 || s < least || (s == least && free && !best_free)) {
           best = i;

@@ -320,11 +320,12 @@ TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
   const double exact = 0.5 * zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
 
   form.options = Json::parse(R"({"threshold":0})");
   Json document = Json::object();
-  const Status ran = pauli(form, Json::object(), plan, document);
+  const Status ran = pauli(form, Json::object(), plan, nullptr, document);
   ASSERT_TRUE(ran.ok()) << ran.error().message;
   EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "expectations"}));
   EXPECT_EQ(document["accuracy"].dump(), R"({"class":"bounded","threshold":0.0,"max_weight":null})");
@@ -336,7 +337,7 @@ TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
 
   form.options = Json::parse(R"({"threshold":1e-3,"max_weight":3})");
   Json truncated = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, truncated).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, truncated).ok());
   const Json& rough = truncated["expectations"][0];
   EXPECT_EQ(truncated["accuracy"]["threshold"], 0.001);
   EXPECT_EQ(truncated["accuracy"]["max_weight"], 3);
@@ -362,9 +363,10 @@ TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
   const double exact = zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, document).ok());
   const Json& entry = document["expectations"][0];
   ASSERT_TRUE(entry.contains("threshold_reached")) << entry.dump();
   EXPECT_GT(entry["threshold_reached"].get<double>(), 0.0);
@@ -382,9 +384,10 @@ TEST(PauliArm, NoUsefulBoundMakesTheClassHeuristic) {
   const double exact = 0.5 * zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, document).ok());
   const Json& accuracy = document["accuracy"];
   EXPECT_EQ(accuracy["class"], "heuristic") << accuracy.dump();
   EXPECT_NE(accuracy["note"].get<std::string>().find("no bound below what the observable can be off"),
@@ -401,16 +404,17 @@ TEST(PauliArm, FabricPlacementsAndRefusals) {
   form.observables = {observable("Z2", 1.0, {{2, 'Z'}})};
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
 
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::parse(R"({"fabric":"cpu"})"), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::parse(R"({"fabric":"cpu"})"), plan, nullptr, document).ok());
   EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "fabric", "expectations"}));
   EXPECT_EQ(document["fabric"]["kernel"], "kiv.zuverur.spd/propagate");
   EXPECT_NEAR(document["expectations"][0]["value"].get<double>(), std::cos(0.25), 1e-15);
 
   Json refused = Json::object();
-  const Status status = pauli(form, Json::parse(R"({"fabric":"accelerator"})"), plan, refused);
+  const Status status = pauli(form, Json::parse(R"({"fabric":"accelerator"})"), plan, nullptr, refused);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().code(), "J013");
   EXPECT_EQ(member_names(refused), (std::vector<std::string>{"accuracy"}));

@@ -32,8 +32,8 @@ constexpr std::uint64_t kCutrankMost = 4000000000000;
 constexpr std::uint32_t kTableauMostQubits = 32768;
 constexpr std::uint64_t kDensityGateLeast = 4096;
 constexpr double kTrajectoryGateLeast = 512.0;
-// As much as a density-matrix job may take.
-constexpr std::uint64_t kTrajectoriesMost = 1000000000000;
+// About ten seconds of processor time here, at a nanosecond a unit.
+constexpr std::uint64_t kTrajectoriesMost = 10000000000;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 

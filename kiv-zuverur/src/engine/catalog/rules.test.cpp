@@ -305,7 +305,7 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
             "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job may take "
-            "(10496245760000000, at most 1000000000000); ask for fewer shots or trajectories");
+            "(10496245760000000, at most 10000000000); ask for fewer shots or trajectories");
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {

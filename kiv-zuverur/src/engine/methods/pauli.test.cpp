@@ -374,6 +374,43 @@ TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
   EXPECT_LE(std::abs(entry["value"].get<double>() - exact), entry["bound"].get<double>());
 }
 
+// Eight qubits of 5,000 gates took more than a minute of processor time on
+// a plan of 10,000: the propagations now share the plan's work as a budget
+// of term updates. A plan priced from every term it may hold runs to its
+// end within it; one of less work stops at what it priced, refused [J011],
+// and so does one whose cancel flag is set ("cancelled"); no expectation is
+// written then.
+TEST(PauliArm, PropagationsStayWithinThePlansWork) {
+  splitmix::SplitMix64 g(31);
+  catalog::Request form = form_of(6, random_program(g, 6, 200));
+  form.observables = {observable("Z0 Z5", 1.0, {{0, 'Z'}, {5, 'Z'}})};
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+  plan.work = catalog::pauli_work(form, plan.memory_bytes);
+  Json whole = Json::object();
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, whole).ok());
+  for (const std::uint64_t work : {plan.work / 400, std::uint64_t{0}}) {
+    plan.work = work;
+    Json document = Json::object();
+    const Status stopped = pauli(form, Json::object(), plan, nullptr, document);
+    ASSERT_FALSE(stopped.ok()) << work;
+    const std::string& message = stopped.error().message;
+    EXPECT_TRUE(message.starts_with("stopped in Z0 Z5 at threshold ")) << message;
+    EXPECT_NE(message.find(": its propagation passed the " + std::to_string(work) + " term updates its plan priced"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(message.ends_with("[J011]"));
+    EXPECT_FALSE(document.contains("expectations"));
+  }
+  plan.work = catalog::kPauliMost;
+  std::atomic<bool> stop{true};
+  Json document = Json::object();
+  const Status cancelled = pauli(form, Json::object(), plan, &stop, document);
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_EQ(cancelled.error().message, "cancelled");
+}
+
 // Held to one term, the propagation drops nearly everything and bounds
 // nothing: the class says so, not "bounded".
 TEST(PauliArm, NoUsefulBoundMakesTheClassHeuristic) {

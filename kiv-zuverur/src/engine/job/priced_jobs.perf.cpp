@@ -1,0 +1,173 @@
+// Every method against its price: random programs of 2 to 6 qubits and 20
+// lines of gates under ctrl, negctrl, inv and pow (nested up to three deep;
+// one in five written in Clifford gates alone, one in five in Clifford+T,
+// so that every method has programs it takes), each asked of every method
+// and of auto (counts, noisy counts, amplitudes, expectations) as a job
+// process runs it, in a process of its own. A job is either refused by its
+// plan, at once, or runs; the benchmark reports per method the jobs run, the
+// jobs refused, the most processor time one took and the most nanoseconds of
+// processor time it took per unit of its plan's work, and fails when a job
+// took more than 10 s of processor time. Seed 1.
+//
+// Measured on the shared 15-processor development machine under load
+// (load average 10 to 14), 40 programs, 560 jobs: see `make bench`; the
+// figures of the FX3 report were taken from outside through the job process
+// with 500 programs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/job/job_process.perf.hpp"
+#include "engine/planner/plan.hpp"
+#include "json.hpp"
+#include "splitmix.hpp"
+
+namespace {
+
+using namespace kiv_zuverur;
+using json::Json;
+
+constexpr std::uint64_t kJobBytes = std::uint64_t{1} << 30;
+constexpr double kMostSeconds = 10.0;
+// The processors each job may use, as a share of a desktop's.
+constexpr std::size_t kProcessors = 4;
+
+struct GateKind {
+  const char* name;
+  int params;
+  std::uint32_t arity;
+};
+
+constexpr GateKind kAny[] = {{"x", 0, 1},   {"h", 0, 1},  {"s", 0, 1},   {"t", 0, 1},    {"sx", 0, 1},  {"rx", 1, 1},
+                             {"ry", 1, 1},  {"rz", 1, 1}, {"p", 1, 1},   {"U", 3, 1},    {"cx", 0, 2},  {"cz", 0, 2},
+                             {"cy", 0, 2},  {"ch", 0, 2}, {"swap", 0, 2}, {"cp", 1, 2},  {"crx", 1, 2}, {"cu", 4, 2},
+                             {"rzz", 1, 2}, {"ccx", 0, 3}, {"cswap", 0, 3}};
+constexpr GateKind kClifford[] = {{"x", 0, 1}, {"z", 0, 1},  {"h", 0, 1},  {"s", 0, 1},
+                                  {"sdg", 0, 1}, {"cx", 0, 2}, {"cz", 0, 2}, {"swap", 0, 2}};
+constexpr GateKind kCliffordT[] = {{"x", 0, 1},  {"z", 0, 1},  {"h", 0, 1},    {"s", 0, 1},  {"t", 0, 1},
+                                   {"tdg", 0, 1}, {"cx", 0, 2}, {"swap", 0, 2}, {"ccx", 0, 3}};
+const char* const kAngles[] = {"pi/2", "pi/4", "pi/8", "0.3", "-1.1", "2.5"};
+const int kPowers[] = {2, 3, 5, -1, -2, 7, 12, 40, 100};
+
+std::string pick(splitmix::SplitMix64& g, std::span<const char* const> from) { return from[g.next() % from.size()]; }
+
+// One line: a gate under up to `depth` modifiers; Clifford programs take
+// controls only on x and z, once.
+std::string line(splitmix::SplitMix64& g, std::uint32_t n, int flavour, int depth) {
+  std::span<const GateKind> pool = flavour == 1 ? std::span<const GateKind>(kClifford)
+                                   : flavour == 2 ? std::span<const GateKind>(kCliffordT)
+                                                  : std::span<const GateKind>(kAny);
+  GateKind kind{};
+  do {
+    kind = pool[g.next() % pool.size()];
+  } while (kind.arity > n);
+  std::string mods;
+  std::uint32_t controls = 0;
+  const int count = static_cast<int>(g.next() % static_cast<std::uint64_t>(depth + 1));
+  for (int m = 0; m < count; ++m) {
+    const std::uint64_t u = g.next() % 10;
+    const bool may_control = flavour != 1 || ((kind.name == std::string("x") || kind.name == std::string("z")) && controls == 0);
+    if (u < 4 && kind.arity + controls < n && may_control) {
+      ++controls;
+      mods += u < 2 ? "ctrl @ " : "negctrl @ ";
+    } else if (u < 7) {
+      mods += "inv @ ";
+    } else {
+      mods += "pow(" + std::to_string(kPowers[g.next() % std::size(kPowers)]) + ") @ ";
+    }
+  }
+  std::vector<std::uint32_t> qubits(n);
+  for (std::uint32_t q = 0; q < n; ++q) qubits[q] = q;
+  for (std::uint32_t q = n; q > 1; --q) std::swap(qubits[q - 1], qubits[g.next() % q]);
+  std::string params;
+  for (int p = 0; p < kind.params; ++p) params += (p == 0 ? "(" : ", ") + pick(g, kAngles);
+  if (kind.params > 0) params += ")";
+  std::string out = mods + kind.name + params + " ";
+  for (std::uint32_t q = 0; q < kind.arity + controls; ++q) out += (q == 0 ? "q[" : ", q[") + std::to_string(qubits[q]) + "]";
+  return out + ";\n";
+}
+
+std::string program(splitmix::SplitMix64& g, std::uint32_t n, int flavour) {
+  const std::string size = std::to_string(n);
+  std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + size + "] q;\nbit[" + size + "] c;\n";
+  for (int l = 0; l < 20; ++l) text += line(g, n, flavour, 3);
+  return text + "c = measure q;\n";
+}
+
+// The requests of one program: every method, and auto for each kind of
+// answer.
+std::vector<std::pair<std::string, Json>> requests(const std::string& qasm, std::uint32_t n) {
+  const Json noise = Json::parse(R"({"depolarizing_1q":0.01,"depolarizing_2q":0.02,"readout":0.01})");
+  const Json amplitudes = Json::array({std::string(n, '0'), std::string(n - 1, '0') + "1"});
+  const Json observables = Json::array({"Z0", "X0 Z" + std::to_string(n - 1)});
+  std::vector<std::pair<std::string, Json>> out;
+  const auto add = [&](const std::string& label, const char* method, Json extra) {
+    Json r = Json::object();
+    r["qasm"] = qasm;
+    if (method != nullptr) r["method"] = method;
+    for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+    out.emplace_back(label, std::move(r));
+  };
+  const Json shots = Json{{"shots", 200}};
+  const Json noisy = Json{{"shots", 200}, {"noise", noise}};
+  for (const char* m : {"statevector", "exact", "stabilizer", "cutrank", "mps"}) add(m, m, shots);
+  for (const char* m : {"density_matrix", "trajectories"}) add(m, m, noisy);
+  add("stabilizer_rank", "stabilizer_rank", Json{{"amplitudes", amplitudes}, {"observables", Json::array({"Z0"})}});
+  add("tensor_network", "tensor_network", Json{{"amplitudes", amplitudes}});
+  add("pauli", "pauli", Json{{"observables", observables}});
+  add("auto counts", nullptr, shots);
+  add("auto noise", nullptr, noisy);
+  add("auto amplitudes", nullptr, Json{{"amplitudes", amplitudes}});
+  add("auto expectations", nullptr, Json{{"observables", observables}});
+  return out;
+}
+
+struct Figures {
+  int ran = 0;
+  int refused = 0;
+  double worst_seconds = 0.0;
+  double worst_ns_per_unit = 0.0;
+};
+
+void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
+  const auto programs = static_cast<int>(state.range(0));
+  std::map<std::string, Figures> figures;
+  double worst = 0.0;
+  for (auto _ : state) {
+    splitmix::SplitMix64 g(1);
+    for (int p = 0; p < programs; ++p) {
+      const auto n = static_cast<std::uint32_t>(2 + g.next() % 5);
+      const std::string qasm = program(g, n, p % 5 < 3 ? 0 : p % 5 - 2);
+      for (const auto& [label, request] : requests(qasm, n)) {
+        Figures& f = figures[label];
+        const auto plan = engine::catalog::plan(request, kJobBytes);
+        if (!plan) {
+          ++f.refused;
+          continue;
+        }
+        // A job its run refuses (a metered one past its work) counts as
+        // refused, with the time it took.
+        const bench::ProcessFigures ran = bench::job_in_child(json::dump(request), kProcessors);
+        ++(ran.ok ? f.ran : f.refused);
+        f.worst_seconds = std::max(f.worst_seconds, ran.cpu_seconds);
+        const double units = static_cast<double>(std::max<std::uint64_t>(plan->work, 1));
+        f.worst_ns_per_unit = std::max(f.worst_ns_per_unit, ran.cpu_seconds * 1e9 / units);
+        worst = std::max(worst, ran.cpu_seconds);
+      }
+    }
+  }
+  for (const auto& [label, f] : figures) {
+    state.counters[label + " ran"] = f.ran;
+    state.counters[label + " refused"] = f.refused;
+    state.counters[label + " worst s"] = f.worst_seconds;
+    state.counters[label + " worst ns/unit"] = f.worst_ns_per_unit;
+  }
+  state.counters["worst s"] = worst;
+  if (worst > kMostSeconds) state.SkipWithError("a job took more than 10 s of processor time");
+}
+BENCHMARK(BM_ModifierProgramsOnEveryMethod)->Arg(40)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

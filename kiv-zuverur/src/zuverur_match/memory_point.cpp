@@ -18,6 +18,19 @@ struct Sample {
   double w = 0.0;
 };
 
+// The points with failures as the regression takes them, in point order:
+// x = (d + 1)/2, y = ln(per-round rate) − x·ln p, weighted by the failures.
+std::vector<Sample> samples_of(std::span<const MemoryPoint> points) {
+  std::vector<Sample> samples;
+  for (const MemoryPoint& point : points) {
+    if (point.failures == 0) continue;
+    const double x = static_cast<double>(point.distance + 1ULL) * 0.5;
+    const double y = repro::ln(point.per_round()) - repro::ln(point.p) * x;
+    samples.push_back({x, y, static_cast<double>(point.failures)});
+  }
+  return samples;
+}
+
 }  // namespace
 
 double MemoryPoint::per_round() const {
@@ -29,13 +42,7 @@ double MemoryPoint::per_round() const {
 }
 
 std::optional<CodeModel> fit_code_model(std::span<const MemoryPoint> points) {
-  std::vector<Sample> samples;
-  for (const MemoryPoint& point : points) {
-    if (point.failures == 0) continue;
-    const double x = static_cast<double>(point.distance + 1ULL) * 0.5;
-    const double y = repro::ln(point.per_round()) - repro::ln(point.p) * x;
-    samples.push_back({x, y, static_cast<double>(point.failures)});
-  }
+  const std::vector<Sample> samples = samples_of(points);
   if (samples.empty()) return std::nullopt;
 
   double total = 0.0;
@@ -57,6 +64,18 @@ std::optional<CodeModel> fit_code_model(std::span<const MemoryPoint> points) {
   const double slope = sxy / sxx;
 
   return CodeModel{repro::exp(mean_y - mean_x * slope), repro::exp(-slope)};
+}
+
+std::optional<double> fit_prefactor(std::span<const MemoryPoint> points, double threshold) {
+  const std::vector<Sample> samples = samples_of(points);
+  double total = 0.0;
+  for (const Sample& s : samples) total += s.w;
+  if (total == 0.0) return std::nullopt;
+  // ln a = y + x·ln p* at every point; its weighted mean.
+  const double log_threshold = repro::ln(threshold);
+  double sum = 0.0;
+  for (const Sample& s : samples) sum += (s.y + s.x * log_threshold) * s.w;
+  return repro::exp(sum / total);
 }
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -36,4 +36,9 @@ struct CodeModel {
 // share one distance.
 std::optional<CodeModel> fit_code_model(std::span<const MemoryPoint> points);
 
+// The prefactor a of the same model with its threshold held at `threshold`:
+// the weighted mean of ln(rate) − x·(ln p − ln p*) over the same points and
+// weights, in point order. None when no point has failures.
+std::optional<double> fit_prefactor(std::span<const MemoryPoint> points, double threshold);
+
 }  // namespace kiv_zuverur::zuverur_match

@@ -83,5 +83,16 @@ TEST(FitCodeModel, NoFitWithoutTwoDistancesThatFailed) {
   for (const auto& c : cases) EXPECT_EQ(fit_code_model(c.points), std::nullopt) << c.name;
 }
 
+TEST(FitPrefactor, HeldAtTheModelsThresholdItGivesItsPrefactor) {
+  EXPECT_NEAR(*fit_prefactor(points_on_the_model(), 0.01), 0.1, 1e-12);
+  // Held at twice the threshold, every point says a is 2^x times more,
+  // weighted by its failures: (3000·4 + 400·8 + 50·16) / 3450 in the log.
+  const double log_a = (3000 * repro::ln(0.1 * 4) + 400 * repro::ln(0.1 * 8) + 50 * repro::ln(0.1 * 16)) / 3450;
+  EXPECT_NEAR(*fit_prefactor(points_on_the_model(), 0.02), repro::exp(log_a), 1e-12);
+  EXPECT_EQ(fit_prefactor({}, 0.01), std::nullopt);
+  const std::vector<MemoryPoint> quiet = {{0.001, 1000, 0, 3, 3}};
+  EXPECT_EQ(fit_prefactor(quiet, 0.01), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_match

@@ -94,5 +94,53 @@ TEST(QecCommand, FailuresAnswerTheError) {
   EXPECT_EQ(inexact.find("no error-correction call"), std::string::npos) << inexact;
 }
 
+// The sweep of distances 5, 7 and 9 at 0.004 to 0.01, 4000 shots, through
+// the command: distance helps at 0.004 and 0.006 and not at 0.008 or 0.01,
+// and the threshold lies where the points say, between 0.006 and 0.008;
+// listing the distances the other way round changes none of it.
+TEST(QecCommand, TheThresholdIsWhereTheSweepsCurvesCross) {
+  const auto sweep = [](const char* distances) {
+    const std::string args =
+        std::string(R"({"distances": )") + distances + R"(, "p": [0.004, 0.006, 0.008, 0.01], "shots": 4000})";
+    const Json answer = Json::parse(qec("threshold", args, qec_key()));
+    EXPECT_TRUE(answer.contains("result")) << answer.dump();
+    return answer.value("result", Json::object());
+  };
+  const Json rising = sweep("[5, 7, 9]");
+  const Json falling = sweep("[9, 7, 5]");
+  EXPECT_EQ(rising["below_threshold"], Json::parse(R"([{"p": 0.004, "distance_helps": true},
+                                                       {"p": 0.006, "distance_helps": true},
+                                                       {"p": 0.008, "distance_helps": false},
+                                                       {"p": 0.01, "distance_helps": false}])"))
+      << rising.dump();
+  const Json& fit = rising["fit"];
+  ASSERT_TRUE(fit["threshold"].is_number()) << fit.dump();
+  EXPECT_GE(fit["threshold"].get<double>(), 0.006) << fit.dump();
+  EXPECT_LT(fit["threshold"].get<double>(), 0.008) << fit.dump();
+  EXPECT_EQ(fit["between"], Json::parse("[0.006, 0.008]"));
+  EXPECT_EQ(fit["note"],
+            "where the curves cross, between 0.006, where every larger distance fails less often, and 0.008, where a "
+            "larger one fails more often");
+  // The same answer to the bit, and the same points, in their own order.
+  EXPECT_EQ(falling["fit"], fit);
+  EXPECT_EQ(falling["below_threshold"], rising["below_threshold"]);
+  ASSERT_EQ(falling["points"].size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(falling["points"][i], rising["points"][(2 - i / 4) * 4 + i % 4]) << i;
+  }
+}
+
+// A number the sweep passes over is said in the sealed result.
+TEST(QecCommand, NumbersPassedOverAreSaidInTheSealedResult) {
+  const std::string text =
+      qec("threshold", R"({"distances": [3], "p": [0.001], "shots": 2, "seed": -1, "rounds": 100})", qec_key());
+  const Json answer = Json::parse(text);
+  const Json& result = answer["result"];
+  EXPECT_EQ(result["seed"], 1) << text;
+  EXPECT_EQ(result["points"][0]["rounds"], 50) << text;
+  EXPECT_EQ(result["notes"], Json::parse(R"(["seed -1 is below 0: 1 used", "rounds 100 is past 50: 50 used"])"));
+  EXPECT_EQ(Json::parse(verify(text))["valid"], true);
+}
+
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -178,14 +178,7 @@ const OptionReader kOptionReaders[] = {
      },
      true},
     {"threshold", [](const Json& v, Options& o) { return read_number(v, o.pauli.threshold, 0.0, 1.0); }, false},
-    {"max_weight",
-     [](const Json& v, Options& o) {
-       // Held in 32 bits: a larger value keeps its low bits.
-       const auto n = whole_number(&v);
-       if (n) o.pauli.max_weight = static_cast<std::uint32_t>(*n);
-       return n.has_value();
-     },
-     true},
+    {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, true},
     {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
     // Off only for the boolean false: every value reads.
     {"ladder",

@@ -113,7 +113,7 @@ struct StatevectorOptions {
 // pauli: the truncation and the ladder.
 struct PauliOptions {
   double threshold = 1e-5;                  // "threshold": any number, clamped to 0 … 1
-  std::optional<std::uint32_t> max_weight;  // "max_weight": a whole number, its low 32 bits; none: no limit
+  std::optional<std::uint64_t> max_weight;  // "max_weight": a whole number, as written; none: no limit
   std::optional<std::uint64_t> max_terms;   // "max_terms": a whole number; none: what the job's memory holds
   bool ladder = true;                       // "ladder": off only for the boolean false
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
@@ -85,7 +86,13 @@ LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qu
 
 Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, const zuverur_spd::RotCircuit& circuit,
                           const LadderSettings& settings, const fabric::Propagation& propagate) {
-  const zuverur_spd::Truncation base{settings.max_weight, settings.threshold};
+  // No Pauli string is heavier than 2^32 − 1 qubits, so a larger limit is
+  // that one: every string is kept.
+  const std::optional<std::uint32_t> max_weight =
+      settings.max_weight ? std::optional(static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                *settings.max_weight, std::numeric_limits<std::uint32_t>::max())))
+                          : std::nullopt;
+  const zuverur_spd::Truncation base{max_weight, settings.threshold};
   std::uint64_t spent = 0;
   Json entries = Json::array();
   for (const catalog::Observable& o : observables) {

@@ -53,7 +53,7 @@ std::vector<double> threshold_ladder(double threshold, bool ladder);
 // What the options ask of a run, each option read only when of its type.
 struct LadderSettings {
   double threshold = 1e-5;                  // clamped to 0 … 1
-  std::optional<std::uint32_t> max_weight;  // none: no weight limit
+  std::optional<std::uint64_t> max_weight;  // as asked; none: no weight limit
   std::uint64_t max_terms = 0;              // the term cap
   std::vector<double> rungs;                // never empty; the last is the threshold
   // The term updates all the propagations may make together (the plan's

@@ -98,7 +98,7 @@ TEST(PauliLadderSettings, OptionsCapAndRungs) {
     std::uint32_t n;
     std::uint64_t memory;
     double threshold;
-    std::optional<std::uint32_t> max_weight;
+    std::optional<std::uint64_t> max_weight;
     std::uint64_t max_terms;
     std::vector<double> rungs;
   };
@@ -124,7 +124,7 @@ TEST(PauliLadderSettings, OptionsCapAndRungs) {
       {R"({"ladder":"no"})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
       {R"({"ladder":0})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
       {R"({"max_weight":3})", 100, k16GiB, 1e-5, 3u, d100, plain},
-      {R"({"max_weight":4294967299})", 100, k16GiB, 1e-5, 3u, d100, plain},
+      {R"({"max_weight":4294967299})", 100, k16GiB, 1e-5, 4294967299u, d100, plain},
       {R"({"max_weight":-1})", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
       {R"([{"threshold":0.5}])", 100, k16GiB, 1e-5, std::nullopt, d100, plain},
   };

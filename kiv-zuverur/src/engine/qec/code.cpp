@@ -8,13 +8,14 @@
 #include "engine/editor/lex.hpp"
 #include "engine/qec/certify.hpp"
 #include "engine/qec/layout.hpp"
+#include "engine/qec/notes.hpp"
 #include "engine/refusal.hpp"
 #include "engine/targets/importer.hpp"
 #include "hash.hpp"
 #include "json.hpp"
 #include "text.hpp"
-#include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_frame/error_model.hpp"
+#include "zuverur_ldpc/zuverur_distance.hpp"
 #include "zuverur_ldpc/zuverur_ldpc.hpp"
 #include "zuverur_match/decode.hpp"
 #include "zuverur_match/matching_graph.hpp"
@@ -84,7 +85,7 @@ Result<Naming> read_description(const Json& object) {
   for (const char* key : {"distance", "size", "n"}) {
     const Json* size = json::member(object, key);
     if (size == nullptr) continue;
-    naming.size = targets::importer::index_of(*size);
+    naming.size = json::whole_count(*size);
     if (!naming.size) return code_refusal("a code's size is a whole number");
     break;
   }
@@ -194,7 +195,7 @@ Json code_json(const Code& code) {
 Result<std::size_t> read_bound(const Json& args, std::uint64_t nominal) {
   const Json& given = json::member_or_null(args, "bound");
   if (given.is_null()) return static_cast<std::size_t>(nominal);
-  const std::optional<std::uint64_t> bound = targets::importer::index_of(given);
+  const std::optional<std::uint64_t> bound = json::whole_count(given);
   if (!bound || *bound < 1 || *bound > kMostBound) return code_refusal(kBadBound);
   return static_cast<std::size_t>(*bound);
 }
@@ -263,11 +264,14 @@ Json lift_detail(const zuverur_color::ColorDecode& decoded) {
   return detail;
 }
 
-Result<CodeCorrection> search_correction(const Json& request, const Code& code,
-                                         std::span<const std::uint8_t> syndrome) {
-  const std::optional<std::uint64_t> asked = json::whole_count(json::member_or_null(request, "max_weight"));
+Result<CodeCorrection> search_correction(const Json& request, const Code& code, std::span<const std::uint8_t> syndrome,
+                                         Notes& notes) {
   const std::uint64_t nominal = code.nominal_distance == 0 ? 0 : (code.nominal_distance - 1) / 2;
-  const std::uint64_t bound = std::min(asked.value_or(nominal), kMostSearchWeight);
+  const Json& given = json::member_or_null(request, "max_weight");
+  const std::optional<std::uint64_t> asked =
+      whole_or_note(given, "max_weight", std::to_string(std::min(nominal, kMostSearchWeight)) + " used", notes);
+  const std::uint64_t bound = asked ? held_or_note(*asked, given, "max_weight", 0, kMostSearchWeight, notes)
+                                    : std::min(nominal, kMostSearchWeight);
   const std::optional<zuverur_qec::Support> found =
       zuverur_distance::lightest_with_syndrome(code.css.checks, code.css.n, syndrome, bound);
   if (!found) {
@@ -283,7 +287,7 @@ Result<CodeCorrection> search_correction(const Json& request, const Code& code,
 }
 
 Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& request, const Code& code,
-                                        std::span<const std::uint8_t> syndrome) {
+                                        std::span<const std::uint8_t> syndrome, Notes& notes) {
   if (decoder == "matching") {
     auto matched = matching_correction(code, syndrome);
     if (!matched) return std::move(matched).error();
@@ -295,7 +299,8 @@ Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& re
     return CodeCorrection{std::move(*correction), Json::object()};
   }
   if (decoder == "relay_bp") {
-    const std::uint64_t seed = json::whole_count(json::member_or_null(request, "seed")).value_or(1);
+    const std::uint64_t seed =
+        whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", notes).value_or(1);
     zuverur_qec::RelayBpResult relay = zuverur_qec::relay_bp_correct(code.css, syndrome, seed);
     Json detail = relay_detail(relay);
     return CodeCorrection{std::move(relay.correction), std::move(detail)};
@@ -306,7 +311,7 @@ Result<CodeCorrection> run_code_decoder(std::string_view decoder, const Json& re
     Json detail = lift_detail(*decoded);
     return CodeCorrection{std::move(decoded->correction), std::move(detail)};
   }
-  if (decoder == "search") return search_correction(request, code, syndrome);
+  if (decoder == "search") return search_correction(request, code, syndrome, notes);
   internal_fault("a code admits a decoder that decode_code cannot run");
 }
 
@@ -383,6 +388,11 @@ Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
   Result<Code> read = read_code(*given);
   if (!read) return std::move(read).error();
   const Code& named = *read;
+  Notes notes;
+  const Json& certify_given = json::member_or_null(args, "certify");
+  if (!certify_given.is_null() && !certify_given.is_boolean()) {
+    notes.push_back(passed_over("certify", certify_given, "is not true or false", "true used"));
+  }
   const bool certify = json::bool_member(args, "certify").value_or(true);
   const Result<std::size_t> bound = read_bound(args, named.nominal_distance);
   if (!bound) return bound.error();
@@ -391,13 +401,17 @@ Result<Json> code(const Json& args, const std::atomic<bool>* stop) {
   answer["ok"] = true;
   answer["code"] = code_json(named);
   const Json* handed = json::member(args, "certificate");
-  if (!certify && handed == nullptr) return answer;
+  if (!certify && handed == nullptr) {
+    add_notes(answer, notes);
+    return answer;
+  }
 
   Result<zuverur_distance::DistanceCertificate> certificate = certify_code(named, *bound, stop);
   if (!certificate) return std::move(certificate).error();
   Json document = certificate->to_json();
   if (handed != nullptr) answer["check"] = check_certificate(named, *handed, document);
   answer["certificate"] = std::move(document);
+  add_notes(answer, notes);
   return answer;
 }
 
@@ -407,7 +421,7 @@ Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view 
   std::vector<std::size_t> out;
   out.reserve(value.size());
   for (const Json& entry : value) {
-    const std::optional<std::uint64_t> index = targets::importer::index_of(entry);
+    const std::optional<std::uint64_t> index = json::whole_count(entry);
     if (!index) return code_refusal(quoted + " holds whole numbers");
     if (*index >= bound) {
       return code_refusal(quoted + ": " + std::to_string(*index) + " is not below " + std::to_string(bound));
@@ -474,15 +488,18 @@ Result<std::pair<std::vector<std::uint8_t>, Json>> matching_correction(const Cod
 
 Result<Json> decode_code(const Json& request, const Code& code) {
   const std::vector<std::string_view> admitted = code.decoders();
-  const std::optional<std::string_view> asked = json::string_member(request, "decoder");
-  const std::string_view decoder = asked.value_or(family_decoder(code.family));
+  Notes notes;
+  const std::string_view family_default = family_decoder(code.family);
+  const std::string_view decoder =
+      word_or_note(json::member_or_null(request, "decoder"), "decoder", std::string(family_default) + " used", notes)
+          .value_or(family_default);
   if (std::find(admitted.begin(), admitted.end(), decoder) == admitted.end()) {
     return code_refusal("decoder " + std::string(decoder) + " does not take " + code.name + ": it takes " +
                         decoder_names(admitted));
   }
   Result<DecodeInput> input = read_decode_input(request, code);
   if (!input) return std::move(input).error();
-  Result<CodeCorrection> chosen = run_code_decoder(decoder, request, code, input->syndrome);
+  Result<CodeCorrection> chosen = run_code_decoder(decoder, request, code, input->syndrome, notes);
   if (!chosen) return std::move(chosen).error();
 
   const std::vector<std::uint8_t>& correction = chosen->correction;
@@ -500,6 +517,7 @@ Result<Json> decode_code(const Json& request, const Code& code) {
     answer["error"] = index_json(*input->error);
     answer["residual"] = residual_json(code, *input->error, correction, explains);
   }
+  add_notes(answer, notes);
   return answer;
 }
 

@@ -67,13 +67,15 @@ Result<Code> read_code(const Json& value);
 // properties, and unless "certify" is false its distance certificate
 // "kiv.zuverur.distance/1" searched up to "bound" (1 to 24; null or absent
 // meaning the nominal distance). A "certificate" handed in is checked
-// against its witnesses and against the search run again. `stop`, when
-// given, ends the search early at the caller's wish; the answer is then a
-// refusal. Every refusal is tagged J009.
+// against its witnesses and against the search run again. A "certify" that
+// is not true or false counts as true and is listed in "notes". `stop`,
+// when given, ends the search early at the caller's wish; the answer is then
+// a refusal. Every refusal is tagged J009.
 Result<Json> code(const Json& args, const std::atomic<bool>* stop = nullptr);
 
 // The list `value` under `key` as indices, in the order given with repeats
-// kept: a JSON list of non-negative whole numbers, each below `bound`.
+// kept: a JSON list of whole numbers of 0 or more however written (3.0 is
+// 3), each below `bound`.
 // Refusals, tagged J009, name the key: "\"{key}\" is a list of indices",
 // "\"{key}\" holds whole numbers", "\"{key}\": {i} is not below {bound}".
 Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view key, std::uint64_t bound);
@@ -82,7 +84,9 @@ Result<std::vector<std::size_t>> index_list(const Json& value, std::string_view 
 // code by the request's "decoder" (or the family's own): the correction,
 // whether it explains the syndrome, the decoder's detail and, for an error,
 // whether the residual harms the logical state. Reads "decoder", "syndrome",
-// "error", "seed" and "max_weight"; every refusal is tagged J009.
+// "error", "seed" and "max_weight"; a decoder, seed or max_weight read past,
+// and a max_weight held at the search's most (8), are listed in "notes".
+// Every refusal is tagged J009.
 Result<Json> decode_code(const Json& request, const Code& code);
 
 // Minimum-weight matching on the graph whose nodes are the checks and one

@@ -46,6 +46,9 @@ TEST(QecReadCode, NamesAndDescriptionsReadAsTheirCodes) {
       {R"("colour:5")", "color:5", "color", 5, 19},
       {R"("color:3")", "color:3", "color", 3, 7},
       {R"({"family": "surface", "distance": 5, "size": 7})", "surface:5", "surface", 5, 25},
+      // A whole number in any spelling.
+      {R"({"family": "surface", "distance": 5.0})", "surface:5", "surface", 5, 25},
+      {R"({"family": "toric", "size": 3e0})", "toric:3", "toric", 3, 18},
       {R"({"family": "Toric", "n": 3})", "toric:3", "toric", 3, 18},
       {R"({"family": "bb", "size": 90})", "bb:90", "bb", 10, 90},
       {R"({"family": "steane"})", "steane", "steane", 3, 7},
@@ -100,7 +103,6 @@ TEST(QecReadCode, RefusalsNameTheFault) {
       {R"({"family": "surface:5"})",
        "code family surface:5: the families are surface, toric, steane, color, bb [J009]"},
       {R"({"family": "surface", "distance": "5"})", "a code's size is a whole number [J009]"},
-      {R"({"family": "surface", "distance": 5.0})", "a code's size is a whole number [J009]"},
       {R"({"family": "surface", "distance": -5})", "a code's size is a whole number [J009]"},
       {R"({"family": "surface", "distance": null, "size": 5})", "a code's size is a whole number [J009]"},
       {R"({"family": "nope", "size": "x"})", "a code's size is a whole number [J009]"},
@@ -245,9 +247,16 @@ TEST(QecCodeOperation, CertifyAndBoundAreRead) {
   ASSERT_TRUE(quiet.ok());
   EXPECT_EQ(quiet->size(), 2u);
   EXPECT_FALSE(quiet->contains("certificate"));
+  // A certify that is not true or false counts as true, and is said.
   const Result<Json> loud = code(parsed(R"({"code": "surface:3", "certify": "no", "bound": null})"));
   ASSERT_TRUE(loud.ok());
   EXPECT_EQ((*loud)["certificate"]["bound"], 3);
+  EXPECT_EQ((*loud)["notes"], parsed(R"(["certify \"no\" is not true or false: true used"])"));
+  EXPECT_FALSE(quiet->contains("notes"));
+  // A whole bound in any spelling is that bound.
+  const Result<Json> spelt = code(parsed(R"({"code": "surface:3", "bound": 2.0})"));
+  ASSERT_TRUE(spelt.ok()) << spelt.error().message;
+  EXPECT_EQ((*spelt)["certificate"]["bound"], 2);
 
   const Result<Json> short_bound = code(parsed(R"({"code": "surface:3", "bound": 2})"));
   ASSERT_TRUE(short_bound.ok());
@@ -263,7 +272,7 @@ TEST(QecCodeOperation, CertifyAndBoundAreRead) {
             "settled.");
 
   const std::string bad_bound = "\"bound\" is the heaviest support to search, 1 to 24 [J009]";
-  for (const char* bound : {"0", "25", "-1", "2.5", "3.0", "\"3\"", "true", "[]"}) {
+  for (const char* bound : {"0", "25", "-1", "2.5", "2.5e1", "\"3\"", "true", "[]"}) {
     const Result<Json> refused =
         code(parsed((std::string(R"({"code": "surface:3", "bound": )") + bound + "}").c_str()));
     ASSERT_FALSE(refused.ok()) << bound;
@@ -434,8 +443,7 @@ TEST(QecDecodeCode, RefusalsNameTheFault) {
     const char* message;
   };
   const Case cases[] = {
-      {"surface:3", R"({})",
-       R"(give "syndrome" (the violated checks) or "error" (the flipped qubits) [J009])"},
+      {"surface:3", R"({})", R"(give "syndrome" (the violated checks) or "error" (the flipped qubits) [J009])"},
       {"surface:3", R"({"error": null, "syndrome": null})",
        R"(give "syndrome" (the violated checks) or "error" (the flipped qubits) [J009])"},
       {"surface:3", R"({"error": [1], "syndrome": [0]})", R"(give "syndrome" or "error", not both [J009])"},
@@ -443,7 +451,7 @@ TEST(QecDecodeCode, RefusalsNameTheFault) {
       {"surface:3", R"({"syndrome": [4]})", R"("syndrome": 4 is not below 4 [J009])"},
       {"surface:3", R"({"error": [-1]})", R"("error" holds whole numbers [J009])"},
       {"surface:3", R"({"error": [1.5]})", R"("error" holds whole numbers [J009])"},
-      {"surface:3", R"({"error": [3.0]})", R"("error" holds whole numbers [J009])"},
+      {"surface:3", R"({"error": [3.5e0]})", R"("error" holds whole numbers [J009])"},
       {"surface:3", R"({"error": 3})", R"("error" is a list of indices [J009])"},
       {"surface:3", R"({"syndrome": {"0": 1}})", R"("syndrome" is a list of indices [J009])"},
       // A bad error is named before the second input is looked at.
@@ -535,16 +543,54 @@ TEST(QecDecodeCode, EachDecoderReportsItsDetail) {
   EXPECT_EQ(members, (std::vector<std::string>{"01", "02", "12"}));
 
   // The search bound is held at 8 whatever is asked; a wrong-typed bound is
-  // the code's own (d - 1) / 2.
+  // the code's own (d - 1) / 2. Both are said.
   const Json wide = decoded_on("surface:3", parsed(R"({"decoder": "search", "max_weight": 20, "error": [4]})"));
   EXPECT_EQ(wide["detail"], parsed(R"({"max_weight": 8, "found": true})"));
   EXPECT_EQ(wide["correction"], parsed("[4]"));
+  EXPECT_EQ(wide["notes"], parsed(R"(["max_weight 20 is past 8: 8 used"])"));
   const Json own = decoded_on("surface:5", parsed(R"({"decoder": "search", "max_weight": "9", "error": [0]})"));
   EXPECT_EQ(own["detail"]["max_weight"], 2);
+  EXPECT_EQ(own["notes"], parsed(R"(["max_weight \"9\" is not a number: 2 used"])"));
 
   const Json uf = decoded_on("toric:3", parsed(R"({"decoder": "union_find", "error": [2], "seed": 9})"));
   EXPECT_EQ(uf["detail"], Json::object());
   EXPECT_EQ(uf["residual"]["logical"], false);
+}
+
+// Every number runs as written (a whole number in any spelling is that
+// number), or what ran instead is said in "notes"; nothing wraps.
+TEST(QecDecodeCode, NumbersRunAsWrittenOrAreSaid) {
+  const struct {
+    const char* code;
+    const char* request;
+    const char* same_as;  // the request it runs as; its answer has no notes
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"surface:3",
+       R"({"error": [4.0], "decoder": "search", "max_weight": 1e0})",
+       R"({"error": [4], "decoder": "search", "max_weight": 1})",
+       {}},
+      {"surface:3",
+       R"({"syndrome": [1e0], "decoder": "search", "max_weight": 4294967297})",
+       R"({"syndrome": [1], "decoder": "search", "max_weight": 8})",
+       {"max_weight 4294967297 is past 8: 8 used"}},
+      {"surface:3",
+       R"({"error": [4], "decoder": "search", "max_weight": 1.5})",
+       R"({"error": [4], "decoder": "search"})",
+       {"max_weight 1.5 is not a whole number: 1 used"}},
+      {"surface:3",
+       R"({"error": [4], "decoder": 7})",
+       R"({"error": [4]})",
+       {"decoder 7 is not a string: matching used"}},
+      {"bb:72", R"({"error": [5], "seed": -1})", R"({"error": [5], "seed": 1})", {"seed -1 is below 0: 1 used"}},
+      {"bb:72", R"({"error": [5], "seed": 2e0})", R"({"error": [5], "seed": 2})", {}},
+  };
+  for (const auto& c : cases) {
+    Json answer = decoded_on(c.code, parsed(c.request));
+    EXPECT_EQ(answer.value("notes", Json::array()), Json(c.notes)) << c.request;
+    answer.erase("notes");
+    EXPECT_EQ(answer, decoded_on(c.code, parsed(c.same_as))) << c.request;
+  }
 }
 
 TEST(QecDecodeCode, MatchingCorrectionFlipsTheFirstQubitOfEachEdge) {

@@ -7,16 +7,17 @@
 #include <string>
 #include <utility>
 
+#include "engine/catalog/catalog.hpp"
 #include "engine/qec/code.hpp"
+#include "engine/qec/notes.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
-#include "engine/targets/importer.hpp"
 #include "json.hpp"
+#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_frame/surface_memory.hpp"
 #include "zuverur_ldpc/bp_osd.hpp"
 #include "zuverur_match/correlated.hpp"
 #include "zuverur_match/decode.hpp"
-#include "zuverur_frame/line_texts.hpp"
 #include "zuverur_match/zuverur_window.hpp"
 
 namespace kiv_zuverur::engine::qec {
@@ -55,31 +56,31 @@ struct WindowOptions {
   std::uint64_t budget_ns = 1000;
 };
 
-// A member counts only as a non-negative whole JSON number; anything else
-// leaves the default. A value past a 32-bit member's range is held at its
-// largest value: a commit or buffer longer than any experiment still means
-// one window over all of it, where keeping the low bits would turn 2^32 + 1
-// into a one-round window nobody asked for.
-std::optional<std::uint64_t> whole_member(const Json& object, const char* key) {
-  const auto at = object.find(key);
-  if (at == object.end()) return std::nullopt;
-  if (at->is_number_unsigned()) return at->get<std::uint64_t>();
-  if (at->is_number_integer() && at->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(at->get<std::int64_t>());
-  return std::nullopt;
-}
-
-std::uint32_t saturated_u32(std::uint64_t v) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
-}
-
-WindowOptions window_options(const Json& args) {
+// A member counts as a whole number of 0 or more however it is written;
+// anything else leaves the default, said in `notes`. A value past a 32-bit
+// member's range is held at its largest value, and said: a commit or buffer
+// longer than any experiment still means one window over all of it, where
+// keeping the low bits would turn 2^32 + 1 into a one-round window nobody
+// asked for.
+WindowOptions window_options(const Json& args, Notes& notes) {
   WindowOptions options;
-  if (!args.is_object()) return options;
-  const auto window = args.find("window");
-  if (window == args.end() || !window->is_object()) return options;
-  if (const auto v = whole_member(*window, "commit")) options.commit = saturated_u32(*v);
-  if (const auto v = whole_member(*window, "buffer")) options.buffer = saturated_u32(*v);
-  if (const auto v = whole_member(*window, "budget_ns")) options.budget_ns = *v;
+  const Json& window = json::member_or_null(args, "window");
+  if (window.is_null()) return options;
+  if (!window.is_object()) {
+    notes.push_back(passed_over("window", window, "is not an object", "commit 2, buffer 3 and budget_ns 1000 used"));
+    return options;
+  }
+  const auto rounds = [&](const char* key, const char* name, std::uint32_t& into, const char* instead) {
+    const Json& given = json::member_or_null(window, key);
+    if (const std::optional<std::uint64_t> v = whole_or_note(given, name, instead, notes)) {
+      into = static_cast<std::uint32_t>(held_or_note(*v, given, name, 0, UINT32_MAX, notes));
+    }
+  };
+  rounds("commit", "window.commit", options.commit, "2 used");
+  rounds("buffer", "window.buffer", options.buffer, "3 used");
+  if (const auto v = whole_or_note(json::member_or_null(window, "budget_ns"), "window.budget_ns", "1000 used", notes)) {
+    options.budget_ns = *v;
+  }
   return options;
 }
 
@@ -158,8 +159,6 @@ std::uint64_t priced(std::uint64_t count, std::uint64_t each) {
   return __builtin_mul_overflow(count, each, &bytes) ? UINT64_MAX : bytes;
 }
 
-std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
 std::string more_than_held(std::uint64_t bytes, std::uint64_t memory_bytes) {
   return "about " + std::to_string(bytes) + " bytes to decode, more than the " + std::to_string(memory_bytes) +
          " bytes a decoding holds here";
@@ -186,12 +185,21 @@ Result<DecodeSource> circuit_source(std::string_view text, std::string_view pref
   return DecodeSource{std::move(circuit).value(), std::move(model).value()};
 }
 
-// "memory": any value that is not an object takes every default.
-Result<DecodeSource> memory_source(const Json& memory, std::uint64_t memory_bytes) {
-  const std::uint64_t distance = targets::importer::index_of(json::member_or_null(memory, "distance")).value_or(3);
+// "memory": true, or any other value that is not an object, takes every
+// default, as does a member of another type; all but true are said in
+// `notes` (7 might have meant a distance).
+Result<DecodeSource> memory_source(const Json& memory, std::uint64_t memory_bytes, Notes& notes) {
+  if (!memory.is_object() && memory != Json(true)) {
+    notes.push_back(passed_over("memory", memory, "is not an object", "distance 3, 3 rounds and p 0.001 used"));
+  }
+  const std::uint64_t distance =
+      whole_or_note(json::member_or_null(memory, "distance"), "memory.distance", "3 used", notes).value_or(3);
   const std::uint64_t rounds =
-      targets::importer::index_of(json::member_or_null(memory, "rounds")).value_or(distance);
+      whole_or_note(json::member_or_null(memory, "rounds"), "memory.rounds", "the distance used", notes)
+          .value_or(distance);
   const Json& rate = json::member_or_null(memory, "p");
+  if (!rate.is_null() && !rate.is_number())
+    notes.push_back(passed_over("memory.p", rate, "is not a number", "0.001 used"));
   const double p = rate.is_number() ? rate.get<double>() : 0.001;
   if (distance < 2 || distance > 11 || rounds < 1 || rounds > 50 || !(p >= 0.0 && p <= 0.5)) {
     return refused("memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5");
@@ -221,9 +229,9 @@ Result<DecodeSource> model_source(std::string_view text, std::uint64_t memory_by
 }
 
 // The first input the request gives, in the order memory, circuit, model.
-Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_bytes) {
+Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_bytes, Notes& notes) {
   const Json& memory = json::member_or_null(request, "memory");
-  if (!memory.is_null()) return memory_source(memory, memory_bytes);
+  if (!memory.is_null()) return memory_source(memory, memory_bytes, notes);
   if (const std::optional<std::string_view> circuit = json::string_member(request, "circuit")) {
     return circuit_source(*circuit, "circuit: ", memory_bytes);
   }
@@ -239,7 +247,7 @@ Result<DecodeSource> decode_source(const Json& request, std::uint64_t memory_byt
 std::uint64_t held_beside_shots(const DecodeSource& source, const Dec& decoder, std::uint64_t sources) {
   const std::uint64_t tables =
       source.circuit ? circuit_bytes(*source.circuit) : priced(source.model.detectors, kBytesPerDetector);
-  return saturated_sum(tables, decoder.kept_bytes(sources));
+  return catalog::saturating_add(tables, decoder.kept_bytes(sources));
 }
 
 // The one shot whose fired detectors the request lists.
@@ -263,16 +271,16 @@ Status decode_detectors(const Json& listed, const DecodeSource& source, const De
 }
 
 Status decode_shots(const Json& request, const DecodeSource& source, const Dec& decoder, Json& result,
-                    std::uint64_t memory_bytes, const std::atomic<bool>* stop) {
+                    std::uint64_t memory_bytes, const std::atomic<bool>* stop, Notes& notes) {
   const Json& given = json::member_or_null(request, "shots");
   if (given.is_null()) return refused("give \"detectors\" (the fired ones) or \"shots\" (to sample and decode)");
-  const std::optional<std::uint64_t> shots = targets::importer::index_of(given);
+  const std::optional<std::uint64_t> shots = json::whole_count(given);
   if (!shots || *shots < 1 || *shots > kMostDecodeShots) return refused("\"shots\" is from 1 to 2000000");
   if (!source.circuit) {
     return refused("sampling needs a circuit (\"memory\" or \"circuit\"); a model alone says how faults happen, "
                    "not which did");
   }
-  const std::uint64_t seed = targets::importer::index_of(json::member_or_null(request, "seed")).value_or(1);
+  const std::uint64_t seed = whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", notes).value_or(1);
   // A stopped decoding ends before its shots are priced, as it would
   // before the first of them.
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return stopped_decoding();
@@ -325,7 +333,8 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
         new zuverur_ldpc::BpOsd(zuverur_ldpc::BpOsd::from_model(model))));
   }
   if (name == "window") {
-    const WindowOptions options = window_options(args);
+    Notes read_past;
+    const WindowOptions options = window_options(args, read_past);
     auto stream = zuverur_window::StreamDecoder::create(model, options.commit, options.buffer, options.budget_ns,
                                                         memory_bytes);
     if (!stream) return refused(Error::wrapped("window: ", stream.error()));
@@ -334,6 +343,12 @@ Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& 
   }
   return refused("decoder " + std::string(name) +
                  ": at circuit level the decoders are matching, correlated, union_find, bp_osd and window");
+}
+
+std::vector<std::string> decoder_notes(std::string_view name, const Json& args) {
+  Notes notes;
+  if (name == "window") window_options(args, notes);
+  return notes;
 }
 
 Result<Prediction> Dec::run(std::span<const std::uint32_t> fired, WorkspaceSlot& slot,
@@ -388,13 +403,13 @@ std::uint64_t Dec::kept_bytes(std::uint64_t sources) const {
   const std::uint64_t every = priced(std::min<std::uint64_t>(sources, graph->boundary),
                                      zuverur_match::PathCache::table_bytes(graph->boundary + 1));
   const std::uint64_t tables = std::min<std::uint64_t>(graph->kept_paths.limit_bytes, every);
-  return tables == 0 ? 0 : saturated_sum(tables, priced(graph->boundary, sizeof(void*)));
+  return tables == 0 ? 0 : catalog::saturating_add(tables, priced(graph->boundary, sizeof(void*)));
 }
 
 std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit) {
-  return saturated_sum(saturated_sum(priced(circuit.detectors.size(), kBytesPerDetector),
-                                     priced(circuit.measurements, kBytesPerMeasurement)),
-                       priced(circuit.qubits, kBytesPerQubit));
+  return catalog::saturating_add(catalog::saturating_add(priced(circuit.detectors.size(), kBytesPerDetector),
+                                                         priced(circuit.measurements, kBytesPerMeasurement)),
+                                 priced(circuit.qubits, kBytesPerQubit));
 }
 
 std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
@@ -415,8 +430,8 @@ std::uint64_t priced_fired(const zuverur_frame::ErrorModel& model) {
 
 Status shot_within(const Dec& decoder, std::string_view who, std::uint64_t fired, bool about,
                    std::uint32_t detectors, std::uint64_t held, ShotRoom room) {
-  const std::uint64_t bytes =
-      saturated_sum(saturated_sum(held, room.elsewhere), decoder.shot_bytes(static_cast<std::size_t>(fired)));
+  const std::uint64_t bytes = catalog::saturating_add(catalog::saturating_add(held, room.elsewhere),
+                                                      decoder.shot_bytes(static_cast<std::size_t>(fired)));
   if (bytes <= room.bound) return success();
   return refused(std::string(who) + " fires " + (about ? "about " : "") + std::to_string(fired) + " of the " +
                  std::to_string(detectors) + " detectors: " + more_than_held(bytes, room.bound));
@@ -438,11 +453,14 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::
     if (!read) return std::move(read).error();
     return decode_code(request, *read);
   }
-  Result<DecodeSource> source = decode_source(request, memory_bytes);
+  Notes notes;
+  Result<DecodeSource> source = decode_source(request, memory_bytes, notes);
   if (!source) return std::move(source).error();
-  const std::string name(json::string_member(request, "decoder").value_or("matching"));
+  const std::string name(
+      word_or_note(json::member_or_null(request, "decoder"), "decoder", "matching used", notes).value_or("matching"));
   Result<Dec> decoder = decoder_for(name, source->model, request, memory_bytes);
   if (!decoder) return std::move(decoder).error();
+  for (std::string& note : decoder_notes(name, request)) notes.push_back(std::move(note));
 
   Json result = Json::object();
   result["decoder"] = name;
@@ -450,9 +468,10 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::
   result["observables"] = source->model.observables;
   result["mechanisms"] = source->model.mechanisms.size();
   const Json& listed = json::member_or_null(request, "detectors");
-  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, memory_bytes, stop)
+  const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, memory_bytes, stop, notes)
                                           : decode_detectors(listed, *source, *decoder, result, memory_bytes, stop);
   if (!decoded) return decoded.error();
+  add_notes(result, notes);
   return result;
 }
 

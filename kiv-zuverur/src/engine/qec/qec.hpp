@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -94,9 +95,15 @@ inline constexpr std::uint64_t kBytesPerQubit = 192;
 // The decoder named `name` ("matching", "correlated", "union_find", "bp_osd"
 // or "window", compared exactly) for `model`; of `args` only "window" is
 // read, by the window decoder: {"commit", "buffer", "budget_ns"}, each a
-// non-negative whole number or its default 2, 3 and 1000.
+// whole number of 0 or more however written (2.0 is 2), or its default 2,
+// 3 and 1000; a commit or buffer past 2^32 − 1 is held there, which is one
+// window over every round.
 Result<Dec> decoder_for(std::string_view name, const zuverur_frame::ErrorModel& model,
                         const nlohmann::ordered_json& args, std::uint64_t memory_bytes = kWindowMemoryBytes);
+
+// What `decoder_for` read past of `args` for the decoder `name`, each with
+// what it used instead ("window.commit 1.5 is not a whole number: 2 used").
+std::vector<std::string> decoder_notes(std::string_view name, const nlohmann::ordered_json& args);
 
 // The bytes a circuit's decoding is priced at before its model is built:
 // its detectors, measurements and qubits in use at the prices above.
@@ -140,8 +147,10 @@ Error stopped_decoding();
 // the circuit with "seed". The circuit's or model's tables are priced
 // against `memory_bytes` before any is built; a circuit's qubits are packed
 // (`zuverur_frame::pack_qubits`) so its tables follow the qubits used.
-// `stop`, when given, ends the sampling between two shots. Every refusal is
-// tagged J009.
+// `stop`, when given, ends the sampling between two shots. A member read
+// past (a seed that is no whole number, a decoder that is no string, a
+// "memory" member of another type) keeps its default and is listed in the
+// result's "notes". Every refusal is tagged J009.
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
                                       std::uint64_t memory_bytes = kWindowMemoryBytes,
                                       const std::atomic<bool>* stop = nullptr);

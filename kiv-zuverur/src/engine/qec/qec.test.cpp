@@ -340,6 +340,61 @@ TEST(QecDecodeRequest, MemoryDefaults) {
             decoded(R"({"memory": {"distance": 2, "rounds": 3}, "detectors": []})"));
 }
 
+// Every number runs as written (a whole number in any spelling is that
+// number), or what ran instead is said in "notes".
+TEST(QecDecodeRequest, NumbersRunAsWrittenOrAreSaid) {
+  const struct {
+    const char* request;
+    const char* same_as;  // the request it runs as; its answer has no notes
+    std::vector<std::string> notes;
+  } cases[] = {
+      {R"({"memory": {"distance": 5.0, "rounds": 2e0}, "detectors": [1.0, 3e0]})",
+       R"({"memory": {"distance": 5, "rounds": 2}, "detectors": [1, 3]})",
+       {}},
+      {R"({"memory": {"distance": 5.5}, "detectors": []})",
+       R"({"memory": {"distance": 3}, "detectors": []})",
+       {"memory.distance 5.5 is not a whole number: 3 used"}},
+      {R"({"memory": {"distance": 5, "rounds": "2"}, "detectors": []})",
+       R"({"memory": {"distance": 5, "rounds": 5}, "detectors": []})",
+       {R"(memory.rounds "2" is not a number: the distance used)"}},
+      {R"({"memory": {"p": "0.1"}, "detectors": []})",
+       R"({"memory": {"p": 0.001}, "detectors": []})",
+       {R"(memory.p "0.1" is not a number: 0.001 used)"}},
+      {R"({"memory": 7, "detectors": []})",
+       R"({"memory": {}, "detectors": []})",
+       {"memory 7 is not an object: distance 3, 3 rounds and p 0.001 used"}},
+      {R"({"memory": true, "decoder": 5, "detectors": []})",
+       R"({"memory": true, "detectors": []})",
+       {"decoder 5 is not a string: matching used"}},
+      {R"({"memory": {"p": 0.02}, "shots": 2e1, "seed": 3.0})",
+       R"({"memory": {"p": 0.02}, "shots": 20, "seed": 3})",
+       {}},
+      {R"({"memory": {"p": 0.02}, "shots": 20, "seed": -1})",
+       R"({"memory": {"p": 0.02}, "shots": 20, "seed": 1})",
+       {"seed -1 is below 0: 1 used"}},
+      {R"({"memory": {"p": 0.02}, "shots": 20, "seed": 1.5})",
+       R"({"memory": {"p": 0.02}, "shots": 20})",
+       {"seed 1.5 is not a whole number: 1 used"}},
+      {R"({"memory": {"rounds": 10}, "decoder": "window", "window": {"commit": 4.0}, "detectors": []})",
+       R"({"memory": {"rounds": 10}, "decoder": "window", "window": {"commit": 4}, "detectors": []})",
+       {}},
+      {R"({"memory": {"rounds": 10}, "decoder": "window", "window": {"commit": 4294967297}, "detectors": []})",
+       R"({"memory": {"rounds": 10}, "decoder": "window", "window": {"commit": 4294967295}, "detectors": []})",
+       {"window.commit 4294967297 is past 4294967295: 4294967295 used"}},
+  };
+  for (const auto& c : cases) {
+    Json answer = decoded(c.request);
+    EXPECT_EQ(answer.value("notes", Json::array()), Json(c.notes)) << c.request;
+    answer.erase("notes");
+    EXPECT_EQ(answer, decoded(c.same_as)) << c.request;
+  }
+  // A window option past 32 bits is one window over every round, never the
+  // low bits' one-round windows.
+  const Json wide =
+      decoded(R"({"memory": {"rounds": 10}, "decoder": "window", "window": {"commit": 4294967297}, "detectors": []})");
+  EXPECT_EQ(wide["detail"]["windows"].size(), 1u) << wide.dump();
+}
+
 TEST(QecDecodeRequest, OneShotOfGivenDetectors) {
   const Json answer = decoded(R"({"memory": true, "detectors": [3, 1, 3]})");
   EXPECT_EQ(keys_in(answer), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "fired",

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/qec/qec.hpp"
 #include "engine/qec/capacity.hpp"
 #include "engine/qec/code.hpp"
+#include "engine/qec/crossing.hpp"
+#include "engine/qec/notes.hpp"
+#include "engine/qec/qec.hpp"
 #include "engine/qec/sampled.hpp"
 #include "engine/refusal.hpp"
 #include "json.hpp"
@@ -85,82 +87,31 @@ Json point_json(std::uint64_t distance, double p, std::optional<std::uint32_t> r
   return point;
 }
 
-// For each rate: whether no later point at that rate fails more often than
-// the one before it, in the order of "distances".
-Json below_threshold(const std::vector<double>& rates, const Json& points) {
+// For each rate of "p", in its order: whether a larger distance fails less
+// often there, whatever the order of "distances".
+Json below_threshold(const std::vector<double>& rates, std::span<const crossing::Swept> swept) {
   Json out = Json::array();
   for (const double p : rates) {
-    std::optional<double> before;
-    bool helps = true;
-    for (const Json& point : points) {
-      if (point["p"].get<double>() != p) continue;
-      const double rate = point["rate"].is_number() ? point["rate"].get<double>() : 0.0;
-      if (before && rate > *before) helps = false;
-      before = rate;
-    }
     Json entry = Json::object();
     entry["p"] = p;
-    entry["distance_helps"] = helps;
+    entry["distance_helps"] = crossing::distance_helps(swept, p);
     out.push_back(std::move(entry));
   }
   return out;
 }
 
-// Whether distance helps at every rate of `below`, at none, or at some.
-enum class Helps { Everywhere, Nowhere, Somewhere };
-
-Helps helps_where(const Json& below) {
-  bool all = true;
-  bool none = true;
-  for (const Json& entry : below) {
-    const bool helps = entry["distance_helps"].get<bool>();
-    all = all && helps;
-    none = none && !helps;
-  }
-  return all ? Helps::Everywhere : none ? Helps::Nowhere : Helps::Somewhere;
-}
-
-}  // namespace
-
-Json judged_fit(Json fit, const std::vector<double>& rates, const Json& below) {
-  const Json* threshold = json::member(fit, "threshold");
-  if (threshold == nullptr || !threshold->is_number() || rates.empty()) return fit;
-  const double p = threshold->get<double>();
-  const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
-  const std::string range = *low == *high ? "the sampled rate (" + text::brief(*low) + ")"
-                                          : "the sampled rates (" + text::brief(*low) + " to " + text::brief(*high) + ")";
-  const Helps helps = helps_where(below);
-  // A threshold p* says a larger distance helps below p* and hurts above.
-  const bool contradicted = (helps == Helps::Nowhere && p > *low) || (helps == Helps::Everywhere && p < *high);
-  if (contradicted) {
-    fit["prefactor"] = nullptr;
-    fit["threshold"] = nullptr;
-    const char* where = helps == Helps::Nowhere ? (*low == *high ? "not at" : "at none of")
-                                                : (*low == *high ? "at" : "at every one of");
-    fit["note"] = "distance helps " + std::string(where) + " " + range + ", so these points place the threshold " +
-                  (helps == Helps::Nowhere ? "below " + text::brief(*low) : "above " + text::brief(*high)) +
-                  " if anywhere, not at the fitted " + text::brief(p) + ": no threshold is given";
-  } else if (p < *low || p > *high) {
-    fit["note"] = std::string(p < *low ? "below " : "above ") + range +
-                  ": extrapolated from points that all lie on one side of it";
-  }
-  return fit;
-}
-
-namespace {
-
 Json sweep_result(const sweep::Settings& settings, std::string_view decoder, const char* noise, Json points,
-                  Json fit) {
+                  std::span<const crossing::Swept> swept, Json fit, const Notes& notes) {
   Json result = Json::object();
   result["family"] = settings.family;
   result["decoder"] = decoder;
   result["noise"] = noise;
   result["seed"] = settings.seed;
-  Json below = below_threshold(settings.rates, points);
   result["points"] = std::move(points);
-  result["fit"] = judged_fit(std::move(fit), settings.rates, below);
-  result["below_threshold"] = std::move(below);
+  result["fit"] = std::move(fit);
+  result["below_threshold"] = below_threshold(settings.rates, swept);
   result["reading"] = kSweepReading;
+  add_notes(result, notes);
   return result;
 }
 
@@ -176,9 +127,14 @@ struct CircuitPoint {
   std::uint32_t detectors = 0;
 };
 
-std::uint32_t rounds_for(const Json& request, std::uint64_t distance) {
-  const std::uint64_t given = json::whole_count(json::member_or_null(request, "rounds")).value_or(distance);
-  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(given, 1, kMostRounds));
+// "rounds" as asked, once for every distance: none (each distance's own)
+// when it is absent or passed over; 0 runs one round and more than 50 run
+// 50, each said in `notes`.
+std::optional<std::uint32_t> asked_rounds(const Json& request, Notes& notes) {
+  const Json& given = json::member_or_null(request, "rounds");
+  const std::optional<std::uint64_t> asked = whole_or_note(given, "rounds", "the distance used", notes);
+  if (!asked) return std::nullopt;
+  return static_cast<std::uint32_t>(held_or_note(*asked, given, "rounds", 1, kMostRounds, notes));
 }
 
 Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, std::uint32_t distance,
@@ -193,26 +149,54 @@ Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, 
                       model->detectors};
 }
 
-Json fit_json(const std::vector<zuverur_match::MemoryPoint>& kept) {
-  const std::optional<zuverur_match::CodeModel> fit = zuverur_match::fit_code_model(kept);
-  if (!fit) return nullptr;
+// The threshold model as the points bear it out, or null when the model
+// has no fit (fewer than two distances with failures). The threshold is
+// where the curves of the points cross, so that it says what
+// "below_threshold" says; the prefactor is fitted with the threshold held
+// there. The least-squares fit of both together is kept beside them: its
+// threshold is that of the per-round rates, which for rounds that grow
+// with the distance lies above the rate at which a larger distance starts
+// to fail more often per shot, and with few points it may lie where the
+// points themselves say no threshold is.
+Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const crossing::Swept> swept) {
+  // In one order whatever the order of the request's lists, so that the
+  // sums give the same bits.
+  std::sort(kept.begin(), kept.end(), [](const zuverur_match::MemoryPoint& a, const zuverur_match::MemoryPoint& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.p < b.p;
+  });
+  const std::optional<zuverur_match::CodeModel> least = zuverur_match::fit_code_model(kept);
+  const std::optional<crossing::Placed> placed = crossing::place(swept);
+  if (!least || !placed) return nullptr;
+  const bool between = placed->where == crossing::Placed::Where::Between;
   Json out = Json::object();
   out["model"] = kFitModel;
-  out["prefactor"] = sweep_number(fit->a);
-  out["threshold"] = sweep_number(fit->threshold);
+  const std::optional<double> prefactor =
+      between ? zuverur_match::fit_prefactor(kept, placed->threshold) : std::nullopt;
+  out["prefactor"] = prefactor ? sweep_number(*prefactor) : Json(nullptr);
+  out["threshold"] = between ? sweep_number(placed->threshold) : Json(nullptr);
+  out["between"] = between ? Json::array({placed->low, placed->high}) : Json(nullptr);
+  Json fitted = Json::object();
+  fitted["prefactor"] = sweep_number(least->a);
+  fitted["threshold"] = sweep_number(least->threshold);
+  out["least_squares"] = std::move(fitted);
+  out["note"] = placed->statement();
   return out;
 }
 
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
 Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings, const std::atomic<bool>* stop) {
-  const std::string decoder(json::string_member(request, "decoder").value_or("matching"));
+  Notes notes = settings.notes;
+  const std::string decoder(
+      word_or_note(json::member_or_null(request, "decoder"), "decoder", "matching used", notes).value_or("matching"));
+  const std::optional<std::uint32_t> rounds_asked = asked_rounds(request, notes);
+  for (std::string& note : decoder_notes(decoder, request)) notes.push_back(std::move(note));
   std::vector<CircuitPoint> built;
   for (const std::uint64_t d : settings.distances) {
     if (d % 2 == 0 || d < kLeastSurfaceDistance || d > kMostSurfaceDistance) {
       return sweep_refusal("surface: an odd distance from 3 to 11");
     }
-    const std::uint32_t rounds = rounds_for(request, d);
+    const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
       Result<CircuitPoint> point = build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p);
@@ -236,6 +220,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
   }
   Json points = Json::array();
   std::vector<zuverur_match::MemoryPoint> kept;
+  std::vector<crossing::Swept> swept;
   for (CircuitPoint& built_point : built) {
     const CircuitPoint point = std::move(built_point);
     // Sampled only now, chunk by chunk, so the sweep never holds more than
@@ -249,8 +234,10 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     object["per_round"] = sweep_number(memory.per_round());
     points.push_back(std::move(object));
     kept.push_back(memory);
+    swept.push_back({point.distance, point.p, settings.shots, *failures});
   }
-  return sweep_result(settings, decoder, kCircuitNoise, std::move(points), fit_json(kept));
+  Json fit = fit_json(std::move(kept), swept);
+  return sweep_result(settings, decoder, kCircuitNoise, std::move(points), swept, std::move(fit), notes);
 }
 
 Result<Json> capacity_sweep(const sweep::Settings& settings, const std::atomic<bool>* stop) {
@@ -264,6 +251,7 @@ Result<Json> capacity_sweep(const sweep::Settings& settings, const std::atomic<b
     codes.push_back(std::move(code).value());
   }
   Json points = Json::array();
+  std::vector<crossing::Swept> swept;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::uint64_t d = settings.distances[i];
     for (const double p : settings.rates) {
@@ -271,10 +259,11 @@ Result<Json> capacity_sweep(const sweep::Settings& settings, const std::atomic<b
       const std::uint64_t failures =
           capacity::failures(codes[i], p, sweep::point_seed(p, d, settings.seed), settings.shots);
       points.push_back(point_json(d, p, std::nullopt, settings.shots, failures));
+      swept.push_back({d, p, settings.shots, failures});
     }
   }
-  return sweep_result(settings, settings.family == "color" ? "color" : "union_find", kCapacityNoise,
-                      std::move(points), nullptr);
+  return sweep_result(settings, settings.family == "color" ? "color" : "union_find", kCapacityNoise, std::move(points),
+                      swept, nullptr, settings.notes);
 }
 
 }  // namespace
@@ -289,15 +278,18 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed) {
 
 Result<Settings> read_settings(const Json& request) {
   Settings settings;
-  settings.family = std::string(json::string_member(request, "family").value_or("surface"));
+  settings.family =
+      std::string(word_or_note(json::member_or_null(request, "family"), "family", "surface used", settings.notes)
+                      .value_or("surface"));
   Result<std::vector<std::uint64_t>> distances = read_distances(request);
   if (!distances) return std::move(distances).error();
   settings.distances = std::move(distances).value();
   Result<std::vector<double>> rates = read_rates(request, settings.family);
   if (!rates) return std::move(rates).error();
   settings.rates = std::move(rates).value();
-  settings.shots = json::whole_count(json::member_or_null(request, "shots")).value_or(10000);
-  settings.seed = json::whole_count(json::member_or_null(request, "seed")).value_or(1);
+  settings.shots =
+      whole_or_note(json::member_or_null(request, "shots"), "shots", "10000 used", settings.notes).value_or(10000);
+  settings.seed = whole_or_note(json::member_or_null(request, "seed"), "seed", "1 used", settings.notes).value_or(1);
 
   std::uint64_t points = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(settings.distances.size()),

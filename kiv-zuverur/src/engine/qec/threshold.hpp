@@ -34,11 +34,15 @@ struct Settings {
   std::uint64_t seed = 0;
   // Circuit level, or code capacity.
   bool circuit_level = true;
+  // The members read past ("seed -1 is below 0: 1 used").
+  std::vector<std::string> notes;
 };
 
 // Reads "family", "distances", "p", "shots" and "seed" in that order and
 // checks the point and shot counts and then the family; a request that is
-// not an object takes every default. Refusals are tagged J009.
+// not an object takes every default. A family that is not a string, or a
+// shots or seed that is not a whole number of 0 or more, takes its default
+// and is noted. Refusals are tagged J009.
 Result<Settings> read_settings(const nlohmann::ordered_json& request);
 
 // The seed of one point: ⌊p × 1000000⌋ + distance × 1000 + seed, wrapping.
@@ -46,21 +50,14 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 
 }  // namespace sweep
 
-// The fitted model `fit` ({"model", "prefactor", "threshold"}, or null) as
-// its own points bear it out, given the rates swept and "below_threshold".
-// When distance helps at none of the rates and the fit puts the threshold
-// above the lowest, or at every one and the fit puts it below the highest,
-// the points contradict it: "prefactor" and "threshold" become null and
-// "note" says where the points place it. A threshold outside the rates is
-// kept with a "note" that it is extrapolated.
-nlohmann::ordered_json judged_fit(nlohmann::ordered_json fit, const std::vector<double>& rates,
-                                  const nlohmann::ordered_json& below);
-
 // The sweep's result object ("family", "decoder", "noise", "seed", "points",
-// "fit", "below_threshold", "reading"), or the first refusal, tagged J009.
-// Circuit level also reads "decoder" and "rounds" and the decoder's own
-// members. `stop`, when given and set, ends the sweep between two points
-// (and at circuit level between two shots).
+// "fit", "below_threshold", "reading", and "notes" when a member was read
+// past), or the first refusal, tagged J009. Circuit level also reads
+// "decoder" and "rounds" and the decoder's own members. Whether distance
+// helps at a rate, and where the fit places the threshold (the crossing of
+// the points' curves), depend on the points alone, not on the order of
+// "distances" or "p". `stop`, when given and set, ends the sweep between
+// two points (and at circuit level between two shots).
 Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
                                          const std::atomic<bool>* stop = nullptr);
 

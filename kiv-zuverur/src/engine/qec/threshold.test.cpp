@@ -27,9 +27,21 @@ Json swept(const char* request) {
 }
 
 TEST(QecThresholdSettings, ARequestThatIsNotAnObjectTakesEveryDefault) {
-  for (const char* request : {"null", "[1, 2]", R"({"family": 7, "shots": "5", "seed": -2})"}) {
+  const struct {
+    const char* request;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"null", {}},
+      {"[1, 2]", {}},
+      // Members of another type take their defaults, and say so.
+      {R"({"family": 7, "shots": "5", "seed": -2})",
+       {"family 7 is not a string: surface used", R"(shots "5" is not a number: 10000 used)",
+        "seed -2 is below 0: 1 used"}},
+  };
+  for (const auto& [request, notes] : cases) {
     const Result<sweep::Settings> settings = sweep::read_settings(Json::parse(request));
     ASSERT_TRUE(settings.ok()) << request << ": " << settings.error().message;
+    EXPECT_EQ(settings->notes, notes) << request;
     EXPECT_EQ(settings->family, "surface") << request;
     EXPECT_TRUE(settings->circuit_level) << request;
     EXPECT_EQ(settings->distances, (std::vector<std::uint64_t>{3, 5, 7})) << request;
@@ -137,74 +149,97 @@ TEST(QecThreshold, CircuitLevelPointsAndTheirMembers) {
   EXPECT_EQ(swept(R"({"distances": [3], "p": [0, 0.02], "shots": 300, "seed": 4})"), result);
 }
 
-TEST(QecThreshold, RoundsAreHeldFromOneToFifty) {
-  const Json once = swept(R"({"distances": [3], "p": [0.001], "shots": 2, "rounds": 0})");
-  EXPECT_EQ(once["points"][0]["rounds"], 1);
-  const Json most = swept(R"({"distances": [3], "p": [0.001], "shots": 2, "rounds": 1000})");
-  EXPECT_EQ(most["points"][0]["rounds"], 50);
+// Every number runs as written, or what ran instead is said in "notes".
+TEST(QecThreshold, NumbersRunAsWrittenOrAreSaid) {
+  const struct {
+    const char* request;
+    const char* member;  // of the result, or of its first point
+    Json ran;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {R"({"rounds": 0})", "rounds", 1, {"rounds 0 is below 1: 1 used"}},
+      {R"({"rounds": 100})", "rounds", 50, {"rounds 100 is past 50: 50 used"}},
+      {R"({"rounds": 1.5})", "rounds", 3, {"rounds 1.5 is not a whole number: the distance used"}},
+      {R"({"rounds": 4.0})", "rounds", 4, {}},
+      {R"({"rounds": 5e0})", "rounds", 5, {}},
+      {R"({"seed": -1})", "seed", 1, {"seed -1 is below 0: 1 used"}},
+      {R"({"seed": 1e1})", "seed", 10, {}},
+      {R"({"shots": 1.5, "p": [0]})", "shots", 10000, {"shots 1.5 is not a whole number: 10000 used"}},
+      {R"({"shots": 3e0})", "shots", 3, {}},
+      {R"({"family": 7})", "family", "surface", {"family 7 is not a string: surface used"}},
+      {R"({"decoder": 5})", "decoder", "matching", {"decoder 5 is not a string: matching used"}},
+      {R"({"decoder": "window", "window": {"commit": 4294967297, "buffer": 1.5, "budget_ns": -1}})",
+       "decoder",
+       "window",
+       {"window.commit 4294967297 is past 4294967295: 4294967295 used",
+        "window.buffer 1.5 is not a whole number: 3 used", "window.budget_ns -1 is below 0: 1000 used"}},
+      {R"({"decoder": "window", "window": 4})",
+       "decoder",
+       "window",
+       {"window 4 is not an object: commit 2, buffer 3 and budget_ns 1000 used"}},
+  };
+  for (const auto& c : cases) {
+    Json request = Json::parse(R"({"distances": [3], "p": [0.001], "shots": 2})");
+    request.update(Json::parse(c.request));
+    const Result<Json> result = threshold(request);
+    ASSERT_TRUE(result.ok()) << c.request << ": " << result.error().message;
+    const Json& point = (*result)["points"][0];
+    EXPECT_EQ(point.contains(c.member) ? point[c.member] : (*result)[c.member], c.ran) << c.request;
+    EXPECT_EQ(result->value("notes", Json::array()), Json(c.notes)) << c.request;
+    EXPECT_EQ(result->contains("notes"), !c.notes.empty()) << c.request;
+  }
 }
 
 TEST(QecThreshold, TwoDistancesWithFailuresGiveAFit) {
   const Json result = swept(R"({"distances": [3, 5], "p": [0.015], "shots": 150})");
   ASSERT_TRUE(result["fit"].is_object()) << result.dump();
-  // One rate, where distance does not help: the threshold the fit finds
-  // lies below it, and is said to be extrapolated.
-  EXPECT_EQ(member_names(result["fit"]), (std::vector<std::string>{"model", "prefactor", "threshold", "note"}));
+  EXPECT_EQ(member_names(result["fit"]),
+            (std::vector<std::string>{"model", "prefactor", "threshold", "between", "least_squares", "note"}));
   EXPECT_EQ(result["fit"]["model"], "P(d) = a·(p/p*)^((d+1)/2) per round");
-  EXPECT_GT(result["fit"]["threshold"].get<double>(), 0.0);
-  EXPECT_LT(result["fit"]["threshold"].get<double>(), 0.015);
-  EXPECT_EQ(result["fit"]["note"], "below the sampled rate (0.015): extrapolated from points that all lie on one side of it");
-}
-
-// A threshold p* says a larger distance helps below p* and hurts above it:
-// a fit whose own points say otherwise at every rate gives no threshold.
-TEST(QecThreshold, AFitItsPointsContradictGivesNoThreshold) {
-  const Json fit = Json::parse(R"({"model":"m","prefactor":0.03,"threshold":0.0147})");
-  const auto below = [](std::vector<bool> helps) {
-    Json out = Json::array();
-    const double rates[] = {0.01, 0.015, 0.02};
-    for (std::size_t i = 0; i < helps.size(); ++i) out.push_back(Json{{"p", rates[i]}, {"distance_helps", helps[i]}});
-    return out;
-  };
-  const std::vector<double> rates = {0.01, 0.015, 0.02};
-  const struct {
-    double threshold;
-    std::vector<bool> helps;
-    const char* judged;
-  } cases[] = {
-      {0.0147, {false, false, false},
-       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at none of the sampled rates (0.01 to 0.02), so these points place the threshold below 0.01 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
-      {0.0147, {true, true, true},
-       R"({"model":"m","prefactor":null,"threshold":null,"note":"distance helps at every one of the sampled rates (0.01 to 0.02), so these points place the threshold above 0.02 if anywhere, not at the fitted 0.0147: no threshold is given"})"},
-      {0.0147, {true, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.0147})"},
-      {0.005, {false, false, false},
-       R"({"model":"m","prefactor":0.03,"threshold":0.005,"note":"below the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
-      {0.01, {false, false, false}, R"({"model":"m","prefactor":0.03,"threshold":0.01})"},
-      {0.03, {true, true, true},
-       R"({"model":"m","prefactor":0.03,"threshold":0.03,"note":"above the sampled rates (0.01 to 0.02): extrapolated from points that all lie on one side of it"})"},
-  };
-  for (const auto& c : cases) {
-    Json given = fit;
-    given["threshold"] = c.threshold;
-    EXPECT_EQ(judged_fit(given, rates, below(c.helps)).dump(), Json::parse(c.judged).dump()) << c.threshold;
-  }
-  EXPECT_TRUE(judged_fit(nullptr, rates, below({false, false, false})).is_null());
+  // One rate, where distance does not help: the points place no threshold
+  // inside the rates, and the least-squares fit is kept beside them.
+  EXPECT_EQ(result["below_threshold"], Json::parse(R"([{"p": 0.015, "distance_helps": false}])"));
+  EXPECT_TRUE(result["fit"]["threshold"].is_null());
+  EXPECT_TRUE(result["fit"]["prefactor"].is_null());
+  EXPECT_TRUE(result["fit"]["between"].is_null());
+  EXPECT_GT(result["fit"]["least_squares"]["threshold"].get<double>(), 0.0);
+  EXPECT_GT(result["fit"]["least_squares"]["prefactor"].get<double>(), 0.0);
+  EXPECT_EQ(result["fit"]["note"],
+            "distance does not help at the sampled rate (0.015), so the curves cross below 0.015 if anywhere: no "
+            "threshold is given");
 }
 
 // Above this decoder's threshold at every rate, distance helps at none of
 // them, while the least-squares line through the points crosses inside
-// them (at 0.0186): the sweep gives no threshold and says why.
+// them: the sweep gives no threshold and says where the points place it.
 TEST(QecThreshold, ASweepAboveThresholdEverywhereGivesNoThreshold) {
   const Json result = swept(R"({"distances": [3, 5], "p": [0.01, 0.015, 0.02], "shots": 300})");
   for (const Json& entry : result["below_threshold"]) EXPECT_FALSE(entry["distance_helps"].get<bool>()) << entry;
   const Json& fit = result["fit"];
   EXPECT_TRUE(fit["threshold"].is_null()) << fit.dump();
   EXPECT_TRUE(fit["prefactor"].is_null()) << fit.dump();
-  EXPECT_EQ(fit["note"].get<std::string>().rfind("distance helps at none of the sampled rates (0.01 to 0.02), so these "
-                                                 "points place the threshold below 0.01 if anywhere, not at the fitted ",
-                                                 0),
-            0u)
-      << fit.dump();
+  EXPECT_LT(fit["least_squares"]["threshold"].get<double>(), 0.02) << fit.dump();
+  EXPECT_EQ(fit["note"],
+            "distance helps at none of the sampled rates (0.01 to 0.02), so the curves cross below 0.01 if anywhere: "
+            "no threshold is given");
+}
+
+// Where distance helps at the lower rates and not at the higher, the
+// threshold lies between them, where the curves cross, and the prefactor is
+// the model's with the threshold held there.
+TEST(QecThreshold, TheThresholdIsWhereThePointsCross) {
+  const Json result = swept(R"({"distances": [3, 5], "p": [0.001, 0.03], "shots": 400})");
+  ASSERT_EQ(result["below_threshold"], Json::parse(R"([{"p": 0.001, "distance_helps": true},
+                                                       {"p": 0.03, "distance_helps": false}])"))
+      << result.dump();
+  const Json& fit = result["fit"];
+  EXPECT_EQ(fit["between"], Json::parse("[0.001, 0.03]"));
+  EXPECT_GE(fit["threshold"].get<double>(), 0.001) << fit.dump();
+  EXPECT_LT(fit["threshold"].get<double>(), 0.03) << fit.dump();
+  EXPECT_GT(fit["prefactor"].get<double>(), 0.0) << fit.dump();
+  EXPECT_EQ(fit["note"],
+            "where the curves cross, between 0.001, where every larger distance fails less often, and 0.03, where a "
+            "larger one fails more often");
 }
 
 TEST(QecThreshold, CodeCapacitySweeps) {
@@ -221,10 +256,10 @@ TEST(QecThreshold, CodeCapacitySweeps) {
   EXPECT_GT(small, large) << toric.dump();
   EXPECT_EQ(toric["below_threshold"], Json::parse(R"([{"p": 0, "distance_helps": true},
                                                       {"p": 0.05, "distance_helps": true}])"));
-  // Distances in falling order ask whether the smaller code fails no more.
+  // Distances in falling order ask the same: whether the larger code fails
+  // less often.
   const Json falling = swept(R"({"family": "toric", "distances": [6, 3], "p": [0, 0.05], "shots": 600})");
-  EXPECT_EQ(falling["below_threshold"], Json::parse(R"([{"p": 0, "distance_helps": true},
-                                                        {"p": 0.05, "distance_helps": false}])"));
+  EXPECT_EQ(falling["below_threshold"], toric["below_threshold"]);
 
   const Json colour = swept(R"({"family": "color", "distances": [3], "p": [0.05], "shots": 300})");
   EXPECT_EQ(colour["decoder"], "color");

@@ -107,6 +107,9 @@ TEST(RepairRules, AMeasurementInOpenQasm2GetsItsArrow) {
                                  qasm::diag::Location{4, 1, 7});
   expect_ruling("version 2", rule(text, d, {}),
                 {"OPENQASM 2.0;\nqreg q[2];\ncreg c[2];\nmeasure q[1] -> c[1];\n", {4}, "register of its size, c"});
+  // The reader refuses it with that code at that place, so the rule meets it.
+  expect_ruling("version 2, as read", rule(text, refusal_of(text), {}),
+                {"OPENQASM 2.0;\nqreg q[2];\ncreg c[2];\nmeasure q[1] -> c[1];\n", {4}, "register of its size, c"});
 }
 
 TEST(RepairRules, AWhileAfterAnotherStatementIsAPersonsCase) {

@@ -87,7 +87,7 @@ TEST(MethodOptions, StatevectorFusion) {
 }
 
 TEST(MethodOptions, Pauli) {
-  const auto pauli = [](double threshold, std::optional<std::uint32_t> max_weight,
+  const auto pauli = [](double threshold, std::optional<std::uint64_t> max_weight,
                         std::optional<std::uint64_t> max_terms, bool ladder) {
     return PauliOptions{threshold, max_weight, max_terms, ladder};
   };
@@ -99,7 +99,9 @@ TEST(MethodOptions, Pauli) {
       {R"({"threshold":2.5})", pauli(1.0, std::nullopt, std::nullopt, true)},
       {R"({"threshold":"0.1"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"max_weight":0})", pauli(1e-5, 0, std::nullopt, true)},
-      {R"({"max_weight":4294967297})", pauli(1e-5, 1, std::nullopt, true)},
+      // Past 32 bits it is the number written, never its low bits.
+      {R"({"max_weight":4294967297})", pauli(1e-5, 4294967297, std::nullopt, true)},
+      {R"({"max_weight":4e0})", pauli(1e-5, 4, std::nullopt, true)},
       {R"({"max_weight":-1})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"max_weight":3.5})", pauli(1e-5, std::nullopt, std::nullopt, true)},
       {R"({"max_terms":0})", pauli(1e-5, std::nullopt, 0, true)},
@@ -111,6 +113,7 @@ TEST(MethodOptions, Pauli) {
       {R"({"ladder":"false"})", pauli(1e-5, std::nullopt, std::nullopt, true)},
   };
   for (const auto& [options, expected] : cases) EXPECT_EQ(options_read(options).pauli, expected) << options;
+  EXPECT_EQ(options_read(R"({"max_weight":4294967297})").pauli.max_weight, std::optional<std::uint64_t>(4294967297));
 }
 
 TEST(MethodOptions, Mps) {

@@ -55,6 +55,10 @@ Result<Target> dynamic_architecture(const Json& document) {
   std::vector<GateAt> gates;
   std::set<std::pair<std::string, std::vector<std::uint16_t>>> entered;
   std::vector<Pair> coupling;
+  // Gates on three or more places are left out, and named; so are the
+  // places that only such a gate joined to another.
+  std::vector<std::string> wide;
+  std::set<std::uint16_t> in_wide;
   for (const auto& [written, value] : gate_map.items()) {
     const std::string name = lower_ascii(written);
     if (skipped(name)) continue;
@@ -76,7 +80,12 @@ Result<Target> dynamic_architecture(const Json& document) {
           if (found == place_of.end()) return Error{shown + " names a place not listed"};
           places.push_back(found->second);
         }
-        if (places.empty() || places.size() > 2) continue;
+        if (places.empty()) continue;
+        if (places.size() > 2) {
+          if (std::find(wide.begin(), wide.end(), name) == wide.end()) wide.push_back(name);
+          in_wide.insert(places.begin(), places.end());
+          continue;
+        }
         if (entered.contains({name, places})) continue;
         if (places.size() == 2) {
           if (places[0] == places[1]) return Error{shown + " names one place twice"};
@@ -88,9 +97,18 @@ Result<Target> dynamic_architecture(const Json& document) {
     }
   }
 
-  Source source{"dynamic-architecture",
-                "the dynamic quantum architecture of a phased-X circuit service: its qubits and computational "
-                "resonators by name, and where each gate runs; it states no errors"};
+  std::string unconnected;
+  for (const std::uint16_t place : in_wide) {
+    const bool coupled = std::any_of(coupling.begin(), coupling.end(),
+                                     [&](const Pair& p) { return p.first == place || p.second == place; });
+    if (!coupled) unconnected += (unconnected.empty() ? "" : ", ") + qubits[place].label.value_or("");
+  }
+  std::string note =
+      "the dynamic quantum architecture of a phased-X circuit service: its qubits and computational "
+      "resonators by name, and where each gate runs; it states no errors" +
+      left_out_remarks(wide, {});
+  if (!unconnected.empty()) note += "; coupled to no other place without them: " + unconnected;
+  Source source{"dynamic-architecture", std::move(note)};
   Calibration calibration;
   if (const auto id = json::string_member(document, "calibration_set_id")) {
     calibration.id = std::string(*id);

@@ -60,6 +60,32 @@ TEST(DynamicArchitecture, QubitsThenResonatorsAndWhereEachGateRuns) {
   EXPECT_EQ(both->name, "star");
 }
 
+TEST(DynamicArchitecture, NamesTheGatesLeftOutAndThePlacesTheyLeaveUncoupled) {
+  const std::string stated =
+      "the dynamic quantum architecture of a phased-X circuit service: its qubits and computational resonators by "
+      "name, and where each gate runs; it states no errors";
+  struct Case {
+    const char* patch;  // merged into the architecture
+    std::string note;
+  };
+  const Case cases[] = {
+      {R"J({})J", stated + "; gates of three or more qubits left out: ccz"},
+      {R"J({"qubits": ["QB1", "QB2", "QB3", "QB4"],
+            "gates": {"prx": {"implementations": {"drag": {"loci": [["QB1"], ["QB2"], ["QB3"], ["QB4"]]}}},
+                      "ccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB4"]]}}},
+                      "cccz": {"implementations": {"x": {"loci": [["QB1", "QB2", "QB3", "QB4"]]}}}}})J",
+       stated + "; gates of three or more qubits left out: ccz, cccz; coupled to no other place without them: QB4"},
+      {R"J({"gates": {"ccz": null}})J", stated},
+  };
+  for (const Case& c : cases) {
+    Json architecture = star();
+    architecture.merge_patch(Json::parse(c.patch));
+    const auto target = dynamic_architecture(architecture);
+    ASSERT_TRUE(target.ok()) << c.patch << ": " << target.error().message;
+    EXPECT_EQ(target->source.note, c.note) << c.patch;
+  }
+}
+
 TEST(DynamicArchitecture, Refusals) {
   struct Case {
     const char* patch;  // merged into the architecture

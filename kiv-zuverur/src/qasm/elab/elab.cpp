@@ -198,6 +198,18 @@ Numbers Elab::alloc_hidden(std::uint32_t count) {
   return numbers(std::move(list));
 }
 
+namespace {
+
+// The codes of a fault in what one statement writes (not a limit of the
+// whole program).
+bool unplaced_fault(std::string_view code) {
+  static constexpr std::string_view kWholeProgram[] = {"Q006", "Q100", "Q111", "Q114", "Q130"};
+  if (std::find(std::begin(kWholeProgram), std::end(kWholeProgram), code) != std::end(kWholeProgram)) return false;
+  return code.starts_with("Q0") || code.starts_with("Q1");
+}
+
+}  // namespace
+
 R<Flow> Elab::exec(const ast::Stmt& stmt) {
   if (depth >= kDepthLimit) return fail("Q006", stmt.loc, nest_message());
   if (std::holds_alternative<ast::S::Version>(stmt.kind) && !head_open) {
@@ -205,8 +217,18 @@ R<Flow> Elab::exec(const ast::Stmt& stmt) {
   }
   if (!std::holds_alternative<ast::S::Pragma>(stmt.kind)) head_open = false;
   ++depth;
+  const ast::Loc* outer = running;
+  running = &stmt.loc;
   R<Flow> out = exec_here(stmt);
+  running = outer;
   --depth;
+  // A refusal of what a statement writes, raised where no place is known (a
+  // written type keeps none), is placed on its statement; the limits of the
+  // whole program have no place.
+  if (!out.ok() && !out.error().location() && unplaced_fault(out.error().code())) {
+    Diagnostic d = std::move(out).error();
+    return fail(d.code(), stmt.loc, d.message());
+  }
   return out;
 }
 
@@ -309,10 +331,14 @@ R<std::pair<Reading, TangentTable>> finish(Elab& el, const Inputs& inputs) {
   const auto declared_one = el.ones.empty() || *el.ones.begin() >= kHiddenBase ? std::optional<std::uint32_t>{}
                                                                                : *el.ones.begin();
   if (declared_one) {
-    return Diagnostic("bit " + std::to_string(*declared_one) +
+    std::string message = "bit " + std::to_string(*declared_one) +
                           " of the program holds 1 from a declaration or an assignment and no measurement writes it: "
-                          "the results carry what measurement writes; measure into it, or give it 0",
-                      "Q319");
+                          "the results carry what measurement writes; measure into it, or give it 0";
+    // Placed where the 1 was given.
+    if (const auto at = el.one_at.find(*declared_one); at != el.one_at.end()) {
+      return el.fail("Q319", at->second, std::move(message));
+    }
+    return Diagnostic(std::move(message), "Q319");
   }
 
   const std::size_t past_end = el.steps.size();

@@ -95,7 +95,7 @@ struct Binding {
 };
 
 // The refusal (Q005) of a version line after another statement.
-inline constexpr std::string_view kVersionFirst = "`OPENQASM` comes first in a program, before every other statement";
+inline constexpr std::string_view kVersionFirst = parser::kVersionFirst;
 
 // The kind byte of a `for` loop's variable.
 inline constexpr std::uint8_t kLoopVariable = 3;
@@ -391,6 +391,9 @@ class Elab {
   std::uint32_t n_bits = 0;
   std::uint32_t hidden_bits = 0;
   std::set<std::uint32_t> ones;
+  // Where each bit of `ones` was given its 1, and the statement being run.
+  std::map<std::uint32_t, ast::Loc> one_at;
+  const ast::Loc* running = nullptr;
   std::set<std::uint32_t> written;
   bool needs_steps = false;
   bool top_bits = false;

@@ -13,6 +13,16 @@ namespace {
 namespace E = ast::E;
 namespace v = value::v;
 
+// The advice of a refusal of an undeclared register: its declaration as the
+// program's own version writes it.
+std::string declare_first(bool qubits, const std::string& name, std::uint8_t version) {
+  const bool two = version == static_cast<std::uint8_t>(ast::LangVersion::Two);
+  const std::string example = two ? std::string(qubits ? "qreg " : "creg ") + name + "[2];"
+                                  : std::string(qubits ? "qubit[2] " : "bit[2] ") + name + ";";
+  return "no " + std::string(qubits ? "qubit" : "bit") + " register named " + name + "; declare it first, e.g. `" +
+         example + "`";
+}
+
 using Positions = std::vector<std::size_t>;
 
 // Below this many qubits a reference is checked for repeats by comparing
@@ -344,8 +354,12 @@ R<std::vector<std::uint32_t>> Elab::qubits_of(const ast::Expr& operand) {
     }
   }
   if (const std::optional<std::string> base = base_name(operand); base && !lookup(*base) && !is_physical(*base)) {
-    return fail("Q102", operand.loc,
-                "no qubit register named " + *base + "; declare it first, e.g. `qubit[2] " + *base + ";`");
+    if (base->front() == '$') {
+      // A physical qubit past any number this service reads.
+      return fail("Q111", operand.loc,
+                  *base + ": this service reads programs of at most " + std::to_string(kQubitLimit) + " qubits");
+    }
+    return fail("Q102", operand.loc, declare_first(true, *base, version));
   }
   KIV_TRY(const Ev x, reference(operand));
   if (const auto* b = std::get_if<Ev::Bits>(&x.v)) {
@@ -387,8 +401,7 @@ R<Numbers> Elab::bits_of(const ast::Expr& operand) {
   if (const std::optional<std::string> base = base_name(operand)) {
     const Binding* b = lookup(*base);
     if (!b) {
-      return fail("Q102", operand.loc,
-                  "no bit register named " + *base + "; declare it first, e.g. `bit[2] " + *base + ";`");
+      return fail("Q102", operand.loc, declare_first(false, *base, version));
     }
     if (const auto* var = std::get_if<Binding::Variable>(&b->v)) {
       return fail("Q128", operand.loc,

@@ -156,7 +156,7 @@ TEST(ElabReadSteps, WholePrograms) {
       {"qubit[3] q; bit[2] c; measure q -> c;", "line 1: 3 qubits measured into 2 bits [Q321]"},
       {"qubit[2] q; measure q[1];", "pairs 1:1; bits 2; no steps"},
       {"qubit q; bit c = 1;",
-       "bit 0 of the program holds 1 from a declaration or an assignment and no measurement writes it: the results "
+       "line 1: bit 0 of the program holds 1 from a declaration or an assignment and no measurement writes it: the results "
        "carry what measurement writes; measure into it, or give it 0 [Q319]"},
       {"qubit q; bit c = 1; c = 0;", "pairs 0:0; bits 1; no steps"},
       {"qubit q; bit c = 1; c = measure q;", "pairs 0:0; bits 1; no steps"},

@@ -131,7 +131,12 @@ R<Ev> Elab::ev_leaf(const ast::Expr& e) {
     bool good = true;
     for (std::size_t i = k->text.size(); i-- > 0;) {
       const char c = k->text[i];
-      if (c == '_') continue;
+      if (c == '_') {
+        // An underscore stands between two digits, as in `"1010_0110"`.
+        const bool between = i > 0 && i + 1 < k->text.size() && k->text[i - 1] != '_' && k->text[i + 1] != '_';
+        good = good && between;
+        continue;
+      }
       if (c != '0' && c != '1') good = false;
       bits.push_back(c == '1' ? 1 : 0);
     }

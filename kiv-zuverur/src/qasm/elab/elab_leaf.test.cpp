@@ -219,8 +219,8 @@ TEST(ElabLeaf, VersionIncludeAndPragmaNotes) {
                                   }));
   EXPECT_EQ(r->program.qubit_count, 1u);
 
-  for (const char* version : {"OPENQASM 3.0;", "OPENQASM 2.0;", "OPENQASM 3;"}) {
-    auto quiet = read_with(std::string(version) + "\nqubit q;", {});
+  for (const char* version : {"OPENQASM 3.0;\nqubit q;", "OPENQASM 2.0;\nqreg q[1];", "OPENQASM 3;\nqubit q;"}) {
+    auto quiet = read_with(version, {});
     ASSERT_TRUE(quiet.ok()) << version;
     EXPECT_TRUE(quiet->notes.empty()) << version;
   }

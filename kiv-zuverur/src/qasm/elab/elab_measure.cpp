@@ -46,6 +46,7 @@ void Elab::set_bits(const std::vector<std::uint32_t>& bits, const Val& value) {
   for (std::size_t i = 0; i < n; ++i) {
     if (given->bits[i]) {
       ones.insert(bits[i]);
+      if (running) one_at.insert_or_assign(bits[i], *running);
     } else {
       ones.erase(bits[i]);
     }

@@ -82,7 +82,7 @@ TEST(PulseRead, ProgramLevelRefusals) {
        "declare, and its own parameters [Q102]"},
       {"defcal rx(true) $0 { }", "line 1: a calibration's fixed parameter is a number, not a boolean [Q455]"},
       {"defcal x $0 -> bit }", "line 1: a `defcal` has a body in braces [Q004]"},
-      {"defcal x $0 }", "line 1: expected a physical qubit ($0) or `{` [Q004]"},
+      {"defcal x $0 }", "line 1: a `defcal` has a body in braces [Q004]"},
       {"bit[65] c;", "line 1: a bit register's size is a whole number from 1 to 64, not a number [Q460]"},
       {"bit[2.5] c;", "line 1: a bit register's size is a whole number from 1 to 64, not a number [Q460]"},
       {"bit[true] c;", "line 1: a bit register's size is a whole number from 1 to 64, not a boolean [Q460]"},

@@ -386,11 +386,11 @@ std::size_t Lexer::next_into(Token* into, std::size_t room) {
 bool Lexer::quick_token() {
   const unsigned char b = static_cast<unsigned char>(src_[pos_]);
   const std::size_t line = line_, column = column_, start = pos_;
-  if (is_ascii_letter(b) || b == '_' || b == '$') {
+  if (is_ascii_letter(b) || b == '_') {
     std::size_t end = pos_ + 1;
     while (end < src_.size()) {
       const unsigned char c = static_cast<unsigned char>(src_[end]);
-      if (!(c == '_' || c == '$' || is_ascii_alnum(c))) break;
+      if (!(c == '_' || is_ascii_alnum(c))) break;
       ++end;
     }
     // A word that goes on past ASCII, and the four words that begin whole
@@ -445,7 +445,15 @@ diag::Result<Unit> Lexer::step() {
     push(Tok::Pragma{std::move(rest)}, line, column, start);
     return Unit{};
   }
-  if (is_ascii_letter(c) || c == '_' || c == '$' || (c >= 0x80 && unicode::is_alphabetic(c))) {
+  if (c == '$' && is_digit(peek(1))) {
+    // A physical qubit: `$` and decimal digits, one word.
+    const std::size_t line = line_, column = column_, start = pos_;
+    advance();
+    while (!at_end() && is_digit(static_cast<unsigned char>(src_[pos_]))) advance();
+    push_word(src_.substr(start, pos_ - start), line, column, start);
+    return Unit{};
+  }
+  if (is_ascii_letter(c) || c == '_' || (c >= 0x80 && unicode::is_alphabetic(c))) {
     const std::size_t line = line_, column = column_, start = pos_;
     const bool at_statement_start = statement_start_;
     word();
@@ -495,7 +503,17 @@ std::string Lexer::rest_of_line() {
 }
 
 diag::Result<Unit> Lexer::verbatim(VerbatimKind kind, std::size_t line, std::size_t column, std::size_t start) {
+  // What may stand before the body: a `cal` block opens at once, a `defcal`
+  // names its gate and qubits first, and a `defcalgrammar` is a name in
+  // quotes and its `;`. A statement that lacks its opening brace or its `;`
+  // is refused where that is missed, never read on into the statements after
+  // it.
   std::size_t depth = 0;
+  bool opened = false;
+  bool named = false;  // a `defcalgrammar`'s name read
+  const auto missed = [&](std::string message) {
+    return Diagnostic(std::move(message), "Q004", span_of(src_, line_, column_, pos_, pos_ + 1));
+  };
   for (;;) {
     if (at_end()) {
       const char* message = kind == VerbatimKind::Defcal ? "a `defcal` whose body is not closed"
@@ -504,10 +522,6 @@ diag::Result<Unit> Lexer::verbatim(VerbatimKind kind, std::size_t line, std::siz
       return Diagnostic(message, "Q003", span_of(src_, line, column, start, pos_));
     }
     const char b = src_[pos_];
-    if (b == '"' || b == '\'') {
-      KIV_CHECK(string_literal(false));
-      continue;
-    }
     if (b == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '*') {
       KIV_CHECK(block_comment());
       continue;
@@ -516,22 +530,32 @@ diag::Result<Unit> Lexer::verbatim(VerbatimKind kind, std::size_t line, std::siz
       while (!at_end() && src_[pos_] != '\n') advance();
       continue;
     }
-    advance();
-    bool ends = false;
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (kind == VerbatimKind::Defcalgrammar) {
-        if (depth > 0) --depth;
-      } else if (depth > 1) {
-        --depth;
-      } else {
-        ends = true;
+    const bool blank = unicode::is_white_space(peek());
+    if (kind == VerbatimKind::Defcalgrammar && !blank) {
+      if (!named) {
+        if (b != '"' && b != '\'') return missed("expected the calibration grammar's name in quotes");
+        KIV_CHECK(string_literal(false));
+        named = true;
+        continue;
       }
-    } else if (b == ';') {
-      ends = kind == VerbatimKind::Defcalgrammar && depth == 0;
+      if (b != ';') return missed("expected `;`");
+      advance();
+      push(Tok::Verbatim{std::string(src_.substr(start, pos_ - start)), kind}, line, column, start);
+      return Unit{};
     }
-    if (ends) {
+    if (!opened && !blank && b != '{') {
+      if (kind == VerbatimKind::Cal) return missed("expected `{`");
+      if (b == ';' || b == '}') return missed("a `defcal` has a body in braces");
+    }
+    if (b == '"' || b == '\'') {
+      KIV_CHECK(string_literal(false));
+      continue;
+    }
+    advance();
+    if (b == '{') {
+      opened = true;
+      ++depth;
+    } else if (b == '}' && depth-- == 1) {
       push(Tok::Verbatim{std::string(src_.substr(start, pos_ - start)), kind}, line, column, start);
       return Unit{};
     }
@@ -560,12 +584,13 @@ void Lexer::word() {
     if (at_end()) return;
     const unsigned char b = static_cast<unsigned char>(src_[pos_]);
     if (b < 0x80) {
-      if (!(b == '_' || b == '$' || is_ascii_alnum(b))) return;
+      if (!(b == '_' || is_ascii_alnum(b))) return;
       ++pos_;
       ++column_;
       continue;
     }
-    if (!unicode::is_alphanumeric(peek())) return;
+    // Past ASCII a name goes on with letters only: its digits are 0 to 9.
+    if (!unicode::is_alphabetic(peek())) return;
     advance();
   }
 }
@@ -608,7 +633,14 @@ diag::Result<Unit> Lexer::number() {
     const unsigned char after = end < src_.size() ? static_cast<unsigned char>(src_[end]) : ' ';
     // A letter after the digits may begin a prefix (`0x`), an exponent or a
     // suffix, and a longer run may not fit 64 bits: those go the long way.
-    const bool alone = end > pos_ && after < 0x80 && !is_ascii_alnum(after) && after != '_' && after != '.';
+    bool alone = end > pos_ && after < 0x80 && !is_ascii_alnum(after) && after != '_' && after != '.';
+    if (alone && (after == ' ' || after == '\t')) {
+      // A unit may follow past blanks (`100 ns`).
+      std::size_t next = end;
+      while (next < src_.size() && (src_[next] == ' ' || src_[next] == '\t')) ++next;
+      const unsigned char word = next < src_.size() ? static_cast<unsigned char>(src_[next]) : ' ';
+      alone = !(is_ascii_letter(word) || word >= 0x80);
+    }
     if (alone) {
       std::uint64_t v = 0;
       for (std::size_t i = pos_; i < end; ++i) v = v * 10 + static_cast<std::uint64_t>(src_[i] - '0');
@@ -677,7 +709,10 @@ diag::Result<Unit> Lexer::number() {
         const auto digit = [](char d) { return d >= '0' && d <= '9'; };
         if (!(digit(n1) || ((n1 == '+' || n1 == '-') && digit(byte_at(pos_ + 2))))) break;
         pos_ += digit(n1) ? 1 : 2;
-        while (!at_end() && digit(src_[pos_])) ++pos_;
+        while (!at_end() && (digit(src_[pos_]) || src_[pos_] == '_')) {
+          underscores = underscores || src_[pos_] == '_';
+          ++pos_;
+        }
         real = true;
         break;
       } else {
@@ -701,38 +736,49 @@ diag::Result<Unit> Lexer::number() {
     }
   }
 
-  // A unit or `im` directly after the number belongs to it; any other run of
-  // letters and digits is left for the next token. No suffix is longer than
-  // two characters, so three characters of the run decide.
-  std::array<char32_t, 3> run{};
-  std::size_t run_length = 0;
-  // Most numbers are followed by punctuation or a blank: no suffix.
+  // A unit or `im` after the number, directly or past blanks on its line,
+  // belongs to it; any other run of letters and digits is left for the next
+  // token. No suffix is longer than two characters, so three characters of
+  // the run decide.
+  std::optional<TimeUnit> unit;
+  bool imaginary = false;
+  std::size_t taken = 0;  // characters of blanks and suffix
+  const auto suffix_at = [&](std::size_t skip) {
+    std::array<char32_t, 3> run{};
+    std::size_t run_length = 0;
+    for (; run_length < run.size(); ++run_length) {
+      const char32_t c = peek(skip + run_length);
+      if (!(c == '_' || is_ascii_alnum(c) || (c >= 0x80 && unicode::is_alphanumeric(c)))) break;
+      run[run_length] = c;
+    }
+    if (run_length == 1 && run[0] == 's') unit = TimeUnit::S;
+    if (run_length == 2) {
+      const char32_t a = run[0], b = run[1];
+      if (a == 'n' && b == 's') unit = TimeUnit::Ns;
+      if ((a == 'u' || a == U'\u00B5' || a == U'\u03BC') && b == 's') unit = TimeUnit::Us;
+      if (a == 'm' && b == 's') unit = TimeUnit::Ms;
+      if (a == 'd' && b == 't') unit = TimeUnit::Dt;
+      if (a == 'i' && b == 'm') imaginary = true;
+    }
+    if (unit || imaginary) taken = skip + run_length;
+  };
+  // Most numbers are followed by punctuation: no suffix.
   const unsigned char after = at_end() ? 0 : static_cast<unsigned char>(src_[pos_]);
-  const bool may_have_suffix = after >= 0x80 || after == '_' || is_ascii_alnum(after);
-  for (; may_have_suffix && run_length < run.size(); ++run_length) {
-    const char32_t c = peek(run_length);
-    if (!(c == '_' || is_ascii_alnum(c) || (c >= 0x80 && unicode::is_alphanumeric(c)))) break;
-    run[run_length] = c;
+  if (after >= 0x80 || after == '_' || is_ascii_alnum(after)) {
+    suffix_at(0);
+  } else if (after == ' ' || after == '\t') {
+    std::size_t skip = 1;
+    while (peek(skip) == ' ' || peek(skip) == '\t') ++skip;
+    suffix_at(skip);
   }
   const auto as_double = [&]() {
     if (const Tok::Int* i = value.get<Tok::Int>()) return static_cast<double>(i->value);
     return value.get<Tok::Float>()->value;
   };
-  std::optional<TimeUnit> unit;
-  bool imaginary = false;
-  if (run_length == 1 && run[0] == 's') unit = TimeUnit::S;
-  if (run_length == 2) {
-    const char32_t a = run[0], b = run[1];
-    if (a == 'n' && b == 's') unit = TimeUnit::Ns;
-    if ((a == 'u' || a == U'\u00B5' || a == U'\u03BC') && b == 's') unit = TimeUnit::Us;
-    if (a == 'm' && b == 's') unit = TimeUnit::Ms;
-    if (a == 'd' && b == 't') unit = TimeUnit::Dt;
-    if (a == 'i' && b == 'm') imaginary = true;
-  }
   if (const Tok::Wide* wide = value.get<Tok::Wide>(); wide && (unit || imaginary)) return refuse(wide->digits);
   if (unit || imaginary) {
     const double v = as_double();
-    for (std::size_t i = 0; i < run_length; ++i) advance();
+    for (std::size_t i = 0; i < taken; ++i) advance();
     if (unit) {
       push(Tok::Duration{v, *unit}, line, column, start);
     } else {

@@ -163,7 +163,9 @@ TEST(Lex, RealNumbers) {
   // An exponent is taken only when digits follow it.
   EXPECT_EQ(kinds("1e+"), (std::vector<Tok>{integer(1), ident("e"), sym("+")}));
   EXPECT_EQ(kinds("1e_5"), (std::vector<Tok>{integer(1), ident("e_5")}));
-  EXPECT_EQ(kinds("1e5_0"), (std::vector<Tok>{real(1e5), ident("_0")}));
+  // The exponent's digits take underscores between them, as a number's do.
+  EXPECT_EQ(kinds("1e5_0"), std::vector<Tok>{real(1e50)});
+  EXPECT_EQ(refusal("1e5_").message(), "a number that does not read: 1e5_");
 }
 
 TEST(Lex, DebugFormOfFloats) {
@@ -212,7 +214,20 @@ TEST(Lex, WordsAndPhysicalQubits) {
   EXPECT_EQ(kinds("$0 q_1 \u00b5 \u03c0 \u03c4 \u03b8 _x"),
             (std::vector<Tok>{ident("$0"), ident("q_1"), ident("\u00b5"), ident("\u03c0"), ident("\u03c4"),
                               ident("\u03b8"), ident("_x")}));
-  EXPECT_EQ(kinds("a$b"), std::vector<Tok>{ident("a$b")});
+  // `$` begins a physical qubit, `$` and decimal digits, and nothing else;
+  // past ASCII a name goes on with letters, never with other digits.
+  EXPECT_EQ(kinds("$12a"), (std::vector<Tok>{ident("$12"), ident("a")}));
+  EXPECT_EQ(kinds("q\u00b5\u03c0"), std::vector<Tok>{ident("q\u00b5\u03c0")});
+  const struct {
+    const char* src;
+    Location where;
+  } refused[] = {{"a$b", {1, 2, 1}}, {"$q", {1, 1, 1}}, {"x $", {1, 3, 1}}, {"q\u00b2", {1, 2, 1}},
+                 {"x\u0663", {1, 2, 1}}};
+  for (const auto& r : refused) {
+    const auto d = refusal(r.src);
+    EXPECT_EQ(d.code(), "Q001") << r.src;
+    EXPECT_EQ(d.location(), r.where) << r.src;
+  }
 }
 
 TEST(Lex, VerbatimStatements) {
@@ -229,11 +244,31 @@ TEST(Lex, VerbatimStatements) {
   const std::string_view defcal = "defcal rx(\u03b8) $0 { a { b } \"}\" /* } */ // }\n c }";
   EXPECT_EQ(kinds(std::string(defcal) + " x;"),
             (std::vector<Tok>{Tok::Verbatim{std::string(defcal), VerbatimKind::Defcal}, ident("x"), sym(";")}));
-  // A `}` before any `{` ends the statement; the statement start survives comments.
-  EXPECT_EQ(kinds("x; /* c */ cal } y"),
-            (std::vector<Tok>{ident("x"), sym(";"), Tok::Verbatim{"cal }", VerbatimKind::Cal}, ident("y")}));
-  EXPECT_EQ(kinds("defcalgrammar { ; } ;"),
-            (std::vector<Tok>{Tok::Verbatim{"defcalgrammar { ; } ;", VerbatimKind::Defcalgrammar}}));
+  // The statement start survives comments.
+  EXPECT_EQ(kinds("x; /* c */ cal /* { */ {} y"),
+            (std::vector<Tok>{ident("x"), sym(";"), Tok::Verbatim{"cal /* { */ {}", VerbatimKind::Cal}, ident("y")}));
+  EXPECT_EQ(kinds("defcalgrammar /* ; */ 'openpulse' ;"),
+            (std::vector<Tok>{Tok::Verbatim{"defcalgrammar /* ; */ 'openpulse' ;", VerbatimKind::Defcalgrammar}}));
+  // A statement that misses its brace or its `;` is refused where it is
+  // missed, never read on into the statements after it.
+  const struct {
+    const char* src;
+    const char* message;
+    Location where;
+  } missed[] = {
+      {"x; cal } y", "expected `{`", {1, 8, 1}},
+      {"cal x; { }", "expected `{`", {1, 5, 1}},
+      {"defcal x $0; qubit q; { }", "a `defcal` has a body in braces", {1, 12, 1}},
+      {"defcal x $0 } y", "a `defcal` has a body in braces", {1, 13, 1}},
+      {"defcalgrammar { ; } ;", "expected the calibration grammar's name in quotes", {1, 15, 1}},
+      {"defcalgrammar \"openpulse\" qubit q;", "expected `;`", {1, 27, 1}},
+  };
+  for (const auto& m : missed) {
+    const auto d = refusal(m.src);
+    EXPECT_EQ(d.code(), "Q004") << m.src;
+    EXPECT_EQ(d.message(), m.message) << m.src;
+    EXPECT_EQ(d.location(), m.where) << m.src;
+  }
   EXPECT_EQ(text(Tok::Verbatim{"cal {}", VerbatimKind::Cal}), "cal {}");
   EXPECT_NE(Tok(Tok::Verbatim{"t", VerbatimKind::Cal}), Tok(Tok::Verbatim{"t", VerbatimKind::Defcal}));
 }
@@ -396,7 +431,9 @@ void expect_consistent(std::string_view src, const std::vector<Token>& toks) {
 }
 
 void expect_sound_refusal(std::string_view src, const diag::Diagnostic& d) {
-  ASSERT_TRUE(d.code() == "Q001" || d.code() == "Q002" || d.code() == "Q003") << d.to_string();
+  // Q004: a calibration statement that misses its brace or its `;`.
+  ASSERT_TRUE(d.code() == "Q001" || d.code() == "Q002" || d.code() == "Q003" || d.code() == "Q004")
+      << d.to_string();
   ASSERT_TRUE(d.location().has_value());
   ASSERT_GE(d.location()->length, 1u);
   ASSERT_GE(d.location()->line, 1u);

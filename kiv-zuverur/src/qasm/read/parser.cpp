@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qasm/builtin_gates.hpp"
+#include "qasm/read/version_two.hpp"
 
 namespace kiv_zuverur::qasm::parser {
 
@@ -202,6 +203,15 @@ Parsed<ast::Name> Parser::name() {
   const std::string* w = t ? ident_of(*t) : nullptr;
   if (!w) return err("Q004", "expected a name");
   return ast::Name{*w, token_loc(pos_++)};
+}
+
+Parsed<ast::Name> Parser::declared_name(std::string_view what) {
+  KIV_TRY(ast::Name n, name());
+  if (lex::reserved_word(n.text)) {
+    pos_ -= 1;
+    return err("Q106", "`" + n.text + "` is a word of the language; give the " + std::string(what) + " another name");
+  }
+  return n;
 }
 
 Parsed<Unit> Parser::fits(std::size_t height) const {
@@ -612,6 +622,11 @@ std::optional<PlainCall> Parser::plain_call() {
     i = pos_;
     pos_ = start;
     if (!params.ok()) return std::nullopt;
+    if (version_ == ast::LangVersion::Two) {
+      for (const Expr& e : params->items) {
+        if (version_two::outside(src_, e)) return std::nullopt;
+      }
+    }
     out.params = std::move(params->items);
   }
   while (true) {
@@ -636,7 +651,13 @@ std::optional<PlainCall> Parser::plain_call() {
 }
 
 Parsed<Stmt> Parser::statement() {
-  return nested([&] { return statement_here(); });
+  const bool top = depth_ == 0;
+  KIV_TRY(Stmt s, nested([&] { return statement_here(); }));
+  // A program that states version 2 is held to what version 2 writes.
+  if (top && version_ == ast::LangVersion::Two) {
+    if (std::optional<diag::Diagnostic> outside = version_two::outside(src_, s)) return std::move(*outside);
+  }
+  return s;
 }
 
 Parsed<Stmt> Parser::statement_here() {
@@ -699,6 +720,11 @@ Parsed<ast::StmtKind> Parser::dispatch() {
     const auto s = next ? symbol_of(*next) : std::nullopt;
     if (s && (*s == "@" || *s == "(")) {
       KIV_TRY(std::vector<ast::ModifierKind> mods, modifiers());
+      // A modifier's word names no gate: one without its `@` is missed here.
+      if (at_word("ctrl") || at_word("negctrl") || at_word("inv") || at_word("pow")) {
+        ++pos_;
+        return err("Q004", "expected `@`");
+      }
       KIV_TRY(ast::Name gate_name, name());
       return call(std::move(mods), std::move(gate_name));
     }
@@ -874,6 +900,7 @@ Parsed<ast::StmtKind> Parser::switch_stmt() {
       ast::Case c;
       c.loc = token_loc(pos_);
       ++pos_;
+      if (at_symbol("{")) return err("Q004", "expected a `case` value before its block");
       while (true) {
         KIV_TRY(Sized label, binary(0));
         c.labels.push_back(std::move(label.expr));
@@ -1042,24 +1069,33 @@ Parsed<ast::StmtKind> Parser::assignment(Expr target) {
 // ---- Declarations and definitions ----
 
 Parsed<ast::StmtKind> Parser::version_line() {
+  if (depth_ > 1) return err("Q005", std::string(kVersionFirst));
   ++pos_;
+  // The version is a number (`3`, `3.0`, `3 .0`) or one word; whatever
+  // follows it must be the `;`, so that a line that lacks it takes in
+  // nothing of the statements after it.
   std::string text;
-  while (!at_end() && !at_symbol(";")) {
-    const lex::Token& t = *current();
-    const bool number =
-        std::holds_alternative<lex::Tok::Int>(t.kind.value) || std::holds_alternative<lex::Tok::Float>(t.kind.value);
-    if (number) {
-      text += src_.substr(t.start, t.end - t.start);
-    } else {
-      text += lex::text(t.kind);
-    }
+  const auto number = [](const lex::Token& t) {
+    return std::holds_alternative<lex::Tok::Int>(t.kind.value) || std::holds_alternative<lex::Tok::Float>(t.kind.value);
+  };
+  if (const lex::Token* t = current(); t && ident_of(*t)) {
+    text = *ident_of(*t);
     ++pos_;
+  } else {
+    while (const lex::Token* n = current()) {
+      if (!number(*n)) break;
+      text += src_.substr(n->start, n->end - n->start);
+      ++pos_;
+    }
   }
   KIV_CHECK(expect(";"));
   return ast::StmtKind{S::Version{std::move(text)}};
 }
 
 Parsed<ast::StmtKind> Parser::include() {
+  // An include takes effect where it stands, whether or not the block
+  // around it ever runs: only the top level takes one.
+  if (depth_ > 1) return err("Q105", "write `include` at the top level, outside `if` blocks, loops and subroutines");
   ++pos_;
   const lex::Token* t = current();
   const auto* str = t ? std::get_if<lex::Tok::Str>(&t->kind.value) : nullptr;
@@ -1091,14 +1127,14 @@ Parsed<ast::StmtKind> Parser::declaration(ast::Storage storage) {
 Parsed<ast::StmtKind> Parser::qubit() {
   ++pos_;
   KIV_TRY(ast::Box<Expr> sz, size());
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, declared_name("register"));
   KIV_CHECK(expect(";"));
   return ast::StmtKind{S::Qubit{std::move(n), std::move(sz)}};
 }
 
 Parsed<ast::StmtKind> Parser::old_register(bool creg) {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  KIV_TRY(ast::Name n, declared_name("register"));
   KIV_TRY(ast::Box<Expr> sz, size());
   if (!creg) {
     KIV_CHECK(expect(";"));
@@ -1136,12 +1172,14 @@ Parsed<ast::StmtKind> Parser::alias() {
 
 Parsed<ast::StmtKind> Parser::gate(bool opaque) {
   ++pos_;
-  KIV_TRY(ast::Name n, name());
+  // `U`, `CX` and `gphase` are the language's own gates: what a definition of them
+  // means is the elaboration's to say.
+  KIV_TRY(ast::Name n, at_word("U") || at_word("CX") || at_word("gphase") ? name() : declared_name("gate"));
   std::vector<ast::Name> params;
   if (eat("(")) {
     if (!eat(")")) {
       while (true) {
-        KIV_TRY(ast::Name p, name());
+        KIV_TRY(ast::Name p, declared_name("parameter"));
         params.push_back(std::move(p));
         if (eat(")")) break;
         KIV_CHECK(expect(","));
@@ -1150,7 +1188,7 @@ Parsed<ast::StmtKind> Parser::gate(bool opaque) {
   }
   std::vector<ast::Name> qubits;
   while (true) {
-    KIV_TRY(ast::Name q, name());
+    KIV_TRY(ast::Name q, declared_name("qubit"));
     qubits.push_back(std::move(q));
     if (!eat(",")) break;
   }

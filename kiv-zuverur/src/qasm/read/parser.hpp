@@ -24,6 +24,10 @@ namespace kiv_zuverur::qasm::parser {
 inline constexpr std::size_t kMaxDepth = 64;
 inline constexpr std::size_t kMaxArrayDims = 7;
 
+// The refusal (Q005) of a version line after another statement or inside a
+// block.
+inline constexpr std::string_view kVersionFirst = "`OPENQASM` comes first in a program, before every other statement";
+
 template <class T>
 using Parsed = diag::Result<T>;
 
@@ -85,6 +89,9 @@ class Parser {
   bool eat(std::string_view symbol);
   Parsed<ast::Loc> expect(std::string_view symbol);
   Parsed<ast::Name> name();
+  // A name that a statement declares: no word of the language; `what` names
+  // what it declares in the refusal.
+  Parsed<ast::Name> declared_name(std::string_view what);
   Parsed<Unit> fits(std::size_t height) const;
   diag::Diagnostic too_deep() const;
   diag::Diagnostic err(std::string_view code, std::string message) const;

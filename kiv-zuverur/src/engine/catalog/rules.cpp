@@ -342,8 +342,15 @@ Result<Plan> density_matrix_rule(const Counts& c) {
   }
   const std::uint64_t entries = std::uint64_t{1} << (2 * c.n);
   // Each gate costs at least the building of its superoperators and their
-  // fusion, whatever the qubit count: about a pass over 4^6 entries.
-  const std::uint64_t work = saturating_mul(c.g, std::max(entries, kDensityGateLeast));
+  // fusion, whatever the qubit count (about a pass over 4^6 entries), and a
+  // gate of k qubits and its noise touch each entry 4^(k − 1) times as often
+  // as a gate of one qubit does.
+  std::uint64_t work = 0;
+  for (const qasm::Op& op : c.form.program.ops) {
+    const std::uint64_t k = std::max<std::uint64_t>(op.qubits.size(), 1);
+    const std::uint64_t weight = k >= 32 ? kMost : std::uint64_t{1} << (2 * (k - 1));
+    work = saturating_add(work, saturating_mul(std::max(entries, kDensityGateLeast), weight));
+  }
   if (work > kDensityMost) {
     return Error{"density_matrix on " + str(c.n) + " qubits holds 4^" + str(c.n) + " entries; " + str(c.g) +
                  " gates of passes over them is more than one job may take"};

@@ -292,11 +292,16 @@ TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
 // entries (its superoperators built and fused, its kernel set up): 200,000
 // gates on three qubits took 20 s of processor time on a density matrix
 // priced at 12,800,000 units. Both noisy methods price each gate at least
-// that part; trajectories have a limit of their own.
+// that part, the density matrix a gate of more qubits more; trajectories
+// have a limit of their own.
 TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
   Request form = form_of(3, many(K::H, 1000), 100);
   form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
   EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096);
+  // A gate of two qubits and its noise touch each entry four times as often.
+  Request pairs = form;
+  pairs.program.ops = std::vector<qasm::Op>(1000, qasm::Op{K::Cx, {0, 1}, {}});
+  EXPECT_EQ((Planned1{Json::object(), pairs}.on("density_matrix")->work), 1000u * 4096 * 4);
   const auto trajectories = Planned1{Json::object(), form}.on("trajectories");
   ASSERT_TRUE(trajectories.ok()) << trajectories.error().message;
   // A thousand gates of 0.01 expected errors each: e is capped at 1.

@@ -189,9 +189,10 @@ TEST(Rules, StabilizerRankCountsItsTGates) {
 }
 
 // On a few qubits the branches' word operations are few but each branch
-// walked costs a fixed part beside them: fourteen T gates on three qubits
-// with an observable (4^14 branches) took six minutes of processor time
-// within the word limit; the branches are bounded on their own.
+// walked costs a fixed part beside them: a program of fourteen T gates on
+// three qubits under modifiers, with an observable (4^14 branches), took
+// six minutes of processor time within the word limit; the branches are
+// bounded on their own.
 TEST(Rules, StabilizerRankBoundsTheBranchesItWalks) {
   std::vector<qasm::Op> ops;
   for (std::uint32_t k = 0; k < 14; ++k) {

@@ -5,14 +5,16 @@
 // and of auto (counts, noisy counts, amplitudes, expectations) as a job
 // process runs it, in a process of its own. A job is either refused by its
 // plan, at once, or runs; the benchmark reports per method the jobs run, the
-// jobs refused, the most processor time one took and the most nanoseconds of
-// processor time it took per unit of its plan's work, and fails when a job
-// took more than 10 s of processor time. Seed 1.
+// jobs refused, the most processor time one took and, over the jobs of 50 ms
+// or more, the most nanoseconds of processor time it took per unit of its
+// plan's work, and fails when a job took more than 10 s of processor time.
+// Seed 1.
 //
 // Measured on the shared 15-processor development machine under load
-// (load average 10 to 14), 40 programs, 560 jobs: see `make bench`; the
-// figures of the FX3 report were taken from outside through the job process
-// with 500 programs.
+// (load average 10 to 14), 40 programs, 560 jobs, four processors a job:
+// 11 s in all; no job above 0.3 s of processor time; the noisy methods at
+// 12 to 65 ns a unit of work on these small jobs, the tensor network at 0.26
+// (its plan an upper bound: the search's floor), the others below 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ using json::Json;
 
 constexpr std::uint64_t kJobBytes = std::uint64_t{1} << 30;
 constexpr double kMostSeconds = 10.0;
+constexpr double kTimedSeconds = 0.05;
 // The processors each job may use, as a share of a desktop's.
 constexpr std::size_t kProcessors = 4;
 
@@ -153,8 +156,11 @@ void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
         const bench::ProcessFigures ran = bench::job_in_child(json::dump(request), kProcessors);
         ++(ran.ok ? f.ran : f.refused);
         f.worst_seconds = std::max(f.worst_seconds, ran.cpu_seconds);
-        const double units = static_cast<double>(std::max<std::uint64_t>(plan->work, 1));
-        f.worst_ns_per_unit = std::max(f.worst_ns_per_unit, ran.cpu_seconds * 1e9 / units);
+        // A job of a few milliseconds is its process's start, not its work.
+        if (ran.cpu_seconds >= kTimedSeconds) {
+          const double units = static_cast<double>(std::max<std::uint64_t>(plan->work, 1));
+          f.worst_ns_per_unit = std::max(f.worst_ns_per_unit, ran.cpu_seconds * 1e9 / units);
+        }
         worst = std::max(worst, ran.cpu_seconds);
       }
     }

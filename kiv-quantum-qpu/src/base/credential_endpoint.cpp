@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "json.hpp"
 
 namespace kiv_zuverur_qpu::registry {
 
@@ -80,6 +83,14 @@ bool is_name_byte(char c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 // Where a value written after a name ends: at a blank, a separator of
 // parameters or the text's end.
 std::size_t value_end(std::string_view text, std::size_t from) {
@@ -102,6 +113,16 @@ struct Span {
   std::size_t end;
 };
 
+// A name after which a value is a credential's: one that reads as holding a
+// secret, or the short flag of a password ("-p").
+bool names_a_value(std::string_view name) { return reads_as_a_secret(name) || name == "-p"; }
+
+// A word of a command that names a credential and leaves its value to the
+// next word: "--token", "-api-key", "--password", "--pw", "-p".
+bool is_credential_flag(std::string_view word) {
+  return word.starts_with('-') && word.find('=') == std::string_view::npos && names_a_value(word);
+}
+
 // The credential-like values of one text, in order of their starts; one
 // may hold another ("Authorization: Bearer …" and the token in it).
 std::vector<Span> credential_spans(std::string_view text) {
@@ -119,25 +140,40 @@ std::vector<Span> credential_spans(std::string_view text) {
       while (start < text.size() && is_blank(text[start])) ++start;
       add(start, value_end(text, start));
     }
-    // NAME=VALUE and "NAME: VALUE" where the name reads as a credential's.
+    // "--password VALUE", "-p VALUE": a flag and its value in one text (not
+    // the next flag, "--no-auth --queue a").
+    if (text[at] == '-' && (at == 0 || is_blank(text[at - 1]))) {
+      std::size_t word_end = at;
+      while (word_end < text.size() && !is_blank(text[word_end])) ++word_end;
+      std::size_t start = word_end;
+      while (start < text.size() && is_blank(text[start])) ++start;
+      if (start > word_end && start < text.size() && text[start] != '-' &&
+          is_credential_flag(text.substr(at, word_end - at))) {
+        add(start, value_end(text, start));
+      }
+    }
+    // NAME=VALUE, "NAME: VALUE" and NAME:VALUE where the name reads as a
+    // credential's.
     const char c = text[at];
     const bool header = c == ':' && at + 1 < text.size() && is_blank(text[at + 1]);
-    if (c != '=' && !header) continue;
+    if (c != '=' && c != ':') continue;
     std::size_t name_start = at;
     while (name_start > 0 && is_name_byte(text[name_start - 1])) --name_start;
-    if (!names_a_credential(text.substr(name_start, at - name_start))) continue;
+    const std::string_view name = text.substr(name_start, at - name_start);
+    if (!names_a_value(name)) continue;
+    if (c == ':' && !header) {
+      // Not a host and its port ("auth.example.org:443"), an address's user
+      // part ("//token:…@", shown without it) or a scheme ("auth://").
+      const bool host = name.find('.') != std::string_view::npos;
+      const bool user_part = name_start >= 2 && text.substr(name_start - 2, 2) == "//";
+      if (host || user_part || text.substr(at + 1).starts_with("//")) continue;
+    }
     std::size_t start = at + 1;
     while (start < text.size() && is_blank(text[start])) ++start;
     add(start, header ? text.size() : value_end(text, start));
   }
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   return spans;
-}
-
-// A word of a command that names a credential and leaves its value to the
-// next word: "--token", "-api-key", "--password".
-bool is_credential_flag(std::string_view word) {
-  return word.starts_with('-') && word.find('=') == std::string_view::npos && names_a_credential(word);
 }
 
 // The text as shown, its credential-like values as "…" (one for values that
@@ -169,18 +205,94 @@ void whole_texts(const Json& value, std::vector<std::string>& found) {
   }
 }
 
+Json shown_finding(const Json& value, std::vector<std::string>& found);
+
+// A piece of text with no JSON text in it, as shown.
+std::string shown_plain(std::string_view text, std::vector<std::string>& found) {
+  for (const Span& span : credential_spans(text)) found.emplace_back(text.substr(span.start, span.end - span.start));
+  return masked(shown_endpoint(text));
+}
+
+// JSON text written inside a text ("--config={\"token\":\"…\"}"): where it
+// stands and the value it reads as.
+struct Fragment {
+  std::size_t start;
+  std::size_t end;
+  Json value;
+};
+
+// Each object or array written whole inside a text, outermost only, found in
+// one pass: brackets are matched as JSON nests them (inside a string they do
+// not count), and a matched stretch that does not read is passed over.
+std::vector<Fragment> json_fragments(std::string_view text) {
+  std::vector<Fragment> fragments;
+  std::string closers;
+  std::size_t start = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (closers.empty()) {
+      if (c == '{' || c == '[') {
+        closers.push_back(c == '{' ? '}' : ']');
+        start = i;
+      }
+      continue;
+    }
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      closers.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (c != closers.back()) {
+        closers.clear();
+        continue;
+      }
+      closers.pop_back();
+      if (!closers.empty()) continue;
+      auto read = kiv_zuverur::json::read(text.substr(start, i + 1 - start));
+      if (read.ok()) fragments.push_back(Fragment{start, i + 1, std::move(read).value()});
+    }
+  }
+  return fragments;
+}
+
+// A text as shown: the JSON text written inside it shown as any value of the
+// list is (its credential-like members as "…", and written anew only then),
+// the rest by its addresses and credential-like values.
+std::string shown_text(std::string_view text, std::vector<std::string>& found) {
+  const std::vector<Fragment> fragments = json_fragments(text);
+  if (fragments.empty()) return shown_plain(text, found);
+  std::string out;
+  std::size_t kept = 0;
+  for (const Fragment& fragment : fragments) {
+    out += shown_plain(text.substr(kept, fragment.start - kept), found);
+    const Json shown = shown_finding(fragment.value, found);
+    out += shown == fragment.value ? std::string(text.substr(fragment.start, fragment.end - fragment.start))
+                                   : kiv_zuverur::json::dump(shown);
+    kept = fragment.end;
+  }
+  return out + shown_plain(text.substr(kept), found);
+}
+
 // The value as shown; the credential-like values it holds are added to
 // `found`.
 Json shown_finding(const Json& value, std::vector<std::string>& found) {
-  if (value.is_string()) {
-    const std::string& text = value.get_ref<const std::string&>();
-    for (const Span& span : credential_spans(text)) found.push_back(text.substr(span.start, span.end - span.start));
-    return masked(shown_endpoint(text));
-  }
+  if (value.is_string()) return shown_text(value.get_ref<const std::string&>(), found);
   if (value.is_object()) {
     Json shown = Json::object();
     for (const auto& [name, member] : value.items()) {
-      if (names_a_credential(name)) {
+      if (reads_as_a_secret(name)) {
         whole_texts(member, found);
         shown[name] = std::string(kRedacted);
       } else {
@@ -209,12 +321,29 @@ Json shown_finding(const Json& value, std::vector<std::string>& found) {
 }  // namespace
 
 bool names_a_credential(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = lowered(name);
   for (const std::string_view word : {"key", "token", "secret", "password", "credential", "auth"}) {
     if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool reads_as_a_secret(std::string_view name) {
+  if (names_a_credential(name)) return true;
+  const std::string lower = lowered(name);
+  for (const std::string_view word : {"cookie", "passwd", "passphrase", "sessid"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  // Short words count only whole: "--pw", "x-session-id", but not "--passes"
+  // or "--bypass".
+  for (std::size_t start = 0; start < lower.size();) {
+    std::size_t end = start;
+    while (end < lower.size() && std::isalnum(static_cast<unsigned char>(lower[end])) != 0) ++end;
+    const std::string_view part = std::string_view(lower).substr(start, end - start);
+    for (const std::string_view word : {"pass", "pw", "pwd", "session", "sessionid", "sid"}) {
+      if (part == word) return true;
+    }
+    start = end + 1;
   }
   return false;
 }

@@ -19,6 +19,12 @@ namespace kiv_zuverur_qpu::registry {
 // password, credential or auth.
 bool names_a_credential(std::string_view name);
 
+// True when a name reads as holding a secret where a value is shown: a
+// credential's (`names_a_credential`), or one holding, in any letter case,
+// cookie, passwd, passphrase or sessid, or the whole word pass, pw, pwd,
+// session, sessionid or sid ("--pw", "x-session-id"; not "--passes").
+bool reads_as_a_secret(std::string_view name);
+
 // True when the host of an "http://" URL is this machine: "localhost" in
 // any letter case, an IPv4 address 127.x.y.z written plainly (no leading
 // zeros), or ::1 in any IPv6 text form without a zone. An authority holding
@@ -61,12 +67,16 @@ std::string shown_endpoint(std::string_view address);
 Json shown_value(const Json& value);
 
 // The credential-like values a value of the provider list holds, wherever
-// they stand, each once: in a text, the value after a name that reads as
-// holding a credential and "=" ("--token=…", "api_key=…") or ": "
-// ("Authorization: …", to the text's end), and the word after "Bearer" or
-// "Basic"; in a list of texts, the word after one that is such a name alone
-// ("--api-key", "…"); in an object, the whole value of a member whose name
-// reads so ("password": …). Opening keeps them among the target's secrets.
+// they stand, each once. In a text: the value after a name that reads as
+// holding a secret (`reads_as_a_secret`, or the flag "-p") and "="
+// ("--token=…", "--pw=…", "session=…"), ":" ("token:…"; not a host's port)
+// or ": " ("Authorization: …", "Set-Cookie: …", to the text's end); the word
+// after such a flag and a blank ("--password …", "-p …"); the word after
+// "Bearer" or "Basic"; and JSON text written inside it ("--config={…}",
+// nested to any depth) read as a value. In a list of texts, the word after
+// one that is such a flag alone ("--api-key", "…"). In an object, the whole
+// value of a member whose name reads so ("password": …, "cookie": …).
+// Opening keeps them among the target's secrets.
 std::vector<std::string> credential_values(const Json& value);
 
 }  // namespace kiv_zuverur_qpu::registry

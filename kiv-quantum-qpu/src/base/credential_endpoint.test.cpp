@@ -103,21 +103,56 @@ TEST(CredentialEndpoint, CredentialLikeValuesAreMaskedWhereverTheyStand) {
     std::vector<std::string> values;  // the credentials among them
   };
   const std::vector<Case> cases = {
-      {R"(["/opt/lab", "--token=CMDSECRET-42", "--queue=a"])", R"(["/opt/lab", "--token=…", "--queue=a"])",
+      {R"(["/opt/lab", "--token=CMDSECRET-42", "--queue=a"])",
+       R"(["/opt/lab", "--token=…", "--queue=a"])",
        {"CMDSECRET-42"}},
-      {R"(["/opt/lab", "--api-key", "KEYSECRET-7", "--queue", "a"])", R"(["/opt/lab", "--api-key", "…", "--queue", "a"])",
+      {R"(["/opt/lab", "--api-key", "KEYSECRET-7", "--queue", "a"])",
+       R"(["/opt/lab", "--api-key", "…", "--queue", "a"])",
        {"KEYSECRET-7"}},
       {R"(["/opt/lab", "-v", "PASSWORD=pw1 user=u"])", R"(["/opt/lab", "-v", "PASSWORD=… user=u"])", {"pw1"}},
       {R"({"header": "Bearer HDRSECRET-88", "basic": "x Basic dTpzZWNyZXQ= y", "mode": "fast"})",
        R"({"header": "Bearer …", "basic": "x Basic … y", "mode": "fast"})",
        {"HDRSECRET-88", "dTpzZWNyZXQ="}},
       {R"({"headers": "Authorization: Bearer HDRSECRET-88", "extra": "X-Api-Key: abc&def"})",
-       R"({"headers": "Authorization: …", "extra": "X-Api-Key: …"})", {"Bearer HDRSECRET-88", "HDRSECRET-88", "abc&def"}},
+       R"({"headers": "Authorization: …", "extra": "X-Api-Key: …"})",
+       {"Bearer HDRSECRET-88", "HDRSECRET-88", "abc&def"}},
       {R"({"auth": {"user": "u", "password": "pw-9"}, "list": [{"secret": 42}, {"token": ["a1", "b2"]}]})",
-       R"({"auth": "…", "list": [{"secret": "…"}, {"token": "…"}]})", {"u", "pw-9", "42", "a1", "b2"}},
+       R"({"auth": "…", "list": [{"secret": "…"}, {"token": "…"}]})",
+       {"u", "pw-9", "42", "a1", "b2"}},
       // Names that only look alike, and a host name holding a word, stay.
       {R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])",
-       R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])", {}},
+       R"(["/opt/keyboard-lab", "--mode=monkeys", "https://auth.example.org:443/p", "Basically fine"])",
+       {}},
+      // A password's short flag and short names, "name:value", a flag and
+      // its value in one text.
+      {R"(["/opt/lab", "-p", "PSECRET-1", "-q", "a"])", R"(["/opt/lab", "-p", "…", "-q", "a"])", {"PSECRET-1"}},
+      {R"(["/opt/lab", "token:TOKSECRET-2", "--pass=PASSSECRET-3", "--pw=PWSECRET-4", "-p=PSECRET-5", "key=K-6"])",
+       R"(["/opt/lab", "token:…", "--pass=…", "--pw=…", "-p=…", "key=…"])",
+       {"TOKSECRET-2", "PASSSECRET-3", "PWSECRET-4", "PSECRET-5", "K-6"}},
+      {R"(["sh", "-c", "lab --password PWSECRET-11 -q a --no-auth --queue b"])",
+       R"(["sh", "-c", "lab --password … -q a --no-auth --queue b"])",
+       {"PWSECRET-11"}},
+      // JSON text inside a word, its credential-like members nested at any
+      // depth; written anew only where one was masked.
+      {R"(["/opt/lab", "--config={\"token\":\"CFGSECRET-5\",\"queue\":\"a\"}"])",
+       R"(["/opt/lab", "--config={\"token\":\"…\",\"queue\":\"a\"}"])",
+       {"CFGSECRET-5"}},
+      {R"(["--config={\"lab\": {\"auth\": {\"user\": \"u\"}}, \"q\": [\"--key\", \"NESTSECRET-6\"]}"])",
+       R"(["--config={\"lab\":{\"auth\":\"…\"},\"q\":[\"--key\",\"…\"]}"])",
+       {"u", "NESTSECRET-6"}},
+      // Cookies and sessions.
+      {R"({"cookie": "session=COOKIESECRET-7", "headers": "Set-Cookie: sid=SIDSECRET-8",
+           "x": "session=SESSSECRET-9; sid=SIDSECRET-10", "queue": "a"})",
+       R"({"cookie": "…", "headers": "Set-Cookie: …", "x": "session=…; sid=…", "queue": "a"})",
+       {"session=COOKIESECRET-7", "sid=SIDSECRET-8", "SIDSECRET-8", "SESSSECRET-9", "SIDSECRET-10"}},
+      // What only looks alike stays as written: a queue's flag, a count of
+      // passes, a host's port, a plain "name:value", JSON text without a
+      // credential, brackets that are no JSON.
+      {R"(["/opt/lab", "-q", "a", "--passes", "3", "--bypass=x", "mode:fast", "[not json]", "{\"queue\": \"a\"}",
+          "--list=[1, 2]", "https://token.example.org:8443/p"])",
+       R"(["/opt/lab", "-q", "a", "--passes", "3", "--bypass=x", "mode:fast", "[not json]", "{\"queue\": \"a\"}",
+          "--list=[1, 2]", "https://token.example.org:8443/p"])",
+       {}},
   };
   for (const Case& c : cases) {
     const Json listed = Json::parse(c.listed);

@@ -17,6 +17,7 @@
 #include "json.hpp"
 #include "os.hpp"
 #include "overloaded.hpp"
+#include "spelling.hpp"
 #include "transport.hpp"
 
 namespace kiv_zuverur_qpu {
@@ -47,102 +48,65 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The byte that the text at `at` spells, and how many of its bytes spell
-// it: a percent escape ("%2D", "%2d") stands for the byte it encodes, any
-// other byte for itself.
-std::pair<char, std::size_t> spelled_byte(std::string_view text, std::size_t at) {
-  if (text[at] == '%' && at + 2 < text.size()) {
-    const int high = hex_value(text[at + 1]);
-    const int low = hex_value(text[at + 2]);
-    if (high >= 0 && low >= 0) return {static_cast<char>(high * 16 + low), 3};
-  }
-  return {text[at], 1};
-}
-
-struct Spelled {
-  std::size_t credential_bytes;  // how much of the credential, from its start
-  std::size_t text_bytes;        // in how much of the text
-};
-
-// How far the text from `at` spells the credential, byte by byte, each byte
-// as itself or percent-encoded (a blank also as the "+" of a form's
-// encoding), ASCII letters in either case: a credential comes back from a
-// service URL-encoded, lower-cased or both, and is the same credential.
-Spelled spelled_at(std::string_view credential, std::string_view text, std::size_t at) {
-  std::size_t i = 0;
-  std::size_t t = at;
-  while (i < credential.size() && t < text.size()) {
-    const auto [escaped, length] = spelled_byte(text, t);
-    if (length == 3 && folded(escaped) == folded(credential[i])) {
-      t += 3;
-    } else if (text[t] == '+' && credential[i] == ' ') {
-      t += 1;
-    } else if (folded(text[t]) == folded(credential[i])) {
-      t += 1;
-    } else {
-      break;
-    }
-    ++i;
-  }
-  return {i, t - at};
-}
-
-// Every spelling of the whole credential, and, when `heads` holds, of a
-// cut-off head of 16 bytes or more (as far as the text agrees with the
-// credential, in whole characters), becomes "…", left to right without
-// overlap. The text is written anew only when it held one.
-void redact_form(std::string_view credential, std::string& text, bool heads) {
+// Every spelling of the whole credential (`spelling::Matcher`: escaped for
+// JSON or a URL, one inside the other, in another letter case, wrapped or
+// broken by invisible characters), and, when `heads` holds, of a cut-off head
+// of 16 bytes or more (as far as the text agrees with the credential, in
+// whole characters), becomes "…", left to right without overlap. The text is
+// written anew only when it held one.
+void redact_spellings(std::string_view credential, std::string& text, bool heads) {
   const std::string_view message = text;
+  spelling::Matcher matcher{std::string(credential)};
+  const char first = folded(credential[0]);
+  const char second = folded(credential[1]);
+  // Whether a spelling may begin at `at`, told cheaply: most places of a
+  // text are passed over by their first byte or two.
+  const auto may_begin = [&](std::size_t at) {
+    const char c = message[at];
+    if (spelling::is_escape_lead(c)) {
+      if (folded(c) == first) return true;
+      if (const auto simple = spelling::short_escape_at(message, at)) return folded(simple->bytes[0]) == first;
+      spelling::Spellings read;
+      spelling::spellings_at(message, at, read);
+      return std::any_of(read.begin(), read.end(),
+                         [&](const spelling::Spelled& s) { return folded(s.bytes[0]) == first; });
+    }
+    if (folded(c) != first || at + 1 == message.size()) return false;
+    const char next = message[at + 1];
+    return folded(next) == second || spelling::is_escape_lead(next) || spelling::may_begin_break(next);
+  };
+  // The bytes a spelling may begin with.
+  std::array<bool, 256> leads{};
+  for (const char c : {'%', '+', '\\'}) leads[static_cast<unsigned char>(c)] = true;
+  leads[static_cast<unsigned char>(first)] = true;
+  if (first >= 'a' && first <= 'z') leads[static_cast<unsigned char>(first - 'a' + 'A')] = true;
   std::string out;
   std::size_t kept = 0;
   for (std::size_t at = 0; at < message.size();) {
-    const char first = message[at];
-    if (first != '%' && first != '+' && folded(first) != folded(credential.front())) {
+    while (at < message.size() && !leads[static_cast<unsigned char>(message[at])]) ++at;
+    if (at == message.size()) break;
+    if (!may_begin(at)) {
       ++at;
       continue;
     }
-    Spelled found = spelled_at(credential, message, at);
-    if (found.credential_bytes < credential.size()) {
-      std::size_t whole = found.credential_bytes;
-      while (whole > 0 && is_continuation(static_cast<unsigned char>(credential[whole]))) --whole;
-      if (!heads || whole < kRedactedHeadBytes) {
-        ++at;
-        continue;
-      }
-      found = spelled_at(credential.substr(0, whole), message, at);
+    const spelling::Reach reach = matcher.from(message, at);
+    std::size_t end = 0;
+    if (reach.whole) {
+      end = *reach.whole;
+    } else if (heads && reach.agreed >= kRedactedHeadBytes) {
+      end = reach.agreed_end;
+    } else {
+      ++at;
+      continue;
     }
     out.append(message.substr(kept, at - kept));
     out.append(kEllipsis);
-    at += found.text_bytes;
+    at = end;
     kept = at;
   }
   if (out.empty()) return;
   out.append(message.substr(kept));
   text = std::move(out);
-}
-
-// The JSON string's inside, without its quotes.
-std::string json_escaped(std::string_view text, bool ensure_ascii) {
-  const std::string dumped = Json(std::string(text)).dump(-1, ' ', ensure_ascii, Json::error_handler_t::replace);
-  return dumped.substr(1, dumped.size() - 2);
-}
-
-// The forms in which a credential may travel inside a message: as it is and
-// inside a JSON string; each is also found URL-encoded or in another letter
-// case (`spelled_at`).
-std::vector<std::string> forms_of(std::string_view credential) {
-  std::vector<std::string> forms = {std::string(credential)};
-  for (std::string form : {json_escaped(credential, false), json_escaped(credential, true)}) {
-    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
-  }
-  return forms;
 }
 
 // The two base64 alphabets: the standard one and the one made for addresses
@@ -163,24 +127,40 @@ std::string base64(std::string_view bytes, bool url) {
   return out;
 }
 
+// A run of base64 characters that only a credential decides, and whether the
+// character before it and the one after it carry some of its bits too.
+struct Base64Form {
+  std::string text;
+  bool before = false;
+  bool after = false;
+};
+
 // The base64 characters that a credential alone decides wherever it stands
 // in an encoded text: encoded after 0, 1 or 2 bytes of anything (a user
 // name and its colon, for one), only the characters whose six bits all come
 // from the credential are its own. Those runs, for each of the three
 // offsets, in both alphabets, and the credential's own whole encoding.
-std::vector<std::string> base64_forms(std::string_view credential) {
-  std::vector<std::string> forms;
-  const auto add = [&](std::string form) {
-    if (form.size() < kLeastBase64Characters) return;
-    if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+std::vector<Base64Form> base64_forms(std::string_view credential) {
+  std::vector<Base64Form> forms;
+  const auto add = [&](std::string text, bool before, bool after) {
+    if (text.size() < kLeastBase64Characters) return;
+    const auto same = std::find_if(forms.begin(), forms.end(), [&](const Base64Form& f) { return f.text == text; });
+    if (same == forms.end()) {
+      forms.push_back(Base64Form{std::move(text), before, after});
+    } else {
+      same->before = same->before || before;
+      same->after = same->after || after;
+    }
   };
   for (const bool url : {false, true}) {
-    add(base64(credential, url));
+    add(base64(credential, url), false, false);
     for (std::size_t offset = 0; offset < 3; ++offset) {
       const std::string encoded = base64(std::string(offset, '\0') + std::string(credential), url);
       const std::size_t first = (8 * offset + 5) / 6;
       const std::size_t end = 8 * (offset + credential.size()) / 6;
-      if (end > first) add(encoded.substr(first, end - first));
+      if (end > first) {
+        add(encoded.substr(first, end - first), 8 * offset % 6 != 0, 8 * (offset + credential.size()) % 6 != 0);
+      }
     }
   }
   return forms;
@@ -197,82 +177,154 @@ constexpr std::array<bool, 256> kBase64Characters = [] {
 
 bool is_base64_character(char c) { return kBase64Characters[static_cast<unsigned char>(c)]; }
 
+// The bytes a run of base64 may begin with: a character of either alphabet,
+// or the first byte of an escape of one.
+constexpr std::array<bool, 256> kRunStarts = [] {
+  std::array<bool, 256> table = kBase64Characters;
+  table['='] = false;
+  table['%'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
 // The base64 character (of either alphabet, or the "=" of padding) that the
-// text at `at` spells, and how many of its bytes spell it: itself, percent-
-// encoded ("%2B", "%2f", "%3D") or, for "/", JSON-escaped ("\/"); none
-// when it spells none.
-std::pair<char, std::size_t> base64_at(std::string_view text, std::size_t at) {
+// text at `at` spells: itself, or escaped in any way `spelling` reads ("%2B",
+// "\/", "\u002F", "%5C%2F"); its end, the longest escape's when several
+// spell one; none when it spells none.
+std::optional<spelling::Spelled> base64_at(std::string_view text, std::size_t at) {
   const char c = text[at];
-  if (is_base64_character(c)) return {c, 1};
-  if (c == '\\' && at + 1 < text.size() && text[at + 1] == '/') return {'/', 2};
-  if (c == '%') {
-    const auto [byte, length] = spelled_byte(text, at);
-    if (length == 3 && is_base64_character(byte)) return {byte, 3};
+  if (is_base64_character(c)) return spelling::Spelled{at + 1, {c}, 1};
+  if (c != '%' && c != '\\') return std::nullopt;
+  if (const auto simple = spelling::short_escape_at(text, at)) {
+    if (is_base64_character(simple->bytes[0])) return simple;
+    return std::nullopt;
   }
-  return {'\0', 0};
+  spelling::Spellings read;
+  spelling::spellings_at(text, at, read);
+  std::optional<spelling::Spelled> found;
+  for (const spelling::Spelled& s : read) {
+    if (s.size == 1 && s.end > at + 1 && is_base64_character(s.bytes[0]) && (!found || s.end > found->end)) found = s;
+  }
+  return found;
 }
 
-// Every run of base64 in the message that holds one of `forms` becomes
-// "…" whole: what stands around the credential's own characters in such a
-// run carries bits of it too, and the rest is no text a person reads. A run
-// is read as written unless an escape stands in it; one shorter than every
-// form is passed over. The text is written anew only when it held one.
-void redact_base64(const std::vector<std::string>& forms, std::string& text) {
+// One stretch of a base64 run between two breaks: where it stands in the
+// text, and where its characters begin among the run's.
+struct Stretch {
+  std::size_t start;
+  std::size_t end;
+  std::size_t first;
+};
+
+// Whether a text may hold base64 that is not written out plainly: an escape,
+// or a break between its characters.
+bool may_hide_base64(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '%' || c == '\\' || c == '\r' || c == '\n' || b == 0xE2 || b == 0xEF || b == 0xC2;
+  });
+}
+
+// Every run of base64 in the message that holds one of `forms` becomes "…":
+// what stands around the credential's own characters in such a run carries
+// bits of it too, and the rest is no text a person reads. A run goes on over
+// escaped characters and over breaks (a line wrapped at 76 columns, an
+// invisible character); of a run broken so, the stretches that hold the
+// form, or a character beside it, go, with the breaks between them. A run
+// shorter than every form is passed over. The text is written anew only when
+// it held one.
+void redact_base64(const std::vector<Base64Form>& forms, std::string& text) {
   const std::string_view message = text;
-  // Without an escape, a run that holds a form holds it as written: a text
-  // that holds none, as most do, is passed over in a few quick searches.
-  const bool escapes = message.find('%') != std::string_view::npos || message.find("\\/") != std::string_view::npos;
-  const auto written = [&](const std::string& form) { return message.find(form) != std::string_view::npos; };
-  if (forms.empty() || (!escapes && std::none_of(forms.begin(), forms.end(), written))) return;
-  std::size_t shortest = forms.front().size();
-  for (const std::string& form : forms) shortest = std::min(shortest, form.size());
+  if (forms.empty()) return;
+  const auto written = [&](const Base64Form& form) { return message.find(form.text) != std::string_view::npos; };
+  // A run without an escape or a break holds a form only as written: a text
+  // that holds none of them as written, and could hide none, as most texts,
+  // is passed over in a few quick searches.
+  const bool plain = std::any_of(forms.begin(), forms.end(), written);
+  if (!plain && !may_hide_base64(message)) return;
+  std::size_t shortest = forms.front().text.size();
+  for (const Base64Form& form : forms) shortest = std::min(shortest, form.text.size());
   std::string out;
   std::size_t kept = 0;
+  // A run's characters, written out only once an escape or a break stands
+  // in it; until then they are the text's own.
+  std::string run;
+  std::vector<Stretch> stretches;
   for (std::size_t at = 0; at < message.size();) {
-    const char c = message[at];
-    if (c == '=' || (!is_base64_character(c) && c != '%' && c != '\\')) {
-      ++at;
-      continue;
-    }
-    if (const auto [first, length] = base64_at(message, at); length == 0 || first == '=') {
-      ++at;
-      continue;
-    }
-    // The run: base64 characters, then the padding that may end it.
-    const std::size_t start = at;
-    std::size_t characters = 0;
-    bool escaped = false;
-    bool padding = false;
-    while (at < message.size()) {
-      // Most of a run is plain characters before any padding.
-      if (!padding && message[at] != '=' && is_base64_character(message[at])) {
-        ++characters;
+    while (at < message.size() && !kRunStarts[static_cast<unsigned char>(message[at])]) ++at;
+    if (at == message.size()) break;
+    if (!is_base64_character(message[at])) {
+      if (const auto first = base64_at(message, at); !first || first->bytes[0] == '=') {
         ++at;
         continue;
       }
-      const auto [spelled, length] = base64_at(message, at);
-      if (length == 0 || (padding && spelled != '=')) break;
-      padding = spelled == '=';
-      escaped = escaped || length > 1;
-      ++characters;
-      at += length;
     }
-    if (characters < shortest) continue;
-    std::string unescaped;
-    if (escaped) {
-      for (std::size_t k = start; k < at;) {
-        const auto [spelled, length] = base64_at(message, k);
-        unescaped += spelled;
-        k += length;
+    // The run: base64 characters, then the padding that may end it.
+    const std::size_t start = at;
+    run.clear();
+    stretches.assign(1, Stretch{at, at, 0});
+    bool hidden = false;
+    bool padding = false;
+    std::size_t characters = 0;
+    const auto write_out = [&] {
+      if (!hidden) run.assign(message.substr(start, at - start));
+      hidden = true;
+    };
+    while (at < message.size()) {
+      // Most of a run is plain characters before any padding.
+      const std::size_t from = at;
+      while (!padding && at < message.size() && message[at] != '=' && is_base64_character(message[at])) ++at;
+      if (hidden) run.append(message.substr(from, at - from));
+      characters += at - from;
+      if (at == message.size()) break;
+      if (const auto spelled = base64_at(message, at); spelled && (!padding || spelled->bytes[0] == '=')) {
+        if (spelled->end > at + 1) write_out();
+        padding = spelled->bytes[0] == '=';
+        if (hidden) run += spelled->bytes[0];
+        ++characters;
+        at = spelled->end;
+        continue;
+      }
+      // A break goes on with the run only when base64 follows it.
+      const std::size_t past = spelling::past_breaks(message, at);
+      const auto next = past > at && past < message.size() ? base64_at(message, past) : std::nullopt;
+      if (!next || (padding && next->bytes[0] != '=')) break;
+      write_out();
+      stretches.back().end = at;
+      stretches.push_back(Stretch{past, past, run.size()});
+      at = past;
+    }
+    stretches.back().end = at;
+    if (characters < shortest || (!plain && !hidden)) continue;
+    const std::string_view decoded = hidden ? std::string_view(run) : message.substr(start, at - start);
+    // The characters of the run that go: each form found, and the character
+    // on either side of it that shares bits with its first or last.
+    std::vector<bool> gone(stretches.size(), false);
+    bool any = false;
+    for (const Base64Form& form : forms) {
+      for (std::size_t found = decoded.find(form.text); found != std::string_view::npos;
+           found = decoded.find(form.text, found + 1)) {
+        any = true;
+        const std::size_t from = found == 0 || !form.before ? found : found - 1;
+        const std::size_t to = std::min(decoded.size(), found + form.text.size() + (form.after ? 1 : 0));
+        // The stretches from the one holding `from` to the one holding the
+        // character before `to`, found among their first characters.
+        const auto holding = [&](std::size_t character) {
+          const auto after = std::upper_bound(stretches.begin(), stretches.end(), character,
+                                              [](std::size_t c, const Stretch& s) { return c < s.first; });
+          return static_cast<std::size_t>(after - stretches.begin()) - 1;
+        };
+        for (std::size_t s = holding(from), last = holding(to - 1); s <= last; ++s) gone[s] = true;
       }
     }
-    const std::string_view run = escaped ? std::string_view(unescaped) : message.substr(start, at - start);
-    const bool holds = std::any_of(forms.begin(), forms.end(),
-                                   [&](const std::string& form) { return run.find(form) != std::string_view::npos; });
-    if (holds) {
-      out.append(message.substr(kept, start - kept));
+    if (!any) continue;
+    for (std::size_t s = 0; s < stretches.size(); ++s) {
+      if (!gone[s] || (s > 0 && gone[s - 1])) continue;
+      std::size_t last = s;
+      while (last + 1 < stretches.size() && gone[last + 1]) ++last;
+      out.append(message.substr(kept, stretches[s].start - kept));
       out.append(kEllipsis);
-      kept = at;
+      kept = stretches[last].end;
     }
   }
   if (out.empty()) return;
@@ -290,7 +342,7 @@ void redact_in_place(std::string_view credential, std::string& text) {
   // The encoded forms first: a credential spelled out plainly inside a run of
   // base64 would otherwise split the run and leave the rest of it.
   redact_base64(base64_forms(credential), text);
-  for (const std::string& form : forms_of(credential)) redact_form(form, text, heads);
+  redact_spellings(credential, text, heads);
 }
 
 }  // namespace

@@ -255,13 +255,15 @@ struct Secret {
   static QpuResult<Secret> from_env(std::string_view name);
 
   // `message` with every trace of `credential` replaced by "…": the whole
-  // credential, its head of 16 bytes or more, and its JSON-escaped form,
-  // each also percent-encoded (any of its bytes, in either hex case, a blank
-  // also as "+") and in any ASCII letter case; and every run of base64
-  // (either alphabet, padded or not, its characters also percent-encoded)
-  // that encodes it, alone or after anything else ("user:credential" as a
-  // Basic header carries it), whole. A credential under 4 bytes is left
-  // alone.
+  // credential and its head of 16 bytes or more, in any spelling
+  // `spelling::Matcher` reads (any of its characters JSON-escaped, \uXXXX in
+  // either hex case or a short escape, or percent-encoded, a blank also as
+  // "+", one escape inside another, in any ASCII letter case, wrapped onto a
+  // new line or broken by invisible characters); and every run of base64
+  // (either alphabet, padded or not, its characters also escaped, wrapped
+  // or broken the same ways) that encodes it, alone or after anything else
+  // ("user:credential" as a Basic header carries it). A credential under 4
+  // bytes is left alone.
   static std::string redact(std::string_view credential, std::string_view message);
 };
 

@@ -81,6 +81,80 @@ TEST(Redact, CredentialsAndTheirTracesInMessages) {
   }
 }
 
+// Every byte of `text` as a JSON escape, \u00XX, in lower- or upper-case hex.
+std::string unicode_escaped(std::string_view text, bool upper) {
+  std::string out;
+  for (const char c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, upper ? "\\u%04X" : "\\u%04x", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
+}
+
+// A credential as a service writes it inside JSON text, wrapped, or broken
+// by characters that show nothing; and base64 written the same ways. Each
+// spelling goes whole, and what stands around it stays.
+TEST(Redact, EveryJsonSpellingWrappedOrBrokenAndEscapedBase64) {
+  const std::string c = "Zq7-SECRET tok/en+9=X!";
+  const std::string quoted = "q\"u\\o\tt\be\fs\nt\ra/b";
+  const std::string wide = "key-\xF0\x9F\x98\x80-secret-1";
+  struct Case {
+    std::string credential;
+    std::string message;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // JSON's escapes, alone, all of them, either case of hex, mixed.
+      {c, R"({"error":"bad key Zq7-SECRET tok\/en+9=X!"})", R"({"error":"bad key )" + kEllipsis + R"("})"},
+      {c, "[" + unicode_escaped(c, false) + "]", "[" + kEllipsis + "]"},
+      {c, "[" + unicode_escaped(c, true) + "]", "[" + kEllipsis + "]"},
+      {c, R"(k=Zq7\u002dSECRET tok\/en\u002B9=X\u0021;)", "k=" + kEllipsis + ";"},
+      {quoted, R"({"k":"q\"u\\o\tt\be\fs\nt\ra\/b"})", R"({"k":")" + kEllipsis + R"("})"},
+      {wide, R"(id key-\ud83d\ude00-secret-1 ok)", "id " + kEllipsis + " ok"},
+      {wide, R"(id key-\uD83D\uDE00-secret-1 ok)", "id " + kEllipsis + " ok"},
+      // One inside another: JSON text inside a JSON string, a percent-encoded
+      // JSON escape, a JSON-escaped percent escape, escapes of a credential
+      // in another letter case.
+      {c, R"("{\"key\":\"Zq7-SECRET tok\\/en+9=X!\"}")", R"("{\"key\":\")" + kEllipsis + R"(\"}")"},
+      {c, "q=Zq7-SECRET%20tok%5C%2Fen%2B9%3DX%21&", "q=" + kEllipsis + "&"},
+      {c, R"(Zq7-SECRET tok\u00252Fen+9=X!)", kEllipsis},
+      {c, R"(zq7-secret TOK\/EN+9=x!)", kEllipsis},
+      // Wrapped onto the next line, indented, or broken by a character that
+      // shows nothing, as written or escaped.
+      {c, "a Zq7-SEC\r\n    RET tok/en+9=X! b", "a " + kEllipsis + " b"},
+      {c, R"(a Zq7-SEC\n  RET tok\/en+9=X! b)", "a " + kEllipsis + " b"},
+      {c,
+       "Zq7-SE\xE2\x80\x8B"
+       "CRET t\xC2\xADok/en+9=X!",
+       kEllipsis},
+      {c, R"(Zq7-SE\u200BCRET tok/e\uFEFFn+9\u2060=X!)", kEllipsis},
+      {c, "Zq7-SE%E2%80%8DCRET tok/en+9=X!", kEllipsis},
+      // A head of 16 bytes or more, however it is spelled.
+      {kLong, "got " + unicode_escaped(kLong.substr(0, 20), false) + "!", "got " + kEllipsis + "!"},
+      // Base64 escaped in every way, wrapped at a line's end, or broken.
+      {"pw?>?>~~k3y-0", R"(a cHc\u002FPj8\u002bfn5rM3ktMA== b)", "a " + kEllipsis + " b"},
+      {"pw?>?>~~k3y-0", R"({"h":"Basic Ym86cHc\\/Pj8+fn5rM3ktMA=="})", R"({"h":"Basic )" + kEllipsis + R"("})"},
+      {"pw?>?>~~k3y-0", "w=Ym86cHc%252FPj8%252Bfn5rM3ktMA%253D%253D&", "w=" + kEllipsis + "&"},
+      {"pw?>?>~~k3y-0",
+       "a cHc/Pj8+\xE2\x80\x8B"
+       "fn5rM3ktMA== b",
+       "a " + kEllipsis + " b"},
+      {c, "Basic dTpacTctU0VD\r\n UkVUIHRvay9lbis5PVgh end", "Basic " + kEllipsis + " end"},
+      {c, R"(Basic dTpacTctU0VDUkVU\nIHRvay9lbis5PVgh end)", "Basic " + kEllipsis + " end"},
+      // What is not the credential stays: a short piece of it, a blank where
+      // none stands in it, a line break after it, the next line of a header.
+      {c, "Zq7-SECRET tok", "Zq7-SECRET tok"},
+      {"abcd1234efgh", "abcd1234 efgh", "abcd1234 efgh"},
+      {c, "Zq7-SECRET tok/en+9=X!\r\n next", kEllipsis + "\r\n next"},
+      {c, "Basic dTpacTctU0VDUkVUIHRvay9lbis5PVgh\r\nServer: lab", "Basic " + kEllipsis + "\r\nServer: lab"},
+      {c, R"(bad \u00zz \ud83d x)", R"(bad \u00zz \ud83d x)"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Secret::redact(k.credential, k.message), k.expected) << k.credential << " in " << k.message;
+  }
+}
+
 TEST(SecretFromEnv, TrimmedValueOrNotSet) {
   struct Case {
     const char* value;  // nullptr: unset

@@ -277,9 +277,11 @@ kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
   if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
     for (Secret& secret : userinfo_secrets(*userinfo)) opened.secrets.push_back(std::move(secret));
   }
-  // So is a query parameter named like a credential (?token=…).
+  // So is a query parameter named like a credential or a session (?token=…,
+  // ?sid=…).
   for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
-    if (parameter.value && names_a_credential(parameter.name)) opened.secrets.push_back(Secret{std::string(*parameter.value)});
+    if (parameter.value && reads_as_a_secret(parameter.name))
+      opened.secrets.push_back(Secret{std::string(*parameter.value)});
   }
   // And a credential written into the command or a setting, however it is
   // written there (--token=…, "Bearer …").

@@ -43,24 +43,47 @@ std::int64_t add_lengths(std::int64_t a, std::int64_t b) {
 
 namespace {
 
-// The probability and mask an edge has so far while parts merge into it.
+// What an edge has so far while parts merge into it: the chance that an
+// odd number of its parts occur, whatever their masks, and that chance for
+// each mask apart, the edge taking the likeliest mask (the first met of
+// equally likely ones). A part whose mask differs from the edge's still
+// flips its two nodes, so it counts towards the edge's weight.
 struct EdgeDraft {
   double probability = 0.0;
-  std::uint64_t observables = 0;
+  std::uint64_t observables = 0;                         // the first mask met
+  double of_first = 0.0;                                 // the first mask's own chance
+  std::vector<std::pair<std::uint64_t, double>> others;  // later masks, as met
+
+  std::uint64_t likeliest() const {
+    std::uint64_t mask = observables;
+    double best = of_first;
+    for (const auto& [m, q] : others) {
+      if (q > best) mask = m, best = q;
+    }
+    return mask;
+  }
 };
+
+// Merged independent mechanisms flip a pair when an odd number occur.
+double odd_of(double kept, double fresh) { return (fresh + kept) - (kept + kept) * fresh; }
 
 void merge_part(std::map<std::pair<std::uint32_t, std::uint32_t>, EdgeDraft>& drafts,
                 std::pair<std::uint32_t, std::uint32_t> key, double p, std::uint64_t mask) {
-  const auto [at, added] = drafts.try_emplace(key, EdgeDraft{p, mask});
+  const auto [at, added] = drafts.try_emplace(key, EdgeDraft{p, mask, p, {}});
   if (added) return;
   EdgeDraft& e = at->second;
+  e.probability = odd_of(e.probability, p);
   if (e.observables == mask) {
-    // Merged independent mechanisms flip the pair when an odd number occur.
-    const double q = e.probability;
-    e.probability = (p + q) - (q + q) * p;
-  } else if (p > e.probability) {
-    e = EdgeDraft{p, mask};
+    e.of_first = odd_of(e.of_first, p);
+    return;
   }
+  for (auto& [m, q] : e.others) {
+    if (m == mask) {
+      q = odd_of(q, p);
+      return;
+    }
+  }
+  e.others.emplace_back(mask, p);
 }
 
 struct HeapEntry {
@@ -107,8 +130,9 @@ MatchResult<MatchingGraph> MatchingGraph::from_model(const zuverur_frame::ErrorM
   graph.adjacency.resize(std::size_t{n} + 1);
   for (const auto& [key, e] : drafts) {
     const std::int64_t w = weight_of(e.probability);
-    graph.adjacency[key.first].push_back({w, key.second, e.observables});
-    graph.adjacency[key.second].push_back({w, key.first, e.observables});
+    const std::uint64_t mask = e.likeliest();
+    graph.adjacency[key.first].push_back({w, key.second, mask});
+    graph.adjacency[key.second].push_back({w, key.first, mask});
   }
   graph.boundary = n;
   graph.settle_boundary();

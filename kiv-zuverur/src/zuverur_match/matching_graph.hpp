@@ -156,8 +156,11 @@ struct MatchingGraph {
   std::size_t boundary = 0;  // the boundary node: the detector count
 
   // The graph of the model's parts, boundary paths settled; `Hyperedge` at
-  // the first part of three or more detectors. A detector numbered at or past
-  // the model's count stops the program.
+  // the first part of three or more detectors. An edge's probability is the
+  // chance that an odd number of the parts on it occur, whatever their
+  // masks, and its mask is the likeliest of theirs (the first met of equally
+  // likely ones). A detector numbered at or past the model's count stops the
+  // program.
   static MatchResult<MatchingGraph> from_model(const zuverur_frame::ErrorModel& model);
 
   // Shortest paths from `source` (Dijkstra, ties to the smaller node). Given

@@ -43,7 +43,8 @@ TEST(MatchingGraph, ErrorTexts) {
 }
 
 TEST(MatchingGraph, ParallelPartsMerge) {
-  const std::int64_t w1 = weight_of(0.1), w2 = weight_of(0.2);
+  // The chance of an odd number of independent flips, folded in order.
+  const auto odd = [](double kept, double fresh) { return (fresh + kept) - (kept + kept) * fresh; };
   const struct {
     const char* name;
     zuverur_frame::ErrorModel model;
@@ -51,9 +52,19 @@ TEST(MatchingGraph, ParallelPartsMerge) {
   } cases[] = {
       // Odd number of two independent flips: 0.1 + 0.2 - 2·0.1·0.2.
       {"same mask", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 1}}}}), {weight_of(0.26), 1, 1}},
-      {"larger p wins", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 2}}}}), {w2, 1, 2}},
-      {"smaller p loses", model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}), {w2, 1, 2}},
-      {"equal p keeps the first", model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}), {w1, 1, 4}},
+      // A part of another mask flips the same two nodes: the edge's chance
+      // counts it, and the edge takes the likelier mask.
+      {"likelier mask", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 2}}}}), {weight_of(odd(0.1, 0.2)), 1, 2}},
+      {"likelier mask first",
+       model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}),
+       {weight_of(odd(0.2, 0.1)), 1, 2}},
+      {"equal chances keep the first",
+       model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}),
+       {weight_of(odd(0.1, 0.1)), 1, 4}},
+      // Each mask's chance folds on its own: 0.05 and 0.07 outweigh 0.1.
+      {"masks fold apart",
+       model_of(1, {{0.1, {Part{{0}, 1}}}, {0.05, {Part{{0}, 2}}}, {0.07, {Part{{0}, 2}}}}),
+       {weight_of(odd(odd(0.1, 0.05), 0.07)), 1, 2}},
   };
   for (const auto& c : cases) {
     const MatchingGraph g = graph_of(c.model);
@@ -61,7 +72,33 @@ TEST(MatchingGraph, ParallelPartsMerge) {
     EXPECT_EQ(g.adjacency[0], std::vector<Neighbour>{c.edge}) << c.name;
     EXPECT_EQ(g.adjacency[1], (std::vector<Neighbour>{{c.edge.weight, 0, c.edge.observables}})) << c.name;
   }
-  EXPECT_NE(weight_of(0.26), w2);
+  EXPECT_NE(weight_of(odd(0.1, 0.2)), weight_of(0.2));
+}
+
+// In the rotated surface-code memory an X check and a Z check are both
+// flipped only by faults that are an X and a Z at once (a Y, or X⊗Z on a
+// gate's two qubits), which go to their X edge and their Z edge: no edge
+// joins the two kinds of check, so a correction never crosses between them.
+TEST(MatchingGraph, NoEdgeOfASurfaceCodeMemoryJoinsAnXCheckToAZCheck) {
+  for (const std::uint32_t d : {3u, 5u}) {
+    const auto memory = testing_models::surface_memory(d, d, 0.001);
+    ASSERT_TRUE(memory);
+    const std::vector<std::vector<double>>& coords = memory->model.coords;
+    ASSERT_EQ(coords.size(), memory->graph.boundary);
+    // A check at (2a, 2c) is of X type when a + c is odd.
+    const auto is_x = [&](std::uint32_t node) {
+      return static_cast<long>((coords[node][0] + coords[node][1]) / 2) % 2 == 1;
+    };
+    std::size_t edges = 0;
+    for (std::uint32_t a = 0; a < memory->graph.boundary; ++a) {
+      for (const Neighbour& e : memory->graph.adjacency[a]) {
+        if (e.to == memory->graph.boundary) continue;
+        ++edges;
+        EXPECT_EQ(is_x(a), is_x(e.to)) << "d " << d << ": edge " << a << " " << e.to;
+      }
+    }
+    EXPECT_GT(edges, 0u);
+  }
 }
 
 TEST(MatchingGraph, PartsBecomeEdgesInNodeOrder) {
@@ -191,7 +228,9 @@ TEST(MatchingGraph, PairSearchesAgreeWithThePlainSearchBelowTheCutOffs) {
   const auto n = static_cast<std::uint32_t>(g.boundary);
   splitmix::SplitMix64 rng(108);
   std::size_t compared = 0;
-  for (int round = 0; round < 40; ++round) {
+  // Half the detectors are X checks and half Z checks, which no path joins,
+  // so about half the pairs drawn have no path at all.
+  for (int round = 0; round < 80; ++round) {
     const auto source = static_cast<std::uint32_t>(rng.next() % n);
     std::vector<Target> targets;
     for (std::uint64_t t = 0, count = 1 + rng.next() % 6; t < count; ++t) {

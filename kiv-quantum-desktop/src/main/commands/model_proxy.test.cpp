@@ -109,6 +109,37 @@ TEST(ModelProxy, OnlyASuccessStatusPassesTheBodyOn) {
   }
 }
 
+// A model server that writes the key of its address back in its answer, in
+// any spelling, as the text of a message or as JSON text inside one: the
+// answer the page gets holds none of it, "…" in its place, and is otherwise
+// the server's.
+TEST(ModelProxy, NoSpellingOfTheAddressKeyStandsInAChatAnswer) {
+  const std::string key = "sk-MODEL/KEY+0123";
+  const std::vector<std::pair<const char*, std::string>> spellings = {
+      {"as written", key},
+      {"with \\/", R"(sk-MODEL\/KEY+0123)"},
+      {"\\u00XX", R"(\u0073\u006B\u002D\u004D\u004F\u0044\u0045\u004C\u002F\u004B\u0045\u0059\u002B0123)"},
+      {"JSON text inside a string", R"(sk-MODEL\\/KEY+0123)"},
+      {"percent-encoded JSON escape", "sk-MODEL%5C%2FKEY%2B0123"},
+      {"CR LF and indentation", "sk-MOD\r\n  EL/KEY+0123"},
+      {"invisible character", "sk-MODEL/\xE2\x80\x8BKEY+0123"},
+      {"Basic of the user part", "Basic a2l2LXBlcnNvbjpzay1NT0RFTC9LRVkrMDEyMw=="},
+      {"Basic, escaped", R"(Basic a2l2LXBlcnNvbjpzay1NT0RFTC9LRVkrMDEyMw\u003D\u003D)"},
+  };
+  for (const auto& [name, spelled] : spellings) {
+    const kiv_zuverur::json::Json reply{{"choices", {{{"message", {{"content", "your key is " + spelled + "."}}}}}}};
+    FakeModelServer server(200, kiv_zuverur::json::dump(reply));
+    const std::string endpoint =
+        "http://kiv-person:sk-MODEL%2FKEY%2B0123@127.0.0.1:" + std::to_string(server.port()) + "/v1";
+    const std::string answer = chat(endpoint, "{}");
+    const auto read = kiv_zuverur::json::read(answer);
+    ASSERT_TRUE(read.ok()) << name << ": " << answer;
+    const std::string content = (*read)["choices"][0]["message"]["content"].get<std::string>();
+    const std::string scheme = spelled.starts_with("Basic ") ? "Basic " : "";
+    EXPECT_EQ(content, "your key is " + scheme + "\xE2\x80\xA6.") << name << ": " << answer;
+  }
+}
+
 TEST(ModelProxy, AnOversizedBodyIsRefusedWithTheUrl) {
   FakeModelServer server(200, std::string(10485760 + 1, 'x'));
   const std::string url = server.base() + "/models";

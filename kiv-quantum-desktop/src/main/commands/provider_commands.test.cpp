@@ -578,6 +578,155 @@ TEST(ProviderTexts, AProviderEchoingItsCredentialInAnyFormShowsNoneOfItAnywhere)
   }
 }
 
+// Every text of a JSON value, its member names among them, strings decoded.
+void texts_of(const Json& value, std::vector<std::string>& texts) {
+  if (value.is_string()) texts.push_back(value.get<std::string>());
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      texts.push_back(name);
+      texts_of(member, texts);
+    }
+  }
+  if (value.is_array()) {
+    for (const Json& element : value) texts_of(element, texts);
+  }
+}
+
+// Every byte of `text` as a JSON escape, \u00XX, in lower- or upper-case hex;
+// or as a percent escape.
+std::string escaped_bytes(std::string_view text, const char* format) {
+  std::string out;
+  for (const char c : text) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, static_cast<unsigned char>(c));
+    out += escape;
+  }
+  return out;
+}
+
+// A provider over HTTP writes the credential it was sent in one spelling
+// into every place its answers reach: its device and calibration (the plan,
+// the sealed result, the record), a result's calibration (the sealed result,
+// which still verifies), and the body of a 401 refusing the estimate (the
+// plan's estimate) and a submission (the failed run's error, which the page
+// shows on its status line, and its record). The JSON answers carry the spelling as a string's value, the
+// refusals as the server wrote it. No place shows any of it, and each shows
+// "…" where it stood.
+TEST(ProviderTexts, NoSpellingOfTheCredentialStandsInAnyPlaceItReaches) {
+  const std::string c = "Zq7-SECRET tok/en+9=X!";
+  struct Spelling {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Spelling> spellings = {
+      {"as written", c},
+      {"with \\/", R"(Zq7-SECRET tok\/en+9=X!)"},
+      {"\\u00xx", escaped_bytes(c, "\\u%04x")},
+      {"\\u00XX", escaped_bytes(c, "\\u%04X")},
+      {"mixed escapes", R"(Zq7\u002dSECRET tok\/en\u002B9=X\u0021)"},
+      {"JSON text inside a string", R"(Zq7-SECRET tok\\/en+9=X!)"},
+      {"percent-encoded", escaped_bytes(c, "%%%02x")},
+      {"plus for blank", "Zq7-SECRET+tok/en+9=X!"},
+      {"percent-encoded JSON escape", "Zq7-SECRET%20tok%5C%2Fen%2B9%3DX%21"},
+      {"JSON-escaped percent escape", R"(Zq7-SECRET tok\u00252Fen+9=X!)"},
+      {"capitals, escaped", R"(ZQ7-SECRET TOK\/EN+9=X!)"},
+      {"CR LF and indentation", "Zq7-SEC\r\n    RET tok/en+9=X!"},
+      {"escaped line break", R"(Zq7-SEC\n  RET tok\/en+9=X!)"},
+      {"invisible characters",
+       "Zq7-SE\xE2\x80\x8B"
+       "CRET t\xC2\xADok/en+9=X!"},
+      {"escaped invisible characters", R"(Zq7-SE\u200BCRET tok/e\uFEFFn+9=X!)"},
+      {"base64", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ=="},
+      {"base64url", "WnE3LVNFQ1JFVCB0b2svZW4rOT1YIQ"},
+      {"Basic", "Basic dTpacTctU0VDUkVUIHRvay9lbis5PVgh"},
+      {"base64, escaped", R"(\u0057nE3LVNFQ1JFVCB0b2svZW4rOT1YIQ\u003D\u003D)"},
+      {"Basic, wrapped", "Basic dTpacTctU0VD\r\n UkVUIHRvay9lbis5PVgh"},
+      {"Bearer, escaped", R"(Bearer Zq7-SECRET tok\/en+9=X!)"},
+  };
+  const auto key = testing::test_state().key;
+  const std::string bell = request().dump();
+  using kiv_zuverur_qpu::testing::LoopbackServer;
+  for (const Spelling& spelling : spellings) {
+    const std::string& s = spelling.text;
+    Desk desk;
+    LoopbackServer server;
+    desk.list({R"({"name":"fake","kind":"http","credential":"file","endpoint":")" + server.url("/v1") + R"("})"});
+    const FileCredentials credentials(desk, {"fake"}, c);
+    const auto string_of = [](const std::string& text) { return Json(text).dump(); };
+    const std::string refusal = R"({"error":"unauthorized: )" + s + R"("})";
+    int submits = 0;
+    server.respond([&](const LoopbackServer::Received& received) -> LoopbackServer::Answer {
+      const Json asked = Json::parse(received.body, nullptr, false);
+      const std::string op = asked.is_object() && asked.contains("op") ? asked["op"].get<std::string>() : "";
+      if (op == "describe") {
+        return {200, R"({"ok":true,"qubits":2,"native_gates":["prx","cz"],"connectivity":"all",)"
+                     R"("provenance":"silicon","device":)" +
+                         string_of("dev " + s) + R"(,"calibration":{"id":)" + string_of("cal " + s) + "}}"};
+      }
+      if (op == "estimate") return {401, refusal};
+      if (op == "submit")
+        return ++submits == 1 ? LoopbackServer::Answer{200, R"({"ok":true,"job":"job-1"})"}
+                              : LoopbackServer::Answer{401, refusal};
+      if (op == "status") return {200, R"({"ok":true,"status":"done"})"};
+      if (op == "result") {
+        return {200, R"({"ok":true,"counts":{"00":50,"11":50},"calibration":)" + string_of("run " + s) + "}"};
+      }
+      return {200, R"({"ok":false,"error":{"code":"unsupported","message":"no"}})"};
+    });
+    Pauses pauses;
+    std::vector<std::pair<std::string, std::string>> places = {
+        {"provider list", providers_list()},
+        {"plan", provider_estimate("fake", bell)},
+        {"sealed result", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
+        {"failed run", run_on_provider("fake", bell, true, nullptr, key, pauses.pause())},
+        {"jobs", provider_jobs()},
+    };
+    const Json listed = Json::parse(places.back().second);
+    ASSERT_EQ(listed["jobs"].size(), 2u) << spelling.name << " " << places.back().second;
+    for (const Json& job : listed["jobs"]) {
+      places.emplace_back("job asked", provider_job(job["id"].get<std::string>(), false, key));
+    }
+    for (const auto& file : std::filesystem::directory_iterator(desk.jobs())) {
+      if (file.path().extension() != ".json") continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      places.emplace_back("ledger record", std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+
+    for (const auto& [place, text] : places) {
+      std::vector<std::string> texts = {text};
+      const Json read = Json::parse(text, nullptr, false);
+      ASSERT_FALSE(read.is_discarded()) << spelling.name << " " << place << ": " << text;
+      texts_of(read, texts);
+      for (const std::string& shown : texts) {
+        // Neither the spelling nor a piece of it at either end, nor the
+        // credential as written, in any letter case.
+        std::string lowered = shown;
+        for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const std::string& piece : {s, s.substr(0, 12), s.substr(s.size() - 12), c}) {
+          EXPECT_EQ(shown.find(piece), std::string::npos) << spelling.name << " in the " << place << ": " << shown;
+        }
+        EXPECT_EQ(lowered.find("zq7-secret"), std::string::npos)
+            << spelling.name << " in the " << place << ": " << shown;
+      }
+    }
+    // Each place that carried the spelling shows "…" where it stood (after
+    // the scheme's word of a header).
+    const std::string gone = s.starts_with("Basic ")    ? "Basic \xE2\x80\xA6"
+                             : s.starts_with("Bearer ") ? "Bearer \xE2\x80\xA6"
+                                                        : "\xE2\x80\xA6";
+    EXPECT_NE(places[1].second.find("dev " + gone), std::string::npos) << spelling.name << ": " << places[1].second;
+    EXPECT_NE(places[1].second.find("unauthorized: " + gone), std::string::npos)
+        << spelling.name << ": " << places[1].second;
+    EXPECT_NE(places[2].second.find("run " + gone), std::string::npos) << spelling.name << ": " << places[2].second;
+    EXPECT_NE(places[3].second.find("unauthorized: " + gone), std::string::npos)
+        << spelling.name << ": " << places[3].second;
+    const Json sealed = Json::parse(places[2].second);
+    ASSERT_EQ(sealed["status"], "done") << spelling.name << ": " << places[2].second;
+    EXPECT_TRUE(kiv_zuverur::engine::job::check(sealed).valid()) << spelling.name;
+    EXPECT_TRUE(Json::parse(places[3].second).contains("error")) << spelling.name << ": " << places[3].second;
+  }
+}
+
 // A provider program is given its own credential and the variables it
 // names, and no variable another entry of the list names as its credential,
 // whatever that entry's kind.
@@ -655,6 +804,27 @@ TEST(ProvidersList, CredentialLikeValuesAreMaskedAndEveryEntryIsNamedAsItCanBeRe
   const std::string unknown = target_message(huge + "x");
   EXPECT_EQ(unknown, "no provider \"" + std::string(80, 'n') +
                          "… (2000001 characters)\"; `kiv-quantum providers list` lists yours");
+}
+
+// The list masks a value after a password's short flag, as "name:value",
+// after a short name of a password, inside JSON text in a word, and a cookie
+// or a session, and shows the rest as it is written.
+TEST(ProvidersList, ShortFlagsJsonInAWordAndCookiesAreMaskedTheRestAsWritten) {
+  Desk desk;
+  desk.list({R"({"name":"lab","kind":"process","command":["/opt/lab","-p","PSECRET-1","token:TOKSECRET-2",)"
+             R"("--pass=PASSSECRET-3","--pw=PWSECRET-4","--config={\"token\":\"CFGSECRET-5\",\"queue\":\"a\"}",)"
+             R"("-q","a","--passes","3"]})",
+             R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1",)"
+             R"("settings":{"cookie":"session=COOKIESECRET-6","headers":"Set-Cookie: sid=SIDSECRET-7","queue":"a"}})"});
+  const std::string answer = providers_list();
+  EXPECT_EQ(answer.find("SECRET"), std::string::npos) << answer;
+  EXPECT_EQ(Json::parse(answer)["providers"],
+            Json::parse(R"([{"name":"lab","kind":"process","command":["/opt/lab","-p","…","token:…","--pass=…",)"
+                        R"("--pw=…","--config={\"token\":\"…\",\"queue\":\"a\"}","-q","a","--passes","3"],)"
+                        R"("credential":"none","protocol":"kiv.zuverur.provider/1"},)"
+                        R"({"name":"gate","kind":"http","endpoint":"https://gate.test/v1",)"
+                        R"("settings":{"cookie":"…","headers":"Set-Cookie: …","queue":"a"},)"
+                        R"("credential":"none","protocol":"kiv.zuverur.provider/1"}])"));
 }
 
 TEST(ProvidersList, OneEntryThatMayNotHaveItsCredentialSpoilsNothingElse) {

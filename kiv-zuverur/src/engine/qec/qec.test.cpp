@@ -447,11 +447,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
     std::vector<std::uint64_t> failures;  // per point, when answered
     std::string refusal;
   } cases[] = {
-      {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {1}, ""},
+      {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {3}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.02}, "shots": 13})", kWindowMemoryBytes, {8}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.05}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
-      {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {1}, ""},
-      {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
        kWindowMemoryBytes, {1}, ""},
@@ -459,11 +459,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1107150657 bytes to decode, " + gib},
+       "a shot fires about 3220 of the 6000 detectors: about 1107085377 bytes to decode, " + gib},
       {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1107156993 bytes to decode, " + gib},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1107091713 bytes to decode, " + gib},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 721647507 bytes to decode, more than the 536870912 "
+       "a shot fires about 2690 of the 6000 detectors: about 721582227 bytes to decode, more than the 536870912 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {

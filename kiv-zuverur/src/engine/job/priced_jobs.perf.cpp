@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,10 +95,10 @@ std::string line(splitmix::SplitMix64& g, std::uint32_t n, int flavour, int dept
   return out + ";\n";
 }
 
-std::string program(splitmix::SplitMix64& g, std::uint32_t n, int flavour) {
+std::string program(splitmix::SplitMix64& g, std::uint32_t n, int flavour, int lines) {
   const std::string size = std::to_string(n);
   std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + size + "] q;\nbit[" + size + "] c;\n";
-  for (int l = 0; l < 20; ++l) text += line(g, n, flavour, 3);
+  for (int l = 0; l < lines; ++l) text += line(g, n, flavour, 3);
   return text + "c = measure q;\n";
 }
 
@@ -131,30 +133,69 @@ std::vector<std::pair<std::string, Json>> requests(const std::string& qasm, std:
 struct Figures {
   int ran = 0;
   int refused = 0;
+  int refused_by_plan = 0;
   double worst_seconds = 0.0;
+  double worst_refusal_seconds = 0.0;
   double worst_ns_per_unit = 0.0;
+  // Each reason given, its figures written as '#', and how often.
+  std::map<std::string, int> reasons;
 };
 
+// The reason's kind: its figures as '#' and a gate's parameters as "(…)".
+std::string reason_kind(std::string_view message) {
+  std::string out;
+  int depth = 0;
+  for (const char c : message) {
+    if (c == '(' && depth++ == 0) out += "(…)";
+    if (c == '(' || c == ')') {
+      if (c == ')' && depth > 0) --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    const bool digit = (c >= '0' && c <= '9') || c == '.' || c == ',';
+    if (digit && !out.empty() && out.back() == '#') continue;
+    out += (c >= '0' && c <= '9') ? '#' : c;
+  }
+  return out;
+}
+
+// The programs asked, from the environment for a longer run: the
+// registered count keeps `make bench` short.
+int programs_asked(std::int64_t registered) {
+  const char* asked = std::getenv("PRICED_JOBS_PROGRAMS");
+  const int n = asked != nullptr ? std::atoi(asked) : 0;
+  return n > 0 ? n : static_cast<int>(registered);
+}
+
 void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
-  const auto programs = static_cast<int>(state.range(0));
+  const int programs = programs_asked(state.range(0));
+  const auto fewest = static_cast<std::uint64_t>(state.range(1));
+  const auto span = static_cast<std::uint64_t>(state.range(2)) - fewest + 1;
+  const auto lines = static_cast<int>(state.range(3));
   std::map<std::string, Figures> figures;
   double worst = 0.0;
   for (auto _ : state) {
     splitmix::SplitMix64 g(1);
     for (int p = 0; p < programs; ++p) {
-      const auto n = static_cast<std::uint32_t>(2 + g.next() % 5);
-      const std::string qasm = program(g, n, p % 5 < 3 ? 0 : p % 5 - 2);
+      const auto n = static_cast<std::uint32_t>(fewest + g.next() % span);
+      const std::string qasm = program(g, n, p % 5 < 3 ? 0 : p % 5 - 2, lines);
       for (const auto& [label, request] : requests(qasm, n)) {
         Figures& f = figures[label];
         const auto plan = engine::catalog::plan(request, kJobBytes);
         if (!plan) {
           ++f.refused;
+          ++f.refused_by_plan;
+          ++f.reasons[reason_kind(plan.error().message)];
           continue;
         }
         // A job its run refuses (a metered one past its work) counts as
         // refused, with the time it took.
         const bench::ProcessFigures ran = bench::job_in_child(json::dump(request), kProcessors);
         ++(ran.ok ? f.ran : f.refused);
+        if (!ran.ok) {
+          ++f.reasons["run: " + reason_kind(ran.refusal)];
+          f.worst_refusal_seconds = std::max(f.worst_refusal_seconds, ran.cpu_seconds);
+        }
         f.worst_seconds = std::max(f.worst_seconds, ran.cpu_seconds);
         // A job of a few milliseconds is its process's start, not its work.
         if (ran.cpu_seconds >= kTimedSeconds) {
@@ -168,12 +209,23 @@ void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
   for (const auto& [label, f] : figures) {
     state.counters[label + " ran"] = f.ran;
     state.counters[label + " refused"] = f.refused;
+    state.counters[label + " refused by plan"] = f.refused_by_plan;
     state.counters[label + " worst s"] = f.worst_seconds;
+    state.counters[label + " worst refused s"] = f.worst_refusal_seconds;
     state.counters[label + " worst ns/unit"] = f.worst_ns_per_unit;
+    // The reasons are text, which counters cannot hold.
+    for (const auto& [reason, count] : f.reasons) std::fprintf(stderr, "%s: %d x %s\n", label.c_str(), count, reason.c_str());
   }
   state.counters["worst s"] = worst;
   if (worst > kMostSeconds) state.SkipWithError("a job took more than 10 s of processor time");
 }
-BENCHMARK(BM_ModifierProgramsOnEveryMethod)->Arg(40)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Programs, fewest and most qubits, lines: the programs of the task, and a
+// step past them.
+BENCHMARK(BM_ModifierProgramsOnEveryMethod)
+    ->Args({40, 2, 6, 20})
+    ->Args({10, 7, 8, 40})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

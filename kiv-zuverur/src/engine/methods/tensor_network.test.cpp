@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
@@ -11,6 +16,7 @@
 #include "engine/request/form.hpp"
 #include "json.hpp"
 #include "splitmix.hpp"
+#include "zuverur_tn/meter.hpp"
 #include "zuverur_tn/threads.hpp"
 
 namespace kiv_zuverur::engine::run::tensor_network_tests {
@@ -301,6 +307,51 @@ TEST(TensorNetwork, RefusesWhatItsPlanCannotPayAndStopsOnItsFlag) {
     EXPECT_LE(work.spent, plan.work);
     EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
   }
+}
+
+// The processor time spent by this process's threads other than the caller.
+double others_seconds() {
+  timespec all{};
+  timespec mine{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &all);
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mine);
+  return static_cast<double>(all.tv_sec - mine.tv_sec) + 1e-9 * static_cast<double>(all.tv_nsec - mine.tv_nsec);
+}
+
+// A cancel set while the path search runs ends the job there: every step
+// the search charges reads the flag. The job's search may spend the most
+// any search is given (its network is wide and deep); the test waits until
+// the job has worked a second of processor time, sets the flag and waits
+// for the job's end. A search that read the flag only between its phases
+// would spend its whole budget first, far more than a second's work on any
+// machine.
+TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
+  catalog::Request form = form_of(40, random_program(40, 800, 13));
+  form.amplitudes = {std::string(40, '0')};
+  form.options = Json::parse(R"({"path_restarts":64})");
+  catalog::Plan plan = priced(form);
+  plan.work = zuverur_tn::kNoBudget;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  Json document = Json::object();
+  NetworkWork work;
+  std::optional<Status> ran;
+  const double before = others_seconds();
+  std::thread job([&] {
+    ran = tensor_network(form, plan, &stop, document, &work);
+    ended = true;
+  });
+  while (!ended && others_seconds() - before < 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ended_by_itself = ended;
+  stop = true;
+  job.join();
+  ASSERT_FALSE(ended_by_itself) << "the job ended before its cancel";
+  ASSERT_TRUE(ran.has_value());
+  ASSERT_FALSE(*ran);
+  EXPECT_EQ(ran->error().message, "cancelled");
+  EXPECT_GT(work.spent, 0U);
+  EXPECT_LT(work.spent, catalog::kPathSearchMost / 4);
+  EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ constexpr std::uint64_t kCutrankMost = 4000000000000;
 constexpr std::uint32_t kTableauMostQubits = 32768;
 constexpr std::uint64_t kDensityGateLeast = 4096;
 constexpr double kTrajectoryGateLeast = 512.0;
-// About ten seconds of processor time here, at a nanosecond a unit.
-constexpr std::uint64_t kTrajectoriesMost = 10000000000;
+// About eight seconds of processor time at the most a unit was measured to
+// take (2.7 ns, on programs of thousands of gates on seven qubits, where a
+// gate's fixed part outweighs its pass over the amplitudes).
+constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 

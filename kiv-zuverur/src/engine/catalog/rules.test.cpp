@@ -321,11 +321,24 @@ TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
   ASSERT_TRUE(trajectories.ok()) << trajectories.error().message;
   // A thousand gates of 0.01 expected errors each: e is capped at 1.
   EXPECT_EQ(trajectories->work, 1000u * 512 * 101);
-  form = form_of(20, many(K::H, 10000000), 1000);
-  form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
-  EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
-            "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job may take "
-            "(10496245760000000, at most 10000000000); ask for fewer shots or trajectories");
+  // 58,000 gates on seven qubits over 200 trajectories took 10 s of
+  // processor time on a plan of 5,968,278,528 units.
+  const struct {
+    std::uint32_t qubits;
+    std::size_t gates;
+    std::uint64_t shots;
+    std::string refusal;
+  } refused[] = {
+      {3, 100000, 100, "trajectories on 3 qubits: 100000 gates over 100 trajectories is more work than one job may take "
+                       "(5171200000, at most 3000000000); ask for fewer shots or trajectories"},
+      {20, 10000000, 1000, "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job "
+                           "may take (10496245760000000, at most 3000000000); ask for fewer shots or trajectories"},
+  };
+  for (const auto& r : refused) {
+    form = form_of(r.qubits, many(K::H, r.gates), r.shots);
+    form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+    EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")), r.refusal);
+  }
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {

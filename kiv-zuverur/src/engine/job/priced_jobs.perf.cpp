@@ -197,6 +197,10 @@ void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
           f.worst_refusal_seconds = std::max(f.worst_refusal_seconds, ran.cpu_seconds);
         }
         f.worst_seconds = std::max(f.worst_seconds, ran.cpu_seconds);
+        if (ran.cpu_seconds > kMostSeconds) {
+          std::fprintf(stderr, "%s took %.1f s on a plan of %llu units, program %d:\n%s\n", label.c_str(),
+                       ran.cpu_seconds, static_cast<unsigned long long>(plan->work), p, qasm.c_str());
+        }
         // A job of a few milliseconds is its process's start, not its work.
         if (ran.cpu_seconds >= kTimedSeconds) {
           const double units = static_cast<double>(std::max<std::uint64_t>(plan->work, 1));
@@ -213,7 +217,11 @@ void BM_ModifierProgramsOnEveryMethod(benchmark::State& state) {
     state.counters[label + " worst s"] = f.worst_seconds;
     state.counters[label + " worst refused s"] = f.worst_refusal_seconds;
     state.counters[label + " worst ns/unit"] = f.worst_ns_per_unit;
-    // The reasons are text, which counters cannot hold.
+    // Also as text: a benchmark that fails keeps no counters. The reasons
+    // are text, which counters cannot hold.
+    std::fprintf(stderr, "%s: %d ran, %d refused (%d by their plans), most %.3f s (%.3f s refused), %.2f ns a unit\n",
+                 label.c_str(), f.ran, f.refused, f.refused_by_plan, f.worst_seconds, f.worst_refusal_seconds,
+                 f.worst_ns_per_unit);
     for (const auto& [reason, count] : f.reasons) std::fprintf(stderr, "%s: %d x %s\n", label.c_str(), count, reason.c_str());
   }
   state.counters["worst s"] = worst;

@@ -1,20 +1,29 @@
-// Every method against its price: random programs of 2 to 6 qubits and 20
-// lines of gates under ctrl, negctrl, inv and pow (nested up to three deep;
-// one in five written in Clifford gates alone, one in five in Clifford+T,
-// so that every method has programs it takes), each asked of every method
-// and of auto (counts, noisy counts, amplitudes, expectations) as a job
-// process runs it, in a process of its own. A job is either refused by its
-// plan, at once, or runs; the benchmark reports per method the jobs run, the
-// jobs refused, the most processor time one took and, over the jobs of 50 ms
-// or more, the most nanoseconds of processor time it took per unit of its
-// plan's work, and fails when a job took more than 10 s of processor time.
-// Seed 1.
+// Every method against its price: random programs of gates under ctrl,
+// negctrl, inv and pow (nested up to three deep; one in five written in
+// Clifford gates alone, one in five in Clifford+T, so that every method has
+// programs it takes), each asked of every method and of auto (counts, noisy
+// counts, amplitudes, expectations) as a job process runs it, in a process
+// of its own: 40 programs of 2 to 6 qubits and 20 lines, and a step past,
+// 10 of 7 or 8 qubits and 40 lines (PRICED_JOBS_PROGRAMS asks for more of
+// each). A job is either refused by its plan, at once, or runs; the
+// benchmark reports per method the jobs run, the jobs refused (by their
+// plans, or by a metered run, and why), the most processor time one took
+// and, over the jobs of 50 ms or more, the most nanoseconds of processor
+// time it took per unit of its plan's work, and fails when a job took more
+// than 10 s of processor time. Seed 1.
 //
 // Measured on the shared 15-processor development machine under load
-// (load average 10 to 14), 40 programs, 560 jobs, four processors a job:
-// 11 s in all; no job above 0.3 s of processor time; the noisy methods at
-// 12 to 65 ns a unit of work on these small jobs, the tensor network at 0.26
-// (its plan an upper bound: the search's floor), the others below 50 ms.
+// (load average 45 to 70), four processors a job. 500 programs of 2 to 6
+// qubits (7000 jobs, 237 s in all): every job of statevector, mps, pauli,
+// density_matrix, trajectories and tensor_network ran; exact, stabilizer,
+// stabilizer_rank and cutrank refused by their plans, at once, what their
+// gate sets do not take (299, 400, 400, 400 of 500); the most processor time
+// a job took 2.3 s (pauli), then 1.1 s (trajectories), every other method
+// below 0.45 s (tensor_network 0.32 s, at most 0.39 ns a unit). 100 programs
+// of 7 or 8 qubits and 40 lines (1400 jobs, 187 s): the most 6.6 s
+// (density_matrix, 5.9 ns a unit), pauli 6.5 s on the one job its metered run
+// stopped at its plan's term updates, tensor_network 1.9 s, trajectories
+// 1.0 s with one job refused by its plan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

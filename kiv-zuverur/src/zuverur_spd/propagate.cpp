@@ -194,17 +194,30 @@ std::pair<SpdResult, double> propagate(std::span<const Op> ops, std::span<const 
   result.peak_terms = live(table);
 
   std::vector<Clifford<N>> batch;
+  // Charges `price` term updates when the budget still holds them and the
+  // flag is not set; otherwise the propagation ends here.
+  const auto afford = [&](std::uint64_t price) {
+    const bool stopped = truncation.stop != nullptr && truncation.stop->load(std::memory_order_relaxed);
+    if (stopped || price > truncation.work_budget - result.work) {
+      result.stopped = true;
+      return false;
+    }
+    result.work += price;
+    return true;
+  };
   const auto flush = [&] {
-    if (batch.empty()) return;
+    if (batch.empty()) return true;
+    if (!afford(static_cast<std::uint64_t>(live(table)) * batch.size())) return false;
     cliffords(table, std::span<const Clifford<N>>(batch), pool);
     batch.clear();
+    return true;
   };
   for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
     const Op& op = *it;
     if (const auto* turn = std::get_if<op::PauliClifford>(&op)) {
       batch.push_back({typename Clifford<N>::Pauli{turn->quarter_turns, Key<N>::of(turn->pauli)}});
     } else if (const auto* rotation = std::get_if<op::Rotation>(&op)) {
-      flush();
+      if (!flush() || !afford(live(table))) break;
       const auto [s, c] = repro::trig::sin_cos(rotation->angle);
       if (table.stale) table.reindex_for(0, pool);
       rotate(table, Key<N>::of(rotation->pauli), s, c, pool);
@@ -213,16 +226,18 @@ std::pair<SpdResult, double> propagate(std::span<const Op> ops, std::span<const 
         // A coefficient that is not a number, or an infinite one, outlives
         // even an infinite threshold; the run then ends with more terms
         // than asked rather than never.
-        if (std::isinf(threshold)) break;
+        if (std::isinf(threshold) || !afford(live(table))) break;
         threshold = threshold > 0.0 ? 2.0 * threshold : std::numeric_limits<double>::min();
         result.bound += table.truncate(threshold, truncation.max_weight, pool);
       }
+      if (result.stopped) break;
     } else {
       batch.push_back({typename Clifford<N>::Gate{&op}});
     }
     result.peak_terms = std::max(result.peak_terms, live(table));
   }
-  flush();
+  if (!result.stopped) flush();
+  if (result.stopped) return {result, threshold};
 
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table.coeffs[i] == 0.0) continue;

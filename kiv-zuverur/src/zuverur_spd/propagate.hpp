@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <atomic>
+#include <limits>
+
 #include "pool.hpp"
 #include "zuverur_spd/zuverur_spd.hpp"
 
@@ -33,15 +36,23 @@ struct ObservableTerm {
 
 // What is dropped after every rotation: terms with |c| below `threshold`
 // and, when given, terms on more than `max_weight` qubits.
+// `work_budget`: the most term updates the propagation may make (each op
+// charged the live terms it reads before it runs, each truncation pass the
+// same); `stop`, when given, is read before every op. Either ends the
+// propagation early, and its result then says so.
 struct Truncation {
   std::optional<std::uint32_t> max_weight;
   double threshold = 0.0;
+  std::uint64_t work_budget = std::numeric_limits<std::uint64_t>::max();
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct SpdResult {
   double value = 0.0;           // the estimate of the expectation
   double bound = 0.0;           // Σ|c| of every dropped term: a bound on the truncation error
   std::size_t peak_terms = 0;   // the most live terms seen after the start and after any op
+  std::uint64_t work = 0;       // the term updates charged
+  bool stopped = false;         // the work budget or the stop flag ended it before its last op
   bool operator==(const SpdResult&) const = default;
 };
 

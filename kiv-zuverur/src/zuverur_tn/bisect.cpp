@@ -1,6 +1,8 @@
 #include "zuverur_tn/bisect.hpp"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -214,44 +216,110 @@ std::pair<double, double> weigh(const WGraph& graph, const Flags& flags) {
   return {weight, cut};
 }
 
+namespace {
+
+// The vertices not yet moved in a pass, one ordered set per side, best
+// first: the larger gain, then the smaller number. The best vertex that may
+// move is the better of the two sides' first ones that keep the balance, as
+// a scan of every vertex in number order would choose it.
+class MoveOrder {
+ public:
+  MoveOrder(const WGraph& graph, const Flags& sides, const std::vector<double>& gain)
+      : graph_(graph), sides_(sides), gain_(gain), by_side_{Set(Better{&gain_}), Set(Better{&gain_})} {
+    for (std::size_t u = 0; u < sides.size(); ++u) by_side_[sides[u] ? 1 : 0].insert(u);
+  }
+
+  // The vertex to move next with the first half weighing `first_weight`, or
+  // the vertex count when none keeps the first half within [low, high].
+  std::size_t best(double first_weight, double low, double high) const {
+    const std::size_t none = sides_.size();
+    std::size_t chosen = none;
+    for (int side = 0; side < 2; ++side) {
+      for (const std::size_t u : by_side_[side]) {
+        const double after = side == 1 ? first_weight - graph_.weights[u] : first_weight + graph_.weights[u];
+        if (after < low || after > high) continue;
+        if (chosen == none || Better{&gain_}(u, chosen)) chosen = u;
+        break;
+      }
+    }
+    return chosen;
+  }
+
+  // Takes u out of the order (it has moved and is locked for the pass).
+  void lock(std::size_t u, bool side) { by_side_[side ? 1 : 0].erase(u); }
+
+  // Changes the gain of u, moving it within its side's order when unlocked.
+  void change(std::size_t u, bool side, bool locked, double delta) {
+    Set& set = by_side_[side ? 1 : 0];
+    if (!locked) set.erase(u);
+    gain_[u] += delta;
+    if (!locked) set.insert(u);
+  }
+
+  double gain(std::size_t u) const { return gain_[u]; }
+  void set_gain(std::size_t u, double g) { gain_[u] = g; }
+
+ private:
+  struct Better {
+    const std::vector<double>* gain;
+    bool operator()(std::size_t x, std::size_t y) const {
+      const double gx = (*gain)[x];
+      const double gy = (*gain)[y];
+      if (gx != gy) return gx > gy;
+      return x < y;
+    }
+  };
+  using Set = std::set<std::size_t, Better>;
+
+  const WGraph& graph_;
+  const Flags& sides_;
+  std::vector<double> gain_;
+  std::array<Set, 2> by_side_;
+};
+
+}  // namespace
+
 void refine(double low, double high, const WGraph& graph, Flags& flags, unsigned passes) {
   const std::size_t n = graph.weights.size();
   for (unsigned pass = 0; pass < passes; ++pass) {
     Flags work = flags;
     std::vector<bool> locked(n, false);
     auto [first_weight, cut] = weigh(graph, work);
-    Flags best = work;
     double best_cut = cut;
     double running = cut;
+    // The moves of the pass in order, and how many of them the best cut met
+    // had made: the pass ends on that prefix.
+    std::vector<std::size_t> moves;
+    std::size_t best_moves = 0;
 
     // The cut each vertex would save by changing sides.
     std::vector<double> gain(n, 0.0);
     for (std::size_t u = 0; u < n; ++u)
       for (const auto& [v, w] : graph.adj[u]) gain[u] += work[v] == work[u] ? -w : w;
+    MoveOrder order(graph, work, gain);
 
     for (std::size_t move = 0; move < n; ++move) {
-      std::size_t chosen = n;
-      for (std::size_t u = 0; u < n; ++u) {
-        if (locked[u]) continue;
-        const double after = work[u] ? first_weight - graph.weights[u] : first_weight + graph.weights[u];
-        if (after < low || after > high) continue;
-        if (chosen == n || gain[u] > gain[chosen]) chosen = u;
-      }
+      const std::size_t chosen = order.best(first_weight, low, high);
       if (chosen == n) break;
-      const double saved = gain[chosen];
+      const double saved = order.gain(chosen);
+      order.lock(chosen, work[chosen] != 0);
       locked[chosen] = true;
       first_weight = work[chosen] ? first_weight - graph.weights[chosen] : first_weight + graph.weights[chosen];
       work[chosen] = work[chosen] ? 0 : 1;
-      gain[chosen] = -saved;
-      for (const auto& [v, w] : graph.adj[chosen]) gain[v] += work[v] == work[chosen] ? -2.0 * w : 2.0 * w;
+      order.set_gain(chosen, -saved);
+      for (const auto& [v, w] : graph.adj[chosen])
+        order.change(v, work[v] != 0, locked[v], work[v] == work[chosen] ? -2.0 * w : 2.0 * w);
       running -= saved;
+      moves.push_back(chosen);
       if (running < best_cut - kCutSlack) {
-        best = work;
         best_cut = running;
+        best_moves = moves.size();
       }
     }
-    if (best == flags) return;
-    flags = std::move(best);
+    // Every vertex moves at most once a pass, so only an empty prefix leaves
+    // the flags as they were.
+    if (best_moves == 0) return;
+    for (std::size_t i = 0; i < best_moves; ++i) flags[moves[i]] = flags[moves[i]] ? 0 : 1;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "numeric/repro.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/rescan.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -104,6 +105,38 @@ TEST(Refine, LowersTheCutWithinTheBalanceWindow) {
   Flags given = {0, 1, 1, 0};
   refine(1.0, 3.0, loose, given, 4);
   EXPECT_EQ(given, (Flags{0, 1, 1, 0}));
+}
+
+// The ordered sides choose the moves a scan of every vertex chooses, on
+// coarse graphs of unequal weights and balance windows that bind.
+TEST(Refine, TheOrderedSidesMoveAsAScanOfEveryVertex) {
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    splitmix::SplitMix64 random(seed);
+    const std::size_t n = 10 + random.next() % 60;
+    WGraph graph{std::vector<double>(n), Adjacency(n)};
+    for (double& w : graph.weights) w = 1.0 + static_cast<double>(random.next() % 4);
+    for (std::size_t e = 0; e < 3 * n; ++e) {
+      const std::size_t a = random.next() % n;
+      const std::size_t b = random.next() % n;
+      if (a == b) continue;
+      const double w = 1.0 + static_cast<double>(random.next() % 3);
+      graph.adj[a].emplace_back(b, w);
+      graph.adj[b].emplace_back(a, w);
+    }
+    graph.adj = merged(std::move(graph.adj));
+    double total = 0.0;
+    for (const double w : graph.weights) total += w;
+    Flags start(n);
+    for (auto& f : start) f = static_cast<std::uint8_t>(random.next() & 1);
+    const double slack = 0.05 + 0.1 * static_cast<double>(seed % 4);
+    const double low = (0.5 - slack) * total;
+    const double high = (0.5 + slack) * total;
+    Flags fast = start;
+    Flags plain = start;
+    refine(low, high, graph, fast, 2 + seed % 4);
+    rescan::refine(low, high, graph, plain, 2 + seed % 4);
+    EXPECT_EQ(fast, plain) << seed;
+  }
 }
 
 TEST(Halves, EqualFlagsFallBackToTheIndexSplit) {

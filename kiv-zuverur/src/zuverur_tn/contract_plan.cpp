@@ -13,7 +13,10 @@ namespace {
 
 // The contraction of slice s: its digits fix the sliced legs (the last sliced
 // leg is the least significant digit), then the path runs on the copies.
-TnResult<Tensor> contract_slice(const Network& network, const Plan& plan, std::uint64_t s) {
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+TnResult<Tensor> contract_slice(const Network& network, const Plan& plan, std::uint64_t s,
+                                const std::atomic<bool>* stop) {
   std::vector<std::uint64_t> digits(plan.sliced.size());
   for (std::size_t i = plan.sliced.size(); i-- > 0;) {
     const std::uint64_t d = network.dims[plan.sliced[i]];
@@ -30,6 +33,7 @@ TnResult<Tensor> contract_slice(const Network& network, const Plan& plan, std::u
   if (std::max<std::size_t>(network.tensors.size(), 1) != plan.path.size() + 1) return TnError::plan_mismatch();
 
   for (const Step& step : plan.path) {
+    if (stopped(stop)) return TnError::cancelled();
     if (step.first >= list.size() || step.second >= list.size()) return TnError::plan_mismatch();
     std::optional<Tensor> a = std::move(list[step.first]);
     list[step.first].reset();
@@ -54,7 +58,7 @@ std::uint64_t slice_threads(std::uint64_t slices, double largest, std::size_t pa
   return std::min({slices, static_cast<std::uint64_t>(parallelism), memory});
 }
 
-TnResult<Tensor> contract_plan(const Network& network, const Plan& plan) {
+TnResult<Tensor> contract_plan(const Network& network, const Plan& plan, const std::atomic<bool>* stop) {
   std::uint64_t count = 1;
   for (const Leg leg : plan.sliced) {
     if (leg >= network.dims.size()) internal_fault("a sliced leg outside the dimension table");
@@ -69,7 +73,7 @@ TnResult<Tensor> contract_plan(const Network& network, const Plan& plan) {
   std::vector<std::optional<TnResult<Tensor>>> slots(count);
   run_scoped(runs, spread >= 2, [&](std::size_t run) {
     const std::uint64_t end = std::min(count, (run + 1) * chunk);
-    for (std::uint64_t s = run * chunk; s < end; ++s) slots[s].emplace(contract_slice(network, plan, s));
+    for (std::uint64_t s = run * chunk; s < end; ++s) slots[s].emplace(contract_slice(network, plan, s, stop));
   });
 
   std::optional<Tensor> sum;

@@ -4,6 +4,7 @@
 // result is the same bits for any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "zuverur_tn/network.hpp"
@@ -24,6 +25,8 @@ std::uint64_t slice_threads(std::uint64_t slices, double largest, std::size_t pa
 // The network contracted along the plan; its legs are the network's open
 // legs. `PlanMismatch` when the path does not contract the network's tensors
 // into one, each used once.
-TnResult<Tensor> contract_plan(const Network& network, const Plan& plan);
+// With a stop flag, the flag is read before every pairwise contraction, and
+// a contraction it ends is `Cancelled`.
+TnResult<Tensor> contract_plan(const Network& network, const Plan& plan, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_tn

@@ -58,6 +58,20 @@ TEST(ContractPlan, SingleScalarWithAnEmptyPathIsItself) {
   EXPECT_EQ(*got, (Tensor{{}, {C{0.25, -3}}}));
 }
 
+TEST(ContractPlan, ASetFlagCancelsBeforeAPairwiseContraction) {
+  const Network net{{Tensor{{0}, random_entries(2, 1)}, Tensor{{0, 1}, random_entries(4, 2)}, Tensor{{1}, random_entries(2, 3)}},
+                    {2, 2},
+                    {}};
+  const Plan plan = path_plan({{0, 1}, {3, 2}});
+  std::atomic<bool> stop{false};
+  EXPECT_TRUE(contract_plan(net, plan, &stop).ok());
+  stop = true;
+  const auto stopped = contract_plan(net, plan, &stop);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), TnError::cancelled());
+  EXPECT_EQ(stopped.error().text(), "cancelled");
+}
+
 TEST(ContractPlan, PathsThatDoNotFitTheNetworkMismatch) {
   const Tensor v{{0}, random_entries(2, 3)};
   const Tensor m{{0, 1}, random_entries(4, 4)};

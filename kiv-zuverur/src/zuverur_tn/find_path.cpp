@@ -1,14 +1,38 @@
 #include "zuverur_tn/find_path.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "result.hpp"
+#include "saturating.hpp"
 #include "splitmix.hpp"
 #include "zuverur_tn/search.hpp"
 #include "zuverur_tn/threads.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
+
+namespace {
+
+// Runs restart r for r = 0 … count − 1, spread over at most the available
+// parallelism of scoped threads, thread t taking t, t + T, …; each restart
+// writes only what is its own.
+void each_restart(std::size_t count, const std::function<void(std::size_t)>& run) {
+  const std::size_t threads = std::min(count, available_parallelism());
+  if (threads <= 1) {
+    for (std::size_t r = 0; r < count; ++r) run(r);
+    return;
+  }
+  run_scoped(threads, false, [&](std::size_t t) {
+    try {
+      for (std::size_t r = t; r < count; r += threads) run(r);
+    } catch (...) {
+      stop_program("a search");
+    }
+  });
+}
+
+}  // namespace
 
 Plan find_path_seeded(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                       const SearchOptions& options, std::span<const std::vector<Step>> warm_starts) {
@@ -51,25 +75,11 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
   const std::size_t count = std::max<std::size_t>(restarts, 1);
   const std::vector<std::uint64_t> seeds = restart_seeds(options.seed, count);
   std::vector<std::optional<Plan>> plans(count);
-  const auto run = [&](std::size_t r) {
+  each_restart(count, [&](std::size_t r) {
     SearchOptions own = options;
     own.seed = seeds[r];
     plans[r] = find_path_seeded(shape, dims, output, own, warm_starts);
-  };
-
-  const std::size_t threads = std::min(count, available_parallelism());
-  if (threads > 1) {
-    // Each thread writes only the slots of its own restarts.
-    run_scoped(threads, false, [&](std::size_t t) {
-      try {
-        for (std::size_t r = t; r < count; r += threads) run(r);
-      } catch (...) {
-        stop_program("a search");
-      }
-    });
-  } else {
-    for (std::size_t r = 0; r < count; ++r) run(r);
-  }
+  });
 
   const Plan* best = nullptr;
   for (const auto& plan : plans) {
@@ -78,6 +88,29 @@ Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t
   }
   if (best == nullptr) stop_program("one restart at least");
   return *best;
+}
+
+Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+                       const SearchOptions& options, std::size_t restarts, std::span<const std::vector<Step>> warm_starts,
+                       std::uint64_t budget, const std::atomic<bool>* stop) {
+  if (options.size_target) internal_fault("a metered search with a size target");
+  const std::size_t count = std::max<std::size_t>(restarts, 1);
+  const std::vector<std::uint64_t> seeds = restart_seeds(options.seed, count);
+  std::vector<std::optional<Plan>> plans(count);
+  std::vector<Meter> meters(count, Meter(budget, stop));
+  each_restart(count, [&](std::size_t r) {
+    SearchOptions own = options;
+    own.seed = seeds[r];
+    plans[r] = search_within(shape, dims, output, own, warm_starts, meters[r]);
+  });
+
+  Found found;
+  for (std::size_t r = 0; r < count; ++r) {
+    found.spent = saturating_add(found.spent, meters[r].spent());
+    found.cancelled = found.cancelled || meters[r].cancelled();
+    if (plans[r] && (!found.plan || plans[r]->cost() < found.plan->cost())) found.plan = std::move(plans[r]);
+  }
+  return found;
 }
 
 }  // namespace kiv_zuverur::zuverur_tn

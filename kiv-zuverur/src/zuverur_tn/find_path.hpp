@@ -4,7 +4,9 @@
 // does not depend on the number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,5 +34,19 @@ std::vector<std::uint64_t> restart_seeds(std::uint64_t seed, std::size_t restart
 Plan find_path_restarts_seeded(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
                                const SearchOptions& options, std::size_t restarts,
                                std::span<const std::vector<Step>> warm_starts);
+
+// The restarts of `find_path_restarts_seeded` without a size target, each on
+// a meter of its own holding `budget` units (so the plan does not depend on
+// how the restarts share the threads) and reading `stop`; the cheapest plan
+// met, ties to the lower restart, and the units all restarts spent. No plan
+// when no restart met one; `cancelled` when `stop` was set.
+struct Found {
+  std::optional<Plan> plan;
+  std::uint64_t spent = 0;
+  bool cancelled = false;
+};
+Found find_path_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+                       const SearchOptions& options, std::size_t restarts, std::span<const std::vector<Step>> warm_starts,
+                       std::uint64_t budget, const std::atomic<bool>* stop);
 
 }  // namespace kiv_zuverur::zuverur_tn

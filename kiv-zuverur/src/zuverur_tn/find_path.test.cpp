@@ -139,5 +139,37 @@ TEST(FindPathRestarts, TwentyQubitAmplitudesAlongTheSearchedPlanMatchTheStateVec
   }
 }
 
+// Each restart spends within its own budget, so the plan is the same on any
+// number of threads; unbounded, it is the restarts' own plan.
+TEST(FindPathWithin, EveryRestartOnItsOwnBudgetWhateverTheThreads) {
+  const auto g = fixtures::grid(6, 6, 2);
+  const Paths warm = {fixtures::sweep_path(g.shape.size())};
+  SearchOptions options;
+  options.trials = 16;
+  const Found unbounded = find_path_within(g.shape, g.dims, {}, options, 4, warm, kNoBudget, nullptr);
+  ASSERT_TRUE(unbounded.plan.has_value());
+  EXPECT_EQ(*unbounded.plan, find_path_restarts_seeded(g.shape, g.dims, {}, options, 4, warm));
+  const std::uint64_t budget = unbounded.spent / 16;
+  std::optional<Found> first;
+  for (const std::size_t processors : {1, 3, 16}) {
+    const ParallelismOverride as(processors);
+    const Found found = find_path_within(g.shape, g.dims, {}, options, 4, warm, budget, nullptr);
+    EXPECT_LE(found.spent, 4 * budget);
+    EXPECT_FALSE(found.cancelled);
+    ASSERT_TRUE(found.plan.has_value());
+    if (!first) first = found;
+    EXPECT_EQ(found.plan, first->plan) << processors;
+    EXPECT_EQ(found.spent, first->spent) << processors;
+  }
+}
+
+TEST(FindPathWithin, ASetFlagIsReported) {
+  const auto g = fixtures::grid(4, 4, 2);
+  std::atomic<bool> stop{true};
+  const Found found = find_path_within(g.shape, g.dims, {}, SearchOptions{}, 3, {}, kNoBudget, &stop);
+  EXPECT_TRUE(found.cancelled);
+  EXPECT_FALSE(found.plan.has_value());
+}
+
 }  // namespace
 }  // namespace kiv_zuverur::zuverur_tn

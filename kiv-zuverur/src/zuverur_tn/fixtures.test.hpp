@@ -1,7 +1,9 @@
 // What the tensor-network tests share: entries compared bit for bit, the
-// sweep path, and random circuits of H, T, CX and CZ.
+// sweep path, random circuits of H, T, CX and CZ, and of the gates that
+// controls written out give.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -92,6 +94,45 @@ inline std::vector<gates::Gate> random_h_t_cx(std::uint32_t n, std::size_t count
       std::uint32_t b = qubit(rng);
       while (b == a) b = qubit(rng);
       list.push_back(cx(a, b));
+    }
+  }
+  return list;
+}
+
+// Circuits of controlled gates written out, as the modifiers give them: H,
+// T, CX, CZ and the three-qubit CCZ (diagonal) and Toffoli, on random qubits.
+inline std::vector<gates::Gate> controlled_circuit(std::uint32_t n, std::size_t count, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<gates::Gate> list;
+  const auto distinct = [&](std::size_t k) {
+    std::vector<std::uint32_t> q(n);
+    for (std::uint32_t i = 0; i < n; ++i) q[i] = i;
+    std::shuffle(q.begin(), q.end(), rng);
+    q.resize(k);
+    return q;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto kind = rng() % 6;
+    if (kind == 0) list.push_back(hadamard(distinct(1)[0]));
+    if (kind == 1) list.push_back(t_gate(distinct(1)[0]));
+    if (kind == 2) {
+      const auto q = distinct(2);
+      list.push_back(cx(q[0], q[1]));
+    }
+    if (kind == 3) {
+      const auto q = distinct(2);
+      list.push_back(cz(q[0], q[1]));
+    }
+    if (kind >= 4 && n >= 3) {
+      std::vector<C> m(64);
+      for (std::size_t d = 0; d < 8; ++d) m[d * 8 + d] = C{1, 0};
+      if (kind == 4) {
+        m[63] = C{-1, 0};
+      } else {
+        m[6 * 8 + 6] = m[7 * 8 + 7] = C{0, 0};
+        m[6 * 8 + 7] = m[7 * 8 + 6] = C{1, 0};
+      }
+      list.push_back(gate(distinct(3), std::move(m)));
     }
   }
   return list;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <queue>
 #include <set>
 #include <utility>
 
@@ -100,6 +101,7 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
     return ids[0];
   }
   const Scoring scoring{alpha, temperature, dims, output, random};
+  const std::size_t first_new = entries.size();
 
   std::map<Leg, std::vector<std::size_t>> carriers;
   for (const std::size_t id : ids)
@@ -119,21 +121,25 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
     }
   }
 
-  std::vector<std::size_t> live(ids.begin(), ids.end());
-  while (!candidates.empty()) {
-    std::size_t chosen = 0;
-    for (std::size_t i = 1; i < candidates.size(); ++i)
-      if (before(candidates[i], candidates[chosen])) chosen = i;
-    const std::size_t a = candidates[chosen].a;
-    const std::size_t b = candidates[chosen].b;
-    candidates[chosen] = candidates.back();
-    candidates.pop_back();
-    std::erase_if(candidates, [a, b](const Candidate& c) { return c.a == a || c.a == b || c.b == a || c.b == b; });
-
+  // The cheapest candidate is taken first; a candidate naming a tensor that
+  // has been contracted since it was offered is dropped when it comes up.
+  // This takes the same pairs as a scan of all candidates after each step
+  // would, in time that grows with the candidates' logarithm, not their count.
+  const auto after = [](const Candidate& x, const Candidate& y) { return before(y, x); };
+  std::priority_queue<Candidate, std::vector<Candidate>, decltype(after)> queue(after, std::move(candidates));
+  std::vector<bool> gone(entries.size(), false);
+  const auto present = [&](std::size_t id) { return id >= gone.size() || !gone[id]; };
+  while (!queue.empty()) {
+    const Candidate top = queue.top();
+    queue.pop();
+    if (!present(top.a) || !present(top.b)) continue;
+    const std::size_t a = top.a;
+    const std::size_t b = top.b;
     const std::size_t c = append_contraction(a, b, entries, path, output);
+    gone.resize(entries.size(), false);
+    gone[a] = true;
+    gone[b] = true;
     const std::vector<Leg>& legs = *entries[c];
-    erase_id(live, a);
-    erase_id(live, b);
 
     // One candidate per shared leg: a neighbour sharing several legs with
     // the new tensor is offered several times, each with its own draw.
@@ -143,11 +149,15 @@ std::size_t greedy_steps(double alpha, double temperature, std::span<const std::
       auto& list = found->second;
       erase_id(list, a);
       erase_id(list, b);
-      for (const std::size_t x : list) candidates.push_back({pair_score(scoring, legs_of(entries, x), legs), x, c});
+      for (const std::size_t x : list) queue.push({pair_score(scoring, legs_of(entries, x), legs), x, c});
       list.push_back(c);
     }
-    live.push_back(c);
   }
+  std::vector<std::size_t> live;
+  for (const std::size_t id : ids)
+    if (present(id)) live.push_back(id);
+  for (std::size_t id = first_new; id < entries.size(); ++id)
+    if (present(id)) live.push_back(id);
   return join_by_size(std::move(live), entries, path, dims, output);
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "numeric/repro.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/rescan.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -129,6 +132,44 @@ TEST(GreedySteps, OutputLegsStayOpenAndContractSubsetsOnly) {
   EXPECT_EQ(entries[0], Legs{5});
   EXPECT_FALSE(entries[1] || entries[2]);
   EXPECT_EQ(entries[3], Legs{0});
+}
+
+// Taking the cheapest candidate from a queue takes the pairs a scan of all
+// candidates after every step takes, draws and ties included: on grids and
+// on networks of disconnected pieces, at temperature 0 and above.
+TEST(GreedySteps, TheQueueTakesThePairsAScanTakes) {
+  struct Case {
+    Shape shape;
+    std::vector<std::uint64_t> dims;
+  };
+  std::vector<Case> cases;
+  for (const auto& [rows, cols, bond] : {std::tuple{3, 4, 2}, std::tuple{5, 5, 3}, std::tuple{8, 6, 2}}) {
+    const auto g = fixtures::grid(rows, cols, bond);
+    cases.push_back({g.shape, g.dims});
+  }
+  // Two grids side by side share nothing: the pieces are joined by size.
+  Case pieces{fixtures::grid(3, 3, 2).shape, fixtures::grid(3, 3, 2).dims};
+  for (auto legs : fixtures::grid(2, 4, 2).shape) {
+    for (Leg& l : legs) l += static_cast<Leg>(pieces.dims.size());
+    pieces.shape.push_back(legs);
+  }
+  pieces.dims.resize(pieces.dims.size() + fixtures::grid(2, 4, 2).dims.size(), 2);
+  cases.push_back(pieces);
+  for (const Case& c : cases) {
+    for (const double temperature : {0.0, 0.05, 0.7}) {
+      SplitMix64 one(11);
+      SplitMix64 two(11);
+      Entries fast_entries = entries_of(c.shape);
+      Entries plain_entries = entries_of(c.shape);
+      std::vector<Step> fast;
+      std::vector<Step> plain;
+      const auto ids = fixtures::all_ids(c.shape.size());
+      greedy_steps(1.3, temperature, ids, fast_entries, fast, c.dims, {}, one);
+      rescan::greedy(1.3, temperature, ids, plain_entries, plain, c.dims, {}, two);
+      EXPECT_EQ(fast, plain) << c.shape.size() << " tensors at " << temperature;
+      EXPECT_EQ(one.next(), two.next());
+    }
+  }
 }
 
 }  // namespace

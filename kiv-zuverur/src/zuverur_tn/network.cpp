@@ -1,6 +1,8 @@
 #include "zuverur_tn/network.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace kiv_zuverur::zuverur_tn {
 
@@ -92,20 +94,46 @@ bool fixed_value(const Tensor& t, std::size_t at, const Dims& dims, std::uint64_
   return seen;
 }
 
-// Finds the first fixed leg in list and leg order and fixes it everywhere.
-bool push_one_fixed_leg(Network& net) {
-  for (const Tensor& t : net.tensors) {
-    for (std::size_t at = 0; at < t.legs.size(); ++at) {
+// For every leg number, the positions of the tensors holding it, in
+// increasing order.
+std::vector<std::vector<std::size_t>> holders_of(const std::vector<Tensor>& tensors, std::size_t legs) {
+  std::vector<std::vector<std::size_t>> holders(legs);
+  for (std::size_t i = 0; i < tensors.size(); ++i)
+    for (const Leg leg : tensors[i].legs) {
+      if (leg >= holders.size()) internal_fault("a leg number outside the dimension table");
+      holders[leg].push_back(i);
+    }
+  return holders;
+}
+
+// Phase 1: the first fixed leg in list and leg order is fixed everywhere,
+// again and again, until none is left. A tensor found without a fixed leg
+// keeps none until one of its legs is fixed, so only the holders of a fixed
+// leg are looked at again: the same legs are fixed in the same order as a
+// scan from the first tensor after every fix would, in time linear in the
+// entries rather than in their square.
+void push_fixed_legs(Network& net) {
+  const std::vector<std::vector<std::size_t>> holders = holders_of(net.tensors, net.dims.size());
+  std::set<std::size_t> unread;
+  for (std::size_t i = 0; i < net.tensors.size(); ++i) unread.insert(unread.end(), i);
+  while (!unread.empty()) {
+    const std::size_t first = *unread.begin();
+    const Tensor& t = net.tensors[first];
+    bool fixed = false;
+    for (std::size_t at = 0; at < t.legs.size() && !fixed; ++at) {
       const Leg leg = t.legs[at];
-      if (leg >= net.dims.size()) internal_fault("a leg number outside the dimension table");
       if (holds(net.open, leg)) continue;
       std::uint64_t value = 0;
       if (!fixed_value(t, at, net.dims, value)) continue;
-      for (Tensor& u : net.tensors) fix_leg(u, leg, value, net.dims);
-      return true;
+      // Fixing a leg only takes it out of the tensors that hold it.
+      for (const std::size_t u : holders[leg]) {
+        fix_leg(net.tensors[u], leg, value, net.dims);
+        unread.insert(u);
+      }
+      fixed = true;
     }
+    if (!fixed) unread.erase(unread.begin());
   }
-  return false;
 }
 
 void fold_scalars(std::vector<Tensor>& tensors) {
@@ -130,42 +158,88 @@ void fold_scalars(std::vector<Tensor>& tensors) {
   tensors = std::move(kept);
 }
 
-// Phase 3 of `reduce`: one merge of a tensor of one or two legs into the first
-// other holder of one of its legs, when the result has no more legs than that
-// holder. Returns whether one happened.
-bool absorb_one_small_tensor(Network& net) {
-  auto& tensors = net.tensors;
-  std::vector<std::vector<std::size_t>> holders(net.dims.size());
+// Phase 3: a tensor of one or two legs merges into the first other holder of
+// one of its legs when the result has no more legs than that holder; the
+// first such tensor in list order merges first, and the merged tensor takes
+// the earlier of the two places. Places are kept by their first positions
+// (a merged-away tensor leaves a gap, closed at the end), so the list order
+// is the order of the positions. Whether a tensor merges depends only on the
+// holders of its legs, so after a merge only the merged tensor and the
+// holders of its and its parts' legs are looked at again: the merges are
+// those, in the same order, that a scan from the first tensor after every
+// merge would make.
+void absorb_small_tensors(Network& net) {
+  std::vector<Tensor>& tensors = net.tensors;
+  std::vector<bool> present(tensors.size(), true);
+  std::size_t left = tensors.size();
+  std::vector<std::vector<std::size_t>> holders = holders_of(tensors, net.dims.size());
+  const auto small = [&](std::size_t i) { return tensors[i].legs.size() == 1 || tensors[i].legs.size() == 2; };
+  std::set<std::size_t> unread;
   for (std::size_t i = 0; i < tensors.size(); ++i)
-    for (const Leg leg : tensors[i].legs) {
-      if (leg >= holders.size()) internal_fault("a leg number outside the dimension table");
-      holders[leg].push_back(i);
-    }
-  for (std::size_t m = 0; m < tensors.size(); ++m) {
-    const auto& small = tensors[m].legs;
-    if (small.size() != 1 && small.size() != 2) continue;
-    for (const Leg leg : small) {
+    if (small(i)) unread.insert(unread.end(), i);
+
+  // The merge of m with the first other holder of one of its legs, if one
+  // keeps no more legs than that holder: the holder's position.
+  const auto partner_of = [&](std::size_t m) -> std::optional<std::size_t> {
+    const auto& legs = tensors[m].legs;
+    for (const Leg leg : legs) {
       const auto& list = holders[leg];
       const auto found = std::find_if(list.begin(), list.end(), [m](std::size_t i) { return i != m; });
       if (found == list.end()) continue;
-      const std::size_t partner = *found;
-      const auto& other = tensors[partner].legs;
+      const auto& other = tensors[*found].legs;
       std::size_t kept = 0;
-      for (const Leg l : small) kept += !holds(other, l) || holds(net.open, l) ? 1 : 0;
-      for (const Leg l : other) kept += !holds(small, l) ? 1 : 0;
-      if (kept > other.size()) continue;
-      const std::size_t earlier = std::min(m, partner);
-      const std::size_t later = std::max(m, partner);
-      const bool later_first = tensors[later].legs.size() > tensors[earlier].legs.size();
-      const Tensor& first = later_first ? tensors[later] : tensors[earlier];
-      const Tensor& second = later_first ? tensors[earlier] : tensors[later];
-      Tensor merged = contract(first, second, net.dims, net.open);
-      tensors[earlier] = std::move(merged);
-      tensors.erase(tensors.begin() + static_cast<std::ptrdiff_t>(later));
-      return true;
+      for (const Leg l : legs) kept += !holds(other, l) || holds(net.open, l) ? 1 : 0;
+      for (const Leg l : other) kept += !holds(legs, l) ? 1 : 0;
+      if (kept <= other.size()) return *found;
+    }
+    return std::nullopt;
+  };
+
+  while (left > 1 && !unread.empty()) {
+    const std::size_t m = *unread.begin();
+    const std::optional<std::size_t> partner = partner_of(m);
+    if (!partner) {
+      unread.erase(unread.begin());
+      continue;
+    }
+    const std::size_t earlier = std::min(m, *partner);
+    const std::size_t later = std::max(m, *partner);
+    // Every holder of a leg of the two parts may merge otherwise now.
+    std::vector<std::size_t> touched;
+    for (const std::size_t part : {earlier, later})
+      for (const Leg leg : tensors[part].legs) {
+        auto& list = holders[leg];
+        touched.insert(touched.end(), list.begin(), list.end());
+        std::erase_if(list, [&](std::size_t i) { return i == earlier || i == later; });
+      }
+    const bool later_first = tensors[later].legs.size() > tensors[earlier].legs.size();
+    const Tensor& first = later_first ? tensors[later] : tensors[earlier];
+    const Tensor& second = later_first ? tensors[earlier] : tensors[later];
+    Tensor merged = contract(first, second, net.dims, net.open);
+    tensors[earlier] = std::move(merged);
+    tensors[later] = Tensor{};
+    present[later] = false;
+    --left;
+    unread.erase(later);
+    for (const Leg leg : tensors[earlier].legs) {
+      auto& list = holders[leg];
+      list.insert(std::lower_bound(list.begin(), list.end(), earlier), earlier);
+    }
+    touched.push_back(earlier);
+    for (const std::size_t i : touched) {
+      if (!present[i]) continue;
+      if (small(i))
+        unread.insert(i);
+      else
+        unread.erase(i);
     }
   }
-  return false;
+
+  std::vector<Tensor> kept;
+  kept.reserve(left);
+  for (std::size_t i = 0; i < tensors.size(); ++i)
+    if (present[i]) kept.push_back(std::move(tensors[i]));
+  tensors = std::move(kept);
 }
 
 }  // namespace
@@ -236,11 +310,9 @@ std::vector<std::vector<Leg>> Network::shape(const std::vector<Tensor>& tensors)
 }
 
 void Network::reduce() {
-  while (push_one_fixed_leg(*this)) {
-  }
+  push_fixed_legs(*this);
   fold_scalars(tensors);
-  while (tensors.size() > 1 && absorb_one_small_tensor(*this)) {
-  }
+  absorb_small_tensors(*this);
 }
 
 }  // namespace kiv_zuverur::zuverur_tn

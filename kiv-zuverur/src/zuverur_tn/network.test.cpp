@@ -6,6 +6,7 @@
 #include <random>
 
 #include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/rescan.test.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 namespace {
@@ -172,6 +173,29 @@ TEST(NetworkShape, CopiesEveryTensorsLegs) {
   ASSERT_TRUE(built.ok());
   EXPECT_EQ(Network::shape(built->network.tensors),
             (Shape{{0}, {1}, {3, 0, 2}, {2, 4, 1}, {3}, {4}}));
+}
+
+// The reduction takes the same fixes and merges, in the same order, as the
+// scan from the first tensor after every change that its rules describe:
+// the same tensors, legs and entries, bit for bit.
+TEST(NetworkReduce, AgreesWithTheRescanAfterEveryChange) {
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    const std::uint32_t n = 2 + static_cast<std::uint32_t>(seed % 5);
+    const auto list = fixtures::controlled_circuit(n, 20 + 10 * seed, seed);
+    std::vector<std::uint8_t> output(n);
+    for (std::uint32_t q = 0; q < n; ++q) output[q] = static_cast<std::uint8_t>((seed >> q) & 1);
+    auto built = Network::build(n, list, output);
+    ASSERT_TRUE(built.ok());
+    Network fast = built->network;
+    Network plain = built->network;
+    fast.reduce();
+    rescan::reduce(plain);
+    ASSERT_EQ(fast.tensors.size(), plain.tensors.size()) << seed;
+    for (std::size_t i = 0; i < fast.tensors.size(); ++i) {
+      EXPECT_EQ(fast.tensors[i].legs, plain.tensors[i].legs) << seed << " tensor " << i;
+      EXPECT_EQ(fixtures::bits(fast.tensors[i].data), fixtures::bits(plain.tensors[i].data)) << seed << " tensor " << i;
+    }
+  }
 }
 
 }  // namespace

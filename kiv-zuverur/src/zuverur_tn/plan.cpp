@@ -4,10 +4,33 @@
 #include <cmath>
 
 #include "result.hpp"
+#include "zuverur_tn/price.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 
 namespace {
+
+// Whether a leg list holds a leg: a scan for short lists, a search of a
+// sorted copy for long ones, where scanning once per leg of another list
+// would take the product of their lengths.
+class Lookup {
+ public:
+  explicit Lookup(std::span<const Leg> legs) : legs_(legs) {
+    if (legs.size() > kScanned) {
+      sorted_.assign(legs.begin(), legs.end());
+      std::sort(sorted_.begin(), sorted_.end());
+    }
+  }
+  bool holds(Leg leg) const {
+    if (legs_.size() <= kScanned) return zuverur_tn::holds(legs_, leg);
+    return std::binary_search(sorted_.begin(), sorted_.end(), leg);
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  std::span<const Leg> legs_;
+  std::vector<Leg> sorted_;
+};
 
 // Raises `largest` to `size` unless `size` is not a number.
 void raise(double& largest, double size) {
@@ -111,8 +134,9 @@ double size_of(std::span<const Leg> legs, std::span<const std::uint64_t> dims) {
 
 double union_size(std::span<const Leg> a, std::span<const Leg> b, std::span<const double> dims) {
   double size = size_of(a, dims);
+  const Lookup in_a(a);
   for (const Leg leg : b)
-    if (!holds(a, leg)) size *= dims[leg];
+    if (!in_a.holds(leg)) size *= dims[leg];
   return size;
 }
 
@@ -125,17 +149,20 @@ std::vector<double> as_doubles(std::span<const std::uint64_t> dims) {
 std::vector<Leg> sym_diff(std::span<const Leg> a, std::span<const Leg> b, std::span<const Leg> kept) {
   std::vector<Leg> out;
   out.reserve(a.size() + b.size());
+  const Lookup in_a(a);
+  const Lookup in_b(b);
   for (const Leg leg : a)
-    if (!holds(b, leg) || holds(kept, leg)) out.push_back(leg);
+    if (!in_b.holds(leg) || holds(kept, leg)) out.push_back(leg);
   for (const Leg leg : b)
-    if (!holds(a, leg)) out.push_back(leg);
+    if (!in_a.holds(leg)) out.push_back(leg);
   return out;
 }
 
 std::vector<Leg> union_of(std::span<const Leg> a, std::span<const Leg> b) {
   std::vector<Leg> out(a.begin(), a.end());
+  const Lookup in_a(a);
   for (const Leg leg : b)
-    if (!holds(a, leg)) out.push_back(leg);
+    if (!in_a.holds(leg)) out.push_back(leg);
   return out;
 }
 
@@ -157,6 +184,45 @@ Plan plan_of(const PlanContext& context, std::span<const Step> path) {
     raise(plan.largest, size_of(nodes.legs[context.shape.size() + k], dims));
   }
   for (const Leg leg : plan.sliced) plan.slices *= static_cast<double>(context.dims[leg]);
+  return plan;
+}
+
+std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step> path, Meter& meter) {
+  if (context.options.size_target) internal_fault("a metered costing of a sliced plan");
+  const std::size_t leaves = context.shape.size();
+  for (const auto& legs : context.shape)
+    for (const Leg leg : legs)
+      if (leg >= context.dims.size()) internal_fault("a leg id beyond the dimension table");
+
+  Plan plan;
+  plan.path.assign(path.begin(), path.end());
+  const std::vector<double> dims = as_doubles(context.dims);
+  for (const auto& legs : context.shape) raise(plan.largest, size_of(legs, dims));
+  // The nodes not yet contracted: the shape's tensors are read where they
+  // are, the steps' results held until a later step takes them.
+  std::vector<std::optional<std::vector<Leg>>> made(path.size());
+  std::vector<bool> taken(leaves + path.size(), false);
+  const auto legs_of = [&](std::size_t node) -> const std::vector<Leg>& {
+    if (taken[node]) internal_fault("a path step takes a tensor already contracted");
+    if (node < leaves) return context.shape[node];
+    if (!made[node - leaves]) internal_fault("a path step names a tensor not yet made");
+    return *made[node - leaves];
+  };
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const auto [first, second] = path[k];
+    if (first >= leaves + k || second >= leaves + k) internal_fault("a path step names a tensor not yet made");
+    const std::vector<Leg>& a = legs_of(first);
+    const std::vector<Leg>& b = legs_of(second);
+    if (!meter.afford(step_price(a.size(), b.size()))) return std::nullopt;
+    plan.flops += size_of(union_of(a, b), dims);
+    std::vector<Leg> result = sym_diff(a, b, context.output);
+    raise(plan.largest, size_of(result, dims));
+    taken[first] = true;
+    taken[second] = true;
+    if (first >= leaves) made[first - leaves].reset();
+    if (second >= leaves) made[second - leaves].reset();
+    made[k] = std::move(result);
+  }
   return plan;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuverur_tn/meter.hpp"
 #include "zuverur_tn/tensor.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -81,6 +82,12 @@ struct PlanContext {
 // total work first, until no tensor of the path exceeds it or no leg is left
 // to slice.
 Plan plan_of(const PlanContext& context, std::span<const Step> path);
+
+// The plan of a path costed as `plan_of` costs it without a size target,
+// each step charged to the meter (`step_price` of its two leg lists) before
+// it is walked, and only the nodes not yet contracted held; nothing when the
+// meter stops it. A plan with a size target is not costed this way.
+std::optional<Plan> plan_within(const PlanContext& context, std::span<const Step> path, Meter& meter);
 
 // The four cheapest plans in ascending cost, ties in order of arrival.
 inline constexpr std::size_t kPoolSize = 4;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "result.hpp"
+#include "zuverur_tn/price.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
 
@@ -163,7 +164,7 @@ std::size_t build(std::uint64_t subset, bool is_root, std::size_t root, std::spa
   return tree.legs.size() - 1;
 }
 
-std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan) {
+std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan, Meter* meter) {
   if (plan.path.empty()) return plan.path;
   const std::size_t width = std::max(context.options.window, 1u);
   if (width > kWindowLimit) internal_fault("a reconfiguration window too wide for its subset tables");
@@ -176,6 +177,11 @@ std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan)
     if (!is_inner(tree, v)) continue;
     const std::vector<std::size_t> frontier = frontier_of(tree, v, width);
     if (frontier.size() < 3) continue;
+    if (meter != nullptr) {
+      std::uint64_t legs = 0;
+      for (const std::size_t f : frontier) legs += tree.legs[f].size();
+      if (!meter->afford(subtree_price(frontier.size(), legs))) return {};
+    }
     const double present = present_cost(tree, v, frontier);
     const SubsetTable table = search_subsets(tree, frontier, context.output, dims);
     const std::uint64_t full = (std::uint64_t{1} << frontier.size()) - 1;
@@ -184,10 +190,13 @@ std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan)
   return emit(tree, root);
 }
 
-Plan reconfigure(const PlanContext& context, const Plan& plan) {
+Plan reconfigure(const PlanContext& context, const Plan& plan, Meter* meter) {
   Plan current = plan;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    Plan next = plan_of(context, reconfigure_pass(context, current));
+    std::vector<Step> path = reconfigure_pass(context, current, meter);
+    // A pass the meter stopped is dropped whole.
+    if (meter != nullptr && (meter->stopped() || !meter->afford(costing_price(extent_of(context.shape))))) break;
+    Plan next = plan_of(context, path);
     if (next.cost() >= kPassGain * current.cost()) break;
     current = std::move(next);
   }

@@ -43,12 +43,15 @@ std::vector<Step> emit(const ContractionTree& tree, std::size_t root);
 std::size_t build(std::uint64_t subset, bool is_root, std::size_t root, std::span<const std::size_t> frontier,
                   const SubsetTable& table, ContractionTree& tree, std::span<const double> dims);
 
-// One pass over the plan's tree; returns the re-emitted path.
-std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan);
+// One pass over the plan's tree; returns the re-emitted path. With a meter,
+// each subtree's search is charged `subtree_price` before it runs, and a
+// subtree the meter cannot afford ends the pass with an empty path.
+std::vector<Step> reconfigure_pass(const PlanContext& context, const Plan& plan, Meter* meter = nullptr);
 
 // Passes until one gains nothing or eight have been made; never returns a
 // more expensive plan than it was given. Subtrees hold up to the options'
-// `window` leaves.
-Plan reconfigure(const PlanContext& context, const Plan& plan);
+// `window` leaves. With a meter, a pass it stops is dropped (and so is a
+// pass whose costing it cannot afford), and the plan so far returned.
+Plan reconfigure(const PlanContext& context, const Plan& plan, Meter* meter = nullptr);
 
 }  // namespace kiv_zuverur::zuverur_tn

@@ -8,6 +8,7 @@
 #include "zuverur_tn/anneal.hpp"
 #include "zuverur_tn/bisect.hpp"
 #include "zuverur_tn/greedy.hpp"
+#include "zuverur_tn/price.hpp"
 #include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -46,12 +47,17 @@ class Trials {
 
   splitmix::SplitMix64& main() { return main_; }
 
-  void run(std::size_t t, std::size_t exploit_from, std::vector<Plan>& pool) {
+  // Trial t, when its price fits the meter; false, having run nothing,
+  // when it does not.
+  bool run(std::size_t t, std::size_t exploit_from, std::vector<Plan>& pool, Meter& meter) {
     splitmix::SplitMix64 trial(main_.next());
     const bool greedy = greedy_turn(t);
+    const Extent extent = extent_of(context_.shape);
+    if (!meter.afford(greedy ? greedy_price(extent) : bisection_price(extent))) return false;
     const bool exploit = t >= exploit_from && main_.next_open() < kExploitShare;
     Plan plan = greedy ? greedy_trial(t, exploit, trial) : bisect_trial(exploit, trial);
     push_top(pool, std::move(plan));
+    return true;
   }
 
  private:
@@ -118,29 +124,59 @@ class Trials {
 
 }  // namespace
 
-Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
-            const SearchOptions& options, std::span<const std::vector<Step>> warm_starts) {
+std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+                                  const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
+                                  Meter& meter) {
   if (shape.empty()) internal_fault("a path search over no tensors");
   const PlanContext context{options, shape, dims, output};
   std::vector<Plan> pool;
-  for (const auto& path : warm_starts)
-    if (path.size() == shape.size() - 1) push_top(pool, plan_of(context, path));
+  // Each warm start is costed within an equal share of the budget, so that
+  // one whose costing outgrows it (a sweep whose running tensor keeps every
+  // leg it meets) leaves the others their share.
+  const std::size_t starts = std::max<std::size_t>(warm_starts.size(), 1);
+  const std::uint64_t share = meter.left() / starts;
+  for (const auto& path : warm_starts) {
+    if (path.size() != shape.size() - 1) continue;
+    if (options.size_target) {
+      push_top(pool, plan_of(context, path));
+      continue;
+    }
+    Meter part = meter.part(share);
+    std::optional<Plan> costed = plan_within(context, path, part);
+    meter.charge(part.spent());
+    if (costed) push_top(pool, std::move(*costed));
+  }
 
   Trials trials(context, options.seed);
   const std::size_t count = std::max(options.trials, 1u);
-  for (std::size_t t = 0; t < count; ++t) trials.run(t, options.trials / 2, pool);
+  for (std::size_t t = 0; t < count; ++t)
+    if (!trials.run(t, options.trials / 2, pool, meter)) break;
+  if (pool.empty()) return std::nullopt;
 
   Plan best = pool.front();
   if (options.window < 3) return best;
+  const Extent extent = extent_of(shape);
   for (const Plan& pooled : pool) {
+    if (meter.stopped()) break;
     splitmix::SplitMix64 annealing(trials.main().next());
-    Plan refined = reconfigure(context, pooled);
+    Plan refined = reconfigure(context, pooled, &meter);
+    if (refined.cost() < best.cost()) best = refined;
+    if (!meter.afford(anneal_price(extent))) break;
     const std::vector<Step> path = anneal(context, refined, annealing);
-    Plan again = reconfigure(context, plan_of(context, path));
+    if (!meter.afford(costing_price(extent))) break;
+    Plan again = reconfigure(context, plan_of(context, path), &meter);
     if (again.cost() < refined.cost()) refined = std::move(again);
     if (refined.cost() < best.cost()) best = std::move(refined);
   }
   return best;
+}
+
+Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+            const SearchOptions& options, std::span<const std::vector<Step>> warm_starts) {
+  Meter unmetered;
+  std::optional<Plan> plan = search_within(shape, dims, output, options, warm_starts, unmetered);
+  if (!plan) internal_fault("an unmetered search without a plan");
+  return std::move(*plan);
 }
 
 }  // namespace kiv_zuverur::zuverur_tn

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,5 +19,15 @@ namespace kiv_zuverur::zuverur_tn {
 // trials; paths of other lengths are ignored.
 Plan search(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
             const SearchOptions& options, std::span<const std::vector<Step>> warm_starts);
+
+// The same search on a meter: the warm starts are costed step by step on it
+// (one it stops is not offered), each trial runs only when its price fits
+// what is left, and the refinement is charged subtree by subtree; the first
+// step that does not fit ends the search with the cheapest plan met. Without
+// a size target; nothing when no plan was met. With a meter that never stops
+// it is `search`, bit for bit.
+std::optional<Plan> search_within(const Shape& shape, std::span<const std::uint64_t> dims, std::span<const Leg> output,
+                                  const SearchOptions& options, std::span<const std::vector<Step>> warm_starts,
+                                  Meter& meter);
 
 }  // namespace kiv_zuverur::zuverur_tn

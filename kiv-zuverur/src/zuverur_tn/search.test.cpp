@@ -6,6 +6,7 @@
 #include "zuverur_tn/bisect.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/greedy.hpp"
+#include "zuverur_tn/price.hpp"
 #include "zuverur_tn/reconfigure.hpp"
 
 namespace kiv_zuverur::zuverur_tn {
@@ -119,6 +120,59 @@ TEST(Search, AnOptimalWarmStartComesBackAheadOfEquallyCheapTrials) {
       EXPECT_EQ(search(shape, dims, {}, options, warm), optimal) << seed << " " << int{mode};
     }
   }
+}
+
+// A meter that never stops leaves the search as it is, bit for bit.
+TEST(SearchWithin, AnUnboundedMeterIsTheSearch) {
+  const auto g = fixtures::grid(6, 5, 2);
+  const Paths warm = {fixtures::sweep_path(g.shape.size())};
+  SearchOptions options;
+  options.trials = 12;
+  options.seed = 5;
+  Meter unbounded;
+  const std::optional<Plan> metered = search_within(g.shape, g.dims, {}, options, warm, unbounded);
+  ASSERT_TRUE(metered.has_value());
+  EXPECT_EQ(*metered, search(g.shape, g.dims, {}, options, warm));
+  EXPECT_GT(unbounded.spent(), 0U);
+}
+
+// Whatever its budget, the search spends no more than it; it ends with the
+// cheapest plan it met, no worse than a warm start it could cost, and with
+// none when not even the warm start fits.
+TEST(SearchWithin, SpendsWithinItsBudgetAndKeepsTheBestPlanMet) {
+  const auto g = fixtures::grid(7, 7, 2);
+  const Paths warm = {fixtures::sweep_path(g.shape.size())};
+  SearchOptions options;
+  options.seed = 3;
+  const Plan sweep = plan_of(PlanContext{options, g.shape, g.dims, {}}, warm[0]);
+  Meter full;
+  const Plan unbounded = *search_within(g.shape, g.dims, {}, options, warm, full);
+  Meter probe;
+  ASSERT_TRUE(plan_within(PlanContext{options, g.shape, g.dims, {}}, warm[0], probe));
+  const std::uint64_t costing = probe.spent();
+  for (const std::uint64_t budget : {full.spent() / 2, full.spent() / 20, costing, costing - 1}) {
+    Meter meter(budget, nullptr);
+    const std::optional<Plan> plan = search_within(g.shape, g.dims, {}, options, warm, meter);
+    EXPECT_LE(meter.spent(), budget);
+    if (budget >= costing) {
+      ASSERT_TRUE(plan.has_value()) << budget;
+      EXPECT_TRUE(fixtures::is_complete_path(g.shape.size(), plan->path));
+      EXPECT_LE(plan->cost(), sweep.cost()) << budget;
+      EXPECT_GE(plan->cost(), unbounded.cost()) << budget;
+    } else {
+      EXPECT_FALSE(plan.has_value()) << budget;
+    }
+  }
+}
+
+TEST(SearchWithin, ASetFlagEndsItBeforeItsFirstStep) {
+  const auto g = fixtures::grid(4, 4, 2);
+  std::atomic<bool> stop{true};
+  Meter meter(kNoBudget, &stop);
+  const Paths warm = {fixtures::sweep_path(g.shape.size())};
+  EXPECT_FALSE(search_within(g.shape, g.dims, {}, SearchOptions{}, warm, meter));
+  EXPECT_EQ(meter.spent(), 0U);
+  EXPECT_TRUE(meter.cancelled());
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ std::string TnError::text() const {
       return "BadOutput";
     case Tag::PlanMismatch:
       return "PlanMismatch";
+    case Tag::Cancelled:
+      return "cancelled";
   }
   internal_fault("unknown tensor-network error");
 }

@@ -36,14 +36,16 @@ struct Tensor {
 
 // The error of the tensor-network method; `text()` is the whole message the
 // method reports ("BadGate(3)", "BadOutput", "PlanMismatch").
+// `Cancelled` ("cancelled") ends a contraction whose stop flag was set.
 struct TnError {
-  enum class Tag : std::uint8_t { BadGate, BadOutput, PlanMismatch };
+  enum class Tag : std::uint8_t { BadGate, BadOutput, PlanMismatch, Cancelled };
   Tag tag = Tag::BadOutput;
   std::size_t index = 0;  // BadGate: the position of the gate in its list
 
   static TnError bad_gate(std::size_t index) { return {Tag::BadGate, index}; }
   static TnError bad_output() { return {Tag::BadOutput, 0}; }
   static TnError plan_mismatch() { return {Tag::PlanMismatch, 0}; }
+  static TnError cancelled() { return {Tag::Cancelled, 0}; }
   std::string text() const;
   Error to_error() const { return Error{text()}; }
   bool operator==(const TnError&) const = default;

@@ -34,13 +34,19 @@
 //   here; that comparison is still to be made.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 
+#include "zuverur_tn/anneal.hpp"
+#include "zuverur_tn/bisect.hpp"
 #include "zuverur_tn/contract_plan.hpp"
 #include "zuverur_tn/find_path.hpp"
 #include "zuverur_tn/fixtures.test.hpp"
 #include "zuverur_tn/greedy.hpp"
+#include "zuverur_tn/price.hpp"
 #include "zuverur_tn/reconfigure.hpp"
 #include "zuverur_tn/sweeps.hpp"
 
@@ -175,6 +181,102 @@ BENCHMARK(BM_SearchGridCircuit)
     ->Args({6, 6, 0, 12})
     ->Args({6, 9, 1, 12})
     ->Args({6, 9, 1, 20})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Each step of the tensor-network method against its price: the processor
+// time of one run divided by the units `price` charges for it, on networks
+// of four qubits under written-out controls (hundreds to tens of thousands
+// of tensors) and on a grid circuit of 36 qubits. The prices are what the
+// method's budgets and its plan count, so each ratio must stay at or below
+// about one nanosecond a unit; a ratio above 1.5 fails the benchmark.
+double seconds_of(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  int runs = 0;
+  do {
+    step();
+    ++runs;
+  } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+void BM_StepsAgainstTheirPrices(benchmark::State& state) {
+  namespace fx = kiv_zuverur::zuverur_tn::fixtures;
+  const auto gates = static_cast<std::size_t>(state.range(0));
+  const bool grid = gates == 0;
+  const std::uint32_t n = grid ? 36 : 4;
+  const auto circuit = grid ? grid_circuit(6, 6, 0, 12, 2026) : fx::controlled_circuit(n, gates, 7);
+  double worst = 0.0;
+  const char* worst_step = "";
+  for (auto _ : state) {
+    std::uint64_t network_units = 0;
+    for (const auto& g : circuit) network_units += gate_network_price(g.qubits.size());
+    Network net;
+    std::vector<Place> leg_places;
+    const double reduce = seconds_of([&] {
+      auto built = Network::build(n, circuit, std::vector<std::uint8_t>(n, 0)).value();
+      net = std::move(built.network);
+      leg_places = std::move(built.places);
+      net.reduce();
+    });
+    const Shape shape = Network::shape(net.tensors);
+    const Extent extent = extent_of(shape);
+    const SearchOptions options;
+    const PlanContext context{options, shape, net.dims, net.open};
+    const auto ids = fx::all_ids(shape.size());
+    kiv_zuverur::splitmix::SplitMix64 random(3);
+    Plan greedy_plan;
+    const double greedy = seconds_of([&] {
+      Entries entries = entries_of(shape);
+      std::vector<Step> path;
+      greedy_steps(1.0, 0.1, ids, entries, path, net.dims, net.open, random);
+      greedy_plan = plan_of(context, path);
+    });
+    const double bisection = seconds_of([&] {
+      Entries entries = entries_of(shape);
+      std::vector<Step> path;
+      PartitionParams params;
+      params.passes = 5;
+      partition_rec(ids, entries, path, net.dims, net.open, params, random);
+      plan_of(context, path);
+    });
+    Meter pass_meter;
+    const double pass = seconds_of([&] {
+      pass_meter = Meter();
+      reconfigure_pass(context, greedy_plan, &pass_meter);
+    });
+    const double annealing = seconds_of([&] { anneal(context, greedy_plan, random); });
+    const double ratios[] = {reduce * 1e9 / static_cast<double>(network_units),
+                             greedy * 1e9 / static_cast<double>(greedy_price(extent)),
+                             bisection * 1e9 / static_cast<double>(bisection_price(extent)),
+                             pass * 1e9 / static_cast<double>(std::max<std::uint64_t>(pass_meter.spent(), 1)),
+                             annealing * 1e9 / static_cast<double>(anneal_price(extent))};
+    state.counters["tensors"] = static_cast<double>(extent.tensors);
+    state.counters["ns/unit network"] = ratios[0];
+    state.counters["ns/unit greedy"] = ratios[1];
+    state.counters["ns/unit bisection"] = ratios[2];
+    state.counters["ns/unit reconfigure"] = ratios[3];
+    state.counters["ns/unit anneal"] = ratios[4];
+    const char* const names[] = {"network", "greedy", "bisection", "reconfigure", "anneal"};
+    for (std::size_t i = 0; i < std::size(ratios); ++i) {
+      if (ratios[i] > worst) {
+        worst = ratios[i];
+        worst_step = names[i];
+      }
+    }
+  }
+  if (worst > 1.5) {
+    const std::string message = std::string("the ") + worst_step + " took more than 1.5 ns a unit of its price: " +
+                                std::to_string(worst);
+    state.SkipWithError(message.c_str());
+  }
+}
+BENCHMARK(BM_StepsAgainstTheirPrices)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(0)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

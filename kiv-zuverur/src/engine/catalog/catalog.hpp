@@ -288,6 +288,49 @@ std::vector<std::string> trajectory_notes(const Request& form);
 // The same for `frame_expectation_shots` held to 1 … 10,000,000.
 std::vector<std::string> frame_expectation_notes(const Request& form);
 
+// The most work one tensor-network job may take, in the units of the
+// contraction's meter (about one elementary operation each), shared between
+// its networks, path searches and contractions.
+inline constexpr std::uint64_t kTensorNetworkMost = 400000000000;
+// Each amplitude's path search spends at least the first and at most the
+// second of these, and otherwise about what the contraction it improves on
+// would take.
+inline constexpr std::uint64_t kPathSearchLeast = 200000000;
+inline constexpr std::uint64_t kPathSearchMost = 20000000000;
+
+// What a tensor-network job is priced at before it runs, per requested
+// amplitude and in all: building and reducing the network of the program as
+// it will be contracted (every gate under a modifier written out), costing
+// its two sweeps and searching a path (each within `search`), and contracting
+// within `contraction`, a bound of the contraction of its gates in time order
+// (2^(n + k + 2) multiply-adds a gate of k qubits) that the path found must
+// keep to. `metered` when the total passes `kTensorNetworkMost`: the job then
+// runs on that many units and stops when a path it finds would pass them.
+struct NetworkPrice {
+  std::uint64_t network = 0;
+  std::uint64_t search = 0;
+  std::uint64_t contraction = 0;
+  std::uint64_t total = 0;
+  bool metered = false;
+};
+NetworkPrice tensor_network_price(const Request& form);
+// The budget of one amplitude's path search: `priced` (the price's
+// `search`) at most, `kPathSearchLeast` at least, and otherwise the
+// contraction price of the cheapest sweep, `known`.
+std::uint64_t path_search_budget(std::uint64_t priced, std::uint64_t known);
+
+// The most term updates one pauli job may make, shared between its
+// observables and the rungs of its ladder.
+inline constexpr std::uint64_t kPauliMost = 200000000;
+// The thresholds one observable runs at, coarsest first: 1000·t, 100·t and
+// 10·t while below 1, then t; t alone when the ladder is off or t is 0.
+std::vector<double> pauli_rungs(double threshold, bool ladder);
+// The most term updates the form's pauli job makes: every observable, at
+// every rung, carried through every op of the program's rotation circuit
+// with as many terms live as the term cap or its 4^n Pauli strings allow;
+// `memory_bytes` is the job's memory, which bounds the term cap.
+std::uint64_t pauli_work(const Request& form, std::uint64_t memory_bytes);
+
 // How the stabilizer-rank method sums its branches: all of them, or a
 // number drawn with the confidence its bound holds with.
 struct StabilizerRankMode {

@@ -11,6 +11,8 @@
 #include "json.hpp"
 #include "text.hpp"
 #include "zuverur_tableau/zuverur_stabrank.hpp"
+#include "zuverur_spd/propagate.hpp"
+#include "zuverur_tn/price.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 
@@ -158,6 +160,61 @@ std::uint64_t mps_work(const Request& form, std::uint64_t chi) {
   const std::uint64_t sampling =
       saturating_mul(saturating_mul(saturating_mul(2, chi2), form.program.qubit_count), form.shots);
   return saturating_add(w.total, sampling);
+}
+
+NetworkPrice tensor_network_price(const Request& form) {
+  const qasm::Program& program = form.program;
+  const std::uint64_t n = program.qubit_count;
+  NetworkPrice price;
+  zuverur_tn::Extent extent = zuverur_tn::ends_extent(program.qubit_count);
+  double flops = 0.0;
+  for (const qasm::Op& op : program.ops) {
+    const std::uint64_t k = op.qubits.size();
+    price.network = saturating_add(price.network, zuverur_tn::gate_network_price(k));
+    const zuverur_tn::Extent more = zuverur_tn::gate_extent(k);
+    extent.tensors = saturating_add(extent.tensors, more.tensors);
+    extent.legs = saturating_add(extent.legs, more.legs);
+    flops += std::ldexp(1.0, static_cast<int>(std::min<std::uint64_t>(n + k + 2, 1100)));
+  }
+  price.network = saturating_add(price.network, zuverur_tn::placing_price(extent));
+  price.contraction = zuverur_tn::contraction_price(flops, 1.0, extent.tensors);
+  price.search = std::clamp(price.contraction, kPathSearchLeast, kPathSearchMost);
+  const std::uint64_t each =
+      saturating_add(saturating_add(price.network, saturating_mul(2, price.search)), price.contraction);
+  price.total = saturating_mul(each, form.amplitudes.size());
+  price.metered = price.total > kTensorNetworkMost;
+  return price;
+}
+
+std::vector<double> pauli_rungs(double threshold, bool ladder) {
+  if (!ladder || threshold == 0.0) return {threshold};
+  std::vector<double> rungs;
+  for (const double factor : {1000.0, 100.0, 10.0}) {
+    const double rung = factor * threshold;
+    if (rung < 1.0) rungs.push_back(rung);
+  }
+  rungs.push_back(threshold);
+  return rungs;
+}
+
+std::uint64_t pauli_work(const Request& form, std::uint64_t memory_bytes) {
+  constexpr std::uint64_t kSetAside = std::uint64_t{256} << 20;
+  constexpr std::uint64_t kLeastTermCap = 65536;
+  const PauliOptions& asked = form.options.pauli;
+  const std::uint32_t n = form.program.qubit_count;
+  const std::uint64_t available = memory_bytes > kSetAside ? memory_bytes - kSetAside : 0;
+  std::uint64_t cap = std::max(kLeastTermCap, zuverur_spd::terms_within(n, available, 1));
+  if (asked.max_terms) cap = std::min(cap, std::max<std::uint64_t>(*asked.max_terms, 1));
+  const std::uint64_t strings = n >= 32 ? kMost : std::uint64_t{1} << (2 * n);
+  const std::uint64_t terms = std::min(cap, strings);
+  const auto circuit = form.program.rotations();
+  const std::uint64_t ops = circuit.ok() ? circuit->ops.size() : form.program.ops.size();
+  const std::uint64_t rungs = pauli_rungs(asked.threshold, asked.ladder).size();
+  return saturating_mul(saturating_mul(saturating_mul(form.observables.size(), rungs), ops), terms);
+}
+
+std::uint64_t path_search_budget(std::uint64_t priced, std::uint64_t known) {
+  return std::min(priced, std::max(kPathSearchLeast, known));
 }
 
 std::uint64_t trajectory_count(const Request& form) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -137,6 +138,9 @@ class Job {
   const catalog::Request* form = nullptr;
   // Present when the planner attached its lowering cell.
   std::shared_ptr<LoweredForm> lowered;
+  // The job's cancel flag, when its caller holds one: a method reads it
+  // between units of its work and then fails "cancelled".
+  const std::atomic<bool>* stop = nullptr;
 
   Job();
 

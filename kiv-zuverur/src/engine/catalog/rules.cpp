@@ -26,8 +26,16 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kKiB = std::uint64_t{1} << 10;
 constexpr std::uint64_t kStabilizerMost = 500000000000;
 constexpr std::uint64_t kStabilizerRankMost = 2000000000000;
+// About a microsecond and a half of processor time each on a few qubits.
+constexpr std::uint64_t kStabilizerRankBranchesMost = std::uint64_t{1} << 22;
 constexpr std::uint64_t kCutrankMost = 4000000000000;
 constexpr std::uint32_t kTableauMostQubits = 32768;
+constexpr std::uint64_t kDensityGateLeast = 4096;
+constexpr double kTrajectoryGateLeast = 512.0;
+// About eight seconds of processor time at the most a unit was measured to
+// take (2.7 ns, on programs of thousands of gates on seven qubits, where a
+// gate's fixed part outweighs its pass over the amplitudes).
+constexpr std::uint64_t kTrajectoriesMost = 3000000000;
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
@@ -202,11 +210,26 @@ Result<Plan> stabilizer_rule(const registry::Job& job, const Counts& c) {
               "noisy Clifford circuit: Pauli frames of " + str(c.n) + " qubits against a stabilizer-tableau reference");
 }
 
+// Priced at the most term updates its propagations can make: each op of the
+// rotation circuit reads every live term, and there are at most as many as
+// the term cap or the 4^n Pauli strings. Truncation usually keeps far fewer,
+// so a job priced past one job's work runs metered on that work, and stops
+// [J011] if its propagations pass it.
 Result<Plan> pauli_rule(const Counts& c) {
   if (c.n > 1024) return Error{"pauli holds at most 1024 qubits"};
   if (c.o == 0 || c.a > 0 || c.s > 0) return Error{"pauli answers expectation values only"};
-  return made("pauli", c, memory_option(c.form, 16, c.memory), saturating_mul(c.o, c.g),
-              "sparse Pauli dynamics over " + str(c.n) + " qubits, with a bound on what truncation drops");
+  const std::uint64_t memory = memory_option(c.form, 16, c.memory);
+  const std::uint64_t work = pauli_work(c.form, memory);
+  std::string why = "sparse Pauli dynamics over " + str(c.n) + " qubits, with a bound on what truncation drops";
+  const bool metered = work > kPauliMost;
+  if (metered) {
+    why += "; with every term it may hold live its propagations would take " + count_text(work) +
+           " term updates, more than one job's " + str(kPauliMost) +
+           ", so it runs metered on that work and stops [J011] if they pass it";
+  }
+  Plan plan = made("pauli", c, memory, std::min(work, kPauliMost), std::move(why));
+  plan.metered = metered;
+  return plan;
 }
 
 Result<Plan> mps_rule(const registry::Job& job, const Counts& c) {
@@ -251,6 +274,16 @@ Result<Plan> stabilizer_rank_rule(const Counts& c) {
                  (sampled ? "; ask for fewer terms"
                           : "; give options.terms or options.epsilon for the sampled mode, an estimate with its bound")};
   }
+  // Each branch walked costs a fixed part beside its word operations (the
+  // tableau copied at its T gates, its rows read out at its leaf), which on
+  // a few qubits is most of it: the branches walked are bounded on their own.
+  const std::uint64_t walks = saturating_add(c.a > 0 ? for_amplitudes : 0, saturating_mul(c.o, for_expectations));
+  if (walks > kStabilizerRankBranchesMost) {
+    return Error{str(t) + " T gates: " + terms_said(mode, t, c.o > 0) + " is more branches than one job may walk (" +
+                 count_text(walks) + ", at most " + str(kStabilizerRankBranchesMost) + ")" +
+                 (sampled ? "; ask for fewer terms"
+                          : "; give options.terms or options.epsilon for the sampled mode, an estimate with its bound")};
+  }
   const std::string head = "Clifford+T circuit with " + str(t) + " T gates on " + str(c.n) + " qubits: ";
   const std::string why = sampled ? head + str(sampled->terms) + " of its stabilizer branches drawn, the bound holding "
                                                                  "with probability " +
@@ -260,10 +293,23 @@ Result<Plan> stabilizer_rank_rule(const Counts& c) {
   return made("stabilizer_rank", c, memory, work, why);
 }
 
+// Priced from the program as the network will hold it (every gate under a
+// modifier written out): its networks, path searches and contractions. A
+// job whose contraction the gates cannot bound within one job's work runs
+// metered on that work, as a named mps job does.
 Result<Plan> tensor_network_rule(const Counts& c) {
   if (c.a == 0 || c.s > 0 || c.o > 0) return Error{"tensor_network answers amplitudes only"};
-  return made("tensor_network", c, memory_option(c.form, 8, c.memory), saturating_mul(c.a, c.g),
-              "tensor-network contraction of " + str(c.a) + " amplitude(s) over " + str(c.n) + " qubits");
+  const NetworkPrice price = tensor_network_price(c.form);
+  std::string why = "tensor-network contraction of " + str(c.a) + " amplitude(s) over " + str(c.n) + " qubits";
+  if (price.metered) {
+    why += "; the sweep of its gates bounds its work only at " + count_text(price.total) + " units, more than one job's " +
+           str(kTensorNetworkMost) + ", so it runs metered on that work and stops [J011] before a contraction that "
+           "would pass it";
+  }
+  Plan plan = made("tensor_network", c, memory_option(c.form, 8, c.memory), std::min(price.total, kTensorNetworkMost),
+                   std::move(why));
+  plan.metered = price.metered;
+  return plan;
 }
 
 Result<Plan> cutrank_rule(const Counts& c) {
@@ -299,7 +345,16 @@ Result<Plan> density_matrix_rule(const Counts& c) {
                  " qubits in a job's memory and answers counts and expectations"};
   }
   const std::uint64_t entries = std::uint64_t{1} << (2 * c.n);
-  const std::uint64_t work = saturating_mul(c.g, entries);
+  // Each gate costs at least the building of its superoperators and their
+  // fusion, whatever the qubit count (about a pass over 4^6 entries), and a
+  // gate of k qubits and its noise touch each entry 4^(k − 1) times as often
+  // as a gate of one qubit does.
+  std::uint64_t work = 0;
+  for (const qasm::Op& op : c.form.program.ops) {
+    const std::uint64_t k = std::max<std::uint64_t>(op.qubits.size(), 1);
+    const std::uint64_t weight = k >= 32 ? kMost : std::uint64_t{1} << (2 * (k - 1));
+    work = saturating_add(work, saturating_mul(std::max(entries, kDensityGateLeast), weight));
+  }
   if (work > kDensityMost) {
     return Error{"density_matrix on " + str(c.n) + " qubits holds 4^" + str(c.n) + " entries; " + str(c.g) +
                  " gates of passes over them is more than one job may take"};
@@ -327,9 +382,17 @@ Result<Plan> trajectories_rule(const Counts& c) {
     errors += u * (noise.amplitude_damping / 2.0 + noise.dephasing);
   }
   errors = std::min(errors, 1.0);
-  const double work = static_cast<double>(c.g) * std::ldexp(1.0, static_cast<int>(c.n)) *
-                      (errors * static_cast<double>(k) + 1.0);
-  return made("trajectories", c, states * d + kPlanBytes, whole_count(work),
+  // Each gate a state takes costs at least a fixed part (its kernel's and
+  // its noise's set-up), whatever the qubit count: about 2^9 amplitudes.
+  const double amplitudes = std::max(std::ldexp(1.0, static_cast<int>(c.n)), kTrajectoryGateLeast);
+  const std::uint64_t work =
+      whole_count(static_cast<double>(c.g) * amplitudes * (errors * static_cast<double>(k) + 1.0));
+  if (work > kTrajectoriesMost) {
+    return Error{"trajectories on " + str(c.n) + " qubits: " + str(c.g) + " gates over " + str(k) +
+                 " trajectories is more work than one job may take (" + count_text(work) + ", at most " +
+                 str(kTrajectoriesMost) + "); ask for fewer shots or trajectories"};
+  }
+  return made("trajectories", c, states * d + kPlanBytes, work,
               str(k) + " noisy trajectories of " + str(c.n) + " qubits, shots that share their errors sharing a state");
 }
 

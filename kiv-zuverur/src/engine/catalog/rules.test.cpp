@@ -3,6 +3,7 @@
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
+#include "zuverur_spd/zuverur_spd.hpp"
 
 namespace kiv_zuverur::engine::catalog {
 namespace {
@@ -92,6 +93,42 @@ TEST(Rules, StabilizerOnCliffordCircuits) {
   EXPECT_EQ(p.refusal("stabilizer").rfind("stabilizer needs a Clifford circuit: ", 0), 0u);
 }
 
+// A tensor-network job is priced from the gates its network holds (every
+// gate under a modifier written out), per amplitude: its network, its sweeps
+// and path search, its contraction. One whose gates bound the contraction
+// only past one job's work runs metered on that work.
+TEST(Rules, TensorNetworkIsPricedFromTheGatesItsNetworkHolds) {
+  const auto planned = [](std::uint32_t n, std::vector<qasm::Op> ops, std::vector<std::string> amplitudes) {
+    Planned1 p{Json::object(), form_of(n, std::move(ops))};
+    p.form.amplitudes = std::move(amplitudes);
+    const auto plan = p.on("tensor_network");
+    EXPECT_TRUE(plan.ok()) << plan.error().message;
+    return std::pair{*plan, tensor_network_price(p.form)};
+  };
+  const auto [one, price] = planned(2, many(K::H, 1), {"01"});
+  EXPECT_EQ(one.work, price.network + 2 * price.search + price.contraction);
+  EXPECT_EQ(price.search, kPathSearchLeast);
+  EXPECT_FALSE(one.metered);
+  EXPECT_EQ(planned(2, many(K::H, 1), {"01", "10"}).first.work, 2 * one.work);
+  const auto longer = planned(2, many(K::H, 400), {"01"}).second;
+  EXPECT_GT(longer.network, price.network);
+  EXPECT_GT(longer.contraction, price.contraction);
+
+  // Sixty qubits of Hadamards and controlled-X: 2^66 multiply-adds a gate
+  // along the sweep of its gates, past any job.
+  std::vector<qasm::Op> wide;
+  for (std::uint32_t q = 0; q < 60; ++q) wide.push_back(qasm::Op{K::H, {q}, {}});
+  for (std::uint32_t q = 0; q + 1 < 60; ++q) wide.push_back(qasm::Op{K::Cx, {q, q + 1}, {}});
+  const auto [metered, wide_price] = planned(60, wide, {std::string(60, '0')});
+  EXPECT_TRUE(wide_price.metered);
+  EXPECT_EQ(wide_price.search, kPathSearchMost);
+  EXPECT_TRUE(metered.metered);
+  EXPECT_EQ(metered.work, kTensorNetworkMost);
+  EXPECT_TRUE(metered.why.ends_with(" units, more than one job's 400000000000, so it runs metered on that work and "
+                                    "stops [J011] before a contraction that would pass it"))
+      << metered.why;
+}
+
 TEST(Rules, AnswersEachMethodGives) {
   const Request counts = form_of(2, many(K::H, 1), 10);
   Request expectations = form_of(2, many(K::H, 1));
@@ -109,7 +146,10 @@ TEST(Rules, AnswersEachMethodGives) {
   const auto pauli = Planned1{Json::object(), expectations}.on("pauli");
   ASSERT_TRUE(pauli.ok());
   EXPECT_EQ(pauli->memory_bytes, k16GiB);
-  EXPECT_EQ(pauli->work, 1u);
+  // One observable at four rungs through one op, with the 4^2 strings of
+  // two qubits live.
+  EXPECT_EQ(pauli->work, 64u);
+  EXPECT_FALSE(pauli->metered);
   EXPECT_EQ(pauli->why, "sparse Pauli dynamics over 2 qubits, with a bound on what truncation drops");
   const auto tn = Planned1{Json::object(), amplitudes}.on("tensor_network");
   ASSERT_TRUE(tn.ok());
@@ -146,6 +186,62 @@ TEST(Rules, StabilizerRankCountsItsTGates) {
             "40 T gates: 4^40 branches for an expectation value is more work than one job may take (2^64 or more "
             "tableau word operations, at most 2000000000000); give options.terms or options.epsilon for the sampled "
             "mode, an estimate with its bound");
+}
+
+// On a few qubits the branches' word operations are few but each branch
+// walked costs a fixed part beside them: a program of fourteen T gates on
+// three qubits under modifiers, with an observable (4^14 branches), took
+// six minutes of processor time within the word limit; the branches are
+// bounded on their own.
+TEST(Rules, StabilizerRankBoundsTheBranchesItWalks) {
+  std::vector<qasm::Op> ops;
+  for (std::uint32_t k = 0; k < 14; ++k) {
+    ops.push_back(qasm::Op{K::H, {k % 3}, {}});
+    ops.push_back(qasm::Op{K::Cx, {k % 3, (k + 1) % 3}, {}});
+    ops.push_back(qasm::Op{K::T, {(k + 1) % 3}, {}});
+  }
+  Request form = form_of(3, ops);
+  form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("stabilizer_rank")),
+            "14 T gates: 4^14 branches for an expectation value is more branches than one job may walk (268435456, at "
+            "most 4194304); give options.terms or options.epsilon for the sampled mode, an estimate with its bound");
+  // Amplitudes alone walk 2^14 branches, and so do 2^14 terms drawn.
+  form.observables.clear();
+  form.amplitudes = {"000"};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("stabilizer_rank")), "planned");
+  form.amplitudes.clear();
+  form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}};
+  form.options = Json::parse(R"({"terms":16384})");
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("stabilizer_rank")), "planned");
+  form.options = Json::parse(R"({"terms":5000000})");
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("stabilizer_rank")),
+            "14 T gates: 5000000 branches drawn is more branches than one job may walk (5000000, at most 4194304); "
+            "ask for fewer terms");
+}
+
+// A pauli job is priced at every term it may hold live carried through
+// every op, at every rung: on a few qubits the 4^n strings bound it, on many
+// the term cap, and one priced past a job's work runs metered on it.
+TEST(Rules, PauliIsPricedAtTheTermsItMayHold) {
+  Request form = form_of(8, many(K::T, 100));
+  for (std::uint32_t q = 0; q < 8; ++q) form.program.ops.push_back(qasm::Op{K::H, {q}, {}});
+  form.observables = {Observable{"Z0", 1.0, {{0, 'Z'}}}, Observable{"X1", 1.0, {{1, 'X'}}}};
+  const auto ops = form.program.rotations()->ops.size();
+  const auto small = Planned1{Json::object(), form}.on("pauli");
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  EXPECT_EQ(small->work, 2 * 4 * ops * 65536);
+  EXPECT_FALSE(small->metered);
+  form.options = Json::parse(R"({"ladder":false,"max_terms":100})");
+  EXPECT_EQ((Planned1{Json::object(), form}.on("pauli")->work), 2 * ops * 100);
+  form.options = Json::object();
+  form.program.ops = many(K::T, 20000);
+  const auto metered = Planned1{Json::object(), form}.on("pauli");
+  ASSERT_TRUE(metered.ok()) << metered.error().message;
+  EXPECT_TRUE(metered->metered);
+  EXPECT_EQ(metered->work, kPauliMost);
+  EXPECT_TRUE(metered->why.ends_with("term updates, more than one job's 200000000, so it runs metered on that work "
+                                     "and stops [J011] if they pass it"))
+      << metered->why;
 }
 
 TEST(Rules, DensityMatrixAndItsWork) {
@@ -205,6 +301,44 @@ TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
   form.program.qubit_count = 33;
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
             "trajectories holds at most 32 qubits and answers counts and expectations");
+}
+
+// On a few qubits a noisy gate costs a fixed part beside its pass over the
+// entries (its superoperators built and fused, its kernel set up): 200,000
+// gates on three qubits took 20 s of processor time on a density matrix
+// priced at 12,800,000 units. Both noisy methods price each gate at least
+// that part, the density matrix a gate of more qubits more; trajectories
+// have a limit of their own.
+TEST(Rules, NoisyGatesCostAtLeastTheirFixedPart) {
+  Request form = form_of(3, many(K::H, 1000), 100);
+  form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+  EXPECT_EQ((Planned1{Json::object(), form}.on("density_matrix")->work), 1000u * 4096);
+  // A gate of two qubits and its noise touch each entry four times as often.
+  Request pairs = form;
+  pairs.program.ops = std::vector<qasm::Op>(1000, qasm::Op{K::Cx, {0, 1}, {}});
+  EXPECT_EQ((Planned1{Json::object(), pairs}.on("density_matrix")->work), 1000u * 4096 * 4);
+  const auto trajectories = Planned1{Json::object(), form}.on("trajectories");
+  ASSERT_TRUE(trajectories.ok()) << trajectories.error().message;
+  // A thousand gates of 0.01 expected errors each: e is capped at 1.
+  EXPECT_EQ(trajectories->work, 1000u * 512 * 101);
+  // 58,000 gates on seven qubits over 200 trajectories took 10 s of
+  // processor time on a plan of 5,968,278,528 units.
+  const struct {
+    std::uint32_t qubits;
+    std::size_t gates;
+    std::uint64_t shots;
+    std::string refusal;
+  } refused[] = {
+      {3, 100000, 100, "trajectories on 3 qubits: 100000 gates over 100 trajectories is more work than one job may take "
+                       "(5171200000, at most 3000000000); ask for fewer shots or trajectories"},
+      {20, 10000000, 1000, "trajectories on 20 qubits: 10000000 gates over 1000 trajectories is more work than one job "
+                           "may take (10496245760000000, at most 3000000000); ask for fewer shots or trajectories"},
+  };
+  for (const auto& r : refused) {
+    form = form_of(r.qubits, many(K::H, r.gates), r.shots);
+    form.noise = BuiltinNoise{0.01, 0, 0, 0, 0};
+    EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")), r.refusal);
+  }
 }
 
 TEST(Rules, MpsMetersOnlyWhenNamed) {

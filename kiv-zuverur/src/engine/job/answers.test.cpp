@@ -79,8 +79,10 @@ struct AnswerCase {
   // routes on the program with controlled gates written out, so a plan's
   // work and the statement's prices grow where a gate is held whole (the
   // method that runs still reads the program its own way); the exact method
-  // states its rounding's bound; and a member the form passed over is noted
-  // with what ran instead (its note counted in the result bound).
+  // states its rounding's bound; a member the form passed over is noted
+  // with what ran instead (its note counted in the result bound); and the
+  // noisy methods price each gate's fixed part beside its pass over the
+  // entries, so a density matrix of two qubits is priced higher.
   const char* changed = nullptr;
 };
 

@@ -118,7 +118,8 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, c
 }
 
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog::JobRequest& typed,
-                                                                  const planner::PlanningHost& host) {
+                                                                  const planner::PlanningHost& host,
+                                                                  const std::atomic<bool>* stop) {
   // The result is finished and checked against the request as sent, as a
   // verifier holding the sealed request does.
   const Json& request = typed.as_sent();
@@ -129,7 +130,7 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog:
   }
   std::optional<Json> noted;
   const auto start = std::chrono::steady_clock::now();
-  KIV_TRY(Json result, run::run_request(typed, *choice.plan, noted));
+  KIV_TRY(Json result, run::run_request(typed, *choice.plan, noted, stop));
   const std::uint64_t took = elapsed_ms(start, std::chrono::steady_clock::now());
   KIV_CHECK(planner::complete(result, choice.statement));
   if (!result.is_object() || json::member(result, "elapsed_ms") == nullptr) {
@@ -139,22 +140,24 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog:
   return std::pair<catalog::Plan, Json>{std::move(*choice.plan), std::move(result)};
 }
 
-Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes) {
+Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes,
+                                                         const std::atomic<bool>* stop) {
   KIV_CHECK(exact_request(request));
   const catalog::JobRequest typed(request);
-  return plan_and_run_request(typed, job_bytes);
+  return plan_and_run_request(typed, job_bytes, stop);
 }
 
-Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& typed, std::uint64_t job_bytes) {
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& typed, std::uint64_t job_bytes,
+                                                            const std::atomic<bool>* stop) {
   if (typed.given().contract != nullptr) {
     // The job process brings no provider and no energy meter.
-    return plan_and_run_request_under(typed, planner::PlanningHost{{}, job_bytes, nullptr});
+    return plan_and_run_request_under(typed, planner::PlanningHost{{}, job_bytes, nullptr}, stop);
   }
   // The request is read once: the run takes the form the planning read.
   KIV_TRY(catalog::Plan plan, catalog::plan(typed, job_bytes));
   // What the method notes beside its result is not part of a job's answer.
   std::optional<Json> noted;
-  KIV_TRY(Json result, run::run_request(typed, plan, noted));
+  KIV_TRY(Json result, run::run_request(typed, plan, noted, stop));
   return std::pair<catalog::Plan, Json>{std::move(plan), std::move(result)};
 }
 

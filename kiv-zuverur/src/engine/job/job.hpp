@@ -66,10 +66,14 @@ bool inexact_literal(const ijson::Json& document, bool first, const std::atomic<
 // otherwise) and run. Gives the plan and the job result document.
 // Under a contract the planner chooses the route; the result carries its
 // statement, checked as a verifier would check it before it is returned.
-Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes);
+// `stop`, when given, is the job's cancel flag: the method reads it between
+// units of its work and the job then fails "cancelled".
+Result<std::pair<catalog::Plan, Json>> plan_and_run_with(const Json& request, std::uint64_t job_bytes,
+                                                         const std::atomic<bool>* stop = nullptr);
 // The same after the exact-number check, on the request read once: its
 // program is read at most once for each way of holding controlled gates.
-Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& request, std::uint64_t job_bytes);
+Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRequest& request, std::uint64_t job_bytes,
+                                                            const std::atomic<bool>* stop = nullptr);
 
 // The road of a job under a contract on a planning host: decided by the
 // route planner, run on the chosen plan (a provider's route is refused: the
@@ -78,7 +82,8 @@ Result<std::pair<catalog::Plan, Json>> plan_and_run_request(const catalog::JobRe
 // no result leaves whose reasoning would not verify.
 Result<std::pair<catalog::Plan, Json>> plan_and_run_under(const Json& request, const planner::PlanningHost& host);
 Result<std::pair<catalog::Plan, Json>> plan_and_run_request_under(const catalog::JobRequest& request,
-                                                                  const planner::PlanningHost& host);
+                                                                  const planner::PlanningHost& host,
+                                                                  const std::atomic<bool>* stop = nullptr);
 
 // The worker's last step under a contract: refuses, naming the problem
 // codes, a result whose planner statement this host's verifier would refuse

@@ -26,14 +26,18 @@ struct ProcessFigures {
   double wall_seconds = 0;  // from the fork to the child's end
   double peak_mib = 0;      // the child's largest resident set
   bool ok = false;          // the job answered with a result
+  std::string refusal;      // when it did not: the error it gave, as written
 };
 
 // Runs the request text (one JSON object) as a job in a forked child on
 // `threads` processors. Call it from a single-threaded parent.
 inline ProcessFigures job_in_child(const std::string& request_text, std::size_t threads) {
+  int reasons[2] = {-1, -1};
+  const bool told = ::pipe(reasons) == 0;
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (told) ::close(reasons[0]);
     // The job process's own allocator settings (the desktop's worker).
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
@@ -52,13 +56,30 @@ inline ProcessFigures job_in_child(const std::string& request_text, std::size_t 
           std::size_t written = 0;
           json::dump_in_pieces(answer, [&](std::string_view piece) { written += piece.size(); });
           answered = written > 0;
+        } else if (told) {
+          const std::string& why = ran.error().message;
+          for (std::size_t sent = 0; sent < why.size();) {
+            const ssize_t n = ::write(reasons[1], why.data() + sent, why.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+          }
         }
       }
     }
     ::_exit(answered ? 0 : 1);
   }
   ProcessFigures out;
-  if (pid < 0) return out;
+  if (told) ::close(reasons[1]);
+  if (pid < 0) {
+    if (told) ::close(reasons[0]);
+    return out;
+  }
+  // Read before the wait: a long reason must not hold the child on a full pipe.
+  if (told) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reasons[0], buffer, sizeof buffer)) > 0;) out.refusal.append(buffer, static_cast<std::size_t>(n));
+    ::close(reasons[0]);
+  }
   int status = 0;
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid) return out;

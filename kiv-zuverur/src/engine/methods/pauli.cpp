@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "engine/catalog/catalog.hpp"
+#include "text.hpp"
+#include "engine/stop_flag.hpp"
+#include "engine/refusal.hpp"
 #include "engine/run/run.hpp"
 #include "processors.hpp"
 #include "qasm/program.hpp"
@@ -66,16 +69,7 @@ std::uint64_t memory_term_cap(std::uint32_t qubits, std::uint64_t memory_bytes, 
   return std::max(kLeastTermCap, zuverur_spd::terms_within(qubits, available, threads));
 }
 
-std::vector<double> threshold_ladder(double threshold, bool ladder) {
-  if (!ladder || threshold == 0.0) return {threshold};
-  std::vector<double> rungs;
-  for (const double factor : {1000.0, 100.0, 10.0}) {
-    const double rung = factor * threshold;
-    if (rung < 1.0) rungs.push_back(rung);
-  }
-  rungs.push_back(threshold);
-  return rungs;
-}
+std::vector<double> threshold_ladder(double threshold, bool ladder) { return catalog::pauli_rungs(threshold, ladder); }
 
 LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qubits, std::uint64_t memory_bytes,
                                std::size_t threads) {
@@ -99,6 +93,7 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
                                 *settings.max_weight, std::numeric_limits<std::uint32_t>::max())))
                           : std::nullopt;
   const zuverur_spd::Truncation base{max_weight, settings.threshold};
+  std::uint64_t spent = 0;
   Json entries = Json::array();
   for (const catalog::Observable& o : observables) {
     const zuverur_spd::ObservableTerm term = term_of(o);
@@ -108,7 +103,18 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
     for (const double rung : settings.rungs) {
       zuverur_spd::Truncation truncation = base;
       truncation.threshold = rung;
+      truncation.work_budget = settings.work - spent;
+      truncation.stop = settings.stop;
       KIV_TRY(last, propagate(circuit, std::span(&term, 1), truncation, settings.max_terms));
+      spent += last.result.work;
+      if (last.result.stopped) {
+        if (settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed)) return stop_flag::cancelled();
+        return Error{refusal::tag("stopped in " + o.label + " at threshold " + text::display(rung) + ": its propagation "
+                                      "passed the " + catalog::count_text(settings.work) + " term updates its plan "
+                                      "priced; give a larger threshold, options.max_terms or options.max_weight, or "
+                                      "ladder false",
+                                  "J011")};
+      }
       settled = settle(o.coefficient, last.result.value, last.result.bound);
       Json entry = Json::object();
       entry["threshold"] = rung;
@@ -130,10 +136,13 @@ Result<Json> pauli_ladder(const std::vector<catalog::Observable>& observables, c
   return entries;
 }
 
-Status pauli(const catalog::Request& form, const Json& request, const catalog::Plan& plan, Json& document) {
+Status pauli(const catalog::Request& form, const Json& request, const catalog::Plan& plan,
+             const std::atomic<bool>* stop, Json& document) {
   KIV_TRY(const zuverur_spd::RotCircuit circuit, form.program.rotations());
   const std::size_t threads = available_threads();
-  const LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes, threads);
+  LadderSettings settings = ladder_settings(form.options, form.program.qubit_count, plan.memory_bytes, threads);
+  settings.work = plan.work;
+  settings.stop = stop;
   Json accuracy = Json::object();
   accuracy["class"] = "bounded";
   accuracy["threshold"] = settings.threshold;

@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,10 @@ struct LadderSettings {
   std::optional<std::uint64_t> max_weight;  // as asked; none: no weight limit
   std::uint64_t max_terms = 0;              // the term cap
   std::vector<double> rungs;                // never empty; the last is the threshold
+  // The term updates all the propagations may make together (the plan's
+  // work), and the job's cancel flag.
+  std::uint64_t work = std::numeric_limits<std::uint64_t>::max();
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The settings from the request's options for an n-qubit program under a
@@ -62,7 +68,9 @@ LadderSettings ladder_settings(const catalog::Options& options, std::uint32_t qu
                                std::size_t threads);
 
 // One expectation entry per observable, each propagated once per rung; the
-// first failed propagation's message stops the whole ladder.
+// first failed propagation's message stops the whole ladder, and so does a
+// propagation that passes what is left of the settings' work [J011], or that
+// a set cancel flag ends ("cancelled").
 Result<nlohmann::ordered_json> pauli_ladder(const std::vector<catalog::Observable>& observables,
                                             const zuverur_spd::RotCircuit& circuit, const LadderSettings& settings,
                                             const fabric::Propagation& propagate);
@@ -72,6 +80,6 @@ Result<nlohmann::ordered_json> pauli_ladder(const std::vector<catalog::Observabl
 // "accuracy" alone stays written. When an entry reached no useful bound
 // ("no_useful_bound"), the class is "heuristic" and "accuracy" says why.
 Status pauli(const catalog::Request& form, const nlohmann::ordered_json& request, const catalog::Plan& plan,
-             nlohmann::ordered_json& document);
+             const std::atomic<bool>* stop, nlohmann::ordered_json& document);
 
 }  // namespace kiv_zuverur::engine::run

@@ -320,11 +320,12 @@ TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
   const double exact = 0.5 * zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
 
   form.options = Json::parse(R"({"threshold":0})");
   Json document = Json::object();
-  const Status ran = pauli(form, Json::object(), plan, document);
+  const Status ran = pauli(form, Json::object(), plan, nullptr, document);
   ASSERT_TRUE(ran.ok()) << ran.error().message;
   EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "expectations"}));
   EXPECT_EQ(document["accuracy"].dump(), R"({"class":"bounded","threshold":0.0,"max_weight":null})");
@@ -336,7 +337,7 @@ TEST(PauliArm, AgreesWithTheStateVectorAndTheBoundCoversTheTruncation) {
 
   form.options = Json::parse(R"({"threshold":1e-3,"max_weight":3})");
   Json truncated = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, truncated).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, truncated).ok());
   const Json& rough = truncated["expectations"][0];
   EXPECT_EQ(truncated["accuracy"]["threshold"], 0.001);
   EXPECT_EQ(truncated["accuracy"]["max_weight"], 3);
@@ -362,14 +363,52 @@ TEST(PauliArm, ATightTermCapRaisesTheThresholdAndTheBoundStillCovers) {
   const double exact = zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, document).ok());
   const Json& entry = document["expectations"][0];
   ASSERT_TRUE(entry.contains("threshold_reached")) << entry.dump();
   EXPECT_GT(entry["threshold_reached"].get<double>(), 0.0);
   EXPECT_EQ(entry["max_terms"], 16u);
   EXPECT_LE(std::abs(entry["value"].get<double>() - exact), entry["bound"].get<double>());
+}
+
+// Eight qubits of 5,000 gates took more than a minute of processor time on
+// a plan of 10,000: the propagations now share the plan's work as a budget
+// of term updates. A plan priced from every term it may hold runs to its
+// end within it; one of less work stops at what it priced, refused [J011],
+// and so does one whose cancel flag is set ("cancelled"); no expectation is
+// written then.
+TEST(PauliArm, PropagationsStayWithinThePlansWork) {
+  splitmix::SplitMix64 g(31);
+  catalog::Request form = form_of(6, random_program(g, 6, 200));
+  form.observables = {observable("Z0 Z5", 1.0, {{0, 'Z'}, {5, 'Z'}})};
+  catalog::Plan plan;
+  plan.method = "pauli";
+  plan.memory_bytes = k1GiB;
+  plan.work = catalog::pauli_work(form, plan.memory_bytes);
+  Json whole = Json::object();
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, whole).ok());
+  for (const std::uint64_t work : {plan.work / 400, std::uint64_t{0}}) {
+    plan.work = work;
+    Json document = Json::object();
+    const Status stopped = pauli(form, Json::object(), plan, nullptr, document);
+    ASSERT_FALSE(stopped.ok()) << work;
+    const std::string& message = stopped.error().message;
+    EXPECT_TRUE(message.starts_with("stopped in Z0 Z5 at threshold ")) << message;
+    EXPECT_NE(message.find(": its propagation passed the " + std::to_string(work) + " term updates its plan priced"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(message.ends_with("[J011]"));
+    EXPECT_FALSE(document.contains("expectations"));
+  }
+  plan.work = catalog::kPauliMost;
+  std::atomic<bool> stop{true};
+  Json document = Json::object();
+  const Status cancelled = pauli(form, Json::object(), plan, &stop, document);
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_EQ(cancelled.error().message, "cancelled");
 }
 
 // Held to one term, the propagation drops nearly everything and bounds
@@ -382,9 +421,10 @@ TEST(PauliArm, NoUsefulBoundMakesTheClassHeuristic) {
   const double exact = 0.5 * zz_of(form.program, 0, 5);
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::object(), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::object(), plan, nullptr, document).ok());
   const Json& accuracy = document["accuracy"];
   EXPECT_EQ(accuracy["class"], "heuristic") << accuracy.dump();
   EXPECT_NE(accuracy["note"].get<std::string>().find("no bound below what the observable can be off"),
@@ -401,16 +441,17 @@ TEST(PauliArm, FabricPlacementsAndRefusals) {
   form.observables = {observable("Z2", 1.0, {{2, 'Z'}})};
   catalog::Plan plan;
   plan.method = "pauli";
+  plan.work = catalog::kPauliMost;
   plan.memory_bytes = k1GiB;
 
   Json document = Json::object();
-  ASSERT_TRUE(pauli(form, Json::parse(R"({"fabric":"cpu"})"), plan, document).ok());
+  ASSERT_TRUE(pauli(form, Json::parse(R"({"fabric":"cpu"})"), plan, nullptr, document).ok());
   EXPECT_EQ(member_names(document), (std::vector<std::string>{"accuracy", "fabric", "expectations"}));
   EXPECT_EQ(document["fabric"]["kernel"], "kiv.zuverur.spd/propagate");
   EXPECT_NEAR(document["expectations"][0]["value"].get<double>(), std::cos(0.25), 1e-15);
 
   Json refused = Json::object();
-  const Status status = pauli(form, Json::parse(R"({"fabric":"accelerator"})"), plan, refused);
+  const Status status = pauli(form, Json::parse(R"({"fabric":"accelerator"})"), plan, nullptr, refused);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().code(), "J013");
   EXPECT_EQ(member_names(refused), (std::vector<std::string>{"accuracy"}));

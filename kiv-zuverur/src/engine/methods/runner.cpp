@@ -362,14 +362,14 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "cutrank") return cutrank(form, plan, result);
   if (method == "mps") return mps(form, result);
   if (method == "tensor_network") {
-    KIV_CHECK(tensor_network(form, result));
+    KIV_CHECK(tensor_network(form, plan, job.stop, result));
     memory_held(form, plan, result);
     return success();
   }
   if (method == "cutrank_single") return Error{"this build has no GPU cut-rank table"};
   if (method == "pauli") {
     const Json none;
-    KIV_CHECK(pauli(form, job.request ? *job.request : none, plan, result));
+    KIV_CHECK(pauli(form, job.request ? *job.request : none, plan, job.stop, result));
     memory_held(form, plan, result);
     return success();
   }
@@ -451,7 +451,7 @@ Result<Json> finish(const registry::Registry& reg, const catalog::JobRequest& re
 }
 
 Result<Json> main_road(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
-                       std::optional<Json>& noted) {
+                       std::optional<Json>& noted, const std::atomic<bool>* stop) {
   bool whole = plan.method == "statevector";
   if (plan.method == "exact") whole = request.controls_whole();
   // Reading a request is a function of the request and of `whole` alone: a
@@ -459,7 +459,7 @@ Result<Json> main_road(const registry::Registry& reg, const catalog::JobRequest&
   const catalog::FormRead& read = request.form(reg, whole);
   if (!read.ok()) return read.error();
   noted = read->first.passes;
-  return run_form_in(reg, request, plan, read->first, read->second);
+  return run_form_in(reg, request, plan, read->first, read->second, stop);
 }
 
 }  // namespace
@@ -471,7 +471,8 @@ Result<Json> run_form(const registry::Registry& reg, const Json& request, const 
 }
 
 Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobRequest& request, const catalog::Plan& plan,
-                         const catalog::Request& form, std::span<const catalog::Use> uses) {
+                         const catalog::Request& form, std::span<const catalog::Use> uses,
+                         const std::atomic<bool>* stop) {
   const Started started = Started::now();
   Json document = Json::object();
   reserve_members(document, kResultMemberRoom);
@@ -490,7 +491,8 @@ Result<Json> run_form_in(const registry::Registry& reg, const catalog::JobReques
   const Entry* entry = reg.identity(ComponentKind::Method, plan.method);
   if (entry == nullptr || entry->method() == nullptr) return Error{"unknown method " + plan.method};
   const registry::Method& method = *entry->method();
-  const registry::Job job = registry::Job::create(reg, request.as_sent(), plan.memory_bytes, form, uses);
+  registry::Job job = registry::Job::create(reg, request.as_sent(), plan.memory_bytes, form, uses);
+  job.stop = stop;
   const Entry* again = reg.identity(ComponentKind::Method, method.name());
   std::optional<Json> before;
   if (again == nullptr || !built_in(*again)) before = document;
@@ -513,8 +515,9 @@ Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::opt
   return run_request_in(registry::builtins(), typed, plan, noted);
 }
 
-Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted) {
-  return run_request_in(registry::builtins(), request, plan, noted);
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted,
+                         const std::atomic<bool>* stop) {
+  return run_request_in(registry::builtins(), request, plan, noted, stop);
 }
 
 Result<Json> run_in(const registry::Registry& reg, const Json& request, const catalog::Plan& plan,
@@ -524,7 +527,7 @@ Result<Json> run_in(const registry::Registry& reg, const Json& request, const ca
 }
 
 Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobRequest& request,
-                            const catalog::Plan& plan, std::optional<Json>& noted) {
+                            const catalog::Plan& plan, std::optional<Json>& noted, const std::atomic<bool>* stop) {
   if (const Entry* entry = reading_itself(reg, request)) {
     const registry::Job job = registry::Job::reading_itself(reg, request.as_sent(), plan.memory_bytes);
     Json document;
@@ -544,7 +547,7 @@ Result<Json> run_request_in(const registry::Registry& reg, const catalog::JobReq
     }
     return finish(reg, request, plan, std::move(document));
   }
-  return main_road(reg, request, plan, noted);
+  return main_road(reg, request, plan, noted, stop);
 }
 
 }  // namespace kiv_zuverur::engine::run

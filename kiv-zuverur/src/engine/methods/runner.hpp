@@ -3,6 +3,7 @@
 // built-in simulation methods are dispatched here to their modules beside it.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -26,20 +27,24 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
 Result<Json> run_noting(const Json& request, const catalog::Plan& plan, std::optional<Json>& noted);
 // The same on the request read once: a form its planning read the way the
 // run reads it is taken instead of reading the program again.
-Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted);
+// `stop`, when given, is the job's cancel flag, handed to the method.
+Result<Json> run_request(const catalog::JobRequest& request, const catalog::Plan& plan, std::optional<Json>& noted,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The main road from a request form already read: the method's run and
 // everything the runner writes around it.
 Result<Json> run_form(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
                       const catalog::Request& form, std::span<const catalog::Use> uses);
 Result<Json> run_form_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                         const catalog::Plan& plan, const catalog::Request& form, std::span<const catalog::Use> uses);
+                         const catalog::Plan& plan, const catalog::Request& form, std::span<const catalog::Use> uses,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The same as `run_noting` on a given registry (the process-wide one holds
 // the built-ins alone).
 Result<Json> run_in(const registry::Registry& registry, const Json& request, const catalog::Plan& plan,
                     std::optional<Json>& noted);
 Result<Json> run_request_in(const registry::Registry& registry, const catalog::JobRequest& request,
-                            const catalog::Plan& plan, std::optional<Json>& noted);
+                            const catalog::Plan& plan, std::optional<Json>& noted,
+                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kiv_zuverur::engine::run

@@ -498,6 +498,8 @@ TEST(Frame, MidCircuitStepsAndUnknownMethods) {
 TEST(Frame, MpsAndTensorNetworkReachTheirArms) {
   Fixture f = bell();
   f.form.amplitudes = {"11"};
+  // The tensor network runs on the work its plan priced.
+  f.plan.work = catalog::tensor_network_price(f.form).total;
   for (const char* method : {"mps", "tensor_network"}) {
     const Json doc = f.run(method).value();
     EXPECT_EQ(doc["accuracy"]["class"], "exact") << method;

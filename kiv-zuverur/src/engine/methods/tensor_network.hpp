@@ -1,15 +1,22 @@
 // The tensor_network method: each requested amplitude on its own, as the
 // program's circuit closed on that bit string and contracted along a
-// searched path, so that nothing of size 2^n is ever built.
+// searched path, so that nothing of size 2^n is ever built. The job runs on
+// the work its plan priced (`catalog::tensor_network_price`): each step is
+// charged before it runs, the path search stops where its budget ends, and a
+// contraction that the rest of the job cannot afford, or whose tensors the
+// job's memory cannot hold, is refused before it starts.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::catalog {
+struct Plan;
 struct Request;
 }
 
@@ -19,10 +26,19 @@ namespace kiv_zuverur::engine::run {
 // 0 giving 1 and at most 64; 8 for anything else or without it.
 std::size_t path_restarts(const catalog::Request& form);
 
+// What the run spent of its plan's work: the networks, the path searches
+// and the contractions, in the plan's units.
+struct NetworkWork {
+  std::uint64_t spent = 0;
+};
+
 // The tensor_network arm of the built-in dispatch: writes "accuracy", then,
 // once every requested string is contracted, "amplitudes" in request order
 // and "contraction_flops", the summed cost of their plans. A network or
-// contraction error ends the arm with its name.
-Status tensor_network(const catalog::Request& form, nlohmann::ordered_json& document);
+// contraction error ends the arm with its name; a contraction past the
+// plan's work or the job's memory with its refusal [J011]; a set `stop`
+// with "cancelled". `spent`, when given, receives the work done.
+Status tensor_network(const catalog::Request& form, const catalog::Plan& plan, const std::atomic<bool>* stop,
+                      nlohmann::ordered_json& document, NetworkWork* spent = nullptr);
 
 }  // namespace kiv_zuverur::engine::run

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 #include "engine/catalog/catalog.test.hpp"
 #include "engine/catalog/registry.hpp"
 #include "engine/methods/runner.hpp"
+#include "engine/planner/plan.hpp"
+#include "engine/request/form.hpp"
 #include "json.hpp"
 #include "splitmix.hpp"
+#include "zuverur_tn/meter.hpp"
 #include "zuverur_tn/threads.hpp"
 
 namespace kiv_zuverur::engine::run::tensor_network_tests {
@@ -18,9 +26,19 @@ using catalog::testing::form_of;
 using qasm::Kind;
 using qasm::Op;
 
+// The plan the catalog makes for the form: the work it is priced at, the
+// default memory.
+catalog::Plan priced(const catalog::Request& form) {
+  catalog::Plan plan;
+  plan.method = "tensor_network";
+  plan.work = std::min(catalog::tensor_network_price(form).total, catalog::kTensorNetworkMost);
+  plan.memory_bytes = std::uint64_t{8} << 30;
+  return plan;
+}
+
 Json contracted(const catalog::Request& form) {
   Json document = Json::object();
-  const Status ran = tensor_network(form, document);
+  const Status ran = tensor_network(form, priced(form), nullptr, document);
   if (!ran) ADD_FAILURE() << ran.error().message;
   return document;
 }
@@ -144,7 +162,7 @@ TEST(TensorNetwork, NetworkErrorsAreTheirNames) {
   catalog::Request form = form_of(2, {Op{Kind::H, {0}, {}}, Op{Kind::X, {5}, {}}});
   form.amplitudes = {"00"};
   Json document = Json::object();
-  const Status ran = tensor_network(form, document);
+  const Status ran = tensor_network(form, priced(form), nullptr, document);
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().message, "BadGate(1)");
   // The class stands; nothing of the amplitudes is written.
@@ -165,6 +183,175 @@ TEST(TensorNetwork, PathRestartsFromTheOptions) {
     form.options = Json::parse(c.options);
     EXPECT_EQ(path_restarts(form), c.restarts) << c.options;
   }
+}
+
+// Four-qubit programs of gates under ctrl, negctrl, inv and pow whose
+// amplitudes took the old path search from 15 s to more than a minute of
+// processor time, although their plans said a few thousand units of work.
+// Each is now planned from its network as the modifiers write it out and
+// runs within that price: the work it counts stays within its plan's, and
+// its amplitudes are the state vector's.
+TEST(TensorNetwork, ModifierProgramsRunWithinTheirPlansWork) {
+  const char* const programs[] = {
+      // 25 s of processor time before: 408 gates written out.
+      R"(OPENQASM 3.0; include "stdgates.inc"; qubit[4] q;
+ctrl @ inv @ pow(3) @ p(0.3) q[2], q[0];
+ctrl(2) @ negctrl @ inv @ rx(pi) q[3], q[2], q[0], q[1];
+cp(-1.1) q[2], q[3];
+pow(5) @ negctrl @ pow(0.5) @ ccx q[1], q[2], q[0], q[3];
+U(pi/2, 2.5, 2.5) q[2];
+negctrl @ pow(3) @ ctrl(2) @ x q[1], q[2], q[3], q[0];
+ctrl(2) @ ctrl @ rx(pi/8) q[2], q[1], q[3], q[0];
+pow(1.5) @ inv @ y q[2];
+cy q[3], q[2];
+inv @ ch q[1], q[2];
+inv @ pow(1.5) @ tdg q[2];
+inv @ rx(pi/4) q[3];
+swap q[2], q[3];
+ctrl(2) @ cy q[2], q[0], q[1], q[3];
+inv @ pow(0.25) @ inv @ rzz(pi/2) q[0], q[3];
+ctrl @ ctrl @ inv @ cz q[1], q[2], q[0], q[3];
+inv @ inv @ pow(5) @ cu(pi, pi, pi, pi/4) q[2], q[3];
+pow(40) @ negctrl(2) @ inv @ rz(pi/8) q[2], q[0], q[3];
+pow(100) @ ctrl(2) @ inv @ y q[3], q[0], q[1];
+pow(5) @ h q[1];)",
+      // 15 s before: 254 gates.
+      R"(OPENQASM 3.0; include "stdgates.inc"; qubit[4] q;
+pow(1.5) @ negctrl @ sx q[0], q[2];
+pow(-0.5) @ pow(-2) @ crx(0.3) q[0], q[1];
+pow(40) @ cp(pi/2) q[1], q[0];
+cswap q[0], q[1], q[3];
+negctrl @ pow(-0.5) @ ctrl @ cx q[1], q[2], q[0], q[3];
+ctrl(2) @ pow(12) @ pow(0.25) @ t q[1], q[0], q[3];
+pow(12) @ U(pi/8, pi/2, 0.3) q[2];
+pow(-1) @ cp(0.3) q[3], q[1];
+pow(3) @ crz(pi/2) q[1], q[3];
+negctrl @ negctrl @ cu(pi/8, -1.1, 0.3, 2.5) q[0], q[3], q[1], q[2];
+cx q[3], q[2];
+pow(-1) @ pow(-0.5) @ pow(2) @ p(2.5) q[1];
+pow(1.5) @ rx(pi/2) q[1];
+pow(0.5) @ y q[0];)",
+      // More than a minute before: thousands of gates from powers of
+      // controlled swaps and rotations.
+      R"(OPENQASM 3.0; include "stdgates.inc"; qubit[4] q;
+pow(40) @ pow(-1) @ ctrl @ cp(0.3) q[3], q[1], q[2];
+negctrl @ pow(100) @ z q[1], q[0];
+negctrl @ negctrl(2) @ pow(5) @ y q[2], q[1], q[3], q[0];
+ctrl @ inv @ inv @ cswap q[1], q[2], q[3], q[0];
+pow(3) @ pow(3) @ t q[1];
+negctrl(2) @ h q[0], q[3], q[2];
+pow(100) @ pow(5) @ ctrl @ cswap q[0], q[3], q[2], q[1];
+inv @ ctrl @ swap q[3], q[2], q[0];
+negctrl @ negctrl(2) @ pow(5) @ tdg q[1], q[0], q[3], q[2];)",
+  };
+  for (const char* qasm : programs) {
+    Json request = Json::object();
+    request["qasm"] = qasm;
+    request["method"] = "tensor_network";
+    request["amplitudes"] = Json::array({"1110", "0000"});
+    const auto plan = catalog::plan(request, std::uint64_t{1} << 30);
+    ASSERT_TRUE(plan.ok()) << plan.error().message;
+    EXPECT_FALSE(plan->metered);
+    const auto read = catalog::read_form(registry::builtins(), request, false);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const catalog::Request& form = read->first;
+    EXPECT_EQ(plan->work, catalog::tensor_network_price(form).total);
+    Json document = Json::object();
+    NetworkWork work;
+    const Status ran = tensor_network(form, *plan, nullptr, document, &work);
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_GT(work.spent, 0U);
+    EXPECT_LE(work.spent, plan->work);
+    catalog::Request whole = form;
+    const Json sv = on_the_state_vector(whole);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(document["amplitudes"][k]["re"].get<double>(), sv["amplitudes"][k]["re"].get<double>(), 1e-10);
+      EXPECT_NEAR(document["amplitudes"][k]["im"].get<double>(), sv["amplitudes"][k]["im"].get<double>(), 1e-10);
+    }
+  }
+}
+
+// What the plan did not price is refused before it starts: a path whose
+// contraction passes the work left, a tensor the job's memory cannot hold;
+// and a set cancel flag ends the job. Nothing of the amplitudes is written.
+TEST(TensorNetwork, RefusesWhatItsPlanCannotPayAndStopsOnItsFlag) {
+  catalog::Request form = form_of(8, random_program(8, 40, 7));
+  form.amplitudes = {"01100101"};
+  const catalog::NetworkPrice price = catalog::tensor_network_price(form);
+  struct Case {
+    std::uint64_t work;
+    std::uint64_t memory;
+    bool stop;
+    std::string starts;
+    std::string ends;
+  };
+  const Case cases[] = {
+      // Room for the network and its sweeps, none for starting a contraction.
+      {price.network + 150000, std::uint64_t{8} << 30, false, "amplitude 01100101: the cheapest "
+       "contraction path found takes ", "; ask for fewer amplitudes, or run a narrower circuit [J011]"},
+      {price.total, 512, false, "amplitude 01100101: the cheapest contraction path found holds a tensor of ",
+       "(96 bytes an entry) [J011]"},
+      {price.total, std::uint64_t{8} << 30, true, "cancelled", ""},
+  };
+  for (const Case& c : cases) {
+    catalog::Plan plan = priced(form);
+    plan.work = c.work;
+    plan.memory_bytes = c.memory;
+    std::atomic<bool> stop{c.stop};
+    Json document = Json::object();
+    NetworkWork work;
+    const Status ran = tensor_network(form, plan, &stop, document, &work);
+    ASSERT_FALSE(ran) << c.starts;
+    EXPECT_TRUE(ran.error().message.starts_with(c.starts)) << ran.error().message;
+    EXPECT_TRUE(ran.error().message.ends_with(c.ends)) << ran.error().message;
+    EXPECT_LE(work.spent, plan.work);
+    EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
+  }
+}
+
+// The processor time spent by this process's threads other than the caller.
+double others_seconds() {
+  timespec all{};
+  timespec mine{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &all);
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mine);
+  return static_cast<double>(all.tv_sec - mine.tv_sec) + 1e-9 * static_cast<double>(all.tv_nsec - mine.tv_nsec);
+}
+
+// A cancel set while the path search runs ends the job there: every step
+// the search charges reads the flag. The job's search may spend the most
+// any search is given (its network is wide and deep); the test waits until
+// the job has worked a second of processor time, sets the flag and waits
+// for the job's end. A search that read the flag only between its phases
+// would spend its whole budget first, far more than a second's work on any
+// machine.
+TEST(TensorNetwork, ACancelSetWhileTheSearchRunsEndsTheJob) {
+  catalog::Request form = form_of(40, random_program(40, 800, 13));
+  form.amplitudes = {std::string(40, '0')};
+  form.options = Json::parse(R"({"path_restarts":64})");
+  catalog::Plan plan = priced(form);
+  plan.work = zuverur_tn::kNoBudget;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  Json document = Json::object();
+  NetworkWork work;
+  std::optional<Status> ran;
+  const double before = others_seconds();
+  std::thread job([&] {
+    ran = tensor_network(form, plan, &stop, document, &work);
+    ended = true;
+  });
+  while (!ended && others_seconds() - before < 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ended_by_itself = ended;
+  stop = true;
+  job.join();
+  ASSERT_FALSE(ended_by_itself) << "the job ended before its cancel";
+  ASSERT_TRUE(ran.has_value());
+  ASSERT_FALSE(*ran);
+  EXPECT_EQ(ran->error().message, "cancelled");
+  EXPECT_GT(work.spent, 0U);
+  EXPECT_LT(work.spent, catalog::kPathSearchMost / 4);
+  EXPECT_EQ(json::dump(document), R"({"accuracy":{"class":"exact"}})");
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "zuverur_tn/price.hpp"
+
+#include <gtest/gtest.h>
+
+#include "saturating.hpp"
+#include "zuverur_tn/fixtures.test.hpp"
+#include "zuverur_tn/network.hpp"
+
+namespace kiv_zuverur::zuverur_tn {
+namespace {
+
+// The tensors and legs the price counts from the gates bound what the
+// network of those gates holds, before its reduction and so after it: the
+// search is priced from no smaller a network than it is given.
+TEST(Price, TheGatesBoundTheNetworkTheyBuild) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    const std::uint32_t n = 2 + static_cast<std::uint32_t>(seed % 5);
+    const auto list = fixtures::controlled_circuit(n, 40 * seed, seed);
+    Extent bound = ends_extent(n);
+    for (const gates::Gate& g : list) {
+      const Extent more = gate_extent(g.qubits.size());
+      bound.tensors += more.tensors;
+      bound.legs += more.legs;
+    }
+    auto built = Network::build(n, list, std::vector<std::uint8_t>(n, 1));
+    ASSERT_TRUE(built.ok());
+    const Extent whole = extent_of(Network::shape(built->network.tensors));
+    EXPECT_LE(whole.tensors, bound.tensors) << seed;
+    EXPECT_LE(whole.legs, bound.legs) << seed;
+    built->network.reduce();
+    const Extent reduced = extent_of(Network::shape(built->network.tensors));
+    EXPECT_LE(reduced.tensors, whole.tensors) << seed;
+    EXPECT_LE(reduced.legs, whole.legs) << seed;
+  }
+}
+
+TEST(Price, LargerNetworksCostMoreAndCountsSaturate) {
+  const Extent small{100, 300};
+  const Extent large{10000, 30000};
+  for (auto price : {greedy_price, bisection_price, costing_price, anneal_price, placing_price}) {
+    EXPECT_LT(price(small), price(large));
+    EXPECT_EQ(price(Extent{kMostCount, kMostCount}), kMostCount);
+  }
+  EXPECT_EQ(gate_network_price(40), kMostCount);
+  EXPECT_LT(subtree_price(3, 6), subtree_price(8, 6));
+}
+
+TEST(Price, AContractionCostsItsFlopsAndEachStepAndSlice) {
+  Plan plan;
+  plan.flops = 1e6;
+  plan.path.resize(9);
+  const std::uint64_t one = contraction_price(plan);
+  EXPECT_GT(one, 1000000U);
+  plan.slices = 4.0;
+  EXPECT_EQ(contraction_price(plan), 4 * one);
+  plan.flops = 1e300;
+  EXPECT_EQ(contraction_price(plan), kMostCount);
+  EXPECT_EQ(contraction_price(1e6, 1.0, 9), one);
+}
+
+}  // namespace
+}  // namespace kiv_zuverur::zuverur_tn

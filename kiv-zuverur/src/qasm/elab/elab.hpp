@@ -76,12 +76,16 @@ enum class Flow : std::uint8_t { Normal = 0, Continue = 1, Break = 2, Return = 3
 
 // What a name is bound to.
 struct Binding {
+  // `single`: declared as one qubit or one bit (`qubit q;`, `bit c;`),
+  // which has no elements to index.
   struct Qubits {
     Numbers list;
+    bool single = false;
   };
   struct Bits {
     Numbers list;
     std::uint8_t flag = 0;
+    bool single = false;
   };
   // A classical variable; `value` is empty when it is not known on reading,
   // and `reason` then says why.

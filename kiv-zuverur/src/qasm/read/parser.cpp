@@ -443,9 +443,11 @@ Parsed<Sized> Parser::postfix(Sized base) {
     Parsed<List> items = nested([&]() -> Parsed<List> {
       List out;
       if (at_symbol("{")) {
+        const std::size_t brace = pos_;
         const Loc open = token_loc(pos_);
         ++pos_;
         KIV_TRY(List inner, nested([&] { return list("}"); }));
+        if (inner.items.empty()) return err_at(brace, "Q004", "an index set names at least one position: `q[{0, 2}]`");
         const std::size_t height = inner.height + 1;
         KIV_CHECK(fits(height));
         out.items.push_back(Expr{E::Set{std::move(inner.items)}, span(open, last_end())});
@@ -869,7 +871,13 @@ Parsed<ast::StmtKind> Parser::for_stmt() {
     }
     node.iterable = std::move(item.expr);
   } else {
+    const std::size_t open = pos_;
     KIV_TRY(Sized it, binary(0));
+    // A set to run over names at least one value; `{}` would run the body
+    // zero times by accident of a missing element.
+    if (const auto* set = std::get_if<E::Set>(&it.expr.kind); set && set->items.empty()) {
+      return err_at(open, "Q004", "a set to loop over names at least one value: `{0, 2}`");
+    }
     node.iterable = std::move(it.expr);
   }
   KIV_TRY(node.body, body());

@@ -443,11 +443,9 @@ Parsed<Sized> Parser::postfix(Sized base) {
     Parsed<List> items = nested([&]() -> Parsed<List> {
       List out;
       if (at_symbol("{")) {
-        const std::size_t brace = pos_;
         const Loc open = token_loc(pos_);
         ++pos_;
         KIV_TRY(List inner, nested([&] { return list("}"); }));
-        if (inner.items.empty()) return err_at(brace, "Q004", "an index set names at least one position: `q[{0, 2}]`");
         const std::size_t height = inner.height + 1;
         KIV_CHECK(fits(height));
         out.items.push_back(Expr{E::Set{std::move(inner.items)}, span(open, last_end())});
@@ -572,12 +570,16 @@ Parsed<ast::Type> Parser::ty() {
     KIV_TRY(T element, nested_type());
     T::Array a;
     a.element = std::move(element);
+    bool dimensions = false;  // `#dim = n` of a subroutine's argument counts
     while (true) {
       if (!at_symbol(",")) {
+        // An array without its sizes would be an array of nothing.
+        if (!dimensions && at_symbol("]")) return err("Q004", "expected the array's size: `array[int[8], 4]`");
         KIV_CHECK(expect("]"));
         return T{std::move(a)};
       }
       ++pos_;
+      dimensions = true;
       if (eat("#")) {
         KIV_CHECK(name());
         KIV_CHECK(expect("="));

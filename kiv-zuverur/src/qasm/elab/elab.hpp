@@ -74,14 +74,23 @@ Numbers numbers(std::vector<std::uint32_t> list);
 // How a statement ended.
 enum class Flow : std::uint8_t { Normal = 0, Continue = 1, Break = 2, Return = 3, End = 4 };
 
+// Qubits a name is bound to; `single` when declared as one qubit
+// (`qubit q;`, a subroutine's `qubit a`), which has no elements to index.
+// Outside `Binding` so that its member initializer leaves the variant
+// there default-constructible.
+struct BoundQubits {
+  Numbers list;
+  bool single = false;
+};
+
 // What a name is bound to.
 struct Binding {
-  struct Qubits {
-    Numbers list;
-  };
+  using Qubits = BoundQubits;
+  // `single`: declared as one bit (`bit c;`).
   struct Bits {
     Numbers list;
     std::uint8_t flag = 0;
+    bool single = false;
   };
   // A classical variable; `value` is empty when it is not known on reading,
   // and `reason` then says why.

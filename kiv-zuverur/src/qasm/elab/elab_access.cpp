@@ -335,7 +335,7 @@ std::optional<std::uint32_t> Elab::register_qubit(std::string_view name, u128 in
   }
   const Binding* b = lookup(name);
   const auto* q = b ? std::get_if<Binding::Qubits>(&b->v) : nullptr;
-  if (!q || index >= q->list->size()) return std::nullopt;
+  if (!q || q->single || index >= q->list->size()) return std::nullopt;
   return (*q->list)[static_cast<std::size_t>(index)];
 }
 

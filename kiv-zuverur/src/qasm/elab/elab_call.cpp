@@ -72,7 +72,7 @@ Done bind_arg(Elab& el, const std::string& fn, const ast::Arg& arg, const ast::E
                      fn + "'s argument `" + arg.name.text + "` is " + std::to_string(n) + " qubit(s), given " +
                          std::to_string(qubits.size()));
     }
-    bound = Binding{Binding::Qubits{numbers(std::move(qubits))}};
+    bound = Binding{Binding::Qubits{numbers(std::move(qubits)), !q->size}};
   } else {
     const ast::Type& written = c ? c->ty : std::get<A::ArrayRef>(arg.kind).ty;
     KIV_TRY(Ty t, el.ty(written));

@@ -31,14 +31,20 @@ struct Sym {
   bool global_qubits = false;        // a register of the program seen from a subroutine
   bool global = false;               // a name of the program's seen from a subroutine
   bool bit_argument = false;         // a subroutine's bit argument
+  bool single = false;               // one qubit or bit, declared without a size
   std::string type_text;             // a value's type, when known
 };
 
 std::optional<Sym> from_binding(const Binding& b) {
-  if (const auto* q = std::get_if<Binding::Qubits>(&b.v)) return Sym{Sym::Is::Qubits, 0, q->list->size()};
+  if (const auto* q = std::get_if<Binding::Qubits>(&b.v)) {
+    Sym s{Sym::Is::Qubits, 0, q->list->size()};
+    s.single = q->single;
+    return s;
+  }
   if (const auto* bits = std::get_if<Binding::Bits>(&b.v)) {
     Sym s{Sym::Is::Bits, 0, bits->list->size()};
     s.bit_argument = bits->flag != 0;
+    s.single = bits->single;
     return s;
   }
   const auto& var = std::get<Binding::Variable>(b.v);
@@ -350,6 +356,11 @@ class Checker {
     const auto* id = std::get_if<E::Ident>(&base.kind);
     if (!id || ix.items.size() != 1) return Unit{};
     const std::optional<Sym> s = find(id->text);
+    if (s && s->single) {
+      return el_.fail("Q110", e.loc,
+                      "`" + id->text + "` is one " + (want == Sym::Is::Qubits ? "qubit" : "bit") +
+                          ", not a register; name it without an index");
+    }
     const std::optional<i128> at = literal_index(ix.items[0]);
     if (!s || !s->count || !at) return Unit{};
     const auto length = static_cast<i128>(*s->count);
@@ -421,6 +432,7 @@ class Checker {
       const auto& b = std::get<ast::Type::Bit>(d.ty.kind);
       if (!b.size) {
         sym.count = 1;
+        sym.single = true;
       } else if (const std::optional<i128> n = literal_index(*b.size); n && *n >= 0) {
         sym.count = static_cast<std::size_t>(*n);
       }
@@ -734,6 +746,7 @@ Sym argument_sym(const ast::Arg& a) {
     Sym s{Sym::Is::Qubits, 0, std::nullopt};
     if (!q->size) {
       s.count = 1;
+      s.single = true;
     } else if (const std::optional<i128> n = literal_index(*q->size); n && *n >= 0) {
       s.count = static_cast<std::size_t>(*n);
     }

@@ -110,19 +110,19 @@ struct Context {
 
 const std::vector<Context>& contexts() {
   static const std::vector<Context> list = {
-      {"a subroutine never called", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\ndef f(qubit a, int n) {\n",
+      {"a subroutine never called", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\ndef f(qubit[1] a, int n) {\n",
        "\n}\nh q;\n"},
       {"a branch known false",
-       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit a;\nint n = 1;\nif (false) {\n", "\n}\nh a;\n"},
+       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] a;\nint n = 1;\nif (false) {\n", "\n}\nh a;\n"},
       {"a loop of no pass",
-       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit a;\nint n = 1;\nfor int i in [0:-1] {\n", "\n}\nh a;\n"},
+       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] a;\nint n = 1;\nfor int i in [0:-1] {\n", "\n}\nh a;\n"},
       {"a case not taken",
-       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit a;\nint n = 1;\nswitch (1) { case 1 { } case 2 {\n",
+       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] a;\nint n = 1;\nswitch (1) { case 1 { } case 2 {\n",
        "\n} }\nh a;\n"},
       {"a while never entered",
-       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit a;\nint n = 1;\nwhile (false) {\n", "\n}\nh a;\n"},
+       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] a;\nint n = 1;\nwhile (false) {\n", "\n}\nh a;\n"},
       {"the else of a branch known true",
-       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit a;\nint n = 1;\nif (true) { h a; } else {\n",
+       "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] a;\nint n = 1;\nif (true) { h a; } else {\n",
        "\n}\nh a;\n"},
   };
   return list;
@@ -255,7 +255,7 @@ TEST(ElabCheck, FaultsOfOnePlace) {
 TEST(ElabCheck, ValidCodeInThesePlacesStillReads) {
   const std::string v3 = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
   const std::string programs[] = {
-      v3 + "qubit q;\ndef f(qubit a, int n) -> int { if (n > 0) { h a; return f(a, n - 1); } return 0; }\n"
+      v3 + "qubit q;\ndef f(qubit[1] a, int n) -> int { if (n > 0) { h a; return f(a, n - 1); } return 0; }\n"
            "int r = f(q, 2);\n",
       v3 + "const int n = 2;\nconst float half = n / 4.0;\nqubit[n] q;\nrx(half) q[n - 1];\n",
       v3 + "qubit q;\nint n = 1;\nif (false) { int k = n + 1; rx(k) q; } else { h q; }\n",

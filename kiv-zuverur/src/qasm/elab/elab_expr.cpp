@@ -215,6 +215,17 @@ R<Ev> Elab::index_ev(const E::Index& ix, const ast::Expr& e) {
       return Ev{Ev::Value{*at}};
     }
   }
+  if (const auto* base = std::get_if<ast::E::Ident>(&ix.base->kind)) {
+    // One declared qubit or bit is not a register of one: `q[0]` would name
+    // an element that the declaration never made.
+    const Binding* b = is_physical(base->text) ? nullptr : lookup(base->text);
+    const auto* q = b ? std::get_if<Binding::Qubits>(&b->v) : nullptr;
+    const auto* bits = b ? std::get_if<Binding::Bits>(&b->v) : nullptr;
+    if ((q && q->single) || (bits && bits->single)) {
+      return fail("Q110", e.loc,
+                  "`" + base->text + "` is one " + (q ? "qubit" : "bit") + ", not a register; name it without an index");
+    }
+  }
   KIV_TRY(Ev target, ev(*ix.base));
   if (auto* x = std::get_if<Ev::Value>(&target.v)) return element(std::move(x->val), ix.items, e);
   // `q[0]` is one qubit and `c[0]` one bit: neither holds elements.

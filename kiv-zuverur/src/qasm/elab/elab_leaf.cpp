@@ -88,7 +88,7 @@ Done qubit_declaration(Elab& el, const S::Qubit& q, const ast::Stmt& stmt) {
   el.grow(static_cast<std::uint32_t>(total));
   std::vector<std::uint32_t> list(count);
   for (std::uint32_t i = 0; i < count; ++i) list[i] = first + i;
-  el.bind(q.name.text, Binding{Binding::Qubits{numbers(std::move(list))}});
+  el.bind(q.name.text, Binding{Binding::Qubits{numbers(std::move(list)), !q.size}});
   return Unit{};
 }
 
@@ -148,7 +148,7 @@ Done bit_declaration(Elab& el, const ast::S::Declare& d, const ast::Type::Bit& b
     el.top_bits = true;
     bits = numbers(std::move(list));
   }
-  el.bind(d.name.text, Binding{Binding::Bits{bits, 0}});
+  el.bind(d.name.text, Binding{Binding::Bits{bits, 0, !bit.size}});
   if (d.storage == ast::Storage::Output) el.outputs.push_back(d.name);
   if (d.init) return bit_initial_value(el, *d.init, bits, d.name.text, stmt);
   return Unit{};
@@ -365,8 +365,11 @@ R<std::optional<parser::ExternSignature>> extern_signature(const Elab& el, const
 }
 
 Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
-  el.extern_names.insert(x.name.text);
+  const bool first = el.extern_names.insert(x.name.text).second;
   if (!el.externs_on) {
+    // A second declaration of one callout at the top level would leave
+    // which signature a call meets to the order of reading.
+    if (!first && at_top(el)) return el.fail("Q101", x.name.loc, x.name.text + " is declared twice");
     // Never called here, but its types are held to the language all the
     // same: widths the reader takes, made of constants.
     KIV_TRY(const std::optional<parser::ExternSignature> signature, extern_signature(el, stmt));

@@ -465,6 +465,18 @@ const Refused kRefused[] = {
     {"version 2", kV2, "uint n;", "Q005", 5, 1},
     {"version 2", kV2, "gate g(t) a { rx(t) a; }\ng(euler) q[0];", "Q005", 6, 3},
     {"version 2", kV2, "cx q[0], q[1:2];", "Q005", 5, 12},
+    {"single qubit", kV3, "qubit s;\nh s[0];", "Q110", 6, 3},
+    {"single qubit", kV3, "qubit s;\nmeasure s[0] -> c[0];", "Q110", 6, 9},
+    {"single qubit", kV3, "qubit s;\nreset s[0];", "Q110", 6, 7},
+    {"single qubit", kV3, "def f(qubit a) { h a[0]; }\nf(q[0]);", "Q110", 5, 20},
+    {"single qubit", kV3, "def f(qubit a) { h a[0]; }", "Q110", 5, 20},
+    {"single qubit", kV3, "qubit s;\nif (false) { h s[0]; }", "Q110", 6, 16},
+    {"single bit", kV3, "def f(qubit a) { bit b; b[0] = measure a; }", "Q110", 5, 25},
+    {"single bit", kV3, "bit b;\nmeasure q[0] -> b[0];", "Q110", 6, 17},
+    {"single bit", kV3, "bit b;\nb[0] = measure q[0];", "Q110", 6, 1},
+    {"set", kV3, "for int i in {} { x q[0]; }", "Q004", 5, 14},
+    {"array", kV3, "array[int[8]] a;", "Q004", 5, 13},
+    {"extern", kV3, "extern e(int[8]) -> bit;\nextern e(int[8]) -> bit;", "Q101", 6, 8},
 };
 // clang-format on
 
@@ -523,6 +535,11 @@ const Read kRead[] = {
     {"version 2", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[3];\ncreg c[3];\ngate maj(t) a, b { rx(t * pi / 2) a; CX a, b; }\nopaque o a;\nU(pi / 2, 0, pi) q[0];\nCX q[0], q[1];\nmaj(sin(0.5) ^ 2 + -1.5e-1) q[1], q[2];\nbarrier q;\nmeasure q -> c;\nif (c == 1) x q[0];\nreset q[0];\nmeasure q[0] -> c[0];", 3, 5},
     {"version 2", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nmeasure q[0] -> c[0];\nif (c[0] == 1) x q[1];", 2, 1},
     {"version 2", "OPENQASM 2.0;\nqreg q;\ncreg c;\nmeasure q -> c;", 1, 0},
+    {"single qubit", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] r;\nbit[1] b;\nx r[0];\nb[0] = measure r[0];", 1, 1},
+    {"single qubit", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit r;\nlet s = r;\ndef f(qubit[1] a) { x a[0]; }\nf(r);\nx s;", 1, 2},
+    {"set", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nfor int i in {1} { x q[i]; }\nh q[{0}];\nh q[{}];", 2, 2},
+    {"array", "OPENQASM 3.0;\ndef f(readonly array[int[8], #dim = 1] a) { }\narray[int[8], 2] b = {1, 2};\nqubit q;", 1, 0},
+
     {"version 2", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncx q[0], q[1];\nu3(0.1, 0.2, 0.3) q[0];\nrzz(1e-3) q[0], q[1];\npragma kept", 2, 3},
 };
 // clang-format on

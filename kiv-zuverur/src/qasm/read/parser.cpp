@@ -570,12 +570,16 @@ Parsed<ast::Type> Parser::ty() {
     KIV_TRY(T element, nested_type());
     T::Array a;
     a.element = std::move(element);
+    bool dimensions = false;  // `#dim = n` of a subroutine's argument counts
     while (true) {
       if (!at_symbol(",")) {
+        // An array without its sizes would be an array of nothing.
+        if (!dimensions && at_symbol("]")) return err("Q004", "expected the array's size: `array[int[8], 4]`");
         KIV_CHECK(expect("]"));
         return T{std::move(a)};
       }
       ++pos_;
+      dimensions = true;
       if (eat("#")) {
         KIV_CHECK(name());
         KIV_CHECK(expect("="));
@@ -869,7 +873,13 @@ Parsed<ast::StmtKind> Parser::for_stmt() {
     }
     node.iterable = std::move(item.expr);
   } else {
+    const std::size_t open = pos_;
     KIV_TRY(Sized it, binary(0));
+    // A set to run over names at least one value; `{}` would run the body
+    // zero times by accident of a missing element.
+    if (const auto* set = std::get_if<E::Set>(&it.expr.kind); set && set->items.empty()) {
+      return err_at(open, "Q004", "a set to loop over names at least one value: `{0, 2}`");
+    }
     node.iterable = std::move(it.expr);
   }
   KIV_TRY(node.body, body());

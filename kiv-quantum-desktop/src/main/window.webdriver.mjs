@@ -1712,7 +1712,66 @@ async function closedDuringAJob(base) {
   await command(base, 'DELETE', at).catch(() => {});
 }
 
+// A burst of big answers: 120 pictures of a 3,000-gate program (each within what `picture`
+// answers at once, made one after another on the lane of big calls) and 120 of a 4,000-qubit
+// register (each above it, made as dear calls, a few at once), 500 MB answered, a signer
+// asked once all of them are out. The signer is answered while most of the first kind are
+// still out, not behind them; meanwhile the window process takes no thread per call and
+// stays within a few hundred megabytes of its size before the burst (the answers in flight
+// are held to their budget).
+async function aBurstOfPicturesLeavesTheWindowAnswering(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  await pageReady(base, at);
+  const status = () => {
+    const text = readFileSync(`/proc/${pid}/status`, 'utf8');
+    return { rss: Number(/VmRSS:\s+(\d+)/.exec(text)[1]) * 1024, threads: Number(/Threads:\s+(\d+)/.exec(text)[1]) };
+  };
+  const before = status();
+  await inPage(
+    base,
+    at,
+    `const narrow = 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\ncx q[0], q[1];\\n'.repeat(1500);
+     const wide = 'OPENQASM 3.0;\\nqubit[4000] q;\\n' + 'h q[0];\\n'.repeat(100);
+     const burst = window.burst = { narrow: 0, wide: 0, bytes: 0, failed: [], done: false };
+     const picture = (qasm, kind) => kivShell.core.invoke('picture', { qasm, format: 'svg' }).then(
+       (text) => { if (!JSON.parse(text).svg?.startsWith('<svg')) burst.failed.push(text.slice(0, 200)); burst[kind] += 1; burst.bytes += text.length; },
+       (fault) => burst.failed.push(String(fault)));
+     const calls = [];
+     for (let i = 0; i < 120; i += 1) calls.push(picture(narrow, 'narrow'), picture(wide, 'wide'));
+     kivShell.core.invoke('signer', {}).then((text) => { burst.signer = { did: JSON.parse(text).did, narrow: burst.narrow }; });
+     Promise.all(calls).then(() => { burst.done = true; });
+     return true;`,
+  );
+  let peak = before;
+  let burst;
+  for (let asked = 0; ; ) {
+    const now = status();
+    peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
+    if (Date.now() - asked > 250) {
+      asked = Date.now();
+      burst = await inPage(base, at, 'return window.burst;');
+      if (burst.done) break;
+    }
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  assert.ok(isAlive(pid), 'the application lived through the burst');
+  assert.deepEqual(burst.failed, [], 'every picture of the burst answered');
+  assert.match(burst.signer?.did ?? '', /^did:key:z6Mk/, JSON.stringify(burst.signer));
+  assert.ok(burst.signer.narrow < 60, `the signer was answered behind ${burst.signer.narrow} of 120 pictures made before it on the lane of big calls`);
+  const grew = (peak.rss - before.rss) / 2 ** 20;
+  assert.ok(grew <= 512, `the window process grew by ${grew.toFixed(0)} MB during the burst`);
+  assert.ok(peak.threads - before.threads <= 24, `the window process went from ${before.threads} to ${peak.threads} threads during the burst`);
+  await command(base, 'DELETE', at);
+  console.log(
+    `window: answers a signer behind ${burst.signer.narrow} of 120 pictures made before it, through a burst of 240 pictures ` +
+      `(${(burst.bytes / 1e6).toFixed(0)} MB answered) that takes it from ${(before.rss / 2 ** 20).toFixed(0)} to at most ` +
+      `${(peak.rss / 2 ** 20).toFixed(0)} MB and from ${before.threads} to at most ${peak.threads} threads`,
+  );
+}
+
 async function bridge(base) {
+  await aBurstOfPicturesLeavesTheWindowAnswering(base);
   await aDenseThresholdStudy(base);
   await closedDuringAJob(base);
   for (let round = 1; round <= rounds; round += 1) {

@@ -1,5 +1,6 @@
 #include "main/window.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -26,6 +27,7 @@
 #include "main/frame/quick_lane.hpp"
 #include "main/shell/assets.hpp"
 #include "main/shell/command_call.hpp"
+#include "main/shell/font_stacks.hpp"
 #include "main/shell/kept_answers.hpp"
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_revival.hpp"
@@ -497,6 +499,33 @@ int shell_cannot_start(const std::string& why) {
   return 101;
 }
 
+// Whether fontconfig has a scalable face of the family (the web engine takes
+// no other), by its own name and without substituting one for it.
+bool font_installed(std::string_view family) {
+  const std::string name(family);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* faces = FcFontList(nullptr, pattern, wanted);
+  const bool found = faces != nullptr && faces->nfont > 0;
+  if (faces != nullptr) FcFontSetDestroy(faces);
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// The page's font stacks, each with the faces installed here first (see
+// `font_stacks`), as a style sheet of the person's level over the page's own.
+void add_installed_font_stacks(WebKitUserContentManager* content) {
+  const std::string sheet = font_stacks::style_sheet(assets::serve("/tokens.css", "").body, font_installed);
+  if (sheet.empty()) return;
+  WebKitUserStyleSheet* style = webkit_user_style_sheet_new(sheet.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, style);
+  webkit_user_style_sheet_unref(style);
+}
+
 WebKitWebContext* storage_context(const AppConfig& config) {
   // Kept under the identifier's folders so that localStorage and IndexedDB
   // outlive the process.
@@ -548,6 +577,7 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  add_installed_font_stacks(content);
 
   shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "is-controlled-by-automation", allow_automation, nullptr));

@@ -83,10 +83,12 @@ function xvfbOn(number) {
 }
 
 // The application's environment on `display`, its home and XDG folders under `home`,
-// whether the driver starts it or a test starts it directly.
-export function windowEnv(display, home) {
+// whether the driver starts it or a test starts it directly; `more` adds to it or replaces
+// (a locale, say).
+export function windowEnv(display, home, more = {}) {
   const env = {
     ...process.env,
+    ...more,
     DISPLAY: display,
     HOME: home,
     XDG_CONFIG_HOME: join(home, 'config'),
@@ -100,6 +102,7 @@ export function windowEnv(display, home) {
     UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [name, value] of Object.entries(more)) if (value === undefined) delete env[name];
   // The providers and their jobs are the test's own, under its home folder.
   for (const name of ['KIV_ZUVERUR_PROVIDERS', 'KIV_ZUVERUR_PROVIDER_JOBS', 'KIV_ZUVERUR_CREDENTIALS']) delete env[name];
   return env;
@@ -124,11 +127,12 @@ export function watchStandardError(stream) {
 }
 
 // WebKitWebDriver on `display`; the sessions it opens start `executable` with its
-// automation argument, under `home`. Answers the driver's address.
-export async function startDriver(display, home, executable) {
+// automation argument, under `home`, in the environment `windowEnv` makes with `more`.
+// Answers the driver's address.
+export async function startDriver(display, home, executable, more = {}) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: windowEnv(display, home),
+    env: windowEnv(display, home, more),
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   started.push(driver);

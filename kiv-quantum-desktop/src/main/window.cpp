@@ -28,6 +28,7 @@
 #include "main/shell/assets.hpp"
 #include "main/shell/command_call.hpp"
 #include "main/shell/font_stacks.hpp"
+#include "main/shell/gpu_rendering.hpp"
 #include "main/shell/kept_answers.hpp"
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_revival.hpp"
@@ -582,6 +583,10 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
   shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "is-controlled-by-automation", allow_automation, nullptr));
   g_object_unref(content);
+  if (!gpu_rendering::hardware_gl(gpu_rendering::gl_facts())) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(shell->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(shell->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(shell->view, "create", G_CALLBACK(on_create_window), nullptr);
   g_signal_connect(shell->view, "close", G_CALLBACK(on_view_close), shell);

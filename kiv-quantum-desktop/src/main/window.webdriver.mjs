@@ -9,10 +9,10 @@
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
 // With "rendering": the faces the window draws its monospace text in, under an
-// English and a Chinese locale.
+// English and a Chinese locale, and whether its page paints through GL.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
@@ -1847,12 +1847,27 @@ const MEASURE_FACES = `
            drawing: advances(drawing), lines: lines.length, spread: Number(spread.toFixed(2)) };
 `;
 
+// The names of the threads of the page's web processes.
+function webThreadNames(pid) {
+  return webProcessesOf(pid).flatMap((web) =>
+    readdirSync(`/proc/${web}/task`).map((task) => {
+      try {
+        return readFileSync(`/proc/${web}/task/${task}/comm`, 'utf8').trim();
+      } catch {
+        return '';
+      }
+    }),
+  );
+}
+
 // Under each locale, the page in each of its languages: the editor and the text drawing are
 // drawn in a monospace face (every letter, blank, box drawing and join one advance) with
 // Chinese from a full-width face (a whole em), and the text drawing of a Fourier transform
-// keeps its columns from line to line.
+// keeps its columns from line to line. On a machine with no graphics device of its own, the
+// page's web process runs no GL rasteriser and no GPU painting thread.
 async function renderingUnderEachLocale(display) {
   const generated = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n').map((name) => name.toLowerCase());
+  const softwareOnly = !existsSync('/dev/dri') || !readdirSync('/dev/dri').some((node) => node.startsWith('renderD'));
   const seen = [];
   for (const locale of LOCALES) {
     assert.ok(generated.includes(locale.toLowerCase().replace('utf-8', 'utf8')), `the locale ${locale} is generated here (scripts/setup generates it)`);
@@ -1883,13 +1898,20 @@ async function renderingUnderEachLocale(display) {
         assert.ok(faces.spread <= 0.5, `the text drawing keeps its columns ${where}`);
         seen.push(`${locale} ${language}: ${faces.drawing.latin[0]} px a column, ${faces.drawing.chinese} px a Chinese character`);
       }
+      if (softwareOnly) {
+        const threads = webThreadNames(pid);
+        assert.ok(threads.length > 0, 'the page runs in a web process');
+        const painters = threads.filter((name) => /^llvmpipe|^SkiaGPUWorker/.test(name));
+        assert.deepEqual(painters, [], `under software GL the page's web process paints without GL (${locale})`);
+      }
       await command(base, 'DELETE', at);
     } finally {
       removeHome(home, 'window test');
     }
   }
   console.log(
-    `window: draws its editor and its text drawing in a monospace face under ${LOCALES.join(' and ')}, the page in English and in Chinese (${seen.join('; ')})`,
+    `window: draws its editor and its text drawing in a monospace face under ${LOCALES.join(' and ')}, the page in English and in Chinese (${seen.join('; ')})` +
+      (softwareOnly ? ', and paints its page without GL under software GL' : ''),
   );
 }
 

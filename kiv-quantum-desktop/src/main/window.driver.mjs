@@ -19,6 +19,9 @@ export const started = [];
 export const sanitizerReports = [];
 // The last lines of the application's standard error, to show what it said before it died.
 export const standardErrorTail = [];
+// What the window said each time the web process behind its page ended on its own (it
+// crashed, or went over its memory limit).
+export const pageDeaths = [];
 // The driver's process and the executable it starts, by the address it listens on.
 const drivers = new Map();
 
@@ -122,6 +125,7 @@ export function watchStandardError(stream) {
       if (/ERROR: \w+Sanitizer|runtime error:|pas panic/.test(line) && sanitizerReports.length < 10) {
         sanitizerReports.push(line);
       }
+      if (/the page's web process (crashed|exceeded its memory limit)/.test(line)) pageDeaths.push(line);
     }
   });
 }

@@ -244,13 +244,14 @@ export function invoke(base, at, name, args) {
 }
 
 // Waits in the page until `condition` (the text of an expression) holds, then gives back
-// what `value` (another expression) comes to; a condition never met fails with `what` and
-// what `seen` (an expression, the value's unless given) came to at the end.
-export async function awaitInPage(base, at, condition, value, what, seen = value) {
+// what `value` (another expression) comes to; a condition not met within `bound` ms (the
+// window tests' bound unless given) fails with `what` and what `seen` (an expression, the
+// value's unless given) came to at the end.
+export async function awaitInPage(base, at, condition, value, what, seen = value, bound = WINDOW_WAIT_MS) {
   const outcome = await inPage(
     base,
     at,
-    `const end = Date.now() + ${WINDOW_WAIT_MS};
+    `const end = Date.now() + ${bound};
      const seen = () => { try { return ${seen}; } catch (e) { return 'unreadable: ' + String(e); } };
      while (!(${condition})) {
        if (Date.now() > end) return { timedOut: true, seen: seen() };
@@ -258,7 +259,7 @@ export async function awaitInPage(base, at, condition, value, what, seen = value
      }
      return { value: ${value} };`,
   );
-  if (outcome.timedOut) throw waitedInVain(what, WINDOW_WAIT_MS, JSON.stringify(outcome.seen));
+  if (outcome.timedOut) throw waitedInVain(what, bound, JSON.stringify(outcome.seen));
   assert.ok(!outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
   return outcome.value;
 }

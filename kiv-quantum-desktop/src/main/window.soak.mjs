@@ -812,9 +812,16 @@ async function whatEndsASession(display, home, say, killed) {
   const alive = (what) => {
     if (!isAlive(app.pid)) throw new Died(`the application (pid ${app.pid}) died during ${what}`);
   };
-  // A job of a minute and more (300 layers of a 24-qubit state vector): it must outlast the page's
-  // death and the page loaded again, to be seen running there.
-  const aJob = `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify({ qasm: scrambled(24, 300), shots: 20000, seed: 7 }))} }).catch(() => null); return true;`;
+  const aJob = `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify({ qasm: scrambled(22, 8), shots: 20000, seed: 7 }))} }).catch(() => null); return true;`;
+  // A run of a minute and more (300 layers of a 24-qubit state vector) started as Run starts it,
+  // so that the page knows it as its own: it must outlast the page's death and the page loaded
+  // again, to be seen running there.
+  const longRun = scrambled(24, 300);
+  const aRun = `window.velmora.setProgram(${JSON.stringify(longRun)});
+    document.querySelector('#vl-method').value = 'statevector';
+    document.querySelector('#vl-shots').value = '100';
+    window.velmora.run();
+    return true;`;
   const jobStarted = async (what) => {
     let jobs = [];
     for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0; ) {
@@ -830,8 +837,8 @@ async function whatEndsASession(display, home, say, killed) {
   await pageReady(base, at);
   const program = await inPage(base, at, 'return window.velmora.program();');
   const deathsBefore = pageDeaths.length;
-  await inPage(base, at, aJob);
-  await jobStarted('a job before the page is killed');
+  await inPage(base, at, aRun);
+  await jobStarted('a run before the page is killed');
   const pages = webProcessesOf(app.pid);
   assert.ok(pages.length > 0, `the application (pid ${app.pid}) runs a web process`);
   for (const page of pages) process.kill(page, 'SIGKILL');
@@ -845,7 +852,7 @@ async function whatEndsASession(display, home, say, killed) {
   at = await attachedSession(base);
   alive('the page loaded again');
   await pageReady(base, at);
-  assert.equal(await inPage(base, at, 'return window.velmora.program();'), program, 'the page loaded again shows the program kept');
+  assert.equal(await inPage(base, at, 'return window.velmora.program();'), longRun, 'the page loaded again shows the program kept');
   assert.ok(jobProcessesOf(app.pid).length > 0, 'the job ended before the page loaded again could be looked at: the soak needs a longer job');
   // The job outlived its page: while it still runs, the page loaded again shows it running
   // (the run's badge, and Cancel to end it); then its result, kept in the history as its run.
@@ -859,6 +866,9 @@ async function whatEndsASession(display, home, say, killed) {
   assert.ok(shown.running && shown.cancel, `the page loaded again while the kept job still runs shows it running, with Cancel: ${JSON.stringify(shown)}`);
   await awaitInPage(base, at, "document.querySelector('#vl-counts') !== null", 'true', 'the result of the job the killed page started');
   alive('the result of the job the killed page started');
+  // The program before it back, for the next start to find.
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(program)}); return true;`);
+  await awaitInPage(base, at, `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`, 'true', 'the program before the run kept as the draft again');
   say('the web process killed during a job: the window loaded its page again with its program, showed the job running with Cancel while it ran, then its result, and lives on');
 
   const second = spawn(executable, [], { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });

@@ -31,7 +31,7 @@ export function runRoadView(f, history, hardwareEngine) {
     ranRun: () => f.views.critique?.ran(),
     prediction: {
       form: (width, submit) => predictForm({ width, onRun: submit, text }),
-      comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
+      comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text, save: f.saveFile }),
     },
     text,
   });

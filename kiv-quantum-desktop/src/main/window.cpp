@@ -1,11 +1,13 @@
 #include "main/window.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -21,9 +23,12 @@
 #include "ijson.hpp"
 #include "main/frame/blocking_pool.hpp"
 #include "main/frame/dispatch.hpp"
+#include "main/frame/in_flight.hpp"
 #include "main/frame/quick_lane.hpp"
 #include "main/shell/assets.hpp"
 #include "main/shell/command_call.hpp"
+#include "main/shell/font_stacks.hpp"
+#include "main/shell/gpu_rendering.hpp"
 #include "main/shell/kept_answers.hpp"
 #include "main/shell/own_origin.hpp"
 #include "main/shell/page_revival.hpp"
@@ -54,14 +59,35 @@ std::thread::id main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
+// What a response's body holds until the web engine lets go of it: the text
+// and, for a command's answer, its place among the answers in flight.
+struct ResponseBody {
+  std::string text;
+  InFlight::Held held;
+};
+
+// Texts from this size up are freed on a thread of their own. Freeing one
+// hands its pages back to the kernel, which takes the lock of the process's
+// memory map; with the pool's threads faulting pages in under that lock, the
+// window's thread once waited seconds there.
+constexpr std::size_t kFreedElsewhereBytes = std::size_t{1} << 16;
+
+void let_go_of(std::unique_ptr<ResponseBody> body) {
+  if (body->text.size() < kFreedElsewhereBytes) return;
+  static BlockingPool* const letting_go = new BlockingPool(1, std::chrono::minutes(1));
+  // Dropped unrun (no thread could start), it is freed here after all.
+  letting_go->submit([held = std::shared_ptr<ResponseBody>(std::move(body))] {});
+}
+
 // Finishes a request with `body` as its response. Main thread only; the
 // request stays the caller's. The text is handed over, not copied: an answer
 // may be tens of megabytes.
 void respond(WebKitURISchemeRequest* request, int status, std::string body, std::string_view content_type,
-             const std::string& policy = {}) {
-  auto* kept = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
-                                             +[](gpointer text) { delete static_cast<std::string*>(text); }, kept);
+             const std::string& policy = {}, InFlight::Held held = {}) {
+  auto* kept = new ResponseBody{std::move(body), std::move(held)};
+  GBytes* bytes = g_bytes_new_with_free_func(
+      kept->text.data(), kept->text.size(),
+      +[](gpointer owned) { let_go_of(std::unique_ptr<ResponseBody>(static_cast<ResponseBody*>(owned))); }, kept);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -77,8 +103,8 @@ void respond(WebKitURISchemeRequest* request, int status, std::string body, std:
   g_bytes_unref(bytes);
 }
 
-void respond_to_call(WebKitURISchemeRequest* request, command_call::Response answer) {
-  respond(request, answer.status, std::move(answer.body), "text/plain");
+void respond_to_call(WebKitURISchemeRequest* request, command_call::Response answer, InFlight::Held held = {}) {
+  respond(request, answer.status, std::move(answer.body), "text/plain", {}, std::move(held));
 }
 
 // One command call waiting for its answer. Whichever thread answers, the first
@@ -114,22 +140,27 @@ class PendingCall {
   void fail(std::string_view message) { hand_over(command_call::failed(message)); }
 
  private:
+  // The answer counts among those in flight from when it is made until the
+  // web engine lets go of it.
   struct Delivery {
     WebKitURISchemeRequest* request;
     command_call::Response response;
     std::optional<JobCall> job;
+    InFlight::Held held;
   };
 
   void hand_over(command_call::Response response) {
     WebKitURISchemeRequest* request = request_.exchange(nullptr);
     if (request == nullptr) return;
-    auto* delivery = new Delivery{request, std::move(response), std::move(job_)};
+    InFlight::Held held = in_flight().hold(response.body.size());
+    auto* delivery = new Delivery{request, std::move(response), std::move(job_), std::move(held)};
     if (on_main_thread()) {
       deliver(delivery);
     } else {
-      // Queued for the main thread. Once the window's loop has ended it
+      // Queued for the main thread at the priority of the web engine's own
+      // messages, not behind them all. Once the window's loop has ended it
       // waits there for good: the page has gone with the window.
-      g_idle_add(&PendingCall::deliver, delivery);
+      g_idle_add_full(G_PRIORITY_DEFAULT, &PendingCall::deliver, delivery, nullptr);
     }
   }
 
@@ -139,9 +170,11 @@ class PendingCall {
       // The page that called has gone and its request with it; the answer
       // went to the page shown now, or is kept for it.
       g_object_unref(delivery->request);
+      let_go_of(std::make_unique<ResponseBody>(
+          ResponseBody{std::move(delivery->response.body), std::move(delivery->held)}));
       return G_SOURCE_REMOVE;
     }
-    respond_to_call(delivery->request, std::move(delivery->response));
+    respond_to_call(delivery->request, std::move(delivery->response), std::move(delivery->held));
     g_object_unref(delivery->request);
     return G_SOURCE_REMOVE;
   }
@@ -160,9 +193,11 @@ class PendingCall {
   std::optional<JobCall> job_;
 };
 
-// Background bodies run on the pool; their answers come back through
-// PendingCall, on the main thread.
+// Background bodies run on the pool, dear quick calls there too but only a
+// few at once; their answers come back through PendingCall, on the main
+// thread.
 void start_background_task(std::function<void()> task) { blocking_pool().submit(std::move(task)); }
+void start_dear_task(std::function<void()> task) { in_flight().submit(std::move(task)); }
 
 // A call's body as it is read: its pieces, in order, joined once the last
 // has come.
@@ -178,12 +213,18 @@ class BodyPieces {
   // The last piece's room was filled only up to `size` bytes.
   void filled(std::size_t size) { pieces_.back().size = size; }
 
-  std::string joined() const {
+  std::size_t size() const {
     std::size_t total = 0;
     for (const Piece& piece : pieces_) total += piece.size;
+    return total;
+  }
+
+  // Everything read, joined; the pieces go.
+  std::string joined() {
     std::string text;
-    text.reserve(total);
+    text.reserve(size());
     for (const Piece& piece : pieces_) text.append(piece.bytes.get(), piece.size);
+    pieces_.clear();
     return text;
   }
 
@@ -197,19 +238,19 @@ class BodyPieces {
   std::vector<Piece> pieces_;
 };
 
-// A call's body, read where the call runs. The window's thread only takes
+// A call's body, read where the call is made. The window's thread only takes
 // the stream from its request: reading it copies every byte, and a body of
 // many megabytes held the window as long. The web engine's stream reads from
 // the request's own copy of the body, which nothing changes while the call
 // lives; the stream is let go of on the window's thread, where the request
 // that shares that copy lives too.
-class BodyStream {
+class BodyStream final : public ArgumentsSource {
  public:
   // Takes the stream (none: an empty body).
-  explicit BodyStream(GInputStream* stream) : stream_(stream) {}
+  explicit BodyStream(GInputStream* stream) : stream_(stream), ended_(stream == nullptr) {}
   BodyStream(const BodyStream&) = delete;
   BodyStream& operator=(const BodyStream&) = delete;
-  ~BodyStream() {
+  ~BodyStream() override {
     if (stream_ == nullptr) return;
     if (on_main_thread()) {
       g_object_unref(stream_);
@@ -218,12 +259,9 @@ class BodyStream {
     }
   }
 
-  // The whole body, or why it could not be read.
-  kiv_zuverur::Result<std::string> read_all() {
-    if (stream_ == nullptr) return std::string();
-    BodyPieces pieces;
-    for (;;) {
-      const std::span<char> room = pieces.next_room();
+  kiv_zuverur::Result<bool> read_up_to(std::size_t most) override {
+    while (!ended_ && pieces_.size() < most) {
+      const std::span<char> room = pieces_.next_room();
       gsize got = 0;
       GError* fault = nullptr;
       if (!g_input_stream_read_all(stream_, room.data(), room.size(), &got, nullptr, &fault)) {
@@ -231,14 +269,16 @@ class BodyStream {
         if (fault) g_error_free(fault);
         return kiv_zuverur::Error{"the call's arguments did not arrive: " + why};
       }
+      pieces_.filled(got);
       if (got < room.size()) {
-        pieces.filled(got);
-        break;
+        ended_ = true;
+        g_input_stream_close(stream_, nullptr, nullptr);
       }
     }
-    g_input_stream_close(stream_, nullptr, nullptr);
-    return pieces.joined();
+    return ended_;
   }
+
+  std::string take() override { return pieces_.joined(); }
 
  private:
   static gboolean let_go(gpointer stream) {
@@ -246,6 +286,8 @@ class BodyStream {
     return G_SOURCE_REMOVE;
   }
   GInputStream* stream_;
+  bool ended_;
+  BodyPieces pieces_;
 };
 
 // The shell's own question for a job's answer kept from a page gone:
@@ -291,11 +333,10 @@ void call_with_arguments(WindowShell* shell, WebKitURISchemeRequest* request, co
     ask_kept_answer(shell, call, body);
     return;
   }
-  auto stream = std::make_shared<BodyStream>(body);
   Reply answer{[call](std::string text) { call->answer(std::move(text)); },
                [call](std::string text) { call->fail(text); }};
-  quick_lane().call(command_table(), shell->state, name, [stream] { return stream->read_all(); }, std::move(answer),
-                    start_background_task);
+  quick_lane().call(command_table(), shell->state, name, std::make_shared<BodyStream>(body), std::move(answer),
+                    Starts(start_background_task, start_dear_task));
 }
 
 void on_command_request(WindowShell* shell, WebKitURISchemeRequest* request, const std::string& name) {
@@ -459,6 +500,33 @@ int shell_cannot_start(const std::string& why) {
   return 101;
 }
 
+// Whether fontconfig has a scalable face of the family (the web engine takes
+// no other), by its own name and without substituting one for it.
+bool font_installed(std::string_view family) {
+  const std::string name(family);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* faces = FcFontList(nullptr, pattern, wanted);
+  const bool found = faces != nullptr && faces->nfont > 0;
+  if (faces != nullptr) FcFontSetDestroy(faces);
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// The page's font stacks, each with the faces installed here first (see
+// `font_stacks`), as a style sheet of the person's level over the page's own.
+void add_installed_font_stacks(WebKitUserContentManager* content) {
+  const std::string sheet = font_stacks::style_sheet(assets::serve("/tokens.css", "").body, font_installed);
+  if (sheet.empty()) return;
+  WebKitUserStyleSheet* style = webkit_user_style_sheet_new(sheet.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, style);
+  webkit_user_style_sheet_unref(style);
+}
+
 WebKitWebContext* storage_context(const AppConfig& config) {
   // Kept under the identifier's folders so that localStorage and IndexedDB
   // outlive the process.
@@ -510,10 +578,15 @@ int open_window(Velmora state, const AppConfig& config, bool allow_automation) {
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  add_installed_font_stacks(content);
 
   shell->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "is-controlled-by-automation", allow_automation, nullptr));
   g_object_unref(content);
+  if (!gpu_rendering::hardware_gl(gpu_rendering::gl_facts())) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(shell->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(shell->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(shell->view, "create", G_CALLBACK(on_create_window), nullptr);
   g_signal_connect(shell->view, "close", G_CALLBACK(on_view_close), shell);

@@ -19,6 +19,9 @@ export const started = [];
 export const sanitizerReports = [];
 // The last lines of the application's standard error, to show what it said before it died.
 export const standardErrorTail = [];
+// What the window said each time the web process behind its page ended on its own (it
+// crashed, or went over its memory limit).
+export const pageDeaths = [];
 // The driver's process and the executable it starts, by the address it listens on.
 const drivers = new Map();
 
@@ -83,10 +86,12 @@ function xvfbOn(number) {
 }
 
 // The application's environment on `display`, its home and XDG folders under `home`,
-// whether the driver starts it or a test starts it directly.
-export function windowEnv(display, home) {
+// whether the driver starts it or a test starts it directly; `more` adds to it or replaces
+// (a locale, say).
+export function windowEnv(display, home, more = {}) {
   const env = {
     ...process.env,
+    ...more,
     DISPLAY: display,
     HOME: home,
     XDG_CONFIG_HOME: join(home, 'config'),
@@ -100,6 +105,7 @@ export function windowEnv(display, home) {
     UBSAN_OPTIONS: `print_stacktrace=1:suppressions=${join(dirname(fileURLToPath(import.meta.url)), 'window.ubsan.supp')}`,
   };
   delete env.WAYLAND_DISPLAY;
+  for (const [name, value] of Object.entries(more)) if (value === undefined) delete env[name];
   // The providers and their jobs are the test's own, under its home folder.
   for (const name of ['KIV_ZUVERUR_PROVIDERS', 'KIV_ZUVERUR_PROVIDER_JOBS', 'KIV_ZUVERUR_CREDENTIALS']) delete env[name];
   return env;
@@ -119,16 +125,18 @@ export function watchStandardError(stream) {
       if (/ERROR: \w+Sanitizer|runtime error:|pas panic/.test(line) && sanitizerReports.length < 10) {
         sanitizerReports.push(line);
       }
+      if (/the page's web process (crashed|exceeded its memory limit)/.test(line)) pageDeaths.push(line);
     }
   });
 }
 
 // WebKitWebDriver on `display`; the sessions it opens start `executable` with its
-// automation argument, under `home`. Answers the driver's address.
-export async function startDriver(display, home, executable) {
+// automation argument, under `home`, in the environment `windowEnv` makes with `more`.
+// Answers the driver's address.
+export async function startDriver(display, home, executable, more = {}) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: windowEnv(display, home),
+    env: windowEnv(display, home, more),
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   started.push(driver);
@@ -236,13 +244,14 @@ export function invoke(base, at, name, args) {
 }
 
 // Waits in the page until `condition` (the text of an expression) holds, then gives back
-// what `value` (another expression) comes to; a condition never met fails with `what` and
-// what `seen` (an expression, the value's unless given) came to at the end.
-export async function awaitInPage(base, at, condition, value, what, seen = value) {
+// what `value` (another expression) comes to; a condition not met within `bound` ms (the
+// window tests' bound unless given) fails with `what` and what `seen` (an expression, the
+// value's unless given) came to at the end.
+export async function awaitInPage(base, at, condition, value, what, seen = value, bound = WINDOW_WAIT_MS) {
   const outcome = await inPage(
     base,
     at,
-    `const end = Date.now() + ${WINDOW_WAIT_MS};
+    `const end = Date.now() + ${bound};
      const seen = () => { try { return ${seen}; } catch (e) { return 'unreadable: ' + String(e); } };
      while (!(${condition})) {
        if (Date.now() > end) return { timedOut: true, seen: seen() };
@@ -250,7 +259,7 @@ export async function awaitInPage(base, at, condition, value, what, seen = value
      }
      return { value: ${value} };`,
   );
-  if (outcome.timedOut) throw waitedInVain(what, WINDOW_WAIT_MS, JSON.stringify(outcome.seen));
+  if (outcome.timedOut) throw waitedInVain(what, bound, JSON.stringify(outcome.seen));
   assert.ok(!outcome.fault, `${what}: ${JSON.stringify(outcome)}`);
   return outcome.value;
 }

@@ -7,8 +7,10 @@ import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import { createContext, runInContext } from 'node:vm';
 
-// The waits' bound scaled down to a quarter second: the stand-in answers at once.
-process.env.VELMORA_TEST_SLOWDOWN = '0.001';
+// The waits' bound scaled down to twelve seconds: the stand-in answers at once, so only a
+// fault waits that long, and a loaded machine that holds a question back for a few hundred
+// milliseconds fails nothing. The one wait meant to end in vain has a bound of its own.
+process.env.VELMORA_TEST_SLOWDOWN = '0.05';
 const { awaitInPage, clickElement, inPage, pageReady, sessionLetGo } = await import('./window.driver.mjs');
 
 // The page: the frame's handle takes `window.velmora` `builtAfter` ms after the page was
@@ -48,7 +50,7 @@ function standInPage(builtAfter) {
 let driver;
 let base;
 before(async () => {
-  driver = { page: null, answers: [], urlAsked: 0, clicks: [], clicksAsked: 0 };
+  driver = { page: null, answers: [], urlAsked: 0, goneAnswered: 0, clicks: [], clicksAsked: 0 };
   const server = createServer((request, response) => {
     let body = '';
     request.on('data', (chunk) => (body += chunk));
@@ -70,6 +72,7 @@ before(async () => {
         // Never answered: the asker gives up on this question.
         if (next === 'late') return;
         if (next) return answer(next.status, next.value);
+        driver.goneAnswered += 1;
         return answer(404, { error: 'invalid session id', message: 'session deleted because of page crash or hang.' });
       }
       answer(404, { error: 'unknown command', message: request.url });
@@ -99,18 +102,23 @@ test('a step after pageReady reaches a frame that the page builds only after a w
 test('a wait that ends in vain names what it waited for and what it saw', async () => {
   driver.page = standInPage(Infinity);
   driver.page.context.draft = 'the draft as it was';
-  const waited = awaitInPage(base, '/session/s', 'false', 'true', 'the typed program kept as the draft', 'window.draft');
+  const waited = awaitInPage(base, '/session/s', 'false', 'true', 'the typed program kept as the draft', 'window.draft', 100);
   await assert.rejects(waited, /waited \d+ s for the typed program kept as the draft; saw "the draft as it was"/);
 });
 
 // Only the answer that the session or its window is gone ends the wait: the driver lets go of
 // a dead page's session when a question to it finds the page gone, and a question it did not
-// answer, a page still answering, or another error (a busy machine) leaves it held.
+// answer, a page still answering, or another error (a busy machine) leaves it held. (A
+// question a loaded machine holds back past its patience is asked again, so the questions
+// are counted at least, not exactly.)
 test('the driver is asked again until it answers that the dead page’s session is gone', async () => {
   driver.answers = ['late', { status: 200, value: 'velmora://app/index.html' }, { status: 500, value: { error: 'unknown error', message: 'the page did not answer' } }];
   driver.urlAsked = 0;
+  driver.goneAnswered = 0;
   await sessionLetGo(base, '/session/s');
-  assert.equal(driver.urlAsked, 4);
+  assert.deepEqual(driver.answers, [], 'every answer before the one that the session is gone was asked for');
+  assert.ok(driver.urlAsked >= 4, `asked ${driver.urlAsked} times`);
+  assert.ok(driver.goneAnswered >= 1, 'the wait ended on the answer that the session is gone');
 });
 
 // An element the page has not laid out yet is clicked once it is, a page's frame later; any

@@ -1,17 +1,22 @@
 // The window soak: the real window under Xvfb kept at work for twenty minutes and more a run.
 // Through WebKitWebDriver: thousands of calls with tens of megabytes of answers, a person's
 // typing in the editor, clicks on the panes' folds and the header's buttons with pauses
-// between them, language switches (also while typing), a program over 256 KB, a hundred
-// calls at once, reloads, long background calls with quick ones among them, and the time a
-// quick call takes. Then, in an application of its own on the same home: its web process
-// killed while a job runs (the page loaded again shows the job's result), a second window on the same home, the window closed during a
-// job. Then the application started directly, with no
-// automation at all, and typed into with real X key presses (xdotool), runs started with
-// Ctrl+Enter. After every step the application must be alive; its standard error must hold
-// no sanitizer report or allocator panic, and the kernel log no new segfault of its processes
-// (by the ids of their threads, noted as the run goes).
-// At the end: the calls made, the bytes answered, the minutes, the deaths, the segfaults
-// added to the kernel log and the median and worst time of a quick call.
+// between them, language switches (also while typing, with big calls in flight: the editor
+// must hold what was typed character for character), a program over 256 KB, a hundred calls
+// at once, a burst of big answers (the window's thread never held over 100 ms, the process
+// within 512 MB of its size, a signer beside it within a second), reloads, long background
+// calls with quick ones among them, and the time a quick call takes. Then, in an application
+// of its own on the same home: its web process killed while a job runs (the page loaded
+// again shows the job running, with Cancel, while it still runs, then its result), a second
+// window on the same home, the window closed during a job. Then the application started
+// directly, with no automation at all, and typed into with real X key presses (xdotool),
+// runs started with Ctrl+Enter. After every step the application must be alive; its standard
+// error must hold no sanitizer report or allocator panic and no end of its page's web process
+// but the one the soak caused, and the kernel log no new segfault of its processes (by the
+// ids of their threads, noted as the run goes).
+// At the end: the calls made, the bytes answered, the minutes, the deaths, the web process
+// crashes, the segfaults added to the kernel log, the median and worst time of a quick call
+// and the burst's figures.
 // Not part of `make test`: scripts/window-soak runs it.
 // Usage: node window.soak.mjs PATH-OF-kiv-quantum-desktop [RUNS] [--quick]
 // --quick scales every count and the minutes of clicking down, to try the soak out.
@@ -32,6 +37,7 @@ import {
   isAlive,
   jobProcessesOf,
   openSession,
+  pageDeaths,
   pageReady,
   removeHome,
   sanitizerReports,
@@ -57,8 +63,8 @@ assert.ok(Number.isInteger(runs) && runs >= 1, `the number of runs is a whole nu
 const quick = options.includes('--quick');
 
 const plan = quick
-  ? { calls: 500, edits: 30, clickMinutes: 1, clickPause: 5000, switches: 2, reloads: 2, longCalls: 8, signerCalls: 100, keyEdits: 30, keyRuns: 1, settle: 10000 }
-  : { calls: 5000, edits: 300, clickMinutes: 10, clickPause: 20000, switches: 20, reloads: 20, longCalls: 8, signerCalls: 1000, keyEdits: 300, keyRuns: 4, settle: 15000 };
+  ? { calls: 500, edits: 30, clickMinutes: 1, clickPause: 5000, switches: 2, reloads: 2, longCalls: 8, signerCalls: 100, keyEdits: 30, keyRuns: 1, settle: 10000, burst: 60 }
+  : { calls: 5000, edits: 300, clickMinutes: 10, clickPause: 20000, switches: 20, reloads: 20, longCalls: 8, signerCalls: 1000, keyEdits: 300, keyRuns: 4, settle: 15000, burst: 120 };
 // A person types an edit every 0.7 s.
 const EDIT_EVERY_MS = 700;
 // Calls made by one script in the page, and how many of them are in flight at once.
@@ -97,6 +103,11 @@ const GATES = ['h q[0];', 'x q[1];', 'cx q[0], q[1];', 's q[1];', 'z q[0];'];
 const typedLine = (i, by) => `${GATES[i % GATES.length]} // ${by} ${i + 1}`;
 // Each edit goes to the end of the text and starts a line there.
 const afterEdits = (program, lines) => program + lines.map((line) => `\n${line}`).join('');
+// A key pressed and let go, as a WebDriver key action.
+const press = (key) => [
+  { type: 'keyDown', value: key },
+  { type: 'keyUp', value: key },
+];
 
 // The kernel log's segfault lines, or null when this user may not read the log.
 function segfaultLines() {
@@ -193,6 +204,8 @@ function newFigures() {
     segfaults: null,
     ourSegfaults: [],
     latency: null,
+    burst: null,
+    pageCrashes: [],
     switchesWhileTyping: null,
     failure: null,
     reports: [],
@@ -355,10 +368,6 @@ async function typedEdits(w) {
   assert.ok(gatesBefore.gates > 0, `the lint badge counts the program's gates: ${gatesBefore.words}`);
   // A person clicks into the editor first; the keys then go where its caret is.
   await w.click('.cm-content');
-  const press = (key) => [
-    { type: 'keyDown', value: key },
-    { type: 'keyUp', value: key },
-  ];
   const lines = [];
   const typingBegan = Date.now();
   for (let i = 0; i < plan.edits; i += 1) {
@@ -620,14 +629,13 @@ async function aBurst(w) {
   w.say('100 calls made at once, every one answered');
 }
 
-// A person switching the language while typing: a line typed, the switch chosen, another line
-// typed at once while the page builds itself again. The window must live on; the lines the
-// page kept are counted (a page that takes every key keeps them all).
+// A person switching the language while typing, with big calls in flight as the panes make
+// them: a line typed as one burst of keys and the switch chosen the moment the last key is
+// sent, then, once the page is back in the other language, a line typed at once into the
+// editor it gives the focus (no click first). After every switch the editor must hold the
+// program and every line typed, character for character: a line cut at the switch, a key
+// lost after it, or one landing elsewhere fails the soak.
 async function switchesWhileTyping(w) {
-  const press = (key) => [
-    { type: 'keyDown', value: key },
-    { type: 'keyUp', value: key },
-  ];
   const typeLine = (line) =>
     w.driven(`typing ${line}`, () =>
       command(w.base, 'POST', `${w.at}/actions`, {
@@ -636,16 +644,19 @@ async function switchesWhileTyping(w) {
     );
   const { program } = await w.step('the program before typing and switching', 'return { program: window.velmora.program() };');
   const typed = [];
+  await w.click('.cm-content');
   for (let i = 0; i < plan.switches; i += 1) {
     const to = i % 2 === 0 ? 'zh-CN' : 'en';
-    await w.click('.cm-content');
+    await w.step(
+      'big calls in flight',
+      `const big = ${JSON.stringify(threeThousandGates)};
+       window.soakInFlight = Array.from({ length: 20 }, () => kivShell.core.invoke('picture', { qasm: big, format: 'svg' }).catch(() => null));
+       return {};`,
+    );
     const before = typedLine(i, 'before the switch');
     await typeLine(before);
     typed.push(before);
     await w.step(`the switch to ${to}`, `const list = document.querySelector('#vl-lang'); list.value = ${JSON.stringify(to)}; list.dispatchEvent(new Event('change', { bubbles: true })); return {};`);
-    const during = typedLine(i, 'during the switch');
-    await typeLine(during).catch(() => null);
-    typed.push(during);
     const end = Date.now() + WINDOW_WAIT_MS;
     for (;;) {
       const lang = await inPage(w.base, w.at, `return ${FRAME_BUILT} ? document.documentElement.lang : null;`).catch(() => null);
@@ -655,13 +666,100 @@ async function switchesWhileTyping(w) {
       await pause(200);
     }
     await w.pageBack(`the switch to ${to} while typing`);
+    const after = typedLine(i, 'after the switch');
+    await typeLine(after);
+    typed.push(after);
+    const wanted = afterEdits(program, typed);
+    const { now } = await w.step(`the program after the switch to ${to}`, 'return { now: window.velmora.program() };');
+    if (now !== wanted) {
+      let at = 0;
+      while (at < now.length && now[at] === wanted[at]) at += 1;
+      assert.fail(
+        `after the switch to ${to} the editor does not hold what was typed around the switches: from character ${at} it holds ` +
+          `${JSON.stringify(now.slice(at, at + 120))} where ${JSON.stringify(wanted.slice(at, at + 120))} was typed`,
+      );
+    }
   }
-  const { now } = await w.step('the program after typing and switching', 'return { now: window.velmora.program() };');
-  const kept = typed.filter((line) => now.includes(line)).length;
   await w.step('the program before typing and switching, back', `window.velmora.setProgram(${JSON.stringify(program)}); return {};`);
   await w.settles('the draft is the program before typing again', `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`, true);
-  w.say(`${plan.switches} language switches while typing, the window alive throughout; the page kept ${kept} of the ${typed.length} lines typed around them`);
-  return { kept, typed: typed.length };
+  w.say(`${plan.switches} language switches while typing with big calls in flight: the editor held every one of the ${typed.length} lines typed around them, character for character`);
+  return { kept: typed.length, typed: typed.length };
+}
+
+// A burst of big answers made at once: pictures of a 3,000-gate program (each within what
+// `picture` answers at once, so made on the lane of big calls) and of a 4,000-qubit register
+// (each above it, so made as dear calls), with `signer` asked beside them again and again.
+// Meanwhile the window's thread is asked the page's address through the driver every 10 ms
+// (answered by that thread alone: the longest wait is the longest the thread was held), and
+// the window process's size and threads are read. The thread must never be held over
+// 100 ms, the process must stay within 512 MB of its size before the burst, and a signer
+// must answer within a second while the burst is still being answered.
+async function aBurstOfBigAnswers(w, figures) {
+  const status = () => {
+    const fields = Object.fromEntries(
+      readFileSync(`/proc/${w.pid}/status`, 'utf8').split('\n').filter(Boolean).map((l) => [l.slice(0, l.indexOf(':')), l.slice(l.indexOf(':') + 1).trim()]),
+    );
+    return { rss: parseInt(fields.VmRSS, 10) * 1024, threads: Number(fields.Threads) };
+  };
+  const asked = async () => {
+    const began = performance.now();
+    await w.driven('a question to the window', () => command(w.base, 'GET', `${w.at}/url`));
+    return performance.now() - began;
+  };
+  await w.step('the page before the burst', 'document.activeElement?.blur(); return {};');
+  await pause(2000);
+  let quiet = 0;
+  for (let i = 0; i < 50; i += 1) quiet = Math.max(quiet, await asked());
+  const idle = status();
+  await w.step(
+    'a burst of big answers',
+    `const narrow = ${JSON.stringify(threeThousandGates)};
+     const wide = 'OPENQASM 3.0;\\nqubit[4000] q;\\n' + 'h q[0];\\n'.repeat(100);
+     const burst = window.soakBurst = { calls: 0, bytes: 0, failed: [], signers: [], done: false };
+     const calls = Array.from({ length: ${plan.burst} }, (_, i) =>
+       kivShell.core.invoke('picture', { qasm: i % 3 === 2 ? wide : narrow, format: 'svg' }).then(
+         (text) => { if (!JSON.parse(text).svg?.startsWith('<svg')) burst.failed.push(text.slice(0, 200)); burst.calls += 1; burst.bytes += text.length; },
+         (fault) => burst.failed.push(String(fault))));
+     const all = Promise.all(calls).then(() => { burst.done = true; });
+     (async () => {
+       while (!burst.done) {
+         const began = performance.now();
+         const did = JSON.parse(await kivShell.core.invoke('signer', {})).did;
+         if (!burst.done) burst.signers.push(performance.now() - began);
+         if (!/^did:key:/.test(did)) burst.failed.push('signer ' + did);
+         await new Promise((r) => setTimeout(r, 250));
+       }
+     })();
+     return {};`,
+  );
+  let held = 0;
+  let peak = idle;
+  let burst;
+  for (let polled = 0; ; ) {
+    held = Math.max(held, await asked());
+    const now = status();
+    peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
+    if (Date.now() - polled > 500) {
+      polled = Date.now();
+      burst = (await w.step('the burst', 'return { burst: window.soakBurst };')).burst;
+      if (burst.done) break;
+    }
+    await pause(10);
+  }
+  w.counted(burst.calls, burst.bytes);
+  assert.deepEqual(burst.failed, [], 'every picture of the burst and every signer beside it answered');
+  assert.ok(burst.signers.length > 0, 'a signer was answered while the burst was still being answered');
+  const signer = Math.max(...burst.signers);
+  figures.burst = { calls: burst.calls, bytes: burst.bytes, held, quiet, idleRss: idle.rss, peakRss: peak.rss, threads: [idle.threads, peak.threads], signer };
+  w.say(
+    `a burst of ${burst.calls} pictures, ${(burst.bytes / 1e6).toFixed(0)} MB answered: the window's thread held at most ${held.toFixed(0)} ms ` +
+      `(${quiet.toFixed(0)} ms before the burst), the process ${(idle.rss / 2 ** 20).toFixed(0)} MB before and at most ` +
+      `${(peak.rss / 2 ** 20).toFixed(0)} MB during it, ${idle.threads} threads before and at most ${peak.threads}, ` +
+      `the signer beside it answered within ${signer.toFixed(0)} ms each time (${burst.signers.length} times)`,
+  );
+  assert.ok(held <= 100, `the burst held the window's thread ${held.toFixed(0)} ms`);
+  assert.ok(peak.rss - idle.rss <= 512 * 2 ** 20, `the window process grew by ${((peak.rss - idle.rss) / 2 ** 20).toFixed(0)} MB during the burst`);
+  assert.ok(signer <= 1000, `a signer beside the burst answered in ${signer.toFixed(0)} ms`);
 }
 
 // The time a quick call takes from the page: `signer` one call after another.
@@ -709,12 +807,21 @@ async function whatTheNextStartFinds(w) {
 // ends a session: its web process killed while a job runs (the window loads its page again,
 // the program kept, and lives on), a second window started on the same home (both live and
 // answer), and the window closed while a job runs (the application and its job processes end).
-async function whatEndsASession(display, home, say) {
+async function whatEndsASession(display, home, say, killed) {
   const { app, base } = await startAttached(display, home, executable);
   const alive = (what) => {
     if (!isAlive(app.pid)) throw new Died(`the application (pid ${app.pid}) died during ${what}`);
   };
   const aJob = `kivShell.core.invoke('run_job', { request: ${JSON.stringify(JSON.stringify({ qasm: scrambled(22, 8), shots: 20000, seed: 7 }))} }).catch(() => null); return true;`;
+  // A run of a minute and more (300 layers of a 24-qubit state vector) started as Run starts it,
+  // so that the page knows it as its own: it must outlast the page's death and the page loaded
+  // again, to be seen running there.
+  const longRun = scrambled(24, 300);
+  const aRun = `window.velmora.setProgram(${JSON.stringify(longRun)});
+    document.querySelector('#vl-method').value = 'statevector';
+    document.querySelector('#vl-shots').value = '100';
+    window.velmora.run();
+    return true;`;
   const jobStarted = async (what) => {
     let jobs = [];
     for (const end = Date.now() + WINDOW_WAIT_MS; jobs.length === 0; ) {
@@ -729,21 +836,40 @@ async function whatEndsASession(display, home, say) {
   let at = await attachedSession(base);
   await pageReady(base, at);
   const program = await inPage(base, at, 'return window.velmora.program();');
-  await inPage(base, at, aJob);
-  await jobStarted('a job before the page is killed');
+  const deathsBefore = pageDeaths.length;
+  await inPage(base, at, aRun);
+  await jobStarted('a run before the page is killed');
   const pages = webProcessesOf(app.pid);
   assert.ok(pages.length > 0, `the application (pid ${app.pid}) runs a web process`);
   for (const page of pages) process.kill(page, 'SIGKILL');
   await sessionLetGo(base, at, () => alive('the page killed during a job'));
+  // The window says so once, as it says a crash.
+  for (const end = Date.now() + WINDOW_WAIT_MS; pageDeaths.length === deathsBefore; ) {
+    assert.ok(Date.now() < end, 'the window did not say that the page it showed was killed');
+    await pause(100);
+  }
+  killed.pages += 1;
   at = await attachedSession(base);
   alive('the page loaded again');
   await pageReady(base, at);
-  assert.equal(await inPage(base, at, 'return window.velmora.program();'), program, 'the page loaded again shows the program kept');
-  // The job outlived its page: the page loaded again shows its result, and keeps it in the
-  // history as its run.
+  assert.equal(await inPage(base, at, 'return window.velmora.program();'), longRun, 'the page loaded again shows the program kept');
+  assert.ok(jobProcessesOf(app.pid).length > 0, 'the job ended before the page loaded again could be looked at: the soak needs a longer job');
+  // The job outlived its page: while it still runs, the page loaded again shows it running
+  // (the run's badge, and Cancel to end it); then its result, kept in the history as its run.
+  const shown = await awaitInPage(
+    base,
+    at,
+    "(document.querySelector('#vl-state')?.classList.contains('run') && document.querySelector('#vl-cancel')?.hidden === false) || document.querySelector('#vl-counts') !== null",
+    "({ running: document.querySelector('#vl-state').classList.contains('run'), cancel: !document.querySelector('#vl-cancel').hidden, state: document.querySelector('#vl-state').textContent })",
+    'the page loaded again to show the job the killed page started',
+  );
+  assert.ok(shown.running && shown.cancel, `the page loaded again while the kept job still runs shows it running, with Cancel: ${JSON.stringify(shown)}`);
   await awaitInPage(base, at, "document.querySelector('#vl-counts') !== null", 'true', 'the result of the job the killed page started');
   alive('the result of the job the killed page started');
-  say('the web process killed during a job: the window loaded its page again with its program, showed the job\'s result and lives on');
+  // The program before it back, for the next start to find.
+  await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(program)}); return true;`);
+  await awaitInPage(base, at, `localStorage.getItem('kiv.velmora.draft') === ${JSON.stringify(program)}`, 'true', 'the program before the run kept as the draft again');
+  say('the web process killed during a job: the window loaded its page again with its program, showed the job running with Cancel while it ran, then its result, and lives on');
 
   const second = spawn(executable, [], { env: windowEnv(display, home), stdio: ['ignore', 'ignore', 'pipe'] });
   started.push(second);
@@ -884,6 +1010,8 @@ async function soakRun(run, figures) {
   const kernelBefore = segfaultLines();
   const reportsBefore = sanitizerReports.length;
   const home = mkdtempSync(join(tmpdir(), 'velmora-soak-'));
+  const deathsBefore = pageDeaths.length;
+  const killed = { pages: 0 };
   let pidNow = null;
   const stopNoting = notingOurTasks();
   try {
@@ -902,6 +1030,7 @@ async function soakRun(run, figures) {
       ['language switches while typing', async () => (figures.switchesWhileTyping = await switchesWhileTyping(w))],
       ['a large program', () => aLargeProgram(w)],
       ['a burst of calls', () => aBurst(w)],
+      ['a burst of big answers', () => aBurstOfBigAnswers(w, figures)],
       ['reloads', () => reloads(w)],
       ['long calls', () => longCalls(w)],
       ['latency', () => latency(w, figures)],
@@ -914,7 +1043,7 @@ async function soakRun(run, figures) {
     await command(base, 'DELETE', at);
     pidNow = null;
 
-    await whatEndsASession(display, home, say);
+    await whatEndsASession(display, home, say, killed);
     figures.done.push('what ends a session');
 
     const typed = await keyPresses(display, home, found, found.program, say);
@@ -944,6 +1073,8 @@ async function soakRun(run, figures) {
   }
   figures.minutes = (Date.now() - began) / 60000;
   figures.reports = sanitizerReports.slice(reportsBefore);
+  // Every end of a web process the window said but the one the soak caused itself.
+  figures.pageCrashes = pageDeaths.slice(deathsBefore).slice(killed.pages);
   const kernelAfter = segfaultLines();
   if (kernelBefore !== null && kernelAfter !== null) {
     const seen = new Set(kernelBefore);
@@ -962,11 +1093,18 @@ function line(name, f) {
     f.segfaults === null
       ? 'kernel log not readable'
       : `${f.segfaults.length} segfault(s) added to the kernel log (${f.ourSegfaults.length} of them this soak's processes)`;
+  const burst = f.burst
+    ? `; a burst of ${f.burst.calls} pictures (${(f.burst.bytes / 1e6).toFixed(0)} MB): the window's thread held at most ${f.burst.held.toFixed(0)} ms ` +
+      `(${f.burst.quiet.toFixed(0)} ms before it), the process at most ${(f.burst.peakRss / 2 ** 20).toFixed(0)} MB ` +
+      `(${(f.burst.idleRss / 2 ** 20).toFixed(0)} MB before it), ${f.burst.threads[1]} threads (${f.burst.threads[0]} before it), ` +
+      `a signer beside it within ${f.burst.signer.toFixed(0)} ms`
+    : '; the burst of big answers not measured';
   return (
     `window soak: ${name}: ${f.calls.toLocaleString('en')} calls made, ${(f.bytes / 1e6).toFixed(1)} MB answered, ` +
-    `${f.minutes.toFixed(1)} minutes, ${f.deaths} death(s), ${segfaults}, ${f.reports.length} sanitizer or allocator report(s), ` +
-    `signer latency ${latency}` +
-    (f.switchesWhileTyping ? `, ${f.switchesWhileTyping.kept} of ${f.switchesWhileTyping.typed} lines typed around language switches kept` : '')
+    `${f.minutes.toFixed(1)} minutes, ${f.deaths} death(s), ${f.pageCrashes.length} web process crash(es) not caused by the soak, ${segfaults}, ` +
+    `${f.reports.length} sanitizer or allocator report(s), signer latency ${latency}` +
+    (f.switchesWhileTyping ? `, ${f.switchesWhileTyping.kept} of ${f.switchesWhileTyping.typed} lines typed around language switches kept` : '') +
+    burst
   );
 }
 
@@ -978,6 +1116,7 @@ for (let run = 1; run <= runs; run += 1) {
   console.log(line(`run ${run} of ${runs}`, figures));
   for (const l of figures.segfaults ?? []) console.log(`window soak:   ${ours(l) ? 'this soak' : 'another process'}: ${l}`);
   for (const r of figures.reports) console.log(`window soak:   ${r}`);
+  for (const c of figures.pageCrashes) console.log(`window soak:   ${c}`);
 }
 if (runs > 1) {
   const sum = (key) => all.reduce((s, f) => s + f[key], 0);
@@ -990,10 +1129,15 @@ if (runs > 1) {
     segfaults: all.some((f) => f.segfaults === null) ? null : all.flatMap((f) => f.segfaults),
     ourSegfaults: all.flatMap((f) => f.ourSegfaults),
     reports: all.flatMap((f) => f.reports),
+    pageCrashes: all.flatMap((f) => f.pageCrashes),
+    burst: all.every((f) => f.burst)
+      ? all.map((f) => f.burst).reduce((a, b) => ({ calls: a.calls + b.calls, bytes: a.bytes + b.bytes, held: Math.max(a.held, b.held), quiet: Math.max(a.quiet, b.quiet),
+          idleRss: Math.max(a.idleRss, b.idleRss), peakRss: Math.max(a.peakRss, b.peakRss), threads: [Math.max(a.threads[0], b.threads[0]), Math.max(a.threads[1], b.threads[1])], signer: Math.max(a.signer, b.signer) }))
+      : null,
     latency: all.every((f) => f.latency) ? { median: Math.max(...all.map((f) => f.latency.median)), worst: Math.max(...all.map((f) => f.latency.worst)) } : null,
   };
   console.log(line(`${runs} runs (latency: the largest of the runs)`, total));
 }
 // Another program's segfault on a shared machine is shown, not held against the window.
-const failed = all.filter((f) => f.failure !== null || f.deaths > 0 || f.reports.length > 0 || f.ourSegfaults.length > 0);
+const failed = all.filter((f) => f.failure !== null || f.deaths > 0 || f.reports.length > 0 || f.ourSegfaults.length > 0 || f.pageCrashes.length > 0);
 process.exitCode = failed.length > 0 ? 1 : 0;

@@ -1,6 +1,6 @@
 // The real window under Xvfb, driven through WebKitWebDriver: the driver
 // starts the application itself with its automation argument.
-// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop [long-calls [ROUNDS] | bridge [ROUNDS]]
+// Usage: node window.webdriver.mjs PATH-OF-kiv-quantum-desktop [long-calls [ROUNDS] | bridge [ROUNDS] | rendering]
 // Without a second argument: the window, its page, its policy and its storage.
 // With "bridge": many calls and large answers in one window, an idle longer than
 // the web engine keeps its script values, a reload and more calls; the
@@ -8,8 +8,11 @@
 // With "long-calls": background commands answered long after they were called,
 // many at once, ROUNDS times in a row (1 unless given), each round in a window
 // of its own; the application must stay alive through every call.
+// With "rendering": the faces the window draws its monospace text in, under an
+// English and a Chinese locale, and whether its page paints through GL.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startChatServer } from '../../../web/test/harness/chat-server.js';
@@ -45,8 +48,8 @@ const executable = process.argv[2];
 assert.ok(executable, 'the path of kiv-quantum-desktop is the first argument');
 const mode = process.argv[3] ?? 'window';
 assert.ok(
-  ['window', 'long-calls', 'bridge'].includes(mode),
-  `the second argument is "long-calls", "bridge" or nothing, not ${mode}`,
+  ['window', 'long-calls', 'bridge', 'rendering'].includes(mode),
+  `the second argument is "long-calls", "bridge", "rendering" or nothing, not ${mode}`,
 );
 const rounds = Number(process.argv[4] ?? 1);
 assert.ok(Number.isInteger(rounds) && rounds >= 1, `the number of rounds is a whole number from 1, not ${process.argv[4]}`);
@@ -1799,7 +1802,66 @@ async function closedDuringAJob(base) {
   await command(base, 'DELETE', at).catch(() => {});
 }
 
+// A burst of big answers: 120 pictures of a 3,000-gate program (each within what `picture`
+// answers at once, made one after another on the lane of big calls) and 120 of a 4,000-qubit
+// register (each above it, made as dear calls, a few at once), 500 MB answered, a signer
+// asked once all of them are out. The signer is answered while most of the first kind are
+// still out, not behind them; meanwhile the window process takes no thread per call and
+// stays within a few hundred megabytes of its size before the burst (the answers in flight
+// are held to their budget).
+async function aBurstOfPicturesLeavesTheWindowAnswering(base) {
+  const at = await openSession(base);
+  const pid = applicationOf(base);
+  await pageReady(base, at);
+  const status = () => {
+    const text = readFileSync(`/proc/${pid}/status`, 'utf8');
+    return { rss: Number(/VmRSS:\s+(\d+)/.exec(text)[1]) * 1024, threads: Number(/Threads:\s+(\d+)/.exec(text)[1]) };
+  };
+  const before = status();
+  await inPage(
+    base,
+    at,
+    `const narrow = 'OPENQASM 3.0;\\nqubit[4] q;\\n' + 'h q[0];\\ncx q[0], q[1];\\n'.repeat(1500);
+     const wide = 'OPENQASM 3.0;\\nqubit[4000] q;\\n' + 'h q[0];\\n'.repeat(100);
+     const burst = window.burst = { narrow: 0, wide: 0, bytes: 0, failed: [], done: false };
+     const picture = (qasm, kind) => kivShell.core.invoke('picture', { qasm, format: 'svg' }).then(
+       (text) => { if (!JSON.parse(text).svg?.startsWith('<svg')) burst.failed.push(text.slice(0, 200)); burst[kind] += 1; burst.bytes += text.length; },
+       (fault) => burst.failed.push(String(fault)));
+     const calls = [];
+     for (let i = 0; i < 120; i += 1) calls.push(picture(narrow, 'narrow'), picture(wide, 'wide'));
+     kivShell.core.invoke('signer', {}).then((text) => { burst.signer = { did: JSON.parse(text).did, narrow: burst.narrow }; });
+     Promise.all(calls).then(() => { burst.done = true; });
+     return true;`,
+  );
+  let peak = before;
+  let burst;
+  for (let asked = 0; ; ) {
+    const now = status();
+    peak = { rss: Math.max(peak.rss, now.rss), threads: Math.max(peak.threads, now.threads) };
+    if (Date.now() - asked > 250) {
+      asked = Date.now();
+      burst = await inPage(base, at, 'return window.burst;');
+      if (burst.done) break;
+    }
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  assert.ok(isAlive(pid), 'the application lived through the burst');
+  assert.deepEqual(burst.failed, [], 'every picture of the burst answered');
+  assert.match(burst.signer?.did ?? '', /^did:key:z6Mk/, JSON.stringify(burst.signer));
+  assert.ok(burst.signer.narrow < 60, `the signer was answered behind ${burst.signer.narrow} of 120 pictures made before it on the lane of big calls`);
+  const grew = (peak.rss - before.rss) / 2 ** 20;
+  assert.ok(grew <= 512, `the window process grew by ${grew.toFixed(0)} MB during the burst`);
+  assert.ok(peak.threads - before.threads <= 24, `the window process went from ${before.threads} to ${peak.threads} threads during the burst`);
+  await command(base, 'DELETE', at);
+  console.log(
+    `window: answers a signer behind ${burst.signer.narrow} of 120 pictures made before it, through a burst of 240 pictures ` +
+      `(${(burst.bytes / 1e6).toFixed(0)} MB answered) that takes it from ${(before.rss / 2 ** 20).toFixed(0)} to at most ` +
+      `${(peak.rss / 2 ** 20).toFixed(0)} MB and from ${before.threads} to at most ${peak.threads} threads`,
+  );
+}
+
 async function bridge(base) {
+  await aBurstOfPicturesLeavesTheWindowAnswering(base);
   await aDenseThresholdStudy(base);
   await closedDuringAJob(base);
   for (let round = 1; round <= rounds; round += 1) {
@@ -1812,10 +1874,140 @@ async function bridge(base) {
   }
 }
 
+// ---- Fonts and GPU rendering under each locale ----
+
+// The locales a desktop starts the application under, as `locale -a` names them.
+const LOCALES = ['en_US.UTF-8', 'zh_CN.UTF-8'];
+
+// An n-qubit Fourier transform: controlled phases whose joins cross every line of the
+// text drawing.
+function fourier(n) {
+  let qasm = `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[${n}] q;\n`;
+  for (let i = 0; i < n; i += 1) {
+    qasm += `h q[${i}];\n`;
+    for (let j = i + 1; j < n; j += 1) qasm += `cp(pi/${2 ** (j - i)}) q[${j}], q[${i}];\n`;
+  }
+  return qasm;
+}
+
+// In the page: the advance of each character in the font of the editor and in that of the
+// circuit's text drawing (a run of it in the element's computed font, on its own), the font
+// size, and, in the text drawing shown, how far apart (in px) the characters of one column
+// stand from line to line at most.
+const MEASURE_FACES = `
+  await document.fonts.ready;
+  const advances = (element) => {
+    const style = getComputedStyle(element);
+    const of = (character) => {
+      const run = document.createElement('span');
+      run.style.font = style.font;
+      run.style.whiteSpace = 'pre';
+      run.style.position = 'absolute';
+      run.textContent = character.repeat(40);
+      document.body.append(run);
+      const width = run.getBoundingClientRect().width / 40;
+      run.remove();
+      return Number(width.toFixed(2));
+    };
+    return { family: style.fontFamily, size: parseFloat(style.fontSize),
+             latin: ['i', 'W', '0', ' ', '─', '│', '┼', '●', '⊕'].map(of), chinese: of('量') };
+  };
+  const drawing = document.querySelector('#vl-circuit');
+  const lines = drawing.textContent.split('\\n');
+  const columns = new Map();
+  const range = document.createRange();
+  const text = drawing.firstChild;
+  let offset = 0;
+  for (const line of lines) {
+    for (let i = 0; i < line.length; i += 1) {
+      if (line[i] === ' ') continue;
+      range.setStart(text, offset + i);
+      range.setEnd(text, offset + i + 1);
+      const x = range.getBoundingClientRect().left;
+      columns.set(i, [...(columns.get(i) ?? []), x]);
+    }
+    offset += line.length + 1;
+  }
+  let spread = 0;
+  for (const xs of columns.values()) spread = Math.max(spread, Math.max(...xs) - Math.min(...xs));
+  return { lang: document.documentElement.lang, editor: advances(document.querySelector('.cm-content')),
+           drawing: advances(drawing), lines: lines.length, spread: Number(spread.toFixed(2)) };
+`;
+
+// The names of the threads of the page's web processes.
+function webThreadNames(pid) {
+  return webProcessesOf(pid).flatMap((web) =>
+    readdirSync(`/proc/${web}/task`).map((task) => {
+      try {
+        return readFileSync(`/proc/${web}/task/${task}/comm`, 'utf8').trim();
+      } catch {
+        return '';
+      }
+    }),
+  );
+}
+
+// Under each locale, the page in each of its languages: the editor and the text drawing are
+// drawn in a monospace face (every letter, blank, box drawing and join one advance) with
+// Chinese from a full-width face (a whole em), and the text drawing of a Fourier transform
+// keeps its columns from line to line. On a machine with no graphics device of its own, the
+// page's web process runs no GL rasteriser and no GPU painting thread.
+async function renderingUnderEachLocale(display) {
+  const generated = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n').map((name) => name.toLowerCase());
+  const softwareOnly = !existsSync('/dev/dri') || !readdirSync('/dev/dri').some((node) => node.startsWith('renderD'));
+  const seen = [];
+  for (const locale of LOCALES) {
+    assert.ok(generated.includes(locale.toLowerCase().replace('utf-8', 'utf8')), `the locale ${locale} is generated here (scripts/setup generates it)`);
+    const home = mkdtempSync(join(tmpdir(), 'velmora-rendering-'));
+    try {
+      const base = await startDriver(display, home, executable, { LANG: locale, LC_ALL: locale, LANGUAGE: undefined });
+      const at = await openSession(base);
+      const pid = applicationOf(base);
+      await pageReady(base, at);
+      for (const language of ['en', 'zh-CN']) {
+        await inPage(base, at, `localStorage.setItem('kiv.velmora.locale', ${JSON.stringify(language)}); return true;`);
+        await command(base, 'POST', `${at}/refresh`, {});
+        await pageReady(base, at);
+        await inPage(base, at, `window.velmora.setProgram(${JSON.stringify(fourier(4))});
+          const toggle = document.querySelector('#vl-text-toggle');
+          if (toggle.getAttribute('aria-pressed') !== 'true') toggle.click();
+          return true;`);
+        await awaitInPage(base, at, "!document.querySelector('#vl-circuit').hidden && document.querySelector('#vl-circuit').textContent.includes('q3:')", 'true', 'the text drawing of a four-qubit Fourier transform');
+        const faces = await inPage(base, at, MEASURE_FACES);
+        const where = `under ${locale}, the page in ${language}: ${JSON.stringify(faces)}`;
+        assert.equal(faces.lang, language, where);
+        for (const font of [faces.editor, faces.drawing]) {
+          assert.equal(new Set(font.latin).size, 1, `one advance for every letter, blank and box drawing ${where}`);
+          assert.ok(font.latin[0] < font.size * 0.75, `a monospace face's narrow advance ${where}`);
+          assert.equal(font.chinese, font.size, `a Chinese character a whole em wide ${where}`);
+        }
+        assert.ok(faces.lines >= 7, where);
+        assert.ok(faces.spread <= 0.5, `the text drawing keeps its columns ${where}`);
+        seen.push(`${locale} ${language}: ${faces.drawing.latin[0]} px a column, ${faces.drawing.chinese} px a Chinese character`);
+      }
+      if (softwareOnly) {
+        const threads = webThreadNames(pid);
+        assert.ok(threads.length > 0, 'the page runs in a web process');
+        const painters = threads.filter((name) => /^llvmpipe|^SkiaGPUWorker/.test(name));
+        assert.deepEqual(painters, [], `under software GL the page's web process paints without GL (${locale})`);
+      }
+      await command(base, 'DELETE', at);
+    } finally {
+      removeHome(home, 'window test');
+    }
+  }
+  console.log(
+    `window: draws its editor and its text drawing in a monospace face under ${LOCALES.join(' and ')}, the page in English and in Chinese (${seen.join('; ')})` +
+      (softwareOnly ? ', and paints its page without GL under software GL' : ''),
+  );
+}
+
 try {
   const display = await startXvfb();
-  const base = await startDriver(display, home, executable);
-  if (mode === 'bridge') {
+  const base = mode === 'rendering' ? null : await startDriver(display, home, executable);
+  if (mode === 'rendering') {
+    await renderingUnderEachLocale(display);
+  } else if (mode === 'bridge') {
     await bridge(base);
     console.log(
       `window: answers a threshold study of distances 7 to 11 through qec, ends its job process when closed during a job, ` +

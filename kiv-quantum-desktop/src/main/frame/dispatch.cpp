@@ -127,7 +127,7 @@ kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_
 }
 
 bool dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
-              const kiv_zuverur::ijson::Json& arguments, Reply reply, const StartBackground& start) {
+              const kiv_zuverur::ijson::Json& arguments, Reply reply, const Starts& start) {
   const Command* command = find_command(table, name);
   if (!command) return false;
   auto read = read_arguments(*command, arguments);
@@ -136,7 +136,8 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     return true;
   }
   if (command->runs == Runs::Background) {
-    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply),
+                     start.background);
     return true;
   }
   // A quick call answers on this thread unless its measure finds it above
@@ -158,7 +159,8 @@ bool dispatch(std::span<const Command> table, const Velmora& state, std::string_
     return true;
   }
   if (!answer) {
-    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply), start);
+    start_background(reading_in_its_task(*command), state, std::move(read).value(), std::move(reply),
+                     start.for_dear());
     return true;
   }
   reply.resolve(std::move(*answer));
@@ -190,7 +192,7 @@ class PendingReply {
 };
 
 void read_and_dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
-                       std::string_view arguments_json, Reply reply, const StartBackground& start) {
+                       std::string_view arguments_json, Reply reply, const Starts& start) {
   auto arguments = kiv_zuverur::ijson::read(arguments_json, false);
   if (!arguments.ok() || !arguments->is_object()) {
     reply.reject("command " + std::string(name) + ": the arguments are not one JSON object");
@@ -204,7 +206,7 @@ void read_and_dispatch(std::span<const Command> table, const Velmora& state, std
 }  // namespace
 
 void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
-                  std::string arguments_json, Reply reply, const StartBackground& start) {
+                  std::string arguments_json, Reply reply, const Starts& start) {
   if (name.starts_with("plugin:")) {
     reply.reject("command " + std::string(name) + " not allowed");
     return;
@@ -213,12 +215,13 @@ void call_command(std::span<const Command> table, const Velmora& state, std::str
     read_and_dispatch(table, state, name, arguments_json, std::move(reply), start);
     return;
   }
-  // Arguments too dear to read here are read on the pool, and the call is
-  // made there: a quick body answers from that thread, a background one
-  // from the task it starts.
+  // Arguments too dear to read here are read in a dear task, and the call
+  // is made there: a quick body answers from that thread, a background one
+  // goes on to the pool as any other (it may run for hours, and must not
+  // keep a dear call's place that long).
   auto pending = std::make_shared<PendingReply>(std::string(name), std::move(reply));
-  start([table, &state, name = std::string(name), text = std::move(arguments_json), pending] {
-    read_and_dispatch(table, state, name, text, pending->take(), [](std::function<void()> task) { task(); });
+  start.for_dear()([table, &state, name = std::string(name), text = std::move(arguments_json), pending, start] {
+    read_and_dispatch(table, state, name, text, pending->take(), start);
   });
 }
 

@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "main/frame/command_row.hpp"
 #include "main/frame/state.hpp"
@@ -41,6 +43,24 @@ struct Reply {
 // through its Reply when its body ends.
 using StartBackground = std::function<void(std::function<void()> task)>;
 
+// How the calls are started off the calling thread: a background command's
+// body on the pool, and a quick call too dear to make where it was received
+// (its arguments too long to read there, or its body above what its command
+// answers at once), which the window holds to a few at once (`InFlight`).
+// Given one way, it starts both.
+struct Starts {
+  template <typename Start>
+    requires std::is_invocable_v<Start&, std::function<void()>>
+  Starts(Start both) : background(std::move(both)) {}
+  Starts(StartBackground background_tasks, StartBackground dear_tasks)
+      : background(std::move(background_tasks)), dear(std::move(dear_tasks)) {}
+
+  const StartBackground& for_dear() const { return dear ? dear : background; }
+
+  StartBackground background;
+  StartBackground dear;
+};
+
 // Reads the arguments `command` lists, in its order, from an argument object;
 // keys it does not list are ignored. The message of the first one missing or
 // of the wrong kind.
@@ -48,17 +68,18 @@ kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_
 
 // Dispatches one call by exact name over `table`: false when no row bears the
 // name (nothing is answered then); else the call is answered through `reply`,
-// a quick one before this returns, a background one from the task handed to
-// `start`.
+// a quick one before this returns (or from the dear task it starts), a
+// background one from the task it starts.
 bool dispatch(std::span<const Command> table, const Velmora& state, std::string_view name,
-              const kiv_zuverur::ijson::Json& arguments, Reply reply, const StartBackground& start);
+              const kiv_zuverur::ijson::Json& arguments, Reply reply, const Starts& start);
 
 // What the shell does with a call from its own page: the arguments arrive as
 // one JSON text, read strictly. Shell commands ("plugin:" names) are refused as
 // not allowed, a name no row bears as not found, arguments that are not an
 // object as such; everything else goes to `dispatch`.
-// The text is taken, not copied: a call may carry hundreds of megabytes.
+// The text is taken, not copied: a call may carry hundreds of megabytes;
+// arguments too long to read on the calling thread are read in a dear task.
 void call_command(std::span<const Command> table, const Velmora& state, std::string_view name,
-                  std::string arguments_json, Reply reply, const StartBackground& start);
+                  std::string arguments_json, Reply reply, const Starts& start);
 
 }  // namespace kiv_zuverur_desktop

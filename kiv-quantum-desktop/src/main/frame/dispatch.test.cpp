@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ijson.hpp"
@@ -54,8 +55,9 @@ TEST(Dispatch, ReadsArgumentsInOrderAndRunsTheBodyOnlyWhenAllRead) {
 
 
 // A quick call whose measure finds it above its bound is refused without its
-// body, or handed to the pool as a background call is (with its own copy of
-// the state); within it, or without a measure, it answers on this thread.
+// body, or handed over as a dear call (with its own copy of the state), never
+// to the background commands' start; within it, or without a measure, it
+// answers on this thread.
 TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
   const Velmora state = dispatch_test_state();
   int runs = 0;
@@ -89,16 +91,20 @@ TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
     runs = 0;
     seen_state = nullptr;
     CallOutcome outcome;
-    int started = 0;
+    int dear = 0;
+    int background = 0;
     Reply reply{[&](std::string text) { outcome.answer = std::move(text); },
                 [&](std::string message) { outcome.rejected = std::move(message); }};
-    call_command(table, state, "probe", R"({"size":")" + c.size + "\"}", reply, [&](std::function<void()> task) {
-      ++started;
-      EXPECT_EQ(runs, 0) << "a call handed over runs only in its task";
-      EXPECT_FALSE(outcome.answer) << "a call handed over answers only from its task";
-      task();
-    });
-    EXPECT_EQ(started, c.handed_over ? 1 : 0) << c.size;
+    const Starts starts([&](std::function<void()> task) { ++background, task(); },
+                        [&](std::function<void()> task) {
+                          ++dear;
+                          EXPECT_EQ(runs, 0) << "a call handed over runs only in its task";
+                          EXPECT_FALSE(outcome.answer) << "a call handed over answers only from its task";
+                          task();
+                        });
+    call_command(table, state, "probe", R"({"size":")" + c.size + "\"}", reply, starts);
+    EXPECT_EQ(dear, c.handed_over ? 1 : 0) << c.size;
+    EXPECT_EQ(background, 0) << c.size;
     EXPECT_EQ(outcome.answer, c.outcome.answer) << c.size;
     EXPECT_EQ(outcome.rejected, c.outcome.rejected) << c.size;
     EXPECT_EQ(runs, c.runs) << c.size;
@@ -108,6 +114,36 @@ TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
   }
 }
 
+// Arguments too long to read where a call arrives are read in a dear task;
+// a background command among them then goes on to the background start,
+// where it may run for hours without keeping a dear call's place.
+TEST(Dispatch, LongArgumentsAreReadInADearTaskAndABackgroundBodyGoesOnToThePool) {
+  const Velmora state = dispatch_test_state();
+  std::vector<Command> table;
+  for (const auto& [name, runs] : {std::pair{"quick", Runs::Quick}, std::pair{"job", Runs::Background}}) {
+    table.push_back({name, {}, false, runs, [name](const Velmora&, const Arguments&) {
+                       return "{\"ran\":\"" + std::string(name) + "\"}";
+                     }});
+  }
+  const std::string long_arguments = R"({"pad":")" + std::string(kDocumentBytesAtOnce + 1, 'x') + "\"}";
+  struct Case {
+    std::string name;
+    std::vector<std::string> order;
+  };
+  for (const Case& c : std::vector<Case>{{"quick", {"dear", "answered"}},
+                                         {"job", {"dear", "background", "answered"}}}) {
+    std::vector<std::string> order;
+    Reply reply{[&](std::string text) {
+                  EXPECT_EQ(text, "{\"ran\":\"" + c.name + "\"}");
+                  order.push_back("answered");
+                },
+                [&](std::string message) { ADD_FAILURE() << message; }};
+    const Starts starts([&](std::function<void()> task) { order.push_back("background"), task(); },
+                        [&](std::function<void()> task) { order.push_back("dear"), task(); });
+    call_command(table, state, c.name, long_arguments, reply, starts);
+    EXPECT_EQ(order, c.order) << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -1,27 +1,55 @@
 #include "main/frame/quick_lane.hpp"
 
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace kiv_zuverur_desktop {
 
-void QuickLane::call(std::span<const Command> table, const Velmora& state, std::string name, ArgumentsText arguments,
-                     Reply reply, StartBackground start) {
-  // Should the lane's thread fail to start, the task is dropped with its
-  // reply unanswered, which the caller's holder of the call notices.
-  thread_.submit([table, &state, name = std::move(name), arguments = std::move(arguments), reply = std::move(reply),
-                  start = std::move(start)]() mutable {
-    kiv_zuverur::Result<std::string> text = arguments();
-    if (!text.ok()) {
-      reply.reject(text.error().message);
+bool small_call(std::string_view arguments_json) {
+  return arguments_json.size() <= kSmallCall.bytes && !arguments_over(arguments_json, kSmallCall);
+}
+
+void QuickLane::call(std::span<const Command> table, const Velmora& state, std::string name,
+                     std::shared_ptr<ArgumentsSource> arguments, Reply reply, Starts start) {
+  // Should a lane's thread fail to start, its task is dropped with its reply
+  // unanswered, which the caller's holder of the call notices.
+  small_.submit([this, table, &state, name = std::move(name), arguments = std::move(arguments),
+                 reply = std::move(reply), start = std::move(start)]() mutable {
+    auto ended = arguments->read_up_to(kSmallCall.bytes + 1);
+    if (!ended.ok()) {
+      reply.reject(ended.error().message);
       return;
     }
-    call_command(table, state, name, std::move(text).value(), std::move(reply), start);
+    // Arguments read whole on this lane are handed on as they are; the
+    // rest of longer ones is read on the other.
+    std::optional<std::string> whole;
+    if (ended.value()) {
+      whole = arguments->take();
+      if (small_call(*whole)) {
+        call_command(table, state, name, std::move(*whole), std::move(reply), start);
+        return;
+      }
+    }
+    big_.submit([this, table, &state, name = std::move(name), arguments = std::move(arguments),
+                 whole = std::move(whole), reply = std::move(reply), start = std::move(start)]() mutable {
+      in_flight_.wait_for_room();
+      if (!whole) {
+        auto read = arguments->read_up_to(std::numeric_limits<std::size_t>::max());
+        if (!read.ok()) {
+          reply.reject(read.error().message);
+          return;
+        }
+        whole = arguments->take();
+      }
+      call_command(table, state, name, std::move(*whole), std::move(reply), start);
+    });
   });
 }
 
 QuickLane& quick_lane() {
-  static QuickLane* const lane = new QuickLane();
-  return *lane;
+  static QuickLane* const lanes = new QuickLane(in_flight());
+  return *lanes;
 }
 
 }  // namespace kiv_zuverur_desktop

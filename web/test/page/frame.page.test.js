@@ -2,7 +2,7 @@
 // draft, the signer line, the program and circuit panes on the stand-in bridge, the breakpoint.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, rejection, setAnswer } from '../harness/index.js';
+import { BRIDGE_RECORD, bridgeCalls, desktopBridge, engineAnswer, engineCall, engineCases, frameBuilt, policyViolations, rejection, setAnswer } from '../harness/index.js';
 import { PACKAGE_PATH, pageSession, readStandInPackage } from './session.js';
 
 let session;
@@ -47,6 +47,45 @@ test('with no draft and no link the Bell pair is in the editor with its sentence
   const [outcome, count] = Object.entries(DESKTOP.run_job.result.counts)[0];
   await page.waitForFunction(([o, n]) => document.querySelector(`#vl-result .vl-bar[data-outcome="${o}"]`)?.dataset.count === String(n), [outcome, count]);
   assert.deepEqual(await policyViolations(page), []);
+  assert.deepEqual(errors, []);
+});
+
+// Run's title promises Ctrl+Enter; it runs wherever the focus is in the frame, not only in
+// the editor. The assistant's question box keeps the key for asking.
+test('Ctrl+Enter runs from a settings field, a button and the page itself; the assistant keeps it for its question', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  const runs = async () => (await bridgeCalls(page)).filter((c) => c.command === 'run_job').length;
+  // The n-th run asked of the bridge, and over.
+  const ended = (n) =>
+    page.waitForFunction(
+      ([record, wanted]) =>
+        window[record].calls.filter((c) => c.command === 'run_job').length === wanted &&
+        !document.querySelector('#vl-run').disabled &&
+        document.querySelector('#vl-state').textContent === 'done',
+      [BRIDGE_RECORD, n],
+    );
+  const places = [
+    () => page.focus('#vl-shots'),
+    () => page.focus('#vl-link'),
+    () => page.evaluate(() => document.activeElement.blur()),
+  ];
+  for (const [i, focus] of places.entries()) {
+    await focus();
+    await page.keyboard.press('Control+Enter');
+    await ended(i + 1);
+    assert.equal(await runs(), i + 1, `a run from place ${i}`);
+  }
+  // The key in the question box asks (an empty box says a question is needed) and starts no
+  // run: once the key's handlers and what they started have had their turn, none runs.
+  const asked = await page.evaluate(async () => {
+    const box = document.querySelector('#vl-ai-input');
+    box.focus();
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true, bubbles: true, cancelable: true }));
+    await new Promise((r) => setTimeout(r, 0));
+    return { running: window.velmora.road.running(), needed: !document.querySelector('#vl-ai-needed').hidden };
+  });
+  assert.deepEqual(asked, { running: false, needed: true });
+  assert.equal(await runs(), places.length);
   assert.deepEqual(errors, []);
 });
 

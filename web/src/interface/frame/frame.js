@@ -429,6 +429,20 @@ function frameEditor(f) {
   f.scope.document?.addEventListener('visibilitychange', () => {
     if (f.scope.document.visibilityState === 'hidden') keepDraft();
   });
+  runFromAnywhere(f);
+}
+
+// Ctrl+Enter (⌘+Enter) runs from anywhere in the frame, as Run's title says: the editor's own
+// key and a pane that gives the key a meaning of its own (the assistant's question) take it
+// first and mark it handled.
+function runFromAnywhere(f) {
+  f.scope.document?.addEventListener('keydown', (event) => {
+    if (event.defaultPrevented || event.key !== 'Enter' || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+    const { body } = f.scope.document;
+    if (!f.root.contains(event.target) && event.target !== body) return;
+    event.preventDefault();
+    f.runRoad();
+  });
 }
 
 // 10–11: the program it starts with, and the versions history begun with its hand.

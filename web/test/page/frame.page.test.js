@@ -187,6 +187,32 @@ test('the line being typed and the job settings come back when the language is c
   assert.deepEqual(errors, []);
 });
 
+// A person typing who picks another language goes on typing: the page that comes back gives
+// the editor the focus where its caret was, also when the list took the focus to be chosen.
+test('the page loaded again for a language gives the editor back its focus and caret; keys typed then land there', async () => {
+  const { page, errors } = await openFrame({ bridge: DESKTOP });
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type('// first ');
+  const caret = await page.evaluate(() => window.velmora.view.state.selection.main.head);
+  await page.focus('#vl-lang');
+  await Promise.all([page.waitForNavigation(), page.selectOption('#vl-lang', 'zh-CN')]);
+  await page.waitForFunction(frameBuilt);
+  const back = await page.evaluate(() => ({
+    focused: window.velmora.view.hasFocus,
+    head: window.velmora.view.state.selection.main.head,
+  }));
+  assert.deepEqual(back, { focused: true, head: caret });
+  await page.keyboard.type('then more ');
+  assert.match(await editorText(page), /^\/\/ first then more OPENQASM 3\.0;/);
+  // Chosen again with nothing of the editor's in focus, the page gives the focus to nothing.
+  await page.focus('#vl-run');
+  await Promise.all([page.waitForNavigation(), page.selectOption('#vl-lang', 'en')]);
+  await page.waitForFunction(frameBuilt);
+  assert.equal(await page.evaluate(() => window.velmora.view.hasFocus), false);
+  assert.deepEqual(errors, []);
+});
+
 test('job settings kept here that do not read are set aside as they were and said; typing keeps new ones', async () => {
   const broken = '{"shots": "5", "seed":';
   const { page, errors } = await openFrame({

@@ -16,6 +16,9 @@ const KEYS = {
   [SEED_KEY]: { kind: 'text', fallback: () => null },
   'kiv.velmora.locale': { kind: 'text', fallback: () => null },
   'kiv.velmora.draft': { kind: 'text', fallback: () => null },
+  // The editor's selection handed to the page loaded again for a language chosen while the
+  // editor had the focus ({anchor, head}), read once; {} when there is none.
+  'kiv.velmora.editor-focus': { kind: 'object', fallback: () => null },
   'kiv.velmora.predict-first': { kind: 'flag', fallback: () => false },
   'kiv.velmora.assistant': {
     kind: 'object',

@@ -109,7 +109,8 @@ export function setLocale(locale, reload = () => globalThis.location.reload()) {
 }
 
 // The header's language list: every language that has a table, the current one selected.
-export function languageList() {
+// reload: how the page is loaded again once the choice is kept.
+export function languageList({ reload } = {}) {
   const select = document.createElement('select');
   select.id = 'vl-lang';
   select.className = 'vl-select';
@@ -122,7 +123,7 @@ export function languageList() {
     select.append(option);
   }
   select.addEventListener('change', () => {
-    if (select.value !== LOCALE) setLocale(select.value);
+    if (select.value !== LOCALE) setLocale(select.value, reload);
   });
   return select;
 }

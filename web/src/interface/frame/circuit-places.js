@@ -99,6 +99,7 @@ function circuitPanes(f) {
         onDrawn: (source) => {
           writeStored(DRAFT_KEY, source);
           for (const view of Object.values(f.views)) view.stale?.(source);
+          f.road?.stale(source);
         },
         critique: (answer) => {
           f.critiqued = answer;

@@ -33,9 +33,11 @@ export function runRoadView(f, history, hardwareEngine) {
       form: (width, submit) => predictForm({ width, onRun: submit, text }),
       comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
     },
+    // A run the page before this one started may still compute, or have ended while no page
+    // was there to show it.
+    keptRun: typeof f.base?.keptRun === 'function' ? f.base.keptRun : null,
     text,
   });
-  // A run the page before this one started may have ended while no page was there to show it.
-  if (typeof f.base?.keptRun === 'function') view.takeKept(f.base.keptRun);
+  view.takeKept();
   return view;
 }

@@ -14,7 +14,7 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 259],
+  ['frame', 263],
   ['gallery', 46],
   ['generators', 4],
   ['hardware', 41],

@@ -59,21 +59,6 @@ export function lineDiagnostic(doc, line, message) {
   return { from: target.from, to: target.to, severity: 'error', message: String(message) };
 }
 
-// Escape, then Tab (or Shift+Tab), leaves the editor however long the person takes between
-// the two: the editor's own escape lasts two seconds, after which Tab indented again although
-// the label had promised a way out. Any other key, or the focus leaving, ends it; modifiers
-// alone do not.
-const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
-const leaveWithTab = EditorView.domEventObservers({
-  keydown(event, view) {
-    if (event.key === 'Escape') view.setTabFocusMode(true);
-    else if (event.key !== 'Tab' && !MODIFIERS.has(event.key)) view.setTabFocusMode(false);
-  },
-  blur(event, view) {
-    view.setTabFocusMode(false);
-  },
-});
-
 // host: the element the editor fills. Options:
 //   lint(view) → diagnostics (or a promise of them), the frame's lint source;
 //   run(), cancel() and running() for Mod-Enter and Escape;
@@ -98,8 +83,7 @@ export function createEditor(host, options = {}) {
   const keysSlot = new Compartment();
   let hands = null;
 
-  // Escape then Tab leaves the editor, as its label says; Escape first cancels a run in
-  // progress.
+  // Escape first cancels a run in progress (then Tab leaves the editor, tools.js).
   const nonce = pageStyleNonce();
   const extensions = [
     handsSwitch.of([]),
@@ -118,7 +102,6 @@ export function createEditor(host, options = {}) {
       { key: 'Escape', run: () => (running() ? (cancel(), true) : false) },
     ]),
     keysSlot.of([]),
-    leaveWithTab,
     EditorView.updateListener.of((update) => {
       if (update.docChanged) changed(update);
     }),

@@ -436,6 +436,20 @@ test('a smell without a rewrite of its own says so; a refused variants call says
   assert.equal(await page.textContent('#vl-status'), refused.error);
 });
 
+// The smells shown are of the text last drawn: one pressed right after an edit, before the
+// critique of the new text is in, names places in the old text and is not fixed.
+test('a smell shown for the text before an edit is not fixed until the critique of the new text is in', async () => {
+  const same = { verdict: 'equivalent', how: 'tableau', why: '' };
+  const variants = { candidates: [{ label: 'fix', qasm: 'x', changes: ['a'], equivalence: same }] };
+  const { page } = await openFrame({ bridge: { ...DESKTOP, variants } });
+  await page.evaluate(() => {
+    window.velmora.setProgram('OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n');
+    return window.velmora.fixSmell({ message: 'a' });
+  });
+  assert.equal(await page.textContent('#vl-status'), 'For an earlier version of the program: fix the smell once the critique of the one in the editor is in.');
+  assert.deepEqual((await bridgeCalls(page)).filter((c) => c.command === 'variants'), []);
+});
+
 test('a wide program that is not all Clifford gets no one-click fix the engine could not check', async () => {
   const noRewrite = 'The engine has no rewrite for that one now; the program may have changed.';
   // A gate whose parameter is not its angle: the merge is found, with no fix and no candidate.

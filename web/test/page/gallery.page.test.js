@@ -359,12 +359,13 @@ async function openAlone() {
       window.taste = p.taste.tasteStore({ engine, now: () => at });
       const pane = p.gallery.galleryPane({
         engine: { ...engine, novelty: (args) => engine.novelty({ inputs: {}, ...args }) },
-        draft: () => draft,
+        draft: () => window.draftNow ?? draft,
         apply: async (...args) => (window.reviews.push(args), window.outcomes.shift() ?? null),
         check: (base, proposed) => engine.locks('check', { base, proposed, locks: {}, inputs: {} }),
         taste: window.taste,
         onChoice: (entry) => window.choices.push(entry),
       });
+      window.pane = pane;
       document.body.append(pane.node);
     },
     [DRAFT, CHOSEN_AT],
@@ -390,6 +391,7 @@ test('Apply: the choice logged, the review opened with the note and the engineâ€
     every.qasm,
     `An improvement from the engine: ${every.label}. ${badge[0].toUpperCase()}${badge.slice(1)}.`,
     { kind: 'engine', name: 'Alternatives' },
+    DRAFT,
   ]);
   const cheapest = every.measures.gates <= only.measures.gates ? 0 : 1;
   assert.deepEqual(await page.evaluate(() => window.choices), [{ kind: 'alternatives', k: 2, picked: 0, best: cheapest }]);
@@ -417,6 +419,32 @@ test('Apply: the choice logged, the review opened with the note and the engineâ€
     await page.textContent('#vl-alt-note'),
     'Ordered by your taste (mine, 1 choice). Connect a model under â€œModelâ€¦â€ in the Assistant for its rewrites as well.',
   );
+  assert.deepEqual(errors, []);
+});
+
+// The cards were measured and checked against the draft they were found for: with another
+// text in the editor, Apply offers nothing, and the cards say so until the draft is back.
+test('Apply offers nothing once the editor holds another text than the draft the cards were found for', async () => {
+  const { page, errors } = await openAlone();
+  await search(page);
+  await page.evaluate(() => (window.draftNow = 'OPENQASM 3.0;\nqubit[1] q;\nx q[0];\n'));
+  await page.click('#vl-cands .vl-cand[data-i="0"] .vl-actions .vl-btn');
+  const seen = await page.evaluate(() => ({
+    reviews: window.reviews.length,
+    note: document.querySelector('#vl-alt-body > :first-child').textContent,
+    applies: [...document.querySelectorAll('#vl-cands .vl-actions .vl-btn')].map((b) => b.disabled),
+  }));
+  assert.deepEqual(seen, { reviews: 0, note: 'For an earlier version of the program: look again for the one in the editor.', applies: [true, true] });
+  // The draft back in the editor: the cards hold for it again.
+  await page.evaluate((draft) => {
+    window.draftNow = draft;
+    window.pane.stale(draft);
+  }, DRAFT);
+  assert.deepEqual(await page.$$eval('#vl-cands .vl-actions .vl-btn', (bs) => bs.map((b) => b.disabled)), [false, false]);
+  assert.equal(await page.locator('#vl-alt-body .vl-stale-note').count(), 0);
+  await page.click('#vl-cands .vl-cand[data-i="0"] .vl-actions .vl-btn');
+  await page.waitForFunction(() => window.reviews.length === 1);
+  assert.equal(await page.evaluate(() => window.reviews[0][3]), DRAFT);
   assert.deepEqual(errors, []);
 });
 

@@ -22,7 +22,7 @@ import { baseEngine, shellInvoke } from '../../engine/index.js';
 import { messageOf } from '../../engine/operations.js';
 import { readSaveProgram } from '../../engine/answers/frame/save-program.js';
 import { DRAFT_KEY, frameState, startingHands, startingProgram } from './frame-state.js';
-import { languageReload, restoreEditorPlace } from './language-reload.js';
+import { restoreEditorPlace } from './editor-place.js';
 
 export { SIGNER_SHOWN, WHERE_SEGMENTS } from './frame-state.js';
 // How long after the frame was built the desktop asks whether an update is waiting.
@@ -356,7 +356,17 @@ function frameHeader(f) {
     element('span', { class: 'vl-mark', 'aria-hidden': 'true', text: '⟨ψ⟩' }),
     element(f.embedded ? 'span' : 'h1', { class: 'vl-title', text: f.text('frame.velmora') }),
   );
-  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList({ reload: languageReload(f) }));
+  return element('header', { class: 'vl-top' }, brand, f.settings.examples, f.whereGroup, f.roadControls, languageList({ reload: () => reloadKeepingKeys(f) }));
+}
+
+// A language chosen: the page loads again once the keys on their way are in, with the
+// editor's place handed over; without that module, at once.
+function reloadKeepingKeys(f) {
+  return import('./language-reload.js').then(
+    (m) => m.reloadWhenKeysRest(f),
+    // The keys already in are kept in the draft; the page loads again as it did before.
+    () => f.scope.location.reload(),
+  );
 }
 
 // The footer: the signer line, the status line and, for a machine-assisted translation, its note.
@@ -435,20 +445,6 @@ function frameEditor(f) {
   f.editorLeftFor = null;
   f.editor.view.contentDOM.addEventListener('focusout', (event) => {
     f.editorLeftFor = event.relatedTarget;
-  });
-  runFromAnywhere(f);
-}
-
-// Ctrl+Enter (⌘+Enter) runs from anywhere in the frame, as Run's title says: the editor's own
-// key and a pane that gives the key a meaning of its own (the assistant's question) take it
-// first and mark it handled.
-function runFromAnywhere(f) {
-  f.scope.document?.addEventListener('keydown', (event) => {
-    if (event.defaultPrevented || event.key !== 'Enter' || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
-    const { body } = f.scope.document;
-    if (!f.root.contains(event.target) && event.target !== body) return;
-    event.preventDefault();
-    f.runRoad();
   });
 }
 

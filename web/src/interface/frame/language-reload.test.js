@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { mock, test } from 'node:test';
-import { editorPlace, keysRest, KEYS_REST_MS, KEYS_WAIT_MOST_MS } from './language-reload.js';
+import { editorPlace } from './editor-place.js';
+import { keysRest, KEYS_REST_MS, KEYS_WAIT_MOST_MS } from './language-reload.js';
 
 // The page loads again only once the keys on their way have come in: each key holds the
 // reload back by the rest time, up to the most it waits.

@@ -64,7 +64,7 @@ function foundAndGallery(frame, built) {
   const proposing = () => ({
     draft: program,
     model: () => built.assistant?.assistant() ?? null,
-    apply: (source, note, hand) => propose(source, hand, note),
+    apply: (source, note, hand, madeFor = null) => propose(source, hand, note, { madeFor }),
     paused: () => organicOn(),
     features: { on: featureOn },
     onChoice: (entry) => frame.studyLog()?.choice(entry),

@@ -14,8 +14,8 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 14],
-  ['frame', 263],
-  ['gallery', 46],
+  ['frame', 264],
+  ['gallery', 47],
   ['generators', 4],
   ['hardware', 41],
   ['landscape', 34],
@@ -32,8 +32,8 @@ export const AREAS = [
   ['taste', 54],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 65],
-  ['visual_edit', 15],
+  ['versions', 66],
+  ['visual_edit', 16],
   ['workbench', 100],
 ];
 

@@ -156,11 +156,12 @@ const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 async function ask(dbg, to) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
-  const read = await askStep(dbg.engine, { qasm: dbg.program(), noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
+  const qasm = dbg.program();
+  const read = await askStep(dbg.engine, { qasm, noise: noiseOf(dbg), inputs: dbg.inputs(), path: state.path, picked: state.picked, to });
   if (!isNewest(state, mine)) return;
   if (read.ok) {
     state.last = read.value;
-    show(dbg, read.value);
+    show(dbg, read.value, qasm);
     return;
   }
   const outcome = afterRefusal(state, read.error, to);
@@ -178,9 +179,11 @@ async function ask(dbg, to) {
   parts.next.replaceChildren(read.error);
 }
 
-function show(dbg, step) {
+// qasm: the program text the step is of. A text edited since is stepped again once the
+// drawing of it is in (stale); until then the pane says it shows an earlier version.
+function show(dbg, step, qasm) {
   const { parts, state, text } = dbg;
-  parts.node.classList.remove('stale');
+  parts.node.classList.toggle('stale', qasm !== dbg.program());
   setBadge(parts.method, `${step.method} · ${step.accuracy.class}`, 'ok');
   parts.method.title = step.accuracy.note;
   parts.slider.max = String(step.length);
@@ -208,30 +211,31 @@ function show(dbg, step) {
   parts.noise.hidden = !step.ideal;
   parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
   drawTree(dbg);
-  markNext(dbg, step);
+  markNext(dbg, step, qasm);
 }
 
-const outlineKey = (dbg) => JSON.stringify([dbg.program(), dbg.inputs()]);
+const outlineKey = (dbg, qasm) => JSON.stringify([qasm, dbg.inputs()]);
 
-// The next step handed to the frame with its place in the drawing; a step that only the
-// outline places asks for the outline first (once per program and inputs) and is handed on
-// again when it comes, unless another step was shown meanwhile.
-function markNext(dbg, step) {
+// The next step handed to the frame with its place in the drawing and the text it is of (the
+// frame marks only a drawing of that text); a step that only the outline places asks for the
+// outline first (once per program and inputs) and is handed on again when it comes, unless
+// another step was shown meanwhile.
+function markNext(dbg, step, qasm) {
   const { state } = dbg;
-  const key = outlineKey(dbg);
+  const key = outlineKey(dbg, qasm);
   const known = outlineFor(state, key);
-  dbg.onStep(step, drawnPlace(step.next, known));
+  dbg.onStep(step, drawnPlace(step.next, known), qasm);
   if (!step.next || Number.isInteger(step.next.op) || known) return;
-  askOutline(dbg, key).then(() => {
-    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)));
+  askOutline(dbg, key, qasm).then(() => {
+    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)), qasm);
   });
 }
 
-function askOutline(dbg, key) {
+function askOutline(dbg, key, qasm) {
   const { state } = dbg;
   if (state.outline?.key === key) return state.outline.asked;
   // Kept refused or not (a refused one is no steps), so it is not asked again for this program.
-  const asked = askOutlineOf(dbg.engine, { qasm: dbg.program(), inputs: dbg.inputs() }).then((steps) => keepOutline(state, key, steps));
+  const asked = askOutlineOf(dbg.engine, { qasm, inputs: dbg.inputs() }).then((steps) => keepOutline(state, key, steps));
   state.outline = { key, steps: null, asked };
   return asked;
 }
@@ -340,8 +344,9 @@ function stale(dbg) {
 }
 
 // engine: the frame engine; program () the current text; job () the page's job request;
-// inputs () the page's input values; onStep (step, place) after every step answer shown, with
-// where the drawing shows its next step ({op}, {qubit, nth} or null; see drawnPlace).
+// inputs () the page's input values; onStep (step, place, qasm) after every step answer shown,
+// with where the drawing shows its next step ({op}, {qubit, nth} or null; see drawnPlace) and
+// the program text the step is of.
 export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
   const parts = debuggerParts(text);
   const state = debuggerState();

@@ -15,6 +15,7 @@ export default {
   'frame.no_rewrite': 'The engine has no rewrite for that one now; the program may have changed.',
   'frame.fix_blocked':
     'Your rules block that fix: it would change what they hold. {version} in Versions keeps it.',
+  'frame.fix_stale': 'For an earlier version of the program: fix the smell once the critique of the one in the editor is in.',
   'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
   'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
   'frame.opened_from':

@@ -39,6 +39,7 @@ export default {
   // The review of a proposal.
   'versions.merge_nothing': '{id} holds nothing the program does not.',
   'versions.proposal_same': 'The proposal is the program as it is.',
+  'versions.made_for_earlier': 'For an earlier version of the program: this proposal was made for another text, so nothing was offered; ask for it again.',
   'versions.take_all': 'Take all {n}',
   'versions.take_some': 'Take {n} of {of}',
   'versions.bring_in': 'Bring in {id}',

@@ -60,6 +60,7 @@ export default {
   'frame.problem': '有问题',
   'frame.no_rewrite': '引擎目前没有针对这一处的改写；程序可能已经改变。',
   'frame.fix_blocked': '你的规则阻止了这项修复：它会改动规则保护的内容。版本面板中的 {version} 保留了它。',
+  'frame.fix_stale': '针对程序的较早版本：请等编辑器中程序的评析出来后再修复这个问题。',
   'frame.fixed_shows': '已修复：{message}。引擎检查了结果：{why}。',
   'frame.fixed': '已修复，保存为 {version}。撤销即可恢复原来的行。',
   'frame.opened': '已打开 {name}。',

@@ -32,6 +32,7 @@ export default {
   'versions.intro': '每一处改动、由谁做出、如何做出。你输入的内容归你；你采纳的提议归其提议者，只有你采纳的改动才会进入程序。',
   'versions.merge_nothing': '{id} 中没有程序尚未包含的内容。',
   'versions.proposal_same': '该提议与现有程序完全相同。',
+  'versions.made_for_earlier': '针对程序的较早版本：这个提议是为另一段文本做的，所以没有提出；请重新获取。',
   'versions.take_all': '全部采纳 {n} 处',
   'versions.take_some': '采纳 {n} / {of} 处',
   'versions.bring_in': '并入 {id}',

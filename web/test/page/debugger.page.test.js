@@ -352,7 +352,18 @@ const inView = (page) =>
     const left = b.left + box.clientLeft;
     const top = b.top + box.clientTop;
     const inside = r.left >= left && r.right <= left + box.clientWidth && r.top >= top && r.bottom <= top + box.clientHeight;
-    return { inside, scrolled: box.scrollLeft, side: document.querySelector('.vl-side').scrollTop, op: item.getAttribute('data-op') };
+    // In the window: inside the side column's visible part, as the person sees it.
+    const column = document.querySelector('.vl-side').getBoundingClientRect();
+    const seen = (rect) => rect.top >= Math.max(0, column.top) && rect.bottom <= Math.min(innerHeight, column.bottom);
+    const controls = document.querySelector('.vl-dbg-controls').getBoundingClientRect();
+    return {
+      inside,
+      windowed: seen(r),
+      controls: seen(controls),
+      scrolled: box.scrollLeft,
+      side: document.querySelector('.vl-side').scrollTop,
+      op: item.getAttribute('data-op'),
+    };
   });
 
 for (const [size, lang] of [
@@ -361,7 +372,7 @@ for (const [size, lang] of [
   [{ width: 1920, height: 1080 }, 'en'],
   [{ width: 1920, height: 1080 }, 'zh-CN'],
 ]) {
-  test(`at ${size.width}×${size.height} in ${lang} stepping keeps the marked step inside the drawing's box, and a step already in view moves nothing`, async () => {
+  test(`at ${size.width}×${size.height} in ${lang} stepping brings the marked step into the window and inside the drawing's box, and a step already in view moves nothing`, async () => {
     const server = await session.server();
     if (lang !== 'en') server.setRootAttributes({ 'data-lang': lang });
     const names = ['layout_bell', 'layout_long', 'debug_long_first', 'debug_long_0', 'debug_long_branches', 'debug_long_24', 'debug_long_23', 'debug_long_outline'];
@@ -380,6 +391,10 @@ for (const [size, lang] of [
     });
     assert.equal(wide, true, 'the drawing is wider than its box');
     assert.equal((await inView(page)).scrolled, 0);
+    // The person has scrolled the side column down to the debugger's figures: the drawing,
+    // above the debugger, is out of the window.
+    await page.evaluate(() => document.querySelector('#vl-debug-body').scrollIntoView({ block: 'start' }));
+    assert.equal((await inView(page)).windowed, false, 'the drawing scrolled out of the window');
     // To the last measurement, far right: marked and scrolled into the box.
     await page.evaluate((s) => {
       const el = document.querySelector(s);
@@ -390,6 +405,9 @@ for (const [size, lang] of [
     await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step .qc-measure') !== null);
     const far = await inView(page);
     assert.equal(far.inside, true);
+    // The step is brought into the window, and the debugger's buttons stay in it.
+    assert.equal(far.windowed, true, JSON.stringify(far));
+    assert.equal(far.controls, true, JSON.stringify(far));
     assert.equal(far.op, null, 'a measurement is marked');
     assert.ok(far.scrolled > 0);
     // One step back: the cx beside it is in view already, so nothing scrolls.

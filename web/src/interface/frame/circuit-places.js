@@ -81,10 +81,13 @@ function circuitPanes(f) {
         job: () => f.settings.request(),
         inputs: f.inputValues,
         // A step of another text than the one drawn has no place in this drawing: the mark
-        // goes until the drawing of its text is in, which steps it again.
-        onStep: (step, place, qasm) => {
+        // goes until the drawing of its text is in, which steps it again. A step the person
+        // stepped to is brought into the window (the drawing stands above the debugger, which
+        // the person may have scrolled to), by the least that shows it.
+        onStep: (step, place, qasm, { reveal = false } = {}) => {
           const shown = f.circuit?.drawing();
-          drawing.markPlace(shown?.svg, 'qc-step', shown?.source === qasm ? place : null);
+          const item = drawing.markPlace(shown?.svg, 'qc-step', shown?.source === qasm ? place : null);
+          if (reveal) drawing.revealInWindow(item, f.root.querySelector('.vl-side'));
         },
         text,
       })),

@@ -153,7 +153,9 @@ const noiseOf = (dbg) => dbg.job()?.noise ?? null;
 
 // Steps to a position (a number or "end"); only the newest answer is shown, and a refusal
 // that a new ask answers is asked again.
-async function ask(dbg, to) {
+// reveal: the person stepped (not an edit asking again), so the step shown is brought into
+// the window.
+async function ask(dbg, to, reveal = true) {
   const { state, parts } = dbg;
   const mine = nextAsk(state);
   const qasm = dbg.program();
@@ -161,18 +163,18 @@ async function ask(dbg, to) {
   if (!isNewest(state, mine)) return;
   if (read.ok) {
     state.last = read.value;
-    show(dbg, read.value, qasm);
+    show(dbg, read.value, qasm, reveal);
     return;
   }
   const outcome = afterRefusal(state, read.error, to);
   if (outcome === 'end') {
-    ask(dbg, 'end');
+    ask(dbg, 'end', reveal);
     return;
   }
   // Asked again without them: the answer tells how many qubits there are to pick from.
   if (outcome === 'unpick') {
     parts.checkboxes = [];
-    ask(dbg, to);
+    ask(dbg, to, reveal);
     return;
   }
   setBadge(parts.method, dbg.text('debugger.refused'), 'bad');
@@ -181,7 +183,7 @@ async function ask(dbg, to) {
 
 // qasm: the program text the step is of. A text edited since is stepped again once the
 // drawing of it is in (stale); until then the pane says it shows an earlier version.
-function show(dbg, step, qasm) {
+function show(dbg, step, qasm, reveal) {
   const { parts, state, text } = dbg;
   parts.node.classList.toggle('stale', qasm !== dbg.program());
   setBadge(parts.method, `${step.method} · ${step.accuracy.class}`, 'ok');
@@ -203,7 +205,7 @@ function show(dbg, step, qasm) {
     state.picked = pickFor(state.picked, step.qubits);
     buildCheckboxes(dbg, step.qubits);
     if (state.picked.length > 0 && !step.reduced) {
-      ask(dbg, step.position);
+      ask(dbg, step.position, reveal);
       return;
     }
   }
@@ -211,7 +213,7 @@ function show(dbg, step, qasm) {
   parts.noise.hidden = !step.ideal;
   parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
   drawTree(dbg);
-  markNext(dbg, step, qasm);
+  markNext(dbg, step, qasm, reveal);
 }
 
 const outlineKey = (dbg, qasm) => JSON.stringify([qasm, dbg.inputs()]);
@@ -220,14 +222,14 @@ const outlineKey = (dbg, qasm) => JSON.stringify([qasm, dbg.inputs()]);
 // frame marks only a drawing of that text); a step that only the outline places asks for the
 // outline first (once per program and inputs) and is handed on again when it comes, unless
 // another step was shown meanwhile.
-function markNext(dbg, step, qasm) {
+function markNext(dbg, step, qasm, reveal) {
   const { state } = dbg;
   const key = outlineKey(dbg, qasm);
   const known = outlineFor(state, key);
-  dbg.onStep(step, drawnPlace(step.next, known), qasm);
+  dbg.onStep(step, drawnPlace(step.next, known), qasm, { reveal });
   if (!step.next || Number.isInteger(step.next.op) || known) return;
   askOutline(dbg, key, qasm).then(() => {
-    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)), qasm);
+    if (state.last === step) dbg.onStep(step, drawnPlace(step.next, outlineFor(state, key)), qasm, { reveal });
   });
 }
 
@@ -339,14 +341,15 @@ function stale(dbg) {
   if (!dbg.state.started) return;
   dbg.parts.node.classList.add('stale');
   forgetBranches(dbg.state);
-  ask(dbg, Number(dbg.parts.slider.value));
+  ask(dbg, Number(dbg.parts.slider.value), false);
   askBranches(dbg);
 }
 
 // engine: the frame engine; program () the current text; job () the page's job request;
-// inputs () the page's input values; onStep (step, place, qasm) after every step answer shown,
-// with where the drawing shows its next step ({op}, {qubit, nth} or null; see drawnPlace) and
-// the program text the step is of.
+// inputs () the page's input values; onStep (step, place, qasm, {reveal}) after every step
+// answer shown, with where the drawing shows its next step ({op}, {qubit, nth} or null; see
+// drawnPlace), the program text the step is of, and whether the person stepped to it (the
+// frame then brings it into the window).
 export function debuggerPane({ engine, program, job = () => ({}), inputs = () => ({}), onStep = () => {}, text = pageText }) {
   const parts = debuggerParts(text);
   const state = debuggerState();

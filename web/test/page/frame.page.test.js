@@ -220,7 +220,7 @@ test('job settings kept here that do not read are set aside as they were and sai
     before: [`localStorage.setItem('kiv.velmora.draft', 'OPENQASM 3.0;\\nqubit q;\\n'); localStorage.setItem('kiv.velmora.job-settings', ${JSON.stringify(broken)});`],
   });
   await page.waitForSelector('#vl-job-aside:not([hidden])');
-  assert.match(await page.textContent('#vl-job-aside'), /^The job settings kept in this browser did not read, so they started afresh\./);
+  assert.match(await page.textContent('#vl-job-aside'), /^The job settings kept in this app did not read, so they started afresh\./);
   assert.equal(await page.isVisible('#vl-job-aside-download'), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.job-settings-set-aside')), broken);
   assert.equal(await page.inputValue('#vl-shots'), '');

@@ -468,7 +468,7 @@ async function openTaste(stored = null) {
 
 test('the taste view: profiles kept that do not read are set aside as they were and said; choosing a profile keeps them aside', async () => {
   const whole = JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: [] } } });
-  const said = 'The taste profiles kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The taste profiles kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['cut short', whole.slice(0, 40)],
     ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [{ name: 'bold' }] })],

@@ -18,5 +18,6 @@ export default {
   'flags.note_locked':
     'The study you take part in sets the ones it names, so that each can be compared against a control; leave the study to change those.',
   'flags.note': 'Turn any feature off; the Velmora keeps your choice in this browser.',
+  'flags.note_desktop': 'Turn any feature off; the Velmora keeps your choice in this app.',
   'flags.title': 'Features',
 };

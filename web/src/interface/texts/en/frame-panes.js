@@ -204,5 +204,6 @@ export default {
   'frame.origin_lesson': 'the lesson {id}',
   'frame.origin_job': 'the job {id} on {provider}',
   'frame.settings_set_aside': 'The job settings kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'frame.settings_set_aside_desktop': 'The job settings kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'frame.download_settings_set_aside': 'Download the set-aside settings',
 };

@@ -26,6 +26,7 @@ export default {
   'novelty.found_title': 'Found',
   'novelty.found_count': '{flagged} flagged · {saved} saved',
   'novelty.found_not_kept': 'This browser refused to keep the latest change to these finds; they stay until the page closes.',
+  'novelty.found_not_kept_desktop': 'This app refused to keep the latest change to these finds; they stay until the window closes.',
   'novelty.note_placeholder': 'A note, kept with it',
   'novelty.note_label': 'A note on {title}',
   'novelty.saved': 'Saved',
@@ -33,5 +34,6 @@ export default {
   'novelty.dismiss': 'Dismiss',
   'novelty.open': 'Open in editor',
   'novelty.found_set_aside': 'The finds kept in this browser did not read, so the list started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
+  'novelty.found_set_aside_desktop': 'The finds kept in this app did not read, so the list started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'novelty.found_download_set_aside': 'Download the set-aside finds',
 };

@@ -81,7 +81,9 @@ export default {
   'versions.item_blocked': ', {n} blocked',
   'versions.set_aside':
     'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.',
+  'versions.set_aside_desktop': 'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
   'versions.download_damaged': 'Download the damaged history',
   'versions.saved': 'Saved program.qasm and program.history.json; kiv-quantum history verify program.qasm checks every version.',
   'versions.not_kept': 'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
+  'versions.not_kept_desktop': 'This version is in the pane but this app refused to keep it, so it is lost when the window closes; download the history to keep it.',
 };

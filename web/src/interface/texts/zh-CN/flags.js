@@ -17,5 +17,6 @@ export default {
   'flags.convergence': '你自己的方式',
   'flags.note_locked': '你参加的研究设定了它所列出的功能，以便每一项都能与对照组比较；退出研究后才能更改这些功能。',
   'flags.note': '任何功能都可以关闭；Velmora 会在此浏览器中记住你的选择。',
+  'flags.note_desktop': '任何功能都可以关闭；Velmora 会在本应用中记住你的选择。',
   'flags.title': '功能',
 };

@@ -39,6 +39,7 @@ export default {
   'frame.copied': '已复制链接，程序放在链接的片段中，任何服务器都看不到它。',
   'frame.saved': '已保存 {path}。',
   'frame.settings_set_aside': '此浏览器中保存的作业设置无法读取，因此已重新开始。它们按原样另存在此浏览器中，并未删除；下载即可保留。',
+  'frame.settings_set_aside_desktop': '本应用中保存的作业设置无法读取，因此已重新开始。它们按原样另存在本应用中，并未删除；下载即可保留。',
   'frame.download_settings_set_aside': '下载另存的设置',
   'frame.saved_drawing': '已保存 {name}，即引擎绘制的线路图。',
   'frame.svg_title': '将线路图保存为 SVG 图像',

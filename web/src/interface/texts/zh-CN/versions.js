@@ -67,7 +67,9 @@ export default {
   'versions.item_review': '采纳 {n} / {of}{blocked} · ',
   'versions.item_blocked': '，{n} 处被阻止',
   'versions.set_aside': '此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在此浏览器中另行保存，没有删除；可以下载保留它。',
+  'versions.set_aside_desktop': '此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在本应用中另行保存，没有删除；可以下载保留它。',
   'versions.download_damaged': '下载损坏的历史',
   'versions.saved': '已保存 program.qasm 和 program.history.json；kiv-quantum history verify program.qasm 会检查每个版本。',
   'versions.not_kept': '此版本显示在面板中，但此浏览器拒绝保存它，页面关闭后就会丢失；请下载历史以保留它。',
+  'versions.not_kept_desktop': '此版本显示在面板中，但本应用拒绝保存它，窗口关闭后就会丢失；请下载历史以保留它。',
 };

@@ -11,6 +11,7 @@ import { finalAnswer, modelProxy, startChatServer } from '../harness/chat-server
 import { lineChanges } from '../../src/interface/views/atlas.js';
 import { summarySentence } from '../../src/interface/stores/taste.js';
 import { equivalenceBadge } from '../../src/interface/views/verdict-view.js';
+import { CJK_FACE, meetingTexts } from './geometry.js';
 import { pageSession } from './session.js';
 
 let session;
@@ -344,7 +345,43 @@ for (const size of [
   });
 }
 
-// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
+// Every word of a drawing (its ticks, its axis titles, its numbers) keeps to its own place. In
+// Chinese the axis titles are set in a CJK face, taller than the digits', and the last tick
+// across often stands right above the title across.
+for (const size of [
+  { width: 1280, height: 800 },
+  { width: 1920, height: 1080 },
+]) {
+  for (const lang of ['en', 'zh-CN']) {
+    test(`at ${size.width} × ${size.height} in ${lang} no tick of the atlas meets an axis title or another tick, in the page's faces or a CJK face`, async () => {
+      const server = await session.server();
+      server.setRootAttributes({ 'data-lang': lang });
+      const { page, errors } = await session.open(server);
+      await page.setViewportSize(size);
+      // Largest measures whose last ticks stand at the far end of each axis; the texts in the
+      // page's own faces, then all in a CJK face (taller than a Latin one), as a Chinese
+      // desktop may set even the digits.
+      for (const face of [null, CJK_FACE]) {
+        for (const [largest, depth] of [[4, 4], [7, 7], [3, 12]]) {
+          const met = await page.evaluate(([a, d, f, meeting]) => {
+            const candidates = [{ measures: { two_qubit: a, depth: 1 }, label: 'one' }, { measures: { two_qubit: 1, depth: d }, label: 'two' }];
+            const drawing = window.probe.atlas.atlas({ two_qubit: 0, depth: 0 }, candidates);
+            if (f) for (const t of drawing.querySelectorAll('text')) t.style.fontFamily = f;
+            const box = document.createElement('div');
+            box.className = 'vl-alt';
+            box.append(drawing);
+            document.body.replaceChildren(box);
+            return new Function('svg', `return (${meeting})(svg)`)(drawing);
+          }, [largest, depth, face, meetingTexts.toString()]);
+          assert.deepEqual(met, [], `largest ${largest} and ${depth}, ${face ?? "the page's faces"}`);
+        }
+      }
+      assert.deepEqual(errors, []);
+    });
+  }
+}
+
+// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice// The pane alone on the bridge: a recording review whose outcomes the test gives, the choice
 // log, and a taste store at the taste calls' fixed time.
 async function openAlone() {
   const server = await session.server();

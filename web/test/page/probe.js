@@ -27,6 +27,7 @@ import { runView } from '../../src/interface/panes/run/run-view.js';
 import * as stateViews from '../../src/interface/panes/debugger/state-views.js';
 import * as stored from '../../src/interface/stores/stored.js';
 import * as taste from '../../src/interface/stores/taste.js';
+import * as workbench from '../../src/interface/panes/workbench/workbench.js';
 import * as texts from '../../src/interface/texts/index.js';
 import framePanes from '../../src/interface/texts/en/frame-panes.js';
 import * as verdicts from '../../src/interface/views/verdict-view.js';
@@ -56,6 +57,7 @@ window.probe = {
   flags,
   gallery,
   taste,
+  workbench,
   estimate,
   qec,
   landscape,

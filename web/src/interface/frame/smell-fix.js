@@ -41,7 +41,7 @@ export async function fixSmell(f, smell) {
       return null;
     }
     if (f.program() !== before) return (stale(), null);
-    const outcome = await f.propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, `Fixed: ${smell.message}`, { all: true });
+    const outcome = await f.propose(candidate.qasm, { kind: 'engine', name: 'a fix' }, text('frame.fixed_note', { message: smell.message }), { all: true });
     if (!outcome) return null;
     if (!(outcome.accepted > 0)) {
       f.programView.shows('');

@@ -14,12 +14,12 @@ export const AREAS = [
   ['estimate_view', 56],
   ['examples', 14],
   ['flags', 15],
-  ['frame', 265],
-  ['gallery', 47],
+  ['frame', 272],
+  ['gallery', 49],
   ['generators', 4],
   ['hardware', 41],
   ['landscape', 34],
-  ['novelty', 27],
+  ['novelty', 32],
   ['predict', 21],
   ['pulse', 40],
   ['qec', 75],
@@ -32,9 +32,9 @@ export const AREAS = [
   ['taste', 56],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 68],
+  ['versions', 73],
   ['visual_edit', 16],
-  ['workbench', 100],
+  ['workbench', 101],
 ];
 
 // Key prefixes an area holds besides its own name.

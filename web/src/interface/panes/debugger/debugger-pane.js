@@ -3,6 +3,8 @@
 // reduced state of a few chosen qubits, the noiseless twin under noise and the tree of every
 // branch of the program's measurements in the middle.
 import { element, note, setBadge, svgElement } from '../../views/dom.js';
+import { ownWord } from '../../views/result-format.js';
+import { methodName } from '../program/job-request.js';
 import { amplitudeTable, densityTable, fixedText, noiseOverlay, qubitFigures } from './state-views.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/debugger.js';
@@ -186,7 +188,7 @@ async function ask(dbg, to, reveal = true) {
 function show(dbg, step, qasm, reveal) {
   const { parts, state, text } = dbg;
   parts.node.classList.toggle('stale', qasm !== dbg.program());
-  setBadge(parts.method, `${step.method} · ${step.accuracy.class}`, 'ok');
+  setBadge(parts.method, `${methodName(step.method, text)} · ${ownWord(text, `accuracy.class_${step.accuracy.class}`, step.accuracy.class)}`, 'ok');
   parts.method.title = step.accuracy.note;
   parts.slider.max = String(step.length);
   parts.slider.value = String(step.position);

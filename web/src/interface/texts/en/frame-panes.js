@@ -18,6 +18,7 @@ export default {
   'frame.fix_stale': 'For an earlier version of the program: fix the smell once the critique of the one in the editor is in.',
   'frame.fixed_shows': 'Fixed: {message}. The engine checked the result: {why}.',
   'frame.fixed': 'Fixed, as {version}. Undo brings the lines back.',
+  'frame.fixed_note': 'Fixed: {message}',
   'frame.opened_from':
     'Opened {name}, read from {format} as OpenQASM 3 (written back and checked: {check}). Notes: {notes}.',
   'frame.open_refused': '{name} does not read as {format}: {error}',
@@ -119,6 +120,8 @@ export default {
   'accuracy.class_bounded': 'bounded',
   'accuracy.class_estimate': 'estimate',
   'accuracy.class_heuristic': 'heuristic',
+  'accuracy.class_measured': 'measured',
+  'accuracy.class_simulated': 'simulated',
   'accuracy.fidelity': 'fidelity estimate {value}',
   'accuracy.discarded': 'discarded weight {value}',
   'accuracy.histories': '{n} error histories',
@@ -137,6 +140,8 @@ export default {
   'accuracy.heuristic': 'An approximation, with the standard estimate of its error but no bound.',
 
   // The run history.
+  'accuracy.measured': 'Counts measured on a quantum processor.',
+  'accuracy.simulated': "Counts from the provider's simulator or emulator, not from a quantum processor.",
   'frame.history': 'History',
   'frame.clear': 'Clear',
   'frame.from_history': 'From the history: run on {where}, {when}.',

@@ -24,6 +24,11 @@ export default {
   'novelty.found_empty':
     'What the engine finds worth a second look comes here: a known result reached by a different route, a Workbench candidate that breaks only one of its rules, a verified entry far from everything it was compared with. Save what you mean to keep; dismiss the rest.',
   'novelty.found_title': 'Found',
+  'novelty.the_draft': 'the draft',
+  'novelty.found_note': '{title}, from Found.',
+  'novelty.found_where_workbench': 'Workbench',
+  'novelty.found_where_improve': 'Improve',
+  'novelty.found_where_explore': 'Explore',
   'novelty.found_count': '{flagged} flagged · {saved} saved',
   'novelty.found_not_kept': 'This browser refused to keep the latest change to these finds; they stay until the page closes.',
   'novelty.found_not_kept_desktop': 'This app refused to keep the latest change to these finds; they stay until the window closes.',

@@ -64,6 +64,7 @@ export default {
   'frame.fix_stale': '针对程序的较早版本：请等编辑器中程序的评析出来后再修复这个问题。',
   'frame.fixed_shows': '已修复：{message}。引擎检查了结果：{why}。',
   'frame.fixed': '已修复，保存为 {version}。撤销即可恢复原来的行。',
+  'frame.fixed_note': '已修复：{message}',
   'frame.opened': '已打开 {name}。',
   'frame.target_not_set': '没有选上这个作业的设备：{error}',
   'frame.opened_from':
@@ -103,6 +104,8 @@ export default {
   'method.stabilizer_rank': '稳定子秩求和',
   'method.density_matrix': '密度矩阵',
   'method.trajectories': '轨迹',
+  'method.provider': '提供方',
+  'method.pulse': '脉冲级模拟',
   'noise.depolarizing_1q': '单比特退极化',
   'noise.depolarizing_2q': '双比特退极化',
   'noise.amplitude_damping': '振幅阻尼',
@@ -214,6 +217,8 @@ export default {
   'accuracy.class_bounded': '有界',
   'accuracy.class_estimate': '估计',
   'accuracy.class_heuristic': '启发式',
+  'accuracy.class_measured': '实测',
+  'accuracy.class_simulated': '模拟',
   'accuracy.fidelity': '保真度估计 {value}',
   'accuracy.discarded': '舍弃的权重 {value}',
   'accuracy.histories': '{n} 条错误历史',
@@ -232,6 +237,8 @@ export default {
   'accuracy.heuristic': '近似结果，带有误差的常规估计，但没有误差界。',
 
   // The run history.
+  'accuracy.measured': '在量子处理器上测得的计数。',
+  'accuracy.simulated': '来自提供方的模拟器或仿真器的计数，而非量子处理器。',
   'frame.history': '历史',
   'frame.clear': '清除',
   'frame.from_history': '来自历史：在{where}上运行，{when}。',

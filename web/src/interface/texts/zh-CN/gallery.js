@@ -34,6 +34,8 @@ export default {
   'gallery.same_lines': '各行相同',
   'gallery.program': '程序',
   'gallery.apply': '应用',
+  'gallery.note_improvement': '来自{from}的改进：{what}。{badge}。',
+  'gallery.note_exploration': '来自{from}的探索：{what}。{badge}。',
   'gallery.stale': '针对程序的较早版本：请为编辑器中的程序重新查找。',
   'gallery.nothing_to_improve': '没有引擎能核实的改进：没有可以相消或合并的门，模型也没有提出引擎能确认的方案。',
   'gallery.nothing_read': '模型提出的方案中没有引擎能读懂的。',

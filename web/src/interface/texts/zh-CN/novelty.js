@@ -22,6 +22,11 @@ export default {
   'novelty.found_empty':
     '引擎认为值得再看一眼的内容会出现在这里：经另一条路线得到的已知结果、只违反一条规则的工作台候选、与所比较的一切都相距甚远的已验证条目。保存想保留的，忽略其余的。',
   'novelty.found_title': '发现',
+  'novelty.the_draft': '草稿',
+  'novelty.found_note': '{title}，来自“发现”。',
+  'novelty.found_where_workbench': '工作台',
+  'novelty.found_where_improve': '改进',
+  'novelty.found_where_explore': '探索',
   'novelty.found_count': '已标记 {flagged} · 已保存 {saved}',
   'novelty.found_not_kept': '此浏览器拒绝保存这些发现的最新更改；它们会保留到页面关闭为止。',
   'novelty.found_not_kept_desktop': '本应用拒绝保存这些发现的最新更改；它们会保留到窗口关闭为止。',

@@ -238,49 +238,130 @@ Status text_nesting_within(std::string_view text, std::size_t most) {
 namespace {
 
 // The document reader of `Json::parse`, which also sees each number's text
-// where the lexer hands a number on as a double: a whole number too wide for
-// 64 bits arrives there, its digits intact. Once its stop flag is seen set,
-// it refuses the next value, which ends the reading.
-class WideIntegerNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
+// where the lexer hands a number on as a double, and follows where each value
+// stands: the first number whose size passes 2^53 − 1 is noted with its
+// place and its text. Once its stop flag is seen set, it refuses the next
+// value, which ends the reading.
+class PastBoundNoting : public nlohmann::detail::json_sax_dom_parser<Json> {
   using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
 
  public:
-  WideIntegerNoting(Json& root, std::optional<std::string>& wide, const std::atomic<bool>* stop)
-      : Dom(root, true), wide_(wide), stop_(stop) {}
+  // `as_written`: whole numbers held as the integers they write.
+  PastBoundNoting(Json& root, std::optional<WrittenNumber>& noted, const std::atomic<bool>* stop, bool as_written)
+      : Dom(root, true), noted_(noted), stop_(stop), as_written_(as_written) {}
 
   bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
-  bool null() { return !stopped() && Dom::null(); }
-  bool boolean(bool value) { return !stopped() && Dom::boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return !stopped() && Dom::number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return !stopped() && Dom::number_unsigned(value); }
-  bool string(Json::string_t& value) { return !stopped() && Dom::string(value); }
-  bool start_object(std::size_t size) { return !stopped() && Dom::start_object(size); }
-  bool start_array(std::size_t size) { return !stopped() && Dom::start_array(size); }
-
-  bool number_float(double value, const std::string& text) {
-    if (stopped()) return false;
-    if (!wide_ && written_whole(text)) wide_ = text;
-    return Dom::number_float(value, text);
+  bool null() { return value() && Dom::null(); }
+  bool boolean(bool v) { return value() && Dom::boolean(v); }
+  bool string(Json::string_t& v) { return value() && Dom::string(v); }
+  bool number_integer(Json::number_integer_t v) {
+    if (!value()) return false;
+    const bool past = v > static_cast<std::int64_t>(kMostExactWhole) || v < -static_cast<std::int64_t>(kMostExactWhole);
+    if (past) note(std::to_string(v));
+    return Dom::number_integer(v);
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    if (!value()) return false;
+    if (v > kMostExactWhole) note(std::to_string(v));
+    return Dom::number_unsigned(v);
+  }
+  bool number_float(double v, const std::string& text) {
+    if (!value()) return false;
+    // Every double of this size is a whole number.
+    if (!(std::fabs(v) <= static_cast<double>(kMostExactWhole))) note(text);
+    // A whole number however written is the integer it writes, as a reader
+    // of the written number takes it (and as a page's own JSON writes it).
+    const bool negative = text.starts_with('-');
+    const auto whole =
+        as_written_ ? whole_literal(std::string_view(text).substr(negative ? 1 : 0), kMostExactWhole) : std::nullopt;
+    if (whole) {
+      if (negative && *whole != 0) return Dom::number_integer(-static_cast<std::int64_t>(*whole));
+      return Dom::number_unsigned(*whole);
+    }
+    return Dom::number_float(v, text);
+  }
+  bool start_object(std::size_t size) { return open(false) && Dom::start_object(size); }
+  bool start_array(std::size_t size) { return open(true) && Dom::start_array(size); }
+  bool key(Json::string_t& name) {
+    if (!places_.empty()) places_.back().key = name;
+    return Dom::key(name);
+  }
+  bool end_object() {
+    close();
+    return Dom::end_object();
+  }
+  bool end_array() {
+    close();
+    return Dom::end_array();
   }
 
  private:
-  static bool written_whole(std::string_view text) {
-    if (text.starts_with('-')) text.remove_prefix(1);
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  // One open array or object: the element next read, or the member's name.
+  struct Place {
+    bool array;
+    std::size_t index = 0;
+    std::string key;
+  };
+
+  // A value begins: it takes its place in the array around it.
+  bool value() {
+    if (stopped()) return false;
+    if (!places_.empty() && places_.back().array) ++places_.back().index;
+    return true;
+  }
+  bool open(bool array) {
+    if (!value()) return false;
+    places_.push_back(Place{array, 0, {}});
+    return true;
+  }
+  void close() {
+    if (!places_.empty()) places_.pop_back();
   }
 
-  std::optional<std::string>& wide_;
+  // The value just begun: the last element counted, or the member named.
+  void note(const std::string& text) {
+    if (noted_) return;
+    std::string location;
+    for (const Place& place : places_) {
+      location = place.array ? element_location(location, place.index - 1) : member_location(location, place.key);
+    }
+    noted_ = WrittenNumber{std::move(location), text};
+  }
+
+  std::vector<Place> places_;
+  std::optional<WrittenNumber>& noted_;
   const std::atomic<bool>* stop_;
+  bool as_written_;
 };
 
 }  // namespace
 
-Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
+std::string member_location(std::string_view parent, std::string_view name) {
+  std::string location(parent);
+  location += '.';
+  location += name;
+  const std::size_t start = location.find_first_not_of('.');
+  location.erase(0, start == std::string::npos ? location.size() : start);
+  return location;
+}
+
+std::string element_location(std::string_view parent, std::size_t index) {
+  std::string location(parent);
+  location += '[';
+  location += std::to_string(index);
+  location += ']';
+  return location;
+}
+
+namespace {
+
+// Reads with the general reader, or with whole numbers held as written.
+Result<Reading> read_with(std::string_view text, std::size_t most, const std::atomic<bool>* stop, bool as_written) {
   KIV_CHECK(text_nesting_within(text, most));
   try {
     Reading reading;
-    WideIntegerNoting reader(reading.value, reading.wide_integer, stop);
+    PastBoundNoting reader(reading.value, reading.past_bound, stop, as_written);
     Json::sax_parse(text.begin(), text.end(), &reader);
     if (reader.stopped()) return Error{"cancelled"};
     return reading;
@@ -294,13 +375,76 @@ Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t mos
   }
 }
 
+}  // namespace
+
+Result<Reading> read_as_written(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
+  return read_with(text, most, stop, true);
+}
+
+std::optional<std::uint64_t> whole_literal(std::string_view literal, std::uint64_t most) {
+  // Read in place, without a copy: every number of a request passes here.
+  std::size_t i = 0;
+  const bool negative = i < literal.size() && literal[i] == '-';
+  if (negative) ++i;
+  const std::size_t whole_at = i;
+  while (i < literal.size() && literal[i] >= '0' && literal[i] <= '9') ++i;
+  const std::string_view whole = literal.substr(whole_at, i - whole_at);
+  std::string_view fraction;
+  if (i < literal.size() && literal[i] == '.') {
+    const std::size_t fraction_at = ++i;
+    while (i < literal.size() && literal[i] >= '0' && literal[i] <= '9') ++i;
+    fraction = literal.substr(fraction_at, i - fraction_at);
+  }
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  std::int64_t exponent = 0;
+  if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exponent_negative = literal[i++] == '-';
+    const std::size_t exponent_at = i;
+    for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
+      // Held below a bound that no digit count reaches: past it the value
+      // is zero or far past any count either way.
+      if (exponent < 1000000000) exponent = exponent * 10 + (literal[i] - '0');
+    }
+    if (i == exponent_at) return std::nullopt;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != literal.size()) return std::nullopt;
+
+  // The digits of the whole part and then the fraction, as one run.
+  const std::size_t count = whole.size() + fraction.size();
+  const auto digit = [&](std::size_t k) { return k < whole.size() ? whole[k] : fraction[k - whole.size()]; };
+  std::size_t first = 0;
+  while (first < count && digit(first) == '0') ++first;
+  if (first == count) return 0;  // zero, whatever its sign or form
+  std::size_t last = count - 1;
+  while (digit(last) == '0') --last;
+  // The significant digits times 10 to this power.
+  const std::int64_t power = exponent - static_cast<std::int64_t>(fraction.size()) +
+                             static_cast<std::int64_t>(count - 1 - last);
+  if (negative || power < 0) return std::nullopt;
+  if (static_cast<std::int64_t>(last - first + 1) + power > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const auto d = static_cast<std::uint64_t>(digit(k) - '0');
+    if (value > (most - d) / 10) return std::nullopt;
+    value = value * 10 + d;
+  }
+  for (std::int64_t k = 0; k < power; ++k) {
+    if (value > most / 10) return std::nullopt;
+    value *= 10;
+  }
+  return value;
+}
+
 Result<Json> read(std::string_view text, std::size_t most) {
-  KIV_TRY(Reading reading, read_noting_wide_integers(text, most));
+  KIV_TRY(Reading reading, read_with(text, most, nullptr, false));
   return std::move(reading.value);
 }
 
 Result<Json> parse(std::string_view text, std::size_t most, const std::atomic<bool>* stop) {
-  auto value = read_noting_wide_integers(text, most, stop);
+  auto value = read_with(text, most, stop, false);
   if (!value.ok()) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return value.error();
     return Error::wrapped("the JSON text does not read: ", value.error());

@@ -37,20 +37,50 @@ Result<Json> read(std::string_view text, std::size_t most = kMostNesting);
 // two values: it then fails "cancelled".
 Result<Json> parse(std::string_view text, std::size_t most = kMostNesting, const std::atomic<bool>* stop = nullptr);
 
-// A text read by the general reader, and the first number in it written as
-// a whole number (digits, perhaps after "-") that no 64-bit integer holds.
-// The reader keeps such a number only as its nearest double, which then
-// looks like any number written with a fraction: its digits, as written,
-// are all that still say it was whole.
-struct Reading {
-  Json value;
-  std::optional<std::string> wide_integer;
+// The largest whole number that every JSON reader holds exactly, 2^53 − 1:
+// beyond it a double no longer holds every whole number, so readers that
+// keep integers and readers that use doubles read the same digits apart.
+inline constexpr std::uint64_t kMostExactWhole = 9007199254740991;
+
+// Where a number stands in a value, as the exact-number check names it: each
+// member adds a full stop and its name, each element "[" its index "]", and
+// the full stops at the very start are dropped ("params.theta",
+// "observables[2]"; the empty text for the value itself).
+std::string member_location(std::string_view parent, std::string_view name);
+std::string element_location(std::string_view parent, std::size_t index);
+
+// A number as a text wrote it, and where it stands in the value read.
+struct WrittenNumber {
+  std::string location;
+  std::string written;
 };
 
-// Reads as `read` does (which is this reading without the note), ended as
-// `parse` is by `stop`.
-Result<Reading> read_noting_wide_integers(std::string_view text, std::size_t most = kMostNesting,
-                                          const std::atomic<bool>* stop = nullptr);
+// A text read as its numbers are written: each whole number within
+// ±(2^53 − 1), however it is written (1e3, 1000.0, -0.0), held as the
+// integer it writes, as a page's own JSON writes it; and the first number
+// (in the text's order) whose size passes 2^53 − 1, as written
+// (9007199254740993.0, 1e19, 18446744073709551616). A reader holds such a
+// number as its nearest double, so only its text still says what was
+// written. Every other number is read as `read` reads it.
+struct Reading {
+  Json value;
+  std::optional<WrittenNumber> past_bound;
+};
+
+// The reading of requests and of the documents commands take as arguments;
+// ended as `parse` is by `stop`. Sealed documents a verifier checks are read
+// by `read`, each number as the reader holds it, since an older receipt
+// binds the difference.
+Result<Reading> read_as_written(std::string_view text, std::size_t most = kMostNesting,
+                                const std::atomic<bool>* stop = nullptr);
+
+// The whole number from 0 to `most` that a JSON number literal writes,
+// judged on its text, not on its double: 1000, 1e3, 1E+3, 1000.000 and
+// 10000e-1 are 1000, "-0" and "0.0e5" are 0, 9007199254740993.0 is
+// 9007199254740993 (none when `most` is below it), and a fraction
+// (1.5, 1e-1, 1.00000000000000001) or a negative number is none, however it
+// is written.
+std::optional<std::uint64_t> whole_literal(std::string_view literal, std::uint64_t most);
 
 // Refuses a value nested more than `most` arrays and objects deep, with the
 // reader's description; counted without recursion.

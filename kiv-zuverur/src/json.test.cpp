@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kiv_zuverur::json {
 namespace {
@@ -23,25 +25,99 @@ TEST(Json, ObjectsKeepInsertionOrderAndIntegersStayIntegers) {
   EXPECT_TRUE((*doc)["a"].is_number_float());
 }
 
-// A whole number past 64 bits reads as a double like one written with a
-// fraction or an exponent; only the noting reader still tells them apart.
-TEST(Json, TheFirstWholeNumberTooWideFor64BitsIsNotedAsWritten) {
+// A number past 2^53 − 1 reads as a double (or an integer) that no longer
+// says how it was written; the noting reader keeps its text and its place.
+TEST(Json, TheFirstNumberPastTheBoundIsNotedWhereItStandsAsWritten) {
   struct Case {
     const char* text;
-    const char* wide;  // null: nothing noted
+    const char* location;  // null: nothing noted
+    const char* written;
   };
   for (const Case& c : {
-           Case{R"({"a":18446744073709551615,"b":-9223372036854775808})", nullptr},
-           Case{R"({"a":18446744073709551616.0,"b":1.8446744073709552e19,"c":"18446744073709551616"})", nullptr},
-           Case{R"({"a":[1,18446744073709551616],"b":1180591620717411303424})", "18446744073709551616"},
-           Case{R"([-9223372036854775809])", "-9223372036854775809"},
-           Case{"123456789012345678901234567890", "123456789012345678901234567890"},
+           Case{R"({"a":9007199254740991,"b":-9007199254740991,"c":9007199254740991.0,"d":"1e400"})", nullptr, ""},
+           Case{R"({"seed":9007199254740993.0})", "seed", "9007199254740993.0"},
+           Case{R"({"seed":9007199254740992})", "seed", "9007199254740992"},
+           Case{R"({"n":-9007199254740992})", "n", "-9007199254740992"},
+           Case{R"({"params":{"theta":[1,1e19]},"b":1e300})", "params.theta[1]", "1e19"},
+           Case{R"({"a":[1,18446744073709551616],"b":1180591620717411303424})", "a[1]", "18446744073709551616"},
+           Case{R"({"x":{"y":1},"z":[[2,{"w":5.36870912e20}]]})", "z[0][1].w", "5.36870912e20"},
+           Case{R"([-9223372036854775809])", "[0]", "-9223372036854775809"},
+           Case{R"({"..a":1E300})", "a", "1E300"},
+           Case{"123456789012345678901234567890", "", "123456789012345678901234567890"},
        }) {
-    const auto read = read_noting_wide_integers(c.text);
+    const auto read = read_as_written(c.text);
     ASSERT_TRUE(read.ok()) << c.text;
-    EXPECT_EQ(read->wide_integer, c.wide ? std::optional<std::string>(c.wide) : std::nullopt) << c.text;
-    EXPECT_EQ(dump(read->value), dump(Json::parse(c.text))) << c.text;
+    if (c.location == nullptr) {
+      EXPECT_FALSE(read->past_bound) << c.text;
+    } else {
+      ASSERT_TRUE(read->past_bound) << c.text;
+      EXPECT_EQ(read->past_bound->location, c.location) << c.text;
+      EXPECT_EQ(read->past_bound->written, c.written) << c.text;
+    }
+    EXPECT_TRUE(read->value == Json::parse(c.text)) << c.text;
   }
+}
+
+// A whole number however written is the integer it writes, as a page's own
+// JSON would send it; the general reader keeps the reader's own types, which
+// an older receipt's canonical text tells apart.
+TEST(Json, ReadAsWrittenHoldsEachWholeNumberAsTheIntegerItWrites) {
+  const char* text =
+      "[1e3,1000.0,1E+3,1000.000,-0.0,-1e3,2.5,1.00000000000000001,9007199254740991.0,-9007199254740991.0,"
+      "9007199254740993.0,1e-400,{\"seed\":7e0}]";
+  const auto reading = read_as_written(text);
+  ASSERT_TRUE(reading.ok());
+  EXPECT_EQ(dump(reading->value),
+            "[1000,1000,1000,1000,0,-1000,2.5,1.0,9007199254740991,-9007199254740991,9.007199254740992e+15,0.0,"
+            "{\"seed\":7}]");
+  EXPECT_TRUE(reading->value[0].is_number_unsigned());
+  EXPECT_TRUE(reading->value[5].is_number_integer());
+  EXPECT_EQ(dump(read_as_written("[1e3]").value().value), "[1000]");
+  EXPECT_EQ(dump(read("[1e3,-0.0]").value()), "[1000.0,-0.0]");
+  EXPECT_EQ(dump(parse("[1e3]").value()), "[1000.0]");
+}
+
+// A literal is judged whole on its text: a fraction its double rounds away
+// is still a fraction, and a whole number its double rounds is still the
+// number written.
+TEST(Json, AWholeLiteralIsTheNumberItsTextWrites) {
+  constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
+  struct Case {
+    std::string literal;
+    std::optional<std::uint64_t> count;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"0", 0},
+           {"-0", 0},
+           {"0.000", 0},
+           {"-0.0e5", 0},
+           {"7", 7},
+           {"1.0", 1},
+           {"1000.000", 1000},
+           {"1e2", 100},
+           {"1E+3", 1000},
+           {"2.5E1", 25},
+           {"10000e-1", 1000},
+           {"4294967295", kMax32},
+           {"4294967296", std::nullopt},
+           {"42949672950e-1", kMax32},
+           {"-1", std::nullopt},
+           {"1.5", std::nullopt},
+           {"1e-1", std::nullopt},
+           {"1.00000000000000001", std::nullopt},
+           {"1e400", std::nullopt},
+           {"1e999999999999999999999", std::nullopt},
+           {"1e-999999999999999999999", std::nullopt},
+           {"0x10", std::nullopt},
+           {"1e", std::nullopt},
+       }) {
+    EXPECT_EQ(whole_literal(c.literal, kMax32), c.count) << c.literal;
+  }
+  EXPECT_EQ(whole_literal("9007199254740993.0", ~0ull), 9007199254740993ull);
+  EXPECT_EQ(whole_literal("9007199254740993.0", kMostExactWhole), std::nullopt);
+  EXPECT_EQ(whole_literal("9007199254740991.0", kMostExactWhole), kMostExactWhole);
+  EXPECT_EQ(whole_literal("18446744073709551615", ~0ull), ~0ull);
+  EXPECT_EQ(whole_literal("18446744073709551616", ~0ull), std::nullopt);
 }
 
 TEST(Json, ParseFailureIsAValueNotAnException) {

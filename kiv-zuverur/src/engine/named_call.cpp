@@ -2,8 +2,12 @@
 #include "text.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "json.hpp"
 
 namespace kiv_zuverur::engine::named_call {
 
@@ -49,6 +53,38 @@ Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::st
   KIV_TRY(const nlohmann::ordered_json* found, required(args, name, key));
   if (!found->is_string()) return give(name, key);
   return std::string_view(found->get_ref<const std::string&>());
+}
+
+Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs) {
+  constexpr std::string_view kPrefix = "inputs: ";
+  constexpr std::uint64_t kMost = json::kMostExactWhole;
+  if (inputs.is_null()) return qasm::Inputs{};
+  if (!inputs.is_object()) {
+    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
+                 std::string(inputs.type_name())};
+  }
+  qasm::Inputs out;
+  for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+    const nlohmann::ordered_json& v = it.value();
+    const std::string name = text::quoted(it.key());
+    if (!v.is_number()) return Error{std::string(kPrefix) + name + ": expected a whole number, found " + v.type_name()};
+    const double d = v.get<double>();
+    if (!v.is_number_integer() && !(std::isfinite(d) && d == std::floor(d))) {
+      return Error{std::string(kPrefix) + name + ": expected a whole number, found the number " + json::dump(v)};
+    }
+    // Every double past the bound is whole; an integer is compared exactly.
+    const bool past = v.is_number_unsigned() ? v.get<std::uint64_t>() > kMost
+                      : v.is_number_integer()
+                          ? v.get<std::int64_t>() < -static_cast<std::int64_t>(kMost) ||
+                                v.get<std::int64_t>() > static_cast<std::int64_t>(kMost)
+                          : !(std::fabs(d) <= static_cast<double>(kMost));
+    if (past) {
+      return Error{std::string(kPrefix) + name + ": " + text::excerpt(json::dump(v)) +
+                   " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike"};
+    }
+    out.insert_or_assign(it.key(), v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(d));
+  }
+  return out;
 }
 
 }  // namespace kiv_zuverur::engine::named_call

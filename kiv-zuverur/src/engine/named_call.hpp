@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
+#include "qasm/elab/read.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::named_call {
@@ -26,5 +27,12 @@ Result<const nlohmann::ordered_json*> required(const nlohmann::ordered_json& arg
 // The text member `key` of a call's arguments; when the arguments are not an
 // object, or the member is missing or not a string, "{name}: give \"{key}\"".
 Result<std::string_view> text_member(const nlohmann::ordered_json& args, std::string_view name, std::string_view key);
+
+// The values of a program's integer inputs as the tools take them: none for
+// null; else an object of names to whole numbers within ±(2^53 − 1), the whole
+// numbers every JSON reader reads alike, however written (3, 3.0, 3e0 as the
+// reader held them). Every fault is "inputs: " and its cause, naming the
+// input.
+Result<qasm::Inputs> whole_inputs(const nlohmann::ordered_json& inputs);
 
 }  // namespace kiv_zuverur::engine::named_call

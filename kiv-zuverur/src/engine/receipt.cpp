@@ -15,9 +15,11 @@
 #include "engine/refusal.hpp"
 #include "signing/edwards25519.hpp"
 #include "hash.hpp"
+#include "json.hpp"
 #include "result.hpp"
 #include "signing/sig.hpp"
 #include "zuverur_resource/zuverur_resource_receipt.hpp"
+#include "text.hpp"
 #include "unicode.hpp"
 #include "signing/zuverur_receipt.hpp"
 
@@ -213,12 +215,17 @@ void walk_numbers(const Json& value, std::string& location, Visit& visit, bool& 
 }
 
 // The location of the first number that `named` picks, leading full stops
-// removed.
+// removed, and that number when `found` is given.
 template <class Pred>
-std::optional<std::string> first_number(const Json& value, Pred named) {
+std::optional<std::string> first_number(const Json& value, Pred named, const Json** found = nullptr) {
   std::string location;
   bool stop = false;
-  walk_numbers(value, location, named, stop);
+  auto visit = [&](const Json& number) {
+    if (!named(number)) return false;
+    if (found != nullptr) *found = &number;
+    return true;
+  };
+  walk_numbers(value, location, visit, stop);
   if (!stop) return std::nullopt;
   const std::size_t start = location.find_first_not_of('.');
   return start == std::string::npos ? std::string() : location.substr(start);
@@ -429,16 +436,32 @@ void write_first(const Json& value, std::string& out) {
   }
 }
 
+namespace {
+
+bool past_bound(const Json& v) {
+  constexpr std::uint64_t bound = json::kMostExactWhole;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() > bound;
+  if (v.is_number_integer()) {
+    const std::int64_t i = v.get<std::int64_t>();
+    return i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
+  }
+  // Every double past the bound is whole: no fraction is left at that size.
+  return v.is_number_float() && !(std::fabs(v.get<double>()) <= static_cast<double>(bound));
+}
+
+// Whether any number of `value` is past the bound, found without building a
+// location: the walk that names one runs only when there is one to name.
+bool any_past_bound(const Json& value) {
+  if (value.is_number()) return past_bound(value);
+  if (!value.is_structured()) return false;
+  return std::any_of(value.begin(), value.end(), [](const Json& element) { return any_past_bound(element); });
+}
+
+}  // namespace
+
 std::optional<std::string> inexact_number(const Json& value) {
-  constexpr std::uint64_t bound = 9007199254740991ULL;
-  return first_number(value, [](const Json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>() > bound;
-    if (v.is_number_integer()) {
-      const std::int64_t i = v.get<std::int64_t>();
-      return i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
-    }
-    return false;
-  });
+  if (!any_past_bound(value)) return std::nullopt;
+  return first_number(value, past_bound);
 }
 
 std::optional<std::string> inexact_double(const Json& value) {
@@ -624,52 +647,31 @@ std::optional<std::string> did_of(std::string_view key_hex) {
 
 namespace {
 
-// The first whole number beyond ±(2^53 − 1), depth first in stored order,
-// written as its digits; none when every one is within.
-std::optional<std::string> first_beyond_bound(const Json& value) {
-  constexpr std::uint64_t bound = 9007199254740991ULL;
-  if (value.is_number_unsigned()) {
-    const std::uint64_t u = value.get<std::uint64_t>();
-    return u > bound ? std::optional(std::to_string(u)) : std::nullopt;
-  }
-  if (value.is_number_integer()) {
-    const std::int64_t i = value.get<std::int64_t>();
-    const bool beyond = i > static_cast<std::int64_t>(bound) || i < -static_cast<std::int64_t>(bound);
-    return beyond ? std::optional(std::to_string(i)) : std::nullopt;
-  }
-  if (value.is_object() || value.is_array()) {
-    for (const Json& element : value) {
-      if (auto found = first_beyond_bound(element)) return found;
-    }
-  }
-  return std::nullopt;
-}
-
-// The refusal quotes the number as the request wrote it, which a person
-// finds in their text more readily than a path through the document.
-std::string beyond_bound(std::string_view number) {
-  return "`" + std::string(number) +
-         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
-         "alike and the receipt binds it";
+// The number as the refusal quotes it: its text as written when the reading
+// kept it for this place; an integer's digits; a double as it reads.
+std::string quoted(const Json& number, const std::string& location, const json::WrittenNumber* written) {
+  if (written != nullptr && written->location == location) return "; it is written " + text::excerpt(written->written);
+  if (number.is_number_integer()) return "; it is written " + integer_text(number);
+  return "; it reads as " + text::brief(number.get<double>());
 }
 
 }  // namespace
 
-std::optional<std::string> inexact_request(const Json& request) {
-  const std::optional<std::string> number = first_beyond_bound(request);
-  if (!number) return std::nullopt;
-  return beyond_bound(*number);
+std::optional<std::string> inexact_request(const Json& request, const json::WrittenNumber* written) {
+  if (!any_past_bound(request)) return std::nullopt;
+  const Json* number = nullptr;
+  const std::optional<std::string> location = first_number(request, past_bound, &number);
+  if (!location) return std::nullopt;
+  return "`" + *location +
+         "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+         "alike and the receipt binds it" +
+         quoted(*number, *location, written);
 }
 
-Status exact_request(const Json& request) {
-  std::optional<std::string> message = inexact_request(request);
+Status exact_request(const Json& request, const json::WrittenNumber* written) {
+  std::optional<std::string> message = inexact_request(request, written);
   if (!message) return success();
   return Error{refusal::tag(std::move(*message), "J005")};
-}
-
-Status exact_wide_integer(const std::optional<std::string>& written) {
-  if (!written) return success();
-  return Error{refusal::tag(beyond_bound(*written), "J005")};
 }
 
 }  // namespace kiv_zuverur::engine::receipt

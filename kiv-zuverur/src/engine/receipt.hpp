@@ -20,6 +20,10 @@
 
 #include "result.hpp"
 
+namespace kiv_zuverur::json {
+struct WrittenNumber;
+}
+
 namespace kiv_zuverur::sig {
 class SigningKey;
 }
@@ -64,7 +68,9 @@ void write_first(const Json& value, std::string& out);
 // object member, "[i]" for an array element, leading full stops removed.
 // The walks go depth first in stored order and stop at the first number found.
 
-// Integers beyond +-(2^53 - 1) are named; doubles never are.
+// Numbers beyond +-(2^53 - 1) are named: integers past it, and doubles whose
+// size passes it (each of them a whole number, however it was written:
+// 9007199254740993.0 reads as 2^53, 1e19 as itself).
 std::optional<std::string> inexact_number(const Json& value);
 // Integers whose decimal text fails the whole-number test (no double holds
 // them and their digits are not that double's canonical spelling).
@@ -121,16 +127,14 @@ bool same(const Json& a, const Json& b);
 // (small order, torsion, non-canonical) still get their identifier.
 std::optional<std::string> did_of(std::string_view key_hex);
 
-// Refuses (J005) a job request holding an integer beyond +-(2^53 - 1),
-// quoting the first such number as written; doubles are never refused.
-Status exact_request(const Json& request);
+// Refuses (J005) a job request holding a number beyond +-(2^53 - 1), in any
+// spelling, naming where it stands ("`seed`: a whole number here must be
+// within ..."), then the number: as `written` gives it when that is the
+// same place (a reading of the request's text keeps it; null: none), else as
+// it is held.
+Status exact_request(const Json& request, const json::WrittenNumber* written = nullptr);
 // The same refusal's message without its code, which a provider job's
-// reader gives as it stands; none when every integer is within bounds.
-std::optional<std::string> inexact_request(const Json& request);
-// The same refusal (J005) of a whole number written too wide for 64 bits,
-// as the reader of a request's text noted it (`json::Reading`); nothing when
-// none was. Read, such a number is a double, which `exact_request` never
-// names, so only its digits can refuse it.
-Status exact_wide_integer(const std::optional<std::string>& written);
+// reader gives as it stands; none when every number is within bounds.
+std::optional<std::string> inexact_request(const Json& request, const json::WrittenNumber* written = nullptr);
 
 }  // namespace kiv_zuverur::engine::receipt

@@ -241,7 +241,10 @@ TEST(CanonicalText, RandomDocumentsReadBackAsEqualDocuments) {
   }
 }
 
-TEST(ExactNumbers, InexactNumberNamesIntegersBeyondTheBound) {
+// One rule in every spelling: a double past the bound is a whole number past
+// it (9007199254740993.0 reads as 2^53, 1e19 as itself), named as an integer
+// would be.
+TEST(ExactNumbers, InexactNumberNamesEveryNumberBeyondTheBound) {
   struct Case {
     const char* doc;
     std::optional<std::string> location;
@@ -250,7 +253,10 @@ TEST(ExactNumbers, InexactNumberNamesIntegersBeyondTheBound) {
       {R"({"params":{"theta":[1,9007199254740992]}})", "params.theta[1]"},
       {R"({"a":9007199254740991,"b":-9007199254740991})", std::nullopt},
       {R"({"a":-9007199254740992})", "a"},
-      {R"({"a":9007199254740993.0,"b":1e300})", std::nullopt},
+      {R"({"a":9007199254740991.0,"b":-9007199254740991.0,"c":0.5,"d":-1e-300})", std::nullopt},
+      {R"({"a":1.5,"b":9007199254740993.0})", "b"},
+      {R"({"seed":1e19})", "seed"},
+      {R"({"x":[-1e300]})", "x[0]"},
       {R"(9007199254740992)", ""},
       {R"([0,[1,2,18446744073709551615]])", "[1][2]"},
       {R"({"..x":{"y.":9007199254740992}})", "x.y."},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -104,38 +105,224 @@ std::uint64_t observable_mask(SymptomSpan observables, std::uint32_t detectors) 
   return mask;
 }
 
-Mechanism::Part part_of(SymptomSpan set, std::uint32_t detectors) {
-  Mechanism::Part part;
-  const std::size_t split = detectors_in(set, detectors);
-  part.detectors.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(split));
-  part.observables = observable_mask(set.subspan(split), detectors);
-  return part;
-}
-
-// The decomposition of one part.
-std::vector<Mechanism::Part> whole(SymptomSpan set, std::uint32_t detectors) {
-  std::vector<Mechanism::Part> parts;
-  parts.push_back(part_of(set, detectors));
-  return parts;
-}
-
-// The decomposition of a product that flips `total`: split into parts of at
-// most two detectors where its X and Z halves allow, else one part per
-// touched set.
-std::vector<Mechanism::Part> parts_of_product(SymptomSpan total, SymptomSpan x, SymptomSpan z, const Touched& x_sets,
-                                              const Touched& z_sets, std::uint32_t detectors) {
-  if (detectors_in(total, detectors) <= 2) return whole(total, detectors);
-  std::vector<Mechanism::Part> parts;
-  parts.reserve(x_sets.count + z_sets.count);
-  if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
-    if (!x.empty()) parts.push_back(part_of(x, detectors));
-    if (!z.empty()) parts.push_back(part_of(z, detectors));
-  } else {
-    for (const Symptoms* s : x_sets.all()) parts.push_back(part_of(*s, detectors));
-    for (const Symptoms* s : z_sets.all()) parts.push_back(part_of(*s, detectors));
+// The parts of an error as the walk finds them, before any become a
+// mechanism's: their detectors one after another, where each part's end,
+// and its observables. Reused from error to error, so that an error that
+// only folds into a mechanism already found allocates nothing.
+class PartList {
+ public:
+  void clear() {
+    detectors_.clear();
+    ends_.clear();
+    masks_.clear();
   }
-  return parts;
+  void add(SymptomSpan detectors, std::uint64_t observables) {
+    detectors_.insert(detectors_.end(), detectors.begin(), detectors.end());
+    ends_.push_back(static_cast<std::uint32_t>(detectors_.size()));
+    masks_.push_back(observables);
+  }
+  // The part of what a symptom set flips.
+  void add_set(SymptomSpan set, std::uint32_t detectors) {
+    const std::size_t split = detectors_in(set, detectors);
+    add(set.first(split), observable_mask(set.subspan(split), detectors));
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  SymptomSpan detectors(std::size_t i) const {
+    const std::uint32_t from = i == 0 ? 0 : ends_[i - 1];
+    return SymptomSpan(detectors_).subspan(from, ends_[i] - from);
+  }
+
+  bool same_as(const std::vector<Mechanism::Part>& parts) const {
+    if (parts.size() != size()) return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (parts[i].observables != masks_[i] || !std::ranges::equal(parts[i].detectors, detectors(i))) return false;
+    }
+    return true;
+  }
+  std::vector<Mechanism::Part> made() const {
+    std::vector<Mechanism::Part> parts(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+      const SymptomSpan d = detectors(i);
+      parts[i].detectors.assign(d.begin(), d.end());
+      parts[i].observables = masks_[i];
+    }
+    return parts;
+  }
+  std::uint64_t hashed(std::uint64_t h) const {
+    for (std::size_t i = 0; i < size(); ++i) {
+      h = (h ^ (std::uint64_t{ends_[i]} << 1 | 1)) * 0xC4CEB9FE1A85EC53ULL;
+      h = (h ^ masks_[i]) * 0xC4CEB9FE1A85EC53ULL;
+    }
+    for (const std::uint32_t d : detectors_) h = (h ^ d) * 0xFF51AFD7ED558CCDULL;
+    return h;
+  }
+
+ private:
+  std::vector<std::uint32_t> detectors_;
+  std::vector<std::uint32_t> ends_;
+  std::vector<std::uint64_t> masks_;
+};
+
+// The decomposition of a product that flips `total`, into `parts`: split
+// into parts of at most two detectors where its X and Z halves allow, else
+// one part per touched set.
+void parts_of_product(SymptomSpan total, SymptomSpan x, SymptomSpan z, const Touched& x_sets, const Touched& z_sets,
+                      std::uint32_t detectors, PartList& parts) {
+  parts.clear();
+  if (detectors_in(total, detectors) <= 2) {
+    parts.add_set(total, detectors);
+  } else if (detectors_in(x, detectors) <= 2 && detectors_in(z, detectors) <= 2) {
+    if (!x.empty()) parts.add_set(x, detectors);
+    if (!z.empty()) parts.add_set(z, detectors);
+  } else {
+    for (const Symptoms* s : x_sets.all()) parts.add_set(*s, detectors);
+    for (const Symptoms* s : z_sets.all()) parts.add_set(*s, detectors);
+  }
 }
+
+// What one fault of a noise channel flips, whole and by halves, kept while
+// the channel's faults are cut into parts together: spans into the walk's
+// sensitivities, which stay as they are meanwhile, or into the fault's own
+// buffers where a sum had to be made.
+struct Fault {
+  SymptomSpan total, x, z;
+  Touched x_sets, z_sets;
+  Symptoms total_sum, x_sum, z_sum;
+};
+
+// A piece that one fault of a channel flips on its own: one detector (then
+// `second` is `first`) or two, and its observables.
+struct Piece {
+  std::uint32_t first = 0, second = 0;
+  std::uint64_t observables = 0;
+
+  bool single() const { return first == second; }
+  bool operator==(const Piece&) const = default;
+};
+
+// The pieces a noise channel's own faults give, to cut its faults into:
+// every fault that flips one detector is a piece, and so is one that flips
+// two unless pieces of one detector make it up. A fault cut into them adds
+// only to graph edges that the channel's faults make on their own: a Y
+// error, an X and a Z at once, goes to its X edge and its Z edge, not to an
+// edge of its own between an X check and a Z check, which a matching
+// decoder would take for one more independent fault and chain with others
+// into corrections that cross between the two kinds of check.
+class ChannelPieces {
+ public:
+  void reset(std::span<const Fault> faults, std::uint32_t detectors) {
+    detectors_ = detectors;
+    singles_.clear();
+    pairs_.clear();
+    for (const Fault& f : faults) {
+      if (detectors_in(f.total, detectors) != 1) continue;
+      singles_.push_back({f.total[0], f.total[0], observable_mask(f.total.subspan(1), detectors)});
+    }
+    std::sort(singles_.begin(), singles_.end(), [](const Piece& a, const Piece& b) {
+      return std::tie(a.first, a.observables) < std::tie(b.first, b.observables);
+    });
+    singles_.erase(std::unique(singles_.begin(), singles_.end()), singles_.end());
+    for (const Fault& f : faults) {
+      if (detectors_in(f.total, detectors) != 2) continue;
+      const Piece pair{f.total[0], f.total[1], observable_mask(f.total.subspan(2), detectors)};
+      const std::array<std::uint32_t, 2> both{pair.first, pair.second};
+      chosen_.clear();
+      if (of_singles(both, 0, pair.observables)) continue;
+      if (std::find(pairs_.begin(), pairs_.end(), pair) == pairs_.end()) pairs_.push_back(pair);
+    }
+  }
+
+  // Writes the parts of a fault of the channel to `parts`, ascending, when
+  // the pieces make it up exactly, observables included (where a detector
+  // has pieces of other observables, the ones that make up the fault's),
+  // with as few pieces of two detectors as they can; false, writing
+  // nothing, for a fault of fewer than two detectors or one they do not
+  // make up.
+  bool cut(const Fault& fault, PartList& parts) {
+    const std::size_t n = detectors_in(fault.total, detectors_);
+    if (n < 2) return false;
+    const SymptomSpan goal = fault.total.first(n);
+    const std::uint64_t observables = observable_mask(fault.total.subspan(n), detectors_);
+    inside_.clear();
+    for (const Piece& p : pairs_) {
+      if (std::binary_search(goal.begin(), goal.end(), p.first) &&
+          std::binary_search(goal.begin(), goal.end(), p.second)) {
+        inside_.push_back(p);
+      }
+    }
+    for (std::size_t pairs = 0; 2 * pairs <= n && pairs <= inside_.size(); ++pairs) {
+      chosen_.clear();
+      if (!with_pairs(goal, observables, 0, pairs)) continue;
+      // In the order of parts: by detectors (a list before the longer lists
+      // it begins), then observables.
+      std::sort(chosen_.begin(), chosen_.end(), [](const Piece& a, const Piece& b) {
+        return std::tuple(a.first, !a.single(), a.second, a.observables) <
+               std::tuple(b.first, !b.single(), b.second, b.observables);
+      });
+      parts.clear();
+      for (const Piece& p : chosen_) {
+        const std::array<std::uint32_t, 2> both{p.first, p.second};
+        parts.add(SymptomSpan(both).first(p.single() ? 1 : 2), p.observables);
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  // Chooses `left` more disjoint pairs from `inside_` at or after `from`,
+  // then pieces of one detector for the rest of `goal`, so that all the
+  // chosen pieces flip `observables` together.
+  bool with_pairs(SymptomSpan goal, std::uint64_t observables, std::size_t from, std::size_t left) {
+    if (left == 0) {
+      rest_.clear();
+      std::uint64_t wanted = observables;
+      for (const Piece& p : chosen_) wanted ^= p.observables;
+      for (const std::uint32_t d : goal) {
+        const bool paired =
+            std::any_of(chosen_.begin(), chosen_.end(), [d](const Piece& p) { return p.first == d || p.second == d; });
+        if (!paired) rest_.push_back(d);
+      }
+      const std::size_t pairs = chosen_.size();
+      if (of_singles(rest_, 0, wanted)) return true;
+      chosen_.resize(pairs);
+      return false;
+    }
+    for (std::size_t i = from; i + left <= inside_.size(); ++i) {
+      const Piece p = inside_[i];
+      const bool taken = std::any_of(chosen_.begin(), chosen_.end(), [&p](const Piece& c) {
+        return c.first == p.first || c.first == p.second || c.second == p.first || c.second == p.second;
+      });
+      if (taken) continue;
+      chosen_.push_back(p);
+      if (with_pairs(goal, observables, i + 1, left - 1)) return true;
+      chosen_.pop_back();
+    }
+    return false;
+  }
+
+  // Appends to `chosen_` one piece of one detector for each detector of
+  // `rest` from place `at` on, so that they flip `wanted` together.
+  bool of_singles(SymptomSpan rest, std::size_t at, std::uint64_t wanted) {
+    if (at == rest.size()) return wanted == 0;
+    auto on = std::lower_bound(singles_.begin(), singles_.end(), rest[at],
+                               [](const Piece& p, std::uint32_t d) { return p.first < d; });
+    for (; on != singles_.end() && on->first == rest[at]; ++on) {
+      chosen_.push_back(*on);
+      if (of_singles(rest, at + 1, wanted ^ on->observables)) return true;
+      chosen_.pop_back();
+    }
+    return false;
+  }
+
+  std::uint32_t detectors_ = 0;
+  std::vector<Piece> singles_;  // by detector, then observables; no two alike
+  std::vector<Piece> pairs_;    // in fault order; no two alike
+  // Working lists of one cut.
+  std::vector<Piece> inside_, chosen_;
+  std::vector<std::uint32_t> rest_;
+};
 
 // The rate of each of several independent flips that together act as the
 // depolarizing channel: three for one qubit, fifteen for two.
@@ -145,22 +332,27 @@ double two_qubit_rate(double p) {
 }
 
 // What identifies a mechanism while merging: its symptoms, split as the
-// mechanism keeps them, and the 1-based place of its instruction's tag (0
-// for none).
+// mechanism keeps them, its parts, and the 1-based place of its
+// instruction's tag (0 for none). Errors of equal symptoms whose parts
+// differ stay apart, so that every error adds its probability to the graph
+// edges of its own parts.
 struct Key {
   SymptomSpan detectors;
   std::uint64_t observables = 0;
+  const PartList* parts = nullptr;
   std::uint32_t tag = 0;
   std::uint64_t hash = 0;
 };
 
-Key key_of(SymptomSpan symptoms, std::uint32_t tag, std::uint32_t detectors) {
+Key key_of(SymptomSpan symptoms, std::uint32_t tag, const PartList& parts, std::uint32_t detectors) {
   Key key;
   key.detectors = symptoms.first(detectors_in(symptoms, detectors));
   key.observables = observable_mask(symptoms.subspan(key.detectors.size()), detectors);
+  key.parts = &parts;
   key.tag = tag;
   std::uint64_t h = (std::uint64_t{tag} << 32 | symptoms.size()) ^ 0x9E3779B97F4A7C15ULL;
   for (const std::uint32_t s : symptoms) h = (h ^ s) * 0xFF51AFD7ED558CCDULL;
+  h = parts.hashed(h);
   // The table indexes by the low bits, which the products above leave
   // depending on the symptoms' low bits alone.
   key.hash = h ^ (h >> 32);
@@ -168,14 +360,12 @@ Key key_of(SymptomSpan symptoms, std::uint32_t tag, std::uint32_t detectors) {
 }
 
 // The mechanisms found so far, one per key, each found again in constant
-// time. A newcomer with a known key only folds its probability in, so the
-// walk builds a decomposition once per mechanism, from its first error.
+// time. A newcomer with a known key only folds its probability in.
 class Merged {
  public:
   // Folds an error of `probability` with this key into its mechanism, or
-  // starts one whose parts `make_parts` gives.
-  template <class MakeParts>
-  void add(const Key& key, double probability, MakeParts&& make_parts) {
+  // starts one with the key's parts.
+  void add(const Key& key, double probability) {
     if (Mechanism* known = find(key)) {
       // The chance of an odd number of independent flips; the walk order is
       // the folding order.
@@ -183,7 +373,7 @@ class Merged {
       known->probability = (fresh + kept) - (kept + kept) * fresh;
       return;
     }
-    start(key, probability, make_parts());
+    start(key, probability);
   }
 
   void reserve(std::size_t mechanisms) {
@@ -209,18 +399,18 @@ class Merged {
       if (i == kFree) return nullptr;
       Mechanism& m = mechanisms_[i];
       if (identities_[i].hash == key.hash && identities_[i].tag == key.tag && m.observables == key.observables &&
-          std::ranges::equal(m.detectors, key.detectors)) {
+          std::ranges::equal(m.detectors, key.detectors) && key.parts->same_as(m.parts)) {
         return &m;
       }
     }
   }
 
-  void start(const Key& key, double probability, std::vector<Mechanism::Part> parts) {
+  void start(const Key& key, double probability) {
     Mechanism& m = mechanisms_.emplace_back();
     m.probability = probability;
     m.detectors.assign(key.detectors.begin(), key.detectors.end());
     m.observables = key.observables;
-    m.parts = std::move(parts);
+    m.parts = key.parts->made();
     identities_.push_back({key.hash, key.tag});
     // Kept at most half full so that probes stay short.
     if (mechanisms_.size() * 2 > slots_.size()) {
@@ -286,8 +476,8 @@ std::vector<Mechanism> Merged::in_model_order(const std::vector<std::string>& ta
   };
   std::vector<Ranked> ranked(mechanisms_.size());
   for (std::uint32_t i = 0; i < ranked.size(); ++i) ranked[i] = {leading_detectors(mechanisms_[i].detectors), i};
-  // Keys are distinct, so this order is total; the tag's place decides only
-  // between equal tag texts.
+  // Keys are distinct, so this order is total: the parts decide between
+  // mechanisms of equal symptoms and tag.
   std::sort(ranked.begin(), ranked.end(), [this](const Ranked& a, const Ranked& b) {
     if (a.leading != b.leading) return a.leading < b.leading;
     const Mechanism& ma = mechanisms_[a.index];
@@ -295,7 +485,10 @@ std::vector<Mechanism> Merged::in_model_order(const std::vector<std::string>& ta
     if (ma.detectors != mb.detectors) return ma.detectors < mb.detectors;
     if (ma.observables != mb.observables) return ma.observables < mb.observables;
     if (ma.tag != mb.tag) return ma.tag < mb.tag;
-    return identities_[a.index].tag < identities_[b.index].tag;
+    if (identities_[a.index].tag != identities_[b.index].tag) {
+      return identities_[a.index].tag < identities_[b.index].tag;
+    }
+    return ma.parts < mb.parts;
   });
   std::vector<std::uint32_t> from(ranked.size());
   for (std::size_t i = 0; i < ranked.size(); ++i) from[i] = ranked[i].index;
@@ -360,7 +553,11 @@ class Walk {
 
   FrameResult<std::vector<Mechanism>> run() && {
     for (std::size_t i = c_.ops.size(); i-- > 0;) {
-      tag_ = i < c_.op_tags.size() ? c_.op_tags[i] : 0;
+      tag_ = tag_at(i);
+      if (flip_at(i) != nullptr) {
+        i = merge_flips(i);
+        continue;
+      }
       if (!std::visit([this](const auto& o) { return step(o); }, c_.ops[i].op)) return FrameError::not_deterministic(i);
     }
     return std::move(merged_).in_model_order(c_.tags);
@@ -384,7 +581,9 @@ class Walk {
     const Symptoms& record = records_[o.index];
     if (o.flip > 0 && !record.empty()) {
       // A flipped result is never split, however many detectors it feeds.
-      merged_.add(key_of(record, tag_, detectors_), o.flip, [&] { return whole(record, detectors_); });
+      parts_.clear();
+      parts_.add_set(record, detectors_);
+      merged_.add(key_of(record, tag_, parts_, detectors_), o.flip);
     }
     xor_sensitivity(o.z_basis ? x_[o.qubit] : z_[o.qubit], record);
     return true;
@@ -416,29 +615,33 @@ class Walk {
     std::swap(z_[o.a], z_[o.b]);
     return true;
   }
+  // One-Pauli flips (X, Y or Z) are merged by `merge_flips`; this is the
+  // depolarizing kind.
   bool step(const Op::PauliError& o) {
-    if (o.p == 0.0) return true;
-    if (o.pauli < 3) {
-      push(std::array{Term{o.qubit, static_cast<std::uint8_t>(o.pauli + 1)}}, o.p);
-      return true;
-    }
+    if (o.p == 0.0 || o.pauli < 3) return true;
     const double rate = one_qubit_rate(o.p);
-    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) push(std::array{Term{o.qubit, pauli}}, rate);
+    for (std::uint8_t pauli = 1; pauli <= 3; ++pauli) {
+      find(std::array{Term{o.qubit, pauli}}, faults_[pauli - 1]);
+      rates_[pauli - 1] = rate;
+    }
+    merge_channel(3);
     return true;
   }
   bool step(const Op::Depolarize2& o) {
     if (o.p == 0.0) return true;
-    const double rate = two_qubit_rate(o.p);
     for (std::uint8_t k = 1; k <= 15; ++k) {
       const auto on_a = static_cast<std::uint8_t>(k >> 2), on_b = static_cast<std::uint8_t>(k & 3);
+      Fault& fault = faults_[k - 1];
       if (on_a == 0) {
-        push(std::array{Term{o.b, on_b}}, rate);
+        find(std::array{Term{o.b, on_b}}, fault);
       } else if (on_b == 0) {
-        push(std::array{Term{o.a, on_a}}, rate);
+        find(std::array{Term{o.a, on_a}}, fault);
       } else {
-        push(std::array{Term{o.a, on_a}, Term{o.b, on_b}}, rate);
+        find(std::array{Term{o.a, on_a}, Term{o.b, on_b}}, fault);
       }
     }
+    rates_.fill(two_qubit_rate(o.p));
+    merge_channel(15);
     return true;
   }
   bool step(const Op::ObservablePauli& o) {
@@ -448,18 +651,68 @@ class Walk {
     return true;
   }
 
-  // Merges the error of a Pauli product: its X half meets the X
-  // sensitivities of its factors, its Z half their Z sensitivities.
+  // What the Pauli product of `terms` flips into `fault`: its X half meets
+  // the X sensitivities of its factors, its Z half their Z sensitivities.
   template <std::size_t N>
-  void push(const std::array<Term, N>& terms, double probability) {
-    const Touched x_sets = touched_by(terms, x_, has_x);
-    const Touched z_sets = touched_by(terms, z_, has_z);
-    const SymptomSpan x = flipped_by(x_sets, x_half_);
-    const SymptomSpan z = flipped_by(z_sets, z_half_);
-    const SymptomSpan total = flipped_by_both(x, z, total_);
-    if (total.empty()) return;
-    merged_.add(key_of(total, tag_, detectors_), probability,
-                [&] { return parts_of_product(total, x, z, x_sets, z_sets, detectors_); });
+  void find(const std::array<Term, N>& terms, Fault& fault) {
+    fault.x_sets = touched_by(terms, x_, has_x);
+    fault.z_sets = touched_by(terms, z_, has_z);
+    fault.x = flipped_by(fault.x_sets, fault.x_sum);
+    fault.z = flipped_by(fault.z_sets, fault.z_sum);
+    fault.total = flipped_by_both(fault.x, fault.z, fault.total_sum);
+  }
+
+  std::uint32_t tag_at(std::size_t i) const { return i < c_.op_tags.size() ? c_.op_tags[i] : 0; }
+
+  // Operation i as a flip of one Pauli (X, Y or Z) that can happen, or null.
+  const Op::PauliError* flip_at(std::size_t i) const {
+    const auto* e = std::get_if<Op::PauliError>(&c_.ops[i].op);
+    return e != nullptr && e->pauli < 3 && e->p != 0.0 ? e : nullptr;
+  }
+
+  // Merges the flips of one qubit that meet at one point: operation i and
+  // the flips right before it on the same qubit under the same tag (as
+  // PAULI_CHANNEL_1 lowers to), nothing between them changing what they
+  // flip, as the faults of one channel. The index of the first of them.
+  std::size_t merge_flips(std::size_t i) {
+    const std::uint32_t qubit = flip_at(i)->qubit;
+    std::size_t count = 0, first = i;
+    for (std::size_t j = i + 1; j-- > 0 && count < faults_.size();) {
+      const Op::PauliError* e = flip_at(j);
+      if (e == nullptr || e->qubit != qubit || tag_at(j) != tag_) break;
+      find(std::array{Term{qubit, static_cast<std::uint8_t>(e->pauli + 1)}}, faults_[count]);
+      rates_[count++] = e->p;
+      first = j;
+    }
+    merge_channel(count);
+    return first;
+  }
+
+  // Whether a fault of a channel is to be cut into the pieces its channel's
+  // faults flip: when it is an X and a Z at once (both halves flip
+  // detectors), or flips more than two detectors. A fault of one half that
+  // flips at most two detectors is an edge of its own: it is what the
+  // circuit does, and the edge joins checks of one kind.
+  bool to_cut(const Fault& f) const {
+    const bool both = detectors_in(f.x, detectors_) > 0 && detectors_in(f.z, detectors_) > 0;
+    return both || detectors_in(f.total, detectors_) > 2;
+  }
+
+  // Merges the first `count` faults of `faults_`, the independent faults of
+  // one noise channel at the rates of `rates_`, in that order: each that
+  // `to_cut` names cut into the pieces the channel's faults give where they
+  // make it up, any other split as a product is.
+  void merge_channel(std::size_t count) {
+    const std::span<const Fault> channel(faults_.data(), count);
+    if (count > 1) pieces_.reset(channel, detectors_);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Fault& f = channel[k];
+      if (f.total.empty()) continue;
+      if (count == 1 || !to_cut(f) || !pieces_.cut(f, parts_)) {
+        parts_of_product(f.total, f.x, f.z, f.x_sets, f.z_sets, detectors_, parts_);
+      }
+      merged_.add(key_of(f.total, tag_, parts_, detectors_), rates_[k]);
+    }
   }
 
   const Circuit& c_;
@@ -469,9 +722,15 @@ class Walk {
   std::vector<Symptoms> z_;        // per qubit: what a Z error here flips
   Merged merged_;
   std::uint32_t tag_ = 0;
+  // The faults of the noise being merged, at most fifteen, their rates, and
+  // the pieces they give.
+  std::array<Fault, 15> faults_;
+  std::array<double, 15> rates_{};
+  ChannelPieces pieces_;
   // Reused buffers: the spare that sensitivity updates trade with, and the
-  // halves and whole of the product being merged.
-  Symptoms spare_, x_half_, z_half_, total_;
+  // parts of the error being merged.
+  Symptoms spare_;
+  PartList parts_;
 };
 
 }  // namespace

@@ -15,18 +15,22 @@ namespace kiv_zuverur::zuverur_frame {
 
 struct Mechanism {
   // One piece of a decomposition: the detectors (ascending) and the mask of
-  // observables it flips.
+  // observables it flips. Ordered by detectors (element by element, a list
+  // before the longer lists it begins), then observables.
   struct Part {
     std::vector<std::uint32_t> detectors;
     std::uint64_t observables = 0;
     bool operator==(const Part&) const = default;
+    auto operator<=>(const Part&) const = default;
   };
 
   double probability = 0.0;
   std::vector<std::uint32_t> detectors;  // ascending
   std::uint64_t observables = 0;         // bit k: flips observable k
   // The exclusive-or of the parts is the mechanism; matching decoders want
-  // every part to touch at most two detectors.
+  // every part to touch at most two detectors. Two mechanisms of equal
+  // symptoms and tag whose parts differ are kept apart, each adding its
+  // probability to the graph edges of its own parts.
   std::vector<Part> parts;
   std::optional<std::string> tag;  // of the instruction that produced it
 
@@ -34,7 +38,7 @@ struct Mechanism {
 };
 
 struct ErrorModel {
-  std::vector<Mechanism> mechanisms;         // by detectors, observables, then tag
+  std::vector<Mechanism> mechanisms;         // by detectors, observables, tag, then parts
   std::vector<std::vector<double>> coords;   // per detector; empty when no detector has any
   std::uint32_t detectors = 0;
   std::uint32_t observables = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -65,14 +67,18 @@ TEST(ErrorModel, Mechanisms) {
        {{(0.1 + 0.1) - (0.1 + 0.1) * 0.1, {0}, 0, {{{0}, 0}}, std::nullopt}}},
       // A Z error on |0> changes nothing.
       {"R 0\nZ_ERROR(0.3) 0\nM 0\nDETECTOR rec[-1]", {}},
+      // The Y of depolarizing noise is its X and its Z at once: it goes to
+      // their two edges, not to one of its own.
       {around("DEPOLARIZE1(0.001) 0"),
        {{d1, {0}, 0, {{{0}, 0}}, std::nullopt},
-        {d1, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt},
+        {d1, {0, 1}, 0, {{{0}, 0}, {{1}, 0}}, std::nullopt},
         {d1, {1}, 0, {{{1}, 0}}, std::nullopt}}},
       {around("DEPOLARIZE1(0.75) 0"),
        {{0.5, {0}, 0, {{{0}, 0}}, std::nullopt},
-        {0.5, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt},
+        {0.5, {0, 1}, 0, {{{0}, 0}, {{1}, 0}}, std::nullopt},
         {0.5, {1}, 0, {{{1}, 0}}, std::nullopt}}},
+      // A Y error alone has no X or Z of its own to go to: one edge.
+      {around("Y_ERROR(0.1) 0"), {{0.1, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt}}},
       // The Y error's X half flips detectors 0 and 1, its Z half 2 and 3.
       {"R 0 1\nH 0\nCX 0 1\nY_ERROR(0.1) 0\nCX 0 1\nH 0\nM 0 1\n"
        "DETECTOR rec[-1]\nDETECTOR rec[-1]\nDETECTOR rec[-2]\nDETECTOR rec[-2]",
@@ -91,9 +97,7 @@ TEST(ErrorModel, Mechanisms) {
       {"RX 0\nX_ERROR(0.25) 0\nOBSERVABLE_INCLUDE(0) X0", {}},
       // Different tags stay apart; no tag sorts first.
       {"R 0\nX_ERROR[b](0.1) 0\nX_ERROR(0.2) 0\nX_ERROR[a](0.3) 0\nM 0\nDETECTOR rec[-1]",
-       {{0.2, {0}, 0, {{{0}, 0}}, std::nullopt},
-        {0.3, {0}, 0, {{{0}, 0}}, "a"},
-        {0.1, {0}, 0, {{{0}, 0}}, "b"}}},
+       {{0.2, {0}, 0, {{{0}, 0}}, std::nullopt}, {0.3, {0}, 0, {{{0}, 0}}, "a"}, {0.1, {0}, 0, {{{0}, 0}}, "b"}}},
       // A correlated error acts through its carrier as one mechanism; Z⊗Z
       // keeps the Bell pair.
       {around("E(0.05) X0 Z1"), {{0.05, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt}}},
@@ -155,28 +159,55 @@ TEST(ErrorModel, EqualErrorsFoldInWalkOrder) {
   }
 }
 
-TEST(ErrorModel, FirstErrorMetGivesTheParts) {
+TEST(ErrorModel, EqualSymptomsSplitOtherwiseStayApart) {
   // A flip of qubit 2's result and a Y error on qubit 0 both flip detectors
-  // 0, 1 and 2: the flip as one part, the Y error by halves. The mechanism
-  // keeps the parts of the one the walk meets first, the later in the text.
+  // 0, 1 and 2: the flip as one part, the Y error by halves. Each keeps its
+  // own parts, whichever the walk meets first, so that each adds to the
+  // edges it flips; equal parts still merge.
   const std::string bell = "H 0\nCX 0 1\nY_ERROR(0.1) 0\nCX 0 1\nH 0\nM 0 1\n";
   const std::string flip = "M(0.2) 2\n";
-  struct Case {
-    std::string ops;
-    std::vector<Part> parts;
+  const std::vector<Mechanism> expected = {
+      {0.1, {0, 1, 2}, 0, {{{0, 1}, 0}, {{2}, 0}}, std::nullopt},
+      {0.2, {0, 1, 2}, 0, {{{0, 1, 2}, 0}}, std::nullopt},
   };
-  const Case cases[] = {
-      {bell + flip + "DETECTOR rec[-2] rec[-1]\nDETECTOR rec[-2] rec[-1]\nDETECTOR rec[-3] rec[-1]", {{{0, 1, 2}, 0}}},
-      {flip + bell + "DETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-2]",
-       {{{0, 1}, 0}, {{2}, 0}}},
+  const std::string texts[] = {
+      "R 0 1 2\n" + bell + flip + "DETECTOR rec[-2] rec[-1]\nDETECTOR rec[-2] rec[-1]\nDETECTOR rec[-3] rec[-1]",
+      "R 0 1 2\n" + flip + bell + "DETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-1]\nDETECTOR rec[-3] rec[-2]",
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.ops);
-    const ErrorModel model = model_of("R 0 1 2\n" + c.ops);
-    ASSERT_EQ(model.mechanisms.size(), 1u);
-    EXPECT_EQ(model.mechanisms[0].detectors, (U32s{0, 1, 2}));
-    EXPECT_EQ(model.mechanisms[0].parts, c.parts);
-  }
+  for (const std::string& text : texts) EXPECT_EQ(model_of(text).mechanisms, expected) << text;
+}
+
+// Two Bell pairs, (0, 1) and (2, 3), undone after two-qubit depolarizing
+// noise on qubits 0 and 2: qubit 0's X part flips detectors 0 and 1 (no
+// fault flips either alone), its Z part nothing; qubit 2's X part flips
+// detector 2 and the observable, its Z part detector 3. Every fault that
+// is an X and a Z at once, or flips more than two detectors, is cut into the
+// pieces the channel's own faults flip: one or two detectors, with their
+// observables.
+TEST(ErrorModel, ChannelFaultsGoToThePiecesTheChannelFlips) {
+  const ErrorModel model = model_of(
+      "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.01) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-3]\nDETECTOR rec[-3]\nDETECTOR rec[-1]\nDETECTOR rec[-2]\nOBSERVABLE_INCLUDE(0) rec[-1]");
+  // Each symptom set comes from two of the fifteen faults (qubit 0's Y acts
+  // as its X), each at the rate (1 - (1 - 16p/15)^(1/8))/2.
+  const double rate = (1.0 - std::sqrt(std::sqrt(std::sqrt(1.0 + 0.01 * -16.0 / 15.0)))) * 0.5;
+  const double p = (rate + rate) - (rate + rate) * rate;
+  const std::vector<Mechanism> expected = {
+      // X or Y on qubit 0.
+      {p, {0, 1}, 0, {{{0, 1}, 0}}, std::nullopt},
+      // ...with X on qubit 2: the pair, and the piece of qubit 2's X alone.
+      {p, {0, 1, 2}, 1, {{{0, 1}, 0}, {{2}, 1}}, std::nullopt},
+      // ...with Y on qubit 2.
+      {p, {0, 1, 2, 3}, 1, {{{0, 1}, 0}, {{2}, 1}, {{3}, 0}}, std::nullopt},
+      // ...with Z on qubit 2.
+      {p, {0, 1, 3}, 0, {{{0, 1}, 0}, {{3}, 0}}, std::nullopt},
+      // X on qubit 2 (Z or nothing on qubit 0).
+      {p, {2}, 1, {{{2}, 1}}, std::nullopt},
+      // Y on qubit 2: its X piece and its Z piece, not an edge from 2 to 3.
+      {p, {2, 3}, 1, {{{2}, 1}, {{3}, 0}}, std::nullopt},
+      {p, {3}, 0, {{{3}, 0}}, std::nullopt},
+  };
+  EXPECT_EQ(model.mechanisms, expected);
 }
 
 TEST(ErrorModel, ExactRates) {
@@ -192,12 +223,39 @@ TEST(ErrorModel, ExactRates) {
       "DETECTOR rec[-3]\nDETECTOR rec[-4]\nDETECTOR rec[-1]\nDETECTOR rec[-2]");
   ASSERT_EQ(two.mechanisms.size(), 15u);
   for (const Mechanism& m : two.mechanisms) EXPECT_EQ(m.probability, 0.5);
-  // X⊗X flips the X readers of both qubits; Y⊗Y all four, split by halves.
+  // X⊗X flips the X readers of both qubits; Y⊗Y all four, each of them a
+  // piece that a fault of the channel flips alone.
   EXPECT_EQ(two.mechanisms.front().detectors, (U32s{0}));
   const auto yy = std::find_if(two.mechanisms.begin(), two.mechanisms.end(),
                                [](const Mechanism& m) { return m.detectors.size() == 4; });
   ASSERT_NE(yy, two.mechanisms.end());
-  EXPECT_EQ(yy->parts, (std::vector<Part>{{{0, 2}, 0}, {{1, 3}, 0}}));
+  EXPECT_EQ(yy->parts, (std::vector<Part>{{{0}, 0}, {{1}, 0}, {{2}, 0}, {{3}, 0}}));
+}
+
+// Two Bell pairs whose detectors read X and Z of qubits 0 and 2 (0 and 1,
+// 2 and 3): each Pauli of one qubit flips one detector. A fault of one
+// half, X⊗X or Z⊗Z, is an edge of its own, joining two checks of one kind;
+// one that is an X and a Z at once goes to its pieces.
+TEST(ErrorModel, AFaultOfOneHalfKeepsItsEdge) {
+  const ErrorModel model = model_of(
+      "R 0 1 2 3\nH 0 2\nCX 0 1 2 3\nDEPOLARIZE2(0.01) 0 2\nCX 0 1 2 3\nH 0 2\nM 0 1 2 3\n"
+      "DETECTOR rec[-3]\nDETECTOR rec[-4]\nDETECTOR rec[-1]\nDETECTOR rec[-2]");
+  const struct {
+    U32s detectors;
+    std::vector<Part> parts;
+  } cases[] = {
+      {{0, 2}, {{{0, 2}, 0}}},                      // X⊗X
+      {{1, 3}, {{{1, 3}, 0}}},                      // Z⊗Z
+      {{0, 3}, {{{0}, 0}, {{3}, 0}}},               // X⊗Z
+      {{0, 1}, {{{0}, 0}, {{1}, 0}}},               // Y⊗I
+      {{0, 1, 2}, {{{0}, 0}, {{1}, 0}, {{2}, 0}}},  // Y⊗X
+  };
+  for (const auto& c : cases) {
+    const auto m = std::find_if(model.mechanisms.begin(), model.mechanisms.end(),
+                                [&](const Mechanism& m) { return m.detectors == c.detectors; });
+    ASSERT_NE(m, model.mechanisms.end()) << testing::PrintToString(c.detectors);
+    EXPECT_EQ(m->parts, c.parts) << testing::PrintToString(c.detectors);
+  }
 }
 
 TEST(ErrorModel, WideProductsSplitByQubit) {

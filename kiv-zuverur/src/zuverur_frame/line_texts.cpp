@@ -377,9 +377,9 @@ bool is_empty(const Mechanism::Part& part) { return part.detectors.empty() && pa
 
 // Detectors element by element (a list before the longer lists it begins),
 // then the mask, then the tag: no tag first, tags by their bytes as unsigned
-// values.
+// values; then the parts.
 bool before(const Mechanism& a, const Mechanism& b) {
-  return std::tie(a.detectors, a.observables, a.tag) < std::tie(b.detectors, b.observables, b.tag);
+  return std::tie(a.detectors, a.observables, a.tag, a.parts) < std::tie(b.detectors, b.observables, b.tag, b.parts);
 }
 
 }  // namespace
@@ -500,13 +500,19 @@ TextResult<Unit> DemWalk::error(const DemInstruction& item) {
 }
 
 void DemWalk::add(Mechanism m) {
-  const auto [at, added] = mechanism_at.try_emplace(MechanismKey{m.detectors, m.observables, m.tag}, mechanisms.size());
+  std::vector<std::uint64_t> parts;
+  for (const Mechanism::Part& part : m.parts) {
+    parts.push_back(part.detectors.size());
+    parts.insert(parts.end(), part.detectors.begin(), part.detectors.end());
+    parts.push_back(part.observables);
+  }
+  const auto [at, added] =
+      mechanism_at.try_emplace(MechanismKey{m.detectors, m.observables, m.tag, std::move(parts)}, mechanisms.size());
   if (added) {
     mechanisms.push_back(std::move(m));
     return;
   }
-  // Either of two independent mechanisms happens, but not both; the new
-  // one's parts and tag are dropped.
+  // Either of two independent mechanisms happens, but not both.
   Mechanism& kept = mechanisms[at->second];
   const double p = kept.probability;
   const double q = m.probability;

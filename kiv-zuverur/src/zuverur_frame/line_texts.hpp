@@ -193,8 +193,12 @@ inline constexpr std::uint64_t kMostUnrolled = 50000000;
 // mechanisms merged. Users include "zuverur_frame/error_model.hpp" for the
 // mechanisms it holds.
 struct DemWalk {
-  // What makes two mechanisms equal: their detectors, observables and tag.
-  using MechanismKey = std::tuple<std::vector<std::uint32_t>, std::uint64_t, std::optional<std::string>>;
+  // What makes two mechanisms equal: their detectors, observables, tag and
+  // parts (written out: each part's detector count, detectors and mask).
+  // Lines of equal symptoms split into other parts stay apart, so that each
+  // adds its probability to the graph edges of its own parts.
+  using MechanismKey =
+      std::tuple<std::vector<std::uint32_t>, std::uint64_t, std::optional<std::string>, std::vector<std::uint64_t>>;
 
   std::vector<double> coordinate_shift;  // entry i is added to a detector's i-th coordinate
   // In the order the error lines first make them. One equal to an earlier
@@ -212,7 +216,7 @@ struct DemWalk {
   // Expands the items (the top-level call passes `dem_block`'s items and
   // depth 0); a failure names the line of the item at fault.
   TextResult<Unit> items(const std::vector<DemItem>& items, std::size_t depth);
-  // Sorts the mechanisms by detectors, observables and tag and lays out one
+  // Sorts the mechanisms by detectors, observables, tag and parts and lays out one
   // coordinate list per detector (none at all when no detector has
   // coordinates).
   zuverur_frame::ErrorModel finish();

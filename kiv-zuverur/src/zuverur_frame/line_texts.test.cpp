@@ -248,8 +248,14 @@ TEST(QecModelWalk, EqualMechanismsMerge) {
   EXPECT_EQ(expand_model("error[a](0.1) D0\nerror[b](0.2) D0").value().mechanisms.size(), 2u);
   EXPECT_EQ(expand_model("error[a](0.1) D0\nerror(0.2) D0").value().mechanisms.size(), 2u);
   EXPECT_EQ(expand_model("error(0.1) D0\nerror(0.2) D0 L1").value().mechanisms.size(), 2u);
-  // Equal by what they flip in all, whatever their parts.
-  EXPECT_EQ(expand_model("error[a](0.1) D0\nerror[a](0.2) D0 D1 ^ D1").value().mechanisms.size(), 1u);
+  // Lines that flip the same in all but split it into other parts stay
+  // apart: the second adds its chance to the edges D0 D1 and D1, not to D0.
+  const ErrorModel split = expand_model("error[a](0.1) D0\nerror[a](0.2) D0 D1 ^ D1\nerror[a](0.3) D0").value();
+  ASSERT_EQ(split.mechanisms.size(), 2u);
+  EXPECT_EQ(split.mechanisms[0].probability, (0.3 + 0.1) - (2.0 * 0.1) * 0.3);
+  EXPECT_EQ(split.mechanisms[0].parts, (std::vector<Part>{Part{{0}, 0}}));
+  EXPECT_EQ(split.mechanisms[1].probability, 0.2);
+  EXPECT_EQ(split.mechanisms[1].parts, (std::vector<Part>{Part{{0, 1}, 0}, Part{{1}, 0}}));
 }
 
 TEST(QecModelWalk, DetectorCoordinates) {

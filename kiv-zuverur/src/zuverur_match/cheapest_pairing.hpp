@@ -14,24 +14,14 @@
 
 namespace kiv_zuverur::zuverur_match {
 
-// An offered pair as a shot lists it: detectors u and v, numbered by place
-// in `exits`, and where the length of the path joining them lies (read once,
-// as the savings are made). No member initializers, so that a list's
-// room can be taken without writing it.
-struct OfferedPair {
-  std::uint32_t u;
-  std::uint32_t v;
-  const std::int64_t* length;
-};
-
-// Of the offered pairs, the numbers of those joined in a cover of least
-// total length, ascending; the detectors of no joined pair leave by their way
-// out, of length `exits[i]`. At most one pair per two detectors, each
-// shorter than its two ways out together; lengths and ways out below 2^60
-// (anything else stops the program). The list is the calling thread's, good
-// until its next call. None when `stop` was set during the matching.
-std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::span<const std::int64_t> exits,
-                                                               std::span<const OfferedPair> pairs,
+// Of the offered pairs (u, v, saving): detectors u and v, numbered below
+// `detectors`, and what joining them saves over their two ways out, the
+// numbers of those joined in a cover of least total length, ascending; the
+// detectors of no joined pair leave by their way out. Every saving above 0
+// and below 2^61 (anything else stops the program). The list is the calling
+// thread's, good until its next call. None when `stop` was set during the
+// matching.
+std::optional<std::span<const std::uint32_t>> cheapest_pairing(std::size_t detectors, std::span<const Edge> pairs,
                                                                const std::atomic<bool>* stop);
 
 }  // namespace kiv_zuverur::zuverur_match

@@ -47,13 +47,11 @@ std::int64_t least_by_search(std::span<const std::int64_t> exits, std::span<cons
   return best;
 }
 
-// The pairs as a shot offers them, their lengths read where `pairs` keeps
-// them.
-std::vector<OfferedPair> offered(std::span<const Edge> pairs) {
-  std::vector<OfferedPair> listed;
-  for (const Edge& p : pairs) {
-    listed.push_back({static_cast<std::uint32_t>(p.u), static_cast<std::uint32_t>(p.v), &p.weight});
-  }
+// The pairs as a shot offers them: with what joining each saves over the
+// two ways out.
+std::vector<Edge> savings(std::span<const std::int64_t> exits, std::span<const Edge> pairs) {
+  std::vector<Edge> listed;
+  for (const Edge& p : pairs) listed.push_back({p.u, p.v, exits[p.u] + exits[p.v] - p.weight});
   return listed;
 }
 
@@ -61,7 +59,7 @@ std::vector<OfferedPair> offered(std::span<const Edge> pairs) {
 // pairs joined must be listed ascending, each once.
 std::optional<std::vector<bool>> joined_pairs(std::span<const std::int64_t> exits, std::span<const Edge> pairs,
                                               const std::atomic<bool>* stop) {
-  const auto listed = cheapest_pairing(exits, offered(pairs), stop);
+  const auto listed = cheapest_pairing(exits.size(), savings(exits, pairs), stop);
   if (!listed) return std::nullopt;
   std::vector<bool> joined(pairs.size(), false);
   for (std::size_t at = 0; at < listed->size(); ++at) {
@@ -128,20 +126,18 @@ TEST(CheapestPairing, AStopFlagEndsTheMatching) {
   const std::atomic<bool> stop{true};
   const std::vector<std::int64_t> exits{5, 5, 5};
   const std::vector<Edge> pairs{{0, 1, 1}, {1, 2, 1}};
-  EXPECT_FALSE(cheapest_pairing(exits, offered(pairs), &stop).has_value());
+  EXPECT_FALSE(cheapest_pairing(exits.size(), savings(exits, pairs), &stop).has_value());
 }
 
-TEST(CheapestPairingDeathTest, ALengthPastTheRangeStops) {
-  const std::vector<std::int64_t> exits{std::int64_t{1} << 60, 1};
-  EXPECT_DEATH((void)cheapest_pairing(exits, std::vector<OfferedPair>{}, nullptr), "internal: ");
-}
-
-// Every offered pair must save something over its two ways out: one that
-// does not is a caller's fault.
-TEST(CheapestPairingDeathTest, APairNoShorterThanItsWaysOutStops) {
-  const std::vector<std::int64_t> exits{2, 3};
-  const std::vector<Edge> pairs{{0, 1, 5}};
-  EXPECT_DEATH((void)cheapest_pairing(exits, offered(pairs), nullptr), "internal: ");
+// Every offered pair must save something over its two ways out, and less
+// than the matcher's doubled duals can hold, between two detectors: any
+// other is a caller's fault.
+TEST(CheapestPairingDeathTest, APairThatSavesNothingOrTooMuchStops) {
+  const std::vector<std::vector<Edge>> faulty = {
+      {{0, 1, 0}}, {{0, 1, -3}}, {{0, 1, std::int64_t{1} << 61}}, {{0, 2, 4}}, {{1, 1, 4}}};
+  for (const std::vector<Edge>& pairs : faulty) {
+    EXPECT_DEATH((void)cheapest_pairing(2, pairs, nullptr), "internal: ");
+  }
 }
 
 }  // namespace

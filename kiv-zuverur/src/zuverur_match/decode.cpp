@@ -1,6 +1,7 @@
 #include "zuverur_match/decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -116,28 +117,50 @@ void room_for_exactly(std::vector<T>& list, std::size_t size) {
 // next shot, and gives back larger ones.
 constexpr std::size_t kKeptOffers = std::size_t{1} << 16;
 
-// A shot's offered pairs, detector by detector, and where each one's mask
-// lies, in room that is taken without being written: a shot of many fired
-// detectors offers far fewer pairs than it has room for.
+// A shot's offered pairs, detector by detector, as the pairing or the
+// matcher takes them: for the pairing, the pair's saving over its two ways
+// out as the edge's weight; for the matcher, its path's length. Beside
+// each, where its path's mask lies. The room grows with the pairs a shot
+// offers, by half again when it runs short: a shot of many fired detectors
+// offers far fewer pairs than the k·(k−1)/2 it is priced at.
 struct PairList {
-  std::unique_ptr<OfferedPair[]> pairs;
-  std::unique_ptr<const std::uint64_t*[]> masks;
+  std::vector<Edge> pairs;
+  std::vector<const std::uint64_t*> masks;
+  std::size_t size = 0;
+
+  // Room for `more` pairs beyond those listed, at most `most` in all.
+  void room_for_more(std::size_t more, std::size_t most) {
+    if (pairs.size() - size >= more) return;
+    const std::size_t grown = std::min(std::max(size + more, pairs.size() + pairs.size() / 2), std::max(most, size + more));
+    pairs.resize(grown);
+    masks.resize(grown);
+  }
+  std::size_t room() const { return pairs.size(); }
+  std::span<Edge> listed() { return {pairs.data(), size}; }
+};
+
+// A fired detector that a kept row marks: its place in the shot's list and
+// the rank of its mark in the row, where its path's length and mask lie.
+struct Marked {
+  std::uint32_t place;
+  std::uint32_t rank;
+};
+
+// The marks gathered from one row, in room that is taken without being
+// written and kept for the next row.
+struct MarkedList {
+  std::unique_ptr<Marked[]> at;
   std::size_t room = 0;
   std::size_t size = 0;
 
-  // Empties the list with room for exactly `count` pairs, as
-  // `room_for_exactly` does.
-  void room_for_exactly(std::size_t count) {
-    size = 0;
-    if (room >= count) return;
-    pairs.reset();
-    masks.reset();
-    room = 0;
-    pairs = std::make_unique_for_overwrite<OfferedPair[]>(count);
-    masks = std::make_unique_for_overwrite<const std::uint64_t*[]>(count);
-    room = count;
+  Marked* room_for(std::size_t count) {
+    if (room < count) {
+      at = std::make_unique_for_overwrite<Marked[]>(count);
+      room = count;
+    }
+    return at.get();
   }
-  std::span<const OfferedPair> listed() const { return {pairs.get(), size}; }
+  std::span<const Marked> listed() const { return {at.get(), size}; }
 };
 
 // The lists one shot's decoding fills.
@@ -150,7 +173,6 @@ struct Scratch {
   // so that the offers' pointers into it stay put as it grows), and per row
   // the predecessors its paths are walked back along.
   std::deque<std::uint64_t> searched_masks;
-  std::deque<std::int64_t> searched_lengths;
   std::vector<std::span<const std::uint32_t>> preds;
   std::vector<bool> chosen;
   std::vector<GraphEdge> walked;
@@ -160,11 +182,15 @@ struct Scratch {
   // found a word at a time.
   std::vector<std::uint64_t> fired_bits;
   std::vector<std::uint32_t> place;
-  // The offered pairs, row by row, with where each one's length and mask
-  // lie (the lengths read once every row is listed); whether a joined pair
-  // covers a detector (a byte each: read per detector of every shot).
+  // The offered pairs, row by row, with where each one's mask lies; whether
+  // a joined pair covers a detector (a byte each: read per detector of every
+  // shot).
   PairList offered;
+  // The marks of the kept row being listed and of the one gathered after it.
+  std::array<MarkedList, 2> marked;
   std::vector<std::uint8_t> covered;
+  // A zero per fired detector: what a pair listed by its length adds.
+  std::vector<std::int64_t> no_exits;
 
   void clear() {
     release_if_large();
@@ -172,7 +198,6 @@ struct Scratch {
     copies_first.clear();
     from.clear();
     searched_masks.clear();
-    searched_lengths.clear();
     preds.clear();
     chosen.clear();
     walked.clear();
@@ -180,7 +205,7 @@ struct Scratch {
   // A shot of very many fired detectors gives its room back, so that a
   // thread does not keep it for the small shots that follow.
   void release_if_large() {
-    if (edges.capacity() > kKeptOffers || offered.room > kKeptOffers) *this = Scratch();
+    if (edges.capacity() > kKeptOffers || offered.room() > kKeptOffers) *this = Scratch();
   }
 };
 
@@ -208,91 +233,79 @@ class FiredBits {
   std::span<const std::uint32_t> fired_;
 };
 
-// Calls f(j, distance, observables) for every fired detector j numbered
-// above `from` (by place in the shot's list, ascending) that `row`, the kept
-// row of `from`, marks worth pairing with it, with the length and mask of
-// the row's path to it.
-// `count_ones` counts a word's set bits.
-template <class Count, class F>
-__attribute__((always_inline)) inline void for_each_worth(const KeptRow& row, std::uint32_t from,
-                                                          const Scratch& scratch, Count count_ones, F f) {
+// Appends to `out` every fired detector numbered above the source of `row`
+// (a kept row) that the row marks worth pairing with it, ascending, and
+// fetches the length of each one's path, to be read once the next row is
+// gathered. `count_ones` counts a word's set bits.
+template <class Count>
+__attribute__((always_inline)) inline void gather_marks(const KeptRow& row, const Scratch& scratch, Count count_ones,
+                                                        MarkedList& out) {
   const std::uint64_t* const worth = row.worth_pairing.data();
-  const std::uint64_t* const fired = scratch.fired_bits.data();
+  const std::size_t first = row.first_word;
+  const std::uint64_t* const fired = scratch.fired_bits.data() + first;
   const std::size_t words = row.worth_pairing.size();
-  // A row marks only detectors above its source, so the paths of the words
-  // before the source's are none, and the place of a marked path is the
-  // count of the marks before it from there on.
-  std::size_t word = from / 64;
-  std::size_t before = 0;
-  std::uint64_t bits = worth[word] & fired[word] & (~std::uint64_t{1} << (from % 64));
-  for (;;) {
-    for (; bits != 0; bits &= bits - 1) {
+  Marked* const at = out.room_for(row.worth_count);
+  std::size_t count = 0;
+  // A row marks only detectors above its source, and keeps the words from
+  // its first mark to its last: the place of a marked path is the count of
+  // the marks before it.
+  std::uint32_t before = 0;
+  for (std::size_t word = 0; word < words; ++word) {
+    const std::uint64_t marks = worth[word];
+    for (std::uint64_t bits = marks & fired[word]; bits != 0; bits &= bits - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
-      const std::size_t rank = before + count_ones(worth[word] & ((std::uint64_t{1} << bit) - 1));
-      f(scratch.place[word * 64 + bit], row.worth_distances[rank], row.worth_observables[rank]);
+      const auto rank = static_cast<std::uint32_t>(before + count_ones(marks & ((std::uint64_t{1} << bit) - 1)));
+      __builtin_prefetch(row.length_at(rank));
+      at[count++] = {scratch.place[(first + word) * 64 + bit], rank};
     }
-    before += count_ones(worth[word]);
-    if (++word >= words) return;
-    bits = worth[word] & fired[word];
+    before += static_cast<std::uint32_t>(count_ones(marks));
   }
+  out.size = count;
 }
 
 // A shot's list of offered pairs while its rows are listed: the count stays
-// a local, so that it is not read back from the list for every pair.
+// a local, so that it is not read back from the list for every pair. Row
+// i's pair with j weighs `base` + `far[j]` + `sign` · its length: for the
+// pairing, exit(i) + exit(j) − length, what joining them saves; for the
+// matcher, the length itself.
 struct Listing {
-  OfferedPair* pairs;
+  Edge* pairs;
   const std::uint64_t** masks;
   std::size_t count;
+  std::int64_t base;
+  const std::int64_t* far;
+  std::int64_t sign;
 
-  // Lists the pair of fired detectors u and v, whose path's length and mask
-  // lie at `length` and `mask`; the length is fetched now and read once
-  // every row is listed.
-  __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, const std::int64_t& length,
+  __attribute__((always_inline)) void add(std::uint32_t u, std::uint32_t v, std::int64_t length,
                                           const std::uint64_t& mask) {
-    __builtin_prefetch(&length);
-    pairs[count] = {u, v, &length};
+    pairs[count] = Edge{u, v, base + far[v] + sign * length};
     masks[count] = &mask;
     ++count;
   }
 };
 
-// Lists the pairs that `row`, the kept row of fired detector i (detector
-// `from`), marks, counting a row's marks with `count_ones`.
-template <class Count>
-__attribute__((always_inline)) inline void list_kept_row(const KeptRow& row, std::uint32_t i, std::uint32_t from,
-                                                         const Scratch& scratch, Count count_ones, Listing& listing) {
-  Listing local = listing;
-  for_each_worth(row, from, scratch, count_ones,
-                 [&](std::uint32_t j, const std::int64_t& length, const std::uint64_t& mask)
-                     __attribute__((always_inline)) { local.add(i, j, length, mask); });
-  listing.count = local.count;
-}
-
 // Counting a row's marks is most of its walk: where the processor has a
-// counting instruction, the rows are listed with it.
+// counting instruction, the rows are gathered with it.
 #if defined(__x86_64__)
-__attribute__((target("popcnt"))) void list_kept_row_by_instruction(const KeptRow& row, std::uint32_t i,
-                                                                     std::uint32_t from, const Scratch& scratch,
-                                                                     Listing& listing) {
-  list_kept_row(
-      row, i, from, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, listing);
+__attribute__((target("popcnt"))) void gather_marks_by_instruction(const KeptRow& row, const Scratch& scratch,
+                                                                    MarkedList& out) {
+  gather_marks(row, scratch, [](std::uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }, out);
 }
 #endif
 
-void list_kept_row_portably(const KeptRow& row, std::uint32_t i, std::uint32_t from, const Scratch& scratch,
-                            Listing& listing) {
-  list_kept_row(row, i, from, scratch, bit_words::count_ones, listing);
+void gather_marks_portably(const KeptRow& row, const Scratch& scratch, MarkedList& out) {
+  gather_marks(row, scratch, bit_words::count_ones, out);
 }
 
-using ListKeptRow = void (*)(const KeptRow&, std::uint32_t, std::uint32_t, const Scratch&, Listing&);
+using GatherMarks = void (*)(const KeptRow&, const Scratch&, MarkedList&);
 
-ListKeptRow kept_row_lister() {
+GatherMarks marks_gatherer() {
 #if defined(__x86_64__)
-  static const ListKeptRow lister =
-      __builtin_cpu_supports("popcnt") ? list_kept_row_by_instruction : list_kept_row_portably;
-  return lister;
+  static const GatherMarks gatherer =
+      __builtin_cpu_supports("popcnt") ? gather_marks_by_instruction : gather_marks_portably;
+  return gatherer;
 #else
-  return list_kept_row_portably;
+  return gather_marks_portably;
 #endif
 }
 
@@ -318,14 +331,21 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   // become the matcher's edges beside the ways out.
   const bool all_leave =
       std::all_of(exit_length.begin(), exit_length.end(), [](std::int64_t e) { return e >= 0 && e < kLongestPriced; });
-  // At most every pair: the room of k·(k+1)/2 offers that a shot is priced
-  // at and a thread keeps. The list's room only grows, to just that, not a
-  // multiple of it.
+  // A pair offered is shorter than its two ways out together, so when no
+  // way out reaches half the priced range, neither does any pair, and the
+  // pairs are listed with what joining them saves; otherwise with their
+  // lengths, and the pairing takes them only when every one is priced.
+  const bool list_savings = all_leave && longest_exit <= kLongestPriced / 2;
+  std::vector<std::int64_t>& none = scratch.no_exits;
+  none.assign(k, 0);
+  // The pairs listed, in room that grows as rows list them: at most every
+  // pair, the k·(k−1)/2 offers a shot is priced at.
   PairList& offered = scratch.offered;
-  offered.room_for_exactly(k * (k + 1) / 2);
+  offered.size = 0;
   // Per fired detector but the last: the search from it kept by the graph,
   // if any. The predecessors of a row searched here instead are all that is
-  // kept of its table, and only when the paths are walked.
+  // kept of its table, and only when the paths are walked; a kept row's
+  // chosen paths are searched for again when they are walked.
   std::vector<const KeptRow*>& from = scratch.from;
   from.assign(k, nullptr);
   std::vector<std::vector<std::uint32_t>> searched_pred;
@@ -334,8 +354,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   const FiredBits marked_fired(scratch, fired, graph.boundary);
   // Row r's kept search is looked up three rows ahead and its marks fetched
   // two ahead, so that each is on its way from memory while earlier rows
-  // are read; the lengths a row marks are fetched as it is listed, and read
-  // once every row is.
+  // are read.
   const std::size_t rows = k - 1;
   const auto look_up = [&](std::size_t r) {
     if (r >= rows) return;
@@ -344,10 +363,9 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   };
   const auto fetch_marks = [&](std::size_t r) {
     if (r >= rows || from[r] == nullptr || from[r]->worth_pairing.empty()) return;
-    const KeptRow& row = *from[r];
-    const std::size_t word = fired[r] / 64;
-    __builtin_prefetch(&row.worth_pairing[word]);
-    if (word + 8 < row.worth_pairing.size()) __builtin_prefetch(&row.worth_pairing[word + 8]);
+    const std::span<const std::uint64_t> marks = from[r]->worth_pairing;
+    __builtin_prefetch(marks.data());
+    if (marks.size() > 8) __builtin_prefetch(marks.data() + 8);
   };
   look_up(0);
   look_up(1);
@@ -359,8 +377,34 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     return exit_length[i] >= 0 && exit_length[j] >= 0 ? std::optional(add_lengths(exit_length[i], exit_length[j]))
                                                        : std::nullopt;
   };
-  Listing listing{offered.pairs.get(), offered.masks.get(), 0};
-  const ListKeptRow list_kept = kept_row_lister();
+  // Row i's pairs, listed with what joining them saves or with their
+  // lengths.
+  const auto listing_of = [&](std::size_t i, std::size_t more) {
+    offered.room_for_more(more, k * (k - 1) / 2);
+    return Listing{offered.pairs.data(), offered.masks.data(), offered.size, list_savings ? exit_length[i] : 0,
+                   list_savings ? exit_length.data() : none.data(), list_savings ? -1 : 1};
+  };
+  // A kept row's marks are gathered, their lengths fetched, and the row is
+  // listed once the next row's marks are gathered in turn.
+  const GatherMarks gather = marks_gatherer();
+  std::size_t pending = k;
+  const auto list_pending = [&] {
+    if (pending == k) return;
+    const KeptRow& row = *from[pending];
+    const std::span<const Marked> marked = scratch.marked[pending % 2].listed();
+    Listing listing = listing_of(pending, marked.size());
+    if (row.short_lengths != nullptr) {
+      for (const Marked& m : marked) {
+        listing.add(vertex(pending), m.place, row.short_lengths[m.rank], row.worth_observables[m.rank]);
+      }
+    } else {
+      for (const Marked& m : marked) {
+        listing.add(vertex(pending), m.place, row.long_lengths[m.rank], row.worth_observables[m.rank]);
+      }
+    }
+    offered.size = listing.count;
+    pending = k;
+  };
   for (std::size_t i = 0; i + 1 < k; ++i) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
     const KeptRow* const kept = from[i];
@@ -369,53 +413,69 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     if (kept != nullptr) {
       // A kept row names the pairs worth offering, with their paths, so
       // that the full row is not read.
-      list_kept(*kept, vertex(i), fired[i], scratch, listing);
-      if (with_edges) preds[i] = kept->pred;
-    } else {
-      std::vector<Target> targets;
-      targets.reserve(k - i - 1);
-      for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
-      PathTable searched = graph.pair_paths(fired[i], targets);
-      for (std::size_t j = i + 1; j < k; ++j) {
-        const std::optional<PathEnd>& path = searched.paths[fired[j]];
-        if (!path) continue;
-        const auto exits_cost = both_exits(i, j);
-        if (exits_cost && path->distance >= *exits_cost) continue;
-        scratch.searched_masks.push_back(path->observables);
-        scratch.searched_lengths.push_back(path->distance);
-        listing.add(vertex(i), vertex(j), scratch.searched_lengths.back(), scratch.searched_masks.back());
-      }
-      // The rest of the table goes now: a shot of many fired detectors
-      // would otherwise hold a table of every node for each of them.
-      if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
+      gather(*kept, scratch, scratch.marked[i % 2]);
+      list_pending();
+      pending = i;
+      continue;
     }
+    list_pending();
+    Listing listing = listing_of(i, k - 1 - i);
+    std::vector<Target> targets;
+    targets.reserve(k - i - 1);
+    for (std::size_t j = i + 1; j < k; ++j) targets.push_back({fired[j], both_exits(i, j).value_or(kMostWeight)});
+    PathTable searched = graph.pair_paths(fired[i], targets);
+    for (std::size_t j = i + 1; j < k; ++j) {
+      const std::optional<PathEnd>& path = searched.paths[fired[j]];
+      if (!path) continue;
+      const auto exits_cost = both_exits(i, j);
+      if (exits_cost && path->distance >= *exits_cost) continue;
+      scratch.searched_masks.push_back(path->observables);
+      listing.add(vertex(i), vertex(j), path->distance, scratch.searched_masks.back());
+    }
+    offered.size = listing.count;
+    // The rest of the table goes now: a shot of many fired detectors would
+    // otherwise hold a table of every node for each of them.
+    if (with_edges) preds[i] = searched_pred.emplace_back(std::move(searched.pred));
   }
-  offered.size = listing.count;
+  list_pending();
   if (stop != nullptr && stop->load(std::memory_order_relaxed)) return MatchError::stopped();
-  const std::span<const OfferedPair> pairs = offered.listed();
-  // A pair offered is shorter than its two ways out together, so when no
-  // way out reaches half the priced range, neither does any pair: only
-  // otherwise are the lengths read here.
-  const auto pairs_priced = [&] {
-    if (longest_exit <= kLongestPriced / 2) return true;
-    return std::all_of(pairs.begin(), pairs.end(), [](const OfferedPair& p) { return *p.length < kLongestPriced; });
-  };
+  const std::span<Edge> pairs = offered.listed();
+  // Listed with their lengths although every detector can leave: the
+  // pairing takes them when every length is priced, as savings.
+  bool pairing = list_savings;
+  if (all_leave && !list_savings &&
+      std::all_of(pairs.begin(), pairs.end(), [](const Edge& p) { return p.weight < kLongestPriced; })) {
+    for (Edge& p : pairs) p.weight = exit_length[p.u] + exit_length[p.v] - p.weight;
+    pairing = true;
+  }
 
   Decoded decoded;
   std::vector<GraphEdge>& walked = scratch.walked;
+  // The path of offered pair (i, j): back along the predecessors of i's
+  // search in this shot, or, for a kept row, of a search for j alone, which
+  // finds the very path the row keeps.
+  const auto walk_pair = [&](std::uint32_t i, std::uint32_t j) {
+    if (!preds[i].empty()) return walk(walked, preds[i], fired[j], fired[i]);
+    const std::span<const std::uint32_t> path =
+        graph.pair_path(fired[i], Target{fired[j], both_exits(i, j).value_or(kMostWeight)});
+    if (path.empty()) internal_fault("a chosen path has no way back to its start");
+    for (std::size_t at = 0; at + 1 < path.size(); ++at) {
+      walked.push_back({std::min(path[at], path[at + 1]), std::max(path[at], path[at + 1])});
+    }
+  };
   const auto boundary = static_cast<std::uint32_t>(graph.boundary);
-  if (all_leave && pairs_priced()) {
+  if (pairing) {
     // Every detector can leave, so the cover is the ways out less the
     // savings of the pairs joined: a matching on the detectors alone, with
     // no boundary copies.
-    const auto joined = cheapest_pairing(exit_length, pairs, stop);
+    const auto joined = cheapest_pairing(k, pairs, stop);
     if (!joined) return MatchError::stopped();
     scratch.covered.assign(k, 0);
     for (const std::uint32_t p : *joined) {
-      const OfferedPair& pair = pairs[p];
+      const Edge& pair = pairs[p];
       scratch.covered[pair.u] = scratch.covered[pair.v] = 1;
       decoded.observables ^= *offered.masks[p];
-      if (with_edges) walk(walked, preds[pair.u], fired[pair.v], fired[pair.u]);
+      if (with_edges) walk_pair(vertex(pair.u), vertex(pair.v));
     }
     for (std::size_t i = 0; i < k; ++i) {
       if (scratch.covered[i] != 0) continue;
@@ -441,8 +501,8 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
   };
   for (std::size_t i = 0, p = 0; i < k; ++i) {
     for (; p < pairs.size() && pairs[p].u == i; ++p) {
-      const OfferedPair& pair = pairs[p];
-      offer({pair.u, pair.v, *pair.length}, {Offer::Kind::Pair, pair.u, pair.v, offered.masks[p]});
+      const Edge& pair = pairs[p];
+      offer(pair, {Offer::Kind::Pair, vertex(pair.u), vertex(pair.v), offered.masks[p]});
     }
     if (const auto& exit = exits[fired[i]]) {
       offer({i, k + i, exit->distance}, {Offer::Kind::Boundary, vertex(i), vertex(i), &exit->observables});
@@ -489,7 +549,7 @@ MatchResult<Decoded> decode_shot(const MatchingGraph& graph, std::span<const std
     const Offer& o = offers[e];
     decoded.observables ^= *o.observables;
     if (!with_edges) continue;
-    if (o.kind == Offer::Kind::Pair) walk(walked, preds[o.i], fired[o.j], fired[o.i]);
+    if (o.kind == Offer::Kind::Pair) walk_pair(o.i, o.j);
     if (o.kind == Offer::Kind::Boundary) walk(walked, graph.boundary_pred, fired[o.i], boundary);
   }
   if (with_edges) decoded.edges = odd_edges(walked);

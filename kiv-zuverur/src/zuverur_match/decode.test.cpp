@@ -200,6 +200,20 @@ TEST(DecodeEdges, SingleErrorsOfASurfaceCodeMemory) {
   }
 }
 
+// A shot of the distance-3 memory at p = 0.01 whose detectors 0 and 5 fired
+// and whose observable flipped: each leaves by its own way out, detector
+// 5's crossing the observable. Edges that Y errors once added between X and
+// Z checks gave the two a cheaper path of no flip.
+TEST(DecodeEdges, AShotOfTheDistanceThreeMemoryPredictsItsFlip) {
+  const auto memory = testing_models::surface_memory(3, 3, 0.01);
+  ASSERT_TRUE(memory);
+  const std::uint32_t fired[] = {0, 5};
+  const auto d = decode_edges(memory->graph, fired);
+  ASSERT_TRUE(d.ok()) << d.error().debug();
+  EXPECT_EQ(d->observables, 1u);
+  EXPECT_EQ(decode_observables(memory->graph, fired).value(), 1u);
+}
+
 // Random shots of a distance-5 memory cost as little as the reference
 // matching says they can; with the graph keeping its searches across shots,
 // with room for all of them and for only a few, each shot decodes to the

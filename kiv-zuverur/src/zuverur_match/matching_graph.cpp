@@ -1,6 +1,11 @@
 #include "zuverur_match/matching_graph.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -10,6 +15,10 @@
 #include <utility>
 
 #include "numeric/repro.hpp"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kiv_zuverur::zuverur_match {
 
@@ -43,24 +52,47 @@ std::int64_t add_lengths(std::int64_t a, std::int64_t b) {
 
 namespace {
 
-// The probability and mask an edge has so far while parts merge into it.
+// What an edge has so far while parts merge into it: the chance that an
+// odd number of its parts occur, whatever their masks, and that chance for
+// each mask apart, the edge taking the likeliest mask (the first met of
+// equally likely ones). A part whose mask differs from the edge's still
+// flips its two nodes, so it counts towards the edge's weight.
 struct EdgeDraft {
   double probability = 0.0;
-  std::uint64_t observables = 0;
+  std::uint64_t observables = 0;                         // the first mask met
+  double of_first = 0.0;                                 // the first mask's own chance
+  std::vector<std::pair<std::uint64_t, double>> others;  // later masks, as met
+
+  std::uint64_t likeliest() const {
+    std::uint64_t mask = observables;
+    double best = of_first;
+    for (const auto& [m, q] : others) {
+      if (q > best) mask = m, best = q;
+    }
+    return mask;
+  }
 };
+
+// Merged independent mechanisms flip a pair when an odd number occur.
+double odd_of(double kept, double fresh) { return (fresh + kept) - (kept + kept) * fresh; }
 
 void merge_part(std::map<std::pair<std::uint32_t, std::uint32_t>, EdgeDraft>& drafts,
                 std::pair<std::uint32_t, std::uint32_t> key, double p, std::uint64_t mask) {
-  const auto [at, added] = drafts.try_emplace(key, EdgeDraft{p, mask});
+  const auto [at, added] = drafts.try_emplace(key, EdgeDraft{p, mask, p, {}});
   if (added) return;
   EdgeDraft& e = at->second;
+  e.probability = odd_of(e.probability, p);
   if (e.observables == mask) {
-    // Merged independent mechanisms flip the pair when an odd number occur.
-    const double q = e.probability;
-    e.probability = (p + q) - (q + q) * p;
-  } else if (p > e.probability) {
-    e = EdgeDraft{p, mask};
+    e.of_first = odd_of(e.of_first, p);
+    return;
   }
+  for (auto& [m, q] : e.others) {
+    if (m == mask) {
+      q = odd_of(q, p);
+      return;
+    }
+  }
+  e.others.emplace_back(mask, p);
 }
 
 struct HeapEntry {
@@ -107,8 +139,9 @@ MatchResult<MatchingGraph> MatchingGraph::from_model(const zuverur_frame::ErrorM
   graph.adjacency.resize(std::size_t{n} + 1);
   for (const auto& [key, e] : drafts) {
     const std::int64_t w = weight_of(e.probability);
-    graph.adjacency[key.first].push_back({w, key.second, e.observables});
-    graph.adjacency[key.second].push_back({w, key.first, e.observables});
+    const std::uint64_t mask = e.likeliest();
+    graph.adjacency[key.first].push_back({w, key.second, mask});
+    graph.adjacency[key.second].push_back({w, key.first, mask});
   }
   graph.boundary = n;
   graph.settle_boundary();
@@ -233,6 +266,327 @@ std::uint64_t MatchingGraph::held_bytes() const {
   return bytes;
 }
 
+namespace {
+
+// The queue of a search whose lengths never fall below the last one taken
+// (weights are not negative): entries (length, node) come out least first,
+// equal lengths by ascending node, as from the binary heap of the other
+// searches. Entries of the last length taken wait in a small heap by node;
+// the others lie in bins by the highest bit in which their length differs
+// from that last one, and the least bin is shared out anew when that heap
+// runs dry, so that each entry moves through at most 64 bins and the
+// comparisons stay in the small heap.
+class RisingQueue {
+ public:
+  using Entry = std::pair<std::int64_t, std::uint32_t>;
+
+  void clear() {
+    for (std::vector<Entry>& bin : bins_) bin.clear();
+    now_.clear();
+    last_ = 0;
+    size_ = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  void push(std::int64_t length, std::uint32_t node) {
+    ++size_;
+    if (length == last_) {
+      now_.push_back(node);
+      std::push_heap(now_.begin(), now_.end(), std::greater<>{});
+    } else {
+      bins_[bin_of(length)].emplace_back(length, node);
+    }
+  }
+  Entry pop() {
+    if (now_.empty()) refill();
+    std::pop_heap(now_.begin(), now_.end(), std::greater<>{});
+    const std::uint32_t node = now_.back();
+    now_.pop_back();
+    --size_;
+    return {last_, node};
+  }
+
+ private:
+  std::size_t bin_of(std::int64_t length) const {
+    return static_cast<std::size_t>(64 - __builtin_clzll(static_cast<std::uint64_t>(length ^ last_)));
+  }
+  // Moves the least length's entries into the heap, sharing the rest of
+  // their bin out among the lower bins.
+  void refill() {
+    std::size_t b = 1;
+    while (bins_[b].empty()) ++b;
+    std::vector<Entry>& bin = bins_[b];
+    std::int64_t least = bin.front().first;
+    for (const Entry& e : bin) least = std::min(least, e.first);
+    last_ = least;
+    for (const Entry& e : bin) {
+      if (e.first == least) {
+        now_.push_back(e.second);
+      } else {
+        bins_[bin_of(e.first)].push_back(e);
+      }
+    }
+    bin.clear();
+    std::make_heap(now_.begin(), now_.end(), std::greater<>{});
+  }
+
+  std::array<std::vector<Entry>, 65> bins_;
+  std::vector<std::uint32_t> now_;
+  std::int64_t last_ = 0;
+  std::size_t size_ = 0;
+};
+
+// The queue of a search on a graph whose edges weigh between `least` (at
+// least 1) and a few thousand times that: entries (length, node) lie in
+// bins `least` wide, and no entry made while a bin is taken out falls in
+// it, since it is longer by at least `least`; so each bin is sorted once,
+// when it comes up, and taken out in order: least length first, equal
+// lengths by ascending node, as from the binary heap of the other searches.
+class BinnedQueue {
+ public:
+  using Entry = std::pair<std::int64_t, std::uint32_t>;
+
+  // Bins of `least`, enough of them in a ring for lengths up to `most`
+  // past the one being taken out.
+  void reset(std::int64_t least, std::int64_t most) {
+    const auto needed = static_cast<std::size_t>(most / least + 2);
+    std::size_t count = 1;
+    while (count < needed) count *= 2;
+    if (bins_.size() < count) bins_.resize(count);
+    for (std::vector<Entry>& bin : bins_) bin.clear();
+    mask_ = count - 1;
+    least_ = least;
+    now_.clear();
+    taken_ = 0;
+    bin_ = 0;
+    size_ = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  void push(std::int64_t length, std::uint32_t node) {
+    ++size_;
+    bins_[static_cast<std::size_t>(length / least_) & mask_].emplace_back(length, node);
+  }
+  Entry pop() {
+    while (taken_ == now_.size()) {
+      now_.clear();
+      taken_ = 0;
+      std::vector<Entry>& bin = bins_[bin_ & mask_];
+      now_.swap(bin);
+      ++bin_;
+      std::sort(now_.begin(), now_.end());
+    }
+    --size_;
+    return now_[taken_++];
+  }
+
+ private:
+  std::vector<std::vector<Entry>> bins_;
+  std::vector<Entry> now_;
+  std::size_t taken_ = 0;
+  std::size_t bin_ = 0;  // the bin after the one being taken out
+  std::size_t mask_ = 0;
+  std::int64_t least_ = 1;
+  std::size_t size_ = 0;
+};
+
+// Graphs whose heaviest edge weighs more than this many times the lightest
+// are searched with the rising queue instead.
+constexpr std::int64_t kMostBinSpread = 4096;
+
+// A detector search's state, kept by each thread for its next search: per
+// node its length and mask so far and whether it is reached and settled,
+// the nodes it touched (so that only those are cleared after), the queues,
+// and the detectors found worth pairing.
+struct RowSearch {
+  std::vector<PathEnd> best;
+  std::vector<std::uint8_t> state;
+  std::vector<std::uint32_t> touched;
+  RisingQueue rising;
+  BinnedQueue binned;
+  std::vector<std::uint32_t> found;
+};
+
+constexpr std::uint8_t kReached = 1, kDone = 2;
+
+// The search of `detector_paths` from `source` on `g`'s lists: bounded at
+// the largest length, edges into the boundary skipped, and once every
+// detector without a way out is settled, a node reached no shorter than
+// both ways out is not expanded. Leaves in `r.found` the detectors above
+// `source` worth pairing with it, ascending, their paths in `r.best`.
+template <class Queue>
+void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r, Queue& queue) {
+  const std::size_t boundary = g.exit.size();
+  const std::size_t nodes = boundary + 1;
+  if (r.state.size() < nodes) {
+    r.best.resize(nodes);
+    r.state.resize(nodes, 0);
+  }
+  r.touched.clear();
+  r.found.clear();
+  const std::int64_t source_exit = g.exit[source];
+  const bool prune = source_exit >= 0;
+  std::size_t open_without_exit = prune ? g.without_exit : 0;
+  // A node reached no shorter than both ways out, while every detector
+  // without one is settled, would be settled but not expanded and is not
+  // worth pairing: it need not wait in the queue at all (a later, shorter
+  // path to it would be queued).
+  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint64_t mask) {
+    if ((r.state[y] & kReached) == 0) r.touched.push_back(y);
+    r.state[y] |= kReached;
+    r.best[y] = PathEnd{length, mask};
+    if (length >= kMostWeight) return;
+    if (prune && open_without_exit == 0 && g.exit[y] >= 0 && length >= add_lengths(source_exit, g.exit[y])) return;
+    queue.push(length, y);
+  };
+  reach(source, 0, 0);
+  while (!queue.empty()) {
+    const auto [d, x] = queue.pop();
+    if ((r.state[x] & kDone) != 0) continue;
+    r.state[x] |= kDone;
+    const std::int64_t exit = g.exit[x];
+    if (prune && open_without_exit != 0) open_without_exit -= exit < 0;
+    if (prune && open_without_exit == 0 && exit >= 0 && d >= add_lengths(source_exit, exit)) continue;
+    const std::uint64_t o = r.best[x].observables;
+    for (std::uint32_t e = g.first[x], end = g.first[x + 1]; e < end; ++e) {
+      const SearchLists::Step step = g.steps[e];
+      const std::uint32_t y = step.to;
+      if ((r.state[y] & kDone) != 0) continue;
+      const std::int64_t nd = add_lengths(d, step.weight);
+      if ((r.state[y] & kReached) == 0 || nd < r.best[y].distance) reach(y, nd, o ^ g.observables[e]);
+    }
+  }
+  for (const std::uint32_t x : r.touched) {
+    if (x > source) {
+      const std::int64_t exit = g.exit[x];
+      if (!(prune && exit >= 0 && r.best[x].distance >= add_lengths(source_exit, exit))) r.found.push_back(x);
+    }
+    r.state[x] = 0;
+  }
+  std::sort(r.found.begin(), r.found.end());
+}
+
+// The row search on the queue that suits the graph's weights.
+void search_row(const SearchLists& g, std::uint32_t source, RowSearch& r) {
+  if (g.least_weight >= 1 && g.most_weight / g.least_weight <= kMostBinSpread) {
+    r.binned.reset(g.least_weight, g.most_weight);
+    return search_row(g, source, r, r.binned);
+  }
+  r.rising.clear();
+  search_row(g, source, r, r.rising);
+}
+
+}  // namespace
+
+SearchLists SearchLists::of(const MatchingGraph& graph) {
+  SearchLists lists;
+  const std::size_t detectors = graph.boundary;
+  std::size_t ends = 0;
+  for (std::size_t x = 0; x < detectors; ++x) {
+    for (const Neighbour& e : graph.adjacency[x]) ends += e.to != detectors;
+  }
+  if (ends >= std::numeric_limits<std::uint32_t>::max()) internal_fault("a matching graph too large to search");
+  lists.first.reserve(detectors + 1);
+  lists.steps.reserve(ends);
+  lists.observables.reserve(ends);
+  for (std::size_t x = 0; x < detectors; ++x) {
+    lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+    for (const Neighbour& e : graph.adjacency[x]) {
+      if (e.to == detectors) continue;
+      lists.steps.push_back({e.weight, e.to});
+      lists.observables.push_back(e.observables);
+      // Edges that no path may use are left out of the spread of weights.
+      if (e.weight < kMostWeight) {
+        lists.least_weight = std::min(lists.least_weight, e.weight);
+        lists.most_weight = std::max(lists.most_weight, e.weight);
+      }
+    }
+  }
+  lists.first.push_back(static_cast<std::uint32_t>(lists.steps.size()));
+  lists.exit.reserve(detectors);
+  for (const std::optional<PathEnd>& exit : graph.boundary_paths) {
+    lists.exit.push_back(exit ? exit->distance : -1);
+    lists.without_exit += !exit.has_value();
+  }
+  return lists;
+}
+
+std::uint64_t SearchLists::bytes_for(std::uint64_t detectors, std::uint64_t ends) {
+  return (detectors + 1) * sizeof(std::uint32_t) + detectors * sizeof(std::int64_t) +
+         ends * (sizeof(SearchLists::Step) + sizeof(std::uint64_t));
+}
+
+namespace {
+
+// A single pair search's state, kept by each thread for its next one.
+struct PairSearch {
+  std::vector<std::int64_t> length;
+  std::vector<std::uint32_t> pred;
+  std::vector<std::uint8_t> state;
+  std::vector<std::uint32_t> touched;
+  RisingQueue queue;
+  std::vector<std::uint32_t> path;
+};
+
+}  // namespace
+
+std::span<const std::uint32_t> MatchingGraph::pair_path(std::uint32_t source, Target target) const {
+  if (source >= boundary || target.node >= boundary || source == target.node) {
+    internal_fault("a pair path between nodes that are no two detectors");
+  }
+  if (boundary_paths.size() != boundary) internal_fault("a pair search before the boundary paths");
+  thread_local PairSearch r;
+  const std::size_t nodes = boundary + 1;
+  if (r.state.size() < nodes) {
+    r.length.resize(nodes);
+    r.pred.resize(nodes);
+    r.state.resize(nodes, 0);
+  }
+  r.touched.clear();
+  r.queue.clear();
+  r.path.clear();
+  // `pair_paths` with this one target: bounded by its cut-off, edges into
+  // the boundary skipped, ended when the target settles, and, when both
+  // ends have a way out, a node reached no shorter than the source's way out
+  // and its own is not expanded.
+  const std::optional<PathEnd>& source_exit = boundary_paths[source];
+  const bool prune = source_exit.has_value() && boundary_paths[target.node].has_value();
+  const std::int64_t bound = target.cutoff;
+  const auto reach = [&](std::uint32_t y, std::int64_t length, std::uint32_t from) {
+    if ((r.state[y] & kReached) == 0) r.touched.push_back(y);
+    r.state[y] |= kReached;
+    r.length[y] = length;
+    r.pred[y] = from;
+    if (length < bound) r.queue.push(length, y);
+  };
+  reach(source, 0, kNoNode);
+  bool found = false;
+  while (!r.queue.empty()) {
+    const auto [d, x] = r.queue.pop();
+    if ((r.state[x] & kDone) != 0) continue;
+    r.state[x] |= kDone;
+    if (x == target.node) {
+      found = true;
+      break;
+    }
+    if (prune) {
+      const std::optional<PathEnd>& exit = boundary_paths[x];
+      if (exit && d >= add_lengths(source_exit->distance, exit->distance)) continue;
+    }
+    for (const Neighbour& e : adjacency[x]) {
+      const std::uint32_t y = e.to;
+      if (y == boundary || (r.state[y] & kDone) != 0) continue;
+      const std::int64_t nd = add_lengths(d, e.weight);
+      if ((r.state[y] & kReached) == 0 || nd < r.length[y]) reach(y, nd, x);
+    }
+  }
+  // A target never settled keeps the path it was reached by, as the table
+  // of `pair_paths` does.
+  if (found || (r.state[target.node] & kReached) != 0) {
+    for (std::uint32_t x = target.node; x != kNoNode; x = r.pred[x]) r.path.push_back(x);
+  }
+  for (const std::uint32_t x : r.touched) r.state[x] = 0;
+  return r.path;
+}
+
 PathCache& PathCache::operator=(const PathCache& other) {
   if (this != &other) {
     clear();
@@ -243,32 +597,54 @@ PathCache& PathCache::operator=(const PathCache& other) {
 
 PathCache::~PathCache() { clear(); }
 
+void PathCache::FreeBlock::operator()(std::byte* block) const { std::free(block); }
+
 namespace {
 
-// Rows are packed into blocks of at least this many bytes.
-constexpr std::size_t kRowBlock = std::size_t{1} << 18;
+// Rows are packed into blocks of at least this many bytes, where the limit
+// leaves room for one: a large page's, so that the rows a shot reads, all
+// over the blocks, take few entries of the processor's page table cache.
+constexpr std::size_t kRowBlock = std::size_t{1} << 21;
+
+// A block of `size` bytes, zeroed: a whole number of large pages, on large
+// pages where the system gives them when asked, or any smaller size.
+std::byte* new_block(std::size_t size) {
+  const bool large = size % kRowBlock == 0;
+  void* block = large ? std::aligned_alloc(kRowBlock, size) : std::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  if (large) madvise(block, size, MADV_HUGEPAGE);
+#endif
+  std::memset(block, 0, size);
+  return static_cast<std::byte*>(block);
+}
 
 // Where each part of a row lies from its start, and its whole size: the row
-// itself, the worth bits, the lengths and the masks, each part's entries 8
-// bytes wide, the whole a multiple of a cache line.
+// itself, the worth bits, the lengths (4 or 8 bytes each) and the masks,
+// each part starting on 8 bytes, the whole a multiple of a cache line.
 struct RowLayout {
   std::size_t bits = 0;
-  std::size_t distances = 0;
+  std::size_t lengths = 0;
   std::size_t observables = 0;
   std::size_t size = 0;
-  RowLayout(std::size_t words, std::size_t count) {
+  RowLayout(std::size_t words, std::size_t count, bool short_lengths) {
     bits = (sizeof(KeptRow) + 7) / 8 * 8;
-    distances = bits + words * sizeof(std::uint64_t);
-    observables = distances + count * sizeof(std::int64_t);
+    lengths = bits + words * sizeof(std::uint64_t);
+    const std::size_t each = short_lengths ? sizeof(std::uint32_t) : sizeof(std::int64_t);
+    observables = (lengths + count * each + 7) / 8 * 8;
     size = (observables + count * sizeof(std::uint64_t) + 63) / 64 * 64;
   }
 };
 
 }  // namespace
 
+std::size_t PathCache::row_bytes(std::size_t words, std::size_t count, bool short_lengths) {
+  return RowLayout(words, count, short_lengths).size;
+}
+
 std::size_t PathCache::table_bytes(std::size_t nodes) {
-  // At most every node worth pairing, and the predecessors of every node.
-  return RowLayout((nodes + 63) / 64, nodes).size + nodes * sizeof(std::uint32_t);
+  // At most every node worth pairing, at the longest lengths.
+  return row_bytes((nodes + 63) / 64, nodes, false);
 }
 
 void PathCache::clear() {
@@ -281,43 +657,47 @@ void PathCache::clear() {
     delete[] slots;
   }
   blocks_.clear();
+  block_bytes_ = 0;
   block_used_ = 0;
   block_size_ = 0;
   slot_count_ = 0;
-  used_bytes_ = 0;
+  rows_ = 0;
+  full_.store(false, std::memory_order_relaxed);
+  lists_ = SearchLists();
+}
+
+std::size_t PathCache::held_bytes() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (slots_.load(std::memory_order_relaxed) == nullptr) return 0;
+  return block_bytes_ + SearchLists::bytes_for(lists_.exit.size(), lists_.steps.size()) +
+         slot_count_ * sizeof(std::atomic<const KeptRow*>);
+}
+
+std::size_t PathCache::rows() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return rows_;
 }
 
 std::byte* PathCache::packed_room(std::size_t bytes) const {
   if (blocks_.empty() || block_size_ - block_used_ < bytes) {
-    block_size_ = std::max(kRowBlock, bytes);
-    blocks_.push_back(std::make_unique<std::byte[]>(block_size_));
+    // A new block, as large as the limit leaves room for up to the usual
+    // size, never smaller than the row.
+    if (block_bytes_ > limit_bytes || limit_bytes - block_bytes_ < bytes) return nullptr;
+    const std::size_t left = limit_bytes - block_bytes_;
+    std::size_t size = std::max(bytes, std::min(kRowBlock, left));
+    // Whole large pages where the limit leaves room for them, so that the
+    // bytes held are what the system gives.
+    const std::size_t pages = (size + kRowBlock - 1) / kRowBlock * kRowBlock;
+    if (size >= kRowBlock && pages <= left) size = pages;
+    blocks_.emplace_back(new_block(size));
+    block_bytes_ += size;
+    block_size_ = size;
     block_used_ = 0;
   }
   std::byte* at = blocks_.back().get() + block_used_;
   block_used_ += bytes;
   return at;
 }
-
-namespace {
-
-// Calls f(x, path) for each detector x above `source`, ascending, that its
-// search reaches by a path worth pairing: shorter than both ways out
-// together, when both have one.
-template <class F>
-void each_worth_pairing(const MatchingGraph& graph, std::uint32_t source, const PathTable& table, F f) {
-  const std::vector<std::optional<PathEnd>>& exits = graph.boundary_paths;
-  // A shot pairs each fired detector only with those numbered above it.
-  for (std::size_t x = std::size_t{source} + 1; x < graph.boundary; ++x) {
-    const std::optional<PathEnd>& path = table.paths[x];
-    if (!path) continue;
-    if (exits[source] && exits[x] && path->distance >= add_lengths(exits[source]->distance, exits[x]->distance)) {
-      continue;
-    }
-    f(x, *path);
-  }
-}
-
-}  // namespace
 
 // Made as the program loads, so that a look-up that tells it apart needs no
 // check that it is made yet.
@@ -352,62 +732,71 @@ const KeptRow* PathCache::wait_or_make(const MatchingGraph& graph, std::uint32_t
   if (slots != nullptr) {
     if (const KeptRow* kept = made_by_other(slots[source])) return kept;
   }
-  const std::size_t bytes = table_bytes(graph.boundary + 1);
-  for (;;) {
-    {
-      // Room is taken before the search so that threads never hold more than
-      // the limit between them.
-      const std::lock_guard<std::mutex> hold(lock_);
-      if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
-      const KeptRow* kept = slots == nullptr ? nullptr : slots[source].load(std::memory_order_acquire);
-      if (kept != nullptr && kept != being_made()) return kept;
-      if (kept == nullptr) {
-        if (bytes > limit_bytes || used_bytes_ > limit_bytes - bytes) return nullptr;
-        if (slots == nullptr) {
-          slot_count_ = graph.boundary;
-          slots = new std::atomic<const KeptRow*>[slot_count_];
-          for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-          slots_.store(slots, std::memory_order_release);
-        }
-        used_bytes_ += bytes;
-        slots[source].store(being_made(), std::memory_order_release);
-        break;
-      }
+  if (limit_bytes == 0 || full()) return nullptr;
+  bool claimed = false;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (slots == nullptr) slots = slots_.load(std::memory_order_acquire);
+    if (slots == nullptr) {
+      slot_count_ = graph.boundary;
+      slots = new std::atomic<const KeptRow*>[slot_count_];
+      for (std::size_t i = 0; i < slot_count_; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+      lists_ = SearchLists::of(graph);
+      slots_.store(slots, std::memory_order_release);
     }
-    if (const KeptRow* kept = made_by_other(slots[source])) return kept;
+    const KeptRow* kept = slots[source].load(std::memory_order_acquire);
+    if (kept != nullptr && kept != being_made()) return kept;
+    if (kept == nullptr) {
+      slots[source].store(being_made(), std::memory_order_release);
+      claimed = true;
+    }
   }
+  // Another thread took the row between the look-up and the lock.
+  if (!claimed) return made_by_other(slots[source]);
   const KeptRow* made = nullptr;
   try {
-    PathTable searched = graph.detector_paths(source);
-    std::size_t count = 0;
-    each_worth_pairing(graph, source, searched, [&](std::size_t, const PathEnd&) { ++count; });
-    const std::size_t words = (graph.boundary + 63) / 64;
-    const RowLayout layout(words, count);
+    // The search runs in the thread's own room; only what it finds worth
+    // pairing is copied into the rows, if it fits.
+    thread_local RowSearch search;
+    search_row(lists_, source, search);
+    const std::vector<std::uint32_t>& worth = search.found;
+    const std::size_t first = worth.empty() ? 0 : worth.front() / 64;
+    const std::size_t words = worth.empty() ? 0 : worth.back() / 64 + 1 - first;
+    const bool short_lengths = std::all_of(worth.begin(), worth.end(), [&](std::uint32_t x) {
+      return search.best[x].distance <= std::int64_t{std::numeric_limits<std::uint32_t>::max()};
+    });
+    const RowLayout layout(words, worth.size(), short_lengths);
     std::byte* at = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock_);
       at = packed_room(layout.size);
+      if (at == nullptr) {
+        full_.store(true, std::memory_order_relaxed);
+      } else {
+        ++rows_;
+      }
     }
-    auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
-    auto* distances = reinterpret_cast<std::int64_t*>(at + layout.distances);
-    auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
-    std::fill(bits, bits + words, 0);
-    std::size_t rank = 0;
-    each_worth_pairing(graph, source, searched, [&](std::size_t x, const PathEnd& path) {
-      bits[x / 64] |= std::uint64_t{1} << (x % 64);
-      distances[rank] = path.distance;
-      observables[rank] = path.observables;
-      ++rank;
-    });
-    auto* row = new (at) KeptRow{{bits, words}, distances, observables, count, std::move(searched.pred)};
-    made = row;
+    if (at != nullptr) {
+      auto* bits = reinterpret_cast<std::uint64_t*>(at + layout.bits);
+      auto* short_at = short_lengths ? reinterpret_cast<std::uint32_t*>(at + layout.lengths) : nullptr;
+      auto* long_at = short_lengths ? nullptr : reinterpret_cast<std::int64_t*>(at + layout.lengths);
+      auto* observables = reinterpret_cast<std::uint64_t*>(at + layout.observables);
+      std::fill(bits, bits + words, 0);
+      for (std::size_t rank = 0; rank < worth.size(); ++rank) {
+        const std::uint32_t x = worth[rank];
+        bits[x / 64 - first] |= std::uint64_t{1} << (x % 64);
+        if (short_lengths) {
+          short_at[rank] = static_cast<std::uint32_t>(search.best[x].distance);
+        } else {
+          long_at[rank] = search.best[x].distance;
+        }
+        observables[rank] = search.best[x].observables;
+      }
+      made = new (at) KeptRow{first, {bits, words}, short_at, long_at, observables, worth.size()};
+    }
   } catch (...) {
-    // The room goes back and the waiting threads try for themselves.
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      used_bytes_ -= bytes;
-      slots[source].store(nullptr, std::memory_order_release);
-    }
+    // The slot goes back and the waiting threads try for themselves.
+    slots[source].store(nullptr, std::memory_order_release);
     slots[source].notify_all();
     throw;
   }

@@ -75,20 +75,40 @@ struct PathTable {
 };
 
 // What is kept of a detector's search for the shots that fire it: bit x of
-// `worth_pairing` is set when x is numbered above the source, the search has
-// a path to detector x and, if both ends have a way out, the path is shorter
-// than the two ways out together. Those paths' lengths and masks follow in
-// the order of their bits (`worth_count` of each): a shot reads these bits,
-// a few cache lines per row, and the lengths of the pairs it offers, but the
-// masks of the few it chooses. The kept rows of a graph lie packed one after
-// another, so that a shot's reads stay near one another. `pred`: the
-// search's predecessors, read when a correction's paths are walked.
+// the marks is set when x is numbered above the source, the search has a
+// path to detector x and, if both ends have a way out, the path is shorter
+// than the two ways out together. Only the words from the first to the last
+// that hold a mark are kept (`first_word` is the number of the first, so
+// word w of all detectors is `worth_pairing[w - first_word]`); those paths'
+// lengths and masks follow in the order of their bits (`worth_count` of
+// each): a shot reads these bits, a few cache lines per row, and the lengths
+// of the pairs it offers, but the masks of the few it chooses. The kept rows
+// of a graph lie packed one after another, so that a shot's reads stay near
+// one another. The lengths are kept in 32 bits when every one of the row's
+// is below 2^32 (`short_lengths`), else in 64 (`long_lengths`), so that a
+// shot's reads of them touch half the cache lines. No predecessors are
+// kept: a correction that walks a kept path searches for that one pair
+// again.
 struct KeptRow {
+  std::size_t first_word = 0;
   std::span<const std::uint64_t> worth_pairing;
-  const std::int64_t* worth_distances = nullptr;
+  const std::uint32_t* short_lengths = nullptr;
+  const std::int64_t* long_lengths = nullptr;
   const std::uint64_t* worth_observables = nullptr;
   std::size_t worth_count = 0;
-  std::vector<std::uint32_t> pred;
+
+  // The length of the path of the mark of rank r, and where it lies.
+  std::int64_t length(std::size_t r) const { return short_lengths != nullptr ? short_lengths[r] : long_lengths[r]; }
+  const void* length_at(std::size_t r) const {
+    return short_lengths != nullptr ? static_cast<const void*>(short_lengths + r) : long_lengths + r;
+  }
+
+  // Whether detector x is marked.
+  bool marks(std::size_t x) const {
+    const std::size_t w = x / 64;
+    return w >= first_word && w - first_word < worth_pairing.size() &&
+           ((worth_pairing[w - first_word] >> (x % 64)) & 1) != 0;
+  }
 };
 
 // A node a bounded search wants to reach, and the length beyond which its
@@ -100,12 +120,39 @@ struct Target {
 
 struct MatchingGraph;
 
+// The graph as the kept searches read it, which never enter the boundary:
+// each detector's edges to other detectors packed one list after another,
+// each far detector beside its edge's weight and the masks apart, and each
+// detector's way out as a length (-1 for none), so that a search's reads
+// stay near one another.
+struct SearchLists {
+  struct Step {
+    std::int64_t weight;
+    std::uint32_t to;
+  };
+  std::vector<std::uint32_t> first;  // detector x's edges are first[x] .. first[x + 1] - 1
+  std::vector<Step> steps;
+  std::vector<std::uint64_t> observables;
+  std::vector<std::int64_t> exit;
+  std::size_t without_exit = 0;
+  // The lightest and the heaviest weight of an edge a path may take.
+  std::int64_t least_weight = kMostWeight;
+  std::int64_t most_weight = 0;
+
+  static SearchLists of(const MatchingGraph& graph);
+  // The bytes these lists take for a graph of `detectors` detectors and
+  // `ends` ends of edges between two detectors.
+  static std::uint64_t bytes_for(std::uint64_t detectors, std::uint64_t ends);
+};
+
 // Each detector's search over the detectors alone, kept once made (as a
 // `KeptRow`) so that later shots firing the same detector reuse it instead
-// of searching again. Rows are added only while their bytes fit under
-// `limit_bytes` (0 keeps none); a copy or move keeps the limit but starts
-// empty, since a copy's weights may be changed. Safe to read and fill from
-// several threads.
+// of searching again. A row is made first and kept only when the blocks the
+// rows are packed into stay within `limit_bytes` with it (0 keeps none):
+// rows are held at the bytes they take, not at the most a row could take.
+// Once a row does not fit, no more are made (`full`). A copy or move keeps
+// the limit but starts empty, since a copy's weights may be changed. Safe to
+// read and fill from several threads.
 class PathCache {
  public:
   std::size_t limit_bytes = 0;
@@ -116,16 +163,28 @@ class PathCache {
   PathCache& operator=(const PathCache& other);
   ~PathCache();
 
-  // The most bytes one row of a graph of `nodes` nodes takes.
+  // The most bytes one row of a graph of `nodes` nodes takes: every other
+  // detector marked.
   static std::size_t table_bytes(std::size_t nodes);
+  // The bytes a row of `words` words of marks and `count` marked paths
+  // takes, its lengths in 32 bits when `short_lengths`.
+  static std::size_t row_bytes(std::size_t words, std::size_t count, bool short_lengths);
   // Drops every row; no search may run meanwhile.
   void clear();
   // The kept row of `source`, made now when it fits (a thread that asks
   // while another makes it waits for that one); none when it does not.
   const KeptRow* find(const MatchingGraph& graph, std::uint32_t source) const;
 
+  // The bytes the rows' blocks and the lists they are searched on hold
+  // now, and the rows kept.
+  std::size_t held_bytes() const;
+  std::size_t rows() const;
+  // Whether a row was left out because it did not fit beside the others.
+  bool full() const { return full_.load(std::memory_order_relaxed); }
+
  private:
-  // Room for `bytes` bytes of rows, taken under the lock.
+  // Room for `bytes` bytes of rows, taken under the lock: none when the
+  // blocks would pass the limit.
   std::byte* packed_room(std::size_t bytes) const;
   // `find` once the row is not there made already: waits for it or makes it.
   [[gnu::noinline]] const KeptRow* wait_or_make(const MatchingGraph& graph, std::uint32_t source,
@@ -135,11 +194,19 @@ class PathCache {
   // One slot per detector, made at the first row.
   mutable std::atomic<std::atomic<const KeptRow*>*> slots_{nullptr};
   mutable std::size_t slot_count_ = 0;
-  mutable std::size_t used_bytes_ = 0;
-  // The blocks the rows are packed into, and how much of the last is used.
-  mutable std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  // The blocks the rows are packed into, all their bytes, and how much of
+  // the last is used.
+  struct FreeBlock {
+    void operator()(std::byte* block) const;
+  };
+  mutable std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
+  mutable std::size_t block_bytes_ = 0;
   mutable std::size_t block_used_ = 0;
   mutable std::size_t block_size_ = 0;
+  mutable std::size_t rows_ = 0;
+  mutable std::atomic<bool> full_{false};
+  // The graph packed for the searches, made with the slots.
+  mutable SearchLists lists_;
   // Stands in a slot while one thread makes its row.
   static const KeptRow* being_made();
 };
@@ -156,8 +223,11 @@ struct MatchingGraph {
   std::size_t boundary = 0;  // the boundary node: the detector count
 
   // The graph of the model's parts, boundary paths settled; `Hyperedge` at
-  // the first part of three or more detectors. A detector numbered at or past
-  // the model's count stops the program.
+  // the first part of three or more detectors. An edge's probability is the
+  // chance that an odd number of the parts on it occur, whatever their
+  // masks, and its mask is the likeliest of theirs (the first met of equally
+  // likely ones). A detector numbered at or past the model's count stops the
+  // program.
   static MatchResult<MatchingGraph> from_model(const zuverur_frame::ErrorModel& model);
 
   // Shortest paths from `source` (Dijkstra, ties to the smaller node). Given
@@ -177,6 +247,13 @@ struct MatchingGraph {
   // cut-offs, and the predecessors along them, are those of
   // `paths_with_pred`; other entries may be missing.
   PathTable pair_paths(std::uint32_t source, std::span<const Target> targets) const;
+
+  // The nodes of the path `pair_paths` finds from `source` to the target
+  // alone (a detector; the path shorter than its cut-off), from the target
+  // back to `source`: the same predecessors, found without a table of every
+  // node. Empty when it finds none. The list is the calling thread's, good
+  // until its next call.
+  std::span<const std::uint32_t> pair_path(std::uint32_t source, Target target) const;
 
   // Searches kept across shots; empty and off unless a caller gives it a
   // limit.

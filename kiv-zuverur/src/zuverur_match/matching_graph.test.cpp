@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -43,7 +45,8 @@ TEST(MatchingGraph, ErrorTexts) {
 }
 
 TEST(MatchingGraph, ParallelPartsMerge) {
-  const std::int64_t w1 = weight_of(0.1), w2 = weight_of(0.2);
+  // The chance of an odd number of independent flips, folded in order.
+  const auto odd = [](double kept, double fresh) { return (fresh + kept) - (kept + kept) * fresh; };
   const struct {
     const char* name;
     zuverur_frame::ErrorModel model;
@@ -51,9 +54,19 @@ TEST(MatchingGraph, ParallelPartsMerge) {
   } cases[] = {
       // Odd number of two independent flips: 0.1 + 0.2 - 2·0.1·0.2.
       {"same mask", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 1}}}}), {weight_of(0.26), 1, 1}},
-      {"larger p wins", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 2}}}}), {w2, 1, 2}},
-      {"smaller p loses", model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}), {w2, 1, 2}},
-      {"equal p keeps the first", model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}), {w1, 1, 4}},
+      // A part of another mask flips the same two nodes: the edge's chance
+      // counts it, and the edge takes the likelier mask.
+      {"likelier mask", model_of(1, {{0.1, {Part{{0}, 1}}}, {0.2, {Part{{0}, 2}}}}), {weight_of(odd(0.1, 0.2)), 1, 2}},
+      {"likelier mask first",
+       model_of(1, {{0.2, {Part{{0}, 2}}}, {0.1, {Part{{0}, 1}}}}),
+       {weight_of(odd(0.2, 0.1)), 1, 2}},
+      {"equal chances keep the first",
+       model_of(1, {{0.1, {Part{{0}, 4}}}, {0.1, {Part{{0}, 1}}}}),
+       {weight_of(odd(0.1, 0.1)), 1, 4}},
+      // Each mask's chance folds on its own: 0.05 and 0.07 outweigh 0.1.
+      {"masks fold apart",
+       model_of(1, {{0.1, {Part{{0}, 1}}}, {0.05, {Part{{0}, 2}}}, {0.07, {Part{{0}, 2}}}}),
+       {weight_of(odd(odd(0.1, 0.05), 0.07)), 1, 2}},
   };
   for (const auto& c : cases) {
     const MatchingGraph g = graph_of(c.model);
@@ -61,7 +74,33 @@ TEST(MatchingGraph, ParallelPartsMerge) {
     EXPECT_EQ(g.adjacency[0], std::vector<Neighbour>{c.edge}) << c.name;
     EXPECT_EQ(g.adjacency[1], (std::vector<Neighbour>{{c.edge.weight, 0, c.edge.observables}})) << c.name;
   }
-  EXPECT_NE(weight_of(0.26), w2);
+  EXPECT_NE(weight_of(odd(0.1, 0.2)), weight_of(0.2));
+}
+
+// In the rotated surface-code memory an X check and a Z check are both
+// flipped only by faults that are an X and a Z at once (a Y, or X⊗Z on a
+// gate's two qubits), which go to their X edge and their Z edge: no edge
+// joins the two kinds of check, so a correction never crosses between them.
+TEST(MatchingGraph, NoEdgeOfASurfaceCodeMemoryJoinsAnXCheckToAZCheck) {
+  for (const std::uint32_t d : {3u, 5u}) {
+    const auto memory = testing_models::surface_memory(d, d, 0.001);
+    ASSERT_TRUE(memory);
+    const std::vector<std::vector<double>>& coords = memory->model.coords;
+    ASSERT_EQ(coords.size(), memory->graph.boundary);
+    // A check at (2a, 2c) is of X type when a + c is odd.
+    const auto is_x = [&](std::uint32_t node) {
+      return static_cast<long>((coords[node][0] + coords[node][1]) / 2) % 2 == 1;
+    };
+    std::size_t edges = 0;
+    for (std::uint32_t a = 0; a < memory->graph.boundary; ++a) {
+      for (const Neighbour& e : memory->graph.adjacency[a]) {
+        if (e.to == memory->graph.boundary) continue;
+        ++edges;
+        EXPECT_EQ(is_x(a), is_x(e.to)) << "d " << d << ": edge " << a << " " << e.to;
+      }
+    }
+    EXPECT_GT(edges, 0u);
+  }
 }
 
 TEST(MatchingGraph, PartsBecomeEdgesInNodeOrder) {
@@ -191,7 +230,9 @@ TEST(MatchingGraph, PairSearchesAgreeWithThePlainSearchBelowTheCutOffs) {
   const auto n = static_cast<std::uint32_t>(g.boundary);
   splitmix::SplitMix64 rng(108);
   std::size_t compared = 0;
-  for (int round = 0; round < 40; ++round) {
+  // Half the detectors are X checks and half Z checks, which no path joins,
+  // so about half the pairs drawn have no path at all.
+  for (int round = 0; round < 80; ++round) {
     const auto source = static_cast<std::uint32_t>(rng.next() % n);
     std::vector<Target> targets;
     for (std::uint64_t t = 0, count = 1 + rng.next() % 6; t < count; ++t) {
@@ -277,8 +318,9 @@ TEST(MatchingGraph, DetectorSearchesAgreeWithThePairSearches) {
 }
 
 // The kept row of `source` against its detector search: the detectors above
-// it reached by a path shorter than both ways out (or without one), those
-// paths' lengths and masks in order, and the predecessors.
+// it reached by a path shorter than both ways out (or without one), and
+// those paths' lengths and masks in order; the words of marks kept run from
+// the first marked to the last.
 void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const KeptRow& row) {
   const PathTable search = g.detector_paths(source);
   std::vector<std::uint32_t> marked;
@@ -293,43 +335,144 @@ void expect_row_of_search(const MatchingGraph& g, std::uint32_t source, const Ke
   }
   std::vector<std::uint32_t> row_marked;
   for (std::uint32_t x = 0; x < g.boundary; ++x) {
-    if (((row.worth_pairing[x / 64] >> (x % 64)) & 1) != 0) row_marked.push_back(x);
+    if (row.marks(x)) row_marked.push_back(x);
   }
   ASSERT_EQ(row_marked, marked) << "source " << source;
   ASSERT_EQ(row.worth_count, marked.size());
-  for (std::size_t i = 0; i < marked.size(); ++i) {
-    EXPECT_EQ((PathEnd{row.worth_distances[i], row.worth_observables[i]}), paths[i]) << "source " << source;
+  if (!marked.empty()) {
+    EXPECT_EQ(row.first_word, marked.front() / 64) << "source " << source;
+    EXPECT_EQ(row.worth_pairing.size(), marked.back() / 64 + 1 - marked.front() / 64) << "source " << source;
   }
-  EXPECT_EQ(row.pred, search.pred) << "source " << source;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    EXPECT_EQ((PathEnd{row.length(i), row.worth_observables[i]}), paths[i]) << "source " << source;
+  }
 }
 
-// The kept searches are the detector searches; none is made past the limit,
-// a copy keeps the limit but none of the searches, and new boundary paths
-// drop them.
+// The bytes the kept row of `source` takes: its words of marks from the
+// first to the last, and a length and a mask per mark.
+std::size_t row_size_of(const MatchingGraph& g, std::uint32_t source) {
+  const PathTable search = g.detector_paths(source);
+  std::size_t count = 0, first = 0, last = 0;
+  bool short_lengths = true;
+  for (std::uint32_t x = source + 1; x < g.boundary; ++x) {
+    const auto& path = search.paths[x];
+    const auto& a = g.boundary_paths[source];
+    const auto& b = g.boundary_paths[x];
+    if (!path || (a && b && path->distance >= add_lengths(a->distance, b->distance))) continue;
+    if (count++ == 0) first = x / 64;
+    last = x / 64;
+    short_lengths = short_lengths && path->distance <= std::numeric_limits<std::uint32_t>::max();
+  }
+  return PathCache::row_bytes(count == 0 ? 0 : last + 1 - first, count, short_lengths);
+}
+
+// The kept searches are the detector searches, held at the bytes they
+// take: with room for two rows exactly, two are kept and the third is left
+// out, after which none is made; a copy keeps the limit but none of the
+// searches, and new boundary paths drop them.
 TEST(MatchingGraph, KeptSearchesStayWithinTheirLimit) {
   const auto memory = testing_models::surface_memory_d3();
   ASSERT_TRUE(memory);
   MatchingGraph g = memory->graph;
-  const std::size_t table = PathCache::table_bytes(g.boundary + 1);
+  const std::size_t two = row_size_of(g, 3) + row_size_of(g, 5);
+  ASSERT_LE(row_size_of(g, 7), two);
   EXPECT_EQ(g.kept_paths.find(g, 0), nullptr);
-  g.kept_paths.limit_bytes = 2 * table;
+  g.kept_paths.limit_bytes = two;
   const KeptRow* first = g.kept_paths.find(g, 3);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(g.kept_paths.find(g, 3), first);
   expect_row_of_search(g, 3, *first);
   EXPECT_NE(g.kept_paths.find(g, 5), nullptr);
+  EXPECT_FALSE(g.kept_paths.full());
   EXPECT_EQ(g.kept_paths.find(g, 7), nullptr);
+  EXPECT_TRUE(g.kept_paths.full());
+  EXPECT_EQ(g.kept_paths.rows(), 2u);
 
   const MatchingGraph copy = g;
-  EXPECT_EQ(copy.kept_paths.limit_bytes, 2 * table);
+  EXPECT_EQ(copy.kept_paths.limit_bytes, two);
+  EXPECT_FALSE(copy.kept_paths.full());
   const KeptRow* own = copy.kept_paths.find(copy, 7);
   ASSERT_NE(own, nullptr);
   expect_row_of_search(copy, 7, *own);
 
   g.settle_boundary();
+  EXPECT_FALSE(g.kept_paths.full());
+  EXPECT_EQ(g.kept_paths.rows(), 0u);
   EXPECT_NE(g.kept_paths.find(g, 7), nullptr);
-  EXPECT_NE(g.kept_paths.find(g, 9), nullptr);
-  EXPECT_EQ(g.kept_paths.find(g, 3), nullptr);
+}
+
+// Every detector's row of a distance-5 memory fits a limit of the rows'
+// own bytes added up, so that a limit is spent on what rows hold, not on
+// the most a row could hold; what the cache says it holds is those rows and
+// the lists it searches on, far below a table of every node per detector.
+TEST(MatchingGraph, KeptSearchesAreHeldAtTheBytesTheyTake) {
+  const auto memory = testing_models::surface_memory(5, 5, 0.005);
+  ASSERT_TRUE(memory);
+  MatchingGraph g = memory->graph;
+  const auto n = static_cast<std::uint32_t>(g.boundary);
+  std::size_t rows = 0;
+  for (std::uint32_t source = 0; source < n; ++source) rows += row_size_of(g, source);
+  ASSERT_LT(rows, std::size_t{1} << 18);
+  g.kept_paths.limit_bytes = rows;
+  for (std::uint32_t source = 0; source < n; ++source) {
+    const KeptRow* row = g.kept_paths.find(g, source);
+    ASSERT_NE(row, nullptr) << "source " << source;
+    expect_row_of_search(g, source, *row);
+  }
+  EXPECT_FALSE(g.kept_paths.full());
+  EXPECT_EQ(g.kept_paths.rows(), n);
+  std::size_t ends = 0;
+  for (std::uint32_t x = 0; x < n; ++x) {
+    for (const Neighbour& e : g.adjacency[x]) ends += e.to != n;
+  }
+  EXPECT_EQ(g.kept_paths.held_bytes(),
+            rows + SearchLists::bytes_for(n, ends) + n * sizeof(std::atomic<const KeptRow*>));
+  EXPECT_LT(rows * 4, n * PathCache::table_bytes(n + 1));
+}
+
+// Every kept row is its detector's search, whichever queue the row searches
+// take: on a memory's weights (bins of the lightest weight), on weights from
+// 0 up, and on weights spread past what the bins hold (the rising queue),
+// with ties of equal lengths, impossible edges and detectors without a way
+// out among them.
+TEST(MatchingGraph, KeptRowsAreTheDetectorSearchesOnAnyWeights) {
+  const auto memory = testing_models::surface_memory(5, 5, 0.005);
+  ASSERT_TRUE(memory);
+  std::mt19937_64 random(77);
+  const auto random_graph = [&](std::int64_t least, std::int64_t most) {
+    const std::uint32_t n = 40;
+    std::vector<testing_models::WeightedEdge> edges;
+    for (std::uint32_t a = 0; a < n; ++a) {
+      for (std::uint32_t b = a + 1; b < n; ++b) {
+        if (random() % 8 != 0) continue;
+        const std::uint64_t pick = random() % 20;
+        const std::int64_t w = pick == 0   ? kMostWeight
+                               : pick < 6 ? least
+                                          : least + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(most - least + 1));
+        edges.emplace_back(a, b, w, random() % 4);
+      }
+      if (random() % 3 == 0) edges.emplace_back(a, n, least + static_cast<std::int64_t>(random() % 5), random() % 4);
+    }
+    return testing_models::graph_of(n, edges);
+  };
+  const struct {
+    const char* name;
+    MatchingGraph graph;
+  } cases[] = {
+      {"memory", memory->graph},
+      {"weights from 0", random_graph(0, 3)},
+      {"weights of a narrow spread", random_graph(50, 900)},
+      {"weights spread widely", random_graph(1, 100000)},
+  };
+  for (const auto& c : cases) {
+    MatchingGraph g = c.graph;
+    g.kept_paths.limit_bytes = std::size_t{1} << 30;
+    for (std::uint32_t source = 0; source < g.boundary; ++source) {
+      const KeptRow* row = g.kept_paths.find(g, source);
+      ASSERT_NE(row, nullptr) << c.name;
+      expect_row_of_search(g, source, *row);
+    }
+  }
 }
 
 // Threads asking at once for a search that fits only once all get that one

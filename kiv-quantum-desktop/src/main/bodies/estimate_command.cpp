@@ -122,7 +122,11 @@ std::string estimate(std::string_view request_text, const kiv_zuverur::sig::Sign
 }
 
 ArgumentReading<Json> estimate_verify_body(std::string_view body) {
-  return document_or_not_json("not JSON: ", body, kiv_zuverur::json::kMostNesting);
+  // A sealed document is checked as its numbers were held when it was
+  // sealed: an older receipt's canonical text tells 2.0 from 2.
+  auto read = kiv_zuverur::json::read(body);
+  if (!read.ok()) return Refused{not_json_answer("not JSON: ", read.error().message)};
+  return std::move(read).value();
 }
 
 std::string estimate_verify(std::string_view body) {

@@ -41,6 +41,17 @@ TEST(LandscapeCommandAnswer, RunsTheJobAndSealsItWithThePersonsKey) {
   EXPECT_EQ(Json::parse(verify(changed.dump()))["valid"], false);
 }
 
+// A whole number however written is the number: the seed 3e0 is the seed 3.
+TEST(LandscapeCommandAnswer, AWholeNumberHoweverWrittenRunsAsItself) {
+  const Json plain = Json::parse(landscape("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":3})",
+                                           landscape_key()));
+  const Json spelled = Json::parse(landscape("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":3e0})",
+                                             landscape_key()));
+  ASSERT_TRUE(spelled.contains("result")) << spelled.dump();
+  EXPECT_EQ(spelled["request"], plain["request"]);
+  EXPECT_EQ(spelled["result"]["receipt"]["digest"], plain["result"]["receipt"]["digest"]);
+}
+
 TEST(LandscapeCommandAnswer, FailuresAnswerTheError) {
   const struct {
     const char* op;
@@ -52,6 +63,12 @@ TEST(LandscapeCommandAnswer, FailuresAnswerTheError) {
       {"sweep", R"({"program":7})", R"({"error":"A job gives its program as text, under `program`."})"},
   };
   for (const auto& c : cases) EXPECT_EQ(landscape(c.op, c.request, landscape_key()), c.answer) << c.op;
+  // The sealed request's numbers read alike in every reader: one past the
+  // bound is refused where it stands, as it was written.
+  EXPECT_EQ(landscape("run", R"({"program":"vars 2\nfield 0 1\nminimize\n","seed":9007199254740993.0})",
+                      landscape_key()),
+            R"({"error":"`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every )"
+            R"(JSON reader reads it alike and the receipt binds it; it is written 9007199254740993.0 [J005]"})");
   // A request that does not read is told before the operation is looked at.
   EXPECT_EQ(landscape("nothing", "{nope", landscape_key()).rfind(R"({"error":"the job is not JSON: )", 0), 0u);
 }

@@ -3,6 +3,7 @@
 // qec document and sealed with the person's receipt.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,11 @@ namespace kiv_zuverur_desktop {
 // "engine", "schema" and its "receipt" signed with `key` over the request as
 // read and the result without it; or with the failure answer {"error"}. The
 // request is read and its numbers checked before `op` is looked at; `op` is
-// compared byte for byte. Blocks while the operation runs; run as a
+// compared byte for byte. A decoding or a sweep holds at most `job_bytes`,
+// the memory budget of one job. Blocks while the operation runs; run as a
 // background body, it ends early when `cancel` reaches it and answers
 // {"error":"cancelled"}.
-std::string qec(std::string_view op, std::string_view args, const kiv_zuverur::sig::SigningKey& key);
+std::string qec(std::string_view op, std::string_view args, const kiv_zuverur::sig::SigningKey& key,
+                std::uint64_t job_bytes);
 
 }  // namespace kiv_zuverur_desktop

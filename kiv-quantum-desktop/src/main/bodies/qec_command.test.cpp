@@ -23,6 +23,9 @@ const kiv_zuverur::sig::SigningKey& qec_key() {
   return key;
 }
 
+// The budget of one job these calls run with: the application's default.
+constexpr std::uint64_t kJobBytes = std::uint64_t{16} << 30;
+
 std::vector<std::string> keys_of(const Json& object) {
   std::vector<std::string> out;
   for (const auto& [key, value] : object.items()) out.push_back(key);
@@ -31,7 +34,7 @@ std::vector<std::string> keys_of(const Json& object) {
 
 TEST(QecCommand, DecodesAndSealsOverTheRequestAsRead) {
   const std::string args = R"({"memory": true, "detectors": [3, 1, 3], "note": "kept"})";
-  const std::string text = qec("decode", args, qec_key());
+  const std::string text = qec("decode", args, qec_key(), kJobBytes);
   const Json answer = Json::parse(text);
   ASSERT_EQ(keys_of(answer), (std::vector<std::string>{"request", "result"})) << text;
   EXPECT_EQ(answer["request"], Json::parse(args));
@@ -58,7 +61,7 @@ TEST(QecCommand, EachOperationIsStamped) {
                                  std::pair{"threshold", R"({"family": "toric", "distances": [3], "p": [0.05],
                                                             "shots": 20})"},
                                  std::pair{"decode", R"({"code": "surface:3", "error": [4]})"}}) {
-    const Json answer = Json::parse(qec(op, args, qec_key()));
+    const Json answer = Json::parse(qec(op, args, qec_key(), kJobBytes));
     ASSERT_TRUE(answer.contains("result")) << op << ": " << answer.dump();
     const Json& result = answer["result"];
     const std::vector<std::string> keys = keys_of(result);
@@ -67,6 +70,22 @@ TEST(QecCommand, EachOperationIsStamped) {
               (std::vector<std::string>{"engine", "schema", "receipt"}))
         << op;
     EXPECT_EQ(result["schema"], "kiv.zuverur.qec/1") << op;
+  }
+}
+
+// A decoding and a sweep hold no more than the job's memory: with a
+// mebibyte, both are refused naming it; with the default budget, both run.
+TEST(QecCommand, TheJobsMemoryBoundsDecodingsAndSweeps) {
+  const std::uint64_t mebibyte = std::uint64_t{1} << 20;
+  const std::string bound = "more than the 1048576 bytes a decoding holds here [J009]";
+  for (const auto& [op, args] : {std::pair{"decode", R"({"memory": {"distance": 5}, "shots": 10})"},
+                                 std::pair{"threshold", R"({"distances": [5], "p": [0.01], "shots": 10})"}}) {
+    const Json refused = Json::parse(qec(op, args, qec_key(), mebibyte));
+    ASSERT_TRUE(refused.contains("error")) << op << ": " << refused.dump();
+    const std::string message = refused["error"];
+    ASSERT_GE(message.size(), bound.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - bound.size()), bound) << op;
+    EXPECT_TRUE(Json::parse(qec(op, args, qec_key(), kJobBytes)).contains("result")) << op;
   }
 }
 
@@ -84,12 +103,12 @@ TEST(QecCommand, FailuresAnswerTheError) {
        R"({"error":"threshold family colour: surface (circuit level), or color, toric or surface_capacity )"
        R"((code capacity) [J009]"})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(qec(c.op, c.args, qec_key()), c.answer) << c.op << " " << c.args;
+  for (const auto& c : cases) EXPECT_EQ(qec(c.op, c.args, qec_key(), kJobBytes), c.answer) << c.op << " " << c.args;
 
   // Arguments that do not read are answered before the op is looked at, and
   // so is a number no double holds.
-  EXPECT_EQ(qec("Decode", "{nope", qec_key()).rfind(R"({"error":"the job is not JSON: )", 0), 0u);
-  const std::string inexact = qec("nothing", R"({"shots": 9007199254740992})", qec_key());
+  EXPECT_EQ(qec("Decode", "{nope", qec_key(), kJobBytes).rfind(R"({"error":"the job is not JSON: )", 0), 0u);
+  const std::string inexact = qec("nothing", R"({"shots": 9007199254740992})", qec_key(), kJobBytes);
   EXPECT_NE(inexact.find("[J005]"), std::string::npos) << inexact;
   EXPECT_EQ(inexact.find("no error-correction call"), std::string::npos) << inexact;
 }
@@ -102,7 +121,7 @@ TEST(QecCommand, TheThresholdIsWhereTheSweepsCurvesCross) {
   const auto sweep = [](const char* distances) {
     const std::string args =
         std::string(R"({"distances": )") + distances + R"(, "p": [0.004, 0.006, 0.008, 0.01], "shots": 4000})";
-    const Json answer = Json::parse(qec("threshold", args, qec_key()));
+    const Json answer = Json::parse(qec("threshold", args, qec_key(), kJobBytes));
     EXPECT_TRUE(answer.contains("result")) << answer.dump();
     return answer.value("result", Json::object());
   };
@@ -133,7 +152,8 @@ TEST(QecCommand, TheThresholdIsWhereTheSweepsCurvesCross) {
 // A number the sweep passes over is said in the sealed result.
 TEST(QecCommand, NumbersPassedOverAreSaidInTheSealedResult) {
   const std::string text =
-      qec("threshold", R"({"distances": [3], "p": [0.001], "shots": 2, "seed": -1, "rounds": 100})", qec_key());
+      qec("threshold", R"({"distances": [3], "p": [0.001], "shots": 2, "seed": -1, "rounds": 100})", qec_key(),
+          kJobBytes);
   const Json answer = Json::parse(text);
   const Json& result = answer["result"];
   EXPECT_EQ(result["seed"], 1) << text;

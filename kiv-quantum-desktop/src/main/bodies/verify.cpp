@@ -64,6 +64,7 @@ Json job_answer_value(const job::Check& record) {
   if (record.planner) answer["planner"] = *record.planner;
   if (record.wasmq) answer["wasmq"] = *record.wasmq;
   if (record.landscape) answer["landscape"] = *record.landscape;
+  if (record.request_number) answer["request_number"] = *record.request_number;
   answer["signer"] = signer_of(answer["key"]);
   return answer;
 }
@@ -75,6 +76,7 @@ Json set_answer_value(const job::Check& record, Json answer) {
   answer["reasons"] = sorted(record.problems);
   answer["form"] = or_null(record.form);
   answer["valid"] = record.valid() && answer["derived"] == true;
+  if (record.request_number) answer["request_number"] = *record.request_number;
   answer["signer"] = signer_of(answer["key"]);
   return answer;
 }

@@ -13,10 +13,13 @@
 namespace kiv_zuverur_desktop {
 
 // Answers the "job" text with one compact JSON object. For a job:
-// {"valid", "reasons", "key", "form", then "provider", "planner", "wasmq" and
-// "landscape" where the check made them, "signer"}; for a signed set, the set
-// verification {"valid", "signed", "derived", "items", "items_sealed", "root",
-// "key", "reasons", "form", "signer"}. "reasons" are the problem codes sorted
+// {"valid", "reasons", "key", "form", then "provider", "planner", "wasmq",
+// "landscape" and "request_number" where the check made them, "signer"}; for
+// a signed set, the set verification {"valid", "signed", "derived", "items",
+// "items_sealed", "root", "key", "reasons", "form", then "request_number"
+// where made, "signer"}. "request_number" is the refusal of a request that
+// holds a number past ±(2^53 − 1), which no job of it runs, naming where it
+// stands; its reason is "request_number". "reasons" are the problem codes sorted
 // by bytes. Text that does not read strictly is "unreadable"; nothing fails.
 // Run as a blocking task, it ends between two values of a pass over the
 // text, two passes or two items of a set once `cancel` reaches it, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -157,7 +158,7 @@ TEST(VerifyCommand, ReasonsAreSortedByBytes) {
   // Found after the planner's code, listed before it.
   job["request"]["seed"] = std::uint64_t{9007199254740993};
   EXPECT_EQ(answer_to(dump(job))["reasons"],
-            doc(R"(["bad_signature","digest_mismatch","inexact_number","planner_form"])"));
+            doc(R"(["bad_signature","digest_mismatch","inexact_number","planner_form","request_number"])"));
 }
 
 TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
@@ -174,15 +175,53 @@ TEST(VerifyCommand, LiteralsNoDoubleHoldsAsWritten) {
   EXPECT_EQ(answer["reasons"], doc(R"(["inexact_number"])"));
   EXPECT_EQ(answer["valid"], false);
 
-  // The first form spells whole numbers that fit 64 bits exactly.
+  // The first form spells whole numbers that fit 64 bits exactly, so its
+  // literal is exact; but no job of that request runs.
   Json request = kRequest;
   request["seed"] = std::uint64_t{9007199254740993};
   Json older = Json{{"request", request}, {"result", plain_result()}};
   older["result"]["receipt"] = engine_testing::first_form_receipt(key, request, plain_result());
   const Json first = answer_to(dump(older));
-  EXPECT_EQ(first["reasons"], Json::array());
+  EXPECT_EQ(first["reasons"], Json::array({"request_number"}));
   EXPECT_EQ(first["form"], "first");
-  EXPECT_EQ(first["valid"], true);
+  EXPECT_EQ(first["valid"], false);
+}
+
+// A sealed request that the engine refuses to run once verified: its
+// receipt binds it, but no job of it ran here. The answer names the member
+// in every spelling, and a request within the bounds verifies as before.
+TEST(VerifyCommand, ASealedRequestTheEngineWouldNotRunIsNamed) {
+  const auto key = engine_testing::key_of(36);
+  const std::string refusal = ": a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON "
+                              "reader reads it alike and the receipt binds it; ";
+  struct Case {
+    const char* members;
+    const char* explained;  // null: it verifies
+  };
+  for (const Case& c : {
+           Case{R"({"seed":9007199254740992})", "`seed`: it is written 9007199254740992"},
+           Case{R"({"seed":9007199254740993.0})", "`seed`: it reads as 9007199254740992"},
+           Case{R"({"params":{"theta":1e19}})", "`params.theta`: it reads as 1e19"},
+           Case{R"({"seed":9007199254740991,"shots":1e3})", nullptr},
+       }) {
+    Json request = kRequest;
+    const Json members = doc(c.members);
+    for (const auto& [name, value] : members.items()) request[name] = value;
+    const Json answer = answer_to(dump(sealed_job(key, request, plain_result())));
+    if (c.explained == nullptr) {
+      EXPECT_EQ(answer["valid"], true) << c.members << dump(answer);
+      EXPECT_FALSE(answer.contains("request_number")) << c.members;
+      continue;
+    }
+    EXPECT_EQ(answer["valid"], false) << c.members;
+    EXPECT_NE(std::find(answer["reasons"].begin(), answer["reasons"].end(), "request_number"), answer["reasons"].end())
+        << c.members << dump(answer);
+    const std::string explained = c.explained;
+    const std::size_t colon = explained.find(": ");
+    EXPECT_EQ(answer["request_number"], explained.substr(0, colon) + refusal + explained.substr(colon + 2))
+        << c.members;
+    EXPECT_EQ(names_of(answer), (Codes{"valid", "reasons", "key", "form", "request_number", "signer"})) << c.members;
+  }
 }
 
 TEST(VerifyCommand, AKeyThatIsNoCurvePointHasNoSigner) {

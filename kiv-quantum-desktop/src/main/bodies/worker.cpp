@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "engine/refusal.hpp"
 #include "json.hpp"
 #include "main/frame/dispatch.hpp"
+#include "text.hpp"
 #include "os.hpp"
 #include "target_store.hpp"
 #include "engine/planner/plan.hpp"
@@ -253,11 +256,23 @@ Result<std::filesystem::path> running_executable() {
   return executable;
 }
 
-Result<Json> read_request(std::string_view text) {
-  auto read = kiv_zuverur::json::read_noting_wide_integers(text);
+namespace {
+
+// A job request's text read into its value, its numbers checked as written;
+// its target not yet resolved.
+Result<Json> read_request_value(std::string_view text) {
+  auto read = kiv_zuverur::json::read_as_written(text);
   if (!read.ok()) return not_a_job(Error::wrapped("the job is not JSON: ", read.error()));
-  KIV_CHECK(kiv_zuverur::engine::job::exact_wide_integer(read->wide_integer));
-  return resolved_request(std::move(read).value().value);
+  const auto& written = read->past_bound;
+  KIV_CHECK(kiv_zuverur::engine::job::exact_request(read->value, written ? &*written : nullptr));
+  return std::move(read).value().value;
+}
+
+}  // namespace
+
+Result<Json> read_request(std::string_view text) {
+  KIV_TRY(Json request, read_request_value(text));
+  return resolved_request(std::move(request));
 }
 
 Result<Json> resolved_request(Json request) {
@@ -285,8 +300,11 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   // The envelope is written around the request's own text, as writing the
   // object {"request", "job_bytes"} would write it, without copying the
   // request into such an object first.
+  // A budget past 2^53 − 1 bytes (8 PiB) is one no job reaches, and the job
+  // process takes no number past that bound: it is sent as the bound.
+  const std::uint64_t sent_bytes = std::min(job_bytes, kiv_zuverur::json::kMostExactWhole);
   const std::string message =
-      "{\"request\":" + kiv_zuverur::json::dump(request) + ",\"job_bytes\":" + std::to_string(job_bytes) + "}";
+      "{\"request\":" + kiv_zuverur::json::dump(request) + ",\"job_bytes\":" + std::to_string(sent_bytes) + "}";
   if (auto wrote = write_all(to_child.fd, message); !wrote.ok()) {
     // Its answer is no longer wanted: `child` ends it and waits for it.
     return Error{"the job did not reach its process: " + wrote.error().text};
@@ -359,20 +377,34 @@ Result<Json> run_in_worker(const std::filesystem::path& executable, const Json& 
   return done;
 }
 
-std::uint64_t job_bytes_in(std::string_view text) {
+Result<JobBytes> job_bytes_in(std::string_view text) {
   const auto written = kiv_zuverur::json::top_member_text(text, "job_bytes");
-  std::uint64_t bytes = 0;
-  // As the reader reads it: digits alone (no sign, fraction or exponent),
-  // within 64 bits.
-  if (!written || written->empty() || written->find_first_not_of("0123456789") != std::string_view::npos ||
-      std::from_chars(written->data(), written->data() + written->size(), bytes).ec != std::errc()) {
-    return kDefaultJobBytes;
+  if (!written || *written == "null") return JobBytes{kDefaultJobBytes, std::nullopt};
+  if (const auto bytes = kiv_zuverur::json::whole_literal(*written, kiv_zuverur::json::kMostExactWhole)) {
+    return JobBytes{*bytes, std::nullopt};
   }
-  return bytes;
+  // The literal read as a number: one of this size is a whole number however
+  // it is written, and no other number is passed over as a budget.
+  const auto number = kiv_zuverur::json::read(*written);
+  const bool is_number = number.ok() && number->is_number();
+  // A literal too large for a double (1e999) is past every bound too.
+  const bool overflows = !number.ok() && written->find_first_of("-0123456789") == 0;
+  if (overflows ||
+      (is_number && !(std::fabs(number->get<double>()) <= static_cast<double>(kiv_zuverur::json::kMostExactWhole)))) {
+    return kiv_zuverur::engine::refusal::tag(
+        "`job_bytes`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader "
+        "reads it alike; it is written " + kiv_zuverur::text::excerpt(*written),
+        "J005");
+  }
+  const std::string why = !is_number                    ? "is not a number"
+                          : number->get<double>() < 0.0 ? "is below 0"
+                                                        : "is not a whole number";
+  return JobBytes{kDefaultJobBytes, "job_bytes " + kiv_zuverur::text::excerpt(*written) + " " + why + ": " +
+                                        std::to_string(kDefaultJobBytes) + " used"};
 }
 
 Result<kiv_zuverur::json::Reading> read_message(std::string text) {
-  using kiv_zuverur::json::read_noting_wide_integers;
+  using kiv_zuverur::json::read_as_written;
   // Where the program's literal lies: "request"'s "qasm", each the last of
   // its name as the reader takes it.
   std::optional<std::pair<std::size_t, std::size_t>> literal;
@@ -382,24 +414,26 @@ Result<kiv_zuverur::json::Reading> read_message(std::string text) {
       literal = std::pair{begin, begin + qasm->size()};
     }
   }
-  if (!literal) return read_noting_wide_integers(text, kMessageNesting);
+  if (!literal) return read_as_written(text, kMessageNesting);
   // The rest of the message is read with the program left out, and the
   // program decoded over the text it came in, which then becomes the
   // member's value: a long program is held once while it is read.
   std::string rest = text.substr(0, literal->first);
   rest += "\"\"";
   rest.append(text, literal->second);
-  auto message = read_noting_wide_integers(rest, kMessageNesting);
+  auto message = read_as_written(rest, kMessageNesting);
   rest = std::string();
   // A message that does not read is read whole again, so that the reader's
   // words place the fault in the text as it came.
   if (!message.ok() || !kiv_zuverur::json::take_string_literal(text, literal->first, literal->second)) {
-    return read_noting_wide_integers(text, kMessageNesting);
+    return read_as_written(text, kMessageNesting);
   }
   Json* request = &message.value().value["request"];
   (*request)["qasm"] = std::move(text);
   return message;
 }
+
+namespace {
 
 // A message with no "request" is most often a job request written straight to
 // the job process: read as an absent request it would be told it lacks the
@@ -412,13 +446,41 @@ Error without_envelope(const Json& message) {
   return not_a_job(std::move(why));
 }
 
-std::uint64_t job_bytes_of(const Json& message) {
-  const Json* bytes = kiv_zuverur::json::member(message, "job_bytes");
-  // The ordinary reader keeps a number written without fraction or exponent
-  // as an integer, and a non-negative one as unsigned.
-  if (bytes && bytes->is_number_unsigned()) return bytes->get<std::uint64_t>();
-  return kDefaultJobBytes;
+// The envelope holds the request and its budget; any other member is a
+// message of another kind, or a budget misspelt, which would run on 1 GiB.
+kiv_zuverur::Status envelope_members(const Json& message) {
+  if (!message.is_object()) return kiv_zuverur::success();
+  for (auto it = message.begin(); it != message.end(); ++it) {
+    if (it.key() != "request" && it.key() != "job_bytes") {
+      return not_a_job("the job did not arrive: the job process reads {\"request\": the job request, \"job_bytes\": "
+                       "its memory budget}, and this message also holds " +
+                       kiv_zuverur::text::quoted_name(it.key()));
+    }
+  }
+  return kiv_zuverur::success();
 }
+
+// The envelope's note of a number past the bound, placed within the request
+// it holds; none when the number stands elsewhere.
+std::optional<kiv_zuverur::json::WrittenNumber> within_request(
+    const std::optional<kiv_zuverur::json::WrittenNumber>& noted) {
+  constexpr std::string_view kRequest = "request";
+  if (!noted || !noted->location.starts_with(kRequest)) return std::nullopt;
+  std::string rest = noted->location.substr(kRequest.size());
+  if (!rest.empty() && rest[0] != '.' && rest[0] != '[') return std::nullopt;
+  rest.erase(0, std::min(rest.find_first_not_of('.'), rest.size()));
+  return kiv_zuverur::json::WrittenNumber{std::move(rest), noted->written};
+}
+
+// The budget's note beside the result's own.
+void note_budget(Json& result, const std::optional<std::string>& note) {
+  if (!note || !result.is_object()) return;
+  Json& notes = result["notes"];
+  if (!notes.is_array()) notes = Json::array();
+  notes.push_back(*note);
+}
+
+}  // namespace
 
 void answer_job_in_pieces(std::string input, const std::function<void(std::string_view)>& out) {
   if (auto deep = kiv_zuverur::json::text_nesting_within(input, kMessageNesting); !deep.ok()) {
@@ -426,22 +488,26 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
   }
   // Weighed before anything is read from it: a text longer than the job's
   // memory is refused while it is held once, as it arrived.
-  if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), job_bytes_in(input)); !fits.ok()) {
+  const Result<JobBytes> budget = job_bytes_in(input);
+  if (!budget.ok()) return out(failed_job(budget.error()));
+  if (auto fits = kiv_zuverur::engine::job::text_within(input.size(), budget->bytes); !fits.ok()) {
     return out(failed_job(fits.error()));
   }
   auto message = read_message(std::move(input));
   if (!message.ok()) {
     return out(failed_job(not_a_job(kiv_zuverur::Error::wrapped("the job did not arrive: ", message.error()))));
   }
-  // The parent writes "job_bytes" as a 64-bit integer, so a whole number
-  // too wide for one can only have come in the request.
-  if (auto wide = kiv_zuverur::engine::job::exact_wide_integer(message->wide_integer); !wide.ok()) {
-    return out(failed_job(wide.error()));
-  }
   const Json* request = kiv_zuverur::json::member(message->value, "request");
   if (!request) return out(failed_job(without_envelope(message->value)));
-  auto ran = kiv_zuverur::engine::job::plan_and_run_with(*request, job_bytes_of(message->value));
+  if (auto members = envelope_members(message->value); !members.ok()) return out(failed_job(members.error()));
+  // A number past the bound is named where the request holds it, as written.
+  const auto written = within_request(message->past_bound);
+  if (auto exact = kiv_zuverur::engine::job::exact_request(*request, written ? &*written : nullptr); !exact.ok()) {
+    return out(failed_job(exact.error()));
+  }
+  auto ran = kiv_zuverur::engine::job::plan_and_run_with(*request, budget->bytes);
   if (!ran.ok()) return out(failed_job(ran.error()));
+  note_budget(ran.value().second, budget->note);
   Json answer = Json::object();
   answer["plan"] = ran.value().first.json();
   answer["result"] = std::move(ran.value().second);
@@ -496,10 +562,8 @@ int worker_main() {
 }
 
 ArgumentReading<Json> plan_request(std::string_view request) {
-  auto value = kiv_zuverur::json::read(request);
-  if (!value.ok()) {
-    return Refused{error_json(not_a_job(Error::wrapped("the job is not JSON: ", value.error())).message)};
-  }
+  auto value = read_request_value(request);
+  if (!value.ok()) return Refused{error_json(value.error().message)};
   return std::move(value).value();
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ using Json = nlohmann::ordered_json;
 kiv_zuverur::Result<std::filesystem::path> running_executable();
 
 // Reads a job request text (any JSON value) and resolves its "target" through
-// the device-target store. "the job is not JSON: {}" when it does not read.
+// the device-target store. "the job is not JSON: {}" when it does not read;
+// a number past 2^53 − 1 in any spelling is refused (J005) where it stands,
+// as written.
 kiv_zuverur::Result<Json> read_request(std::string_view text);
 
 // A request already read, its "target" resolved through the device-target
@@ -49,17 +52,24 @@ kiv_zuverur::Result<Json> run_in_worker(const std::filesystem::path& executable,
                                         const std::shared_ptr<WorkerSlot>& slot,
                                         const std::shared_ptr<CancelFlag>& cancelled);
 
-// The job process's budget from the message it was sent: "job_bytes" when it
-// is a non-negative integer written without fraction or exponent, else 1 GiB.
-std::uint64_t job_bytes_of(const Json& message);
+// The job process's budget, and the note the result carries when the
+// message's budget was passed over.
+struct JobBytes {
+  std::uint64_t bytes = 0;
+  std::optional<std::string> note;
+};
 
-// The same budget read from the message's text, without reading the text
-// into a value.
-std::uint64_t job_bytes_in(std::string_view text);
+// The budget read from the message's text, without reading the text into a
+// value: "job_bytes" when it is a whole number from 0 to 2^53 − 1 however
+// it is written (536870912, 536870912.0 and 5.36870912e8 alike); 1 GiB when
+// it is missing or null, and also, with a note, when it is no whole number
+// of 0 or more ("job_bytes 2.5 is not a whole number: 1073741824 used"); a
+// number past 2^53 − 1 is refused (J005), as it is in a request.
+kiv_zuverur::Result<JobBytes> job_bytes_in(std::string_view text);
 
 // The job message read from its text, the program text held once while it
 // is read: the text it arrived in becomes the request's "qasm". The reading
-// notes a whole number too wide for 64 bits, which the job refuses.
+// notes the first number past 2^53 − 1 as written, which the job refuses.
 kiv_zuverur::Result<kiv_zuverur::json::Reading> read_message(std::string text);
 
 // The job process's answer line (without its newline) to the text that
@@ -74,7 +84,8 @@ void answer_job_in_pieces(std::string input, const std::function<void(std::strin
 int worker_main();
 
 // The request text of `plan_job`: the failure answer "the job is not JSON:
-// {cause} [J001]" when it does not read.
+// {cause} [J001]" when it does not read, and the exact-number refusal (J005)
+// as the request reader gives it.
 ArgumentReading<Json> plan_request(std::string_view request);
 
 // The quick command plan_job: the plan of a request within the

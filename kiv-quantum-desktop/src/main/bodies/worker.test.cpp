@@ -226,10 +226,22 @@ TEST_F(Worker, TheRealJobProcessAnswersOverTheProtocol) {
   EXPECT_EQ(answer.error().code(), "J005") << answer.error().message;
 }
 
+// A budget past what any job reaches (KIV_ZUVERUR_MEMORY_GB of millions)
+// goes to the job process as the largest whole number it takes, not as a
+// number it refuses.
+TEST_F(Worker, ABudgetPastTheBoundStillRuns) {
+  const auto ran = run_in_worker(KIV_QUANTUM_DESKTOP_EXECUTABLE,
+                                 doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})"),
+                                 UINT64_MAX, state_.key, state_.worker, state_.cancelled);
+  ASSERT_TRUE(ran.ok()) << ran.error().message;
+  EXPECT_EQ((*ran)["status"], "done");
+}
+
 // A request with a member `depth` arrays deep.
 Json nested_request(std::size_t depth) {
   Json request = doc(R"({"qasm":"OPENQASM 3.0; qubit q; bit c; h q; c = measure q;","shots":4})");
-  request["note"] = nested_value(depth);
+  // Under an option no method reads, which the result then notes.
+  request["options"] = Json{{"note", nested_value(depth)}};
   return request;
 }
 
@@ -269,25 +281,49 @@ TEST_F(Worker, ARequestFiftyDeepStillRuns) {
   EXPECT_EQ((*ran)["status"], "done");
 }
 
-TEST(JobBytes, ANonNegativeIntegerElseOneGibibyte) {
+// The budget is the whole number the envelope writes, in any spelling; one
+// that is none runs on 1 GiB and says so, and one past 2^53 − 1 is refused.
+TEST(JobBytes, AWholeNumberHoweverWrittenElseOneGibibyteSaid) {
   struct Case {
     const char* message;
     std::uint64_t bytes;
+    const char* note;  // null: none
   };
-  for (const Case& c : {Case{R"({"request":{}})", 1073741824}, Case{R"({"job_bytes":-1})", 1073741824},
-                        Case{R"({"job_bytes":2.5})", 1073741824}, Case{R"({"job_bytes":2.0})", 1073741824},
-                        Case{R"({"job_bytes":2e3})", 1073741824}, Case{R"({"job_bytes":"5"})", 1073741824},
-                        Case{R"({"job_bytes":0})", 0}, Case{R"({"job_bytes":18446744073709551615})", UINT64_MAX},
-                        Case{"[]", 1073741824}}) {
-    EXPECT_EQ(job_bytes_of(doc(c.message)), c.bytes) << c.message;
-    EXPECT_EQ(job_bytes_in(c.message), c.bytes) << c.message;
+  for (const Case& c : {
+           Case{R"({"request":{}})", 1073741824, nullptr},
+           Case{R"({"job_bytes":null})", 1073741824, nullptr},
+           Case{R"({"job_bytes":0})", 0, nullptr},
+           Case{R"({"job_bytes":536870912})", 536870912, nullptr},
+           Case{R"({"job_bytes":536870912.0})", 536870912, nullptr},
+           Case{R"({"job_bytes":5.36870912e8})", 536870912, nullptr},
+           Case{R"({"job_bytes":5.36870912E+8})", 536870912, nullptr},
+           Case{R"({"job_bytes":-0})", 0, nullptr},
+           Case{R"({"job_bytes":9007199254740991.0})", 9007199254740991, nullptr},
+           Case{R"({"job_bytes":-1})", 1073741824, "job_bytes -1 is below 0: 1073741824 used"},
+           Case{R"({"job_bytes":2.5})", 1073741824, "job_bytes 2.5 is not a whole number: 1073741824 used"},
+           Case{R"({"job_bytes":"5"})", 1073741824, "job_bytes \"5\" is not a number: 1073741824 used"},
+           Case{R"({"job_bytes":"0x10"})", 1073741824, "job_bytes \"0x10\" is not a number: 1073741824 used"},
+           Case{"[]", 1073741824, nullptr},
+       }) {
+    const auto read = job_bytes_in(c.message);
+    ASSERT_TRUE(read.ok()) << c.message << ": " << read.error().message;
+    EXPECT_EQ(read->bytes, c.bytes) << c.message;
+    EXPECT_EQ(read->note, c.note ? std::optional<std::string>(c.note) : std::nullopt) << c.message;
+  }
+  for (const char* past : {R"({"job_bytes":9007199254740992})", R"({"job_bytes":18446744073709551615})",
+                           R"({"job_bytes":18446744073709551616})", R"({"job_bytes":1e19})",
+                           R"({"job_bytes":-9007199254740992})", R"({"job_bytes":1e999})"}) {
+    const auto read = job_bytes_in(past);
+    ASSERT_FALSE(read.ok()) << past;
+    EXPECT_TRUE(read.error().message.starts_with("`job_bytes`: a whole number here must be within ±9007199254740991"))
+        << read.error().message;
+    EXPECT_EQ(read.error().code(), "J005") << past;
   }
   // Read from the text as the reader reads it: the last of two, the value
   // wherever the member stands, a nested one not.
-  EXPECT_EQ(job_bytes_in(R"({"job_bytes":5, "job_bytes" : 7})"), 7u);
-  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5,"q":"\"}"},"job_bytes":9})"), 9u);
-  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5}})"), 1073741824u);
-  EXPECT_EQ(job_bytes_in(R"({"job_bytes":18446744073709551616})"), 1073741824u);
+  EXPECT_EQ(job_bytes_in(R"({"job_bytes":5, "job_bytes" : 7})")->bytes, 7u);
+  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5,"q":"\"}"},"job_bytes":9})")->bytes, 9u);
+  EXPECT_EQ(job_bytes_in(R"({"request":{"job_bytes":5}})")->bytes, 1073741824u);
 }
 
 TEST(AnswerJob, AProgramLongerThanTheJobsMemoryIsRefusedBeforeItIsRead) {
@@ -332,39 +368,51 @@ TEST(ReadMessage, HoldsTheProgramAsTheReaderReadsIt) {
 
 // Whole numbers past 64 bits once read as doubles, which the exact-number
 // check passes and the request form ignores: the job ran on 1024 shots or
-// seed 1 and was sealed. An observable's coefficient past the largest
-// double once made a result of null values that was sealed as done.
+// seed 1 and was sealed; written with a fraction or an exponent, one past
+// 2^53 − 1 still runs rounded (9007199254740993.0 as seed 2^53, 1e19 where
+// its digits were refused). Each is refused where it stands, as written.
+// An observable's coefficient past the largest double once made a result
+// of null values that was sealed as done.
 TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
   constexpr const char* kBell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
-  const auto beyond = [](const std::string& number) {
-    return "`" + number +
+  const auto beyond = [](const std::string& location, const std::string& written) {
+    return "`" + location +
            "`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
-           "it alike and the receipt binds it [J005]";
+           "it alike and the receipt binds it; it is written " + written + " [J005]";
   };
   const std::string huge_z0 = "1e308 Z0: its coefficient is not a finite number [J003]";
   struct Case {
     std::string members;  // beside the program
     std::string refusal;  // empty: the job runs
-    bool on_reading;      // refused already where the window reads the request
   };
   const Case cases[] = {
-      {R"("shots":18446744073709551615)", beyond("18446744073709551615"), false},
-      {R"("shots":18446744073709551616)", beyond("18446744073709551616"), true},
-      {R"("shots":1180591620717411303424)", beyond("1180591620717411303424"), true},
-      {R"("shots":123456789012345678901234567890)", beyond("123456789012345678901234567890"), true},
-      {R"("shots":4,"seed":18446744073709551615)", beyond("18446744073709551615"), false},
-      {R"("shots":4,"seed":18446744073709551616)", beyond("18446744073709551616"), true},
-      {R"("shots":4,"seed":1180591620717411303424)", beyond("1180591620717411303424"), true},
-      {R"("shots":4,"seed":123456789012345678901234567890)", beyond("123456789012345678901234567890"), true},
-      {R"("shots":4,"seed":-9223372036854775809)", beyond("-9223372036854775809"), true},
-      // Written with a fraction it is a double, which the request form reads
-      // as no seed.
-      {R"("shots":4,"seed":18446744073709551616.0)", "", false},
-      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}])", huge_z0, false},
-      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e308}],"method":"pauli")", huge_z0, false},
-      {R"("observables":["Z1",{"pauli":"-1e200 Z0 Z1","coeff":1e200}])",
-       "-1e200 Z0 Z1: its coefficient is not a finite number [J003]", false},
-      {R"("observables":[{"pauli":"1e154 Z0","coeff":1e154}])", "", false},
+      {R"("shots":18446744073709551615)", beyond("shots", "18446744073709551615")},
+      {R"("shots":18446744073709551616)", beyond("shots", "18446744073709551616")},
+      {R"("shots":1180591620717411303424)", beyond("shots", "1180591620717411303424")},
+      {R"("shots":123456789012345678901234567890)", beyond("shots", "123456789012345678901234567890")},
+      {R"("shots":4,"seed":18446744073709551615)", beyond("seed", "18446744073709551615")},
+      {R"("shots":4,"seed":18446744073709551616)", beyond("seed", "18446744073709551616")},
+      {R"("shots":4,"seed":-9223372036854775809)", beyond("seed", "-9223372036854775809")},
+      {R"("shots":4,"seed":9007199254740992)", beyond("seed", "9007199254740992")},
+      {R"("shots":4,"seed":-9007199254740992)", beyond("seed", "-9007199254740992")},
+      {R"("shots":4,"seed":9007199254740993.0)", beyond("seed", "9007199254740993.0")},
+      {R"("shots":4,"seed":18446744073709551616.0)", beyond("seed", "18446744073709551616.0")},
+      {R"("shots":4,"seed":1e19)", beyond("seed", "1e19")},
+      {R"("shots":4,"seed":1E300)", beyond("seed", "1E300")},
+      {R"("shots":4,"params":{"theta":9007199254740993})", beyond("params.theta", "9007199254740993")},
+      {R"("shots":4,"options":{"max_bond":1e19})", beyond("options.max_bond", "1e19")},
+      {R"("shots":4,"observables":["Z0"],"options":{"trajectories":5e20})", beyond("options.trajectories", "5e20")},
+      {R"("shots":4,"seed":9007199254740991.0)", ""},
+      {R"("shots":4,"seed":-0)", ""},
+      {R"("shots":4e0,"seed":1E3)", ""},
+      // A coefficient is a number too: one past the bound is refused where it
+      // stands; within it, one whose product with the label's overflows.
+      {R"("observables":[{"pauli":"Z0","coeff":1e154}])", beyond("observables[0].coeff", "1e154")},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e15}])", huge_z0},
+      {R"("observables":[{"pauli":"1e308 Z0","coeff":1e15}],"method":"pauli")", huge_z0},
+      {R"("observables":["Z1",{"pauli":"-1e300 Z0 Z1","coeff":1e15}])",
+       "-1e300 Z0 Z1: its coefficient is not a finite number [J003]"},
+      {R"("observables":[{"pauli":"1e154 Z0","coeff":1e15}])", ""},
   };
   for (const Case& c : cases) {
     const std::string request = "{" + std::string(kBell) + "," + c.members + "}";
@@ -376,12 +424,49 @@ TEST(AnswerJob, NumbersNoDoubleHoldsAsAskedAreRefused) {
       const std::string code = c.refusal.substr(c.refusal.size() - 5, 4);
       EXPECT_EQ(answer, Json({{"error", c.refusal}, {"codes", Json::array({code})}})) << c.members;
     }
+    // The window's reader refuses the numbers where it reads the request.
     const auto read = read_request(request);
-    EXPECT_EQ(read.ok(), !c.on_reading) << c.members;
+    const bool on_reading = c.refusal.find("[J005]") != std::string::npos;
+    EXPECT_EQ(read.ok(), !on_reading) << c.members;
     if (!read.ok()) {
       EXPECT_EQ(read.error().message, c.refusal) << c.members;
     }
   }
+}
+
+// What the job ran is what the request asked, in every spelling of a whole
+// number: the seed of 1E3 is the seed of 1000.
+TEST(AnswerJob, AWholeNumberHoweverWrittenRunsAsItself) {
+  constexpr const char* kBell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
+  const auto counts = [&](const std::string& members, const char* budget) {
+    const Json answer = doc(answer_job(R"({"request":{)" + std::string(kBell) + "," + members +
+                                       R"(},"job_bytes":)" + budget + "}"));
+    EXPECT_TRUE(answer.contains("result")) << members << ": " << dump(answer);
+    return answer.contains("result") ? answer["result"]["counts"] : Json();
+  };
+  const Json plain = counts(R"("shots":100,"seed":1000)", "1073741824");
+  for (const char* same : {R"("shots":1e2,"seed":1E3)", R"("shots":100.000,"seed":1000.0)", R"("shots":1E+2,"seed":10000e-1)"}) {
+    EXPECT_EQ(counts(same, "1073741824"), plain) << same;
+  }
+  EXPECT_EQ(counts(R"("shots":100,"seed":1000)", "5.36870912e8"), plain);
+  // The budget passed over is said in the result.
+  const Json answer =
+      doc(answer_job(R"({"request":{)" + std::string(kBell) + R"(,"shots":10},"job_bytes":2.5})"));
+  ASSERT_TRUE(answer.contains("result")) << dump(answer);
+  EXPECT_EQ(answer["result"]["notes"], Json::array({"job_bytes 2.5 is not a whole number: 1073741824 used"}));
+}
+
+// The envelope holds the request and its budget: a misspelt budget once ran
+// on 1 GiB without a word.
+TEST(AnswerJob, AnEnvelopeMemberItDoesNotHoldIsRefused) {
+  const Json answer = doc(answer_job(R"({"request":{"qasm":"OPENQASM 3.0; qubit q;","shots":1},"job_byte":5})"));
+  EXPECT_EQ(answer["error"],
+            "the job did not arrive: the job process reads {\"request\": the job request, \"job_bytes\": its memory "
+            "budget}, and this message also holds \"job_byte\" [J001]");
+  const Json past = doc(answer_job(R"({"request":{"qasm":"OPENQASM 3.0; qubit q;","shots":1},"job_bytes":1e19})"));
+  EXPECT_EQ(past["codes"], Json::array({"J005"}));
+  EXPECT_TRUE(past["error"].get<std::string>().starts_with("`job_bytes`: a whole number here must be within"))
+      << dump(past);
 }
 
 TEST(AnswerJob, InputThatIsNoJson) {
@@ -418,6 +503,23 @@ TEST(ReadRequest, AnyJsonValueElseNotJson) {
   auto bad = read_request("{\"qasm\":");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message.rfind("the job is not JSON: ", 0), 0u) << bad.error().message;
+}
+
+// plan_job reads its request as run_job does: every spelling of a whole
+// number, one past the bound named where it stands, a member no reader takes
+// refused naming it.
+TEST(PlanJob, ReadsTheRequestAsTheJobDoes) {
+  const Velmora state = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed({}), 1073741824);
+  const std::string bell = R"("qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;")";
+  const Json planned = doc(plan_job(state, "{" + bell + R"(,"shots":1e3,"seed":1E3})"));
+  EXPECT_EQ(planned["method"], "stabilizer") << dump(planned);
+  const Json past = doc(plan_job(state, "{" + bell + R"(,"shots":10,"seed":1e19})"));
+  EXPECT_EQ(past["error"],
+            "`seed`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads "
+            "it alike and the receipt binds it; it is written 1e19 [J005]");
+  const Json misspelt = doc(plan_job(state, "{" + bell + R"(,"shots":10,"nosie":{"readout":0.1}})"));
+  EXPECT_TRUE(misspelt["error"].get<std::string>().starts_with("\"nosie\": a job request has no such member"))
+      << dump(misspelt);
 }
 
 TEST(PlanJob, AnswersTheFailureAnswerForWhatDoesNotRead) {

@@ -107,7 +107,7 @@ std::vector<Command> build_command_table() {
       {"signer", {}, true, Runs::Quick, [](const Velmora& s, const Arguments&) { return signer(s); }},
       {"save_job", {{"name", ArgKind::Text}, {"job", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
       {"save_program", {{"name", ArgKind::Text}, {"text", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return save_command(a.text(0), a.text(1)); }},
-      {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return qec(a.text(0), a.text(1), s.key); }},
+      {"qec", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return qec(a.text(0), a.text(1), s.key, s.job_bytes); }},
       {"pulse", {{"op", ArgKind::Text}, {"args", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return pulse(a.text(0), a.text(1), s.key, s.job_bytes); }},
       {"landscape", {{"op", ArgKind::Text}, {"request", ArgKind::Text}}, true, Runs::Background, [](const Velmora& s, const Arguments& a) { return landscape(a.text(0), a.text(1), s.key); }},
       {"debug", {{"name", ArgKind::Text}, {"args", ArgKind::Text}}, false, Runs::Background, [](const Velmora&, const Arguments& a) { return debug(a.text(0), a.text(1)); }, Unfinished::AnswersError},

@@ -142,6 +142,38 @@ TEST_F(RunJobCalls, ABellPairComesBackSealedAndVerifies) {
   EXPECT_EQ(verified["signer"], did);
 }
 
+// What the window sends is the job that runs and is sealed: a whole number
+// in any spelling is that number, and the sealed request verifies; a
+// misspelt member or a number past 2^53 − 1 is refused, naming it, before
+// anything is sealed.
+TEST_F(RunJobCalls, NumbersAsWrittenAndMembersItKnowsAreWhatIsSealed) {
+  use(KIV_QUANTUM_DESKTOP_EXECUTABLE);
+  const std::string bell = std::string(R"({"qasm":")") + kBell + R"(",)";
+  const Json plain = doc(*start_run_job(bell + R"("shots":100,"seed":1000})").wait().answer);
+  const Json spelled = doc(*start_run_job(bell + R"("shots":1e2,"seed":1000.000})").wait().answer);
+  ASSERT_EQ(spelled["status"], "done") << dump(spelled);
+  EXPECT_EQ(spelled["result"]["counts"], plain["result"]["counts"]);
+  // Sealed as the numbers it ran, and verified so.
+  EXPECT_EQ(spelled["request"], plain["request"]);
+  EXPECT_EQ(spelled["checks"]["receipt"]["valid"], true) << dump(spelled["checks"]);
+
+  struct Case {
+    const char* members;
+    const char* starts;
+  };
+  for (const Case& c : {
+           Case{R"("shots":10,"nosie":{"depolarizing_1q":0.1}})", "\"nosie\": a job request has no such member"},
+           Case{R"("shots":10,"seed":9007199254740993.0})", "`seed`: a whole number here must be within"},
+           Case{R"("shots":10,"options":{"max_bond":1e19}})", "`options.max_bond`: a whole number here must be within"},
+       }) {
+    const CallOutcome outcome = start_run_job(bell + c.members).wait();
+    ASSERT_TRUE(outcome.answer) << c.members;
+    const Json answer = doc(*outcome.answer);
+    ASSERT_TRUE(answer.contains("error")) << c.members << ": " << *outcome.answer;
+    EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.starts)) << *outcome.answer;
+  }
+}
+
 // Each job meets the other before it answers, so both must run at once; each
 // echoes what it was sent, so each answer shows it is its own.
 TEST_F(RunJobCalls, TwoJobsAtOnceEachAnswerTheirOwnAndLeaveNoProcess) {

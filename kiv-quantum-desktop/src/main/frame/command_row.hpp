@@ -28,7 +28,7 @@ enum class ArgKind {
   OptionalText,  // a JSON string, or absent (missing or null)
   Flag,          // true or false
   Count32,       // a whole number from 0 to 2^32 - 1
-  Count64,       // a whole number from 0 to 2^64 - 1
+  Count64,       // a whole number from 0 to 2^53 - 1, which every JSON reader reads alike
 };
 
 // One argument as read: absent (only an optional text), a text, a flag or a

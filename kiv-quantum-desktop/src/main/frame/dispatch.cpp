@@ -13,7 +13,8 @@ namespace kiv_zuverur_desktop {
 namespace {
 
 constexpr std::uint64_t kCount32Max = 0xFFFFFFFFull;
-constexpr std::uint64_t kCount64Max = ~0ull;
+// A count past 2^53 − 1 is not read alike by every JSON reader.
+constexpr std::uint64_t kCount64Max = kiv_zuverur::json::kMostExactWhole;
 
 std::string_view kind_wanted(ArgKind kind) {
   switch (kind) {
@@ -26,7 +27,7 @@ std::string_view kind_wanted(ArgKind kind) {
     case ArgKind::Count32:
       return "a whole number from 0 to 4294967295";
     case ArgKind::Count64:
-      return "a whole number from 0 to 18446744073709551615";
+      return "a whole number from 0 to 9007199254740991";
   }
   return "";
 }
@@ -52,7 +53,7 @@ std::optional<ArgValue> argument_of_kind(const kiv_zuverur::ijson::Json& value, 
     case ArgKind::Count32:
     case ArgKind::Count64: {
       if (!value.is_number()) return std::nullopt;
-      auto count = whole_count(value.text, kind == ArgKind::Count32 ? kCount32Max : kCount64Max);
+      auto count = kiv_zuverur::json::whole_literal(value.text, kind == ArgKind::Count32 ? kCount32Max : kCount64Max);
       if (!count) return std::nullopt;
       return ArgValue(*count);
     }
@@ -103,63 +104,6 @@ std::string error_json(std::string_view message) {
   kiv_zuverur::json::Json answer = kiv_zuverur::json::Json::object();
   answer["error"] = std::string(message);
   return kiv_zuverur::json::dump(answer);
-}
-
-std::optional<std::uint64_t> whole_count(std::string_view literal, std::uint64_t max) {
-  std::size_t i = 0;
-  const bool negative = i < literal.size() && literal[i] == '-';
-  if (negative) ++i;
-  std::string digits;
-  std::int64_t exponent = 0;
-  bool any_digit = false;
-  for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
-    digits += literal[i];
-    any_digit = true;
-  }
-  if (i < literal.size() && literal[i] == '.') {
-    for (++i; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
-      digits += literal[i];
-      --exponent;
-      any_digit = true;
-    }
-  }
-  if (!any_digit) return std::nullopt;
-  if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
-    ++i;
-    bool exponent_negative = false;
-    if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exponent_negative = literal[i++] == '-';
-    std::int64_t written = 0;
-    bool exponent_digit = false;
-    for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
-      // Beyond a few thousand the value is zero or far past any count either way.
-      if (written < 100000) written = written * 10 + (literal[i] - '0');
-      exponent_digit = true;
-    }
-    if (!exponent_digit) return std::nullopt;
-    exponent += exponent_negative ? -written : written;
-  }
-  if (i != literal.size()) return std::nullopt;
-
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return 0;  // zero, whatever its sign or form
-  digits.erase(0, first);
-  while (digits.back() == '0') {
-    digits.pop_back();
-    ++exponent;
-  }
-  if (negative || exponent < 0) return std::nullopt;
-  if (static_cast<std::int64_t>(digits.size()) + exponent > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  for (std::int64_t k = 0; k < exponent; ++k) {
-    if (value > max / 10) return std::nullopt;
-    value *= 10;
-  }
-  return value;
 }
 
 kiv_zuverur::Result<Arguments> read_arguments(const Command& command, const kiv_zuverur::ijson::Json& object) {

@@ -41,11 +41,6 @@ struct Reply {
 // through its Reply when its body ends.
 using StartBackground = std::function<void(std::function<void()> task)>;
 
-// The whole number a JSON number literal writes when it lies in 0..max:
-// fractions and negatives give none, however they are written ("1.5", "-1",
-// "1e-1"); "1.0", "1e2" and "-0" are whole.
-std::optional<std::uint64_t> whole_count(std::string_view literal, std::uint64_t max);
-
 // Reads the arguments `command` lists, in its order, from an argument object;
 // keys it does not list are ignored. The message of the first one missing or
 // of the wrong kind.

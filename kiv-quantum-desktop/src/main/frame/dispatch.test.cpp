@@ -109,34 +109,5 @@ TEST(Dispatch, AQuickCallRunsWhereItsMeasureSendsIt) {
 }
 
 
-TEST(WholeCount, AcceptsWholeNumbersInRangeHoweverWritten) {
-  constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
-  struct Case {
-    std::string literal;
-    std::optional<std::uint64_t> count;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"0", 0},
-           {"-0", 0},
-           {"0.000", 0},
-           {"7", 7},
-           {"1.0", 1},
-           {"1e2", 100},
-           {"2.5E1", 25},
-           {"4294967295", kMax32},
-           {"4294967296", std::nullopt},
-           {"42949672950e-1", kMax32},
-           {"-1", std::nullopt},
-           {"1.5", std::nullopt},
-           {"1e-1", std::nullopt},
-           {"1e400", std::nullopt},
-       }) {
-    EXPECT_EQ(whole_count(c.literal, kMax32), c.count) << c.literal;
-  }
-  EXPECT_EQ(whole_count("18446744073709551615", ~0ull), ~0ull);
-  EXPECT_EQ(whole_count("18446744073709551616", ~0ull), std::nullopt);
-  EXPECT_EQ(whole_count("9007199254740993", ~0ull), 9007199254740993ull);
-}
-
 }  // namespace
 }  // namespace kiv_zuverur_desktop

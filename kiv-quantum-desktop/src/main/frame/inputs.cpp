@@ -1,17 +1,27 @@
 #include "main/frame/inputs.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/named_call.hpp"
 #include "ijson.hpp"
+#include "json.hpp"
 #include "text.hpp"
 #include "unicode.hpp"
 
 namespace kiv_zuverur_desktop {
 
 namespace {
+
+// A value past the whole numbers every JSON reader reads alike.
+std::string past_bound(std::string_view name, std::string_view written) {
+  return kiv_zuverur::text::quoted(name) + ": " + kiv_zuverur::text::excerpt(written) +
+         " is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON reader reads alike";
+}
 
 using kiv_zuverur::Error;
 using kiv_zuverur::Result;
@@ -76,9 +86,10 @@ class Reader {
     return inputs;
   }
 
-  // One member's value: an integer literal within the signed 64 bits.
+  // One member's value: a whole number within ±(2^53 − 1) however it is
+  // written.
   Result<std::int64_t> integer(const std::string& name) {
-    const std::string wanted = kiv_zuverur::text::quoted(name) + ": expected a signed 64-bit integer, found ";
+    const std::string wanted = kiv_zuverur::text::quoted(name) + ": expected a whole number, found ";
     if (at_end()) return fault("the text ended where a value was expected");
     const char c = text_[at_];
     if (c != '-' && !is_digit(c)) return fault(wanted + found());
@@ -105,21 +116,21 @@ class Reader {
       fraction_or_exponent = true;
     }
     const std::string_view literal = text_.substr(start, i - start);
-    if (fraction_or_exponent) return fault(wanted + "the number " + std::string(literal), start);
-    // The magnitude, stopped as soon as it passes what the sign allows.
-    const std::uint64_t most = negative ? std::uint64_t{1} << 63 : std::numeric_limits<std::int64_t>::max();
-    std::uint64_t magnitude = 0;
-    for (std::size_t k = digits_at; k < i; ++k) {
-      const auto digit = static_cast<std::uint64_t>(text_[k] - '0');
-      if (magnitude > (most - digit) / 10) {
-        return fault(kiv_zuverur::text::quoted(name) + ": " + std::string(literal) + " is not a signed 64-bit integer", start);
+    (void)fraction_or_exponent;
+    // A whole number however written (3, 3.0, 3e0), judged on its text.
+    const auto magnitude =
+        kiv_zuverur::json::whole_literal(literal.substr(negative ? 1 : 0), kiv_zuverur::json::kMostExactWhole);
+    if (!magnitude) {
+      // Past the bound (9007199254740992, 1e19, 1e400) or no whole number (3.5).
+      const double read = std::strtod(std::string(literal).c_str(), nullptr);
+      if (!(std::fabs(read) <= static_cast<double>(kiv_zuverur::json::kMostExactWhole))) {
+        return fault(past_bound(name, literal), start);
       }
-      magnitude = magnitude * 10 + digit;
+      return fault(wanted + "the number " + std::string(literal), start);
     }
     at_ = i;
-    if (!negative) return static_cast<std::int64_t>(magnitude);
-    // -2^63 has no positive counterpart: negate in unsigned arithmetic.
-    return static_cast<std::int64_t>(~magnitude + 1);
+    const auto value = static_cast<std::int64_t>(*magnitude);
+    return negative ? -value : value;
   }
 
   // What stands at the reading place, for a message on the wrong kind.
@@ -175,29 +186,7 @@ Result<Inputs> inputs_of(std::optional<std::string_view> text) {
 }
 
 Result<Inputs> inputs_from(const nlohmann::ordered_json& value) {
-  if (value.is_null()) return Inputs{};
-  if (!value.is_object()) {
-    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
-                 std::string(value.type_name())};
-  }
-  Inputs inputs;
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_number_unsigned()) {
-      const auto n = v.get<std::uint64_t>();
-      if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return Error{std::string(kPrefix) + kiv_zuverur::text::quoted(it.key()) + ": " + std::to_string(n) +
-                     " is not a signed 64-bit integer"};
-      }
-      inputs.insert_or_assign(it.key(), static_cast<std::int64_t>(n));
-    } else if (v.is_number_integer()) {
-      inputs.insert_or_assign(it.key(), v.get<std::int64_t>());
-    } else {
-      return Error{std::string(kPrefix) + kiv_zuverur::text::quoted(it.key()) + ": expected a signed 64-bit integer, found " +
-                   std::string(v.type_name())};
-    }
-  }
-  return inputs;
+  return kiv_zuverur::engine::named_call::whole_inputs(value);
 }
 
 }  // namespace kiv_zuverur_desktop

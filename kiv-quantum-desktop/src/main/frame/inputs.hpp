@@ -15,15 +15,16 @@ namespace kiv_zuverur_desktop {
 using Inputs = kiv_zuverur::qasm::Inputs;
 
 // No text gives the empty map. Else the text must be one JSON object whose
-// every value is an integer literal (no fraction, no exponent) within the
-// signed 64 bits, surrounded by white space only; a name given twice keeps its
-// last value. Every fault is "inputs: " followed by what went wrong and where
+// every value is a whole number within ±(2^53 − 1), the whole numbers every
+// JSON reader reads alike, however it is written (3, 3.0, 3e0), surrounded by
+// white space only; a name given twice keeps its last value. Every fault is "inputs: " followed by what went wrong and where
 // ("at line {} column {}"). The text is read in one pass without recursion,
 // so its nesting costs nothing.
 kiv_zuverur::Result<Inputs> inputs_of(std::optional<std::string_view> text);
 
 // The same reading of a value that is already JSON: null gives the empty map;
-// else an object of names to integers, every fault "inputs: " and its cause.
+// else an object of names to whole numbers within ±(2^53 − 1), every fault
+// "inputs: " and its cause.
 kiv_zuverur::Result<Inputs> inputs_from(const nlohmann::ordered_json& value);
 
 }  // namespace kiv_zuverur_desktop

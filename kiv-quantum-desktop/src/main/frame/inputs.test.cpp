@@ -28,15 +28,26 @@ TEST(InputsOf, NoTextAndTheEmptyObjectGiveNoInputs) {
   EXPECT_TRUE(inputs_read_ok(" \t\r\n{ }\n").empty());
 }
 
-TEST(InputsOf, IntegersReadAcrossTheWholeSignedRange) {
+// A whole number is the number however it is written, within ±(2^53 − 1),
+// the whole numbers every JSON reader (the page's among them) reads alike.
+TEST(InputsOf, WholeNumbersReadInEverySpellingWithinTheBound) {
   struct Case {
     const char* text;
     std::int64_t n;
   };
   for (const Case& c : {Case{R"({"n":3})", 3}, Case{R"({"n": -2})", -2}, Case{R"({"n":0})", 0}, Case{R"({"n":-0})", 0},
-                        Case{R"({"n":9223372036854775807})", INT64_MAX},
-                        Case{R"({"n":-9223372036854775808})", INT64_MIN}}) {
+                        Case{R"({"n":3.0})", 3}, Case{R"({"n":1e3})", 1000}, Case{R"({"n":1E+3})", 1000},
+                        Case{R"({"n":-2.50e1})", -25}, Case{R"({"n":-0.0})", 0},
+                        Case{R"({"n":9007199254740991})", 9007199254740991},
+                        Case{R"({"n":9007199254740991.0})", 9007199254740991},
+                        Case{R"({"n":-9007199254740991})", -9007199254740991}}) {
     EXPECT_EQ(inputs_read_ok(c.text), (Inputs{{"n", c.n}})) << c.text;
+  }
+  for (const char* past : {R"({"n":9007199254740992})", R"({"n":-9007199254740992})", R"({"n":9007199254740993.0})",
+                           R"({"n":1e19})", R"({"n":1e400})", R"({"n":9223372036854775807})"}) {
+    const std::string message = inputs_fault_of(past);
+    EXPECT_NE(message.find(" is past ±9007199254740991 (2^53 − 1)"), std::string::npos) << past << " -> " << message;
+    EXPECT_EQ(message.rfind("inputs: \"n\": ", 0), 0u) << message;
   }
 }
 
@@ -54,7 +65,7 @@ TEST(InputsOf, TrailingWhiteSpaceIsAllowedAndAnythingElseIsNot) {
 
 // Every fault begins "inputs: " and names the place where the reading stopped.
 TEST(InputsOf, FaultsBeginWithInputsAndEndWithTheirPlace) {
-  for (const char* text : {R"({"n":3.0})", R"({"n":1e3})", R"({"n":"3"})", R"({"n":true})", R"({"n":null})",
+  for (const char* text : {R"({"n":3.5})", R"({"n":1e-3})", R"({"n":"3"})", R"({"n":true})", R"({"n":null})",
                            R"({"n":[1]})", R"({"n":{}})", "[]", R"("x")", "3", "", "   ", R"({"n":9223372036854775808})",
                            R"({"n":-9223372036854775809})", R"({"n" 1})", R"({"n":1 "m":2})", R"({n:1})",
                            R"({"n":01})", R"({"n":-})", R"({"n)", R"({"n":1,})", "{", R"({"\ud800":1})"}) {
@@ -70,11 +81,12 @@ TEST(InputsOf, FaultsSayWhatWasWrong) {
   EXPECT_EQ(inputs_fault_of("  \n "), "inputs: the text ended where a value was expected at line 2 column 1");
   EXPECT_EQ(inputs_fault_of("[]"), "inputs: expected an object of input names to integers, found an array at line 1 column 1");
   EXPECT_EQ(inputs_fault_of(R"("x")"), "inputs: expected an object of input names to integers, found a string at line 1 column 1");
-  EXPECT_EQ(inputs_fault_of("{\n  \"n\": 3.0}"),
-            "inputs: \"n\": expected a signed 64-bit integer, found the number 3.0 at line 2 column 8");
-  EXPECT_EQ(inputs_fault_of(R"({"n":"3"})"), "inputs: \"n\": expected a signed 64-bit integer, found a string at line 1 column 6");
+  EXPECT_EQ(inputs_fault_of("{\n  \"n\": 3.5}"),
+            "inputs: \"n\": expected a whole number, found the number 3.5 at line 2 column 8");
+  EXPECT_EQ(inputs_fault_of(R"({"n":"3"})"), "inputs: \"n\": expected a whole number, found a string at line 1 column 6");
   EXPECT_EQ(inputs_fault_of(R"({"n":9223372036854775808})"),
-            "inputs: \"n\": 9223372036854775808 is not a signed 64-bit integer at line 1 column 6");
+            "inputs: \"n\": 9223372036854775808 is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON "
+            "reader reads alike at line 1 column 6");
 }
 
 // A deeply nested value is refused at its first bracket, without descending.
@@ -86,9 +98,10 @@ TEST(InputsOf, DeepNestingIsRefusedWithoutDescending) {
 
 TEST(InputsFrom, ReadsAJsonObjectAsTheTextIsRead) {
   EXPECT_TRUE(inputs_from(Json(nullptr))->empty());
-  EXPECT_EQ(*inputs_from(Json::parse(R"({"b":-2,"a":9223372036854775807})")),
-            (Inputs{{"a", INT64_MAX}, {"b", -2}}));
-  for (const char* text : {R"({"n":3.0})", R"({"n":"3"})", R"({"n":true})", R"({"n":9223372036854775808})", "[]", "\"x\""}) {
+  EXPECT_EQ(*inputs_from(Json::parse(R"({"b":-2,"a":9007199254740991,"c":3.0})")),
+            (Inputs{{"a", 9007199254740991}, {"b", -2}, {"c", 3}}));
+  for (const char* text : {R"({"n":3.5})", R"({"n":"3"})", R"({"n":true})", R"({"n":9223372036854775807})",
+                           R"({"n":9007199254740993.0})", R"({"n":-9007199254740992})", "[]", "\"x\""}) {
     auto read = inputs_from(Json::parse(text));
     ASSERT_FALSE(read.ok()) << text;
     EXPECT_EQ(read.error().message.rfind("inputs: ", 0), 0u) << read.error().message;

@@ -9,7 +9,8 @@
 namespace kiv_zuverur_desktop {
 
 kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text) {
-  return kiv_zuverur::json::read(text, kArgumentNesting);
+  KIV_TRY(kiv_zuverur::json::Reading read, kiv_zuverur::json::read_as_written(text, kArgumentNesting));
+  return std::move(read.value);
 }
 
 std::string not_json_answer(std::string_view what, std::string_view cause) {
@@ -18,9 +19,9 @@ std::string not_json_answer(std::string_view what, std::string_view cause) {
 
 ArgumentReading<kiv_zuverur::json::Json> document_or_not_json(std::string_view what, std::string_view text,
                                                               std::size_t most) {
-  auto read = kiv_zuverur::json::read(text, most);
+  auto read = kiv_zuverur::json::read_as_written(text, most);
   if (!read.ok()) return Refused{not_json_answer(what, read.error().message)};
-  return std::move(read).value();
+  return std::move(read).value().value;
 }
 
 }  // namespace kiv_zuverur_desktop

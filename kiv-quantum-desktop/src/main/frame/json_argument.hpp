@@ -20,8 +20,11 @@ namespace kiv_zuverur_desktop {
 // The deepest nesting of arrays and objects an argument may have.
 inline constexpr std::size_t kArgumentNesting = 128;
 
-// The value of one JSON text (white space around it allowed, nothing else);
-// the error is the reader's own description of the fault.
+// The value of one JSON text (white space around it allowed, nothing else),
+// each whole number held as the integer it writes however it is written
+// (`json::read_as_written`: 1e3 and 1000.0 are the count 1000, as a page's
+// own JSON sends them); the error is the reader's own description of the
+// fault.
 kiv_zuverur::Result<kiv_zuverur::json::Json> json_argument(std::string_view text);
 
 // The failure answer of a command whose document argument does not read:

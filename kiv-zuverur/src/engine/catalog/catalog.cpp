@@ -148,53 +148,66 @@ Json method_text(std::string_view name) {
 namespace {
 
 // Every option a built-in method reads from "options", and how: the reader
-// of that member, which says whether the value was of its option's type. A
-// row whose value is not leaves the default, and the reading notes it.
+// of that member, which says whether the value was of its option's type and,
+// when it took another value than the one given (a bound in place of one
+// past it), what it took. A row whose value is not of its type leaves the
+// default, and the reading notes either.
+struct OptionRead {
+  bool taken = true;
+  std::string why;      // "is above 256"; empty when taken as given
+  std::string instead;  // "256 used"
+};
+
 struct OptionReader {
   std::string_view name;
-  bool (*read)(const Json& value, Options& into);
+  OptionRead (*read)(const Json& value, Options& into);
   bool whole;  // the option takes a whole number; otherwise any number
 };
 
-bool read_whole(const Json& v, std::optional<std::uint64_t>& into) {
+OptionRead not_taken() { return OptionRead{false, {}, {}}; }
+
+OptionRead replaced(std::string why, const std::string& used) { return OptionRead{true, std::move(why), used + " used"}; }
+
+OptionRead read_whole(const Json& v, std::optional<std::uint64_t>& into) {
   into = whole_number(&v);
-  return into.has_value();
+  return into ? OptionRead{} : not_taken();
 }
 
-bool read_number(const Json& v, double& into, double least, double most) {
-  if (!v.is_number()) return false;
-  into = std::clamp(v.get<double>(), least, most);
-  return true;
+// A whole number held to `least` … `most`, and what was said of it.
+OptionRead whole_within(const Json& v, std::uint64_t& into, std::uint64_t least, std::uint64_t most) {
+  const auto n = whole_number(&v);
+  if (!n) return not_taken();
+  into = std::clamp<std::uint64_t>(*n, least, most);
+  if (*n < least) return replaced("is below " + std::to_string(least), std::to_string(least));
+  if (*n > most) return replaced("is above " + std::to_string(most), std::to_string(most));
+  return OptionRead{};
+}
+
+OptionRead number_within(const Json& v, double& into, double least, double most) {
+  if (!v.is_number()) return not_taken();
+  const double given = v.get<double>();
+  into = std::clamp(given, least, most);
+  if (given < least) return replaced("is below " + text::display(least), text::display(least));
+  if (given > most) return replaced("is above " + text::display(most), text::display(most));
+  return OptionRead{};
 }
 
 const OptionReader kOptionReaders[] = {
     {"memory_gb", [](const Json& v, Options& o) { return read_whole(v, o.memory_gb); }, true},
     {"trajectories", [](const Json& v, Options& o) { return read_whole(v, o.trajectories); }, true},
-    {"fusion",
-     [](const Json& v, Options& o) {
-       const auto n = whole_number(&v);
-       if (n) o.statevector.fusion = std::clamp<std::uint64_t>(*n, 1, 5);
-       return n.has_value();
-     },
-     true},
-    {"threshold", [](const Json& v, Options& o) { return read_number(v, o.pauli.threshold, 0.0, 1.0); }, false},
+    {"fusion", [](const Json& v, Options& o) { return whole_within(v, o.statevector.fusion, 1, 5); }, true},
+    {"threshold", [](const Json& v, Options& o) { return number_within(v, o.pauli.threshold, 0.0, 1.0); }, false},
     {"max_weight", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_weight); }, true},
     {"max_terms", [](const Json& v, Options& o) { return read_whole(v, o.pauli.max_terms); }, true},
     // Off only for the boolean false: every value reads.
     {"ladder",
      [](const Json& v, Options& o) {
        o.pauli.ladder = !(v.is_boolean() && !v.get<bool>());
-       return true;
+       return OptionRead{};
      },
      false},
-    {"max_bond",
-     [](const Json& v, Options& o) {
-       const auto n = whole_number(&v);
-       if (n) o.mps.max_bond = std::clamp<std::uint64_t>(*n, 1, 256);
-       return n.has_value();
-     },
-     true},
-    {"cutoff", [](const Json& v, Options& o) { return read_number(v, o.mps.cutoff, 0.0, 0.01); }, false},
+    {"max_bond", [](const Json& v, Options& o) { return whole_within(v, o.mps.max_bond, 1, 256); }, true},
+    {"cutoff", [](const Json& v, Options& o) { return number_within(v, o.mps.cutoff, 0.0, 0.01); }, false},
     {"terms",
      [](const Json& v, Options& o) {
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
@@ -204,26 +217,24 @@ const OptionReader kOptionReaders[] = {
     {"epsilon",
      [](const Json& v, Options& o) {
        o.stabilizer_rank.sampled_asked = o.stabilizer_rank.sampled_asked || !v.is_null();
-       if (!v.is_number()) return false;
+       if (!v.is_number()) return not_taken();
        o.stabilizer_rank.epsilon = v.get<double>();
-       return true;
+       return OptionRead{};
      },
      false},
     {"confidence",
      [](const Json& v, Options& o) {
-       if (!v.is_number()) return false;
+       if (!v.is_number()) return not_taken();
        o.stabilizer_rank.confidence = v.get<double>();
-       return true;
+       return OptionRead{};
      },
      false},
     {"path_restarts",
-     [](const Json& v, Options& o) {
-       const auto n = whole_number(&v);
-       if (n) o.tensor_network.path_restarts = std::clamp<std::uint64_t>(*n, 1, 64);
-       return n.has_value();
-     },
-     true},
+     [](const Json& v, Options& o) { return whole_within(v, o.tensor_network.path_restarts, 1, 64); }, true},
 };
+
+// How controlled gates are held: read by the request reader, beside these.
+constexpr std::string_view kControls = "controls";
 
 }  // namespace
 
@@ -240,11 +251,57 @@ std::vector<std::string> options_passed_over(const Json& options) {
   Options scratch;
   for (const OptionReader& reader : kOptionReaders) {
     const Json* value = json::member(options, reader.name);
-    if (value == nullptr || value->is_null() || reader.read(*value, scratch)) continue;
-    notes.push_back(passed_over_note("options." + std::string(reader.name), *value,
-                                     reader.whole ? not_whole(*value) : std::string("is not a number"),
-                                     "its default used"));
+    if (value == nullptr || value->is_null()) continue;
+    const std::string name = "options." + std::string(reader.name);
+    const OptionRead read = reader.read(*value, scratch);
+    if (!read.taken) {
+      notes.push_back(passed_over_note(name, *value, reader.whole ? not_whole(*value) : std::string("is not a number"),
+                                       "its default used"));
+    } else if (!read.why.empty()) {
+      notes.push_back(passed_over_note(name, *value, read.why, read.instead));
+    }
   }
+  // A name no built-in method reads, a misspelt one among them, would
+  // otherwise run as if it were absent.
+  for (auto it = options.begin(); it != options.end(); ++it) {
+    if (it.value().is_null() || it.key() == kControls) continue;
+    const bool read = std::any_of(std::begin(kOptionReaders), std::end(kOptionReaders),
+                                  [&](const OptionReader& reader) { return reader.name == it.key(); });
+    if (!read) {
+      notes.push_back("options." + text::excerpt(it.key()) + ": no built-in method reads this option; passed over");
+    }
+  }
+  return notes;
+}
+
+namespace {
+
+// The note of an "options.trajectories" that a run held to its range, when
+// it did: `used` is what the run took.
+std::optional<std::string> trajectories_held(const Request& form, std::uint64_t used) {
+  const std::optional<std::uint64_t> asked = form.options.trajectories;
+  if (!asked || *asked == used) return std::nullopt;
+  return "options.trajectories " + std::to_string(*asked) +
+         (*asked < used ? " is below " : " is above ") + std::to_string(used) + ": " + std::to_string(used) + " used";
+}
+
+}  // namespace
+
+std::vector<std::string> trajectory_notes(const Request& form) {
+  std::vector<std::string> notes;
+  const std::uint64_t count = trajectory_count(form);
+  if (auto held = trajectories_held(form, count)) notes.push_back(std::move(*held));
+  if (form.shots > 0 && count != form.shots) {
+    notes.push_back("options.trajectories " + std::to_string(*form.options.trajectories) +
+                    ": each trajectory is one shot, so the counts hold " + std::to_string(count) + " shot" +
+                    (count == 1 ? "" : "s") + ", not the " + std::to_string(form.shots) + " asked");
+  }
+  return notes;
+}
+
+std::vector<std::string> frame_expectation_notes(const Request& form) {
+  std::vector<std::string> notes;
+  if (auto held = trajectories_held(form, frame_expectation_shots(form))) notes.push_back(std::move(*held));
   return notes;
 }
 

@@ -96,16 +96,17 @@ struct Observable {
 // ---- the methods' options ----
 // The request's "options" read once, by one reader, into the options each
 // built-in method reads, as leniently as the methods always have: an option
-// of another type than its own, null or missing keeps its default, a name no
-// method reads is passed over, and "options" that is not an object reads as
-// none. What a rule refuses of a value that reads (stabilizer_rank's
+// of another type than its own, null or missing keeps its default, a value
+// past an option's range is held to it, a name no method reads is passed
+// over, and "options" that is not an object reads as none; the reading says
+// each of these in a note (`options_passed_over`). What a rule refuses of a value that reads (stabilizer_rank's
 // confidence, terms and epsilon) it refuses where it plans
 // (`stabilizer_rank_mode`). How controlled gates are held
 // ("options.controls") is the request reader's (`JobRequest::controls`).
 
 // statevector: "fusion", the widest fused gate.
 struct StatevectorOptions {
-  std::uint64_t fusion = 3;  // a whole number, 0 read as 1, above 5 as 5
+  std::uint64_t fusion = 3;  // a whole number, 0 held to 1, above 5 to 5
 
   bool operator==(const StatevectorOptions&) const = default;
 };
@@ -169,8 +170,11 @@ struct Options {
 
 // A note for each option of `options` (the request's member as sent) that a
 // built-in method reads but that is not of its type, so that it keeps its
-// default, in the order the options are read ("options.fusion 2.5 is not a
-// whole number: its default used"); null is absent, and noted nowhere.
+// default ("options.fusion 2.5 is not a whole number: its default used"), or
+// that is past its range and held to it ("options.max_bond 1000 is above
+// 256: 256 used"), in the order the options are read; then one for each
+// name no built-in method reads ("options.max_bnd: no built-in method reads
+// this option; passed over"). Null is absent, and noted nowhere.
 std::vector<std::string> options_passed_over(const Json& options);
 
 // A job request as read once for the methods, the planning and the runner.
@@ -273,6 +277,16 @@ std::uint64_t trajectory_count(const Request& form);
 // "trajectories", default the larger of the shots and 10,000, 1 to
 // 10,000,000: the Pauli-frame shots that estimate expectation values.
 std::uint64_t frame_expectation_shots(const Request& form);
+// What a run of `trajectory_count` trajectories did beside what was asked,
+// one note each: an "options.trajectories" held to 1 … 1,000,000
+// ("options.trajectories 0 is below 1: 1 used"), and, for a job that asks
+// for shots, a count of trajectories other than its shots, since each
+// trajectory is one shot ("options.trajectories 100: each trajectory is one
+// shot, so the counts hold 100 shots, not the 200 asked"). None when the run
+// is what was asked.
+std::vector<std::string> trajectory_notes(const Request& form);
+// The same for `frame_expectation_shots` held to 1 … 10,000,000.
+std::vector<std::string> frame_expectation_notes(const Request& form);
 
 // How the stabilizer-rank method sums its branches: all of them, or a
 // number drawn with the confidence its bound holds with.

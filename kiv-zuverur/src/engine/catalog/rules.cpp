@@ -292,6 +292,8 @@ Result<Plan> cutrank_rule(const Counts& c) {
 Result<Plan> density_matrix_rule(const Counts& c) {
   if (!c.noise) return Error{"density_matrix is for noisy circuits (give \"noise\")"};
   const std::uint32_t most = density_max_qubits(c.memory);
+  // A limit the job is within would only hide the reason that decides.
+  if (c.a > 0 && c.n <= most) return Error{"density_matrix answers counts and expectations, not amplitudes"};
   if (c.a > 0 || c.n > most) {
     return Error{"density_matrix holds at most " + str(most) +
                  " qubits in a job's memory and answers counts and expectations"};
@@ -309,6 +311,7 @@ Result<Plan> density_matrix_rule(const Counts& c) {
 
 Result<Plan> trajectories_rule(const Counts& c) {
   if (!c.noise) return Error{"trajectories is for noisy circuits (give \"noise\")"};
+  if (c.a > 0 && c.n <= 32) return Error{"trajectories answers counts and expectations, not amplitudes"};
   if (c.n > 32 || c.a > 0) return Error{"trajectories holds at most 32 qubits and answers counts and expectations"};
   const std::uint64_t d = dense_bytes(static_cast<std::uint32_t>(c.n));
   if (c.memory < d + kPlanBytes) return Error{"trajectories hold a state vector each, more than a job's memory"};

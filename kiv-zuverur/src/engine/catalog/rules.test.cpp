@@ -163,6 +163,17 @@ TEST(Rules, DensityMatrixAndItsWork) {
   form.program.qubit_count = 15;
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
             "density_matrix holds at most 14 qubits in a job's memory and answers counts and expectations");
+  // Amplitudes of a job within the qubit limit: the reason that decides
+  // alone, not a limit the job is within.
+  form.amplitudes = {std::string(15, '0')};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
+            "density_matrix holds at most 14 qubits in a job's memory and answers counts and expectations");
+  form.program.qubit_count = 14;
+  form.program.ops.resize(1);
+  form.amplitudes = {std::string(14, '0')};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
+            "density_matrix answers counts and expectations, not amplitudes");
+  form.amplitudes.clear();
   form.noise.reset();
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("density_matrix")),
             "density_matrix is for noisy circuits (give \"noise\")");
@@ -189,6 +200,9 @@ TEST(Rules, TrajectoriesKeepStatesByTheBudget) {
   EXPECT_EQ((Planned1{Json::object(), form}.on("trajectories")->memory_bytes),
             16 * dense_bytes(20) + (std::uint64_t{1} << 28));
   form.amplitudes = {"0"};
+  EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
+            "trajectories answers counts and expectations, not amplitudes");
+  form.program.qubit_count = 33;
   EXPECT_EQ((Planned1{Json::object(), form}.refusal("trajectories")),
             "trajectories holds at most 32 qubits and answers counts and expectations");
 }

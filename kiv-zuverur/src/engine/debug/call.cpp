@@ -6,6 +6,7 @@
 
 #include "engine/debug/branches.hpp"
 #include "engine/debug/debugger.hpp"
+#include "engine/receipt.hpp"
 #include "json.hpp"
 #include "text.hpp"
 
@@ -102,6 +103,9 @@ Result<Json> step(const Json& args, const std::atomic<bool>* stop) {
 }  // namespace
 
 Result<Json> call(std::string_view name, const Json& args, const std::atomic<bool>* stop) {
+  // A line, a step or an input past 2^53 − 1 is not read alike by every
+  // JSON reader: refused where it stands, as a job's request would be.
+  KIV_CHECK(receipt::exact_request(args));
   if (name == "branches") return branches(args, stop);
   if (name == "step") return step(args, stop);
   return Error{"no debugger call " + text::excerpt(name) + "; the calls are step and branches"};

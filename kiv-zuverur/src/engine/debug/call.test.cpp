@@ -34,7 +34,9 @@ TEST(DebugCall, ReadsTheOutcomes) {
   };
   const Case cases[] = {
       {R"("0 1, 1")", {0, 1, 1}, false}, {"[true, 0]", {1, 0}, false}, {"[false, 1]", {0, 1}, false},
-      {"null", {}, false},               {"[1.0]", {}, true},          {"[2]", {}, true},
+      // A whole number however written is that number: 1.0 is the outcome 1.
+      {"null", {}, false},               {"[1.0]", {1}, false},        {"[2]", {}, true},
+      {"[0.5]", {}, true},
       {R"("2")", {}, true},              {"1", {}, true},              {"{}", {}, true},
   };
   for (const Case& c : cases) {
@@ -63,11 +65,13 @@ TEST(DebugCall, ReadsTheProbe) {
   EXPECT_EQ(listed.qubits, std::vector<std::uint32_t>{});
   EXPECT_EQ(listed.cut, (std::vector<std::uint32_t>{2, 0}));
   EXPECT_FALSE(read_probe(Json::parse(R"({"probe": {"qubits": null}})"))->qubits.has_value());
+  // A qubit number however written: 1.0 is qubit 1.
+  EXPECT_EQ(read_probe(Json::parse(R"({"probe": {"cut": [1.0, 2e0]}})"))->cut, (std::vector<std::uint32_t>{1, 2}));
 
   const std::pair<const char*, const char*> refused[] = {
       {R"({"probe": {"qubits": [-1], "cut": 5}})", "probe.qubits: a list of qubit numbers"},
       {R"({"probe": {"cut": [4294967296]}})", "probe.cut: a list of qubit numbers"},
-      {R"({"probe": {"cut": [1.0]}})", "probe.cut: a list of qubit numbers"},
+      {R"({"probe": {"cut": [1.5]}})", "probe.cut: a list of qubit numbers"},
       {R"({"probe": {"qubits": 3}})", "probe.qubits: a list of qubit numbers"},
   };
   for (const auto& [args, message] : refused) EXPECT_EQ(read_probe(Json::parse(args)).error().message, message) << args;
@@ -111,6 +115,17 @@ TEST(DebugCall, MovesToAPositionTheEndOrALine) {
       {R"({"line": 6})", nullptr, 2},
       {R"({"line": 8})", nullptr, 4},
       {R"({"line": 6, "to": 1})", "give \"to\" (a position) or \"line\", not both", 0},
+      // Every spelling of a whole number; past 2^53 − 1 refused where it stands.
+      {R"({"line": 6.0})", nullptr, 2},
+      {R"({"to": 3e0})", nullptr, 3},
+      {R"({"line": 9007199254740993.0})",
+       "`line`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+       "alike and the receipt binds it; it reads as 9007199254740992 [J005]",
+       0},
+      {R"({"to": 1e19})",
+       "`to`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader reads it "
+       "alike and the receipt binds it; it reads as 1e19 [J005]",
+       0},
   };
   for (const Case& c : cases) {
     const Json answer = stepped(kFive, c.more);

@@ -259,13 +259,7 @@ std::set<std::size_t> Debugger::step_lines() const {
   return lines;
 }
 
-std::optional<std::uint64_t> whole_count(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value.get<std::int64_t>());
-  }
-  return std::nullopt;
-}
+std::optional<std::uint64_t> whole_count(const Json& value) { return json::whole_count(value); }
 
 Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args) {
   const Json& outcomes = json::member_or_null(args, "outcomes");

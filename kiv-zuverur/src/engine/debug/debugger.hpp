@@ -115,7 +115,8 @@ Result<std::vector<std::uint8_t>> read_outcomes(std::string_view text);
 // absent or null is none.
 Result<std::vector<std::uint8_t>> read_outcome_member(const Json& args);
 
-// A JSON integer at or above 0; a double, even a whole one, is not.
+// A whole number at or above 0 however it is written: 3, 3.0 and 3e0 alike
+// (`json::whole_count`); a fraction or a negative number is none.
 std::optional<std::uint64_t> whole_count(const Json& value);
 
 }  // namespace kiv_zuverur::engine::debug

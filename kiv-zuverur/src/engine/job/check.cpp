@@ -336,6 +336,12 @@ Check check(const Json& job, const std::atomic<bool>* stop) {
   }
   if (ended()) return c;
   if (c.form != "first" && holds_inexact(request, result, set)) add(c, "inexact_number");
+  // Whatever its receipt's form, a request no job runs is not a job that
+  // ran: the engine refuses it (J005) before any plan.
+  if (auto refusal = receipt::inexact_request(request)) {
+    add(c, "request_number");
+    c.request_number = std::move(*refusal);
+  }
   return c;
 }
 

@@ -113,10 +113,50 @@ TEST(Check, ExactNumbersUnderTheCanonicalFormOnly) {
   first["result"]["receipt"] = testing::first_form_receipt(key, kRequest, result);
   EXPECT_EQ(check(first).problems, Codes{});
 
-  // A request is never rounded: its own number is named too.
+  // A request is never rounded: its own number is named too, and no job of
+  // it runs, which is said whatever the receipt's form.
   Json request = kRequest;
   request["seed"] = std::uint64_t{9007199254740993};
-  EXPECT_EQ(check(sealed_job(key, request, plain_result())).problems, Codes{"inexact_number"});
+  EXPECT_EQ(check(sealed_job(key, request, plain_result())).problems, (Codes{"inexact_number", "request_number"}));
+}
+
+// A sealed request the engine refuses to run is no job that ran: its
+// number past the bound is named where it stands, in every spelling and
+// under either form, though a double holds it exactly.
+TEST(Check, ARequestTheEngineWouldNotRunIsNamed) {
+  const auto key = key_of(4);
+  struct Case {
+    const char* members;
+    std::optional<std::string> location;
+  };
+  const Case cases[] = {
+      {R"({"seed":9007199254740992})", "seed"},
+      {R"({"seed":9007199254740993.0})", "seed"},
+      {R"({"options":{"max_bond":1e19}})", "options.max_bond"},
+      {R"({"seed":9007199254740991,"shots":9007199254740991.0})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    Json request = kRequest;
+    const Json members = json::parse(c.members).value();
+    for (const auto& [name, value] : members.items()) request[name] = value;
+    Json first = Json{{"request", request}, {"result", plain_result()}};
+    first["result"]["receipt"] = testing::first_form_receipt(key, request, plain_result());
+    for (const Json& job : {sealed_job(key, request, plain_result()), first}) {
+      const Check record = check(job);
+      if (!c.location) {
+        EXPECT_TRUE(record.valid()) << json::dump(record.problems);
+        EXPECT_FALSE(record.request_number);
+        continue;
+      }
+      EXPECT_FALSE(record.valid());
+      EXPECT_NE(std::find(record.problems.begin(), record.problems.end(), "request_number"), record.problems.end())
+          << json::dump(record.problems);
+      ASSERT_TRUE(record.request_number);
+      EXPECT_TRUE(record.request_number->starts_with("`" + *c.location + "`: a whole number here must be within"))
+          << *record.request_number;
+    }
+  }
 }
 
 TEST(Check, CodesOfEveryCheckAreMergedInTheOrderFound) {

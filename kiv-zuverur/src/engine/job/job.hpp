@@ -41,7 +41,6 @@ using receipt::same;
 using receipt::whole_and_exact;
 // So is the exact-number check of a request, which the receipt binds.
 using receipt::exact_request;
-using receipt::exact_wide_integer;
 using receipt::inexact_request;
 
 // Refuses (J012) a job whose text is longer than the job's memory: reading
@@ -98,6 +97,9 @@ struct Check {
   std::optional<Json> planner;           // the summary of the planner statement
   std::optional<Json> wasmq;             // {"outcome", "problems", "notes"} of a hybrid result
   std::optional<Json> landscape;         // the landscape statement
+  // With the problem "request_number": the request holds a number past
+  // ±(2^53 − 1), which no job of it runs; the refusal naming where it stands.
+  std::optional<std::string> request_number;
 
   // No problem, and nothing the landscape statement recomputed disagrees.
   bool valid() const;

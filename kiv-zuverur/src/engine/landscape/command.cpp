@@ -8,6 +8,7 @@
 
 #include "engine/receipt.hpp"
 #include "engine/schema.hpp"
+#include "json.hpp"
 #include "zuverur_landscape/demotions.hpp"
 #include "text.hpp"
 #include "zuverur_landscape/job_entry.hpp"
@@ -23,9 +24,11 @@ constexpr std::string_view kDesktopOperations[] = {"run", "sweep", "compare", "r
 }  // namespace
 
 Result<json::Json> answer(std::string_view op, std::string_view request_text, const sig::SigningKey& key) {
-  auto read = json::read(request_text);
+  auto read = json::read_as_written(request_text);
   if (!read.ok()) return Error::wrapped("the job is not JSON: ", read.error());
-  const json::Json request = std::move(read).value();
+  // The request is sealed with its answer: its numbers must read alike.
+  KIV_CHECK(receipt::exact_request(read->value, read->past_bound ? &*read->past_bound : nullptr));
+  const json::Json request = std::move(read).value().value;
   if (std::find(std::begin(kDesktopOperations), std::end(kDesktopOperations), op) == std::end(kDesktopOperations)) {
     // The name is quoted as an excerpt: a pasted megabyte is not sent back whole.
     return Error{text::excerpt(op) + " is not an operation here: run, sweep, compare and replay are"};

@@ -151,6 +151,12 @@ Status pauli(const catalog::Request& form, const Json& request, const catalog::P
   }
   if (ran.report) document["fabric"] = std::move(*ran.report);
   document["expectations"] = std::move(ran.entries);
+  if (const std::optional<std::uint64_t> asked = form.options.pauli.max_terms; asked && *asked != settings.max_terms) {
+    note(document, "options.max_terms " + std::to_string(*asked) +
+                       (*asked == 0 ? " is below 1: 1 used"
+                                    : " is more terms than this job's memory holds: " +
+                                          std::to_string(settings.max_terms) + " used"));
+  }
   return success();
 }
 

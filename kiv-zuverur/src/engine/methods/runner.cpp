@@ -335,6 +335,19 @@ Status dynamic_road(const catalog::Request& form, const catalog::Plan& plan, Jso
 
 }  // namespace
 
+namespace {
+
+// pauli and tensor_network plan within "memory_gb", held to the job's own
+// memory: a larger one ran within the job's, which is said.
+void memory_held(const catalog::Request& form, const catalog::Plan& plan, Json& result) {
+  const std::optional<std::uint64_t> asked = form.options.memory_gb;
+  if (!asked || catalog::saturating_mul(*asked, std::uint64_t{1} << 30) <= plan.memory_bytes) return;
+  note(result, "options.memory_gb " + std::to_string(*asked) + " is more than this job's memory: " +
+                   text::mib(plan.memory_bytes) + " used");
+}
+
+}  // namespace
+
 Status run_builtin(std::string_view method, const registry::Job& job, const catalog::Plan& plan, Json& result) {
   KIV_TRY(const catalog::Request* read, job.request_form());
   const catalog::Request& form = *read;
@@ -348,11 +361,17 @@ Status run_builtin(std::string_view method, const registry::Job& job, const cata
   if (method == "stabilizer_rank") return stabilizer_rank(form, result);
   if (method == "cutrank") return cutrank(form, plan, result);
   if (method == "mps") return mps(form, result);
-  if (method == "tensor_network") return tensor_network(form, result);
+  if (method == "tensor_network") {
+    KIV_CHECK(tensor_network(form, result));
+    memory_held(form, plan, result);
+    return success();
+  }
   if (method == "cutrank_single") return Error{"this build has no GPU cut-rank table"};
   if (method == "pauli") {
     const Json none;
-    return pauli(form, job.request ? *job.request : none, plan, result);
+    KIV_CHECK(pauli(form, job.request ? *job.request : none, plan, result));
+    memory_held(form, plan, result);
+    return success();
   }
   return Error{"unknown method " + std::string(method)};
 }

@@ -433,9 +433,14 @@ TEST(NoisyStabilizer, AccuracyCountsAndExpectations) {
   EXPECT_GT(zz["stderr"].get<double>(), 0.0);
   // Same request, same bytes.
   EXPECT_EQ(json::dump(doc), json::dump(f.run("stabilizer").value()));
-  // "trajectories": 0 runs the expectations on one shot.
+  // "trajectories": 0 runs the expectations on one shot, and says so.
   f.form.options = Json::parse(R"({"trajectories":0})");
-  EXPECT_EQ(f.run("stabilizer").value()["accuracy"]["shots"], 1u);
+  const Json one = f.run("stabilizer").value();
+  EXPECT_EQ(one["accuracy"]["shots"], 1u);
+  EXPECT_EQ(one["notes"], Json::array({"options.trajectories 0 is below 1: 1 used"}));
+  f.form.options = Json::parse(R"({"trajectories":20000000})");
+  EXPECT_EQ(f.run("stabilizer").value()["notes"],
+            Json::array({"options.trajectories 20000000 is above 10000000: 10000000 used"}));
 }
 
 TEST(NoisyStabilizer, AgreesWithTheDensityMatrix) {
@@ -606,6 +611,42 @@ TEST(Runner, BellPairOnAutoRunsOnTheStabilizer) {
   a.erase("elapsed_ms");
   b.erase("elapsed_ms");
   EXPECT_EQ(json::dump(a), json::dump(b));
+}
+
+// An option past its range runs held to it, once without a word: the
+// result states what ran, and its notes say it ran instead of what was asked.
+TEST(Runner, AnOptionHeldToItsRangeIsSaidInTheNotes) {
+  struct Case {
+    const char* rest;
+    const char* stated;  // the accuracy member that states the option
+    std::uint64_t ran;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {R"({"method":"mps","options":{"max_bond":1000}})", "max_bond", 256,
+       {"options.max_bond 1000 is above 256: 256 used"}},
+      {R"({"method":"mps","options":{"max_bond":0}})", "max_bond", 1, {"options.max_bond 0 is below 1: 1 used"}},
+      {R"({"method":"mps","options":{"max_bond":8}})", "max_bond", 8, {}},
+      {R"({"method":"statevector","options":{"fusion":100}})", "fusion", 5, {"options.fusion 100 is above 5: 5 used"}},
+      {R"({"method":"statevector","options":{"fusion":0}})", "fusion", 1, {"options.fusion 0 is below 1: 1 used"}},
+      {R"({"method":"statevector","options":{"fusoin":2}})", "fusion", 3,
+       {"options.fusoin: no built-in method reads this option; passed over"}},
+  };
+  for (const Case& c : cases) {
+    Json request = Json::parse(c.rest);
+    request["qasm"] = kBell;
+    request["shots"] = 10;
+    RUN_OK(ran, planned_run(request));
+    const Json& result = ran->second;
+    EXPECT_EQ(result["accuracy"][c.stated], c.ran) << c.rest;
+    const Json notes = result.contains("notes") ? result["notes"] : Json::array();
+    EXPECT_EQ(notes, Json(c.notes)) << c.rest;
+  }
+  // pauli plans within "memory_gb", held to the job's own memory.
+  Json pauli = Json::parse(R"({"method":"pauli","observables":["Z0 Z1"],"options":{"memory_gb":64}})");
+  pauli["qasm"] = kBell;
+  RUN_OK(held, planned_run(pauli));
+  EXPECT_EQ(held->second["notes"], Json::array({"options.memory_gb 64 is more than this job's memory: 1024 MiB used"}));
 }
 
 TEST(Runner, TheRunTakesTheFormThePlanningReadWhenItReadsTheSameWay) {

@@ -220,6 +220,9 @@ Status noisy_stabilizer(const catalog::Request& form, Json& document) {
   accuracy["shots"] = expectation_shots;
   accuracy["note"] = kNoisyNote;
   document["accuracy"] = std::move(accuracy);
+  if (!form.observables.empty()) {
+    for (std::string& sentence : catalog::frame_expectation_notes(form)) note(document, std::move(sentence));
+  }
   if (form.shots > 0) {
     std::vector<std::uint32_t> measured;
     measured.reserve(program.pairs.size());

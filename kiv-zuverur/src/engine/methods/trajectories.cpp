@@ -88,6 +88,7 @@ Status trajectories(const catalog::Request& form, const catalog::Plan& plan, Jso
     merge(document, counts(std::move(tally)));
     document["shots"] = count;
   }
+  for (std::string& sentence : catalog::trajectory_notes(form)) note(document, std::move(sentence));
   return success();
 }
 

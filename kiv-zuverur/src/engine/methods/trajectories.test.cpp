@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/catalog/catalog.hpp"
 #include "engine/catalog/registry.hpp"
@@ -91,27 +93,45 @@ TEST(TrajectoriesMethod, MembersInOrder) {
   EXPECT_EQ(alone["accuracy"]["trajectories"], 1000u);
 }
 
+// The count the run took is said whenever it is not what was asked: an
+// option held to its range, and shots answered other than those asked (each
+// trajectory is one shot), which once cut 200 shots to 100 without a word.
 TEST(TrajectoriesMethod, TheTrajectoryCount) {
   struct Case {
     const char* options;
     std::uint64_t shots;
     std::uint64_t trajectories;
+    std::vector<std::string> notes;
   };
-  for (const Case& c : {Case{R"({"trajectories":0})", 0, 1}, Case{R"({"trajectories":5000000})", 0, 1000000},
-                        Case{R"({"trajectories":300})", 100, 300}, Case{R"({"trajectories":2.5})", 7, 7},
-                        Case{R"({"trajectories":-3})", 0, 1000}}) {
+  const Case cases[] = {
+      {R"({"trajectories":0})", 0, 1, {"options.trajectories 0 is below 1: 1 used"}},
+      {R"({"trajectories":5000000})", 0, 1000000, {"options.trajectories 5000000 is above 1000000: 1000000 used"}},
+      {R"({"trajectories":300})", 100, 300,
+       {"options.trajectories 300: each trajectory is one shot, so the counts hold 300 shots, not the 100 asked"}},
+      {R"({"trajectories":100})", 200, 100,
+       {"options.trajectories 100: each trajectory is one shot, so the counts hold 100 shots, not the 200 asked"}},
+      {R"({"trajectories":0})", 200, 1,
+       {"options.trajectories 0 is below 1: 1 used",
+        "options.trajectories 0: each trajectory is one shot, so the counts hold 1 shot, not the 200 asked"}},
+      {R"({"trajectories":200})", 200, 200, {}},
+      {R"({"trajectories":2.5})", 7, 7, {}},
+      {R"({"trajectories":-3})", 0, 1000, {}},
+  };
+  for (const Case& c : cases) {
     TrajectoryJob f(1, {Op{Kind::H, {0}, {}}}, c.options);
     f.form.noise = catalog::BuiltinNoise{.dephasing = 0.1};
     f.form.shots = c.shots;
     const Json doc = f.run().value();
     EXPECT_EQ(doc["accuracy"]["trajectories"], c.trajectories) << c.options;
     if (c.shots > 0) {
-      // The shots answered are the trajectories, whatever was asked.
+      // The shots answered are the trajectories, as the note says.
       EXPECT_EQ(doc["shots"], c.trajectories) << c.options;
       EXPECT_EQ(counted(doc), c.trajectories) << c.options;
     } else {
       EXPECT_FALSE(doc.contains("counts")) << c.options;
     }
+    const Json notes = doc.contains("notes") ? doc["notes"] : Json::array();
+    EXPECT_EQ(notes, Json(c.notes)) << c.options;
   }
 }
 

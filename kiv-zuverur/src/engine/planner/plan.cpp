@@ -290,6 +290,13 @@ Result<Planned> plan_form(const registry::Registry& registry, const JobRequest& 
       refusals.push_back(Error::wrapped(entry->identity.name + ": ", plan.error()));
     }
     if (!chosen) {
+      // The reason that decides comes first; each method's own follow it.
+      if (form.noise && !form.amplitudes.empty()) {
+        refusals.insert(refusals.begin(),
+                        Error{"no built-in method that models noise answers amplitudes (a noisy state is a mixture, "
+                              "with no amplitude to give): ask for counts or expectation values, or leave out the "
+                              "noise"});
+      }
       return refusal::tag(Error::wrapped("no method takes this job — ", Error::joined(refusals, "; ")), "J012");
     }
     if (!refusals.empty()) chosen->why += "; not " + Error::joined(refusals, "; ").message;

@@ -76,6 +76,23 @@ TEST(Planning, AutoRefusesWhenEveryMethodRefuses) {
   EXPECT_TRUE(ends_with(got, "[J012]")) << got;
 }
 
+// A noisy job that asks for amplitudes: the reason that decides (no noisy
+// method answers amplitudes) comes first, once buried behind qubit limits
+// that a job of two qubits is within; each method's own follows it.
+TEST(Planning, AutoSaysFirstTheReasonThatDecides) {
+  Request form = form_of(2, {qasm::Op{K::H, {0}, {}}, qasm::Op{K::Cx, {0, 1}, {}}}, 0);
+  form.noise = BuiltinNoise{0.1, 0, 0, 0, 0};
+  form.amplitudes = {"00"};
+  EXPECT_EQ(refusal(form),
+            "no method takes this job — no built-in method that models noise answers amplitudes (a noisy state is a "
+            "mixture, with no amplitude to give): ask for counts or expectation values, or leave out the noise; "
+            "density_matrix: density_matrix answers counts and expectations, not amplitudes; stabilizer: stabilizer "
+            "answers counts and expectations; trajectories: trajectories answers counts and expectations, not "
+            "amplitudes [J012]");
+  form.method = "density_matrix";
+  EXPECT_EQ(refusal(form), "density_matrix answers counts and expectations, not amplitudes [J011]");
+}
+
 TEST(Planning, NamedMethodsAndTheirCodes) {
   EXPECT_EQ(refusal(bell(10, "nosuch")), "unknown method nosuch; GET /v1/methods lists them [J010]");
   Request noisy = bell(10, "statevector");

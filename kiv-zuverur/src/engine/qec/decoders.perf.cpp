@@ -6,6 +6,7 @@
 // timing. A shot the decoder refuses counts as a failure.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -13,6 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/qec/qec.hpp"
+#include "engine/qec/sampled.hpp"
+#include "zuverur_frame/error_model.hpp"
+#include "zuverur_frame/surface_memory.hpp"
+#include "zuverur_frame/zuverur_frame.hpp"
 #include "zuverur_match/memory_shots.perf.hpp"
 
 namespace {
@@ -108,5 +113,73 @@ BENCHMARK(BM_QecSampledDecode)
     ->Args({11, 50, 10000})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Past the memory request's distances: rotated surface-code memories of
+// d = 11 to 19 (d rounds, p = 0.005), decoded as the qec command decodes a
+// circuit's sampled shots (the matching decoder within a job's 16 GiB, on
+// every core), over 2,000 shots. Per shot: wall and CPU time; and the bytes
+// the decoder's kept path searches hold once every shot is decoded, and
+// the process's peak resident memory.
+//
+// Benchmark note. Four pinned cores of the shared machine (load about 20),
+// over 2,000 shots, the set-up (model, graph, and the kept searches made as
+// shots need them, about 1 s of CPU at d = 19) included: CPU µs per shot
+// d = 11: 82, d = 13: 190, d = 15: 390, d = 17: 830, d = 19: 1730; wall µs
+// per shot 57, 97, 186, 339 and 624; the kept searches hold 2.3, 6.6, 11,
+// 23 and 42 MiB (whole 2 MiB blocks), the process at most 20, 32, 55, 83 and
+// 136 MiB. Set beside the public sampler and matcher on the same four cores
+// (four processes of a quarter of the shots each, load 30 to 60), its CPU
+// over 1,000 shots is 0.4 to 1.0 times theirs up to d = 15, 1.3 times at
+// d = 17 and 1.8 at d = 19; over 10,000 shots 1.0 at d = 13, 1.3 at
+// d = 15, 1.5 at d = 17 and 1.9 at d = 19. With every kept row made, a
+// d = 19 shot takes about 0.74 ms on one thread and 0.95 ms per thread on
+// four (their reads of the rows and their own lists contend for the shared
+// cache): the pairs it lists, about 39 per fired detector, grow with the
+// ball of detectors worth pairing with each, so that listing them and
+// matching on them cost the most.
+void BM_QecLargeMemoryDecode(benchmark::State& state) {
+  using namespace kiv_zuverur;
+  const auto d = static_cast<std::uint32_t>(state.range(0));
+  const std::uint64_t shots = 2000;
+  auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(d, d, 0.005));
+  if (!circuit) {
+    state.SkipWithError(circuit.error().display().c_str());
+    return;
+  }
+  zuverur_frame::pack_qubits(*circuit);
+  const std::uint64_t memory = std::uint64_t{16} << 30;
+  double kept = 0.0, failures = 0.0, detectors = 0.0;
+  const double cpu_start = process_cpu_seconds();
+  const auto wall_start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto model = zuverur_frame::error_model(*circuit);
+    auto dec = engine::qec::decoder_for("matching", *model, nlohmann::ordered_json::object(), memory);
+    if (!dec) {
+      state.SkipWithError(dec.error().message.c_str());
+      return;
+    }
+    auto counted = engine::qec::sampled_failures(*circuit, *dec, shots, 1, nullptr, {memory, 0});
+    if (!counted) {
+      state.SkipWithError(counted.error().message.c_str());
+      return;
+    }
+    const auto& graph = std::get<zuverur_match::MatchingGraph>(dec->decoder);
+    kept = static_cast<double>(graph.kept_paths.held_bytes()) / (1 << 20);
+    failures = static_cast<double>(*counted);
+    detectors = static_cast<double>(graph.boundary);
+  }
+  const double cpu_seconds = process_cpu_seconds() - cpu_start;
+  const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  const double all_shots = static_cast<double>(shots) * static_cast<double>(state.iterations());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["detectors"] = detectors;
+  state.counters["us_per_shot"] = wall_seconds * 1e6 / all_shots;
+  state.counters["cpu_us_per_shot"] = cpu_seconds * 1e6 / all_shots;
+  state.counters["kept_mib"] = kept;
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["failures"] = failures;
+}
+BENCHMARK(BM_QecLargeMemoryDecode)->DenseRange(11, 19, 2)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

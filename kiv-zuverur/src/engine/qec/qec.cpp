@@ -398,12 +398,29 @@ std::uint64_t Dec::kept_bytes(std::uint64_t sources) const {
     graph = &(*correlated)->graph;
   }
   if (graph == nullptr) return 0;
-  // No more than the limit, nor than a table for every source; and the
-  // detectors' slots, made with the first table.
+  // No more than the limit, nor than a row of every detector for every
+  // source; and, made with the first row, the detectors' slots and the
+  // graph's lists packed for the searches.
   const std::uint64_t every = priced(std::min<std::uint64_t>(sources, graph->boundary),
                                      zuverur_match::PathCache::table_bytes(graph->boundary + 1));
   const std::uint64_t tables = std::min<std::uint64_t>(graph->kept_paths.limit_bytes, every);
-  return tables == 0 ? 0 : catalog::saturating_add(tables, priced(graph->boundary, sizeof(void*)));
+  if (tables == 0) return 0;
+  std::uint64_t ends = 0;
+  for (const std::vector<zuverur_match::Neighbour>& list : graph->adjacency) ends += list.size();
+  return catalog::saturating_add(catalog::saturating_add(tables, priced(graph->boundary, sizeof(void*))),
+                                 zuverur_match::SearchLists::bytes_for(graph->boundary, ends));
+}
+
+std::optional<std::string> Dec::kept_note() const {
+  const zuverur_match::MatchingGraph* graph = std::get_if<zuverur_match::MatchingGraph>(&decoder);
+  if (const auto* correlated = std::get_if<std::unique_ptr<const zuverur_match::CorrelatedMatching>>(&decoder)) {
+    graph = &(*correlated)->graph;
+  }
+  if (graph == nullptr || !graph->kept_paths.full()) return std::nullopt;
+  return "the kept path searches of " + std::to_string(graph->kept_paths.rows()) + " of the " +
+         std::to_string(graph->boundary) + " detectors filled the " + std::to_string(graph->kept_paths.limit_bytes) +
+         " bytes they may hold (a quarter of the job's memory); the others were searched again for each shot that "
+         "fired them, which is slower";
 }
 
 std::uint64_t circuit_bytes(const zuverur_frame::Circuit& circuit) {
@@ -471,6 +488,7 @@ Result<Json> decode(const Json& request, std::uint64_t memory_bytes, const std::
   const Status decoded = listed.is_null() ? decode_shots(request, *source, *decoder, result, memory_bytes, stop, notes)
                                           : decode_detectors(listed, *source, *decoder, result, memory_bytes, stop);
   if (!decoded) return decoded.error();
+  if (const std::optional<std::string> note = decoder->kept_note()) notes.push_back(*note);
   add_notes(result, notes);
   return result;
 }

@@ -76,6 +76,10 @@ struct Dec {
   // from at most `sources` distinct detectors (a shot from each of its
   // fired detectors but the last).
   std::uint64_t kept_bytes(std::uint64_t sources = UINT64_MAX) const;
+  // When the kept path searches stopped fitting their share of the job's
+  // memory, so that shots searched the others' paths again: what an answer
+  // says of it.
+  std::optional<std::string> kept_note() const;
 };
 
 // A decoding holds at most this much unless the caller gives its own job
@@ -150,7 +154,8 @@ Error stopped_decoding();
 // `stop`, when given, ends the sampling between two shots. A member read
 // past (a seed that is no whole number, a decoder that is no string, a
 // "memory" member of another type) keeps its default and is listed in the
-// result's "notes". Every refusal is tagged J009.
+// result's "notes", and so are kept path searches that did not all fit.
+// Every refusal is tagged J009.
 Result<nlohmann::ordered_json> decode(const nlohmann::ordered_json& request,
                                       std::uint64_t memory_bytes = kWindowMemoryBytes,
                                       const std::atomic<bool>* stop = nullptr);

@@ -447,11 +447,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
     std::vector<std::uint64_t> failures;  // per point, when answered
     std::string refusal;
   } cases[] = {
-      {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {1}, ""},
+      {true, R"({"distances": [11], "p": [0.02], "shots": 10})", kWindowMemoryBytes, {3}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.02}, "shots": 13})", kWindowMemoryBytes, {8}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 11, "p": 0.05}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
-      {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {1}, ""},
-      {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 9, "rounds": 9, "p": 0.1}, "shots": 2})", kWindowMemoryBytes, {0}, ""},
+      {false, R"({"memory": {"distance": 7, "rounds": 20, "p": 0.2}, "shots": 1})", kWindowMemoryBytes, {1}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 30, "p": 0.5}, "shots": 1})", kWindowMemoryBytes, {0}, ""},
       {false, R"({"memory": {"distance": 5, "rounds": 50, "p": 0.5}, "decoder": "correlated", "shots": 1})",
        kWindowMemoryBytes, {1}, ""},
@@ -459,11 +459,11 @@ TEST(QecDecodeRequest, DenseShotsAnswerOrAreRefusedNamingTheBound) {
       // chosen cover fails at distance 11.
       {true, R"({"distances": [9, 11], "p": [0.3], "shots": 1})", kWindowMemoryBytes, {1, 1}, ""},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.5}, "shots": 1000})", kWindowMemoryBytes, {},
-       "a shot fires about 3220 of the 6000 detectors: about 1107150657 bytes to decode, " + gib},
+       "a shot fires about 3220 of the 6000 detectors: about 1108677925 bytes to decode, " + gib},
       {true, R"({"distances": [11], "p": [0.5], "rounds": 50, "shots": 10})", kWindowMemoryBytes, {},
-       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1107156993 bytes to decode, " + gib},
+       "distance 11 at p 0.5: a shot fires about 3220 of the 6000 detectors: about 1108684261 bytes to decode, " + gib},
       {false, R"({"memory": {"distance": 11, "rounds": 50, "p": 0.05}, "shots": 100})", std::uint64_t{1} << 29, {},
-       "a shot fires about 2690 of the 6000 detectors: about 721647507 bytes to decode, more than the 536870912 "
+       "a shot fires about 2690 of the 6000 detectors: about 723174775 bytes to decode, more than the 536870912 "
        "bytes a decoding holds here [J009]"},
   };
   for (const auto& c : cases) {
@@ -592,6 +592,75 @@ TEST(QecDecodeRequest, TablesArePricedBeforeTheyAreBuilt) {
   EXPECT_EQ((*packed)["shots"], 5120);
   // A model of the detectors its budget holds decodes.
   EXPECT_TRUE(decode(Json::parse(R"({"model": "error(0.1) D4095 L0", "detectors": [4095]})"), 1 << 20).ok());
+}
+
+// The kept path searches are held at the bytes their rows take: a
+// distance-11 memory keeps every detector's row within a quarter of 24 MiB,
+// which a row of every detector per detector (40 MiB) would overrun, so
+// nothing is searched again and nothing needs saying; the count is the one
+// an ample budget gives.
+TEST(QecDecodeRequest, KeptSearchesArePricedAtWhatTheyHold) {
+  const Json request = Json::parse(R"({"memory": {"distance": 11, "p": 0.005}, "shots": 300, "seed": 2})");
+  const std::uint64_t small = std::uint64_t{24} << 20;
+  const auto source = zuverur_frame::parse(zuverur_frame::surface_code_memory(11, 11, 0.005));
+  ASSERT_TRUE(source.ok());
+  const auto model = zuverur_frame::error_model(*source);
+  ASSERT_TRUE(model.ok());
+  ASSERT_GT(model->detectors * zuverur_match::PathCache::table_bytes(model->detectors + 1), small / 4);
+  const Result<Json> held = decode(request, small);
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  EXPECT_FALSE(held->contains("notes")) << held->dump();
+  const Result<Json> ample = decode(request, std::uint64_t{16} << 30);
+  ASSERT_TRUE(ample.ok()) << ample.error().message;
+  EXPECT_EQ(*held, *ample);
+}
+
+// Where a quarter of the job's memory cannot keep the searches a shot makes,
+// the answer is the same and says so: a chain of 6000 detectors whose ends
+// alone lead out, so that each fired detector's row marks thousands of
+// others, decoded in the least memory that holds the model's tables, a
+// quarter for the searches and the shot.
+TEST(QecDecodeRequest, SearchesThatDoNotFitAreNoted) {
+  std::string chain = "error(0.001) D0 L0\nerror(0.001) D5999\n";
+  for (int d = 0; d + 1 < 6000; ++d) chain += "error(0.1) D" + std::to_string(d) + " D" + std::to_string(d + 1) + "\n";
+  Json request = Json::object();
+  request["model"] = chain;
+  Json fired = Json::array();
+  for (int d = 7; d < 6000; d += 30) fired.push_back(d);
+  request["detectors"] = fired;
+
+  auto model = dem(chain);
+  auto dec = decoder_for("matching", model, Json::object(), std::uint64_t{16} << 30);
+  ASSERT_TRUE(dec) << dec.error().message;
+  const Result<Json> ample = decode(request, std::uint64_t{16} << 30);
+  ASSERT_TRUE(ample.ok()) << ample.error().message;
+  EXPECT_FALSE(ample->contains("notes"));
+  std::vector<std::uint32_t> listed(fired.begin(), fired.end());
+  WorkspaceSlot slot;
+  ASSERT_TRUE(dec->run(listed, slot));
+  const auto& graph = std::get<zuverur_match::MatchingGraph>(dec->decoder);
+  ASSERT_EQ(graph.kept_paths.rows(), listed.size() - 1);
+  const std::uint64_t sources = listed.size() - 1;
+  // Beside the searches' limit: the slots and the packed lists.
+  const std::uint64_t beside =
+      dec->kept_bytes(sources) - sources * zuverur_match::PathCache::table_bytes(graph.boundary + 1);
+  const std::uint64_t rows = graph.kept_paths.held_bytes() - beside;
+  const std::uint64_t budget = (6000 * kBytesPerDetector + beside + dec->shot_bytes(listed.size())) * 4 / 3 + 64;
+  ASSERT_LT(budget / 4, rows);
+  const Result<Json> noted = decode(request, budget);
+  ASSERT_TRUE(noted.ok()) << noted.error().message;
+  EXPECT_EQ((*noted)["predicted"], (*ample)["predicted"]);
+  ASSERT_TRUE(noted->contains("notes")) << noted->dump();
+  const std::string note = (*noted)["notes"][0];
+  const std::string start = "the kept path searches of ";
+  EXPECT_EQ(note.substr(0, start.size()), start) << note;
+  EXPECT_NE(note.find(" of the 6000 detectors filled the " + std::to_string(budget / 4) +
+                      " bytes they may hold (a quarter of the job's memory); the others were searched again for "
+                      "each shot that fired them, which is slower"),
+            std::string::npos)
+      << note;
+  EXPECT_EQ(keys_in(*noted), (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "fired",
+                                                       "predicted", "detail", "notes"}));
 }
 
 // A set stop flag ends the sampling before its first shot, the sweep before

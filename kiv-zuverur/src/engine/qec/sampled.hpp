@@ -1,8 +1,8 @@
 // Shots sampled from a detector circuit and decoded, counting the logical
 // failures: the shots are cut into shards of a fixed size, each sampled from
-// a stream of its own and decoded whole by whichever thread takes it, so no
-// thread waits for another between chunks and the count is the same on any
-// number of threads.
+// a stream of its own, and into blocks of a fixed size, each decoded whole
+// by whichever thread takes it, so that a few shots are decoded on every
+// thread and the count is the same on any number of threads.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,8 @@ namespace kiv_zuverur::engine::qec {
 
 // The shots of one shard: two chunks of the frame sampler.
 inline constexpr std::uint64_t kShardShots = 1024;
+// The shots of one block, the unit of decoding: a shard has 64.
+inline constexpr std::uint64_t kBlockShots = 16;
 
 // The stream shard j of a sampling seeded with `seed` starts from: the seed
 // itself for shard 0 (a sampling of at most one shard draws the shots the
@@ -34,8 +36,10 @@ std::uint64_t shard_seed(std::uint64_t seed, std::uint64_t shard);
 // and set, between two shots. Each chunk of shots is priced at its largest
 // shot before it is decoded (`shot_within`, beside the circuit's tables and
 // the decoder's kept searches) and refused when it does not fit `room`; the
-// chunks decoded at once hold no more than `room` between them (a thread
-// waits for room when they would). On every processor this process may use.
+// blocks decoded at once hold no more than `room` between them (a thread
+// waits for room when they would). On every processor this process may use:
+// with fewer shards than four per thread, the threads share each shard's
+// blocks; with more, each thread takes whole shards.
 Result<std::uint64_t> sampled_failures(const zuverur_frame::Circuit& circuit, const Dec& decoder,
                                        std::uint64_t shots, std::uint64_t seed,
                                        const std::atomic<bool>* stop = nullptr, ShotRoom room = {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,23 @@ zuverur_frame::Detections shard_shots(const zuverur_frame::Circuit& circuit, std
   return zuverur_frame::sample(circuit, std::min(kShardShots, shots - first), shard_seed(seed, shard));
 }
 
+// The failures of every shard's shots, drawn from its own seed by the frame
+// sampler, decoded one by one on this thread; none when a shot is refused.
+std::optional<std::uint64_t> one_by_one(const zuverur_frame::Circuit& circuit, const Dec& dec, std::uint64_t shots,
+                                        std::uint64_t seed) {
+  std::uint64_t failures = 0;
+  WorkspaceSlot slot;
+  for (std::uint64_t shard = 0; shard * kShardShots < shots; ++shard) {
+    const zuverur_frame::Detections events = shard_shots(circuit, shots, seed, shard);
+    for (std::uint64_t s = 0; s < events.shots; ++s) {
+      auto predicted = dec.run(events.fired(s), slot);
+      if (!predicted) return std::nullopt;
+      if ((predicted->observables & 1) != (events.flipped(0, s) ? 1u : 0u)) ++failures;
+    }
+  }
+  return failures;
+}
+
 TEST(SampledFailures, ShardSeeds) {
   EXPECT_EQ(shard_seed(11, 0), 11u);
   EXPECT_EQ(shard_seed(11, 1), 11u ^ 0xd1b54a32d192ed03ULL);
@@ -50,20 +68,33 @@ TEST(SampledFailures, EachShardDecodesTheFrameSamplersShotsOfItsSeed) {
   auto dec = decoder_for("matching", m.model, Json::object());
   ASSERT_TRUE(dec) << dec.error().message;
   for (const std::uint64_t shots : {std::uint64_t{700}, 3 * kShardShots + 100}) {
-    std::uint64_t expected = 0;
-    WorkspaceSlot slot;
-    for (std::uint64_t shard = 0; shard * kShardShots < shots; ++shard) {
-      const zuverur_frame::Detections events = shard_shots(m.circuit, shots, 5, shard);
-      for (std::uint64_t s = 0; s < events.shots; ++s) {
-        auto predicted = dec->run(events.fired(s), slot);
-        ASSERT_TRUE(predicted) << predicted.error().message;
-        if ((predicted->observables & 1) != (events.flipped(0, s) ? 1u : 0u)) ++expected;
-      }
-    }
+    const std::optional<std::uint64_t> expected = one_by_one(m.circuit, *dec, shots, 5);
+    ASSERT_TRUE(expected);
     const auto counted = sampled_failures_on(m.circuit, *dec, shots, 5, 3);
     ASSERT_TRUE(counted) << counted.error().message;
-    EXPECT_EQ(*counted, expected) << shots << " shots";
-    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(*counted, *expected) << shots << " shots";
+    EXPECT_GT(*expected, 0u);
+  }
+}
+
+// A few shots, fewer than a shard or a few shards, are shared out among the
+// threads block by block: the count is the one thread's, and the same as
+// the frame sampler's shots of the seed decoded one by one.
+TEST(SampledFailures, FewShotsCountAlikeOnAnyNumberOfThreads) {
+  const Memory m = memory(3, 3, 0.02);
+  for (const char* name : {"matching", "correlated", "window"}) {
+    auto dec = decoder_for(name, m.model, Json::object());
+    ASSERT_TRUE(dec) << name << ": " << dec.error().message;
+    for (const std::uint64_t shots : {std::uint64_t{100}, std::uint64_t{1000}, 2 * kShardShots + 1}) {
+      const std::optional<std::uint64_t> expected = one_by_one(m.circuit, *dec, shots, 3);
+      ASSERT_TRUE(expected) << name;
+      EXPECT_GT(*expected, 0u) << name << ", " << shots << " shots";
+      for (const std::size_t threads : {1u, 2u, 4u}) {
+        const auto counted = sampled_failures_on(m.circuit, *dec, shots, 3, threads);
+        ASSERT_TRUE(counted) << name << ": " << counted.error().message;
+        EXPECT_EQ(*counted, *expected) << name << ", " << shots << " shots on " << threads << " threads";
+      }
+    }
   }
 }
 
@@ -124,11 +155,12 @@ TEST(SampledFailures, AChunkIsDecodedOnlyWhereItsLargestShotFits) {
 
 // With room for the first chunk's largest shot only, a later chunk with a
 // larger one is refused: whatever the thread count, the answer names the
-// first such chunk in shot order, the second chunk of the first shard, even
-// though another thread finds the first chunk of the second shard too large
-// long before the first thread has decoded its way there. 1000 detectors of
-// their own, each fired by its own error, so that every shot fires about
-// 400 of them and each is priced at its own size.
+// first such chunk in shot order, even though another thread may find a
+// later chunk too large long before the first thread has decoded its way
+// there: within one shard (1000 shots, whose blocks the threads share) and
+// across shards (2048). 1000 detectors of their own, each fired by its own
+// error, so that every shot fires about 400 of them and each is priced at
+// its own size.
 TEST(SampledFailures, TheFirstRefusalInShotOrderWhateverTheThreads) {
   std::string text = "R";
   for (int q = 0; q < 1000; ++q) text += " " + std::to_string(q);
@@ -145,34 +177,37 @@ TEST(SampledFailures, TheFirstRefusalInShotOrderWhateverTheThreads) {
   auto dec = decoder_for("matching", *model, Json::object());
   ASSERT_TRUE(dec) << dec.error().message;
 
-  // Per chunk in shot order: its largest shot (the first of that size).
-  const std::uint64_t shots = 2 * kShardShots, seed = 4;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> largest;  // (fired, shot)
-  for (std::uint64_t shard = 0; shard * kShardShots < shots; ++shard) {
-    const zuverur_frame::Detections events = shard_shots(*circuit, shots, seed, shard);
-    for (std::uint64_t start = 0; start < events.shots; start += 512) {
-      std::pair<std::uint64_t, std::uint64_t> most{0, 0};
-      for (std::uint64_t s = start; s < std::min(events.shots, start + 512); ++s) {
-        if (events.fired(s).size() > most.first) most = {events.fired(s).size(), shard * kShardShots + s};
+  for (const std::uint64_t shots : {std::uint64_t{1000}, 2 * kShardShots}) {
+    // Per chunk in shot order: its largest shot (the first of that size).
+    const std::uint64_t seed = 4;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> largest;  // (fired, shot)
+    for (std::uint64_t shard = 0; shard * kShardShots < shots; ++shard) {
+      const zuverur_frame::Detections events = shard_shots(*circuit, shots, seed, shard);
+      for (std::uint64_t start = 0; start < events.shots; start += 512) {
+        std::pair<std::uint64_t, std::uint64_t> most{0, 0};
+        for (std::uint64_t s = start; s < std::min(events.shots, start + 512); ++s) {
+          if (events.fired(s).size() > most.first) most = {events.fired(s).size(), shard * kShardShots + s};
+        }
+        largest.push_back(most);
       }
-      largest.push_back(most);
     }
-  }
-  ASSERT_EQ(largest.size(), 4u);
-  const std::uint64_t room_for = largest[0].first;
-  ASSERT_GT(dec->shot_bytes(largest[1].first), dec->shot_bytes(room_for));
-  ASSERT_GT(dec->shot_bytes(largest[2].first), dec->shot_bytes(room_for));
-  const std::uint64_t refused_shot = largest[1].second, refused_most = largest[1].first;
-  const std::uint64_t held = circuit_bytes(*circuit) + dec->kept_bytes();
-  const ShotRoom room{held + dec->shot_bytes(room_for), 0};
-  const std::string expected = "shot " + std::to_string(refused_shot) + " fires " + std::to_string(refused_most) +
-                               " of the 1000 detectors: about " + std::to_string(held + dec->shot_bytes(refused_most)) +
-                               " bytes to decode, more than the " + std::to_string(room.bound) +
-                               " bytes a decoding holds here [J009]";
-  for (const std::size_t threads : {1u, 2u, 4u}) {
-    const auto counted = sampled_failures_on(*circuit, *dec, shots, seed, threads, nullptr, room);
-    ASSERT_FALSE(counted) << threads << " threads";
-    EXPECT_EQ(counted.error().message, expected) << threads << " threads";
+    const std::uint64_t room_for = largest[0].first;
+    const auto refused = std::find_if(largest.begin(), largest.end(), [&](const auto& chunk) {
+      return dec->shot_bytes(chunk.first) > dec->shot_bytes(room_for);
+    });
+    ASSERT_NE(refused, largest.end()) << shots << " shots";
+    const std::uint64_t held = circuit_bytes(*circuit) + dec->kept_bytes();
+    const ShotRoom room{held + dec->shot_bytes(room_for), 0};
+    const std::string expected = "shot " + std::to_string(refused->second) + " fires " +
+                                 std::to_string(refused->first) + " of the 1000 detectors: about " +
+                                 std::to_string(held + dec->shot_bytes(refused->first)) +
+                                 " bytes to decode, more than the " + std::to_string(room.bound) +
+                                 " bytes a decoding holds here [J009]";
+    for (const std::size_t threads : {1u, 2u, 4u}) {
+      const auto counted = sampled_failures_on(*circuit, *dec, shots, seed, threads, nullptr, room);
+      ASSERT_FALSE(counted) << shots << " shots on " << threads << " threads";
+      EXPECT_EQ(counted.error().message, expected) << shots << " shots on " << threads << " threads";
+    }
   }
 }
 

@@ -138,12 +138,12 @@ std::optional<std::uint32_t> asked_rounds(const Json& request, Notes& notes) {
 }
 
 Result<CircuitPoint> build_point(const Json& request, std::string_view decoder, std::uint32_t distance,
-                                 std::uint32_t rounds, double p) {
+                                 std::uint32_t rounds, double p, std::uint64_t memory_bytes) {
   auto circuit = zuverur_frame::parse(zuverur_frame::surface_code_memory(distance, rounds, p));
   if (!circuit) return sweep_refusal(circuit.error().display());
   auto model = zuverur_frame::error_model(*circuit);
   if (!model) return sweep_refusal(model.error().display());
-  Result<Dec> built = decoder_for(decoder, *model, request);
+  Result<Dec> built = decoder_for(decoder, *model, request, memory_bytes);
   if (!built) return std::move(built).error();
   return CircuitPoint{distance, rounds, p, std::move(circuit).value(), std::move(built).value(), priced_fired(*model),
                       model->detectors};
@@ -185,7 +185,8 @@ Json fit_json(std::vector<zuverur_match::MemoryPoint> kept, std::span<const cros
 
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
-Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings, const std::atomic<bool>* stop) {
+Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings, const std::atomic<bool>* stop,
+                           std::uint64_t memory_bytes) {
   Notes notes = settings.notes;
   const std::string decoder(
       word_or_note(json::member_or_null(request, "decoder"), "decoder", "matching used", notes).value_or("matching"));
@@ -199,7 +200,8 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     const std::uint32_t rounds = rounds_asked.value_or(static_cast<std::uint32_t>(d));
     for (const double p : settings.rates) {
       if (stopped(stop)) return stopped_decoding();
-      Result<CircuitPoint> point = build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p);
+      Result<CircuitPoint> point =
+          build_point(request, decoder, static_cast<std::uint32_t>(d), rounds, p, memory_bytes);
       if (!point) return std::move(point).error();
       built.push_back(std::move(point).value());
     }
@@ -210,7 +212,7 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
   std::uint64_t tables = 0;
   for (const CircuitPoint& point : built) tables += circuit_bytes(point.circuit);
   const auto room_of = [&](const CircuitPoint& point) {
-    return ShotRoom{kWindowMemoryBytes, tables - circuit_bytes(point.circuit)};
+    return ShotRoom{memory_bytes, tables - circuit_bytes(point.circuit)};
   };
   for (const CircuitPoint& point : built) {
     const std::string who =
@@ -232,6 +234,9 @@ Result<Json> circuit_sweep(const Json& request, const sweep::Settings& settings,
     const zuverur_match::MemoryPoint memory{point.p, settings.shots, *failures, point.distance, point.rounds};
     Json object = point_json(point.distance, point.p, point.rounds, settings.shots, *failures);
     object["per_round"] = sweep_number(memory.per_round());
+    if (const std::optional<std::string> note = point.decoder.kept_note()) {
+      notes.push_back("distance " + std::to_string(point.distance) + " at p " + text::display(point.p) + ": " + *note);
+    }
     points.push_back(std::move(object));
     kept.push_back(memory);
     swept.push_back({point.distance, point.p, settings.shots, *failures});
@@ -316,10 +321,11 @@ Result<Settings> read_settings(const Json& request) {
 
 }  // namespace sweep
 
-Result<Json> threshold(const Json& request, const std::atomic<bool>* stop) {
+Result<Json> threshold(const Json& request, const std::atomic<bool>* stop, std::uint64_t memory_bytes) {
   Result<sweep::Settings> settings = sweep::read_settings(request);
   if (!settings) return std::move(settings).error();
-  return settings->circuit_level ? circuit_sweep(request, *settings, stop) : capacity_sweep(*settings, stop);
+  return settings->circuit_level ? circuit_sweep(request, *settings, stop, memory_bytes)
+                                 : capacity_sweep(*settings, stop);
 }
 
 }  // namespace kiv_zuverur::engine::qec

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/qec/qec.hpp"
 #include "result.hpp"
 
 namespace kiv_zuverur::engine::qec {
@@ -57,8 +58,11 @@ std::uint64_t point_seed(double p, std::uint64_t distance, std::uint64_t seed);
 // helps at a rate, and where the fit places the threshold (the crossing of
 // the points' curves), depend on the points alone, not on the order of
 // "distances" or "p". `stop`, when given and set, ends the sweep between
-// two points (and at circuit level between two shots).
+// two points (and at circuit level between two shots). A circuit-level
+// sweep holds at most `memory_bytes`, the job's memory, its points'
+// decoders and shots included.
 Result<nlohmann::ordered_json> threshold(const nlohmann::ordered_json& request,
-                                         const std::atomic<bool>* stop = nullptr);
+                                         const std::atomic<bool>* stop = nullptr,
+                                         std::uint64_t memory_bytes = kWindowMemoryBytes);
 
 }  // namespace kiv_zuverur::engine::qec

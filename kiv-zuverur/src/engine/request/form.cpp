@@ -138,6 +138,18 @@ constexpr std::size_t kMostAmplitudes = 64;
 constexpr std::uint64_t kMostShots = 1000000;
 constexpr std::size_t kMostParams = 1024;
 
+// Every member some reader of a job request takes: the form's own, those it
+// checks beside the rest ("target", "fabric", "verdict"), the route
+// planner's "contract", those a request names to be refused here
+// ("provider", a set's "programs" and "sweep", "dry_run"), the pulse run's
+// "pulse", the front end's "source" and the window's account of the
+// program's history ("history").
+constexpr std::string_view kMembers[] = {
+    "qasm",   "params",   "method",   "options", "shots",    "seed",     "observables", "amplitudes", "noise",
+    "target", "compile",  "intent",   "verdict", "repair",   "mitigate", "contract",    "fabric",     "provider",
+    "programs", "sweep",  "dry_run",  "pulse",   "source",   "history",
+};
+
 // A member that exists and is not null; null otherwise.
 const Json* present(const Json& request, const char* name) {
   if (!request.is_object()) return nullptr;
@@ -467,6 +479,15 @@ FormRead read_form(const registry::Registry& registry, const JobRequest& request
   const Json* qasm_member = request.member("qasm");
   if (qasm_member == nullptr || !qasm_member->is_string()) {
     return refused("a job needs \"qasm\": an OpenQASM 3 program", "J001");
+  }
+  // A member no reader takes, a misspelt one among them, would run as if it
+  // were absent, and the receipt would bind a request that says otherwise.
+  for (const std::string_view name : request.names()) {
+    if (std::find(std::begin(kMembers), std::end(kMembers), name) != std::end(kMembers)) continue;
+    if (request.member(name) == nullptr) continue;  // null counts as absent
+    return refused(text::quoted_name(name) + ": a job request has no such member; its members are " +
+                       joined(kMembers),
+                   "J003");
   }
   Request form;
   // 5. Parameters. A text bound to nothing and with no `input` declaration

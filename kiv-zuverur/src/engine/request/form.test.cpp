@@ -545,6 +545,59 @@ TEST(ReadForm, WholeNumbersReadAsWrittenAndPassedOverMembersNoted) {
   EXPECT_EQ(refusal_of(job(kBell, R"({"shots":1.5e6})")), "1500000 shots; at most 1000000 [J005]");
 }
 
+// A value past an option's range runs held to it, and a name no method
+// reads is passed over: each is said, never left for the request's text to
+// contradict.
+TEST(ReadForm, OptionsHeldToTheirRangeOrReadByNoMethodAreNoted) {
+  struct Case {
+    const char* options;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {R"({"fusion":0})", {"options.fusion 0 is below 1: 1 used"}},
+      {R"({"fusion":100})", {"options.fusion 100 is above 5: 5 used"}},
+      {R"({"fusion":5,"max_bond":256,"path_restarts":64,"cutoff":0.01,"threshold":1})", {}},
+      {R"({"max_bond":1000})", {"options.max_bond 1000 is above 256: 256 used"}},
+      {R"({"max_bond":0})", {"options.max_bond 0 is below 1: 1 used"}},
+      {R"({"path_restarts":0,"cutoff":0.5})",
+       {"options.cutoff 0.5 is above 0.01: 0.01 used", "options.path_restarts 0 is below 1: 1 used"}},
+      {R"({"cutoff":-1,"threshold":2.5})",
+       {"options.threshold 2.5 is above 1: 1 used", "options.cutoff -1 is below 0: 0 used"}},
+      // Past 32 bits a weight is no limit on any string, as the run takes it: nothing to say.
+      {R"({"max_weight":4294967296})", {}},
+      {R"({"max_bnd":10,"controls":"standard","Fusion":2})",
+       {"options.max_bnd: no built-in method reads this option; passed over",
+        "options.Fusion: no built-in method reads this option; passed over"}},
+      {R"({"max_bnd":null})", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string rest = std::string(R"({"options":)") + c.options + "}";
+    EXPECT_EQ(form_of(job(kBell, rest.c_str())).passed_over, c.notes) << c.options;
+  }
+}
+
+// A member no reader takes is refused naming it: a misspelt one once ran as
+// if it were absent, and was sealed beside a result that contradicts it.
+TEST(ReadForm, AMemberNoReaderTakesIsRefusedNamingIt) {
+  const std::string members =
+      "its members are qasm, params, method, options, shots, seed, observables, amplitudes, noise, target, compile, "
+      "intent, verdict, repair, mitigate, contract, fabric, provider, programs, sweep, dry_run, pulse, source, "
+      "history [J003]";
+  expect_refusals({
+      {job(kBell, R"({"nosie":{"depolarizing_1q":0.1}})"), "\"nosie\": a job request has no such member; " + members},
+      {job(kBell, R"({"obsevables":["Z0"]})"), "\"obsevables\": a job request has no such member; " + members},
+      {job(kBell, R"({"methd":"exact"})"), "\"methd\": a job request has no such member; " + members},
+      {job(kBell, R"({"Shots":5})"), "\"Shots\": a job request has no such member; " + members},
+      // Null counts as absent, misspelt or not.
+      {job(kBell, R"({"nosie":null})"), "read"},
+      // Every member the page writes, with the account of the history it attests.
+      {job(kBell, R"({"shots":10,"seed":3,"observables":["Z0"],"amplitudes":["00"],"method":"statevector",)"
+                  R"("verdict":true,"history":{"head":"x"}})"),
+       "read"},
+      {job(kBell, R"({"noise":{"readout":0.01},"mitigate":"readout","shots":100})"), "read"},
+  });
+}
+
 TEST(ReadForm, TheFormHoldsTheOptionsTheRequestRead) {
   const Json request = job(kBell, R"({"method":"mps","options":{"max_bond":8,"cutoff":"x","fusion":9}})");
   const Request form = form_of(request);

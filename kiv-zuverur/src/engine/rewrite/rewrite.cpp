@@ -98,34 +98,12 @@ Result<std::optional<Json>> proof_within(const qasm::Program& a, const qasm::Pro
 }
 
 // The values of the program's integer inputs: none when "inputs" is absent
-// or null, else an object of names to signed 64-bit whole numbers.
+// or null, else as the tools take them (`named_call::whole_inputs`).
 Result<qasm::Inputs> rewrite_inputs(const Json& args) {
-  constexpr std::string_view kPrefix = "inputs: ";
   if (!args.is_object()) return qasm::Inputs{};
   const auto given = args.find("inputs");
-  if (given == args.end() || given->is_null()) return qasm::Inputs{};
-  if (!given->is_object()) {
-    return Error{std::string(kPrefix) + "expected an object of input names to integers, found " +
-                 std::string(given->type_name())};
-  }
-  qasm::Inputs inputs;
-  for (auto it = given->begin(); it != given->end(); ++it) {
-    const Json& value = it.value();
-    if (value.is_number_unsigned()) {
-      const auto n = value.get<std::uint64_t>();
-      if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return Error{std::string(kPrefix) + text::quoted(it.key()) + ": " + std::to_string(n) +
-                     " is not a signed 64-bit integer"};
-      }
-      inputs.insert_or_assign(it.key(), static_cast<std::int64_t>(n));
-    } else if (value.is_number_integer()) {
-      inputs.insert_or_assign(it.key(), value.get<std::int64_t>());
-    } else {
-      return Error{std::string(kPrefix) + text::quoted(it.key()) + ": expected a signed 64-bit integer, found " +
-                   std::string(value.type_name())};
-    }
-  }
-  return inputs;
+  if (given == args.end()) return qasm::Inputs{};
+  return named_call::whole_inputs(*given);
 }
 
 // The program the text member `key` holds, read with the call's inputs.

@@ -117,11 +117,16 @@ TEST(RewriteCall, RefusalsNameTheCallAndWhatIsMissing) {
       {"prove", {{"a", unread}}, "error: a does not read: " + unread_message},
       {"explain", {{"a", twice}, {"b", unread}}, "error: b does not read: " + unread_message},
       {"simplify", {{"qasm", twice}, {"inputs", {{"n", 1.5}}}},
-       "error: inputs: \"n\": expected a signed 64-bit integer, found number"},
+       "error: inputs: \"n\": expected a whole number, found the number 1.5"},
+      {"simplify", {{"qasm", twice}, {"inputs", {{"n", "3"}}}}, "error: inputs: \"n\": expected a whole number, found string"},
       {"simplify", {{"qasm", twice}, {"inputs", CallJson::array()}},
        "error: inputs: expected an object of input names to integers, found array"},
       {"simplify", {{"qasm", twice}, {"inputs", {{"n", 9223372036854775808ull}}}},
-       "error: inputs: \"n\": 9223372036854775808 is not a signed 64-bit integer"},
+       "error: inputs: \"n\": 9223372036854775808 is past ±9007199254740991 (2^53 − 1), the whole numbers every JSON "
+       "reader reads alike"},
+      {"simplify", {{"qasm", twice}, {"inputs", {{"n", 9007199254740993.0}}}},
+       "error: inputs: \"n\": 9.007199254740992e+15 is past ±9007199254740991 (2^53 − 1), the whole numbers every "
+       "JSON reader reads alike"},
   };
   for (const auto& c : cases) EXPECT_EQ(rewrite_call_text(c.name, c.args), c.expected) << c.name << " " << c.args;
 }

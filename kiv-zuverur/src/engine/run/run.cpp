@@ -320,12 +320,16 @@ void carried(const catalog::Request& form, const catalog::Plan& plan, Json& docu
   passed_over(form, document);
 }
 
-void passed_over(const catalog::Request& form, Json& document) {
-  if (form.passed_over.empty() || !document.is_object()) return;
-  // A method's own notes stay; the reading's follow them.
+void note(Json& document, std::string sentence) {
+  if (!document.is_object()) return;
   Json& notes = document["notes"];
   if (!notes.is_array()) notes = Json::array();
-  for (const std::string& note : form.passed_over) notes.push_back(note);
+  notes.push_back(std::move(sentence));
+}
+
+void passed_over(const catalog::Request& form, Json& document) {
+  // A method's own notes stay; the reading's follow them.
+  for (const std::string& sentence : form.passed_over) note(document, sentence);
 }
 
 }  // namespace kiv_zuverur::engine::run

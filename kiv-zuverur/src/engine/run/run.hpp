@@ -139,6 +139,12 @@ Status contract(std::string_view method, const std::vector<std::string>& classes
 // reading call for them, then the reading's notes (`passed_over`).
 void carried(const catalog::Request& form, const catalog::Plan& plan, Json& document);
 
+// Appends one sentence to the document's "notes", a list made when there is
+// none: what a method ran instead of what was asked ("options.trajectories
+// 100: each trajectory is one shot, so 100 shots are counted of the 200
+// asked").
+void note(Json& document, std::string sentence);
+
 // Appends to "notes" (a list of sentences) each member the request form
 // passed over and what ran instead ("shots 1.5 is not a whole number: 1024
 // used"); nothing when it passed over none.

@@ -318,6 +318,7 @@ Status trajectory_run(const Prepared& run, const catalog::Plan& plan, const Resu
     }
     result["expectations"] = std::move(entries);
   }
+  for (std::string& sentence : catalog::trajectory_notes(form)) run::note(result, std::move(sentence));
   if (form.shots == 0) return success();
   run::Tally tally;
   for (const auto& [outcome, count] : walked.counts) tally[reads(run, outcome, n)] += count;

@@ -216,6 +216,9 @@ R<Flow> Elab::exec(const ast::Stmt& stmt) {
     return fail("Q005", stmt.loc, std::string(kVersionFirst));
   }
   if (!std::holds_alternative<ast::S::Pragma>(stmt.kind)) head_open = false;
+  // A top-level statement may be dropped once walked, and another take its
+  // place in memory: what was checked belongs to the statement walked.
+  if (depth == 0) unrun_checked.clear();
   ++depth;
   const ast::Loc* outer = running;
   running = &stmt.loc;

@@ -305,6 +305,17 @@ std::optional<double> real_value(const Val& v);
 // kinds that have no truth (complex numbers, durations, arrays).
 std::optional<bool> truth(const Val& v);
 
+// The value of a built-in constant (`pi`, `tau`, `euler` and their symbols).
+std::optional<double> builtin_constant(std::string_view name);
+// The number of arguments a built-in function takes (`sizeof`: 0, checked
+// apart), or nothing for any other name.
+std::optional<std::size_t> function_arity(std::string_view name);
+
+class Elab;
+// The refusal (Q110) of a name that is not a constant where the language
+// takes only constants (`what`: "a width", "the value of a `const`", ...).
+Diagnostic not_constant(const Elab& el, std::string_view name, const ast::Loc& at, std::string_view what);
+
 // The refusal text of nesting past kDepthLimit levels (Q006).
 std::string nest_message();
 
@@ -566,6 +577,30 @@ class Elab {
   // Checks a gate's body when it is defined: each operand one of its qubits
   // (not indexed) or a physical qubit, and only statements a body holds.
   Done check_gate_operands(const ast::Stmt& stmt, std::string_view gate, const std::vector<ast::Name>& qubits);
+
+  // ---- Code checked where it stands rather than run (elab_check.cpp): a
+  // subroutine's and a gate's body when defined, and what a condition known
+  // on reading skips; names, kinds, arities, constants and placement.
+  Done check_def(const ast::S::Def& d);
+  Done check_gate_body(const ast::S::Gate& g);
+  // `var`: a `for` loop's variable, bound as in the body.
+  Done check_unrun(const ast::Body& body, const ast::Name* var = nullptr);
+  Done check_unrun_condition(const ast::Expr& cond);
+  // An expression the language takes only as a constant (a width, a size, a
+  // `const`'s value): its names are constants, its calls built-in functions.
+  Done check_constant(const ast::Expr& e, std::string_view what);
+  // A new name that a gate or a subroutine of the program already takes
+  // (Q101). A standard gate's name stays free for registers and variables:
+  // a call of it where one is in scope is refused at the call instead.
+  Done not_a_gate_name(const ast::Name& name, std::string_view what) const;
+  // The name of a gate call that names a register or a variable here (Q103).
+  Diagnostic gate_call_name_fault(const ast::Name& name, bool is_value) const;
+  // A `case` value written twice in one `switch` (Q101).
+  Diagnostic twice_in_switch(i128 value, const ast::Loc& at) const;
+  // The unrun code already checked: a body skipped on every pass of a loop
+  // is checked once.
+  std::set<const void*> unrun_checked;
+
   R<std::vector<Prim>> power(std::vector<Prim> prims, const ast::Loc& at, double k);
   // Turns one primitive step of a gate call into ops, native entries and
   // timing entries, located at the call.

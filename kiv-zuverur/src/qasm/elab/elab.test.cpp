@@ -68,7 +68,10 @@ TEST(ElabEntry, RefusalsOfWholePrograms) {
   const Case cases[] = {
       {"for i in [0:3] { } while (false) { }", "the program declares no qubits [Q100]"},
       {"while (false) { x $65536; }", "line 1: $65536: this service reads programs of at most 65536 qubits [Q111]"},
-      {"while (false) { x $4294967296; }", "the program declares no qubits [Q100]"},
+      // Past 32 bits a `$` name is no physical qubit: a name of nothing, which
+      // the body is checked for although it never runs.
+      {"while (false) { x $4294967296; }",
+       "line 1: no qubit register named $4294967296; declare it first, e.g. `qubit[2] $4294967296;` [Q102]"},
       {"for i in [0:0:4] { }", "line 1: a range's step is not 0 [Q313]"},
       {"for i in [0:20000000] { }",
        "line 1: the loop runs 20000001 times, so the program unrolls past 20000000 statements [Q312]"},

@@ -2,6 +2,8 @@
 // the merging of the classical state of paths that a run chooses between:
 // every path is read in turn, and afterwards a variable keeps its value only
 // where all the paths that go on agree on it.
+#include <algorithm>
+
 #include "qasm/elab/elab.hpp"
 
 namespace kiv_zuverur::qasm::elab {
@@ -60,6 +62,31 @@ std::string assigned_differently(const std::string& name) {
 
 }  // namespace
 
+// The branches after branch `taken` of an `if`, and its `else`: a branch
+// decided on reading leaves them unrun.
+Done unrun_after(Elab& el, const ast::S::If& s, std::size_t taken) {
+  for (std::size_t j = taken + 1; j < s.branches.size(); ++j) {
+    KIV_CHECK(el.check_unrun_condition(s.branches[j].first));
+    KIV_CHECK(el.check_unrun(s.branches[j].second));
+  }
+  if (s.otherwise) return el.check_unrun(*s.otherwise);
+  return Unit{};
+}
+
+// Every `case` value, in order: the language takes each once.
+R<std::vector<i128>> case_values(Elab& el, const ast::S::Switch& s) {
+  std::vector<i128> values;
+  for (const ast::Case& c : s.cases) {
+    for (const ast::Expr& label : c.labels) {
+      KIV_CHECK(el.check_constant(label, "a `case` value"));
+      KIV_TRY(const i128 n, el.int_of(label));
+      if (std::find(values.begin(), values.end(), n) != values.end()) return el.twice_in_switch(n, label.loc);
+      values.push_back(n);
+    }
+  }
+  return values;
+}
+
 R<Flow> Elab::if_stmt(const ast::S::If& s, const ast::Stmt&) {
   PathRecord record;
   // A failure inside a measured path leaves the measured depth as it was.
@@ -80,9 +107,15 @@ R<Flow> Elab::if_stmt(const ast::S::If& s, const ast::Stmt&) {
     R<Ct> tree = condition(*this, cond);
     if (!tree.ok()) return failed(std::move(tree).error());
     if (const auto* c = std::get_if<Ct::Const>(&tree->v)) {
-      if (!c->value) continue;
-      // Decided on reading: this branch runs and no later one is read. It
-      // gets a scope of its own, as it would on a measured path.
+      if (!c->value) {
+        // Not run, but held to the language all the same.
+        if (auto k = check_unrun(body); !k.ok()) return failed(std::move(k).error());
+        continue;
+      }
+      // Decided on reading: this branch runs and no later one is run (they
+      // are checked where they stand). It gets a scope of its own, as it
+      // would on a measured path.
+      if (auto k = unrun_after(*this, s, i); !k.ok()) return failed(std::move(k).error());
       if (!record.before) return scoped(body);
       if (auto p = measured_path(body); !p.ok()) return failed(std::move(p).error());
       return finish(*this, record);
@@ -121,13 +154,20 @@ R<Flow> Elab::switch_stmt(const ast::S::Switch& s, const ast::Stmt& stmt) {
   if (const auto* known = std::get_if<Ev::Value>(&subject.v)) {
     const std::optional<i128> target = known->val.integer();
     if (!target) return fail("Q110", s.subject.loc, "a `switch` reads an integer");
+    KIV_TRY(const std::vector<i128> values, case_values(*this, s));
+    // The case that runs; the others are checked where they stand.
+    const ast::Body* chosen = s.default_ ? &*s.default_ : nullptr;
+    std::size_t at = 0;
     for (const ast::Case& c : s.cases) {
-      for (const ast::Expr& label : c.labels) {
-        KIV_TRY(const i128 n, int_of(label));
-        if (n == *target) return scoped(c.body);
+      for (std::size_t j = 0; j < c.labels.size(); ++j, ++at) {
+        if (values[at] == *target && (chosen == nullptr || chosen == &*s.default_)) chosen = &c.body;
       }
     }
-    if (s.default_) return scoped(*s.default_);
+    for (const ast::Case& c : s.cases) {
+      if (&c.body != chosen) KIV_CHECK(check_unrun(c.body));
+    }
+    if (s.default_ && chosen != &*s.default_) KIV_CHECK(check_unrun(*s.default_));
+    if (chosen) return scoped(*chosen);
     return Flow::Normal;
   }
   if (const auto* q = std::get_if<Ev::Qubits>(&subject.v)) {
@@ -138,6 +178,7 @@ R<Flow> Elab::switch_stmt(const ast::S::Switch& s, const ast::Stmt& stmt) {
   // Measured bits (or bits of a register, which `fold` decides when no
   // measurement wrote them): every case becomes a test and a body.
   const Numbers bits = std::get<Ev::Bits>(subject.v).list;
+  KIV_CHECK(case_values(*this, s));
   needs_steps = true;
   const Scopes before = scopes;
   std::vector<Scopes> ends;

@@ -53,7 +53,9 @@ TEST(ElabBranch, LayoutOfIfAndSwitch) {
       {"switch (two) { case 1, 2 { if (e) { } } default { if (d) { } } }", "b[3]==1>1"},
       {"switch (k) { case 1 { if (d) { } } default { if (e) { } } }", "b[3]==1>1"},
       {"switch (k) { case 3 { if (d) { } } }", ""},
-      {"switch (k) { case 1 { } case 2 { } case u { } }", ""},
+      {"switch (k) { case 1 { } case 2 { } case u { } }",
+       "line 1: `u` is not a constant, and a `case` value is made of constants (literals, `const` names, inputs and "
+       "built-in functions) [Q110]"},
       // Measured subjects: a test and a body per case, then the default.
       {"switch (c) { case 1 { } case 2, 3 { } default { } }", "b[0,1]==1>2 j>5 b[0,1]!=2>4 b[0,1]==3>5 j>5"},
       {"switch (c) { case 1 { if (d) { } } }", "b[0,1]==1>3 b[2]==1>2 j>3"},

@@ -22,12 +22,6 @@ constexpr std::pair<std::string_view, std::size_t> kFunctions[] = {
     {"popcount", 1}, {"mod", 2}, {"pow", 2},     {"rotl", 2}, {"rotr", 2},  {"sizeof", 0},
 };
 
-std::optional<std::size_t> arity_of(std::string_view name) {
-  for (const auto& [f, arity] : kFunctions) {
-    if (f == name) return arity;
-  }
-  return std::nullopt;
-}
 
 Ev value_ev(Val x) { return Ev{Ev::Value{std::move(x)}}; }
 
@@ -167,6 +161,13 @@ R<Ev> size_of_call(Elab& el, const std::vector<ast::Expr>& args, const ast::Loc&
 
 }  // namespace
 
+std::optional<std::size_t> function_arity(std::string_view name) {
+  for (const auto& [f, arity] : kFunctions) {
+    if (f == name) return arity;
+  }
+  return std::nullopt;
+}
+
 R<Ev> Elab::call_ev(const ast::E::Call& call, const ast::Expr& e) {
   const std::string& f = call.name.text;
   const std::size_t k = call.args.size();
@@ -184,7 +185,7 @@ R<Ev> Elab::call_ev(const ast::E::Call& call, const ast::Expr& e) {
     }
     return fail("Q125", e.loc, f + " is an `extern`: its body is outside the program, so the reader cannot run it");
   }
-  if (const std::optional<std::size_t> arity = arity_of(f)) {
+  if (const std::optional<std::size_t> arity = function_arity(f)) {
     if (f == "sizeof") {
       if (k < 1 || k > 2) return fail("Q104", e.loc, "sizeof takes an array and a dimension");
       return size_of_call(*this, call.args, e.loc);

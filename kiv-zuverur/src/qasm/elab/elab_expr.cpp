@@ -19,17 +19,17 @@ std::string measured_message(const std::string& name) {
          " == 3)`), and no other run-time value is held";
 }
 
+bool in(const std::set<std::uint32_t>& s, std::uint32_t b) { return s.contains(b); }
+
+}  // namespace
+
 // The named constants; no binding hides them.
-std::optional<double> constant(std::string_view name) {
+std::optional<double> builtin_constant(std::string_view name) {
   if (name == "pi" || name == "π") return 3.141592653589793;
   if (name == "tau" || name == "τ") return 6.283185307179586;
   if (name == "euler" || name == "ℯ") return 2.718281828459045;
   return std::nullopt;
 }
-
-bool in(const std::set<std::uint32_t>& s, std::uint32_t b) { return s.contains(b); }
-
-}  // namespace
 
 std::string show(const Val& val) {
   if (const auto* x = std::get_if<v::Int>(&val.kind)) return value::decimal(x->value);
@@ -156,7 +156,7 @@ R<Ev> Elab::ev_leaf(const ast::Expr& e) {
 }
 
 R<Ev> Elab::ev_name(const std::string& name, const ast::Expr& e) {
-  if (const std::optional<double> c = constant(name)) return Ev{Ev::Value{value::float_val(*c)}};
+  if (const std::optional<double> c = builtin_constant(name)) return Ev{Ev::Value{value::float_val(*c)}};
   if (tangents && tangents->arg_depth == 0) {
     if (name_tangent(name)) {
       return fail("Q129", e.loc,
@@ -217,6 +217,17 @@ R<Ev> Elab::index_ev(const E::Index& ix, const ast::Expr& e) {
   }
   KIV_TRY(Ev target, ev(*ix.base));
   if (auto* x = std::get_if<Ev::Value>(&target.v)) return element(std::move(x->val), ix.items, e);
+  // `q[0]` is one qubit and `c[0]` one bit: neither holds elements.
+  const auto* inner = std::get_if<ast::E::Index>(&ix.base->kind);
+  if (inner && inner->items.size() == 1 && !std::holds_alternative<ast::E::Range>(inner->items[0].kind) &&
+      !std::holds_alternative<ast::E::Set>(inner->items[0].kind) && !std::holds_alternative<Ev::Unknown>(target.v)) {
+    const bool qubit = std::holds_alternative<Ev::Qubits>(target.v);
+    const ast::Loc& b = ix.base->loc;
+    const std::string written(b.end > b.start && b.end <= source.size() ? source.substr(b.start, b.end - b.start)
+                                                                           : std::string_view("the operand"));
+    return fail("Q110", e.loc,
+                "`" + written + "` is one " + (qubit ? "qubit" : "bit") + "; it has no elements to index");
+  }
   if (const auto* q = std::get_if<Ev::Qubits>(&target.v)) {
     KIV_TRY(const std::vector<std::size_t> pos, select(q->name, q->list->size(), ix.items, e.loc));
     std::vector<std::uint32_t> chosen;

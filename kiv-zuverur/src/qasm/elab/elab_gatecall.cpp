@@ -53,6 +53,9 @@ R<Flow> Elab::call(const ast::S::Call& c, const ast::Stmt& stmt) {
     return Flow::Normal;
   }
 
+  if (const Binding* named = lookup(c.name.text)) {
+    return gate_call_name_fault(c.name, std::holds_alternative<Binding::Variable>(named->v));
+  }
   KIV_TRY(GateArgs args, gate_args(c.params));
   std::vector<std::vector<std::uint32_t>> operands;
   operands.reserve(c.operands.size());
@@ -78,7 +81,7 @@ std::optional<R<Flow>> Elab::exec_plain(const parser::PlainCall& c) {
   if (!reads_plainly() || !frames.empty()) return std::nullopt;
   const std::optional<BuiltinGate> built = builtin(c.name);
   if (!built || c.params.size() != built->params || c.count != kind_arity(built->kind)) return std::nullopt;
-  if (defs.contains(c.name) || gates.contains(c.name)) return std::nullopt;
+  if (defs.contains(c.name) || gates.contains(c.name) || lookup(c.name)) return std::nullopt;
   // A parameter that calls a subroutine runs statements before the operands
   // are read; such a call takes the general road.
   for (const ast::Expr& p : c.params) {

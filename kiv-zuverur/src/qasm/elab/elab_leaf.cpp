@@ -33,16 +33,9 @@ Diagnostic twice(const Elab& el, const ast::Name& name) {
 }
 
 // A gate's or subroutine's name holds for the whole program and is never
-// shadowed: a name already given to one is refused for anything else, and a
-// definition refuses a name already given to a register or variable.
+// shadowed: a name already given to one is refused for anything else.
 Done not_defined(const Elab& el, const ast::Name& name, std::string_view what) {
-  std::string_view is;
-  if (el.gates.contains(name.text)) is = "a gate";
-  if (el.defs.contains(name.text)) is = "a subroutine";
-  if (is.empty()) return Unit{};
-  return el.fail("Q101", name.loc,
-                 "`" + name.text + "` is also " + std::string(is) + "; give the " + std::string(what) +
-                     " another name");
+  return el.not_a_gate_name(name, what);
 }
 
 Done not_bound(const Elab& el, const ast::Name& name, std::string_view what) {
@@ -67,6 +60,7 @@ Done each_once(const Elab& el, const std::vector<const ast::Name*>& names) {
 // The count of a register: its size expression, or 1 without one.
 R<std::uint32_t> register_count(Elab& el, const ast::Box<ast::Expr>& size, std::string_view of) {
   if (!size) return std::uint32_t{1};
+  KIV_CHECK(el.check_constant(*size, "a register's size"));
   KIV_TRY(const std::size_t n, el.size(*size));
   if (n == 0) return el.fail("Q110", size->loc, "a register of no " + std::string(of) + "; a register holds at least one");
   return static_cast<std::uint32_t>(n);
@@ -207,6 +201,7 @@ Done variable_declaration(Elab& el, const ast::S::Declare& d, const ast::Stmt& s
     }
     case ast::Storage::Const: {
       if (!d.init) return el.fail("Q004", stmt.loc, "the constant " + d.name.text + " needs a value");
+      KIV_CHECK(el.check_constant(*d.init, "the value of a `const`"));
       KIV_TRY(Val known, el.known(*d.init));
       KIV_TRY(Val converted, el.coerce(std::move(known), t, d.name.text, d.init->loc));
       var.value = std::move(converted);
@@ -335,59 +330,8 @@ Done gate_definition(Elab& el, const S::Gate& g, const ast::Stmt& stmt) {
   }
   if (el.gates.contains(g.name.text) || el.defs.contains(g.name.text)) return twice(el, g.name);
   KIV_CHECK(not_bound(el, g.name, "gate"));
+  KIV_CHECK(el.check_gate_body(g));
   el.gates.emplace(g.name.text, std::make_shared<const GateDef>(GateDef{g.params, g.qubits, ast::Stmt::to_vec(g.body)}));
-  return Unit{};
-}
-
-// A subroutine's body is checked when it is defined, whether or not it is
-// ever called: what only the top level takes, and a value returned by a
-// subroutine that declares no result, are refused as a call would refuse
-// them.
-Done body_holds(const Elab& el, const ast::Body& body, bool returns) {
-  for (const ast::Stmt& s : body) {
-    const ast::Loc& at = s.loc;
-    KIV_CHECK(std::visit(
-        [&](const auto& k) -> Done {
-          using K = std::decay_t<decltype(k)>;
-          if constexpr (std::is_same_v<K, S::Version>) {
-            return el.fail("Q005", at, std::string(kVersionFirst));
-          } else if constexpr (std::is_same_v<K, S::Include>) {
-            return include_not_at_top(el, at);
-          } else if constexpr (std::is_same_v<K, S::Qubit>) {
-            return not_at_top(el, "qubit", at);
-          } else if constexpr (std::is_same_v<K, S::Gate>) {
-            return not_at_top(el, "gate", at);
-          } else if constexpr (std::is_same_v<K, S::Def>) {
-            return not_at_top(el, "def", at);
-          } else if constexpr (std::is_same_v<K, S::Declare>) {
-            if (k.storage == ast::Storage::Input) return not_at_top(el, "input", at);
-            if (k.storage == ast::Storage::Output) return not_at_top(el, "output", at);
-            if (std::holds_alternative<ast::Type::Array>(k.ty.kind)) return not_at_top(el, "array", at);
-            return Unit{};
-          } else if constexpr (std::is_same_v<K, S::Return>) {
-            if (k.value && !returns) {
-              return el.fail("Q110", k.value->loc,
-                             "a subroutine that declares no result returns no value: write its type after its "
-                             "arguments, as `-> bit`");
-            }
-            return Unit{};
-          } else if constexpr (std::is_same_v<K, S::Block> || std::is_same_v<K, S::Box> ||
-                               std::is_same_v<K, S::For> || std::is_same_v<K, S::While>) {
-            return body_holds(el, k.body, returns);
-          } else if constexpr (std::is_same_v<K, S::If>) {
-            for (const auto& branch : k.branches) KIV_CHECK(body_holds(el, branch.second, returns));
-            if (k.otherwise) return body_holds(el, *k.otherwise, returns);
-            return Unit{};
-          } else if constexpr (std::is_same_v<K, S::Switch>) {
-            for (const ast::Case& c : k.cases) KIV_CHECK(body_holds(el, c.body, returns));
-            if (k.default_) return body_holds(el, *k.default_, returns);
-            return Unit{};
-          } else {
-            return Unit{};
-          }
-        },
-        s.kind));
-  }
   return Unit{};
 }
 
@@ -398,7 +342,8 @@ Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   std::vector<const ast::Name*> names;
   for (const ast::Arg& a : d.args) names.push_back(&a.name);
   KIV_CHECK(each_once(el, names));
-  KIV_CHECK(body_holds(el, d.body, static_cast<bool>(d.returns)));
+  // The body is checked here, whether or not it is ever called.
+  KIV_CHECK(el.check_def(d));
   std::optional<ast::Type> returns;
   if (d.returns) returns = *d.returns;
   el.defs.emplace(d.name.text, std::make_shared<const DefFn>(DefFn{ast::Arg::to_vec(d.args), std::move(returns),
@@ -406,10 +351,8 @@ Done subroutine_definition(Elab& el, const S::Def& d, const ast::Stmt& stmt) {
   return Unit{};
 }
 
-Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
-  el.extern_names.insert(x.name.text);
-  if (!el.externs_on) return Unit{};
-  if (!at_top(el)) return not_at_top(el, "extern", stmt.loc);
+// The signature an `extern` statement writes, read again from its tokens.
+R<std::optional<parser::ExternSignature>> extern_signature(const Elab& el, const ast::Stmt& stmt) {
   std::size_t first = el.tokens.size();
   for (std::size_t i = 0; i < el.tokens.size(); ++i) {
     if (el.tokens[i].start == stmt.loc.start) {
@@ -418,7 +361,22 @@ Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
     }
   }
   parser::Parser reader(el.source, el.tokens, static_cast<ast::LangVersion>(el.version), first);
-  KIV_TRY(const std::optional<parser::ExternSignature> signature, reader.extern_signature());
+  return reader.extern_signature();
+}
+
+Done extern_declaration(Elab& el, const S::Extern& x, const ast::Stmt& stmt) {
+  el.extern_names.insert(x.name.text);
+  if (!el.externs_on) {
+    // Never called here, but its types are held to the language all the
+    // same: widths the reader takes, made of constants.
+    KIV_TRY(const std::optional<parser::ExternSignature> signature, extern_signature(el, stmt));
+    if (!signature) return Unit{};
+    for (const ast::Type& t : signature->args) KIV_CHECK(el.ty(t));
+    if (signature->result) KIV_CHECK(el.ty(*signature->result));
+    return Unit{};
+  }
+  if (!at_top(el)) return not_at_top(el, "extern", stmt.loc);
+  KIV_TRY(const std::optional<parser::ExternSignature> signature, extern_signature(el, stmt));
   return el.declare_extern(x.name, signature, stmt.loc);
 }
 

@@ -104,3 +104,26 @@ void Elab::annotations(const ast::Stmt& stmt) {
 }
 
 }  // namespace kiv_zuverur::qasm::elab
+
+namespace kiv_zuverur::qasm::elab {
+
+Done Elab::not_a_gate_name(const ast::Name& name, std::string_view what) const {
+  std::optional<std::string_view> is;
+  if (gates.contains(name.text)) is = "a gate";
+  if (defs.contains(name.text)) is = "a subroutine";
+  if (!is) return Unit{};
+  return fail("Q101", name.loc,
+              "`" + name.text + "` is also " + std::string(*is) + "; give the " + std::string(what) + " another name");
+}
+
+Diagnostic Elab::gate_call_name_fault(const ast::Name& name, bool is_value) const {
+  return fail("Q103", name.loc,
+              "`" + name.text + "` is " + (is_value ? "a variable" : "a register") +
+                  " here, not a gate: give the one or the other another name");
+}
+
+Diagnostic Elab::twice_in_switch(i128 value, const ast::Loc& at) const {
+  return fail("Q101", at, "`case " + value::decimal(value) + "` stands twice in this `switch`: each value selects one case");
+}
+
+}  // namespace kiv_zuverur::qasm::elab

@@ -1,6 +1,8 @@
 // The `inv @` and `pow(k) @` modifiers on the steps a gate expands to: exact
 // inverses, integer powers by fixed rules or repetition, and principal roots
-// of one standard gate. Nothing here builds a matrix or approximates, so one
+// of one standard gate: by fixed rules where the gate has them, and through
+// its 2×2 matrix for `U`, `cu` and a gate that carries a global phase. The
+// matrix route uses the reproducible sines, cosines and angles only, so one
 // program always reads into the same ops, bit for bit.
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,8 @@
 
 #include "numeric/gates.hpp"
 #include "qasm/elab/elab.hpp"
+#include "qasm/elab/principal.hpp"
+#include "qasm/library.hpp"
 #include "qasm/gate_table.hpp"
 #include "qasm/matrix.hpp"
 #include "text.hpp"
@@ -48,13 +52,6 @@ Prim made_under(const Prim& from, const std::vector<std::uint32_t>& extra, Kind 
 bool rotation(Kind kind) { return gate_record(kind).adds_angles; }
 
 bool self_inverse(Kind kind) { return gate_record(kind).inverse_form == InverseForm::Itself; }
-
-// The angle brought into (−π, π], halves rounded away from zero.
-double wrapped(double angle) {
-  double w = angle - kTwoPi * std::round(angle / kTwoPi);
-  if (w <= -kPi) w += kTwoPi;
-  return w;
-}
 
 // n mod m for n >= 1, in [0, m).
 std::int64_t up(std::int64_t n, std::int64_t m) { return n % m; }
@@ -100,6 +97,69 @@ Steps swap_root(const Prim& p, std::uint32_t a, std::uint32_t b, const std::vect
   return out;
 }
 
+// A one-qubit gate written as U(θ, φ, λ) followed by its global phase, both
+// under `from`'s controls.
+Steps as_u(const Prim& from, std::uint32_t qubit, const UForm& f) {
+  Steps out{made(from, Kind::U, {qubit}, {f.theta, f.phi, f.lambda})};
+  if (f.gamma != 0.0) out.push_back(Prim{from.controls, std::nullopt, G{G::Phase{f.gamma}}});
+  return out;
+}
+
+// The principal power of a `U` or `Cu` gate, from its matrix: a `U` that is
+// one of the gates with a fixed root takes that root instead.
+std::optional<Steps> matrix_root(const Prim& p, const G::Gate& g, double k) {
+  if (g.kind == Kind::U) {
+    Prim n = normalised(p);
+    if (std::get<G::Gate>(n.gate.v).kind != Kind::U) return root(n, k);
+    if (g.params.size() != 3) internal_fault("a U gate without three parameters");
+    return as_u(p, g.qubits.at(0), u_form(principal_power(library::one(Kind::U, g.params), k)));
+  }
+  if (g.kind != Kind::Cu || g.params.size() != 4) return std::nullopt;
+  const double u_params[] = {g.params[0], g.params[1], g.params[2]};
+  const UForm f = u_form(principal_power(phased(library::one(Kind::U, u_params), g.params[3]), k));
+  return Steps{made(p, Kind::Cu, g.qubits, {f.theta, f.phi, f.lambda, f.gamma})};
+}
+
+// The 2×2 matrix a gate acts with on its last qubit when its leading qubits
+// (if any) are all 1, for the kinds that are one such block.
+std::optional<gates::M2> target_block(const G::Gate& g) {
+  const GateRecord& record = gate_record(g.kind);
+  if (record.arity == 1) return library::one(g.kind, g.params);
+  if (record.arity != 2 || record.controls != 1) return std::nullopt;
+  if (g.kind == Kind::Cu) {
+    if (g.params.size() != 4) return std::nullopt;
+    const double u_params[] = {g.params[0], g.params[1], g.params[2]};
+    return phased(library::one(Kind::U, u_params), g.params[3]);
+  }
+  return library::one(record.target, g.params);
+}
+
+// The principal power of e^{i·phase}·G for one gate G that acts as one 2×2
+// block under its controls: the phase stays on the states the controls
+// leave alone, and the block takes the rest.
+std::optional<Steps> phased_root(const Prim& p, double phase, double k) {
+  const auto* g = std::get_if<G::Gate>(&p.gate.v);
+  if (!g) return std::nullopt;
+  const std::optional<gates::M2> block = target_block(*g);
+  if (!block) return std::nullopt;
+  const GateRecord& record = gate_record(g->kind);
+  const bool controlled = !p.controls.empty() || record.controls != 0;
+  Steps out;
+  double outside = 0.0;
+  if (controlled) {
+    outside = k * wrapped(phase);
+    if (outside != 0.0) out.push_back(Prim{{}, std::nullopt, G{G::Phase{outside}}});
+  }
+  const gates::M2 raised = phased(principal_power(phased(*block, phase), k), -outside);
+  const UForm f = u_form(raised);
+  if (record.controls == 0) {
+    for (Prim& s : as_u(p, g->qubits.at(0), f)) out.push_back(std::move(s));
+  } else {
+    out.push_back(made(p, Kind::Cu, g->qubits, {f.theta, f.phi, f.lambda, f.gamma}));
+  }
+  return out;
+}
+
 // ---- Raising a list.
 
 std::string pow_text(double k) { return "`pow(" + text::brief(k) + ")`"; }
@@ -134,6 +194,11 @@ R<Steps> fractional(const Elab& el, const Steps& prims, const ast::Loc& at, doub
   }
   if (rest.size() == 1 && (!phases || sum == 0.0)) {
     if (std::optional<Steps> r = root(normalised(*rest.front()), k)) return std::move(*r);
+  }
+  // One gate with a global phase (`U` carries one, and so may a program's
+  // own gate): the power of the whole matrix, phase and all.
+  if (rest.size() == 1 && phases) {
+    if (std::optional<Steps> r = phased_root(*rest.front(), sum, k)) return std::move(*r);
   }
   std::string reason;
   const auto* one = gates.size() == 1 ? std::get_if<G::Gate>(&gates.front().gate.v) : nullptr;
@@ -296,7 +361,7 @@ std::optional<std::vector<Prim>> root(const Prim& p, double k) {
   const std::vector<std::uint32_t> controls(q.begin(), q.begin() + record.controls);
   const std::uint32_t last = q.at(record.arity - 1);
   switch (record.root_form) {
-    case RootForm::None: return std::nullopt;
+    case RootForm::None: return matrix_root(p, g, k);
     case RootForm::Identity: return Steps{};
     case RootForm::Eigen:
       if (record.half_root && k == 0.5) return Steps{made(p, *record.half_root, q)};
@@ -314,8 +379,17 @@ std::optional<std::vector<Prim>> root(const Prim& p, double k) {
       return Steps{made(p, Kind::Rxx, q, {k * record.root_angle}), made(p, Kind::Ryy, q, {k * record.root_angle})};
     case RootForm::Angle: {
       const double theta = g.params.at(0);
-      if (!(std::fabs(theta) < kTwoPi)) return std::nullopt;
-      return Steps{made(p, g.kind, q, {theta * k})};
+      if (std::fabs(theta) < kTwoPi) return Steps{made(p, g.kind, q, {theta * k})};
+      if (!std::isfinite(theta)) return std::nullopt;
+      // The eigenvalues are e^{∓iθ/2}: past a turn the half angle is brought
+      // back into (−π, π], and at π the gate is −1 on every state.
+      const double half = wrapped(theta / 2.0);
+      if (half == kPi) {
+        Prim minus{p.controls, std::nullopt, G{G::Phase{k * kPi}}};
+        for (std::uint32_t c : controls) minus.controls.emplace_back(c, true);
+        return Steps{std::move(minus)};
+      }
+      return Steps{made(p, g.kind, q, {(2.0 * half) * k})};
     }
   }
   internal_fault("a root form of no known kind");

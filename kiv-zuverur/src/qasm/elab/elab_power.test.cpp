@@ -277,17 +277,19 @@ TEST(ElabRoot, RootsRaiseBackToTheGate) {
       Prim under = p;
       under.controls = {{3, false}};
       const std::optional<std::vector<Prim>> r = root(under, k);
-      if (kind == Kind::U || kind == Kind::Cu) {
-        EXPECT_FALSE(r.has_value());
-        continue;
-      }
-      ASSERT_TRUE(r.has_value()) << shown({p});
+      ASSERT_TRUE(r.has_value()) << shown({p}) << " kind " << static_cast<int>(kind);
       EXPECT_LT(distance(dense(*r, 4, times), dense({under}, 4)), 1e-12)
           << shown({under}) << " ^ " << k << " -> " << shown(*r);
     }
   }
-  EXPECT_FALSE(root(gate(Kind::Rx, {0}, {7.0}), 0.5).has_value());
-  EXPECT_FALSE(root(gate(Kind::Crz, {0, 1}, {-2 * kPi}), 0.5).has_value());
+  // Past a turn the half angle is brought back first; at a whole turn of
+  // the half angle the gate is −1, whose root is a phase.
+  for (const Prim& past : {gate(Kind::Rx, {0}, {7.0}), gate(Kind::Crz, {0, 1}, {-2 * kPi}),
+                           gate(Kind::Rzz, {0, 1}, {-9.0}), gate(Kind::Ry, {0}, {2 * kTwoPi})}) {
+    const std::optional<std::vector<Prim>> r = root(past, 0.5);
+    ASSERT_TRUE(r.has_value()) << shown({past});
+    EXPECT_LT(distance(dense(*r, 4, 2), dense({past}, 4)), 1e-12) << shown({past}) << " -> " << shown(*r);
+  }
 }
 
 TEST(ElabRoot, Table) {
@@ -306,8 +308,9 @@ TEST(ElabRoot, Table) {
       {{gate(Kind::U, {0}, {kPi / 2, 0, kPi})}, 0.5, "Ry(-0.7853981633974483) 0; P(1.5707963267948966) 0; Ry(0.7853981633974483) 0"},
       {{gate(Kind::U, {0}, {0, 0.25, 0.5})}, 0.5, "P(0.375) 0"},
       {{gate(Kind::U, {0}, {1.0, -kPi / 2, kPi / 2})}, 0.5, "Rx(0.5) 0"},
-      {{gate(Kind::U, {0}, {0.1, 0.2, 0.3})}, 0.5, "`pow(0.5)`: `u` has no exact gate for that power here [Q205]"},
-      {{gate(Kind::Rx, {0}, {7.0})}, 0.5, "`pow(0.5)`: `rx` has no exact gate for that power here [Q205]"},
+      {{gate(Kind::U, {0}, {0.1, 0.2, 0.3})}, 0.5,
+       "U(0.05039301849592832, 0.07492143280551707, 0.17492143280551753) 0; Phase(0.00007856719448265948)"},
+      {{gate(Kind::Rx, {0}, {7.0})}, 0.5, "Rx(-2.7831853071795862) 0"},
       {{gate(Kind::Rx, {0}, {6.0})}, 0.5, "Rx(3) 0"},
       {{gate(Kind::P, {0}, {3 * kPi / 2})}, 0.5, "P(-0.7853981633974483) 0"},
       {{gate(Kind::Z, {0})}, 1.5, "P(4.71238898038469) 0"},
@@ -317,14 +320,15 @@ TEST(ElabRoot, Table) {
       {{gate(Kind::X, {0}), phase(0.2), phase(-0.2)}, 0.5, "Sx 0"},
       {{barrier({0}), gate(Kind::X, {0}), barrier({0})}, 0.5, "Sx 0"},
       {{gate(Kind::X, {0}), phase(0.2)}, 0.5,
-       "`pow(0.5)`: it is 2 gates, and the reader takes a fractional power of one standard gate [Q205]"},
+       "U(1.5707963267948966, 1.5707963267948966, -1.5707963267948966) 0; Phase(-0.6853981633974482)"},
       {{gate(Kind::X, {0}), phase(0.2, {{1, true}}), phase(-0.2)}, 0.5,
        "`pow(0.5)`: it is 3 gates, and the reader takes a fractional power of one standard gate [Q205]"},
       {{gate(Kind::U, {0}, {kPi, kPi / 2, kPi / 2}), phase(0.5), phase(-0.5)}, 0.5,
        "Sdg 0; H 0; P(1.5707963267948966) 0; H 0; S 0"},
       {{barrier({0})}, 0.5, "`pow(0.5)`: it is 0 gates, and the reader takes a fractional power of one standard gate [Q205]"},
       {{gate(Kind::S, {0})}, -0.5, "P(-0.7853981633974483) 0"},
-      {{gate(Kind::U, {0}, {0.1, 0.2, 0.3})}, -0.5, "`pow(0.5)`: `u` has no exact gate for that power here [Q205]"},
+      {{gate(Kind::U, {0}, {0.1, 0.2, 0.3})}, -0.5,
+       "Phase(-0.00007856719448265948); U(-0.05039301849592832, -0.17492143280551753, -0.07492143280551707) 0"},
       {{gate(Kind::Cz, {0, 1})}, 0.5, "Cp(1.5707963267948966) 0,1"},
       {{gate(Kind::Iswap, {0, 1})}, 0.5, "Rxx(-0.7853981633974483) 0,1; Ryy(-0.7853981633974483) 0,1"},
       {{gate(Kind::Cswap, {0, 1, 2})}, 0.5,

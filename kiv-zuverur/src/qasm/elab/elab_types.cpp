@@ -20,6 +20,7 @@ struct Overload : F... {
 R<std::optional<std::uint32_t>> Elab::width(const ast::Box<ast::Expr>& size, std::string_view word,
                                             std::uint32_t largest) {
   if (!size) return std::optional<std::uint32_t>{};
+  KIV_CHECK(check_constant(*size, "a width"));
   KIV_TRY(const i128 w, int_of(*size));
   if (w < 1 || w > largest) {
     return fail("Q122", size->loc,
@@ -81,6 +82,7 @@ R<Ty> Elab::ty(const ast::Type& written) {
   std::vector<std::size_t> dims;
   std::uint64_t count = 1;
   for (const ast::Expr& d : a.dims) {
+    KIV_CHECK(check_constant(d, "an array's size"));
     KIV_TRY(const std::size_t n, size(d));
     dims.push_back(n);
     count = sat_mul(count, n);

@@ -114,7 +114,9 @@ R<Flow> Elab::for_stmt(const ast::S::For& f, const ast::Loc& at) {
     return d;
   };
   Flow result = Flow::Normal;
+  bool ran = false;
   while (std::optional<Val> next = values.next()) {
+    ran = true;
     if (auto t = tick(at); !t.ok()) return failed(std::move(t).error());
     scopes.emplace_back();
     Val value = std::move(*next);
@@ -149,6 +151,11 @@ R<Flow> Elab::for_stmt(const ast::S::For& f, const ast::Loc& at) {
       result = flow;
       break;
     }
+  }
+  // A loop over no values runs no body; the body is held to the language
+  // all the same.
+  if (!ran) {
+    if (auto k = check_unrun(f.body, &f.var); !k.ok()) return failed(std::move(k).error());
   }
   Loop done = std::move(loops.back());
   loops.pop_back();
@@ -191,7 +198,12 @@ R<Flow> Elab::while_stmt(const ast::S::While& w, const ast::Stmt& stmt) {
     --depth;
     if (!cond.ok()) return failed(std::move(cond).error());
     if (const auto* c = std::get_if<Ct::Const>(&cond->v)) {
-      if (!c->value) break;
+      if (!c->value) {
+        if (k == 0) {
+          if (auto u = check_unrun(w.body); !u.ok()) return failed(std::move(u).error());
+        }
+        break;
+      }
       if (bound && k >= *bound) {
         bounded_note();
         break;

@@ -165,7 +165,7 @@ TEST(ReadPrograms, Corpus) {
       {"stdgates loop", v3 + "qubit[4] q;\nh q[0];\nfor uint i in [0:2] { cx q[i], q[i+1]; }\nbit[4] c = measure q;\n",
        "H 0; Cx 0,1; Cx 1,2; Cx 2,3"},
       {"recursive subroutine counting down",
-       "OPENQASM 3.0;\nqubit q;\ndef f(int n) { if (n > 0) { U(0.1, 0, 0) q; f(n - 1); } }\nf(3);\n",
+       "OPENQASM 3.0;\nqubit q;\ndef f(int n, qubit a) { if (n > 0) { U(0.1, 0, 0) a; f(n - 1, a); } }\nf(3, q);\n",
        "U(0.1, 0, 0) 0; U(0.1, 0, 0) 0; U(0.1, 0, 0) 0"},
       {"a float[32] angle", v3 + "qubit q;\nfloat[32] f = 0.1;\nrx(f) q;\n", "Rx(0.10000000149011612) 0"},
       {"the largest angle a gate is built for", v3 + "qubit q;\nrx(-1048576.0) q;\n", "Rx(-1048576) 0"},
@@ -205,8 +205,8 @@ TEST(ReadPrograms, Refusals) {
        "[Q117]"},
       {"a gate that doubles its parameter past them", v3 + "gate g(t) a { rz(2 * t) a; }\nqubit q;\ng(600000.0) q;\n",
        "line 3: Rz(1200000): the angle 1200000 is beyond the 1048576 radians a gate's matrix is built for [Q117]"},
-      {"a fractional power with no exact gate", v3 + "qubit q;\npow(0.5) @ u(0.1, 0.2, 0.3) q;\n",
-       "line 4: `pow(0.5)`: `u` has no exact gate for that power here [Q205]"},
+      {"a fractional power of two gates", v3 + "gate g a { h a; s a; }\nqubit q;\npow(0.5) @ g q;\n",
+       "line 5: `pow(0.5)`: it is 2 gates, and the reader takes a fractional power of one standard gate [Q205]"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_text(c.src), c.refusal) << c.name;
 }

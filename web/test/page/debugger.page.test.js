@@ -15,6 +15,8 @@ after(() => session.close());
 
 const DESKTOP = desktopBridge();
 const program = (name) => JSON.parse(engineCall(name).args.args).qasm;
+// The method as the badge names it: its name in the page's words, not the engine's key.
+const methodNames = { exact: 'Exact state vector', density_matrix: 'Density matrix' };
 
 async function openFrame(...names) {
   const server = await session.server();
@@ -86,7 +88,7 @@ test('a Bell pair: started at position 0 with the back buttons disabled, one ste
   assert.equal(atStart.position, `position 0 of ${first.length}`);
   assert.equal(atStart.next, `Next: ${first.next.label} (line ${first.next.line})`);
   assert.equal(atStart.path, 'Path: no measurement yet · weight 1.000000 · bits 00');
-  assert.deepEqual(atStart.method, [`${first.method} · ${first.accuracy.class}`, 'vl-badge ok']);
+  assert.deepEqual(atStart.method, [`${methodNames[first.method]} · ${first.accuracy.class}`, 'vl-badge ok']);
   assert.equal(atStart.start, 'Again');
   assert.deepEqual(atStart.stepped, [String(first.next.op)]);
   assert.deepEqual(atStart.picks, [['vl-debug-q0', true], ['vl-debug-q1', true]]);
@@ -281,7 +283,7 @@ test('a job with noise shows the noiseless twin: the figures’ twin z and the b
     hidden: false,
     bars: noisy.state.probabilities.map((e) => e.bits),
     caption: 'q0 x +0.000 · y +0.000 · z +1.000 p(1) 0.000 · purity 1.000 · without noise z +1.000',
-    method: `density_matrix · ${noisy.accuracy.class}`,
+    method: `${methodNames.density_matrix} · ${noisy.accuracy.class}`,
     amps: ['|00⟩', '', '—', '1.0000', '—'],
   });
   assert.deepEqual(errors, []);
@@ -311,7 +313,7 @@ test('a branch whose path is shorter than the position shown is asked again at t
   await shownAt(page, 3);
   assert.deepEqual((await debugCalls(page)).slice(asked), [requestOf('debug_if_zero_past'), requestOf('debug_if_zero_end')]);
   const shown = await controls(page);
-  assert.deepEqual(shown.method, [`exact · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
+  assert.deepEqual(shown.method, [`${methodNames.exact} · ${engineCall('debug_if_zero_end').answer.accuracy.class}`, 'vl-badge ok']);
   assert.deepEqual(shown.slider, ['3', '3']);
   assert.deepEqual(errors, []);
 });

@@ -67,6 +67,7 @@ const methodNames = {
   stabilizer_rank: 'Stabilizer-rank sum',
   density_matrix: 'Density matrix',
   trajectories: 'Trajectories',
+  pulse: 'Pulse-level simulation',
 };
 const shownMethod = (m) => methodNames[m] ?? m;
 

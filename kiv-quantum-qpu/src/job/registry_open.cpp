@@ -249,6 +249,40 @@ bool runs_without_credential(Kind kind) {
   return kind.value == Kind::Value::Http || kind.value == Kind::Value::Process;
 }
 
+// Adds `secret` unless the list already holds the same text.
+void add_once(std::vector<Secret>& secrets, std::string text) {
+  const bool known = std::any_of(secrets.begin(), secrets.end(), [&](const Secret& held) { return held.text == text; });
+  if (!known) secrets.push_back(Secret{std::move(text)});
+}
+
+// What an entry writes of a credential beside its store: the user name and
+// password of the address, whole and the password alone; a query parameter
+// named like a credential or a session (?token=…, ?sid=…); a credential
+// written into the command or a setting, however it is written there
+// (--token=…, "Bearer …"). Never shown, wherever a server repeats them.
+void add_written_secrets(const Entry& entry, std::vector<Secret>& secrets) {
+  if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
+    for (Secret& secret : userinfo_secrets(*userinfo)) secrets.push_back(std::move(secret));
+  }
+  for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
+    if (parameter.value && reads_as_a_secret(parameter.name)) secrets.push_back(Secret{std::string(*parameter.value)});
+  }
+  for (const Json& listed : {Json(entry.command), entry.settings}) {
+    for (std::string& value : credential_values(listed)) secrets.push_back(Secret{std::move(value)});
+  }
+}
+
+// Every credential the application holds in its environment (the cloud
+// kinds' variables, those the list names), so that a server that has learnt
+// another provider's still shows none of it.
+void add_held_variables(const std::vector<std::string>& listed_credentials, std::vector<Secret>& secrets) {
+  const auto held = [&](std::string_view name) {
+    if (Fetched value = variable(name)) add_once(secrets, std::move(*value));
+  };
+  for (const std::string_view name : kKindCredentialVariables) held(name);
+  for (const std::string& name : listed_credentials) held(name);
+}
+
 }  // namespace
 
 std::optional<std::string> setting(const Entry& entry, std::string_view name, std::string_view variable_name) {
@@ -272,35 +306,34 @@ kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
                  ", gives nothing: keep it again, or set what it names"};
   }
   KIV_TRY(Opened opened, open_backend(entry, credential, listed_credentials));
-  // The user name and password of the address, whole and the password alone,
-  // after the credentials: never shown, wherever a provider repeats them.
-  if (const auto userinfo = entry.endpoint ? userinfo_of(*entry.endpoint) : std::nullopt) {
-    for (Secret& secret : userinfo_secrets(*userinfo)) opened.secrets.push_back(std::move(secret));
-  }
-  // So is a query parameter named like a credential or a session (?token=…,
-  // ?sid=…).
-  for (const QueryParameter& parameter : entry.endpoint ? query_of(*entry.endpoint) : std::vector<QueryParameter>{}) {
-    if (parameter.value && reads_as_a_secret(parameter.name))
-      opened.secrets.push_back(Secret{std::string(*parameter.value)});
-  }
-  // And a credential written into the command or a setting, however it is
-  // written there (--token=…, "Bearer …").
-  for (const Json& listed : {Json(entry.command), entry.settings}) {
-    for (std::string& value : credential_values(listed)) opened.secrets.push_back(Secret{std::move(value)});
-  }
-  // Last, every other credential the application holds in its environment
-  // (the cloud kinds' variables, those the list names): a provider that has
-  // learnt another's still shows none of it.
-  const auto held = [&](std::string_view name) {
-    Fetched value = variable(name);
-    const bool known = std::any_of(opened.secrets.begin(), opened.secrets.end(),
-                                   [&](const Secret& secret) { return value && secret.text == *value; });
-    if (value && !known) opened.secrets.push_back(Secret{std::move(*value)});
-  };
-  for (const std::string_view name : kKindCredentialVariables) held(name);
-  for (const std::string& name : listed_credentials) held(name);
+  add_written_secrets(entry, opened.secrets);
+  add_held_variables(listed_credentials, opened.secrets);
   return job::Target::opened(entry.name, entry.kind, std::move(opened.provider), std::move(opened.secrets),
                              description_of(entry));
+}
+
+std::vector<Secret> held_secrets(const Registry& list, const Stores& stores) {
+  std::vector<Secret> secrets;
+  for (const Entry& entry : list.entries) {
+    // A store that cannot be read holds nothing this could remove; opening
+    // the entry says why.
+    auto fetched = fetch_credential(entry, stores);
+    if (fetched.ok() && fetched.value()) {
+      const std::string& credential = *fetched.value();
+      add_once(secrets, credential);
+      if (entry.kind.value == Kind::Value::CloudTasks) {
+        if (auto keys = keys_of_credential(credential); keys.ok()) {
+          for (Secret& part : keys.value().parts()) add_once(secrets, std::move(part.text));
+        }
+      }
+    }
+    add_written_secrets(entry, secrets);
+  }
+  add_held_variables(list.credential_variables, secrets);
+  // A credential that holds another goes first, so that it goes whole.
+  std::stable_sort(secrets.begin(), secrets.end(),
+                   [](const Secret& a, const Secret& b) { return a.text.size() > b.text.size(); });
+  return secrets;
 }
 
 }  // namespace kiv_zuverur_qpu::registry

@@ -33,4 +33,10 @@ kiv_zuverur::Result<std::string> need(std::optional<std::string> value, std::str
 kiv_zuverur::Result<job::Target> open(const Entry& entry, const Stores& stores,
                                       const std::vector<std::string>& listed_credentials = {});
 
+// Every credential text the list's entries hold, wherever each keeps it
+// (its store, its address, command and settings), and the credential
+// variables of the environment: what a text from any server must not show.
+// Reads the stores; writes nothing; a store that does not read adds nothing.
+std::vector<Secret> held_secrets(const Registry& list, const Stores& stores);
+
 }  // namespace kiv_zuverur_qpu::registry

@@ -10,6 +10,7 @@
 #include "base/qpu.hpp"
 #include "ijson.hpp"
 #include "json.hpp"
+#include "main/commands/provider_target.hpp"
 #include "main/frame/dispatch.hpp"
 #include "main/updater/curl_library.hpp"
 #include "text.hpp"
@@ -146,8 +147,12 @@ std::string proxy(std::string_view endpoint, std::string_view suffix, const Json
     return error_json(address_failure(url.value(), kCredentialOverHttp));
   }
   auto answer = exchange(url.value(), json_body, options);
-  if (!answer.ok()) return error_json(kiv_zuverur_qpu::redact_all(answer.error().message, secrets));
-  return redacted_answer(std::move(answer).value(), secrets);
+  // Nor does any text of the server show a provider's credential, one it
+  // may have been told.
+  std::vector<Secret> shown_without = held_provider_secrets();
+  shown_without.insert(shown_without.begin(), secrets.begin(), secrets.end());
+  if (!answer.ok()) return error_json(kiv_zuverur_qpu::redact_all(answer.error().message, shown_without));
+  return redacted_answer(std::move(answer).value(), shown_without);
 }
 
 }  // namespace

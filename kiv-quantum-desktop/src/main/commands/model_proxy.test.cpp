@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -247,6 +248,43 @@ TEST(ModelProxy, NoAnswerOfTheModelCommandsHoldsUserInformationOrAFileCredential
       EXPECT_FALSE(std::regex_search(*answer, userinfo)) << command << " " << *answer;
       EXPECT_TRUE(answer->starts_with(R"({"error":")")) << command << " " << *answer;
     }
+  }
+}
+
+// A model server that has been told a provider's credential repeats none of
+// it: the credential kept in the person's file store, one written into a
+// provider's command, one in a variable the list names, and a cloud key's
+// secret part, each as written and in a server encoder's JSON escapes.
+TEST(ModelProxy, NoProviderCredentialStandsInAModelServersAnswer) {
+  kiv_zuverur_qpu::testing::TempFolder home;
+  kiv_zuverur_qpu::testing::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
+  kiv_zuverur_qpu::testing::ScopedEnv list_path("KIV_ZUVERUR_PROVIDERS", nullptr);
+  kiv_zuverur_qpu::testing::ScopedEnv place("KIV_ZUVERUR_CREDENTIALS", "file");
+  kiv_zuverur_qpu::testing::ScopedEnv listed("KIV_TEST_LAB_KEY", "lab/VARIABLE+key9");
+  const kiv_zuverur_qpu::registry::FileStore store(home / "kiv" / "zuverur-provider-credentials");
+  ASSERT_TRUE(store.set("filed", "prov/FILE+secret1").ok());
+  ASSERT_TRUE(store.set("cloud", "AKIDPERSON:cloud/SECRET+part2").ok());
+  {
+    std::ofstream list(home / "kiv" / "zuverur-providers.json");
+    list << R"({"version": 1, "providers": [
+      {"name": "filed", "kind": "http", "endpoint": "https://q.example/v1", "credential": "file"},
+      {"name": "cloud", "kind": "cloud-tasks", "credential": "file"},
+      {"name": "lab", "kind": "process", "command": ["/opt/lab", "--token=cmd/WRITTEN+tok3"],
+       "credential": {"env": "KIV_TEST_LAB_KEY"}}]})";
+  }
+  const std::vector<std::pair<const char*, std::string>> spellings = {
+      {"file store, as written", "prov/FILE+secret1"},
+      {"file store, with \\/", R"(prov\/FILE+secret1)"},
+      {"file store, \\u00XX", R"(\u0070\u0072\u006f\u0076\u002FFILE+secret1)"},
+      {"cloud secret part", R"(cloud\/SECRET+part2)"},
+      {"command's token", R"(cmd\/WRITTEN+tok3)"},
+      {"listed variable", R"(lab\/VARIABLE\u002bkey9)"},
+  };
+  for (const auto& [name, spelled] : spellings) {
+    FakeModelServer server(200, R"({"choices":[{"message":{"content":"it is )" + spelled + R"(."}}]})");
+    const auto read = kiv_zuverur::json::read(chat(server.base(), "{}"));
+    ASSERT_TRUE(read.ok()) << name;
+    EXPECT_EQ((*read)["choices"][0]["message"]["content"].get<std::string>(), "it is \xE2\x80\xA6.") << name;
   }
 }
 

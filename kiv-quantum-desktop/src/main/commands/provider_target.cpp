@@ -68,4 +68,16 @@ Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name) {
   return Error{"no provider " + kiv_zuverur::text::quoted_name(name) + "; `kiv-quantum providers list` lists yours"};
 }
 
+std::vector<kiv_zuverur_qpu::Secret> held_provider_secrets() {
+  auto read = registry::Registry::load_default();
+  registry::Registry list = read.ok() ? std::move(read).value() : registry::Registry{};
+  const std::optional<std::filesystem::path> config = registry::config_dir();
+  auto stores = config ? stores_for(*config) : Result<registry::Stores>(Error{"no configuration directory"});
+  if (stores.ok()) return registry::held_secrets(list, stores.value());
+  // Without stores no entry's credential can be read, but the environment's
+  // credentials still count.
+  list.entries.clear();
+  return registry::held_secrets(list, registry::Stores{registry::FileStore(std::filesystem::path()), std::nullopt});
+}
+
 }  // namespace kiv_zuverur_desktop

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "job/job.hpp"
 #include "result.hpp"
@@ -16,5 +17,10 @@ namespace kiv_zuverur_desktop {
 // or the one message that refuses it. Reads the environment and the files;
 // writes nothing; no message holds a credential.
 kiv_zuverur::Result<kiv_zuverur_qpu::job::Target> provider_target(std::string_view name);
+
+// Every provider credential this computer holds (the listed entries' stores,
+// addresses, commands and settings, and the credential variables): what a
+// text from a model server must not show either.
+std::vector<kiv_zuverur_qpu::Secret> held_provider_secrets();
 
 }  // namespace kiv_zuverur_desktop

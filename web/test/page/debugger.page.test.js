@@ -412,6 +412,11 @@ for (const [size, lang] of [
     assert.equal(far.controls, true, JSON.stringify(far));
     assert.equal(far.op, null, 'a measurement is marked');
     assert.ok(far.scrolled > 0);
+    // The measurement is named in the page's words, not in the engine's English label.
+    const { next } = engineCall('debug_long_24').answer;
+    const named = await page.textContent('#vl-debug-next');
+    if (lang === 'en') assert.ok(named.includes(`measure q${next.qubits[0]} into bit ${next.bit}`), named);
+    else assert.ok(named.includes(`测量 q${next.qubits[0]} 到比特 ${next.bit}`) && !/into|bit\b/.test(named), named);
     // One step back: the cx beside it is in view already, so nothing scrolls.
     await page.click('.vl-dbg-controls button:nth-of-type(2)');
     await page.waitForFunction(() => document.querySelector('#vl-diagram .qc-item.qc-step')?.getAttribute('data-op') === '23');

@@ -8,7 +8,7 @@ export const AREAS = [
   ['converge', 13],
   ['course', 49],
   ['critique_view', 17],
-  ['debugger', 39],
+  ['debugger', 43],
   ['device', 53],
   ['dom', 7],
   ['estimate_view', 56],

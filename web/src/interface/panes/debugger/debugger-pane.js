@@ -54,7 +54,7 @@ export function pathText(answer, text = pageText) {
   const read =
     last && last.position + 1 === answer.position
       ? text('debugger.just_now', {
-          kind: last.kind,
+          kind: ownWord(text, `debugger.kind_${last.kind}`, last.kind),
           qubit: last.qubit,
           line: lineText(last.line, text),
           outcome: last.outcome,
@@ -197,7 +197,7 @@ function show(dbg, step, qasm, reveal) {
   parts.forward.disabled = parts.toEnd.disabled = step.at_end === true;
   parts.position.textContent = text('debugger.position', { position: step.position, length: step.length });
   parts.next.replaceChildren(
-    ...(step.next ? [element('b', { text: text('debugger.next') }), `${step.next.label}${lineText(step.next.line, text)}`] : [text('debugger.end')]),
+    ...(step.next ? [element('b', { text: text('debugger.next') }), `${stepLabel(step.next, text)}${lineText(step.next.line, text)}`] : [text('debugger.end')]),
   );
   parts.pathLine.textContent = pathText(step, text);
   parts.qubitsBox.replaceChildren(qubitFigures(step.bloch, step.ideal?.bloch ?? null, text));
@@ -216,6 +216,15 @@ function show(dbg, step, qasm, reveal) {
   parts.overlayBox.replaceChildren(step.ideal ? noiseOverlay(step.state, step.ideal, text) ?? '' : '');
   drawTree(dbg);
   markNext(dbg, step, qasm, reveal);
+}
+
+// A step as the page's words name it: a measurement or a reset in the page's language, a
+// gate as the program writes it (the engine's label).
+function stepLabel(next, text) {
+  const [qubit] = next.qubits ?? [];
+  if (next.kind === 'measure' && Number.isInteger(qubit) && Number.isInteger(next.bit)) return text('debugger.measure_into', { qubit, bit: next.bit });
+  if (next.kind === 'reset' && Number.isInteger(qubit)) return text('debugger.reset_qubit', { qubit });
+  return next.label;
 }
 
 const outlineKey = (dbg, qasm) => JSON.stringify([qasm, dbg.inputs()]);

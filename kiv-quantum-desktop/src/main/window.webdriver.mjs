@@ -1038,7 +1038,7 @@ async function setAsideOnTheEngine(base, at) {
        kept: localStorage.getItem('kiv.velmora.study-set-aside') }`,
     'the study record was checked',
   );
-  assert.match(study.aside, /^The study record kept in this browser did not hold when the engine checked it \(its protocol does not open: .+\), so nothing of it is shown or used and no switch is fixed\./, JSON.stringify(study));
+  assert.match(study.aside, /^The study record kept in this app did not hold when the engine checked it \(its protocol does not open: .+\), so nothing of it is shown or used and no switch is fixed\./, JSON.stringify(study));
   assert.deepEqual([study.enrolled, study.locked, study.off, JSON.parse(study.kept)], [false, false, false, madeUpStudy], JSON.stringify(study));
   const versions = await awaitInPage(
     base,
@@ -1074,7 +1074,7 @@ async function setAsideOnTheEngine(base, at) {
     `{ said: document.querySelector('#vl-course-aside .vl-note').textContent, kept: localStorage.getItem('kiv.velmora.course-set-aside') }`,
     'the course progress cut short was set aside',
   );
-  assert.match(course.said, /^The progress kept in this browser did not read, so the course started afresh\./, JSON.stringify(course));
+  assert.match(course.said, /^The progress kept in this app did not read, so the course started afresh\./, JSON.stringify(course));
   assert.equal(course.kept, planted.course);
   await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
 }

@@ -978,7 +978,8 @@ async function firstStart(base) {
   // Stored state to find again after a restart, and stored values that do not check: a
   // made-up study record, a version history with one byte changed (after the last edit is
   // recorded, so that no later record writes the history again), the Workbench's archive
-  // with its first entry's signature zeroed and the course progress cut short.
+  // with its first entry's signature zeroed, the course progress cut short, a find whose
+  // title is an object and a feature switch that is 0.
   await inPage(base, at, `await window.velmora.versions.record();
     localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(madeUpStudy))});
     localStorage.setItem('kiv.velmora.versions', localStorage.getItem('kiv.velmora.versions').replace('OPENQASM 3.0', 'OPENQASM 3.1'));
@@ -986,7 +987,14 @@ async function firstStart(base) {
     bench.archive.entries[0].sealed.receipt.signature = '0'.repeat(128);
     localStorage.setItem('kiv.velmora.workbench', JSON.stringify(bench));
     localStorage.setItem('kiv.velmora.course', localStorage.getItem('kiv.velmora.course').slice(0, 40));
-    window.plantedAside = { workbench: localStorage.getItem('kiv.velmora.workbench'), course: localStorage.getItem('kiv.velmora.course') };
+    localStorage.setItem('kiv.velmora.found', JSON.stringify({ items: [{ kind: 'route', title: { en: 'a route' }, key: 'route:x', saved: false }], flagged: 1, saved: 0 }));
+    localStorage.setItem('kiv.velmora.flags', JSON.stringify({ set: { taste: 0 }, locked: null }));
+    window.plantedAside = {
+      workbench: localStorage.getItem('kiv.velmora.workbench'),
+      course: localStorage.getItem('kiv.velmora.course'),
+      found: localStorage.getItem('kiv.velmora.found'),
+      flags: localStorage.getItem('kiv.velmora.flags'),
+    };
     return true;`);
   planted = await inPage(base, at, 'return window.plantedAside;');
   await inPage(
@@ -1021,7 +1029,7 @@ async function firstStart(base) {
 }
 
 const madeUpStudy = { keeping: true, sealed: { forged: true }, digest: 'ab'.repeat(32), study: 'Made up', condition: 'treatment', flags: { workbench: false } };
-// The Workbench archive and course progress the first start left damaged, as they were.
+// The Workbench archive, course progress, finds and switches the first start left damaged, as they were.
 let planted = null;
 
 // The second start meets what the first left that does not check: the made-up study record is
@@ -1076,6 +1084,17 @@ async function setAsideOnTheEngine(base, at) {
   );
   assert.match(course.said, /^The progress kept in this app did not read, so the course started afresh\./, JSON.stringify(course));
   assert.equal(course.kept, planted.course);
+  // A find and a switch of another kind are set aside whole as they were, every feature on.
+  const aside = (id) => `document.querySelector('#${id}') !== null && !document.querySelector('#${id}').hidden`;
+  const kinds = await awaitInPage(
+    base,
+    at,
+    `${aside('vl-found-aside')} && ${aside('vl-flags-aside')}`,
+    `{ found: localStorage.getItem('kiv.velmora.found-set-aside'), flags: localStorage.getItem('kiv.velmora.flags-set-aside'),
+       taste: !document.getElementById('velmora').classList.contains('vl-off-taste') }`,
+    'the find and the switch of another kind were set aside',
+  );
+  assert.deepEqual(kinds, { found: planted.found, flags: planted.flags, taste: true });
   await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
 }
 
@@ -1742,7 +1761,7 @@ try {
     await secondStart(base);
     await aKilledPageComesBack(display);
     console.log('window: loads its page again, with the program it kept, when its web process is killed, shows the result of the job the killed page started, and lives on');
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify and course progress cut short that it finds there');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify, course progress cut short, a find whose title is an object and a feature switch that is 0 that it finds there');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);
     await theWindowThreadRunsNoCommand(base);

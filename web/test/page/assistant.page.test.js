@@ -80,6 +80,28 @@ async function mount({ qasm, stuckMs = null }) {
   document.body.append(window.pane.node);
 }
 
+test('assistant settings kept that do not read whole are set aside as they were and said at the pane’s top; a stance chosen keeps them aside', async () => {
+  const said = 'The assistant settings kept on this device did not read, so they started afresh. They are set aside on this device as they were, not deleted; download them to keep them.';
+  const chat = await chatServer({});
+  for (const [what, assistant] of [
+    ['a stance not offered', { stance: 'shout' }],
+    ['an initiative not offered', { initiative: 'always' }],
+    ['an address that is a number', { endpoint: 8080 }],
+  ]) {
+    const { page, errors } = await openWith(chat, { stored: { assistant } });
+    const text = await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant'));
+    await page.evaluate(mount, { qasm: BELL });
+    assert.equal(await page.textContent('#vl-ai-aside .vl-note'), said, what);
+    assert.deepEqual([await page.inputValue('#vl-ai-endpoint'), await page.inputValue('#vl-ai-stance')], ['http://127.0.0.1:8080/v1', 'questions'], what);
+    await page.selectOption('#vl-ai-stance', 'suggest');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('kiv.velmora.assistant')).stance === 'suggest');
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.assistant-set-aside')), text, what);
+    assert.equal(await page.textContent('#vl-ai-aside-download'), 'Download the set-aside assistant settings', what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
+
 test('Connect names the first model without its path and .gguf; the log shows tools cut, the answer as text, and Apply proposes', async () => {
   const proposal = `Here is <img src=x onerror=alert(1)> and **bold** with \`h q[0]\` at $p = 0.5$:\n\`\`\`qasm\n${BELL}\`\`\``;
   const chat = await chatServer({

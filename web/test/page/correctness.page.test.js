@@ -58,3 +58,37 @@ test('off it keeps nothing; on, the engine’s entry is kept, counted and export
   assert.equal(await page.isDisabled('#vl-tel-corpus'), true);
   assert.deepEqual(errors, []);
 });
+
+test('a record kept that does not read whole is set aside as it was and said in the section, which opens; turning it on keeps it aside', async () => {
+  const entry = engineAnswer('telemetry_record');
+  const said = 'The correctness record kept on this device did not read, so a fresh one, off and empty, took its place. It is set aside on this device as it was, not deleted; download it to keep it.';
+  for (const [what, text] of [
+    ['an entry of no known decision', JSON.stringify({ on: true, records: [entry, { ...entry, decision: 'maybe' }] })],
+    ['codes of mixed kinds', JSON.stringify({ on: true, records: [{ ...entry, codes: ['Q101', 40] }] })],
+    ['records that are an object', JSON.stringify({ on: false, records: { 0: entry } })],
+  ]) {
+    // A fresh origin for each: nothing set aside before.
+    const { page, errors } = await session.open(await session.server(), {
+      bridge: { telemetry: RECORDED.answer, save_program: { path: '/home/p/Documents/Velmora/correctness-record.damaged.json' } },
+      before: [`localStorage.setItem('kiv.velmora.telemetry', ${JSON.stringify(text)});`],
+    });
+    await page.evaluate(() => {
+      const p = window.probe;
+      const engine = p.engine.baseEngine({ pkg: './none.js', script: './none.js' });
+      window.record = p.correctness.correctnessRecord({ engine });
+      document.body.append(p.correctness.recordSection({ record: window.record, saveFile: async (name, body) => (await engine.saveProgram(name, body)).path }).node);
+    });
+    assert.equal(await page.evaluate(() => document.querySelector('#vl-tel').open), true, what);
+    assert.equal(await page.textContent('#vl-tel-aside .vl-note'), said, what);
+    assert.equal(await page.textContent('#vl-tel-count'), '0 answers recorded; recording is off', what);
+    await page.click('#vl-tel-on');
+    const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.telemetry-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.telemetry'))]);
+    assert.deepEqual(kept, [text, { on: true, records: [] }], what);
+    await page.click('#vl-tel-aside-download');
+    await page.waitForSelector('#vl-tel-aside .ok');
+    const saved = (await bridgeCalls(page)).filter((c) => c.command === 'save_program').map((c) => [c.args.name, c.args.text]);
+    assert.deepEqual(saved, [['correctness-record.damaged.json', text]], what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});

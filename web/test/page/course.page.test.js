@@ -174,6 +174,8 @@ test('opening shows the lesson last shown, else the first not passed; a record t
     ['another schema', { 'kiv.velmora.course': progress(twoPassed, { schema: 'kiv.zuverur.learn-progress/2' }), ...open }, undefined, FIRST().title, 0],
     ['lessons that are not an object', { 'kiv.velmora.course': progress([passed]), ...open }, undefined, FIRST().title, 0],
     ['cut short', { 'kiv.velmora.course': progress(twoPassed).slice(0, 60), ...open }, undefined, FIRST().title, 0],
+    ['checks that are a word', { 'kiv.velmora.course': progress({ ...twoPassed, superposition: { passed: false, checks: 'many', hints: 0 } }), ...open }, undefined, FIRST().title, 0],
+    ['a time of the first pass that is a text', { 'kiv.velmora.course': progress({ 'first-circuit': { ...passed, passed_at: 'today' } }), ...open }, undefined, FIRST().title, 0],
     ['the lesson last shown', { 'kiv.velmora.course': progress({}, { current: 'superposition' }), ...open }, undefined, superposition.title, 0],
     ['a lesson the address names', {}, '/index.html#course=superposition', superposition.title, 0],
   ];
@@ -185,7 +187,7 @@ test('opening shows the lesson last shown, else the first not passed; a record t
     assert.equal(await page.isVisible('#vl-course'), true, name);
     assert.equal(await page.textContent('#vl-course-progress'), `${count} of ${LISTING().lessons} lessons passed · kept only in this app`, name);
     // Progress that did not read is said in the pane and kept aside after the lesson shown is kept.
-    const unread = ['another schema', 'lessons that are not an object', 'cut short'].includes(name);
+    const unread = ['another schema', 'lessons that are not an object', 'cut short', 'checks that are a word', 'a time of the first pass that is a text'].includes(name);
     assert.equal(await page.isVisible('#vl-course-aside'), unread, name);
     if (unread) {
       assert.equal(await page.textContent('#vl-course-aside .vl-note'), said, name);

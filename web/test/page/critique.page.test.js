@@ -227,6 +227,8 @@ test('Found: finds kept that do not read are set aside as they were and said; th
   for (const [what, text] of [
     ['cut short', whole.slice(0, 50)],
     ['a count that is not a whole number', whole.replace('"saved":1}', '"saved":"1"}')],
+    ['a title that is an object', whole.replace('"title":"a route"', '"title":{"en":"a route"}')],
+    ['items of mixed kinds', whole.replace('"items":[', '"items":[3,')],
   ]) {
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.found', ${JSON.stringify(text)});`]);
     await page.waitForSelector('#vl-found-aside .vl-note');

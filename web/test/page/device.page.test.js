@@ -117,6 +117,38 @@ test('importing a device document shows its map and keeps it; a second of the sa
   assert.deepEqual(errors, []);
 });
 
+test('targets imported before that do not read whole are set aside as they were, said in the section and not listed; an import keeps them aside', async () => {
+  const name = IMPORTED.answer.document.name;
+  const document = IMPORTED.answer.document;
+  const said = 'The device targets imported into this browser before did not read, so none is listed. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  for (const [what, kept] of [
+    ['a figure that is a text', { [name]: { ...document, qubits: [{ ...document.qubits[0], t1_us: '144.3' }, ...document.qubits.slice(1)] } }],
+    ['a document kept under another name', { other: document }],
+    ['gates that are null', { [name]: { ...document, gates: null } }],
+  ]) {
+    const text = JSON.stringify(kept);
+    const opened = await session.open(await session.server(), {
+      frame: true,
+      bridge: { ...desktopBridge(), ...engineCases('target_imported') },
+      before: [`localStorage.setItem('kiv.velmora.targets', ${JSON.stringify(text)});`],
+    });
+    const { page, errors } = opened;
+    await page.waitForFunction(frameBuilt);
+    await page.evaluate(() => window.velmora.ready);
+    await page.waitForSelector('#vl-dev-aside .vl-note');
+    assert.equal(await page.evaluate(() => window.document.querySelector('#vl-device').open), true, what);
+    assert.equal(await page.textContent('#vl-dev-aside .vl-note'), said, what);
+    await page.waitForFunction(() => window.document.querySelectorAll('#vl-target option').length > 1);
+    assert.equal(await page.locator('#vl-target option[value^="imported:"]').count(), 0, what);
+    await page.setInputFiles('#vl-target-file', { name: 'device.json', mimeType: 'application/json', buffer: Buffer.from(IMPORTED.args.spec) });
+    await page.waitForFunction(() => window.document.querySelector('#vl-target').value.startsWith('imported:'));
+    const stored = await page.evaluate(() => [localStorage.getItem('kiv.velmora.targets-set-aside'), Object.keys(JSON.parse(localStorage.getItem('kiv.velmora.targets')))]);
+    assert.deepEqual(stored, [text, [name]], what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
+
 test('a kept target runs here by its name and on the service as its document; a loaded request chooses its target', async () => {
   const { page, errors } = await openFrame({
     targets: { ...engineAnswer('targets'), yours: [{ kept_as: 'lab', qubits: 5 }, { kept_as: 'broken', unreadable: true }] },

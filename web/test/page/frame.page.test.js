@@ -214,7 +214,13 @@ test('the page loaded again for a language gives the editor back its focus and c
 });
 
 test('job settings kept here that do not read are set aside as they were and said; typing keeps new ones', async () => {
-  const broken = '{"shots": "5", "seed":';
+  const typed = { shots: '5', seed: '', method: 'auto', observables: '', amplitudes: '', noise: { depolarizing_1q: '', depolarizing_2q: '', amplitude_damping: '', dephasing: '', readout: '' }, noise_open: false };
+  for (const broken of ['{"shots": "5", "seed":', JSON.stringify({ ...typed, mitigate: 'extrapolate' }), JSON.stringify({ ...typed, mitigate: 'none', shots: 5 })]) {
+    await settingsSetAside(broken);
+  }
+});
+
+async function settingsSetAside(broken) {
   const { page, errors } = await openFrame({
     bridge: DESKTOP,
     before: [`localStorage.setItem('kiv.velmora.draft', 'OPENQASM 3.0;\\nqubit q;\\n'); localStorage.setItem('kiv.velmora.job-settings', ${JSON.stringify(broken)});`],
@@ -227,7 +233,8 @@ test('job settings kept here that do not read are set aside as they were and sai
   await page.fill('#vl-shots', '300');
   assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.job-settings')).shots), '300');
   assert.deepEqual(errors, []);
-});
+  await page.close();
+}
 
 test('a link wins over a stored draft; an edit is kept as the draft and survives a reload', async () => {
   const server = await session.server();

@@ -509,6 +509,8 @@ test('the taste view: profiles kept that do not read are set aside as they were 
   for (const [what, text] of [
     ['cut short', whole.slice(0, 40)],
     ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [{ name: 'bold' }] })],
+    ['choices that are not a list', JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: 'notalist' } } })],
+    ['a choice whose side has features of mixed kinds', JSON.stringify({ current: 'bold', profiles: { bold: { taste: 1, name: 'bold', choices: [{ chosen: { digest: 'ab', source: 'A', features: { gates: 2 } }, other: { digest: 'cd', source: 'B', features: { gates: '3' } }, task: 'equivalent', how: 'exact', at: 1 }] } } })],
   ]) {
     const { page, errors } = await openTaste(text);
     assert.equal(await page.textContent('#vl-taste-aside .vl-note'), said, what);

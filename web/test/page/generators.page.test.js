@@ -41,7 +41,7 @@ test('a generator is read at the stored value: the badge names it, and a run wri
   assert.equal(await page.inputValue('#vl-input-n'), '3');
   assert.equal(await page.getAttribute('#vl-input-n', 'aria-label'), 'the value of n');
   assert.deepEqual(
-    await page.evaluate(() => [...document.querySelector('#vl-inputs').children].map((c) => c.textContent)),
+    await page.evaluate(() => [...document.querySelector('#vl-inputs').children].filter((c) => !c.hidden).map((c) => c.textContent)),
     ['A generator, read at', 'n = ', 'one circuit of its family; the Workbench checks it at every size.'],
   );
   const lint = engineAnswer('lint_ghz_n3');
@@ -67,6 +67,38 @@ test('a generator is read at the stored value: the badge names it, and a run wri
   assert.equal(await page.evaluate(() => window.velmora.inputs().n), 3);
   assert.deepEqual(await policyViolations(page), []);
   assert.deepEqual(errors, []);
+});
+
+test('input values kept that do not read whole are set aside as they were and said in the bar; a value typed keeps them aside', async () => {
+  const said = 'The input values kept on this device did not read, so every input starts at 4 again. They are set aside on this device as they were, not deleted; download them to keep them.';
+  const saved = '/home/p/Documents/Velmora/generator.inputs.damaged.json';
+  for (const [what, text, program] of [
+    ['a value that is a text', JSON.stringify({ n: '3' }), GHZ],
+    ['a value past 4096', JSON.stringify({ n: 3, m: 5000 }), GHZ],
+    ['a value that is a fraction, for a program without inputs', JSON.stringify({ n: 2.5 }), null],
+  ]) {
+    // Every input starts at 4 again: the bridge answers for the generator at n = 4.
+    const bridge = { ...desktopBridge(), ...engineBridge('instantiate_ghz_n4', 'lint_ghz_n4', 'critique_ghz_n4', 'draw_ghz_n4', 'layout_ghz_n4'), save_program: { path: saved } };
+    const { page, errors } = await openFrame({ program, before: [`localStorage.setItem('kiv.velmora.inputs', ${JSON.stringify(text)});`], bridge });
+    await page.waitForSelector('#vl-inputs-aside .vl-note');
+    assert.equal(await page.isVisible('#vl-inputs'), true, what);
+    assert.equal(await page.textContent('#vl-inputs-aside .vl-note'), said, what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.inputs-set-aside')), text, what);
+    if (program !== null) {
+      assert.equal(await page.inputValue('#vl-input-n'), '4', what);
+      // The value typed again, as 04: kept as 4.
+      await page.fill('#vl-input-n', '04');
+      await page.press('#vl-input-n', 'Tab');
+      await page.waitForFunction(() => localStorage.getItem('kiv.velmora.inputs') === '{"n":4}');
+      assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.inputs-set-aside')), text, what);
+    }
+    await page.click('#vl-inputs-aside-download');
+    await page.waitForSelector('#vl-inputs-aside .ok');
+    const downloads = (await bridgeCalls(page)).filter((c) => c.command === 'save_program').map((c) => [c.args.name, c.args.text]);
+    assert.deepEqual(downloads, [['generator.inputs.damaged.json', text]], what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
 });
 
 test('a value is clamped, rounded and kept, and lints again; typing elsewhere keeps the field', async () => {
@@ -258,6 +290,25 @@ test('a run without counts says so and adds nothing to the tally; the 201st pred
   assert.equal(kept.length, 200);
   assert.equal(kept[0].at, 1);
   assert.match(await page.textContent('#vl-calibration'), /^Over 200 predictions kept on this device/);
+  assert.deepEqual(errors, []);
+});
+
+test('predictions kept that do not read whole are set aside as they were; the tally starts afresh and says so', async () => {
+  const text = JSON.stringify([{ at: 1, right: true, off: 0.1 }, { at: 2, right: 'no', off: 0.3 }]);
+  const { page, errors } = await openFrame({ bridge: desktopBridge(), before: [`localStorage.setItem('kiv.velmora.predictions', ${JSON.stringify(text)});`] });
+  await predictionOn(page);
+  await page.evaluate(() => window.velmora.run());
+  await page.fill('#vl-predict-bits', '00');
+  await page.fill('#vl-predict-share', '50');
+  await page.click('#vl-predict-run');
+  await page.waitForSelector('#vl-predict-aside .vl-note');
+  assert.equal(await page.textContent('#vl-calibration'), 'Your first prediction kept on this device; each one after it adds to a tally here.');
+  assert.equal(
+    await page.textContent('#vl-predict-aside .vl-note'),
+    'The predictions kept on this device before did not read, so the tally started afresh. They are set aside on this device as they were, not deleted; download them to keep them.',
+  );
+  const kept = await page.evaluate(() => [JSON.parse(localStorage.getItem('kiv.velmora.predictions')).length, localStorage.getItem('kiv.velmora.predictions-set-aside')]);
+  assert.deepEqual(kept, [1, text]);
   assert.deepEqual(errors, []);
 });
 

@@ -121,6 +121,8 @@ test('rules kept that do not read, cut short or edited, are set aside as they we
     ['cut short', whole.slice(0, 30)],
     ['a region that runs backwards', whole.replace('[2,4]', '[4,2]')],
     ['gates that are not a text', JSON.stringify({ gates: ['h', 'cx'] })],
+    ['a region past 2^53', whole.replace('[2,4]', '[2,1e300]')],
+    ['held qubits that are a word', whole.replace('"qubits":true', '"qubits":"yes"')],
   ]) {
     const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.rules', ${JSON.stringify(text)});`]);
     await page.waitForSelector('#vl-rules-aside .vl-note');
@@ -202,6 +204,28 @@ test('with nothing stored every feature is on; turning one off and on sets and t
   assert.equal(await page.isVisible('#vl-predict-first'), false);
   assert.equal(await page.evaluate(() => window.notReloaded), true);
   assert.deepEqual(errors, []);
+});
+
+test('feature switches kept that do not read whole are set aside as they were: every feature is on, the list says so and opens', async () => {
+  const said = 'The feature switches kept in this browser did not read, so every feature is on again. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  for (const [what, text] of [
+    ['a switch that is 0', JSON.stringify({ set: { workbench: false, taste: 0 }, locked: null })],
+    ['a feature this page does not have', JSON.stringify({ set: { workbench: false, teleport: false }, locked: null })],
+    ['switches that are a list', JSON.stringify({ set: ['workbench'], locked: null })],
+  ]) {
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.flags', ${JSON.stringify(text)});`]);
+    assert.deepEqual(await offClasses(page), [], what);
+    await page.waitForSelector('#vl-flags-aside .vl-note');
+    assert.equal(await page.evaluate(() => document.querySelector('#vl-features').open), true, what);
+    assert.equal(await page.textContent('#vl-flags-aside .vl-note'), said, what);
+    await page.click('#vl-features [data-flag="rules"]');
+    assert.deepEqual(await offClasses(page), ['vl-off-rules'], what);
+    const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.flags-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.flags'))]);
+    assert.deepEqual(kept, [text, { set: { rules: false }, locked: null }], what);
+    assert.equal(await page.textContent('#vl-flags-aside-download'), 'Download the set-aside switches', what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
 });
 
 test('a feature a study fixes off stays off: its box is disabled and ticking it changes nothing', async () => {

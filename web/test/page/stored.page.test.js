@@ -1,5 +1,6 @@
 // Stored state and the run history when the page's storage refuses: the interface keeps
-// its defaults, keeps working, and keeps the history in memory for the page's life.
+// its defaults, keeps working, and keeps the history in memory for the page's life; runs kept
+// that do not read are not listed and are said, with a download.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { addProbe, pageSession } from './session.js';
@@ -176,4 +177,40 @@ test('a run is not brought back while the editor may not be replaced', async () 
     return calls;
   }, entry(4));
   assert.deepEqual(calls, [['replace', 'an earlier run']]);
+});
+
+test('runs kept that do not read are not listed and are said, with a download; they stay in the database as they were', async () => {
+  const server = await session.server();
+  const { page, errors } = await session.open(server, { before: [PANE] });
+  const unreadable = [
+    { ...entry(8), title: { en: 'a title that is an object' } },
+    { ...entry(9), saved: '2024-01-01' },
+    { ...entry(10), job: null },
+  ];
+  const shown = await page.evaluate(async (raw) => {
+    const { pane } = await window.paneUnderTest([{ key: 'kept', saved: 5, where: 'this computer', title: 'kept', job: { method: 'exact' } }], true);
+    // Written into the page's database by something other than the page.
+    await new Promise((resolve, reject) => {
+      const request = indexedDB.open('kiv-velmora', 1);
+      request.onsuccess = () => {
+        const tx = request.result.transaction('jobs', 'readwrite');
+        for (const value of raw) tx.objectStore('jobs').put(value);
+        tx.oncomplete = () => (request.result.close(), resolve());
+        tx.onerror = () => reject(tx.error);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    await pane.draw();
+    return {
+      titles: [...document.querySelectorAll('#vl-history .vl-htitle')].map((e) => e.textContent),
+      note: document.querySelector('#vl-hist-aside').hidden ? null : document.querySelector('#vl-hist-aside .vl-note').textContent,
+      download: document.querySelector('#vl-hist-aside-download')?.textContent,
+    };
+  }, unreadable);
+  assert.deepEqual(shown, {
+    titles: ['kept'],
+    note: 'Some runs kept on this device did not read, so they are not listed. They stay kept as they were, not deleted, until you clear the history; download them to keep them.',
+    download: 'Download the runs that did not read',
+  });
+  assert.deepEqual(errors, []);
 });

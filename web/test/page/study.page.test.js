@@ -334,6 +334,31 @@ test('a probe pauses the assistant while open, is scored by the engine and kept;
   assert.deepEqual(errors, []);
 });
 
+test('a study record with a member of another kind anywhere is set aside whole as it was; nothing of it is checked, fixed or kept', async () => {
+  const said =
+    'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.';
+  const choice = { kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 };
+  for (const [what, record] of [
+    ['a choice whose pick is a word', { ...joinedRecord(), choices: [choice, { ...choice, picked: 'first' }] }],
+    ['choices of mixed kinds', { ...joinedRecord(), choices: [choice, null] }],
+    ['an ownership answer past 7', { ...joinedRecord(), ownership: [{ items: [3, 9], program: null, at: 2 }] }],
+    ['feature settings that are words', { ...joinedRecord(), flags: { workbench: 'off' } }],
+    ['a joining time past 2^53', { ...joinedRecord(), joined: 2 ** 60 }],
+  ]) {
+    const text = JSON.stringify(record);
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(text)});`]);
+    await page.waitForSelector('#vl-study-aside .vl-note');
+    assert.equal(await page.textContent('#vl-study-aside .vl-note'), said, what);
+    assert.deepEqual(await calls(page, 'study', 'open_protocol'), [], what);
+    assert.deepEqual(await page.evaluate(() => [window.velmora.studyLog.enrolled(), window.velmora.features.locked()]), [false, false], what);
+    await page.check('#vl-study-keep');
+    const kept = await page.evaluate(() => [localStorage.getItem('kiv.velmora.study-set-aside'), JSON.parse(localStorage.getItem('kiv.velmora.study'))]);
+    assert.deepEqual([kept[0], kept[1].keeping, kept[1].choices, kept[1].digest], [text, true, [], null], what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
+
 test('my record shows the engine’s measures in their order; the export saves the sealed record under the participant’s name', async () => {
   const record = joinedRecord();
   const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.study', ${JSON.stringify(JSON.stringify(record))});`]);

@@ -190,6 +190,31 @@ test('a stored history cut short is set aside as it was; the next one damaged go
   assert.deepEqual(errors, []);
 });
 
+test('a stored history with a member of another kind anywhere is set aside as it was before the engine is asked; a new one begins', async () => {
+  const { history, version } = engineAnswer('history_start_bell');
+  const edited = (edit) => {
+    const copy = structuredClone(history);
+    edit(copy.versions[0]);
+    return JSON.stringify({ history: copy, current: version });
+  };
+  for (const [what, stored] of [
+    ['a hand of no known kind', edited((v) => (v.by = { kind: 'robot' }))],
+    ['a program that is an object', edited((v) => (v.source = { qasm: v.source }))],
+    ['a time past 2^53', edited((v) => (v.at = 2 ** 60))],
+  ]) {
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
+    await page.waitForSelector('#vl-vs-damaged .vl-note');
+    // The engine is never asked of the history kept: the only log asked is the new one's.
+    const keptHistory = JSON.stringify(JSON.parse(stored).history);
+    assert.deepEqual((await historyCalls(page, 'log')).filter((args) => JSON.stringify(args.history) === keptHistory), [], what);
+    assert.equal((await historyCalls(page, 'start')).length, 1, what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored, what);
+    assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.versions')).current), version, what);
+    assert.deepEqual(errors, [], what);
+    await page.close();
+  }
+});
+
 // Last in the file: a clock installed in one tab stays with the file's tabs that follow it.
 test('the history begins with the example; a pause of 4000 ms after typing records one person version, typing again puts it off', async () => {
   const { page, errors } = await openFrame();

@@ -311,6 +311,12 @@ test('the archive kept on the device is taken up again after a restart, and Down
 
 // A kept Workbench as the device holds it: the specification and the archive of a named call.
 const keptText = (name) => JSON.stringify({ spec: SPEC, archive: JSON.parse(engineCall(name).args.archive) });
+// The same, edited at one place.
+function keptEdited(name, edit) {
+  const kept = JSON.parse(keptText(name));
+  edit(kept);
+  return JSON.stringify(kept);
+}
 
 test('an archive kept on the device that does not read, or whose seals do not hold, is set aside as it was and said; Start keeps it aside', async () => {
   const notTaken = 'The archive kept on this device could not be taken up again: ';
@@ -327,6 +333,9 @@ test('an archive kept on the device that does not read, or whose seals do not ho
     { what: 'forged', text: keptText('discover_search_workbench_forged'), reason: `${notTaken}the entry e0 is not sealed over what it shows`, asked: 0 },
     // Only the signature zeroed: the engine's reading refuses it, naming the entry.
     { what: 'unsigned', text: keptText('discover_search_workbench_unsigned'), reason: `${notTaken}${unsigned.error}`, asked: 1 },
+    // A member of another kind anywhere: the page reads none of it and asks nothing.
+    { what: 'a cost that is a text', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.archive.entries[0].cost = String(k.archive.entries[0].cost))), reason: null, asked: 0 },
+    { what: 'an axis of no known measure', text: keptEdited('discover_search_workbench_unsigned', (k) => (k.spec.axes = ['two_qubit', 'width'])), reason: null, asked: 0 },
   ];
   const said =
     'The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh. It is set aside on this device as it was, not deleted; download it to keep it.';

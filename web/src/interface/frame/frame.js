@@ -114,7 +114,7 @@ function frameEngines(f) {
       f.inputs = bar.inputsBar(() => {
         f.editor?.refresh();
         f.circuit?.schedule();
-      }, { text });
+      }, { text, save: f.saveFile });
       f.inputs.sync(f.program());
       generators = {
         frame: client.withInputs(base, f.inputs.values),
@@ -213,7 +213,7 @@ function deviceTarget(f) {
     load: () => import('../panes/device/device-pane.js'),
     build: (m) => {
       f.deviceModule = m;
-      return (f.device = m.devicePane({ engine, changed: (value) => f.settings.targetChanged(value), say, desktop, text }));
+      return (f.device = m.devicePane({ engine, changed: (value) => f.settings.targetChanged(value), say, desktop, save: f.saveFile, text }));
     },
     text,
   });

@@ -44,7 +44,7 @@ export function runRoadView(f, history, hardwareEngine) {
     ranRun: () => f.views.critique?.ran(),
     prediction: {
       form: (width, submit) => predictForm({ width, onRun: submit, text }),
-      comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text }),
+      comparison: (predicted, counts, omitted) => predictedBlock(predicted, { counts, omitted_shots: omitted }, { text, save: f.saveFile }),
     },
     // A run the page before this one started may still compute, or have ended while no page
     // was there to show it.

@@ -166,12 +166,13 @@ function assistantPanes(frame, built) {
 // The run history pane, sharing the run pane's history; an entry chosen goes back to the
 // editor, the job settings and the run pane.
 function historyPane(frame, built) {
-  const { replaceWithOrigin, settings, say, text } = frame;
+  const { replaceWithOrigin, settings, say, saveFile, text } = frame;
   return onOpen({
     load: () => Promise.all([import('../panes/history/history-pane.js'), import('../views/result-format.js'), frame.runHistory()]),
     build: ([m, format, history]) =>
       (built.historyView = m.historyPane({
         history,
+        save: saveFile,
         text,
         locale: currentLocale(),
         methodName: (method) => methodName(method, text),
@@ -233,7 +234,7 @@ function versionsAndStudy(frame, built) {
         signer: () => signerOf(engine),
         save: saveFile,
         organic: built.organic,
-        featuresView: flagsModule.featuresView(frame.features(), { text }).node,
+        featuresView: flagsModule.featuresView(frame.features(), { text, save: saveFile }).node,
         text,
       })),
     text,

@@ -3,7 +3,9 @@
 // engine checked it and whether the person took it. Kept on this device only; it leaves it
 // only as a file the person saves.
 import { element } from '../views/dom.js';
-import { readStored, writeStored } from './stored.js';
+import { keptRecord } from './set-aside.js';
+import { anything, fields, flag, listOf, matching, oneOf, readShape, text as textShape } from './record-shape.js';
+import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/record.js';
 import zh from '../texts/zh-CN/record.js';
@@ -16,6 +18,23 @@ const TELEMETRY_KEY = 'kiv.velmora.telemetry';
 export const RECORD_FORMAT = 'kiv.zuverur.telemetry/1';
 export const RECORD_FILE = 'correctness-record.json';
 export const CORPUS_FILE = 'correctness-failures.json';
+// The file a record set aside is saved as.
+const SET_ASIDE_FILE = 'correctness-record.damaged.json';
+
+// An entry as the engine completes it: its format, the codes it drew and the repairs, the
+// person's decision, the verdict's level and holds, and the receipt's digest; what the engine
+// copies as it was given (the time, the model, the task, the program, the intent, the run)
+// may be anything.
+const ENTRY = fields(
+  { format: oneOf(RECORD_FORMAT), codes: listOf(textShape), repairs: listOf(textShape), decision: oneOf('accepted', 'rejected', 'pending') },
+  { verdict: fields({ level: oneOf('refused', 'parsed', 'executed', 'evidence', 'proof') }, { holds: anything }), receipt: matching(/^[0-9a-fA-F]{64}$/) },
+);
+const RECORD = fields({}, { on: flag, records: listOf(ENTRY) });
+
+// The stored record read whole: on or off, every entry of its kinds; {ok: true, value} or
+// {ok: false, fault}.
+export const readCorrectnessRecord = (value) => readShape(RECORD, value);
+const entryReads = (entry) => readShape(ENTRY, entry).ok;
 
 // A JSON document as a saved file: indented by two spaces, with a final line break.
 export const fileText = (document) => `${JSON.stringify(document, null, 2)}\n`;
@@ -55,16 +74,18 @@ export function proposalFields(proposal, { model = null, task = '' } = {}) {
   return fields;
 }
 
-// engine: a client with `telemetry`. now (): the time in ms.
-export function correctnessRecord({ engine, now = () => Date.now() }) {
-  const stored = readStored(TELEMETRY_KEY);
+// engine: a client with `telemetry`. now (): the time in ms. store: the local storage (the
+// page's unless given). A stored record that does not read is set aside as it was and a fresh
+// one, off and empty, takes its place.
+export function correctnessRecord({ engine, now = () => Date.now(), store }) {
+  const kept = keptRecord(TELEMETRY_KEY, { store, read: readCorrectnessRecord });
   const state = {
-    on: stored?.on === true,
-    records: Array.isArray(stored?.records) ? stored.records : [],
+    on: kept.value.on === true,
+    records: kept.value.records ?? [],
   };
   const listeners = [];
   const changed = () => {
-    writeStored(TELEMETRY_KEY, state);
+    kept.write(state);
     for (const listener of listeners) listener();
   };
 
@@ -86,8 +107,9 @@ export function correctnessRecord({ engine, now = () => Date.now() }) {
         // what the person was doing goes on whether or not it was logged.
         return null;
       }
-      // The engine's refusal of the fields drops the entry in the same way.
-      if (!entry.ok) return null;
+      // The engine's refusal of the fields drops the entry in the same way, and so does an
+      // entry that would not read back.
+      if (!entry.ok || !entryReads(entry.value)) return null;
       // An answer that arrives after the record was turned off is dropped.
       if (!state.on) return null;
       state.records.push(entry.value);
@@ -110,6 +132,8 @@ export function correctnessRecord({ engine, now = () => Date.now() }) {
       return corpus.value;
     },
     onChange: (listener) => listeners.push(listener),
+    // Every text of the record set aside, in this page's life or before.
+    asides: () => kept.asides(),
   };
 }
 
@@ -123,10 +147,16 @@ export function recordSection({ record, saveFile, say = () => {}, text = pageTex
   const exportButton = button('vl-tel-export', text('record.export'));
   const corpusButton = button('vl-tel-corpus', text('record.corpus'));
   const deleteButton = button('vl-tel-delete', text('record.delete'));
+  // Said while a record kept on this device that did not read is kept aside.
+  const aside = setAsideNote({ id: 'vl-tel-aside', sentence: 'record.set_aside', download: 'record.download_set_aside', file: SET_ASIDE_FILE, save: saveFile, text });
+  const asides = record.asides?.() ?? [];
+  aside.show(asides);
   const node = element(
     'details',
-    { id: 'vl-tel', class: 'vl-tel' },
+    // Opened when it has a record set aside to tell of.
+    { id: 'vl-tel', class: 'vl-tel', open: asides.length > 0 },
     element('summary', { text: text('record.title') }),
+    aside.node,
     element('label', { class: 'vl-check' }, on, element('span', { text: text('record.keep') })),
     element('p', {
       class: 'vl-note',

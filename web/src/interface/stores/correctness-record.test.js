@@ -1,6 +1,11 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { correctnessRecord, countLine, fileText, proposalFields, recordDocument } from './correctness-record.js';
+import { engineAnswer } from '../../../test/harness/engine-answers.js';
+import { correctnessRecord, countLine, fileText, proposalFields, readCorrectnessRecord, recordDocument } from './correctness-record.js';
+import { memoryStore } from './memory-store.js';
+
+// An entry as the engine completes the fields it is given.
+const completed = (fields) => ({ format: 'kiv.zuverur.telemetry/1', ...fields, codes: fields.codes ?? [], repairs: fields.repairs ?? [], decision: fields.decision ?? 'pending' });
 
 // A store in memory for the record (the page's local storage in the browser).
 function withStore(run) {
@@ -22,7 +27,7 @@ const engineAnswering = (answer, calls = []) => ({
 test('off, nothing is kept and the count says so; one entry counts one answer', async () => {
   await withStore(async (items) => {
     const calls = [];
-    const record = correctnessRecord({ engine: engineAnswering((a) => ({ ...a.fields, checked: true }), calls), now: () => 5 });
+    const record = correctnessRecord({ engine: engineAnswering((a) => ({ ...completed(a.fields), checked: true }), calls), now: () => 5 });
     assert.equal(await record.record({ task: 'q' }), null);
     assert.deepEqual(calls, []);
     assert.equal(countLine(record.records().length, record.on()), '0 answers recorded; recording is off');
@@ -56,6 +61,40 @@ test('a refused record call, an answer with an error, or one that arrives after 
     assert.equal(await pending, null);
     assert.deepEqual(record.records(), []);
   });
+});
+
+test('a record read whole: every entry as the engine completes it; one member of another kind sets the record aside', () => {
+  const engines = engineAnswer('telemetry_record');
+  const honest = [{}, { on: true, records: [] }, { on: false, records: [engines, { ...engines, decision: 'accepted', verdict: { level: 'proof', holds: 'copied as given' }, receipt: 'AB'.repeat(32) }] }];
+  for (const kept of honest) assert.equal(readCorrectnessRecord(kept).ok, true, JSON.stringify(kept).slice(0, 80));
+  const cases = [
+    ['on that is a text', { on: 'yes' }, 'on'],
+    ['records that are an object', { records: {} }, 'records'],
+    ['an entry that is a number', { records: [engines, 3] }, 'records[1]'],
+    ['an entry of another format', { records: [{ ...engines, format: 'kiv.zuverur.telemetry/2' }] }, 'records[0].format'],
+    ['codes of mixed kinds', { records: [{ ...engines, codes: ['Q101', 40] }] }, 'records[0].codes[1]'],
+    ['repairs that are a text', { records: [{ ...engines, repairs: 'R1' }] }, 'records[0].repairs'],
+    ['a decision of no known word', { records: [{ ...engines, decision: 'maybe' }] }, 'records[0].decision'],
+    ['a verdict of no known level', { records: [{ ...engines, verdict: { level: 'Proof', holds: true } }] }, 'records[0].verdict.level'],
+    ['a verdict that is null', { records: [{ ...engines, verdict: null }] }, 'records[0].verdict'],
+    ['a receipt cut short', { records: [{ ...engines, receipt: 'ab' }] }, 'records[0].receipt'],
+  ];
+  for (const [what, kept, fault] of cases) assert.deepEqual(readCorrectnessRecord(kept), { ok: false, fault }, what);
+  // Set aside as it was: the fresh record is off and empty, and turning it on keeps the text aside.
+  const text = JSON.stringify({ on: true, records: [{ ...engines, decision: 'maybe' }] });
+  const store = memoryStore({ 'kiv.velmora.telemetry': text });
+  const record = correctnessRecord({ engine: engineAnswering(engines), store });
+  assert.deepEqual([record.on(), record.records()], [false, []]);
+  record.set(true);
+  assert.deepEqual(record.asides(), [{ key: 'kiv.velmora.telemetry-set-aside', text }]);
+  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.telemetry')), { on: true, records: [] });
+});
+
+test('an entry the engine answers that would not read back is dropped', async () => {
+  const record = correctnessRecord({ engine: engineAnswering({ at: 1, decision: 'pending' }), store: memoryStore() });
+  record.set(true);
+  assert.equal(await record.record({}), null);
+  assert.deepEqual(record.records(), []);
 });
 
 test('the corpus is the engine’s answer; its refusal is a failure with the engine’s words', async () => {

@@ -3,7 +3,10 @@
 // a control. The store keeps the switches, marks the root element `vl-off-{name}` for every
 // feature that is off (the style sheet hides its parts) and answers whether a feature is on.
 import { element } from '../views/dom.js';
-import { readStored, writeStored } from './stored.js';
+import { readStored } from './stored.js';
+import { keptRecord } from './set-aside.js';
+import { fields, flag, mapOf, oneOf, orNull, readShape } from './record-shape.js';
+import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/flags.js';
 import zh from '../texts/zh-CN/flags.js';
@@ -29,15 +32,29 @@ export const FEATURES = [
   'convergence',
 ];
 
+// The file switches set aside are saved as.
+const SET_ASIDE_FILE = 'features.damaged.json';
+
 const has = (object, key) => isObject(object) && Object.prototype.hasOwnProperty.call(object, key);
+
+// The switches as kept: the person's choice of each feature named, and those a study fixes.
+const SWITCHES = mapOf(flag, oneOf(...FEATURES));
+const FLAGS = fields({}, { set: SWITCHES, locked: orNull(SWITCHES) });
+
+// The stored switches read whole: every name one of the features, every value true or false;
+// {ok: true, value} or {ok: false, fault}.
+export const readFlags = (value) => readShape(FLAGS, value);
+
+// Settings of the features this page has, each true or false: what a lock keeps.
+const known = (settings) => Object.fromEntries(Object.entries(isObject(settings) ? settings : {}).filter(([name, on]) => FEATURES.includes(name) && typeof on === 'boolean'));
 
 // root: the page's root element; store: the local storage (the page's unless given).
 export function featureFlags(root, { store } = {}) {
-  const stored = readStored(FLAGS_KEY, store);
-  let set = isObject(stored.set) ? { ...stored.set } : {};
-  let locked = isObject(stored.locked) ? { ...stored.locked } : null;
+  const kept = keptRecord(FLAGS_KEY, { store, read: readFlags });
+  let set = { ...kept.value.set };
+  let locked = kept.value.locked ? { ...kept.value.locked } : null;
   const listeners = [];
-  const save = () => writeStored(FLAGS_KEY, { set, locked }, store);
+  const save = () => kept.write({ set, locked });
 
   const held = (name) => has(locked, name);
   // Anything but false counts as on: a feature nobody set is on.
@@ -59,7 +76,7 @@ export function featureFlags(root, { store } = {}) {
       apply();
     },
     lock(settings) {
-      locked = isObject(settings) ? { ...settings } : {};
+      locked = known(settings);
       save();
       apply();
     },
@@ -70,6 +87,8 @@ export function featureFlags(root, { store } = {}) {
     },
     onChange: (listener) => listeners.push(listener),
     apply,
+    // Every text of the switches set aside, in this page's life or before.
+    asides: () => kept.asides(),
   };
 }
 
@@ -83,9 +102,16 @@ export function startFlags(root, { store } = {}) {
 }
 
 // The folding list "Features": its note, then one tick box per feature, ticked when on and
-// disabled when a study fixes it; built again on every change of the store.
-export function featuresView(flags, { text = pageText } = {}) {
+// disabled when a study fixes it; built again on every change of the store. Switches kept in
+// this browser that did not read are said under the note, with their text to download (save
+// (name, text, type): where it went).
+export function featuresView(flags, { text = pageText, save = async (name) => name } = {}) {
   const node = element('details', { class: 'vl-study-flags', id: 'vl-features' });
+  const aside = setAsideNote({ id: 'vl-flags-aside', sentence: 'flags.set_aside', download: 'flags.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  const asides = flags.asides?.() ?? [];
+  aside.show(asides);
+  // Opened when it has something to say.
+  node.open = asides.length > 0;
   function draw() {
     const boxes = FEATURES.map((name) => {
       const box = element('input', { type: 'checkbox', 'data-flag': name, disabled: flags.held(name) });
@@ -96,6 +122,7 @@ export function featuresView(flags, { text = pageText } = {}) {
     node.replaceChildren(
       element('summary', { text: text('flags.title') }),
       element('p', { class: 'vl-note', text: text(flags.locked() ? 'flags.note_locked' : 'flags.note') }),
+      aside.node,
       element('ul', { class: 'vl-flags' }, boxes),
     );
   }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FEATURES, featureFlags, startFlags } from './feature-flags.js';
+import { FEATURES, featureFlags, readFlags, startFlags } from './feature-flags.js';
 
 function memoryStore(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -22,8 +22,8 @@ test('with nothing stored, or a store that does not read, every feature is on an
   }
 });
 
-test('any stored value but false counts as on; turning a feature off and on sets and takes its class', () => {
-  const store = memoryStore({ 'kiv.velmora.flags': JSON.stringify({ set: { taste: 0, rules: null, novelty: false } }) });
+test('a feature nobody set is on; turning a feature off and on sets and takes its class', () => {
+  const store = memoryStore({ 'kiv.velmora.flags': JSON.stringify({ set: { taste: true, novelty: false } }) });
   const root = fakeRoot();
   const flags = startFlags(root, { store });
   assert.deepEqual([flags.on('taste'), flags.on('rules'), flags.on('novelty')], [true, true, false]);
@@ -34,7 +34,33 @@ test('any stored value but false counts as on; turning a feature off and on sets
   flags.set('workbench', true);
   assert.deepEqual(offClasses(root), ['vl-off-novelty']);
   assert.equal(told, 2);
-  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).set, { taste: 0, rules: null, novelty: false, workbench: true });
+  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).set, { taste: true, novelty: false, workbench: true });
+});
+
+test('switches read whole: a value that is not true or false, or a feature this page does not have, sets them all aside', () => {
+  for (const kept of [{}, { set: {} }, { set: { rules: false }, locked: null }, { set: Object.fromEntries(FEATURES.map((n) => [n, true])), locked: { taste: false } }, { later: 1 }]) {
+    assert.equal(readFlags(kept).ok, true, JSON.stringify(kept));
+  }
+  const cases = [
+    ['a switch that is 0', { set: { taste: 0 } }, 'set.taste'],
+    ['a switch that is null', { set: { rules: null } }, 'set.rules'],
+    ['a switch that is a text', { set: { rules: 'off' } }, 'set.rules'],
+    ['a switch that is an object', { set: { rules: { on: false } } }, 'set.rules'],
+    ['a feature this page does not have', { set: { rules: false, teleport: false } }, 'set.teleport'],
+    ['switches that are a list', { set: [false] }, 'set'],
+    ['a lock that is a list', { locked: ['taste'] }, 'locked'],
+    ['a lock whose value is a text', { locked: { taste: 'false' } }, 'locked.taste'],
+  ];
+  for (const [what, kept, fault] of cases) assert.deepEqual(readFlags(kept), { ok: false, fault }, what);
+  // Set aside as they were, every feature on again; the person's next choice keeps them aside.
+  const text = JSON.stringify({ set: { rules: false, taste: 0 } });
+  const store = memoryStore({ 'kiv.velmora.flags': text });
+  const root = fakeRoot();
+  const flags = startFlags(root, { store });
+  assert.deepEqual([FEATURES.every((n) => flags.on(n)), offClasses(root)], [true, []]);
+  flags.set('critique', false);
+  assert.deepEqual([store.map.get('kiv.velmora.flags-set-aside'), flags.asides()], [text, [{ key: 'kiv.velmora.flags-set-aside', text }]]);
+  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).set, { critique: false });
 });
 
 test('a study fixes its features: the person’s choice is ignored while fixed and applies again after unlocking', () => {
@@ -63,7 +89,9 @@ test('at start nothing stored fixes a switch: neither a study record nor a store
   const flags = startFlags(first, { store });
   assert.deepEqual([flags.held('taste'), flags.locked(), flags.on('taste')], [false, false, true]);
   assert.deepEqual(offClasses(first), ['vl-off-rules']);
-  // A lock the frame sets once the check holds is kept for the page's life.
-  flags.lock({ taste: false });
+  // A lock the frame sets once the check holds is kept for the page's life; of the settings a
+  // study gives, those of features this page has.
+  flags.lock({ taste: false, teleport: false, rules: 'off' });
   assert.equal(featureFlags(fakeRoot(), { store }).held('taste'), true);
+  assert.deepEqual(JSON.parse(store.map.get('kiv.velmora.flags')).locked, { taste: false });
 });

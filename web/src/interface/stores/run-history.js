@@ -1,7 +1,10 @@
 // The run history: the newest runs kept in the page's own database, and the same entries in
 // memory for the life of the page, which is what the person sees when the database cannot be
 // opened or read (private browsing, storage switched off). A failure of the database is
-// never reported: the memory list answers instead.
+// never reported: the memory list answers instead. Anything can write the database: an entry
+// is read whole before it is shown or used, and one that does not read is left in the
+// database as it is, never shown, used or let go to make room (only Clear empties it).
+import { fields, object, orNull, readShape, text, whole } from './record-shape.js';
 
 export const HISTORY_DATABASE = 'kiv-velmora';
 export const HISTORY_VERSION = 1;
@@ -47,12 +50,22 @@ function openDatabase(factory) {
   });
 }
 
-const newestFirst = (a, b) => (Number(b.saved) || 0) - (Number(a.saved) || 0);
+const newestFirst = (a, b) => b.saved - a.saved;
+
+// An entry as the run view keeps it: its key, when it was saved, where it ran, its title and
+// the whole job as the engine answered it, whose members the list and the result view take up
+// of their kinds: its status, method and why texts, its request (with its program) and its
+// result objects or none.
+const JOB = fields({}, { status: text, method: text, why: text, request: orNull(fields({}, { qasm: text })), result: orNull(object) });
+const ENTRY = fields({ key: text, saved: whole(), where: text, job: JOB }, { title: text });
+export const entryReads = (entry) => readShape(ENTRY, entry).ok;
 
 // factory: answers the page's IndexedDB factory; reaching it may itself throw.
 export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) {
   let memory = [];
   let database = null;
+  // The entries of the database that did not read when it was last listed.
+  let unread = [];
 
   function db() {
     if (!database) {
@@ -73,7 +86,7 @@ export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) 
       const done = transactionDone(tx);
       const store = tx.objectStore(HISTORY_STORE);
       store.put(entry);
-      const all = await requestDone(store.getAll());
+      const all = (await requestDone(store.getAll())).filter(entryReads);
       if (all.length > HISTORY_LIMIT) {
         for (const old of all.sort(newestFirst).slice(HISTORY_LIMIT)) store.delete(old.key);
       }
@@ -88,7 +101,8 @@ export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) 
       const handle = await db();
       const tx = handle.transaction(HISTORY_STORE, 'readonly');
       const all = await requestDone(tx.objectStore(HISTORY_STORE).getAll());
-      return all.sort(newestFirst);
+      unread = all.filter((entry) => !entryReads(entry));
+      return all.filter(entryReads).sort(newestFirst);
     } catch {
       return memory.slice();
     }
@@ -96,6 +110,7 @@ export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) 
 
   async function clear() {
     memory = [];
+    unread = [];
     try {
       const handle = await db();
       const tx = handle.transaction(HISTORY_STORE, 'readwrite');
@@ -107,5 +122,6 @@ export function createRunHistory({ factory = () => globalThis.indexedDB } = {}) 
     }
   }
 
-  return { add, list, clear };
+  // unreadable (): the entries that did not read when the database was last listed.
+  return { add, list, clear, unreadable: () => unread.slice() };
 }

@@ -4,6 +4,8 @@ import { IDBFactory, IDBObjectStore } from 'fake-indexeddb';
 import { HISTORY_DATABASE, HISTORY_LIMIT, HISTORY_STORE, createRunHistory } from './run-history.js';
 
 const entry = (key, saved, title = `run ${key}`) => ({ key, saved, where: 'this computer', title, job: { method: 'exact' } });
+// A job as the engine answers it and the run view keeps it.
+const honestJob = { status: 'done', method: 'exact', why: '', request: { qasm: 'OPENQASM 3.0; qubit q;', shots: 10 }, result: { counts: { 0: 10 } } };
 
 // Everything the database itself holds, newest first, read apart from the history's own code.
 async function storedEntries(factory) {
@@ -47,9 +49,45 @@ test('the 201st entry removes the oldest from the store', async () => {
 
 test('a history opened later lists what an earlier page kept', async () => {
   const factory = new IDBFactory();
-  await createRunHistory({ factory: () => factory }).add(entry('kept', 5));
+  const earlier = createRunHistory({ factory: () => factory });
+  await earlier.add({ ...entry('kept', 5), job: honestJob });
+  await earlier.add({ ...entry('refused', 4), job: { status: 'failed', why: 'no qubits', request: null, result: null } });
   const later = createRunHistory({ factory: () => factory });
-  assert.deepEqual((await later.list()).map((e) => e.key), ['kept']);
+  assert.deepEqual((await later.list()).map((e) => [e.key, e.job]), [['kept', honestJob], ['refused', { status: 'failed', why: 'no qubits', request: null, result: null }]]);
+  assert.deepEqual(later.unreadable(), []);
+});
+
+test('an entry that does not read is never listed, used or let go to make room; it is told apart and stays as it was', async () => {
+  const factory = new IDBFactory();
+  const history = createRunHistory({ factory: () => factory });
+  const unreadable = [
+    { ...entry('a title that is an object', 5), title: { en: 'x' } },
+    { ...entry('a time that is a text', 5), saved: '2024-01-01' },
+    { ...entry('a time past 2^53', 5), saved: 2 ** 60 },
+    { ...entry('a job that is null', 5), job: null },
+    { ...entry('a method that is an object', 5), job: { method: { name: 'exact' } } },
+    { ...entry('a program that is a list', 5), job: { method: 'exact', request: { qasm: ['qubit q;'] } } },
+    { ...entry('a result that is a text', 5), job: { method: 'exact', result: 'done' } },
+    { ...entry('no place', 5), where: undefined },
+    { key: 'nothing else' },
+  ];
+  await history.add(entry('kept', 10));
+  // Written there by something else than this page.
+  await new Promise((resolve, reject) => {
+    const request = factory.open(HISTORY_DATABASE, 1);
+    request.onsuccess = () => {
+      const tx = request.result.transaction(HISTORY_STORE, 'readwrite');
+      for (const value of unreadable) tx.objectStore(HISTORY_STORE).put(value);
+      tx.oncomplete = () => (request.result.close(), resolve());
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+  assert.deepEqual((await history.list()).map((e) => e.key), ['kept']);
+  assert.deepEqual(history.unreadable().map((e) => e.key).sort(), unreadable.map((e) => e.key).sort());
+  for (let i = 0; i < HISTORY_LIMIT + 1; i += 1) await history.add(entry(`run ${i}`, 100 + i));
+  const left = (await storedEntries(factory)).map((e) => e.key);
+  assert.equal(left.length, HISTORY_LIMIT + unreadable.length);
+  assert.ok(unreadable.every((e) => left.includes(e.key)) && !left.includes('kept'));
 });
 
 test('clear empties the store and the memory list', async () => {

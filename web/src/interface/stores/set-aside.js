@@ -28,19 +28,22 @@ export function setAside(key, text, store) {
   }
 }
 
-// The record kept under `key`, read once: `value` is the stored value when its text reads
-// and `check` (value) holds, else a fresh copy of the default, the text then set aside.
-// `setAside ()` sets the text as read aside later (a check the engine makes); `write (value)`
-// stores a value, refused while a text that did not hold could not be set aside, so that it
-// is never overwritten; `asides ()` lists every text set aside for the key; `unread` tells
-// whether the text read did not hold.
-export function keptRecord(key, { store, check = () => true } = {}) {
+// The record kept under `key`, read once: `read` (value) is its owner's typed reader, which
+// answers {ok: true, value: the record in its typed form} or {ok: false}; `check` (value), when
+// given, a further test of the typed record. `value` is the record when its text reads as JSON,
+// `read` takes it and `check` holds, else a fresh copy of the default, the text then set
+// aside. `setAside ()` sets the text as read aside later (a check the engine makes); `write
+// (value)` stores a value, refused while a text that did not hold could not be set aside, so
+// that it is never overwritten; `asides ()` lists every text set aside for the key; `unread`
+// tells whether the text read did not hold.
+export function keptRecord(key, { store, read = (value) => ({ ok: true, value }), check = () => true } = {}) {
   const text = storedText(key, store);
-  const read = text === null ? null : decodeStored(key, text);
-  const holds = read === null || (read.ok && check(read.value));
+  const decoded = text === null ? null : decodeStored(key, text);
+  const typed = decoded?.ok ? read(decoded.value) : null;
+  const holds = text === null || (typed?.ok === true && check(typed.value));
   let guarded = false;
   const record = {
-    value: read?.ok && holds ? read.value : storedDefault(key),
+    value: text !== null && holds ? typed.value : storedDefault(key),
     text,
     unread: !holds,
     setAside() {

@@ -11,7 +11,8 @@ const COURSE_SCHEMA = 'kiv.zuverur.learn-progress/1';
 export const SEED_KEY = 'kiv.zuverur-ide.signing-key';
 
 // kind: how the text reads and is written: "text" as it is, "flag" as "1" or "0", "object"
-// and "list" as JSON. accepts: a further check of a JSON value. fallback: the default.
+// and "list" as JSON (what a record holds is its owner's typed reader's to check). fallback:
+// the default.
 const KEYS = {
   [SEED_KEY]: { kind: 'text', fallback: () => null },
   'kiv.velmora.locale': { kind: 'text', fallback: () => null },
@@ -33,7 +34,6 @@ const KEYS = {
   'kiv.velmora.predictions': { kind: 'list', fallback: () => [] },
   'kiv.velmora.course': {
     kind: 'object',
-    accepts: (v) => v.schema === COURSE_SCHEMA,
     fallback: () => ({
       schema: COURSE_SCHEMA,
       kept: 'only in this browser; nothing is sent anywhere',
@@ -115,7 +115,7 @@ function decode(entry, text) {
         return { ok: false };
       }
       const shaped = entry.kind === 'list' ? Array.isArray(value) : isObject(value);
-      return shaped && (!entry.accepts || entry.accepts(value)) ? { ok: true, value } : { ok: false };
+      return shaped ? { ok: true, value } : { ok: false };
     }
   }
 }

@@ -122,14 +122,6 @@ test('a value that does not read as expected gives the default', () => {
   }
 });
 
-test('course progress of another schema is not taken', () => {
-  const other = JSON.stringify({ schema: 'kiv.zuverur.learn-progress/2', lessons: { a: {} } });
-  const progress = readStored('kiv.velmora.course', memoryStore({ 'kiv.velmora.course': other }));
-  assert.deepEqual(progress.lessons, {});
-  assert.equal(progress.current, null);
-  assert.equal(progress.kept, 'only in this browser; nothing is sent anywhere');
-});
-
 test('each read of a default is a fresh copy', () => {
   const store = memoryStore();
   const first = readStored('kiv.velmora.telemetry', store);

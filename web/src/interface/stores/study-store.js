@@ -4,34 +4,46 @@
 // page's local storage; only the person's export takes it out, sealed by the engine. A stored
 // enrolment counts only once the engine has checked it (`check`): anything can write the
 // page's storage, and the study fixes the person's switches and is exported under their key.
-import { readStored, storedDefault } from './stored.js';
+import { storedDefault } from './stored.js';
+import { predictionsRecord } from './predictions.js';
 import { keptRecord } from './set-aside.js';
 import { callFailed, messageOf } from '../../engine/operations.js';
 import { readStudy } from '../../engine/answers/records/study.js';
-import { isObject } from '../../engine/answers/reading.js';
+import { fields, flag, listOf, mapOf, matching, object, oneOf, orNull, readShape, text, whole } from './record-shape.js';
 
 const STUDY_KEY = 'kiv.velmora.study';
-const PREDICTIONS_KEY = 'kiv.velmora.predictions';
 // Each list keeps its newest entries only.
 export const KEPT_ENTRIES = 500;
 
 const LISTS = ['choices', 'probes', 'ownership'];
 
-// Each member the record holds, by the test its value passes when present and not null.
-const MEMBERS = {
-  keeping: (v) => typeof v === 'boolean',
-  sealed: isObject,
-  digest: (v) => typeof v === 'string',
-  study: (v) => typeof v === 'string',
-  condition: (v) => typeof v === 'string',
-  flags: isObject,
-  joined: (v) => typeof v === 'number',
-  ...Object.fromEntries(LISTS.map((name) => [name, Array.isArray])),
-};
+// The entries of the three lists as the page logs them, each stamped with its time.
+const CHOICE = fields({ kind: oneOf('alternatives', 'workbench'), k: whole(), picked: whole(), best: whole(), at: whole() });
+const PROBE = fields({ probe: text, source: text, at: whole() });
+const OWNERSHIP = fields({ items: listOf(whole(1, 7)), program: orNull(text), at: whole() });
 
-// Whether a stored value reads as a study record: an object whose members, where present,
-// are of their kinds. One that does not is set aside, not laid over the fresh record.
-export const isStudyRecord = (value) => Object.entries(MEMBERS).every(([name, holds]) => value[name] === undefined || value[name] === null || holds(value[name]));
+// Each member the record holds, of its kind when present and not null: the study joined (its
+// sealed protocol, digest, name, condition and feature settings, when it was joined) and the
+// three lists.
+const STUDY_RECORD = fields(
+  {},
+  {
+    keeping: orNull(flag),
+    sealed: orNull(object),
+    digest: orNull(matching(/^[0-9a-f]{64}$/)),
+    study: orNull(text),
+    condition: orNull(text),
+    flags: orNull(mapOf(flag)),
+    joined: orNull(whole()),
+    choices: orNull(listOf(CHOICE)),
+    probes: orNull(listOf(PROBE)),
+    ownership: orNull(listOf(OWNERSHIP)),
+  },
+);
+
+// The stored study record read whole, every member and every entry of its kind: {ok: true,
+// value} or {ok: false, fault}. One that does not is set aside, not laid over the fresh record.
+export const readStudyRecord = (value) => readShape(STUDY_RECORD, value);
 
 // The stored record laid over the fresh one.
 function startingRecord(stored) {
@@ -95,7 +107,7 @@ function readStudyCall(study, name, args) {
 // store: the local storage (the page's unless given); now (): the time in ms.
 // Answers the record's calls, and onChange (listener), told after every change.
 export function studyStore({ store, now = () => Date.now() } = {}) {
-  const kept = keptRecord(STUDY_KEY, { store, check: isStudyRecord });
+  const kept = keptRecord(STUDY_KEY, { store, read: readStudyRecord });
   let record = startingRecord(kept.value);
   // A stored enrolment waits for the engine's check; one joined in this page is the engine's.
   let checked = false;
@@ -177,7 +189,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
 }
 
 // The record sent to the engine, built on demand: the study's part of the stored record, the
-// Versions history, the generator inputs in force and the stored predictions.
+// Versions history, the generator inputs in force and the stored predictions (none while those
+// kept do not read: they are set aside, never sent).
 export function studyRecord(record, { history = null, inputs = {}, store } = {}) {
   return {
     protocol: record.digest,
@@ -185,7 +198,7 @@ export function studyRecord(record, { history = null, inputs = {}, store } = {})
     flags: record.flags,
     history,
     inputs,
-    predictions: readStored(PREDICTIONS_KEY, store),
+    predictions: predictionsRecord(store).value,
     choices: record.choices,
     probes: record.probes,
     ownership: record.ownership,

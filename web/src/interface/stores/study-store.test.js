@@ -72,6 +72,25 @@ test('a record that does not read, cut short or with a member of another kind, i
     ['choices that are not a list', JSON.stringify({ keeping: true, choices: 'none' })],
     ['keeping that is not a yes or no', JSON.stringify({ keeping: 'yes' })],
     ['a digest that is not a text', JSON.stringify({ keeping: true, digest: 7 })],
+    // A member of another kind at any depth sets the whole record aside, the lists with it.
+    ...[
+      ['a choice that is a number', { choices: [1] }],
+      ['choices of mixed kinds', { choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 }, 'x'] }],
+      ['a choice of no known kind', { choices: [{ kind: 'gallery', k: 2, picked: 1, best: 0, at: 1 }] }],
+      ['a choice whose pick is a text', { choices: [{ kind: 'workbench', k: 2, picked: '1', best: 0, at: 1 }] }],
+      ['a choice whose pick is negative', { choices: [{ kind: 'workbench', k: 2, picked: -1, best: 0, at: 1 }] }],
+      ['a choice without its time', { choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0 }] }],
+      ['a probe whose source is an object', { probes: [{ probe: 'ghz4', source: { qasm: 'x' }, at: 1 }] }],
+      ['an ownership answer past 7', { ownership: [{ items: [7, 8], program: null, at: 1 }] }],
+      ['an ownership answer that is a text', { ownership: [{ items: ['5'], program: 'v1', at: 1 }] }],
+      ['an ownership program that is a number', { ownership: [{ items: [5], program: 1, at: 1 }] }],
+      ['a time past 2^53', { probes: [{ probe: 'p', source: 's', at: 2 ** 60 }] }],
+      ['a joining time that is a text', { joined: '2024-01-01' }],
+      ['feature settings that are not yes or no', { flags: { workbench: 'off' } }],
+      ['a sealed protocol that is a text', { sealed: 'sealed' }],
+      ['a digest of other digits', { digest: 'xyz'.repeat(21) + 'x' }],
+      ['a study name that is a list', { study: ['A study'] }],
+    ].map(([what, members]) => [what, JSON.stringify({ keeping: true, ...members })]),
   ]) {
     const store = memoryStore({ 'kiv.velmora.study': text });
     const log = studyStore({ store, now: () => 5 });
@@ -83,6 +102,26 @@ test('a record that does not read, cut short or with a member of another kind, i
     // The page opened again: the kept record reads, the damaged one is still kept aside.
     const again = studyStore({ store });
     assert.deepEqual([again.aside(), again.asides().map((a) => a.text)], [null, [text]], what);
+  }
+});
+
+test('a record the page kept before still reads: joined with its lists, without its time or lists, left, or never keeping', () => {
+  const joined = {
+    keeping: true,
+    sealed: { protocol: { study: 'A study' }, seal: {} },
+    digest: 'ab'.repeat(32),
+    study: 'A study',
+    condition: 'asks',
+    flags: { workbench: false, assistant_asks: true },
+    joined: 1765000000000,
+    choices: [{ kind: 'alternatives', k: 3, picked: 0, best: 2, at: 1 }, { kind: 'workbench', k: 2, picked: 1, best: 0, at: 2 }],
+    probes: [{ probe: 'ghz4', source: 'OPENQASM 3.0;', at: 3 }],
+    ownership: [{ items: [1, 7, 4], program: 'v3', at: 4 }, { items: [], program: null, at: 5 }],
+  };
+  const left = { ...joined, sealed: null, digest: null, study: null, condition: null, flags: null, joined: null };
+  for (const stored of [joined, left, { keeping: true, sealed: joined.sealed, digest: joined.digest, study: 'S', condition: 'c', flags: {} }, { keeping: false }, {}]) {
+    const log = studyStore({ store: memoryStore({ 'kiv.velmora.study': JSON.stringify(stored) }) });
+    assert.deepEqual([log.aside(), log.asides(), log.state().choices], [null, [], stored.choices ?? []], JSON.stringify(stored).slice(0, 60));
   }
 });
 
@@ -99,7 +138,7 @@ test('the best shown is the smallest (T, two-qubit, depth, gates), a missing mea
 });
 
 test('the record sent holds the study, the history, the inputs and the stored predictions', () => {
-  const predictions = [{ bits: '00', share: 0.5 }];
+  const predictions = [{ at: 1765000000000, right: true, off: 0.05 }];
   const store = memoryStore({ 'kiv.velmora.predictions': JSON.stringify(predictions) });
   const log = studyStore({ store, now: () => 1 });
   log.join({}, 'digest', 'S', { condition: 'c', flags: { taste: true } });
@@ -116,11 +155,16 @@ test('the record sent holds the study, the history, the inputs and the stored pr
     probes: [],
     ownership: [],
   });
+  // Predictions that do not read are set aside, never sent.
+  const damaged = JSON.stringify([...predictions, { bits: '00', share: 0.5 }]);
+  store.map.set('kiv.velmora.predictions', damaged);
+  assert.deepEqual(studyRecord(log.state(), { history, store }).predictions, []);
+  assert.equal(store.map.get('kiv.velmora.predictions-set-aside'), damaged);
 });
 
 test('a stored enrolment counts only once the engine holds it; one that does not is set aside as it was and the fresh record takes its place', async () => {
   const sealed = { protocol: { study: 'S' }, seal: { key: 'k' } };
-  const held = { keeping: true, sealed, digest: 'ab'.repeat(32), study: 'S', condition: 'asks', flags: { workbench: false }, choices: [{ at: 1 }] };
+  const held = { keeping: true, sealed, digest: 'ab'.repeat(32), study: 'S', condition: 'asks', flags: { workbench: false }, choices: [{ kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 }] };
   const engine = (opened, assigned) => async (name) => {
     if (name === 'open_protocol') return opened instanceof Error ? Promise.reject(opened) : opened;
     return assigned;

@@ -6,6 +6,7 @@
 import { element } from '../views/dom.js';
 import { twoDecimals } from '../views/novelty.js';
 import { keptRecord } from './set-aside.js';
+import { fields, listOf, mapOf, number, orNull, readShape, text as textShape, whole } from './record-shape.js';
 import { setAsideNote } from '../views/set-aside.js';
 import { addArea, text as pageText } from '../texts/index.js';
 import en from '../texts/en/taste.js';
@@ -25,11 +26,21 @@ export const PARTS = ['economy', 'clarity', 'insight', 'precision', 'utility'];
 // The file profiles set aside are saved as.
 const SET_ASIDE_FILE = 'taste.profiles.damaged.json';
 
-// Whether a stored value reads as the taste store: the current profile's name, when given, a
-// text; the profiles, when given, an object of profiles.
-export const isTasteStore = (v) =>
-  (v.current === undefined || v.current === null || typeof v.current === 'string') &&
-  (v.profiles === undefined || (isObject(v.profiles) && Object.values(v.profiles).every(isObject)));
+// A profile as the engine writes it: its form, its name and every choice, each side of a choice
+// with its program, digest and features, the inputs both were read with and when it was made.
+const SIDE = fields({ digest: textShape, source: textShape, features: mapOf(number) });
+const CHOICE = fields(
+  { chosen: SIDE, other: SIDE, task: textShape, how: textShape },
+  { part: orNull(textShape), inputs: mapOf(whole(-Number.MAX_SAFE_INTEGER)), at: whole() },
+);
+const PROFILE = fields({ taste: whole(0, 2 ** 32 - 1), name: textShape, choices: listOf(CHOICE) });
+const TASTE = fields({}, { current: orNull(textShape), profiles: mapOf(PROFILE) });
+
+// A profile read whole: {ok: true, value} or {ok: false, fault}.
+export const readProfile = (value) => readShape(PROFILE, value);
+// The stored taste read whole: the current profile's name, when given, a text; the profiles,
+// when given, an object of whole profiles. Else {ok: false, fault}.
+export const readTasteStore = (value) => readShape(TASTE, value);
 export const newProfile = (name) => ({ taste: 1, name, choices: [] });
 const count = (v) => (Number.isInteger(v) && v >= 0 ? v : 0);
 
@@ -41,12 +52,12 @@ const costText = (cost) => String(Math.round(Number(cost) * 1000) / 1000);
 // engine: the plain engine client (its `taste`); store: the local storage (the page's unless
 // given); now (): the time in milliseconds.
 export function tasteStore({ engine, store, now = () => Date.now() }) {
-  const record = keptRecord(TASTE_KEY, { store, check: isTasteStore });
-  const kept = record.value;
+  const stored = keptRecord(TASTE_KEY, { store, read: readTasteStore });
+  const kept = stored.value;
   let current = typeof kept.current === 'string' && kept.current !== '' ? kept.current : DEFAULT_PROFILE;
   const profiles = isObject(kept.profiles) ? { ...kept.profiles } : {};
   const listeners = [];
-  const save = () => record.write({ current, profiles });
+  const save = () => stored.write({ current, profiles });
   const changed = () => {
     save();
     for (const listener of listeners) listener();
@@ -59,8 +70,8 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
 
   return {
     // Whether the stored profiles did not read (and were set aside); every text set aside.
-    unread: record.unread,
-    asides: () => record.asides(),
+    unread: stored.unread,
+    asides: () => stored.asides(),
     name: () => current,
     names: () => [...new Set([current, ...Object.keys(profiles)])].sort(),
     use(name) {
@@ -72,7 +83,10 @@ export function tasteStore({ engine, store, now = () => Date.now() }) {
     profile,
     async choose(chosen, other, { part = null, task = 'equivalent', inputs = {} } = {}) {
       const answer = await ask('choose', { chosen, other, part, task, inputs, at: Math.floor(now() / 1000) });
-      profiles[current] = answer.profile;
+      // Only a profile that reads back is kept: the next start would set aside any other.
+      const read = readProfile(answer.profile);
+      if (!read.ok) throw new Error(`the engine's taste answer carries a profile that does not read at "${read.fault || 'profile'}"`);
+      profiles[current] = read.value;
       changed();
       return answer;
     },

@@ -1,8 +1,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { engineAnswer } from '../../../test/harness/engine-answers.js';
 import { readTaste } from '../../engine/answers/views/taste.js';
 import { rankingWords, summarySentence, tasteStore } from './taste.js';
 import { memoryStore } from './memory-store.js';
+
+// A choice as the engine records one: both sides with digest, source and features.
+const side = (source) => ({ digest: 'ab'.repeat(32), source, features: { gates: 2.0, depth: 1.5 } });
+const choiceOf = (args) => ({ chosen: side(args.chosen), other: side(args.other), part: args.part, task: args.task, how: 'tableau', at: args.at });
 
 // The views read answers as the taste reader gives them.
 const summaryOf = (answer) => readTaste('summary', answer).value;
@@ -17,7 +22,7 @@ function setUp(stored = null) {
   const engine = {
     async taste(name, args) {
       calls.push([name, structuredClone(args)]);
-      if (name === 'choose') return { how: 'tableau', summary: {}, profile: { ...args.profile, choices: [...args.profile.choices, { at: args.at }] } };
+      if (name === 'choose') return { how: 'tableau', summary: {}, profile: { ...args.profile, choices: [...args.profile.choices, choiceOf(args)] } };
       return { choices: 0 };
     },
   };
@@ -44,6 +49,25 @@ test('profiles that do not read, cut short or edited, are set aside as they were
     ['profiles that are a list', JSON.stringify({ current: 'bold', profiles: [] })],
     ['a profile that is not an object', JSON.stringify({ profiles: { bold: 'x' } })],
     ['a current name that is not a text', JSON.stringify({ current: 3, profiles: {} })],
+    // A member of another kind anywhere in any profile sets all of them aside.
+    ...[
+      ['choices that are not a list', (p) => (p.choices = 'notalist')],
+      ['a choice that is not an object', (p) => (p.choices = [p.choices[0], 7])],
+      ['a choice without its other side', (p) => delete p.choices[0].other],
+      ['a side whose source is an object', (p) => (p.choices[0].chosen.source = { qasm: 'x' })],
+      ['a feature that is a text', (p) => (p.choices[0].other.features.gates = '2')],
+      ['a feature that is null', (p) => (p.choices[0].other.features.depth = null)],
+      ['a part that is a number', (p) => (p.choices[0].part = 3)],
+      ['an input that is a fraction', (p) => (p.choices[0].inputs = { n: 2.5 })],
+      ['an input past 2^53', (p) => (p.choices[0].inputs = { n: 2 ** 60 })],
+      ['a negative time', (p) => (p.choices[0].at = -1)],
+      ['a form past 32 bits', (p) => (p.taste = 2 ** 32)],
+      ['a name that is a list', (p) => (p.name = ['bold'])],
+    ].map(([what, edit]) => {
+      const profile = { taste: 1, name: 'bold', choices: [choiceOf({ chosen: 'A', other: 'B', part: 'clarity', task: 'equivalent', at: 1 })] };
+      edit(profile);
+      return [what, JSON.stringify({ current: 'bold', profiles: { mine: { taste: 1, name: 'mine', choices: [] }, bold: profile } })];
+    }),
   ]) {
     const storage = memoryStore({ 'kiv.velmora.taste': text });
     const store = tasteStore({ engine: setUp().engine, store: storage });
@@ -53,6 +77,18 @@ test('profiles that do not read, cut short or edited, are set aside as they were
     assert.deepEqual(store.asides(), [{ key: 'kiv.velmora.taste-set-aside', text }], what);
     assert.equal(tasteStore({ engine: setUp().engine, store: storage }).unread, false, what);
   }
+});
+
+test('profiles the page kept before still read: the engine’s own profile after a choice, one without a part, inputs or time', () => {
+  const engines = engineAnswer('taste_choose').profile;
+  const bare = { taste: 1, name: 'old', choices: [{ chosen: side('A'), other: side('B'), task: 'equivalent', how: 'exact' }] };
+  const withNulls = { taste: 1, name: 'n', choices: [{ ...choiceOf({ chosen: 'A', other: 'B', part: null, task: 'prepares', at: 0 }), inputs: { n: -3 } }] };
+  for (const stored of [{ current: 'mine', profiles: { mine: engines, old: bare, n: withNulls } }, {}, { current: null }]) {
+    const storage = memoryStore({ 'kiv.velmora.taste': JSON.stringify(stored) });
+    const store = tasteStore({ engine: setUp().engine, store: storage });
+    assert.equal(store.unread, false, JSON.stringify(stored).slice(0, 80));
+  }
+  assert.ok(engines.choices.length > 0);
 });
 
 test('a choice is sent with the current profile and "at" in whole seconds; the answer’s profile replaces it, is kept and told', async () => {
@@ -66,9 +102,17 @@ test('a choice is sent with the current profile and "at" in whole seconds; the a
     { profile: { taste: 1, name: 'p', choices: [] }, chosen: 'A', other: 'B', part: 'clarity', task: 'equivalent', inputs: {}, at: 1_765_000_123 },
   ]);
   assert.ok(Number.isInteger(calls[0][1].at));
-  assert.deepEqual(store.profile().choices, [{ at: 1_765_000_123 }]);
-  assert.deepEqual(kept().profiles.p.choices, [{ at: 1_765_000_123 }]);
+  const made = choiceOf(calls[0][1]);
+  assert.deepEqual(store.profile().choices, [made]);
+  assert.deepEqual(kept().profiles.p.choices, [made]);
   assert.equal(told, 1);
+
+  // A profile that would not read back is not kept: the choice fails and the profile stays.
+  const answered = engine.taste;
+  engine.taste = async (name, args) => ({ how: 'tableau', summary: {}, profile: { ...args.profile, choices: [{ at: 1 }] } });
+  await assert.rejects(store.choose('A', 'C'), /the engine's taste answer carries a profile that does not read at "choices\[0\]\.chosen"/);
+  assert.deepEqual(kept().profiles.p.choices, [made]);
+  engine.taste = answered;
 
   engine.taste = async () => {
     throw new Error('the two programs are not the same circuit');

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { INPUT_DEFAULT, clampInput, declaredInputs, inputValue } from './generator-inputs.js';
+import { INPUT_DEFAULT, clampInput, declaredInputs, inputValue, readInputs } from './generator-inputs.js';
 
 test('integer inputs are declared one a line, with or without a width; other types declare nothing', () => {
   const cases = [
@@ -41,4 +41,20 @@ test('an input without a finite stored number is read at the default', () => {
   assert.equal(inputValue({ n: null }, 'n'), INPUT_DEFAULT);
   assert.equal(inputValue(null, 'n'), INPUT_DEFAULT);
   assert.equal(INPUT_DEFAULT, 4);
+});
+
+test('kept values read whole: a whole number from 0 to 4096 for each input by its name, or they are set aside', () => {
+  for (const kept of [{}, { n: 9 }, { n: 0, _k2: 4096, gone: 4 }]) assert.deepEqual(readInputs(kept), { ok: true, value: kept }, JSON.stringify(kept));
+  const cases = [
+    [{ n: '9' }, 'n'],
+    [{ n: null }, 'n'],
+    [{ n: 2.5 }, 'n'],
+    [{ n: -1 }, 'n'],
+    [{ n: 4097 }, 'n'],
+    [{ n: 1e300 }, 'n'],
+    [{ n: [9] }, 'n'],
+    [{ n: 9, '2k': 3 }, '2k'],
+    [{ n: { value: 9 } }, 'n'],
+  ];
+  for (const [kept, fault] of cases) assert.deepEqual(readInputs(kept), { ok: false, fault }, JSON.stringify(kept));
 });

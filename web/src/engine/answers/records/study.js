@@ -20,7 +20,8 @@ function openProtocol(answer) {
 }
 
 function assign(answer) {
-  if (!isText(answer.condition) || !isObject(answer.flags)) return unreadable(COMMAND, 'assigns no condition with its switches');
+  const switches = isObject(answer.flags) && Object.values(answer.flags).every((on) => typeof on === 'boolean');
+  if (!isText(answer.condition) || !switches) return unreadable(COMMAND, 'assigns no condition with its switches');
   return answered({ condition: answer.condition, flags: answer.flags });
 }
 

@@ -10,7 +10,10 @@ import { element, setBadge } from '../../views/dom.js';
 import { modelClient, withoutUserPart } from './model-client.js';
 import { methodName } from '../program/job-request.js';
 import { shortBits } from '../../views/result-format.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { readStored, storedDefault } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
+import { fields, oneOf, readShape, text as textShape } from '../../stores/record-shape.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { currentLocale, text as pageText } from '../../texts/index.js';
 import { verdictBadge } from '../../views/verdict-view.js';
 import { messageOf } from '../../../engine/operations.js';
@@ -36,12 +39,21 @@ export const QUICK = [
 ];
 const HINT = QUICK[1];
 
-// The stored settings laid over the defaults; a stance or initiative not offered reads as the first.
-export function readSettings(stored = readStored(SETTINGS_KEY)) {
-  const settings = { ...readStored(SETTINGS_KEY, null), ...stored };
-  if (!STANCES.some((s) => s.key === settings.stance)) settings.stance = 'questions';
-  if (settings.initiative !== 'hint') settings.initiative = 'asked';
-  return settings;
+// The file settings set aside are saved as.
+const SET_ASIDE_FILE = 'assistant.settings.damaged.json';
+
+// The settings as kept: the model server's address, the model, and a stance and an initiative
+// of those offered.
+const SETTINGS = fields(
+  {},
+  { endpoint: textShape, model: textShape, stance: oneOf(...STANCES.map((s) => s.key)), initiative: oneOf(...INITIATIVES.map(([key]) => key)) },
+);
+
+// The stored settings read whole and laid over the defaults: {ok: true, value} or {ok: false,
+// fault} for settings that are not of their kinds, or name a stance or initiative not offered.
+export function readSettings(stored) {
+  const read = readShape(SETTINGS, stored);
+  return read.ok ? { ok: true, value: { ...storedDefault(SETTINGS_KEY), ...stored } } : read;
 }
 
 // The name shown for a model identifier: its last path segment without a final ".gguf".
@@ -120,8 +132,9 @@ function list(id, choices, value) {
   return select;
 }
 
-// The pane's elements; quickAsk (question, label) asks a quick question.
-function paneNodes({ text, settings, section, quickAsk }) {
+// The pane's elements; aside: the note of settings set aside; quickAsk (question, label) asks
+// a quick question.
+function paneNodes({ text, settings, section, aside, quickAsk }) {
   const state = element('span', { id: 'vl-ai-state', class: 'vl-badge', text: text('ai.not_connected') });
   // Why the assistant is not connected, in words beside the badge (the title alone is seen
   // only under the pointer).
@@ -161,6 +174,7 @@ function paneNodes({ text, settings, section, quickAsk }) {
     'section',
     { id: 'vl-ai', class: 'vl-pane vl-ai' },
     element('div', { class: 'vl-head' }, element('h2', { text: text('ai.title') }), state, reason, gear),
+    aside.node,
     panel,
     element('div', { class: 'vl-ai-modes' }, labelled(text('ai.how'), stanceList), labelled(text('ai.when'), initiativeList)),
     section.node,
@@ -229,7 +243,7 @@ function store(pane) {
     stance: pane.stanceList.value,
     initiative: pane.initiativeList.value,
   });
-  writeStored(SETTINGS_KEY, pane.settings);
+  pane.keptSettings.write(pane.settings);
 }
 
 function client(pane) {
@@ -457,13 +471,18 @@ export function assistantPane(options) {
     root = null,
     fetch,
     locale = currentLocale(),
+    store,
     text = pageText,
   } = options;
-  const settings = readSettings();
-  const record = correctnessRecord({ engine });
+  const keptSettings = keptRecord(SETTINGS_KEY, { store, read: readSettings });
+  const settings = keptSettings.value;
+  const record = correctnessRecord({ engine, store });
   const section = recordSection({ record, saveFile, say, text });
-  const pane = { engine, desktop, context, rules, say, propose, organic, features, fetch, locale, text, settings, record };
-  Object.assign(pane, paneNodes({ text, settings, section, quickAsk: (question, label) => ask(pane, question, label) }));
+  const pane = { engine, desktop, context, rules, say, propose, organic, features, fetch, locale, text, settings, keptSettings, record };
+  // Said while settings kept on this device that did not read are kept aside.
+  const aside = setAsideNote({ id: 'vl-ai-aside', sentence: 'ai.settings_set_aside', download: 'ai.download_settings_set_aside', file: SET_ASIDE_FILE, save: saveFile, text });
+  aside.show(keptSettings.asides());
+  Object.assign(pane, paneNodes({ text, settings, section, aside, quickAsk: (question, label) => ask(pane, question, label) }));
   Object.assign(pane, { connected: false, current: null, credential: null, handedOver: Promise.resolve() });
   const stuck = stuckClock({ delay: () => stuckDelay(root), onStuck: () => offerHint(pane) });
   wire(pane);

@@ -3,6 +3,7 @@
 // kept in this browser, and the course's engine calls with their readers.
 import { storedDefault } from '../../stores/stored.js';
 import { keptRecord } from '../../stores/set-aside.js';
+import { fields, flag, mapOf, oneOf, orNull, readShape, text, whole } from '../../stores/record-shape.js';
 import { isObject } from '../../../engine/answers/reading.js';
 import { readCourse } from '../../../engine/answers/records/course.js';
 import { readCourseCheck } from '../../../engine/answers/records/course-check.js';
@@ -10,11 +11,16 @@ import { readCourseHint } from '../../../engine/answers/records/course-hint.js';
 import { readCourseLesson } from '../../../engine/answers/records/course-lesson.js';
 
 const PROGRESS_KEY = 'kiv.velmora.course';
+export const PROGRESS_SCHEMA = 'kiv.zuverur.learn-progress/1';
 
-// Whether a stored value of the progress schema reads as progress: its lessons an object of
-// lesson records, the lesson last shown a name or none.
-export const isProgress = (v) =>
-  isObject(v.lessons) && Object.values(v.lessons).every(isObject) && (v.current === undefined || v.current === null || typeof v.current === 'string');
+// A lesson's record as the pane writes it: passed or not, the checks made, the highest hint
+// level received, and the time of the first pass once passed.
+const LESSON = fields({}, { passed: flag, checks: whole(), hints: whole(), passed_at: whole() });
+const PROGRESS = fields({ schema: oneOf(PROGRESS_SCHEMA), lessons: mapOf(LESSON) }, { kept: text, current: orNull(text) });
+
+// The stored progress read whole: {ok: true, value} of the progress schema, every lesson's
+// record of its kinds and the lesson last shown a name or none; else {ok: false, fault}.
+export const readProgress = (value) => readShape(PROGRESS, value);
 
 // The lesson ids of a read listing, in unit order.
 export const lessonIds = (listing) => listing.units.flatMap((unit) => unit.lessons.map((lesson) => lesson.id));
@@ -28,12 +34,12 @@ export function startingLesson(listing, progress) {
 }
 
 // The progress record and its accessors, read once from `store` (the page's local storage
-// unless given): a stored record that does not read as progress (another schema, lessons
-// that are not an object) is set aside as it was and a fresh record begins; one that reads
-// is laid over a fresh record. Every save replaces the whole record; a refused write leaves
+// unless given): a stored record that does not read as progress (another schema, any member
+// of another kind, at any depth) is set aside as it was and a fresh record begins; one that
+// reads is laid over a fresh record. Every save replaces the whole record; a refused write leaves
 // the progress in memory and tells `onRefused`.
 export function progressStore({ store, now = () => Date.now(), onRefused = () => {} } = {}) {
-  const kept = keptRecord(PROGRESS_KEY, { store, check: isProgress });
+  const kept = keptRecord(PROGRESS_KEY, { store, read: readProgress });
   const fresh = () => storedDefault(PROGRESS_KEY);
   let record = { ...fresh(), ...kept.value };
   const save = () => {
@@ -54,7 +60,7 @@ export function progressStore({ store, now = () => Date.now(), onRefused = () =>
     // Counts a check of the lesson; the first pass keeps its time.
     checked(id, passed) {
       const lesson = this.lesson(id);
-      lesson.checks = (Number(lesson.checks) || 0) + 1;
+      lesson.checks = (lesson.checks ?? 0) + 1;
       if (passed && lesson.passed !== true) {
         lesson.passed = true;
         lesson.passed_at = now();
@@ -62,11 +68,12 @@ export function progressStore({ store, now = () => Date.now(), onRefused = () =>
       save();
     },
     // The course's hints the lesson has received.
-    hints: (id) => Number(record.lessons[id]?.hints) || 0,
-    // A hint of this level received; answers whether it is new.
+    hints: (id) => record.lessons[id]?.hints ?? 0,
+    // A hint of this level received; answers whether it is new. Only a whole level is kept,
+    // as only a whole level reads back.
     hinted(id, level) {
       const lesson = this.lesson(id);
-      if (level <= (Number(lesson.hints) || 0)) return false;
+      if (!Number.isSafeInteger(level) || level <= (lesson.hints ?? 0)) return false;
       lesson.hints = level;
       save();
       return true;

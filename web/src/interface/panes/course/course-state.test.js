@@ -66,6 +66,29 @@ test('progress that does not read, cut short or edited, is set aside as it was; 
     ...[null, [], 'x'].map((lessons) => [`lessons ${JSON.stringify(lessons)}`, JSON.stringify({ schema: SCHEMA, lessons, current: null })]),
     ['a lesson shown that is not a name', JSON.stringify({ schema: SCHEMA, lessons: {}, current: 7 })],
     ['a lesson whose record is not an object', JSON.stringify({ schema: SCHEMA, lessons: { one: true }, current: null })],
+    // A member of another kind anywhere sets the whole record aside, not only the lesson.
+    ...[
+      ['checks', 'many'],
+      ['checks', null],
+      ['checks', -1],
+      ['checks', 2.5],
+      ['checks', 1e300],
+      ['checks', 2 ** 53],
+      ['checks', [3]],
+      ['hints', '1'],
+      ['hints', { level: 1 }],
+      ['passed', 'yes'],
+      ['passed', 1],
+      ['passed_at', -5],
+      ['passed_at', '2024-01-01'],
+    ].map(([name, value]) => [
+      `a lesson's ${name} ${JSON.stringify(value)}`,
+      JSON.stringify({ schema: SCHEMA, lessons: { one: { passed: true, checks: 3, hints: 0 }, two: { passed: false, checks: 1, hints: 0, [name]: value } }, current: 'one' }),
+    ]),
+    ['checks past the range of a double', `{"schema":"${SCHEMA}","lessons":{"one":{"passed":false,"checks":1e400,"hints":0}},"current":null}`],
+    ['kept that is not a text', JSON.stringify({ schema: SCHEMA, kept: ['here'], lessons: {}, current: null })],
+    ['a lesson shown that is an object', JSON.stringify({ schema: SCHEMA, lessons: {}, current: { id: 'one' } })],
+    ['no lessons', JSON.stringify({ schema: SCHEMA, current: null })],
   ]) {
     const memory = memoryStore({ [KEY]: text });
     const store = progressStore({ store: memory });
@@ -76,6 +99,18 @@ test('progress that does not read, cut short or edited, is set aside as it was; 
     // Read again, the fresh progress holds and the damaged text stays where it was put.
     assert.equal(progressStore({ store: memory }).unread, false, what);
     assert.equal(memory.map.get(`${KEY}-set-aside`), text, what);
+  }
+});
+
+test('progress the page wrote before still reads: a lesson not yet passed has no time, the lesson shown may be left out', () => {
+  for (const stored of [
+    { schema: SCHEMA, lessons: { one: { passed: false, checks: 0, hints: 0 } } },
+    { schema: SCHEMA, kept: 'only in this browser; nothing is sent anywhere', lessons: { one: { passed: true, checks: 2, hints: 3, passed_at: 1765000000000 } }, current: 'one' },
+    { schema: SCHEMA, lessons: {}, current: null, later: { kept: 'beside it' } },
+  ]) {
+    const memory = memoryStore({ [KEY]: JSON.stringify(stored) });
+    const store = progressStore({ store: memory });
+    assert.deepEqual([store.unread, store.get().lessons, store.asides()], [false, stored.lessons, []], JSON.stringify(stored));
   }
 });
 

@@ -4,17 +4,33 @@
 // tables, where a plan or a run placed the program; and the block of a run result that ran as
 // on a target. The section loads with its own words when the frame builds it.
 import { element, svgElement } from '../../views/dom.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { keptRecord } from '../../stores/set-aside.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/device.js';
 import zh from '../../texts/zh-CN/device.js';
 import { messageOf } from '../../../engine/operations.js';
 import { valueOf } from '../../../engine/answers/value-of.js';
-import { IMPORTED, YOURS, askTargets, deviceState, forServiceOf, imported, importTarget, keepTarget, placed, targetOf } from './device-state.js';
+import {
+  IMPORTED,
+  YOURS,
+  askTargets,
+  deviceState,
+  forServiceOf,
+  imported,
+  importTarget,
+  keepTarget,
+  placed,
+  readImportedTargets,
+  targetOf,
+  targetReads,
+} from './device-state.js';
 
 addArea('device', { en, 'zh-CN': zh });
 
 const TARGETS_KEY = 'kiv.velmora.targets';
+// The file targets set aside are saved as.
+const SET_ASIDE_FILE = 'device.targets.damaged.json';
 const BINS = [0, 1, 2, 3, 4];
 const PAD = 22;
 // A map label's reach, in the map's units (mono at 10: about 6.2 a Latin character, a full
@@ -300,12 +316,6 @@ export function deviceResult(target, ideal = null, text = pageText) {
   );
 }
 
-// The targets imported into this page, by name: an unreadable store counts as none.
-function readImported() {
-  const kept = readStored(TARGETS_KEY);
-  return kept !== null && typeof kept === 'object' && !Array.isArray(kept) ? { ...kept } : {};
-}
-
 // The section's nodes: the target choice, the colour measure, the import button and its
 // file input, the about and placement lines, the map, its legend and the tables.
 function deviceParts(text) {
@@ -427,7 +437,7 @@ async function importText(dev, textOfFile) {
   const { state, text } = dev;
   try {
     const { value, target: read } = valueOf(await importTarget(dev.engine, state, textOfFile));
-    writeStored(TARGETS_KEY, state.imported);
+    dev.kept.write(state.imported);
     await fill(dev);
     await choose(dev, value);
     dev.say(
@@ -453,9 +463,10 @@ async function set(dev, value) {
     return;
   }
   if (typeof value === 'object') {
-    if (typeof value.name !== 'string') return;
+    // Only a document that reads as a target is kept: the next start would set aside any other.
+    if (!targetReads(value)) return;
     const chosen = imported(dev.state, value);
-    writeStored(TARGETS_KEY, dev.state.imported);
+    dev.kept.write(dev.state.imported);
     await fill(dev);
     await choose(dev, chosen);
     return;
@@ -484,11 +495,20 @@ async function importFile(dev) {
 }
 
 // engine: offers `targets` and `target`; changed (value): the job request's target value
-// after every change of the choice; say (text, kind); desktop: where an import is kept.
-export function devicePane({ engine, changed = () => {}, say = () => {}, desktop = false, text = pageText } = {}) {
+// after every change of the choice; say (text, kind); desktop: where an import is kept; save
+// (name, text, type): where a text set aside was saved; store: the local storage (the page's
+// unless given). Targets imported before whose documents do not read are set aside as they
+// were, said in the section (which then opens) with their text to download, and none is
+// listed.
+export function devicePane({ engine, changed = () => {}, say = () => {}, desktop = false, save = async (name) => name, store, text = pageText } = {}) {
   const parts = deviceParts(text);
-  const state = deviceState(readImported());
-  const dev = { engine, changed, say, desktop, text, parts, state };
+  const kept = keptRecord(TARGETS_KEY, { store, read: readImportedTargets });
+  const state = deviceState({ ...kept.value });
+  const dev = { engine, changed, say, desktop, text, parts, state, kept };
+  const aside = setAsideNote({ id: 'vl-dev-aside', sentence: 'device.set_aside', download: 'device.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  aside.show(kept.asides());
+  parts.about.before(aside.node);
+  if (kept.asides().length > 0) parts.node.open = true;
   const { node, choice } = parts;
 
   node.addEventListener('toggle', () => {

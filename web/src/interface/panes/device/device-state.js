@@ -7,9 +7,36 @@ import { callFailed } from '../../../engine/operations.js';
 import { answered, failed } from '../../../engine/answers/reading.js';
 import { readTarget } from '../../../engine/answers/instruments/target.js';
 import { readTargets } from '../../../engine/answers/instruments/targets.js';
+import { all, between, fields, listOf, mapOf, oneOf, readShape, text, tuple, where, whole } from '../../stores/record-shape.js';
 
 export const YOURS = 'yours:';
 export const IMPORTED = 'imported:';
+
+// A target document as the engine writes it: its name and origin, its calibration stamp, each
+// qubit with its figures, each gate offered on which qubits with its error and duration, and
+// the coupled pairs; every figure a number from 0, every probability from 0 to 1.
+const INDEX = whole(0, 2047);
+const FIGURE = between(0, Number.MAX_VALUE);
+const PROBABILITY = between(0, 1);
+const QUBIT = fields(
+  { qubit: INDEX },
+  { label: text, resonator: oneOf(true), t1_us: FIGURE, t2_us: FIGURE, frequency_ghz: FIGURE, readout: fields({ p01: PROBABILITY, p10: PROBABILITY }), measure_ns: FIGURE },
+);
+const GATE = fields({ gate: text, qubits: listOf(INDEX) }, { error: PROBABILITY, duration_ns: FIGURE });
+const TARGET = fields(
+  { format: oneOf('kiv.zuverur.target/1'), name: text, source: fields({ format: text }, { note: text }), qubits: listOf(QUBIT), gates: listOf(GATE), coupling: listOf(tuple(INDEX, INDEX)) },
+  { calibration: fields({}, { id: text, timestamp: text }) },
+);
+// The imported targets as kept: each document under its own name.
+const IMPORTED_TARGETS = all(
+  mapOf(TARGET),
+  where((kept) => Object.entries(kept).every(([name, document]) => document.name === name)),
+);
+
+// Whether a value reads as a target document; the imported targets kept read whole:
+// {ok: true, value} or {ok: false, fault}.
+export const targetReads = (document) => readShape(TARGET, document).ok;
+export const readImportedTargets = (value) => readShape(IMPORTED_TARGETS, value);
 
 export const deviceState = (imported = {}) => ({ reads: new Map(), imported, placement: null, noise: null });
 

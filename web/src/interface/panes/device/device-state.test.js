@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer } from '../../../../test/harness/engine-answers.js';
 import { readTarget } from '../../../engine/answers/instruments/target.js';
-import { deviceState, forServiceOf, imported, importTarget, keepTarget, placed, specOf, targetOf } from './device-state.js';
+import { deviceState, forServiceOf, imported, importTarget, keepTarget, placed, readImportedTargets, specOf, targetOf, targetReads } from './device-state.js';
 
 test('each kind of choice is sent as the job request and the service want it, and asked of the engine', () => {
   const state = deviceState();
@@ -78,4 +78,37 @@ test('a device file imported is kept under its document’s name; one without a 
   assert.deepEqual([read.ok, read.value.value, Object.keys(state.imported)], [true, `imported:${name}`, [name]]);
   const nameless = { ...engineAnswer('target_line5'), document: null };
   assert.deepEqual(await importTarget(targetEngine(nameless), deviceState(), '{}'), { ok: false, error: 'the answer holds no target document' });
+});
+
+test('targets imported before read whole: each the engine’s document under its own name, every figure of its kind', () => {
+  const line5 = engineAnswer('target_line5').document;
+  const ring8 = engineAnswer('target_ring8').document;
+  const honest = [{}, { [line5.name]: line5, [ring8.name]: ring8 }, { [line5.name]: { ...line5, calibration: undefined } }];
+  for (const kept of honest) assert.equal(readImportedTargets(JSON.parse(JSON.stringify(kept))).ok, true, Object.keys(kept).join());
+  // One document edited at one place, kept under its name.
+  const edited = (edit) => {
+    const document = structuredClone(line5);
+    edit(document);
+    return { [line5.name]: document };
+  };
+  const cases = [
+    ['another format', edited((d) => (d.format = 'kiv.zuverur.target/2'))],
+    ['kept under another name', { other: line5 }],
+    ['a name that is a number', { 5: { ...line5, name: 5 } }],
+    ['qubits that are a count', edited((d) => (d.qubits = 5))],
+    ['a qubit that is null', edited((d) => (d.qubits[1] = null))],
+    ['a figure that is a text', edited((d) => (d.qubits[0].t1_us = '144.3'))],
+    ['a negative figure', edited((d) => (d.qubits[0].t2_us = -1))],
+    ['a probability past 1', edited((d) => (d.qubits[0].readout.p01 = 1.5))],
+    ['a readout without its second figure', edited((d) => delete d.qubits[0].readout.p10)],
+    ['a resonator written as false', edited((d) => (d.qubits[0].resonator = false))],
+    ['a gate on qubits of mixed kinds', edited((d) => (d.gates[0].qubits = [0, '1']))],
+    ['a gate error that is null', edited((d) => (d.gates[0].error = null))],
+    ['a coupled pair of three', edited((d) => (d.coupling[0] = [0, 1, 2]))],
+    ['a coupled qubit past 2047', edited((d) => (d.coupling[0] = [0, 4096]))],
+    ['a source without its format', edited((d) => (d.source = { note: 'x' }))],
+    ['a calibration that is a text', edited((d) => (d.calibration = 'today'))],
+  ];
+  for (const [what, kept] of cases) assert.equal(readImportedTargets(JSON.parse(JSON.stringify(kept))).ok, false, what);
+  assert.deepEqual([targetReads(line5), targetReads({ name: 'x' })], [true, false]);
 });

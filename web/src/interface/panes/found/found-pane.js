@@ -6,7 +6,7 @@ import { kindWord, placeWord } from '../../views/novelty.js';
 import { keptRecord } from '../../stores/set-aside.js';
 import { setAsideNote } from '../../views/set-aside.js';
 import { text as pageText } from '../../texts/index.js';
-import { flagInto, foundRecord, isFoundRecord } from './found-state.js';
+import { flagInto, foundRecord, readFound } from './found-state.js';
 
 const FOUND_KEY = 'kiv.velmora.found';
 // The file finds set aside are saved as.
@@ -14,7 +14,7 @@ const SET_ASIDE_FILE = 'found.damaged.json';
 // open (item): puts the item's program up for review; save (name, text, type): where a text
 // set aside was saved.
 export function foundPane({ open = () => {}, save = async (name) => name, text = pageText, store } = {}) {
-  const kept = keptRecord(FOUND_KEY, { store, check: isFoundRecord });
+  const kept = keptRecord(FOUND_KEY, { store, read: readFound });
   let record = foundRecord(kept.value);
   // Said while finds kept in this browser that did not read are kept aside.
   const aside = setAsideNote({ id: 'vl-found-aside', sentence: 'novelty.found_set_aside', download: 'novelty.found_download_set_aside', file: SET_ASIDE_FILE, save, text });

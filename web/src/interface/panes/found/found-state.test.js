@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { UNSAVED_KEPT, flagInto, foundKey, foundRecord, isFoundRecord } from './found-state.js';
+import { UNSAVED_KEPT, flagInto, foundKey, foundRecord, readFound } from './found-state.js';
 
 const find = (n, kind = 'novel') => ({ kind, title: `find ${n}`, where: 'Workbench', why: '', source: `qubit[${n}] q;\n` });
 
@@ -38,17 +38,39 @@ test(`with ${UNSAVED_KEPT} unsaved finds a new one lets the oldest unsaved go an
   assert.equal(record.flagged, UNSAVED_KEPT + 3);
 });
 
-test('finds read only as a list of objects with whole counts from 0; any other is a record to set aside', () => {
+test('finds read whole: every item of its kinds at every depth, the counts whole from 0; any other is a record to set aside', () => {
+  // A find as the pane keeps it, and one the page kept before with only its kind, title, key and mark.
+  const kept = { kind: 'route', title: 'a route', where: 'Improve', why: 'the same circuit', source: 'qubit q;', by: { kind: 'assistant', name: 'm' }, key: 'route:qubit q;', saved: true, note: 'look' };
+  const bare = { kind: 'aberration', title: 'rule 3', key: 'aberration:rule 3', saved: false };
+  const honest = [{}, { items: [] }, { items: [kept, bare], flagged: 2, saved: 1 }, { items: [{ ...kept, kind: 'a kind of a later page', by: { kind: 'origin' } }], later: [1] }];
+  for (const stored of honest) assert.deepEqual(readFound(stored), { ok: true, value: stored }, JSON.stringify(stored));
   const cases = [
-    [{}, true],
-    [{ items: [{ kind: 'x' }], flagged: 1, saved: 0 }, true],
-    [{ items: 'no' }, false],
-    [{ items: [{ kind: 'x' }, 3] }, false],
-    [{ flagged: -1 }, false],
-    [{ saved: 1.5 }, false],
-    [{ saved: '2' }, false],
+    ['items that are a text', { items: 'no' }, 'items'],
+    ['an item that is a number', { items: [kept, 3] }, 'items[1]'],
+    ['an item that is null', { items: [null] }, 'items[0]'],
+    ['a title that is an object', { items: [{ ...kept, title: { en: 'a route' } }] }, 'items[0].title'],
+    ['a title left out', { items: [{ ...bare, title: undefined }] }, 'items[0].title'],
+    ['a kind that is a number', { items: [{ ...kept, kind: 1 }] }, 'items[0].kind'],
+    ['saved that is a text', { items: [{ ...kept, saved: 'yes' }] }, 'items[0].saved'],
+    ['a program that is a list', { items: [{ ...kept, source: ['qubit q;'] }] }, 'items[0].source'],
+    ['a note that is null', { items: [{ ...kept, note: null }] }, 'items[0].note'],
+    ['a hand of no known kind', { items: [{ ...kept, by: { kind: 'robot' } }] }, 'items[0].by.kind'],
+    ['a hand that is a text', { items: [{ ...kept, by: 'person' }] }, 'items[0].by'],
+    ['a hand whose name is a number', { items: [bare, { ...kept, by: { kind: 'agent', name: 7 } }] }, 'items[1].by.name'],
+    ['a negative count', { flagged: -1 }, 'flagged'],
+    ['a fractional count', { saved: 1.5 }, 'saved'],
+    ['a count that is a text', { saved: '2' }, 'saved'],
+    ['a count past 2^53', { flagged: 2 ** 53 + 2 }, 'flagged'],
+    ['a count that is null', { flagged: null }, 'flagged'],
   ];
-  for (const [stored, reads] of cases) assert.equal(isFoundRecord(stored), reads, JSON.stringify(stored));
+  for (const [what, stored, fault] of cases) assert.deepEqual(readFound(JSON.parse(JSON.stringify(stored))), { ok: false, fault }, what);
+});
+
+test('a find that would not read back is not kept', () => {
+  for (const item of [{ ...find(1), title: { en: 'x' } }, { ...find(2), by: { kind: 'robot' } }, { ...find(3), source: 42 }]) {
+    const { record, added } = flagInto(foundRecord(null), item);
+    assert.deepEqual([added, record.items, record.flagged], [false, [], 0], JSON.stringify(item));
+  }
 });
 
 test('an unreadable record reads as empty; counts that are not whole numbers read 0', () => {

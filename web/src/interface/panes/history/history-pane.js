@@ -1,6 +1,10 @@
 // The history pane: the newest runs, each a button that brings the run back into the editor,
 // the job settings and the result view.
 import { entryLine, shownEntries, turns } from './history-state.js';
+import { setAsideNote } from '../../views/set-aside.js';
+
+// The file runs that did not read are saved as.
+const SET_ASIDE_FILE = 'history.damaged.json';
 
 function element(tag, className, content) {
   const node = document.createElement(tag);
@@ -12,8 +16,9 @@ function element(tag, className, content) {
 // history: the run history; text: the page's text lookup; locale: the interface's locale,
 // for times of day and dates; methodName and whereWords: the interface's names of a method
 // and of a where label; frame: { replaceWithOrigin(origin, change, name), fill(request),
-// show(shownRun), say(text, class) }.
-export function historyPane({ history, text, locale, methodName = (m) => m, whereWords = (w) => w, frame }) {
+// show(shownRun), say(text, class) }; save (name, text, type): where the runs that did not
+// read were saved.
+export function historyPane({ history, text, locale, methodName = (m) => m, whereWords = (w) => w, frame, save = async (name) => name }) {
   const pane = element('section', 'vl-pane vl-hist');
   const head = element('div', 'vl-head');
   const heading = element('h2', '', text('frame.history'));
@@ -22,7 +27,10 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
   head.append(heading, element('span', 'vl-grow'), clearButton);
   const list = element('ul', 'vl-history');
   list.id = 'vl-history';
-  pane.append(head, list);
+  // Said while runs kept in the database do not read: they stay there as they are, and
+  // download as a JSON list.
+  const aside = setAsideNote({ id: 'vl-hist-aside', sentence: 'frame.history_set_aside', download: 'frame.download_history_set_aside', file: SET_ASIDE_FILE, save, text });
+  pane.append(head, aside.node, list);
 
   async function choose(entry) {
     const job = entry.job ?? {};
@@ -55,6 +63,8 @@ export function historyPane({ history, text, locale, methodName = (m) => m, wher
     const mine = drawing.start();
     const entries = await history.list();
     if (!drawing.latest(mine)) return;
+    const unread = history.unreadable?.() ?? [];
+    aside.show(unread.length > 0 ? [{ key: 'unread', text: `${JSON.stringify(unread, null, 2)}\n` }] : []);
     if (entries.length === 0) {
       list.replaceChildren(element('li', 'vl-note', text('frame.history_empty')));
     } else {

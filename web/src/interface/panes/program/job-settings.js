@@ -29,11 +29,14 @@ export const SETTINGS_KEY = 'kiv.velmora.job-settings';
 
 const TYPED_FIELDS = ['shots', 'seed', 'observables', 'amplitudes'];
 
-// Whether a kept value reads as typed settings: each field a text, the noise an object of
-// texts, the fold's state a flag.
+// Whether kept settings read whole: each field a text as typed, the mitigation one the list
+// offers, the noise a text per channel, the fold's state a flag. (The page's entry script
+// carries this reader, so it is written out here rather than built from the stores' shapes,
+// which come with the panes.)
 export const isTypedSettings = (v) =>
   isObject(v) &&
-  [...TYPED_FIELDS, 'method', 'mitigate'].every((name) => typeof v[name] === 'string') &&
+  [...TYPED_FIELDS, 'method'].every((name) => typeof v[name] === 'string') &&
+  MITIGATIONS.includes(v.mitigate) &&
   isObject(v.noise) &&
   NOISE_CHANNELS.every((channel) => typeof v.noise[channel] === 'string') &&
   typeof v.noise_open === 'boolean';

@@ -9,7 +9,7 @@ import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/rules.js';
 import zh from '../../texts/zh-CN/rules.js';
 import { LOCK, UNLOCK, heldLineMarks, holdChanges, selectedLines } from '../../../editor/held-lines.js';
-import { askHeld, isRegion, isRules, locksOf, ruleCount, rulesState } from './rules-state.js';
+import { askHeld, isRegion, locksOf, readRules, ruleCount, rulesState } from './rules-state.js';
 
 addArea('rules', { en, 'zh-CN': zh });
 
@@ -22,7 +22,7 @@ const SET_ASIDE_FILE = 'rules.damaged.json';
 // setAside (): told when kept rules did not read and were set aside; saveFile (name, text,
 // type): where a text set aside was saved.
 export function rulesPane({ selection, hold, changed = () => {}, refused = () => {}, setAside = () => {}, saveFile = async (name) => name, text = pageText, store } = {}) {
-  const kept = keptRecord(RULES_KEY, { store, check: isRules });
+  const kept = keptRecord(RULES_KEY, { store, read: readRules });
   const state = rulesState(kept.value);
   // Rules the device refuses to keep still hold for this page's life; the person is told.
   const save = () => {

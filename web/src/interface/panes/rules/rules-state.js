@@ -3,6 +3,7 @@
 // engine's count of the program's held lines.
 import { callFailed } from '../../../engine/operations.js';
 import { isObject } from '../../../engine/answers/reading.js';
+import { all, fields, flag, orNull, readShape, text, tuple, where, whole } from '../../stores/record-shape.js';
 import { readLocksHeld } from '../../../engine/answers/frame/locks.js';
 
 // Gate names as typed: split at commas and white space, each lower-cased, empties dropped.
@@ -20,14 +21,14 @@ export const textItems = (field) =>
     .filter(Boolean);
 
 // A region as stored: two whole line numbers from 1, the first no later than the last.
-export const isRegion = (r) => Array.isArray(r) && r.length === 2 && r.every((n) => Number.isInteger(n) && n >= 1) && r[0] <= r[1];
+const REGION = all(tuple(whole(1), whole(1)), where((r) => r[0] <= r[1]));
+export const isRegion = (r) => readShape(REGION, r).ok;
 
-// Whether a stored value reads as the rules: each member, where present, of its kind (the
-// region also null). Rules that do not read are set aside, never laid over the defaults.
-export const isRules = (v) =>
-  ['gates', 'avoid_gates', 'avoid_text'].every((key) => v[key] === undefined || typeof v[key] === 'string') &&
-  (v.qubits === undefined || typeof v.qubits === 'boolean') &&
-  (v.region === undefined || v.region === null || isRegion(v.region));
+// The stored rules read whole: each member, where present, of its kind (the region also
+// null); {ok: true, value} or {ok: false, fault}. Rules that do not read are set aside, never
+// laid over the defaults.
+const RULES = fields({}, { gates: text, qubits: flag, avoid_gates: text, avoid_text: text, region: orNull(REGION) });
+export const readRules = (value) => readShape(RULES, value);
 
 // The form's state laid over the defaults; a member of the wrong type keeps its default.
 export function rulesState(stored) {

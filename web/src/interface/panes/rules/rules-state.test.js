@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { askHeld, gateNames, isRules, locksOf, ruleCount, rulesState, textItems } from './rules-state.js';
+import { askHeld, gateNames, locksOf, readRules, ruleCount, rulesState, textItems } from './rules-state.js';
 
 test('gates are read at commas and blanks, lower-cased; texts at commas only, their case and inner blanks kept', () => {
   assert.deepEqual(gateNames('H, cx  T'), ['h', 'cx', 't']);
@@ -26,17 +26,27 @@ test('the count is one per member, one more when lines are held; a stored value 
 
 test('rules read only with every member of its kind; any other is a record to set aside', () => {
   const cases = [
-    [{}, true],
-    [{ gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: 'x', region: [2, 4] }, true],
-    [{ region: null }, true],
-    [{ gates: 3 }, false],
-    [{ avoid_text: ['x'] }, false],
-    [{ qubits: 'yes' }, false],
-    [{ region: [5, 2] }, false],
-    [{ region: [0, 2] }, false],
-    [{ region: '2-4' }, false],
+    [{}, null],
+    [{ gates: 'h cx', qubits: true, avoid_gates: '', avoid_text: 'x', region: [2, 4] }, null],
+    [{ region: null }, null],
+    [{ region: [3, 3], later: { kept: 'beside' } }, null],
+    [{ gates: 3 }, 'gates'],
+    [{ gates: null }, 'gates'],
+    [{ avoid_text: ['x'] }, 'avoid_text'],
+    [{ avoid_gates: { h: true } }, 'avoid_gates'],
+    [{ qubits: 'yes' }, 'qubits'],
+    [{ qubits: 1 }, 'qubits'],
+    [{ region: [5, 2] }, 'region'],
+    [{ region: [0, 2] }, 'region[0]'],
+    [{ region: '2-4' }, 'region'],
+    [{ region: [2] }, 'region'],
+    [{ region: [2, 4, 6] }, 'region'],
+    [{ region: [2, '4'] }, 'region[1]'],
+    [{ region: [1.5, 4] }, 'region[0]'],
+    [{ region: [1, 1e300] }, 'region[1]'],
+    [{ region: [1, 2 ** 53] }, 'region[1]'],
   ];
-  for (const [stored, reads] of cases) assert.equal(isRules(stored), reads, JSON.stringify(stored));
+  for (const [stored, fault] of cases) assert.equal(readRules(stored).fault ?? null, fault, JSON.stringify(stored));
 });
 
 test('the held lines are asked of the engine with the inputs; a refusal or a failed call is the failure', async () => {

@@ -2,16 +2,18 @@
 // share of the shots; after it, the prediction is set against the run's counts and added to
 // a tally kept on the device.
 import { element } from '../../views/dom.js';
-import { readStored, writeStored } from '../../stores/stored.js';
+import { predictionsRecord } from '../../stores/predictions.js';
+import { setAsideNote } from '../../views/set-aside.js';
 import { addArea, text as pageText } from '../../texts/index.js';
 import en from '../../texts/en/predict.js';
 import zh from '../../texts/zh-CN/predict.js';
 
 addArea('predict', { en, 'zh-CN': zh });
 
-const PREDICTIONS_KEY = 'kiv.velmora.predictions';
 // The tally keeps the newest predictions only.
 export const PREDICTIONS_KEPT = 200;
+// The file predictions set aside are saved as.
+const SET_ASIDE_FILE = 'predictions.damaged.json';
 
 // A share as a percentage: one decimal below 10%, none from there.
 export function percent(share) {
@@ -141,16 +143,18 @@ function answerRow(head, words) {
 
 // The block at the top of a run's result: the prediction against the run (result: the job's
 // result, whose "counts" and "omitted_shots" it reads). A scored prediction is added to the
-// kept tally.
-export function predictedBlock(prediction, result, { text = pageText, now = () => Date.now() } = {}) {
+// kept tally; kept predictions that did not read are set aside as they were, the tally starts
+// afresh and the block says so, with their text to download (save (name, text, type)).
+export function predictedBlock(prediction, result, { text = pageText, now = () => Date.now(), save = async (name) => name, store } = {}) {
   const block = element('div', { id: 'vl-predicted', class: 'vl-block vl-predicted' }, element('div', { class: 'vl-k', text: text('predict.yours') }));
   const score = scorePrediction(prediction, result?.counts, result?.omitted_shots);
   if (!score) {
     block.append(element('p', { class: 'vl-note', text: text('predict.no_counts') }));
     return block;
   }
-  const kept = keptPredictions(readStored(PREDICTIONS_KEY), { at: now(), right: score.right, off: score.off });
-  writeStored(PREDICTIONS_KEY, kept);
+  const record = predictionsRecord(store);
+  const kept = keptPredictions(record.value, { at: now(), right: score.right, off: score.off });
+  record.write(kept);
   const tally = predictionTally(kept);
   block.append(
     element(
@@ -176,5 +180,9 @@ export function predictedBlock(prediction, result, { text = pageText, now = () =
       text: tally.n === 1 ? text('predict.first') : text('predict.tally', { n: tally.n, right: tally.right, points: points(tally.off) }),
     }),
   );
+  // Said under the tally while predictions kept before that did not read are kept aside.
+  const aside = setAsideNote({ id: 'vl-predict-aside', sentence: 'predict.set_aside', download: 'predict.download_set_aside', file: SET_ASIDE_FILE, save, text });
+  aside.show(record.asides());
+  block.append(aside.node);
   return block;
 }

@@ -11,7 +11,7 @@ import { keptRecord } from '../../stores/set-aside.js';
 import { setAsideNote } from '../../views/set-aside.js';
 import { handPhrase, handWord } from './versions.js';
 import { drawDetail, drawGraph, drawList, drawShare, versionsNodes } from './versions-view.js';
-import { resumable } from './versions-state.js';
+import { readKeptVersions } from './versions-state.js';
 import { PERSON, versionsFlow } from './versions-flow.js';
 import { text as pageText } from '../../texts/index.js';
 import { messageOf } from '../../../engine/operations.js';
@@ -135,7 +135,7 @@ export function versionsPane({
   // Said while a stored history that did not read or verify is kept aside.
   const damaged = setAsideNote({ id: 'vl-vs-damaged', sentence: 'versions.set_aside', download: 'versions.download_damaged', file: DAMAGED_FILE, save, say: status, text });
   const nodes = versionsNodes(text, damaged.node);
-  const kept = keptRecord(VERSIONS_KEY, { store, check: resumable });
+  const kept = keptRecord(VERSIONS_KEY, { store, read: readKeptVersions });
   damaged.show(kept.asides());
   const view = { nodes, text, status, damaged, reviewHost, onHands, onRender };
   const flow = (view.flow = versionsFlow({ engine, heldHistories, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));

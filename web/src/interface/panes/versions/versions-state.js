@@ -1,6 +1,7 @@
 // What the Versions pane holds, without the page: the history as the engine last answered it,
 // the version in the editor, the one chosen in the list, whether a review is open; and the
 // queue every operation on the history waits its turn on.
+import { all, anything, fields, listOf, matching, oneOf, orNull, readShape, text, where, whole } from '../../stores/record-shape.js';
 
 // Answers the state and its transitions.
 export function versionsState() {
@@ -51,8 +52,23 @@ export function versionsState() {
   };
 }
 
-// A stored value worth checking: a history holding the version it says was in the editor.
-export const resumable = (stored) => Array.isArray(stored?.history?.versions) && stored.history.versions.some((v) => v?.id === stored.current);
+// A version history as the engine writes it: every version with its id, text, hand, how it
+// came about, time and digest; its parents, note, review and seal where it has them (the seal
+// is the engine's to check).
+const HAND = fields({ kind: oneOf('person', 'assistant', 'agent', 'engine', 'origin') }, { name: orNull(text) });
+const REVIEW = fields({ proposed: text, offered: whole(), accepted: listOf(whole()) }, { blocked: listOf(whole()) });
+const VERSION = fields(
+  { id: text, source: text, by: HAND, how: oneOf('start', 'edit', 'proposal', 'merge'), at: whole(), digest: matching(/^[0-9a-f]{64}$/) },
+  { parents: listOf(text), note: orNull(text), review: orNull(REVIEW), seal: anything },
+);
+const KEPT = all(
+  fields({ history: fields({ versions: listOf(VERSION) }), current: text }),
+  where((kept) => kept.history.versions.some((v) => v.id === kept.current)),
+);
+
+// A stored value worth checking, read whole: a history of versions each of its kinds, holding
+// the version it says was in the editor; {ok: true, value} or {ok: false, fault}.
+export const readKeptVersions = (stored) => readShape(KEPT, stored);
 
 // Operations run one after another, each when the one before it ended, failed or not; each
 // caller gets its own operation's outcome, failure included.

@@ -1,21 +1,56 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineAnswer, engineCall } from '../../../../test/harness/engine-answers.js';
-import { isKeptWorkbench, unboundEntry } from './kept-archive.js';
+import { readKeptWorkbench, unboundEntry } from './kept-archive.js';
 
 // The engine's archive after a kept submission: the reference e0 and the entry e1, both sealed.
 const KEPT = engineAnswer('discover_submit_workbench_kept').archive;
 const SPEC = JSON.parse(engineCall('discover_start_workbench').args.spec);
 
-test('a kept Workbench reads only as a specification beside an archive of entries', () => {
+test('a kept Workbench reads only as a specification beside an archive, every member of its kind at every depth', () => {
+  // A member edited at one place of the kept Workbench, the rest as the page kept it.
+  const edited = (edit) => {
+    const kept = structuredClone({ spec: SPEC, archive: KEPT });
+    edit(kept);
+    return kept;
+  };
   const cases = [
-    [{ spec: SPEC, archive: KEPT }, true],
-    [{ spec: SPEC, archive: { ...KEPT, entries: {} } }, false],
-    [{ spec: SPEC }, false],
-    [{ spec: 'velmora', archive: KEPT }, false],
-    [{ spec: SPEC, archive: [KEPT] }, false],
+    ['as the page kept it', edited(() => {}), null],
+    ['without the members the form may leave out, with those of a later page', edited((k) => {
+      for (const name of ['name', 'inputs', 'connectivity', 'gates']) delete k.spec[name];
+      Object.assign(k.archive.stats, { joules: 0.5, later: 1 });
+      delete k.archive.seen;
+    }), null],
+    ['entries that are an object', edited((k) => (k.archive.entries = {})), 'archive.entries'],
+    ['no archive', edited((k) => delete k.archive), 'archive'],
+    ['a specification that is a text', edited((k) => (k.spec = 'velmora')), 'spec'],
+    ['an archive that is a list', edited((k) => (k.archive = [KEPT])), 'archive'],
+    ['a task of no known kind', edited((k) => (k.spec.task = 'improves')), 'spec.task'],
+    ['a connectivity of no known kind', edited((k) => (k.spec.connectivity = 'ring')), 'spec.connectivity'],
+    ['an axis of no known measure', edited((k) => (k.spec.axes = ['two_qubit', 'width'])), 'spec.axes[1]'],
+    ['three axes', edited((k) => (k.spec.axes = ['two_qubit', 'depth', 'gates'])), 'spec.axes'],
+    ['a weight on a measure not weighed', edited((k) => (k.spec.cost.qubits = 1)), 'spec.cost.qubits'],
+    ['a weight that is a text', edited((k) => (k.spec.cost.depth = '1')), 'spec.cost.depth'],
+    ['sizes of mixed kinds', edited((k) => (k.spec.inputs = { n: [3, '5'] })), 'spec.inputs.n[1]'],
+    ['gates that are a text', edited((k) => (k.spec.gates = 'h, cx')), 'spec.gates'],
+    ['a reference that is an object', edited((k) => (k.spec.reference = { qasm: 'x' })), 'spec.reference'],
+    ['an entry that is null', edited((k) => (k.archive.entries[1] = null)), 'archive.entries[1]'],
+    ['a cost that is a text', edited((k) => (k.archive.entries[1].cost = '2.1')), 'archive.entries[1].cost'],
+    ['a cost that is null', edited((k) => (k.archive.entries[1].cost = null)), 'archive.entries[1].cost'],
+    ['axes of one value', edited((k) => (k.archive.entries[0].axes = [1])), 'archive.entries[0].axes'],
+    ['an axis that is negative', edited((k) => (k.archive.entries[0].axes = [1, -4])), 'archive.entries[0].axes[1]'],
+    ['an axis past 2^53', edited((k) => (k.archive.entries[0].axes = [2 ** 60, 4])), 'archive.entries[0].axes[0]'],
+    ['a source that is a list', edited((k) => (k.archive.entries[1].source = ['x'])), 'archive.entries[1].source'],
+    ['a seal that is a text', edited((k) => (k.archive.entries[1].sealed = 'sealed')), 'archive.entries[1].sealed'],
+    ['a parent that is a number', edited((k) => (k.archive.entries[1].parent = 0)), 'archive.entries[1].parent'],
+    ['a cell past the entries', edited((k) => (k.archive.cells['1,2'] = 9)), 'archive'],
+    ['a cell of no two axes', edited((k) => (k.archive.cells.x = 0)), 'archive.cells.x'],
+    ['a count that is a fraction', edited((k) => (k.archive.stats.evaluations = 2.5)), 'archive.stats.evaluations'],
+    ['a count left out', edited((k) => delete k.archive.stats.duplicates), 'archive.stats.duplicates'],
+    ['seen texts of mixed kinds', edited((k) => k.archive.seen.push(7)), 'archive.seen[2]'],
+    ['a digest of the specification cut short', edited((k) => (k.archive.spec = k.archive.spec.slice(1))), 'archive.spec'],
   ];
-  for (const [kept, reads] of cases) assert.equal(isKeptWorkbench(kept), reads, JSON.stringify(Object.keys(kept)));
+  for (const [what, kept, fault] of cases) assert.equal(readKeptWorkbench(kept).fault ?? null, fault, what);
 });
 
 test('every entry as the engine sealed it is bound; an entry edited beside its seal is named', () => {

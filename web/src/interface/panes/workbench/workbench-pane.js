@@ -10,7 +10,7 @@ import { noveltyPhrase, unaskedSentence } from '../../views/novelty.js';
 import { keptRecord } from '../../stores/set-aside.js';
 import { tasteView } from '../../stores/taste.js';
 import { setAsideNote } from '../../views/set-aside.js';
-import { isKeptWorkbench, unboundEntry } from './kept-archive.js';
+import { readKeptWorkbench, unboundEntry } from './kept-archive.js';
 import { text as pageText } from '../../texts/index.js';
 import {
   MEASURES,
@@ -433,7 +433,7 @@ export function workbenchPane({
 }) {
   const state = workbenchState();
   const ctx = { engine, calls: discoveryCalls(engine, state), draft, model, apply, save, found, taste, paused, features, onChoice, text, state, form: workbenchForm(text) };
-  ctx.kept = keptRecord(WORKBENCH_KEY, { store, check: isKeptWorkbench });
+  ctx.kept = keptRecord(WORKBENCH_KEY, { store, read: readKeptWorkbench });
   ctx.nodes = paneNodes(ctx);
   const { nodes } = ctx;
   nodes.startButton.addEventListener('click', () => start(ctx));

@@ -147,6 +147,8 @@ export default {
   'frame.from_history': 'From the history: run on {where}, {when}.',
   'frame.untitled': '(a program)',
   'frame.history_empty': 'Jobs you run appear here, kept on this device.',
+  'frame.history_set_aside': 'Some runs kept on this device did not read, so they are not listed. They stay kept as they were, not deleted, until you clear the history; download them to keep them.',
+  'frame.download_history_set_aside': 'Download the runs that did not read',
   'frame.history_title': '{qubits}, {gates} · {line}',
 
   // The assistant pane.
@@ -211,4 +213,6 @@ export default {
   'frame.settings_set_aside': 'The job settings kept in this browser did not read, so they started afresh. They are set aside in this browser as they were, not deleted; download them to keep them.',
   'frame.settings_set_aside_desktop': 'The job settings kept in this app did not read, so they started afresh. They are set aside in this app as they were, not deleted; download them to keep them.',
   'frame.download_settings_set_aside': 'Download the set-aside settings',
+  'ai.settings_set_aside': 'The assistant settings kept on this device did not read, so they started afresh. They are set aside on this device as they were, not deleted; download them to keep them.',
+  'ai.download_settings_set_aside': 'Download the set-aside assistant settings',
 };

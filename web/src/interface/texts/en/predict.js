@@ -21,4 +21,6 @@ export default {
   'predict.the_run': 'the run',
   'predict.first': 'Your first prediction kept on this device; each one after it adds to a tally here.',
   'predict.tally': 'Over {n} predictions kept on this device: you named the top outcome in {right}, and your share was off by {points} points on average.',
+  'predict.set_aside': 'The predictions kept on this device before did not read, so the tally started afresh. They are set aside on this device as they were, not deleted; download them to keep them.',
+  'predict.download_set_aside': 'Download the set-aside predictions',
 };

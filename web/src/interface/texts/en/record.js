@@ -10,4 +10,6 @@ export default {
   'record.count_one': '{n} answer recorded',
   'record.count': '{n} answers recorded',
   'record.off': '; recording is off',
+  'record.set_aside': 'The correctness record kept on this device did not read, so a fresh one, off and empty, took its place. It is set aside on this device as it was, not deleted; download it to keep it.',
+  'record.download_set_aside': 'Download the set-aside record',
 };

@@ -41,6 +41,8 @@ export default {
   'frame.settings_set_aside': '此浏览器中保存的作业设置无法读取，因此已重新开始。它们按原样另存在此浏览器中，并未删除；下载即可保留。',
   'frame.settings_set_aside_desktop': '本应用中保存的作业设置无法读取，因此已重新开始。它们按原样另存在本应用中，并未删除；下载即可保留。',
   'frame.download_settings_set_aside': '下载另存的设置',
+  'ai.settings_set_aside': '本设备上保存的助手设置无法读取，因此已重新开始。它们已按原样在本设备上另行保存，没有删除；可以下载保留它们。',
+  'ai.download_settings_set_aside': '下载另存的助手设置',
   'frame.saved_drawing': '已保存 {name}，即引擎绘制的线路图。',
   'frame.svg_title': '将线路图保存为 SVG 图像',
   'frame.latex_title': '将线路图保存为 LaTeX（纯 TikZ）',
@@ -244,6 +246,8 @@ export default {
   'frame.from_history': '来自历史：在{where}上运行，{when}。',
   'frame.untitled': '（一个程序）',
   'frame.history_empty': '你运行的作业会出现在这里，只保存在本设备上。',
+  'frame.history_set_aside': '本设备上保存的部分运行无法读取，因此没有列出。它们按原样保留，没有删除，直到你清空历史；可以下载保留它们。',
+  'frame.download_history_set_aside': '下载无法读取的运行',
   'frame.history_title': '{qubits}，{gates} · {line}',
 
   // The assistant pane.

@@ -25,4 +25,6 @@ export default {
   'predict.the_run': '这次运行',
   'predict.first': '这是本设备上保存的第一个预测；之后的每一个都会计入这里的统计。',
   'predict.tally': '在本设备保存的 {n} 个预测中：你说中最常见结果 {right} 次，占比平均相差 {points} 个百分点。',
+  'predict.set_aside': '本设备上此前保存的预测无法读取，因此统计重新开始。它们已按原样在本设备上另行保存，没有删除；可以下载保留它们。',
+  'predict.download_set_aside': '下载另存的预测',
 };

@@ -14,4 +14,6 @@ export default {
   'record.count_one': '已记录 {n} 个答案',
   'record.count': '已记录 {n} 个答案',
   'record.off': '；记录已关闭',
+  'record.set_aside': '本设备上保存的正确性记录无法读取，因此由一份新的、关闭且为空的记录代替。它已按原样在本设备上另行保存，没有删除；可以下载保留它。',
+  'record.download_set_aside': '下载另存的记录',
 };

@@ -207,7 +207,7 @@ test('with nothing stored every feature is on; turning one off and on sets and t
 });
 
 test('feature switches kept that do not read whole are set aside as they were: every feature is on, the list says so and opens', async () => {
-  const said = 'The feature switches kept in this browser did not read, so every feature is on again. They are set aside in this browser as they were, not deleted; download them to keep them.';
+  const said = 'The feature switches kept in this app did not read, so every feature is on again. They are set aside in this app as they were, not deleted; download them to keep them.';
   for (const [what, text] of [
     ['a switch that is 0', JSON.stringify({ set: { workbench: false, taste: 0 }, locked: null })],
     ['a feature this page does not have', JSON.stringify({ set: { workbench: false, teleport: false }, locked: null })],

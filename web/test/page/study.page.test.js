@@ -336,7 +336,7 @@ test('a probe pauses the assistant while open, is scored by the engine and kept;
 
 test('a study record with a member of another kind anywhere is set aside whole as it was; nothing of it is checked, fixed or kept', async () => {
   const said =
-    'A study record kept in this browser did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this browser as it was, not deleted; download it to keep it.';
+    'A study record kept in this app did not read or did not hold, so a fresh record took its place and no switch is fixed by it. It is set aside in this app as it was, not deleted; download it to keep it.';
   const choice = { kind: 'workbench', k: 2, picked: 1, best: 0, at: 1 };
   for (const [what, record] of [
     ['a choice whose pick is a word', { ...joinedRecord(), choices: [choice, { ...choice, picked: 'first' }] }],

@@ -55,7 +55,7 @@ test('in Simplified Chinese a text comes from its table, and the words are marke
 // The desktop keeps what the page keeps in the app: nothing of it is "in this browser" there,
 // in either language; a page in a plain browser keeps saying so.
 test('the desktop window words where things are kept as the app, in both languages; a browser keeps its own words', async () => {
-  const keys = ['course.kept', 'course.not_kept', 'flags.note', 'taste.set_aside', 'frame.settings_set_aside'];
+  const keys = ['course.kept', 'course.not_kept', 'flags.note', 'taste.set_aside', 'frame.settings_set_aside', 'device.set_aside', 'flags.set_aside'];
   const wordsIn = async (lang, bridge) => {
     const server = await session.server();
     server.setRootAttributes({ 'data-lang': lang });

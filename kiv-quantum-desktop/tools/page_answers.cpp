@@ -17,7 +17,22 @@
 //   either of these with "without": ["m", ...]
 //                                       that answer without those members,
 //                                       as the page keeps it;
+//   either of these with "drop": ["/json/pointer", ...]
+//                                       that answer without the members at
+//                                       those places;
+//   either of these with "reseal": ["/json/pointer", ...]
+//                                       the sealed records {"request",
+//                                       "result", "receipt"} at those places
+//                                       given a new receipt over what they
+//                                       hold, signed with the stranger's key
+//                                       (below), as anyone who edits a kept
+//                                       value and signs it anew leaves it, or
+//                                       with the person's when "resealed_by"
+//                                       is "person" (a value as an older
+//                                       version of Velmora sealed it);
 //   {"$json": value}                    the compact JSON text of the value.
+// A call with "signer": "stranger" runs under a second fixed key, another
+// person's Velmora, whose sealed values this one's must refuse.
 // A call of the command "$providers" writes its argument "providers" as the provider list
 // of the configuration folder, for the provider commands after it; in a provider's
 // "command", "$fixtures" stands for the folder of REQUESTS.json and "$home" for the
@@ -44,6 +59,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/receipt.hpp"
 #include "main/bodies/worker.hpp"
 #include "main/commands/commands.hpp"
 #include "main/frame/dispatch.hpp"
@@ -86,6 +102,20 @@ std::filesystem::path isolate() {
   return folder;
 }
 
+// The stranger's key: another person's, fixed as the person's is.
+kiv_zuverur::sig::SigningKey stranger_key() {
+  std::array<std::uint8_t, 32> seed{};
+  seed.fill(0x5f);
+  return kiv_zuverur::sig::SigningKey::from_seed(seed);
+}
+
+// The person's key: every call runs under it unless it names the stranger.
+kiv_zuverur::sig::SigningKey person_key() {
+  std::array<std::uint8_t, 32> seed{};
+  seed.fill(0x5e);
+  return kiv_zuverur::sig::SigningKey::from_seed(seed);
+}
+
 // An argument with the answers it names put in.
 Json resolve(const Json& value, const Json& answers) {
   if (value.is_object() && value.contains("$json")) return resolve(value["$json"], answers).dump();
@@ -115,6 +145,21 @@ Json resolve(const Json& value, const Json& answers) {
       const Json::json_pointer at(place);
       if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + place);
       out[at] = resolve(put, answers);
+    }
+    for (const Json& place : value.value("drop", Json::array())) {
+      const Json::json_pointer at(place.get<std::string>());
+      if (!out.contains(at)) fail("the answer \"" + name + "\" has nothing at " + place.get<std::string>());
+      out[at.parent_pointer()].erase(at.back());
+    }
+    const bool by_person = value.value("resealed_by", std::string("stranger")) == "person";
+    for (const Json& place : value.value("reseal", Json::array())) {
+      const Json::json_pointer at(place.get<std::string>());
+      if (!out.contains(at) || !out[at].contains("request") || !out[at].contains("result")) {
+        fail("the answer \"" + name + "\" holds no sealed record at " + place.get<std::string>());
+      }
+      Json& sealed = out[at];
+      sealed["receipt"] = kiv_zuverur::engine::receipt::seal(by_person ? person_key() : stranger_key(),
+                                                             sealed["request"], sealed["result"]);
     }
     return out;
   }
@@ -178,9 +223,8 @@ int main(int argc, char** argv) {
   const Json table = read_table(argv[1]);
   const std::filesystem::path folder = isolate();
 
-  std::array<std::uint8_t, 32> seed{};
-  seed.fill(0x5e);
-  const Velmora state = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(seed), kJobBytes);
+  const Velmora state = Velmora::make(person_key(), kJobBytes);
+  const Velmora stranger = Velmora::make(stranger_key(), kJobBytes);
 
   Json answers = Json::object();
   for (auto it = table.begin(); it != table.end(); ++it) {
@@ -190,9 +234,11 @@ int main(int argc, char** argv) {
     }
     const std::string command = call["command"].get<std::string>();
     const Json args = resolve(call.value("args", Json::object()), answers);
+    const std::string signer = call.value("signer", std::string("person"));
+    if (signer != "person" && signer != "stranger") fail("\"" + it.key() + "\" names the signer " + signer);
     Json answer = command == "$providers"
                       ? write_providers(args, std::filesystem::absolute(argv[1]).parent_path(), folder)
-                      : answer_of(state, command, args);
+                      : answer_of(signer == "stranger" ? stranger : state, command, args);
     answers[it.key()] = Json{{"command", command}, {"args", args}, {"answer", std::move(answer)}};
   }
 

@@ -1098,6 +1098,74 @@ async function setAsideOnTheEngine(base, at) {
   await inPage(base, at, "document.querySelector('#vl-course-open').click(); return true;");
 }
 
+// A new key (another person's Velmora, or a key file replaced) finds what the old key sealed:
+// an archive and a version history whose every seal holds, but made by the key before. The
+// window takes up neither: each is set aside as it was, said with the signer it names, and
+// nothing of it is shown as this computer's work.
+async function aNewKeyFindsWhatTheOldKeySealed(base) {
+  let at = await openSession(base);
+  await pageReady(base, at);
+  const spec = { name: 'bell', task: 'equivalent', reference: 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nx q[1];\nx q[1];\n', inputs: {}, cost: { gates: 1 } };
+  const opened = JSON.parse((await invoke(base, at, 'discover_start', { spec: JSON.stringify(spec) })).answer);
+  const kept = JSON.parse(
+    (await invoke(base, at, 'discover_submit', {
+      spec: JSON.stringify(spec),
+      archive: JSON.stringify(opened.archive),
+      source: 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n',
+      parent: 'e0',
+      proposer: 'person',
+      note: null,
+    })).answer,
+  );
+  assert.equal(kept.outcome?.kept, 'e1', JSON.stringify(kept).slice(0, 2000));
+  const before = JSON.parse((await invoke(base, at, 'signer', {})).answer).did;
+  const planted = await inPage(
+    base,
+    at,
+    `await window.velmora.versions.record();
+     localStorage.setItem('kiv.velmora.workbench', ${JSON.stringify(JSON.stringify({ spec, archive: kept.archive }))});
+     return { workbench: localStorage.getItem('kiv.velmora.workbench'), versions: localStorage.getItem('kiv.velmora.versions') };`,
+  );
+  assert.ok(planted.versions !== null && JSON.parse(planted.versions).history.versions.length >= 1, JSON.stringify(planted).slice(0, 2000));
+  await command(base, 'DELETE', at);
+
+  // Another key in the key file: 64 hexadecimal digits and a line feed, owner-only.
+  const keyFile = join(home, 'config', 'kiv', 'zuverur-key');
+  const fresh = Array.from({ length: 64 }, (_, i) => '0123456789abcdef'[(i * 7 + 3) % 16]).join('');
+  writeFileSync(keyFile, `${fresh}\n`, { mode: 0o600 });
+  chmodSync(keyFile, 0o600);
+
+  at = await openSession(base);
+  await pageReady(base, at);
+  const after = JSON.parse((await invoke(base, at, 'signer', {})).answer).did;
+  assert.notEqual(after, before);
+  const versions = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-vs-damaged') !== null && [...document.querySelectorAll('#vl-vs-damaged p:not([hidden])')].length === 2",
+    `{ said: [...document.querySelectorAll('#vl-vs-damaged p:not([hidden])')].map((p) => p.textContent),
+       kept: localStorage.getItem('kiv.velmora.versions-set-aside-2'), versions: window.velmora.versions.history()?.versions.length }`,
+    'the history the old key sealed was set aside',
+  );
+  assert.match(versions.said[1], new RegExp(`^Why: v0: it is sealed by ${before}, not by ${after}\\.$`), JSON.stringify(versions));
+  assert.equal(versions.kept, planted.versions);
+  assert.equal(versions.versions, 1, JSON.stringify(versions));
+  await inPage(base, at, "document.querySelector('#vl-wb').open = true; return true;");
+  const bench = await awaitInPage(
+    base,
+    at,
+    "document.querySelector('#vl-wb-aside') !== null && localStorage.getItem('kiv.velmora.workbench-set-aside-2') !== null && document.querySelectorAll('#vl-wb-aside p:not([hidden])').length === 2",
+    `{ said: [...document.querySelectorAll('#vl-wb-aside p:not([hidden])')].map((p) => p.textContent), kept: localStorage.getItem('kiv.velmora.workbench-set-aside-2'),
+       stats: document.querySelector('#vl-wb-stats').textContent, map: document.querySelector('#vl-wb-map') !== null }`,
+    'the archive the old key sealed was set aside',
+    "document.querySelector('#vl-wb-aside')?.textContent ?? null",
+  );
+  assert.equal(bench.said[1], `The archive kept on this device could not be taken up again: the archive's entry e0 is sealed by ${before}, not by ${after}`);
+  assert.equal(bench.kept, planted.workbench);
+  assert.deepEqual([bench.stats, bench.map], ['', false], JSON.stringify(bench));
+  await command(base, 'DELETE', at);
+}
+
 async function secondStart(base) {
   const began = Date.now();
   const at = await openSession(base);
@@ -1759,9 +1827,10 @@ try {
   } else {
     await firstStart(base);
     await secondStart(base);
+    await aNewKeyFindsWhatTheOldKeySealed(base);
     await aKilledPageComesBack(display);
     console.log('window: loads its page again, with the program it kept, when its web process is killed, shows the result of the job the killed page started, and lives on');
-    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify, course progress cut short, a find whose title is an object and a feature switch that is 0 that it finds there');
+    console.log('window: opens its page as Velmora at 1440x960 under its policy, runs the Bell pair from the page through the engine and keeps it in the history, shows the engine’s lint on its badge and its critique’s smell of a cancelling pair marked on the diagram, records a typed line as the person’s version and marks its hand, steps the Bell pair to its cx and deletes a gate on the diagram through the engine, estimates a Clifford+T program and decodes a flipped qubit of a surface code through the engine, connects the assistant to a model server keeping its password apart, draws and saves an answer, runs the energy-landscape example and draws and runs the pulse example through the engine, lists the built-in device targets and draws one, runs free on a provider of its own with no dialog, offers the engine’s variant of a cancelling pair with its badge, answers from the convergence monitor and joins a sealed study, starts a Workbench archive and searches it through the engine, opens the first lesson of the course and checks it through the engine, answers commands, refuses the updater, keeps its storage across a restart and sets aside a made-up study record, a damaged version history, a Workbench archive whose seal does not verify, course progress cut short, a find whose title is an object and a feature switch that is 0 that it finds there, and, under a new key, sets aside the archive and the history the old key sealed, naming it');
     await aLargePictureLeavesTheWindowAnswering(base);
     await dearQuickCallsLeaveTheWindowAnswering(base);
     await theWindowThreadRunsNoCommand(base);

@@ -159,6 +159,27 @@ TEST(DecodeEdges, PairsOnlyWhenCheaperThanBothExits) {
   }
 }
 
+TEST(DecodeEdges, APairMayRunThroughAnotherFiredDetector) {
+  // A star: D0 joined to D1, D2 and D3 at 3 each, every leaf 100 from the
+  // boundary, and D0 too or not (so that both the pairing and the matcher
+  // cover it). With all four fired, every cover of cost below 200 pairs D0
+  // with one leaf and the other two leaves through D0, so a search that
+  // stopped at fired detectors would lose the cheapest cover (9).
+  for (const bool centre_leaves : {true, false}) {
+    std::vector<WeightedEdge> star = {{0, 1, 3, 1},   {0, 2, 3, 2},   {0, 3, 3, 4},
+                                      {1, 4, 100, 8}, {2, 4, 100, 8}, {3, 4, 100, 8}};
+    if (centre_leaves) star.emplace_back(0, 4, 100, 8);
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{1} << 20}) {
+      MatchingGraph g = decoding_graph(4, star);
+      g.kept_paths.limit_bytes = kept;
+      const auto d = decoded(g, {0, 1, 2, 3});
+      ASSERT_TRUE(d.ok()) << d.error().debug();
+      EXPECT_EQ(*d, (Decoded{1 ^ 2 ^ 4, {{0, 1}, {0, 2}, {0, 3}}}))
+          << "centre leaves: " << centre_leaves << ", kept searches of " << kept << " bytes";
+    }
+  }
+}
+
 TEST(DecodeEdges, SharedStretchesCancel) {
   // B ─0─ D0 ─7─ D1: the pair costs as much as both exits, so both leave,
   // and D1's way out runs over D0's: the shared edge and its mask cancel.

@@ -162,9 +162,7 @@ class BlossomRun {
       clique_members_[(clique_first + a) * clique_words_ + a / 64] = std::uint64_t{1} << (a % 64);
     }
     for (std::size_t x = 0; x < vertices; ++x) first_end_[x + 2] += first_end_[x + 1];
-    room_for(end_vertex_, 2 * m);
-    room_for(end_p_, 2 * m);
-    room_for(end_doubled_, 2 * m);
+    room_for(ends_, 2 * m);
     // Edge k has endpoint 2k at its first vertex and 2k+1 at its second; each
     // vertex lists the far endpoint.
     for (std::size_t k = 0; k < m; ++k) {
@@ -172,13 +170,9 @@ class BlossomRun {
       const std::int64_t doubled = doubled_[k];
       const auto p = static_cast<Index>(2 * k);
       const std::size_t at_u = slot(first_end_[slot(u) + 1]++);
-      end_vertex_[at_u] = v;
-      end_p_[at_u] = p + 1;
-      end_doubled_[at_u] = doubled;
+      ends_[at_u] = {v, p + 1, doubled};
       const std::size_t at_v = slot(first_end_[slot(v) + 1]++);
-      end_vertex_[at_v] = u;
-      end_p_[at_v] = p;
-      end_doubled_[at_v] = doubled;
+      ends_[at_v] = {u, p, doubled};
     }
     fill_none(mate_, vertices);
     label_.assign(both, kFree);
@@ -236,8 +230,9 @@ class BlossomRun {
       std::int64_t least = 0;
       bool best_free = false;
       for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1]; ++i) {
-        const Index w = end_vertex_[slot(i)];
-        const std::int64_t s = wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), end_doubled_[slot(i)]);
+        const Index w = ends_[slot(i)].vertex;
+        const std::int64_t s =
+            wrapping_difference(wrapping_sum(dual_[slot(x)], dual_[slot(w)]), ends_[slot(i)].doubled);
         const bool free = mate_[slot(w)] == -1;
         if (best == -1 || s < least || (s == least && free && !best_free)) {
           best = i;
@@ -251,9 +246,9 @@ class BlossomRun {
       }
       if (best_free) {
         dual_[slot(x)] -= least;
-        const Index p = end_p_[slot(best)];
+        const Index p = ends_[slot(best)].p;
         mate_[slot(x)] = p;
-        mate_[slot(end_vertex_[slot(best)])] = p ^ 1;
+        mate_[slot(ends_[slot(best)].vertex)] = p ^ 1;
       } else {
         // The vertices left free start the trees, and their duals are kept
         // even: two S vertices then always differ by an even amount from
@@ -271,21 +266,21 @@ class BlossomRun {
   // stage would, without a stage growing the whole forest to find it.
   void augment_short_paths() {
     const auto tight = [&](Index a, Index b, Index end) {
-      return wrapping_sum(dual_[slot(a)], dual_[slot(b)]) == end_doubled_[slot(end)];
+      return wrapping_sum(dual_[slot(a)], dual_[slot(b)]) == ends_[slot(end)].doubled;
     };
     for (Index x = 0; x < n_; ++x) {
       if (mate_[slot(x)] != -1 || dual_[slot(x)] == 0) continue;
       for (Index i = first_end_[slot(x)]; i < first_end_[slot(x) + 1] && mate_[slot(x)] == -1; ++i) {
-        const Index w = end_vertex_[slot(i)];
+        const Index w = ends_[slot(i)].vertex;
         if (mate_[slot(w)] == -1 || !tight(x, w, i)) continue;
         const Index z = far_[slot(mate_[slot(w)])];
         for (Index j = first_end_[slot(z)]; j < first_end_[slot(z) + 1]; ++j) {
-          const Index y = end_vertex_[slot(j)];
+          const Index y = ends_[slot(j)].vertex;
           if (y == x || mate_[slot(y)] != -1 || dual_[slot(y)] == 0 || !tight(z, y, j)) continue;
-          mate_[slot(x)] = end_p_[slot(i)];
-          mate_[slot(w)] = end_p_[slot(i)] ^ 1;
-          mate_[slot(z)] = end_p_[slot(j)];
-          mate_[slot(y)] = end_p_[slot(j)] ^ 1;
+          mate_[slot(x)] = ends_[slot(i)].p;
+          mate_[slot(w)] = ends_[slot(i)].p ^ 1;
+          mate_[slot(z)] = ends_[slot(j)].p;
+          mate_[slot(y)] = ends_[slot(j)].p ^ 1;
           break;
         }
       }
@@ -461,7 +456,7 @@ class BlossomRun {
     if (in_clique(x) && clique_ends(x, skip, which, 0, x - clique_first_, f)) return true;
     const Index end = first_end_[slot(x) + 1];
     for (Index i = first_end_[slot(x)]; i < end; ++i) {
-      if (f(end_vertex_[slot(i)], end_p_[slot(i)], end_doubled_[slot(i)])) return true;
+      if (f(ends_[slot(i)].vertex, ends_[slot(i)].p, ends_[slot(i)].doubled)) return true;
     }
     return in_clique(x) && clique_ends(x, skip, which, x - clique_first_ + 1, clique_size_, f);
   }
@@ -651,9 +646,7 @@ class BlossomRun {
   bool scan() {
     // The flat arrays keep their size for the whole run: their addresses are
     // read once, not again after every store the loop makes.
-    const Index* const end_vertex = end_vertex_.data();
-    const Index* const end_p = end_p_.data();
-    const std::int64_t* const end_doubled = end_doubled_.data();
+    const End* const ends = ends_.data();
     const Index* const in_blossom = in_blossom_.data();
     const std::int64_t* const dual = dual_.data();
     const std::uint8_t* const label = label_.data();
@@ -699,7 +692,7 @@ class BlossomRun {
       if (!in_clique(v)) {
         const Index end = first_end_[slot(v) + 1];
         for (Index i = first_end_[slot(v)]; i < end; ++i) {
-          if (look(end_vertex[slot(i)], end_p[slot(i)], end_doubled[slot(i)])) return true;
+          if (look(ends[slot(i)].vertex, ends[slot(i)].p, ends[slot(i)].doubled)) return true;
         }
       } else if (for_each_end(v, bv, Which::Looked, look)) {
         return true;
@@ -1132,13 +1125,16 @@ class BlossomRun {
   // Per vertex, its edges' far ends in input order (2m in all, vertex x's
   // from first_end_[x]): the vertex there, the endpoint number (edge k has
   // endpoint 2k at its first vertex and 2k+1 at its second, so p/2 is the
-  // edge and p^1 the near end) and twice the edge's weight. Kept apart so
-  // that a scan passing over ends inside its own blossom reads only their
-  // vertices.
+  // edge and p^1 the near end) and twice the edge's weight (wrapping). Kept
+  // together, so that placing an end writes one line of memory, not three:
+  // the ends of a large shot land all over the list.
+  struct End {
+    Index vertex;
+    Index p;
+    std::int64_t doubled;
+  };
   std::vector<Index> first_end_;         // n+1
-  std::vector<Index> end_vertex_;        // 2m
-  std::vector<Index> end_p_;             // 2m
-  std::vector<std::int64_t> end_doubled_;  // 2m, wrapping
+  std::vector<End> ends_;                // 2m
   std::vector<Index> mate_;              // n: far endpoint of the matched edge
   std::vector<std::uint8_t> label_;      // 2n
   std::vector<Index> label_end_;         // 2n: endpoint the label came through

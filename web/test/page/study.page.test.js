@@ -146,6 +146,9 @@ test('a sealed protocol is offered with its hypotheses; taking part fixes the fe
     await text(page, '#vl-study-offer .vl-note'),
     `It compares 2 conditions, each a setting of the Velmora’s features; your key assigns you one. Its primary measure: your share of the program’s gates. The protocol is sealed (digest ${opened.digest.slice(0, 16)}…), so it cannot change after you join.`,
   );
+  // The protocol is shown as the researcher's: the key that sealed it, here this test's own.
+  const researcher = `The protocol is the researcher’s, sealed by ${opened.signer}.`;
+  assert.deepEqual((await page.$$eval('#vl-study-offer .vl-note', (els) => els.map((e) => e.textContent))).slice(1), [researcher]);
   // The assignment was asked for this host's key.
   const [assigned] = await calls(page, 'study', 'assign');
   assert.equal(assigned.participant, engineAnswer('signer').did);
@@ -154,7 +157,7 @@ test('a sealed protocol is offered with its hypotheses; taking part fixes the fe
   assert.equal(await text(page, '#vl-study-offer'), '');
   assert.equal(
     await text(page, '#vl-study-status'),
-    `You take part in “Asked first”, condition ${assignment.condition}, set by your key. Your record stays in this app until you export it.`,
+    `You take part in “Asked first”, condition ${assignment.condition}, set by your key. Your record stays in this app until you export it. ${researcher}`,
   );
   assert.equal(await page.isVisible('#vl-study-keep'), false);
   assert.equal(await page.evaluate(() => document.getElementById('velmora').classList.contains('vl-off-workbench')), true);

@@ -26,6 +26,8 @@ const HISTORY = [
   'history_log_two_lines',
   'history_changes_none_new',
   'history_log_damaged',
+  'history_log_stranger',
+  'history_log_older_stranger',
 ];
 const BRIDGE = { ...desktopBridge(), ...engineCases('locks_check_held'), history: relay('historyStandIn') };
 
@@ -145,6 +147,36 @@ test('a stored history that does not verify is set aside as it was and said; a n
   const download = (await bridgeCalls(page)).filter((c) => c.command === 'save_program');
   assert.deepEqual(download.map((c) => c.args), [{ name: 'program.history.damaged.json', text: stored }]);
   assert.deepEqual(errors, []);
+});
+
+// A history whose seals hold is taken up only when this computer's key made every one: its
+// newest version, or an older one (the versions after it signed anew as well), recorded under
+// another key with another program and hand, is set aside naming that key, never listed.
+test('a stored history with a version another key sealed is set aside naming the signer; none of its versions is listed', async () => {
+  const person = engineAnswer('signer').did;
+  const stranger = engineAnswer('signer_stranger').did;
+  const cases = [
+    { what: 'the newest version', made: 'history_commit_stranger', log: 'history_log_stranger', version: 'v2' },
+    { what: 'an older version', made: 'history_commit_over_stranger', log: 'history_log_older_stranger', version: 'v1' },
+  ];
+  for (const c of cases) {
+    const { history, version } = engineAnswer(c.made);
+    const problem = `${c.version}: it is sealed by ${stranger}, not by ${person}`;
+    assert.equal(engineAnswer(c.log).check.ok, false, c.what);
+    assert.equal(engineAnswer(c.log).check.problems[0], problem, c.what);
+    const stored = JSON.stringify({ history, current: version });
+    const { page, errors } = await openFrame([`localStorage.setItem('kiv.velmora.versions', ${JSON.stringify(stored)});`]);
+    await page.waitForSelector('#vl-vs-damaged .vl-note');
+    assert.deepEqual(await page.$$eval('#vl-vs-damaged p:not([hidden])', (els) => els.map((e) => e.textContent)), [
+      'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
+      `Why: ${problem}.`,
+    ], c.what);
+    assert.equal(await page.evaluate(() => window.velmora.versions.current()), engineAnswer('history_start_bell').version, c.what);
+    assert.equal(await page.evaluate(() => window.velmora.versions.history().versions.length), 1, c.what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.versions-set-aside')), stored, c.what);
+    assert.doesNotMatch(await page.evaluate(() => document.body.innerText), /FORGED-HAND/, c.what);
+    assert.deepEqual(errors, [], c.what);
+  }
 });
 
 test('a version the app refuses to keep is said in the pane, and the history goes on in the pane', async () => {

@@ -47,10 +47,21 @@ const MODEL_BRIDGE = { chat: relay('modelProxy'), models: relay('modelProxy') };
 // moved on from the archive sent (25 evaluations and one duplicate more), so that every call
 // of a press is answered and each seed can be told apart; the resume call goes to the engine's
 // own answer.
+// A kept archive taken up is answered as the engine answered that archive, when it did.
+const RESUMED = [
+  'discover_search_workbench_resealed',
+  'discover_search_workbench_stranger',
+  'discover_search_workbench_recounted',
+  'discover_search_workbench_shortened',
+  'discover_search_workbench_older',
+];
+const sameArchive = (a, b) => JSON.stringify(JSON.parse(a)) === JSON.stringify(JSON.parse(b));
 function searchStandIn(command, args) {
   if (Number(args.evaluations) === 0 && /^0+$/.test(JSON.parse(args.archive).entries[0].sealed.receipt.signature)) {
     return JSON.stringify(engineAnswer('discover_search_workbench_unsigned'));
   }
+  const resumed = Number(args.evaluations) === 0 ? RESUMED.find((name) => sameArchive(engineCall(name).args.archive, args.archive)) : undefined;
+  if (resumed) return JSON.stringify(engineAnswer(resumed));
   if (Number(args.evaluations) === 0) return JSON.stringify(engineAnswer('discover_search_workbench_resume'));
   const sent = JSON.parse(args.archive);
   const answer = structuredClone(SEARCH);
@@ -356,6 +367,82 @@ test('an archive kept on the device that does not read, or whose seals do not ho
     await page.waitForSelector('#vl-wb-aside .ok');
     const saved = (await calls(page, 'save_program')).map((s) => [s.name, s.text]);
     assert.deepEqual(saved, [['workbench.archive.damaged.json', c.text]], c.what);
+    assert.deepEqual(errors, [], c.what);
+  }
+});
+
+// Sealed well, by whatever key, an archive that is not this computer's as it stands is never
+// taken up: the engine names why, a seal of another key by its signer, and nothing of it is
+// shown, neither its best nor its counters.
+test('an archive kept on the device that another key sealed, or changed where only its own seal shows it, is set aside naming why', async () => {
+  const notTaken = 'The archive kept on this device could not be taken up again: ';
+  const person = engineAnswer('signer').did;
+  const stranger = engineAnswer('signer_stranger').did;
+  const changed = "the archive's seal over the whole of it does not verify (digest_mismatch)";
+  const cases = [
+    { what: 'e1 made cheaper and signed anew by another key', name: 'discover_search_workbench_resealed', error: `the archive's entry e1 is sealed by ${stranger}, not by ${person}` },
+    { what: 'another Velmora’s own archive', name: 'discover_search_workbench_stranger', error: `the archive's entry e0 is sealed by ${stranger}, not by ${person}` },
+    { what: 'a counter no entry gives changed', name: 'discover_search_workbench_recounted', error: changed },
+    { what: 'the kept entry taken out', name: 'discover_search_workbench_shortened', error: changed },
+  ];
+  for (const c of cases) {
+    assert.equal(engineAnswer(c.name).error, c.error, c.what);
+    const text = keptText(c.name);
+    const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': text } });
+    await page.waitForSelector('#vl-wb-aside .vl-note');
+    await page.evaluate(() => window.velmora.workbench.resumed);
+    const notes = await page.$$eval('#vl-wb-aside p:not([hidden])', (els) => els.map((e) => e.textContent));
+    assert.equal(notes[1], `${notTaken}${c.error}`, c.what);
+    assert.equal((await calls(page, 'discover_search')).length, 1, c.what);
+    assert.equal(await page.isVisible('#vl-wb-map'), false, c.what);
+    assert.equal(await page.textContent('#vl-wb-stats'), '', c.what);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kiv.velmora.workbench-set-aside')), text, c.what);
+    assert.deepEqual(errors, [], c.what);
+  }
+});
+
+// An archive this computer kept before archives were sealed whole (no seal of its own, its
+// entries' seals binding no id) is taken up while it holds, and kept again sealed whole.
+test('an archive kept before archives were sealed whole is taken up, and kept as the engine seals it now', async () => {
+  const older = engineCall('discover_search_workbench_older');
+  assert.equal(JSON.parse(older.args.archive).seal, undefined);
+  const answer = older.answer;
+  assert.equal(typeof answer.archive.seal, 'object', JSON.stringify(answer).slice(0, 300));
+  const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': keptText('discover_search_workbench_older') } });
+  await page.waitForSelector('#vl-wb-map');
+  assert.deepEqual(await logLines(page), [[`Taken up again: ${answer.summary.stats.evaluations} evaluated so far.`, '']]);
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('kiv.velmora.workbench')).archive), answer.archive);
+  assert.equal(await page.isVisible('#vl-wb-aside'), false);
+  assert.deepEqual(errors, []);
+});
+
+// What no entry's seal covers, the page holds to the sealed entries itself, on any engine.
+test('an archive whose counters or ids are not those its sealed entries give is set aside before any engine takes it up', async () => {
+  const notTaken = 'The archive kept on this device could not be taken up again: ';
+  const kept = engineAnswer('discover_submit_workbench_kept').archive;
+  const edited = (edit) => {
+    const archive = structuredClone(kept);
+    edit(archive);
+    return JSON.stringify({ spec: SPEC, archive });
+  };
+  const { stats } = kept;
+  const cases = [
+    {
+      what: 'its counters made up',
+      text: edited((a) => Object.assign(a.stats, { evaluations: 999999, verified: 999, kept: 99, improvements: 42 })),
+      reason: `its counters say 99 kept, 42 improvements and 999999 evaluated, and its sealed entries give ${kept.entries.length}, ${stats.improvements} and ${stats.evaluations}`,
+    },
+    { what: 'a sealed entry copied under a new id', text: edited((a) => a.entries.push({ ...a.entries[1], id: 'e2' })), reason: 'the entry e2 is not sealed over what it shows' },
+    { what: 'two ids swapped', text: edited((a) => ([a.entries[0].id, a.entries[1].id] = ['e1', 'e0'])), reason: 'the entry e1 is not sealed over what it shows' },
+  ];
+  for (const c of cases) {
+    const { page, errors } = await openWorkbench({ keep: { 'kiv.velmora.workbench': c.text } });
+    await page.waitForSelector('#vl-wb-aside .vl-note');
+    await page.evaluate(() => window.velmora.workbench.resumed);
+    const notes = await page.$$eval('#vl-wb-aside p:not([hidden])', (els) => els.map((e) => e.textContent));
+    assert.equal(notes[1], `${notTaken}${c.reason}`, c.what);
+    assert.deepEqual(await calls(page, 'discover_search'), [], c.what);
+    assert.equal(await page.textContent('#vl-wb-stats'), '', c.what);
     assert.deepEqual(errors, [], c.what);
   }
 });

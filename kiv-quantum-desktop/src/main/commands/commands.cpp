@@ -170,7 +170,7 @@ std::vector<Command> build_command_table() {
        [](const Arguments& a) { return discover_start_route(a.text(0)); }},
       {"discover_evaluate", {{"spec", ArgKind::Text, discover_spec}, {"source", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_evaluate(document(a, 0), a.text(1)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), {}, a.text(1)); }},
-      {"discover_novelty", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, false, Runs::Quick, [](const Velmora&, const Arguments& a) { return discover_novelty(document(a, 0), a.text(1), a.text(2)); }, Unfinished::FailsCall, nullptr,
+      {"discover_novelty", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"id", ArgKind::Text}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_novelty(s, document(a, 0), a.text(1), a.text(2)); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_novelty_route(a.text(0), a.text(1)); }},
       {"discover_submit", {{"spec", ArgKind::Text, discover_spec}, {"archive", ArgKind::Text}, {"source", ArgKind::Text}, {"parent", ArgKind::OptionalText}, {"proposer", ArgKind::Text}, {"note", ArgKind::OptionalText}}, true, Runs::Quick, [](const Velmora& s, const Arguments& a) { return discover_submit(s, document(a, 0), a.text(1), a.text(2), optional_view(a.optional_text(3)), a.text(4), optional_view(a.optional_text(5))); }, Unfinished::FailsCall, nullptr,
        [](const Arguments& a) { return discover_route(a.text(0), a.text(1), a.text(2)); }},

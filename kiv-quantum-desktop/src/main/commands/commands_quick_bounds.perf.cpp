@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/receipt.hpp"
+#include "engine/discover/discover.test.hpp"
 #include "json.hpp"
 #include "main/bodies/convert.hpp"
 #include "main/bodies/verify.hpp"
@@ -65,14 +65,10 @@ std::string novelty_call(std::size_t turns) {
                                                         {"cost", {{"gates", 1}}},
                                                         {"axes", {"two_qubit", "depth"}}});
   Json archive = kiv_zuverur::json::read(discover_start(spec, bench_state().key)).value().at("archive");
-  Json kept = archive.at("entries").at(0);
-  kept["id"] = "e1";
-  kept["source"] = pair + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; cx q[0], q[1]; }\n";
-  // Sealed over what it shows, as a kept entry is, so that the archive reads.
-  Json& sealed = kept.at("sealed");
-  sealed["request"]["source"] = kept["source"];
-  sealed["receipt"] = kiv_zuverur::engine::receipt::seal(bench_state().key, sealed["request"], sealed["result"]);
-  archive["entries"].push_back(kept);
+  // Kept as a mutation is, sealed over what it shows, so that the archive reads.
+  kiv_zuverur::engine::discover::fixtures::keep_by_hand(
+      archive, pair + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; cx q[0], q[1]; }\n",
+      bench_state().key);
   return kiv_zuverur::json::dump(Json{{"spec", spec}, {"archive", kiv_zuverur::json::dump(archive)}, {"id", "e1"}});
 }
 

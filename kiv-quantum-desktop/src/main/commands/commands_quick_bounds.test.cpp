@@ -398,7 +398,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"discover_evaluate", {{"spec", spec_within}, {"source", million_unrolled}}, kBlocking},
       {"discover_evaluate", {{"spec", spec_within}, {"source", ghz_template}}, discover_evaluate(spec_within, ghz_template)},
       {"discover_novelty", {{"spec", spec_within}, {"archive", archive_over}, {"id", "e0"}}, kBlocking},
-      {"discover_novelty", {{"spec", spec_within}, {"archive", "{}"}, {"id", "e0"}}, discover_novelty(spec_within, "{}", "e0")},
+      {"discover_novelty", {{"spec", spec_within}, {"archive", "{}"}, {"id", "e0"}}, discover_novelty(testing::test_state(), spec_within, "{}", "e0")},
       {"discover_submit",
        {{"spec", spec_within}, {"archive", "{}"}, {"source", million_unrolled}, {"parent", nullptr}, {"proposer", "person"}, {"note", nullptr}},
        kBlocking},
@@ -435,7 +435,7 @@ TEST(QuickBounds, EachCommandAnswersAtOnceWithinItsBoundAndRoutesWhatIsAbove) {
       {"converge", {{"name", "history"}, {"args", sealed_versions(3)}}, kBlocking},
       {"converge", {{"name", "history"}, {"args", tool_args({{"history", history_of(21, sized::two_line_loop(9'999))}})}}, kBlocking},
 
-      {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_within}, {"id", "e0"}}, discover_novelty(bell_spec, archive_within, "e0")},
+      {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_within}, {"id", "e0"}}, discover_novelty(testing::test_state(), bell_spec, archive_within, "e0")},
       {"discover_novelty", {{"spec", bell_spec}, {"archive", archive_looped}, {"id", "e1"}}, kBlocking},
 
       {"draw", {{"qasm", sized::across_the_register(2'048, 20)}, {"width", 80}}, draw(sized::across_the_register(2'048, 20), 80)},

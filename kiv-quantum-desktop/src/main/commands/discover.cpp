@@ -17,6 +17,7 @@
 #include "main/frame/json_shape.hpp"
 #include "qasm/elab/read.hpp"
 #include "signing/sig.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -37,9 +38,10 @@ struct Opened {
   discover::Archive archive;
 };
 
-Result<Opened> open(JsonDocument spec, std::string_view archive_text, const std::atomic<bool>* stop = nullptr) {
+Result<Opened> open(JsonDocument spec, std::string_view archive_text, const std::string& signer,
+                    const std::atomic<bool>* stop = nullptr) {
   KIV_TRY(discover::Evaluator judge, evaluator(spec));
-  KIV_TRY(discover::Archive archive, read_archive(judge, archive_text, stop));
+  KIV_TRY(discover::Archive archive, read_archive(judge, archive_text, signer, stop));
   return Opened{std::move(judge), std::move(archive)};
 }
 
@@ -77,7 +79,7 @@ Result<discover::Evaluator> evaluator(JsonDocument spec) {
 }
 
 Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std::string_view archive,
-                                       const std::atomic<bool>* stop) {
+                                       const std::string& signer, const std::atomic<bool>* stop) {
   // The engine's reader also refuses a cell that names an entry past the
   // end, so that no later look-up of an elite can index outside the entries.
   Result<discover::Archive> read = discover::Archive::read(archive);
@@ -86,15 +88,26 @@ Result<discover::Archive> read_archive(const discover::Evaluator& evaluator, std
     return Error{"this archive was built for another specification (or this one changed); start a new one"};
   }
   // The interface keeps the archive where anything can edit it: an entry
-  // whose seal does not hold, or binds another program or cost than the
-  // entry shows, is refused rather than searched from or shown as the best.
-  KIV_CHECK(read->check_seals(stop));
+  // whose seal does not hold, binds another program or cost than the entry
+  // shows, or was made by any key but this computer's, is refused rather
+  // than searched from or shown as the best; so is an archive whose seal
+  // over the whole of it does not hold. An archive kept before archives
+  // were sealed whole has no seal over its ids, cells or counters, so they
+  // are held to what the sealed entries give (every archive's are).
+  KIV_CHECK(read->check_seals(signer, stop));
+  KIV_CHECK(read->check_whole_seal(signer));
+  KIV_CHECK(read->hold_to_entries(evaluator.spec().reference, stop));
   return read;
 }
 
-std::string workbench(const discover::Evaluator& evaluator, const discover::Archive& archive, const Json& added) {
+std::string signer_of(const kiv_zuverur::sig::SigningKey& key) {
+  return kiv_zuverur::zuverur_receipt::did_key(key.public_key());
+}
+
+std::string workbench(const discover::Evaluator& evaluator, const discover::Archive& archive,
+                      const kiv_zuverur::sig::SigningKey& key, const Json& added) {
   Json view = Json::object();
-  view["archive"] = archive.to_json();
+  view["archive"] = archive.sealed_json(key);
   view["summary"] = archive.summary(evaluator.spec());
   if (added.is_object()) {
     for (const auto& [name, value] : added.items()) view[name] = value;
@@ -216,7 +229,7 @@ std::string discover_start(JsonDocument spec, const kiv_zuverur::sig::SigningKey
   if (!judge.ok()) return error_json(judge.error().message);
   const Result<discover::Archive> archive = discover::Archive::new_sealed(*judge, &key);
   if (!archive.ok()) return error_json(archive.error().message);
-  return workbench(*judge, *archive, Json::object());
+  return workbench(*judge, *archive, key, Json::object());
 }
 
 std::string discover_evaluate(std::string_view spec, std::string_view source) {
@@ -229,13 +242,15 @@ std::string discover_evaluate(JsonDocument spec, std::string_view source) {
   return kiv_zuverur::json::dump(judge->evaluate(source).to_json());
 }
 
-std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id) {
-  return answer_of_reading(specification(spec), [&](JsonDocument read) { return discover_novelty(read, archive, id); });
+std::string discover_novelty(const Velmora& state, std::string_view spec, std::string_view archive,
+                             std::string_view id) {
+  return answer_of_reading(specification(spec),
+                           [&](JsonDocument read) { return discover_novelty(state, read, archive, id); });
 }
 
-std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id) {
+std::string discover_novelty(const Velmora& state, JsonDocument spec, std::string_view archive, std::string_view id) {
   const std::atomic<bool>* stop = body_stop();
-  const Result<Opened> opened = open(spec, archive, stop);
+  const Result<Opened> opened = open(spec, archive, signer_of(state.key), stop);
   if (body_cancelled()) return cancelled_answer();
   if (!opened.ok()) return error_json(opened.error().message);
   const Result<Json> assessment = discover::novelty(opened->evaluator, opened->archive, id, stop);
@@ -255,13 +270,13 @@ std::string discover_submit(const Velmora& state, std::string_view spec, std::st
 std::string discover_submit(const Velmora& state, JsonDocument spec, std::string_view archive,
                             std::string_view source, std::optional<std::string_view> parent, std::string_view proposer,
                             std::optional<std::string_view> note) {
-  Result<Opened> opened = open(spec, archive);
+  Result<Opened> opened = open(spec, archive, signer_of(state.key));
   if (!opened.ok()) return error_json(opened.error().message);
   const discover::Outcome outcome =
       opened->archive.submit_sealed(opened->evaluator, source, owned(parent), proposer, owned(note), &state.key);
   Json added = Json::object();
   added["outcome"] = outcome.to_json();
-  return workbench(opened->evaluator, opened->archive, added);
+  return workbench(opened->evaluator, opened->archive, state.key, added);
 }
 
 std::string discover_search(std::string_view spec, std::string_view archive, std::uint64_t seed,
@@ -273,7 +288,8 @@ std::string discover_search(std::string_view spec, std::string_view archive, std
 
 std::string discover_search(JsonDocument spec, std::string_view archive, std::uint64_t seed,
                             std::uint64_t evaluations, const kiv_zuverur::sig::SigningKey& key) {
-  Result<Opened> opened = open(spec, archive);
+  Result<Opened> opened = open(spec, archive, signer_of(key), body_stop());
+  if (body_cancelled()) return cancelled_answer();
   if (!opened.ok()) return error_json(opened.error().message);
   const Result<std::vector<std::string>> kept =
       discover::search(opened->evaluator, opened->archive, seed, evaluations, &key, body_stop());
@@ -281,7 +297,7 @@ std::string discover_search(JsonDocument spec, std::string_view archive, std::ui
   if (!kept.ok()) return error_json(kept.error().message);
   Json added = Json::object();
   added["kept"] = *kept;
-  return workbench(opened->evaluator, opened->archive, added);
+  return workbench(opened->evaluator, opened->archive, key, added);
 }
 
 }  // namespace kiv_zuverur_desktop

@@ -40,17 +40,27 @@ kiv_zuverur::Result<kiv_zuverur::engine::discover::Evaluator> evaluator(std::str
 
 // The archive text as the engine reads it ("the archive is not one: {fault}",
 // a cell naming an entry past the end among the faults), only when it was
-// built for the evaluator's specification, and only when every entry's seal
-// verifies and binds the entry (refused naming the entry). `stop`, when
-// given, is read between two entries' seals: once seen set, "cancelled".
+// built for the evaluator's specification, when every entry's seal
+// verifies, binds the entry and was made by `signer`, the did:key of this
+// computer's key (refused naming the entry, and a seal of another key that
+// key), when its seal over the whole of it does so too (one whose entries
+// bind their ids must have it), and when its ids, cells and counters are
+// those its entries give.
+// `stop`, when given, is read between two entries: once seen set,
+// "cancelled".
 kiv_zuverur::Result<kiv_zuverur::engine::discover::Archive> read_archive(
-    const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive,
+    const kiv_zuverur::engine::discover::Evaluator& evaluator, std::string_view archive, const std::string& signer,
     const std::atomic<bool>* stop = nullptr);
 
+// The did:key of `key`: the signer every archive read back must be sealed by.
+std::string signer_of(const kiv_zuverur::sig::SigningKey& key);
+
 // {"archive", "summary"} and then the members of `added` when it is an
-// object (one of the same name replacing that member in place), compact.
+// object (one of the same name replacing that member in place), compact; the
+// archive sealed whole with `key`.
 std::string workbench(const kiv_zuverur::engine::discover::Evaluator& evaluator,
-                      const kiv_zuverur::engine::discover::Archive& archive, const nlohmann::ordered_json& added);
+                      const kiv_zuverur::engine::discover::Archive& archive, const kiv_zuverur::sig::SigningKey& key,
+                      const nlohmann::ordered_json& added);
 
 // Each command below takes the specification as read; the form that takes
 // its text answers as a call with that text does.
@@ -68,8 +78,9 @@ std::string discover_evaluate(std::string_view spec, std::string_view source);
 // changed. Run as a blocking task, it stops between two seals checked or
 // programs compared once `cancel` reaches it and answers
 // {"error":"cancelled"}.
-std::string discover_novelty(JsonDocument spec, std::string_view archive, std::string_view id);
-std::string discover_novelty(std::string_view spec, std::string_view archive, std::string_view id);
+std::string discover_novelty(const Velmora& state, JsonDocument spec, std::string_view archive, std::string_view id);
+std::string discover_novelty(const Velmora& state, std::string_view spec, std::string_view archive,
+                             std::string_view id);
 
 // The view of the archive after `source` was submitted, sealed with the
 // state's key, with "outcome" added.

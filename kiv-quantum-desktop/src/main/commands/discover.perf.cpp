@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "engine/discover/discover.test.hpp"
 #include "json.hpp"
 #include "main/commands/discover.hpp"
 #include "signing/sig.hpp"
@@ -43,6 +44,36 @@ void BM_DiscoverStartAtTheBound(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_DiscoverStartAtTheBound)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Taking up an archive as every discovery command does, before any judgement:
+// each entry's seal verified and held to this computer's key, the archive's
+// own seal likewise, and its ids, cells and counters held to its entries; an
+// archive grown by hand to the bytes the quick lane takes at once.
+void BM_DiscoverTakeUpAtTheBound(benchmark::State& state) {
+  const auto key = kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{1});
+  const kiv_zuverur::json::Json spec{{"name", "t"},
+                                     {"task", "prepares"},
+                                     {"reference", "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n"},
+                                     {"inputs", kiv_zuverur::json::Json::object()},
+                                     {"cost", {{"gates", 1}}},
+                                     {"axes", {"two_qubit", "depth"}}};
+  const auto judge = evaluator(JsonDocument{spec});
+  kiv_zuverur::json::Json archive = kiv_zuverur::json::read(discover_start(JsonDocument{spec}, key)).value().at("archive");
+  for (int k = 0; kiv_zuverur::json::dump(archive).size() < kDiscoverAtOnce.bytes - 4'000; ++k) {
+    kiv_zuverur::engine::discover::fixtures::keep_by_hand(
+        archive, "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\n" + std::string(k + 1, 'x') + ";\n", key);
+  }
+  const std::string text = kiv_zuverur::json::dump(archive);
+  const std::string signer = signer_of(key);
+  for (auto _ : state) {
+    const auto read = read_archive(judge.value(), text, signer);
+    if (!read.ok()) state.SkipWithError(read.error().message.c_str());
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["entries"] = static_cast<double>(archive["entries"].size());
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_DiscoverTakeUpAtTheBound)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kiv_zuverur_desktop

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -72,9 +73,10 @@ TEST(DiscoverCommands, StartAnswersTheViewOfANewArchiveHoldingTheSealedReference
   const Json view = Json::parse(text);
   ASSERT_EQ(view_members(view), (std::vector<std::string>{"archive", "summary"})) << text;
   const Json& archive = view["archive"];
-  EXPECT_EQ(view_members(archive), (std::vector<std::string>{"spec", "entries", "cells", "seen", "stats"}));
+  EXPECT_EQ(view_members(archive), (std::vector<std::string>{"spec", "entries", "cells", "seen", "stats", "seal"}));
   ASSERT_EQ(archive["entries"].size(), 1u);
   expect_sealed_by(archive["entries"][0], state);
+  EXPECT_EQ(archive["seal"]["key"], kiv_zuverur::hash::hex(state.key.public_key()));
 
   const Json& summary = view["summary"];
   EXPECT_EQ(view_members(summary), (std::vector<std::string>{"spec", "task", "axes", "stats", "joules_per_improvement",
@@ -135,6 +137,12 @@ TEST(DiscoverCommands, EvaluateJudgesAnySourceWithoutKeepingIt) {
   }
 }
 
+// The key the archives made by hand are sealed whole with in their views.
+const kiv_zuverur::sig::SigningKey& hand_key() {
+  static const kiv_zuverur::sig::SigningKey key = kiv_zuverur::engine::testing::key_of(29);
+  return key;
+}
+
 // The front and the order of the cells, on archives made by hand.
 discover::Archive archive_with_elites(const discover::Evaluator& evaluator,
                                       const std::vector<std::array<std::uint64_t, 2>>& axes, double cost = 1.0) {
@@ -168,16 +176,16 @@ TEST(DiscoverCommands, TheViewShowsTheFrontInAxisOrderAndTheCellsInKeyOrder) {
       {{}, {}, {}},
   };
   for (const auto& c : cases) {
-    const Json view = Json::parse(workbench(evaluator, archive_with_elites(evaluator, c.elites), Json::object()));
+    const Json view = Json::parse(workbench(evaluator, archive_with_elites(evaluator, c.elites), hand_key(), Json::object()));
     EXPECT_EQ(ids_of(view["summary"]["front"]), c.front) << view.dump();
     EXPECT_EQ(ids_of(view["summary"]["cells"]), c.cells) << view.dump();
   }
-  const Json empty = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {}), Json::object()));
+  const Json empty = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {}), hand_key(), Json::object()));
   EXPECT_EQ(empty["summary"]["reference"], nullptr);
   EXPECT_EQ(empty["summary"]["best"], nullptr);
 
   // Of two elites of the same least cost, the one of the first key is best.
-  const Json tie = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {{2, 1}, {10, 1}}), Json::object()));
+  const Json tie = Json::parse(workbench(evaluator, archive_with_elites(evaluator, {{2, 1}, {10, 1}}), hand_key(), Json::object()));
   EXPECT_EQ(tie["summary"]["best"]["id"], "e1");
 }
 
@@ -192,7 +200,7 @@ TEST(DiscoverCommands, EnergyPerImprovementIsShownOnlyWhenItIsANumber) {
     discover::Archive archive = archive_with_elites(evaluator, {{1, 2}});
     archive.stats.joules = c.joules;
     archive.stats.improvements = c.improvements;
-    const Json view = Json::parse(workbench(evaluator, archive, Json::object()));
+    const Json view = Json::parse(workbench(evaluator, archive, hand_key(), Json::object()));
     EXPECT_EQ(view["summary"]["joules_per_improvement"], c.shown) << view["summary"]["stats"].dump();
   }
 }
@@ -201,10 +209,10 @@ TEST(DiscoverCommands, TheAddedMembersFollowTheSummaryAndReplaceOnesOfTheSameNam
   const discover::Evaluator evaluator = fixtures::evaluator_for(kIdleBell);
   const discover::Archive archive = archive_with_elites(evaluator, {{1, 2}});
   const Json added = {{"outcome", {{"duplicate", true}}}, {"archive", "replaced"}, {"kept", Json::array()}};
-  const Json view = Json::parse(workbench(evaluator, archive, added));
+  const Json view = Json::parse(workbench(evaluator, archive, hand_key(), added));
   EXPECT_EQ(view_members(view), (std::vector<std::string>{"archive", "summary", "outcome", "kept"}));
   EXPECT_EQ(view["archive"], "replaced");
-  EXPECT_EQ(view_members(Json::parse(workbench(evaluator, archive, Json::array({1})))),
+  EXPECT_EQ(view_members(Json::parse(workbench(evaluator, archive, hand_key(), Json::array({1})))),
             (std::vector<std::string>{"archive", "summary"}));
 }
 
@@ -224,7 +232,9 @@ TEST(DiscoverCommands, AnArchiveIsReadOnlyWhenWhole) {
     std::function<void(Json&)> edit;
     std::string error;  // a prefix; empty when the archive reads
   } cases[] = {
-      {"without seen", [](Json& a) { a.erase("seen"); }, ""},
+      {"without seen", [](Json& a) { a.erase("seen"); },
+       "the archive's seal over the whole of it does not verify (digest_mismatch)"},
+      {"as it was", [](Json&) {}, ""},
       {"without stats", [](Json& a) { a.erase("stats"); }, "the archive is not one: "},
       {"a cell past the entries", [](Json& a) { a["cells"]["1,2"] = 5; },
        "the archive is not one: the cell `1,2` names entry 5, and the archive holds 1 entries"},
@@ -237,10 +247,10 @@ TEST(DiscoverCommands, AnArchiveIsReadOnlyWhenWhole) {
   for (const auto& c : cases) {
     Json edited = archive;
     c.edit(edited);
-    const auto read = read_archive(evaluator, edited.dump());
+    const auto read = read_archive(evaluator, edited.dump(), signer_of(state.key));
     if (c.error.empty()) {
       ASSERT_TRUE(read.ok()) << c.what << ": " << read.error().message;
-      EXPECT_TRUE(read->seen.empty()) << c.what;
+      EXPECT_EQ(read->seen, std::set<std::string>{discover::text_key(kIdleBell.reference)}) << c.what;
       EXPECT_EQ(read->entries.size(), 1u) << c.what;
     } else {
       ASSERT_FALSE(read.ok()) << c.what;
@@ -250,7 +260,7 @@ TEST(DiscoverCommands, AnArchiveIsReadOnlyWhenWhole) {
   // A member named twice, and text after the value, are refused.
   const std::string text = archive.dump();
   for (const std::string& bad : {text.substr(0, text.size() - 1) + R"(,"spec":"x"})", text + " x"}) {
-    const auto read = read_archive(evaluator, bad);
+    const auto read = read_archive(evaluator, bad, signer_of(state.key));
     ASSERT_FALSE(read.ok());
     EXPECT_TRUE(read.error().message.starts_with("the archive is not one: ")) << read.error().message;
   }
@@ -263,7 +273,7 @@ TEST(DiscoverCommands, ACellPastTheEntriesIsRefusedInTheCommandsAnswers) {
   const std::string refusal = error_json("the archive is not one: the cell `9,9` names entry 7, and the archive holds 1 entries");
   const std::string spec = spec_of(kIdleBell);
   EXPECT_EQ(discover_submit(state, spec, archive.dump(), kShorterBell, std::nullopt, "me", std::nullopt), refusal);
-  EXPECT_EQ(discover_novelty(spec, archive.dump(), "e0"), refusal);
+  EXPECT_EQ(discover_novelty(state, spec, archive.dump(), "e0"), refusal);
   EXPECT_EQ(discover_search(spec, archive.dump(), 1, 1, state.key), refusal);
 }
 
@@ -307,13 +317,198 @@ TEST(DiscoverCommands, AnArchiveWhoseSealsDoNotHoldIsRefusedNamingTheEntry) {
     EXPECT_EQ(discover_search(spec, text, 1, 0, state.key), refusal) << c.what;
     EXPECT_EQ(discover_search(spec, text, 1, 5, state.key), refusal) << c.what;
     EXPECT_EQ(discover_submit(state, spec, text, kShorterBell, std::nullopt, "me", std::nullopt), refusal) << c.what;
-    EXPECT_EQ(discover_novelty(spec, text, "e1"), refusal) << c.what;
+    EXPECT_EQ(discover_novelty(state, spec, text, "e1"), refusal) << c.what;
   }
   // The same archive as the interface sends it back, its numbers written
   // anew by the page's JSON, still reads.
   Json rewritten = kept;
   rewritten["entries"][1]["cost"] = 2;
   EXPECT_FALSE(Json::parse(discover_search(spec, rewritten.dump(), 1, 0, state.key)).contains("error"));
+}
+
+// Another person's Velmora: its own key, its own sealed values.
+Velmora stranger_state() { return Velmora::make(kiv_zuverur::engine::testing::key_of(24), 1ull << 30); }
+
+// The archive of the reference (e0), a cheaper program in its cell (e1, an
+// improvement) and a dearer one in a cell of its own (e2), as the commands
+// answer it to the page under `state`'s key.
+Json grown_archive(const Velmora& state) {
+  const std::string spec = spec_of(kIdleBell);
+  const std::string wider = fixtures::program("h q[0];\ncx q[0], q[1];\ncx q[0], q[1];\ncx q[0], q[1];\n", false, "2");
+  const Json first = Json::parse(
+      discover_submit(state, spec, started_archive(kIdleBell, state), kShorterBell, "e0", "me", std::nullopt));
+  const Json grown = Json::parse(
+      discover_submit(state, spec, first["archive"].dump(), wider, "e1", "mutate", std::nullopt))["archive"];
+  EXPECT_EQ(grown["entries"].size(), 3u) << grown.dump();
+  return grown;
+}
+
+// The archive as a version before archives were sealed whole kept it: no
+// seal of its own, its entries' seals binding no id.
+Json kept_before(Json archive, const Velmora& state) {
+  archive.erase("seal");
+  for (Json& entry : archive["entries"]) {
+    Json& sealed = entry["sealed"];
+    sealed["request"].erase("id");
+    sealed["receipt"] = kiv_zuverur::engine::receipt::seal(state.key, sealed["request"], sealed["result"]);
+  }
+  return archive;
+}
+
+// An entry's sealed record signed anew, as anyone who edits it can.
+void sealed_anew(Json& entry, const Velmora& by) {
+  Json& sealed = entry["sealed"];
+  sealed["receipt"] = kiv_zuverur::engine::receipt::seal(by.key, sealed["request"], sealed["result"]);
+}
+
+// The page keeps the archive where anything can write it. However well a
+// changed archive is sealed, by whatever key, no command takes it up as this
+// computer's: each names why, a seal of another key by its signer.
+TEST(DiscoverCommands, AnArchiveThisComputerDidNotSealAsItStandsIsRefused) {
+  const Velmora state = discover_state();
+  const Velmora stranger = stranger_state();
+  const std::string spec = spec_of(kIdleBell);
+  const Json kept = grown_archive(state);
+  const std::string mine = signer_of(state.key);
+  const std::string theirs = signer_of(stranger.key);
+  const std::string changed = "the archive's seal over the whole of it does not verify (digest_mismatch)";
+  const auto cheaper_e1 = [&](Json& a) {
+    a["entries"][1]["cost"] = 0.5;
+    a["entries"][1]["sealed"]["result"]["cost"] = 0.5;
+    sealed_anew(a["entries"][1], stranger);
+  };
+  const auto made_up_stats = [](Json& a) {
+    a["stats"]["evaluations"] = 999999;
+    a["stats"]["verified"] = 999;
+    a["stats"]["kept"] = 99;
+    a["stats"]["improvements"] = 42;
+  };
+  const struct {
+    const char* what;
+    std::function<Json()> made;
+    std::string error;
+  } cases[] = {
+      {"e1's cost lowered and its seal made anew by another key",
+       [&] {
+         Json a = kept;
+         a.erase("seal");
+         cheaper_e1(a);
+         return a;
+       },
+       "the archive's entry e1 is sealed by " + theirs + ", not by " + mine},
+      {"the same, the whole archive sealed anew by that key too",
+       [&] {
+         discover::Archive a = discover::Archive::read(kept.dump()).value();
+         Json edited = a.to_json();
+         cheaper_e1(edited);
+         return discover::Archive::read(edited.dump()).value().sealed_json(stranger.key);
+       },
+       "the archive's entry e1 is sealed by " + theirs + ", not by " + mine},
+      {"another person's Velmora's own archive", [&] { return grown_archive(stranger); },
+       "the archive's entry e0 is sealed by " + theirs + ", not by " + mine},
+      {"its counters made up",
+       [&] {
+         Json a = kept;
+         made_up_stats(a);
+         return a;
+       },
+       changed},
+      {"its counters made up and its own seal taken off",
+       [&] {
+         Json a = kept;
+         made_up_stats(a);
+         a.erase("seal");
+         return a;
+       },
+       "the archive's seal over the whole of it is missing, and its entries were kept under one"},
+      {"a sealed entry copied under a new id",
+       [&] {
+         Json a = kept;
+         Json copy = a["entries"][1];
+         copy["id"] = "e3";
+         a["entries"].push_back(copy);
+         return a;
+       },
+       "the archive's entry e3 is named otherwise than its seal binds"},
+      {"two entries' ids swapped",
+       [&] {
+         Json a = kept;
+         std::swap(a["entries"][1]["id"], a["entries"][2]["id"]);
+         return a;
+       },
+       "the archive's entry e2 is named otherwise than its seal binds"},
+      {"an entry taken out, the rest kept as sealed",
+       [&] {
+         Json a = kept;
+         a["entries"].erase(2);
+         a["cells"].erase("3,2");
+         a["stats"]["kept"] = 2;
+         return a;
+       },
+       changed},
+      {"an archive kept before archives were sealed whole, its counters made up",
+       [&] {
+         Json a = kept_before(kept, state);
+         made_up_stats(a);
+         return a;
+       },
+       "the archive's stats count 99 kept, and it holds 3 entries"},
+      {"the same, its counters agreeing but two entries swapped and renamed",
+       [&] {
+         Json a = kept_before(kept, state);
+         std::swap(a["entries"][1], a["entries"][2]);
+         std::swap(a["entries"][1]["id"], a["entries"][2]["id"]);
+         a["cells"] = {{"1,2", 2}, {"3,2", 1}};
+         return a;
+       },
+       "the archive's entry e1 names the parent e1, which is not an earlier entry"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.made().dump();
+    const std::string refusal = error_json(c.error);
+    EXPECT_EQ(discover_search(spec, text, 1, 0, state.key), refusal) << c.what;
+    EXPECT_EQ(discover_submit(state, spec, text, kShorterBell, std::nullopt, "me", std::nullopt), refusal) << c.what;
+    EXPECT_EQ(discover_novelty(state, spec, text, "e1"), refusal) << c.what;
+  }
+}
+
+// An archive this computer kept before archives were sealed whole is taken
+// up while it holds, and answered sealed whole; with its own seal, an
+// archive answered before still reads as it stands.
+TEST(DiscoverCommands, AnArchiveKeptBeforeArchivesWereSealedWholeIsTakenUp) {
+  const Velmora state = discover_state();
+  const std::string spec = spec_of(kIdleBell);
+  const Json kept = grown_archive(state);
+  const Json before = kept_before(kept, state);
+  const Json resumed = Json::parse(discover_search(spec, before.dump(), 1, 0, state.key));
+  ASSERT_FALSE(resumed.contains("error")) << resumed.dump();
+  EXPECT_EQ(resumed["summary"]["best"]["id"], "e1");
+  const Json& seal = resumed["archive"]["seal"];
+  EXPECT_EQ(seal["key"], kiv_zuverur::hash::hex(state.key.public_key()));
+  // What it was kept with reads again, its own seal now covering it.
+  EXPECT_EQ(resumed["archive"]["entries"], before["entries"]);
+  EXPECT_FALSE(Json::parse(discover_search(spec, resumed["archive"].dump(), 1, 0, state.key)).contains("error"));
+  Json unseen = before;
+  unseen["entries"].erase(2);
+  unseen["entries"].erase(1);
+  unseen["cells"] = {{"1,2", 0}};
+  unseen["stats"] = {{"evaluations", 1}, {"verified", 1}, {"kept", 1}, {"improvements", 0}, {"duplicates", 0}, {"seconds", 0}};
+  unseen.erase("seen");
+  const auto read = read_archive(fixtures::evaluator_for(kIdleBell), unseen.dump(), signer_of(state.key));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  // What was kept was seen, whether the document says so or not.
+  EXPECT_EQ(read->seen, std::set<std::string>{discover::text_key(kIdleBell.reference)});
+}
+
+// The long-call tests keep a large program by hand: it must read as a kept
+// one does, or they would time a refusal.
+TEST(DiscoverCommands, AProgramKeptByHandIsTakenUpAsAKeptOne) {
+  const Velmora state = discover_state();
+  Json archive = Json::parse(started_archive(kIdleBell, state));
+  fixtures::keep_by_hand(archive, kShorterBell + "// kept by hand\n", state.key);
+  const auto read = read_archive(fixtures::evaluator_for(kIdleBell), archive.dump(), signer_of(state.key));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->entries.size(), 2u);
 }
 
 TEST(DiscoverCommands, SubmitKeepsACheaperProgramSealedAndAnswersTheOutcomeLast) {
@@ -401,7 +596,7 @@ TEST(DiscoverCommands, AnArchiveOfAnotherSpecificationChangesNothing) {
       error_json("this archive was built for another specification (or this one changed); start a new one");
   const std::string spec = spec_of(kIdleBell);
   EXPECT_EQ(discover_submit(state, spec, other, kShorterBell, std::nullopt, "me", std::nullopt), refusal);
-  EXPECT_EQ(discover_novelty(spec, other, "e0"), refusal);
+  EXPECT_EQ(discover_novelty(state, spec, other, "e0"), refusal);
   EXPECT_EQ(discover_search(spec, other, 1, 5, state.key), refusal);
 }
 
@@ -409,11 +604,11 @@ TEST(DiscoverCommands, NoveltyAssessesAKeptEntryAndNamesAnUnknownOne) {
   const Velmora state = discover_state();
   const std::string spec = spec_of(kIdleBell);
   const std::string archive = started_archive(kIdleBell, state);
-  const Json assessment = Json::parse(discover_novelty(spec, archive, "e0"));
+  const Json assessment = Json::parse(discover_novelty(state, spec, archive, "e0"));
   EXPECT_FALSE(assessment.contains("error")) << assessment.dump();
   EXPECT_EQ(assessment["entry"], "e0");
   EXPECT_EQ(assessment["inputs"], Json::object());
-  EXPECT_EQ(discover_novelty(spec, archive, "e9"), R"({"error":"e9: no such entry"})");
+  EXPECT_EQ(discover_novelty(state, spec, archive, "e9"), R"({"error":"e9: no such entry"})");
 }
 
 TEST(DiscoverCommands, SearchAnswersTheViewWithTheEntriesItKept) {
@@ -429,7 +624,11 @@ TEST(DiscoverCommands, SearchAnswersTheViewWithTheEntriesItKept) {
   Json unchanged = idle["archive"];
   EXPECT_GE(unchanged["stats"]["seconds"].get<double>(), 0.0);
   unchanged["stats"]["seconds"] = before["stats"]["seconds"];
-  EXPECT_EQ(unchanged, before);
+  // The seal over the whole archive is made anew over the time moved on.
+  Json unsealed = before;
+  unchanged.erase("seal");
+  unsealed.erase("seal");
+  EXPECT_EQ(unchanged, unsealed);
 
   const Json searched = Json::parse(discover_search(spec, archive, 7, 30, state.key));
   const Json& entries = searched["archive"]["entries"];

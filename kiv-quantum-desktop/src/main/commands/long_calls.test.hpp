@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/discover/discover.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sealed.test.hpp"
 #include "engine/study/protocol.hpp"
@@ -120,13 +121,8 @@ inline std::vector<ArgValue> novelty_of_a_long_loop(const Velmora& state, std::s
                   {"cost", {{"gates", 1}}},
                   {"axes", {"two_qubit", "depth"}}};
   Json archive = Json::parse(discover_start(JsonDocument{spec}, state.key)).at("archive");
-  Json kept = archive.at("entries").at(0);
-  kept["id"] = "e1";
-  kept["source"] = ghz + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; h q[0]; }\n";
-  Json& sealed = kept.at("sealed");
-  sealed["request"]["source"] = kept["source"];
-  sealed["receipt"] = kiv_zuverur::engine::receipt::seal(state.key, sealed["request"], sealed["result"]);
-  archive["entries"].push_back(kept);
+  kiv_zuverur::engine::discover::fixtures::keep_by_hand(
+      archive, ghz + "\nfor uint i in [0:" + std::to_string(turns - 1) + "] { h q[0]; h q[0]; }\n", state.key);
   return {std::make_shared<const Json>(spec), kiv_zuverur::json::dump(archive), std::string("e1")};
 }
 

@@ -9,6 +9,7 @@
 #include "main/bodies/verify.hpp"
 #include "main/bodies/worker.hpp"
 #include "main/frame/dispatch.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 
@@ -37,7 +38,10 @@ std::optional<Json> account_check(const Velmora& state, const Json& request) {
   const auto held = state.histories->holding(*head);
   if (held == nullptr) return std::nullopt;
   auto history = kiv_zuverur::engine::versions::History::from_json(*held);
-  auto checked = history.ok() ? history->check_job(request) : kiv_zuverur::Result<Json>(history.error());
+  // Held or not, a history is this computer's only when its own key sealed
+  // every version.
+  const std::string signer = kiv_zuverur::zuverur_receipt::did_key(state.key.public_key());
+  auto checked = history.ok() ? history->check_job(request, signer) : kiv_zuverur::Result<Json>(history.error());
   if (!checked.ok()) return Json::object({{"error", checked.error().message}});
   return std::move(checked).value();
 }

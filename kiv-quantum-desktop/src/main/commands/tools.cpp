@@ -20,6 +20,7 @@
 #include "main/frame/dispatch.hpp"
 #include "main/frame/inputs.hpp"
 #include "main/frame/json_argument.hpp"
+#include "signing/zuverur_receipt.hpp"
 #include "text.hpp"
 
 namespace kiv_zuverur_desktop {
@@ -117,6 +118,13 @@ std::string history(const Velmora& state, std::string_view name, JsonDocument ar
     }
     with_held = args.value;
     (*with_held)["history"] = *held;
+  }
+  // The page keeps its history where anything can write it, and every
+  // version this computer records it seals with its own key: a check is
+  // made against that key, whatever signer the arguments name.
+  if ((name == "log" || name == "check_job") && args.value.is_object()) {
+    if (!with_held) with_held = args.value;
+    (*with_held)["signer"] = kiv_zuverur::zuverur_receipt::did_key(state.key.public_key());
   }
   const JsonDocument call_args{with_held ? *with_held : args.value};
   return stoppable_operation(name, call_args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
@@ -263,9 +271,20 @@ std::string study(const Velmora& state, std::string_view name, std::string_view 
 }
 
 std::string study(const Velmora& state, std::string_view name, JsonDocument args) {
-  return stoppable_operation(name, args, [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
-    return engine::study::call(n, a, state.key, stop);
-  });
+  // The record measured here is the person's own, kept by the page: its
+  // history counts as theirs only when this computer's key sealed it, not
+  // whoever the record names.
+  std::optional<Json> own;
+  if (name == "measure" && args.value.is_object()) {
+    if (const Json* record = kiv_zuverur::json::member(args.value, "record"); record && record->is_object()) {
+      own = args.value;
+      (*own)["record"]["participant"] = kiv_zuverur::zuverur_receipt::did_key(state.key.public_key());
+    }
+  }
+  return stoppable_operation(name, JsonDocument{own ? *own : args.value},
+                             [&](std::string_view n, const Json& a, const std::atomic<bool>* stop) {
+                               return engine::study::call(n, a, state.key, stop);
+                             });
 }
 
 std::string debug(std::string_view name, std::string_view args) {

@@ -10,6 +10,7 @@
 #include "main/commands/call.test.hpp"
 #include "main/commands/circuit_views.hpp"
 #include "main/frame/held_histories.hpp"
+#include "signing/zuverur_receipt.hpp"
 
 namespace kiv_zuverur_desktop {
 namespace {
@@ -215,6 +216,48 @@ TEST(NamedOperations, ConvergeAnswersACohortAsCompactJson) {
   EXPECT_EQ(*answer,
             R"({"programs":2,"vendi":1.0,"share":0.5,"mean_distance":0.0,)"
             R"("centroid":[{"name":"a","distance":0.0},{"name":"b","distance":0.0}],"medoid":"a","outlier":"a"})");
+}
+
+// The page keeps the history and the study record where anything can write
+// them, and names the signer it likes: a history another Velmora's key sealed,
+// every seal of it holding, is never this computer's, whatever signer the
+// arguments name, and a record measured here is the person's own.
+TEST(NamedOperations, AHistoryAnotherKeySealedIsNotThisComputersWhateverSignerTheCallNames) {
+  const Velmora mine = testing::test_state();
+  const Velmora theirs = Velmora::make(kiv_zuverur::sig::SigningKey::from_seed(std::array<std::uint8_t, 32>{12}), 1ull << 30);
+  const auto did = [](const Velmora& s) { return kiv_zuverur::zuverur_receipt::did_key(s.key.public_key()); };
+  const auto call = [](const Velmora& s, std::string_view command, std::string_view name, const Json& args) {
+    return kiv_zuverur::json::parse(testing::answer_of(s, command, arguments(name, kiv_zuverur::json::dump(args))).value_or(""))
+        .value();
+  };
+  const Json person = {{"kind", "person"}};
+  const auto history_of = [&](const Velmora& s) {
+    const Json started = call(s, "history", "start", {{"source", "qubit q;\nh q;\n"}, {"by", person}, {"at", 1}});
+    return call(s, "history", "commit",
+                {{"history", started["history"]}, {"parent", "v0"}, {"source", "qubit q;\nx q;\n"}, {"by", person}, {"at", 2}})["history"];
+  };
+  const Json their_history = history_of(theirs);
+  const Json my_history = history_of(mine);
+  const std::string not_mine = "it is sealed by " + did(theirs) + ", not by " + did(mine);
+
+  EXPECT_EQ(call(theirs, "history", "log", {{"history", their_history}})["check"]["ok"], true);
+  for (const Json& named : {Json(nullptr), Json(did(theirs))}) {
+    Json args = {{"history", their_history}};
+    if (!named.is_null()) args["signer"] = named;
+    const Json check = call(mine, "history", "log", args)["check"];
+    EXPECT_EQ(check["ok"], false) << named;
+    EXPECT_EQ(check["problems"], Json::array({"v0: " + not_mine, "v1: " + not_mine})) << named;
+  }
+  EXPECT_EQ(call(mine, "history", "log", {{"history", my_history}, {"signer", did(theirs)}})["check"]["ok"], true);
+
+  // A record naming the other key as its participant is measured as this
+  // computer's person's: the other key's history is not their work.
+  const Json measured = call(mine, "study", "measure", {{"record", {{"participant", did(theirs)}, {"history", their_history}}}});
+  EXPECT_EQ(measured["participant"], did(mine)) << measured.dump();
+  EXPECT_EQ(measured["authorship"], nullptr) << measured.dump();
+  EXPECT_EQ(measured["unverified"], "v0: " + not_mine + "; and 1 more problem") << measured.dump();
+  const Json own = call(mine, "study", "measure", {{"record", {{"participant", did(theirs)}, {"history", my_history}}}});
+  EXPECT_FALSE(own.contains("unverified")) << own.dump();
 }
 
 // An attestation and a job's check name the history by its digest once the

@@ -38,17 +38,28 @@ const Entry* cheapest(const std::vector<const Entry*>& entries) {
   return best;
 }
 
+// Whether a verified candidate of `cost` takes its cell from `elite` (none
+// when the cell is empty): only when it is strictly cheaper.
+bool takes_cell(const Entry* elite, double cost) { return elite == nullptr || cost < elite->cost; }
+
+// Whether a kept candidate of `cost` is cheaper than the best elite before it.
+bool improves(const Entry* best, double cost) { return best != nullptr && cost < best->cost; }
+
 Json axes_json(const std::array<std::uint64_t, 2>& axes) { return Json::array({axes[0], axes[1]}); }
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-Json sealed_record(const sig::SigningKey& key, const std::string& workbench, std::string_view source,
-                   std::string_view proposer, const std::optional<std::string>& parent, const Evaluation& evaluation) {
+// The seal of an entry binds its id too: without it, a sealed entry copied
+// under another id, or two entries' ids swapped, would still hold.
+Json sealed_record(const sig::SigningKey& key, const std::string& workbench, const std::string& id,
+                   std::string_view source, std::string_view proposer, const std::optional<std::string>& parent,
+                   const Evaluation& evaluation) {
   Json request = Json::object();
   request["workbench"] = workbench;
   request["source"] = source;
   request["proposer"] = proposer;
   request["parent"] = optional_text(parent);
+  request["id"] = id;
   Json result = Json::object();
   result["cost"] = run::number(*evaluation.cost);
   result["axes"] = axes_json(*evaluation.axes);
@@ -178,6 +189,9 @@ std::optional<std::string> unbound(const Entry& entry, const std::string& workbe
   if (!text_is(request, "source", entry.source)) return "holds another program than its seal binds";
   if (!text_is(request, "proposer", entry.proposer)) return "names another proposer than its seal binds";
   if (!text_is(request, "parent", entry.parent)) return "names another parent than its seal binds";
+  // Entries sealed before seals bound the id have none; their ids are held
+  // to their places instead (`hold_to_entries`).
+  if (request.contains("id") && !text_is(request, "id", entry.id)) return "is named otherwise than its seal binds";
   const std::optional<double> cost = json::number_member(result, "cost");
   if (!cost || *cost != entry.cost) {
     return "has the cost " + text::display(entry.cost) + ", and its seal binds " +
@@ -210,6 +224,111 @@ std::optional<std::string> seal_fault(const Entry& entry, const std::string& wor
     return "has a seal that does not verify (" + codes + ")";
   }
   return unbound(entry, workbench, *request, *result);
+}
+
+// Why a verified seal is not the signer's: the key it names is another's.
+std::optional<std::string> signer_fault(const Json& sealed, const std::string& signer) {
+  const std::optional<std::string_view> key = json::string_member(json::member_or_null(sealed, "receipt"), "key");
+  const std::optional<std::string> did = key ? receipt::did_of(*key) : std::nullopt;
+  if (did == signer) return std::nullopt;
+  return "is sealed by " + did.value_or("an unknown key") + ", not by " + signer;
+}
+
+std::string entry_id(std::size_t index) { return "e" + std::to_string(index); }
+
+// The request the whole archive is sealed over.
+Json whole_request(const std::string& spec) {
+  Json request = Json::object();
+  request["archive"] = spec;
+  return request;
+}
+
+// Whether `id` is the id of an entry before the one at `index`.
+bool names_earlier(const std::string& id, std::size_t index) {
+  for (std::size_t j = 0; j < index; ++j) {
+    if (id == entry_id(j)) return true;
+  }
+  return false;
+}
+
+// Each entry was judged after the one before it, the reference first, and
+// none after the last evaluation counted.
+Status judged_in_order(const Archive& archive) {
+  std::uint64_t before = 0;
+  for (const Entry& entry : archive.entries) {
+    const bool first = before == 0;
+    if (first ? entry.at != 1 : entry.at <= before) {
+      return Error{"the archive's entry " + entry.id + " was judged as evaluation " + std::to_string(entry.at) +
+                   (first ? ", and the reference is the first" : ", not after the " + std::to_string(before) +
+                                                                     " before it")};
+    }
+    before = entry.at;
+  }
+  if (before > archive.stats.evaluations) {
+    return Error{"the archive's entry " + archive.entries.back().id + " was judged as evaluation " +
+                 std::to_string(before) + ", and the archive counts " +
+                 std::to_string(archive.stats.evaluations) + " evaluations"};
+  }
+  return success();
+}
+
+// The cells and the improvements the entries give, kept one after another
+// as `submit_sealed` keeps them.
+struct Replayed {
+  std::map<std::string, std::size_t> cells;
+  std::uint64_t improvements = 0;
+};
+
+Result<Replayed> replay(const Archive& archive) {
+  Replayed out;
+  const Entry* best = nullptr;
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const Entry& entry = archive.entries[i];
+    const std::string cell = cell_key(entry.axes);
+    const auto held = out.cells.find(cell);
+    const Entry* elite = held == out.cells.end() ? nullptr : &archive.entries[held->second];
+    if (!takes_cell(elite, entry.cost)) {
+      return Error{"the archive's entry " + entry.id + " costs " + text::display(entry.cost) + ", no less than " +
+                   elite->id + " before it in its cell"};
+    }
+    if (improves(best, entry.cost)) ++out.improvements;
+    if (best == nullptr || cheaper(entry.cost, best->cost)) best = &entry;
+    out.cells[cell] = i;
+  }
+  return out;
+}
+
+// The cells and counters of an archive against those its entries give.
+Status counted_as_replayed(const Archive& archive, const Replayed& replayed) {
+  for (const auto& [cell, index] : replayed.cells) {
+    const auto given = archive.cells.find(cell);
+    if (given == archive.cells.end()) {
+      return Error{"the archive's cells leave out `" + cell + "`, the cell of " + archive.entries[index].id};
+    }
+    if (given->second != index) {
+      return Error{"the archive's cell `" + cell + "` names " + archive.entries[given->second].id +
+                   ", and its entries make " + archive.entries[index].id + " its elite"};
+    }
+  }
+  const Stats& stats = archive.stats;
+  const auto counts = [](std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; };
+  if (stats.kept != archive.entries.size()) {
+    return Error{"the archive's stats count " + counts(stats.kept, "kept") + ", and it holds " +
+                 counts(archive.entries.size(), "entries")};
+  }
+  if (stats.improvements != replayed.improvements) {
+    return Error{"the archive's stats count " + counts(stats.improvements, "improvements") +
+                 ", and its entries make " + std::to_string(replayed.improvements)};
+  }
+  if (stats.evaluations != archive.seen.size()) {
+    return Error{"the archive's stats count " + counts(stats.evaluations, "evaluations") + ", and it has seen " +
+                 counts(archive.seen.size(), "programs")};
+  }
+  if (stats.verified < stats.kept || stats.verified > stats.evaluations) {
+    return Error{"the archive's stats count " + counts(stats.verified, "verified") + ", beside " +
+                 counts(stats.kept, "kept") + " of " + counts(stats.evaluations, "evaluations")};
+  }
+  return success();
 }
 
 }  // namespace
@@ -267,16 +386,16 @@ Outcome Archive::submit_sealed(const Evaluator& evaluator, std::string_view sour
   ++stats.verified;
   const double cost = *evaluation.cost;
   const std::string cell = cell_key(*evaluation.axes);
-  if (const auto held = cells.find(cell); held != cells.end() && entries[held->second].cost <= cost) {
+  const auto held = cells.find(cell);
+  if (!takes_cell(held == cells.end() ? nullptr : &entries[held->second], cost)) {
     outcome.evaluation = std::move(evaluation);
     return outcome;
   }
-  const Entry* best = cheapest(elites());
-  const bool improvement = best != nullptr && cost < best->cost;
+  const bool improvement = improves(cheapest(elites()), cost);
 
   Entry entry;
-  entry.id = "e" + std::to_string(entries.size());
-  if (key != nullptr) entry.sealed = sealed_record(*key, spec, source, proposer, parent, evaluation);
+  entry.id = entry_id(entries.size());
+  if (key != nullptr) entry.sealed = sealed_record(*key, spec, entry.id, source, proposer, parent, evaluation);
   entry.parent = std::move(parent);
   entry.proposer = std::string(proposer);
   entry.note = std::move(note);
@@ -350,14 +469,77 @@ Json Archive::summary(const Spec& specification) const {
   return out;
 }
 
-Status Archive::check_seals(const std::atomic<bool>* stop) const {
+Status Archive::check_seals(const std::optional<std::string>& signer, const std::atomic<bool>* stop) const {
   for (const Entry& entry : entries) {
     if (stop_flag::stopped(stop)) return stop_flag::cancelled();
-    if (const std::optional<std::string> fault = seal_fault(entry, spec)) {
-      return Error{"the archive's entry " + text::excerpt(entry.id) + " " + *fault};
+    std::optional<std::string> fault = seal_fault(entry, spec);
+    if (!fault && signer) fault = signer_fault(*entry.sealed, *signer);
+    if (fault) return Error{"the archive's entry " + text::excerpt(entry.id) + " " + *fault};
+  }
+  return success();
+}
+
+Status Archive::hold_to_entries(std::string_view reference, const std::atomic<bool>* stop) {
+  if (entries.empty()) return Error{"the archive holds no entry, not even the specification's reference"};
+  std::map<std::string, std::size_t> kept_texts;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (stop_flag::stopped(stop)) return stop_flag::cancelled();
+    const Entry& entry = entries[i];
+    const std::string key = text_key(entry.source);
+    seen.insert(key);
+    if (entry.id != entry_id(i)) {
+      return Error{"the archive's entry at place " + std::to_string(i) + " is named " + text::excerpt(entry.id) +
+                   ", not " + entry_id(i)};
+    }
+    if (const auto before = kept_texts.find(key); before != kept_texts.end()) {
+      return Error{"the archive's entry " + entry.id + " holds the program of " + entry_id(before->second) +
+                   " again"};
+    }
+    kept_texts.emplace(key, i);
+    if (i == 0) {
+      if (entry.source != reference || entry.proposer != "reference" || entry.parent ||
+          entry.note != std::optional<std::string>(kReferenceNote)) {
+        return Error{"the archive's entry e0 is not the specification's reference as the archive began with it"};
+      }
+    } else if (entry.parent && !names_earlier(*entry.parent, i)) {
+      return Error{"the archive's entry " + entry.id + " names the parent " + text::excerpt(*entry.parent) +
+                   ", which is not an earlier entry"};
+    }
+  }
+  KIV_CHECK(judged_in_order(*this));
+  KIV_TRY(const Replayed replayed, replay(*this));
+  return counted_as_replayed(*this, replayed);
+}
+
+Status Archive::check_whole_seal(const std::optional<std::string>& signer) const {
+  if (!seal) {
+    const bool bound_ids = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
+      return entry.sealed && json::member_or_null(json::member_or_null(*entry.sealed, "request"), "id").is_string();
+    });
+    if (bound_ids) {
+      return Error{"the archive's seal over the whole of it is missing, and its entries were kept under one"};
+    }
+    return success();
+  }
+  const std::vector<std::string> problems = receipt::check(whole_request(spec), to_json(), *seal);
+  if (!problems.empty()) {
+    std::string codes;
+    for (const std::string& code : problems) codes += (codes.empty() ? "" : ", ") + code;
+    return Error{"the archive's seal over the whole of it does not verify (" + codes + ")"};
+  }
+  if (signer) {
+    if (const std::optional<std::string> fault = signer_fault(Json{{"receipt", *seal}}, *signer)) {
+      return Error{"the archive " + *fault};
     }
   }
   return success();
+}
+
+Json Archive::sealed_json(const sig::SigningKey& key) const {
+  Json out = to_json();
+  Json made = receipt::seal(key, whole_request(spec), out);
+  out["seal"] = std::move(made);
+  return out;
 }
 
 Json Archive::to_json() const {
@@ -385,6 +567,10 @@ Result<Archive> Archive::from_json(const typed_json::Value& document) {
               [](const Value& v) { return typed_json::map<std::map<std::string, std::size_t>>(v, index_of); }),
        member("seen", false, archive.seen, read_seen), member("stats", true, archive.stats, read_stats)}));
   KIV_CHECK(check_cells(archive));
+  // Read apart from the record, whose list form has the five members alone.
+  if (const Value* seal = document.is_object() ? document.member("seal") : nullptr; seal && !seal->is_null()) {
+    KIV_TRY(archive.seal, document_of(*seal));
+  }
   return archive;
 }
 

@@ -74,6 +74,9 @@ struct Archive {
   std::map<std::string, std::size_t> cells;  // cell key → index of its elite
   std::set<std::string> seen;                // the text key of every text submitted
   Stats stats;
+  // The receipt over the whole document but itself ("seal"), as read; none
+  // for an archive made before archives were sealed whole.
+  std::optional<Json> seal;
 
   // An archive whose first entry is the specification's reference; refused
   // when the reference does not pass its own specification.
@@ -97,14 +100,44 @@ struct Archive {
   // Refuses the first entry that is not sealed, whose receipt does not
   // verify, or whose receipt binds other than what stands beside it in the
   // entry (this archive's specification, the program, proposer and parent,
-  // the cost, axes and strength), naming the entry and why. Anything can
-  // write the document the interface keeps; an entry the person's key never
-  // sealed must not be taken for one. `stop`, when given, is read between
-  // two entries: once seen set, the check fails "cancelled".
-  Status check_seals(const std::atomic<bool>* stop = nullptr) const;
+  // the cost, axes and strength), naming the entry and why; given `signer`
+  // (a did:key), also the first sealed by any other key, naming both.
+  // Anything can write the document the interface keeps; an entry the
+  // person's key never sealed must not be taken for one, however well it is
+  // sealed by another. `stop`, when given, is read between two entries: once
+  // seen set, the check fails "cancelled".
+  Status check_seals(const std::optional<std::string>& signer = std::nullopt,
+                     const std::atomic<bool>* stop = nullptr) const;
+
+  // The members no entry's seal covers held to what the sealed entries give,
+  // for an archive read back from where anything can edit it: every entry's
+  // text key is added to `seen`; then the first of these that fails is
+  // refused, naming what: there is an entry; the ids are "e" and the entry's
+  // place; the first entry is `reference` as the archive began with it
+  // (proposer "reference", no parent, the reference's note); a parent names
+  // an earlier entry; no program is kept twice; the entries were judged in
+  // order, the first as the first evaluation; each entry is cheaper than its
+  // cell's elite before it; the cells are those the entries give; and the
+  // counters kept, improvements, evaluations (one a text seen) and verified
+  // agree with them. What the entries cannot give (duplicates, seconds,
+  // joules, notes after the first) only the archive's own seal covers.
+  // `stop` is read between two entries.
+  Status hold_to_entries(std::string_view reference, const std::atomic<bool>* stop = nullptr);
+
+  // Refuses a seal over the whole archive that does not verify over its
+  // document, or, given `signer` (a did:key), was made by another key; and
+  // refuses an archive without one whose entries' seals bind their ids, as
+  // every entry kept since archives are sealed whole does: no seal covers its
+  // counters, notes or the entries it holds otherwise, so it is one whose
+  // seal was taken off.
+  Status check_whole_seal(const std::optional<std::string>& signer = std::nullopt) const;
 
   // The archive's document {"spec", "entries", "cells", "seen", "stats"}.
   Json to_json() const;
+  // The same with "seal" last: a receipt with `key` over the request
+  // {"archive": spec} and the document, so that nothing in it, counters and
+  // notes and the list of entries among it, can change unseen.
+  Json sealed_json(const sig::SigningKey& key) const;
   // Reads the document from its text (strictly: one JSON value, a member
   // named twice refused); a cell that names an entry past the end, or one
   // with other axes, is refused naming the cell.

@@ -10,6 +10,7 @@
 #include "engine/discover/discover.test.hpp"
 #include "engine/receipt.hpp"
 #include "engine/sets/sealed.test.hpp"
+#include "hash.hpp"
 
 namespace kiv_zuverur::engine::discover {
 namespace {
@@ -51,9 +52,11 @@ TEST(DiscoverArchive, ANewArchiveHoldsTheReferenceSealed) {
           {"evaluations", 1}, {"verified", 1}, {"kept", 1}, {"improvements", 0}, {"duplicates", 0}, {"seconds", 0.0}}));
   ASSERT_TRUE(e0.sealed.has_value());
   const Json& sealed = *e0.sealed;
-  EXPECT_EQ(
-      sealed["request"],
-      (Json{{"workbench", archive.spec}, {"source", kBell.reference}, {"proposer", "reference"}, {"parent", nullptr}}));
+  EXPECT_EQ(sealed["request"], (Json{{"workbench", archive.spec},
+                                     {"source", kBell.reference},
+                                     {"proposer", "reference"},
+                                     {"parent", nullptr},
+                                     {"id", "e0"}}));
   EXPECT_EQ(sealed["result"]["axes"], Json::array({1, 2}));
   EXPECT_TRUE(receipt::verify(sealed["request"], sealed["result"], sealed["receipt"]));
 
@@ -210,6 +213,7 @@ TEST(DiscoverArchive, AnEntryWhoseSealDoesNotHoldOrBindsOtherwiseIsRefusedByName
        "the archive's entry e1 names another proposer than its seal binds"},
       {"the parent dropped", [](Entry& e) { e.parent.reset(); },
        "the archive's entry e1 names another parent than its seal binds"},
+      {"the id changed", [](Entry& e) { e.id = "e7"; }, "the archive's entry e7 is named otherwise than its seal binds"},
       {"the axes moved",
        [](Entry& e) {
          e.axes = {0, 2};
@@ -244,6 +248,189 @@ TEST(DiscoverArchive, AnEntryWhoseSealDoesNotHoldOrBindsOtherwiseIsRefusedByName
   EXPECT_EQ(started(evaluator).check_seals().error().message, "the archive's entry e0 is not sealed");
 }
 
+// An archive grown as the Workbench grows one, sealed with `key`: the
+// reference (e0), a cheaper program in its cell (e1, an improvement), a
+// program that does not read, a duplicate, and a dearer program in a cell
+// of its own (e2, derived from e1).
+Archive grown(const Evaluator& evaluator, const sig::SigningKey& key) {
+  Archive archive = started(evaluator, &key);
+  archive.submit_sealed(evaluator, program("h q[0];\ncx q[0], q[1];\n", false, "2"), "e0", "person", "shorter", &key);
+  archive.submit_sealed(evaluator, "qubit q", std::nullopt, "person", std::nullopt, &key);
+  archive.submit_sealed(evaluator, kBell.reference, std::nullopt, "person", std::nullopt, &key);
+  archive.submit_sealed(evaluator, program("h q[0];\ncx q[0], q[1];\ncx q[0], q[1];\ncx q[0], q[1];\n", false, "2"),
+                        "e1", "mutate", std::nullopt, &key);
+  EXPECT_EQ(archive.entries.size(), 3u);
+  return archive;
+}
+
+std::string did_of(const sig::SigningKey& key) { return *receipt::did_of(hash::hex(key.public_key())); }
+
+// A seal that holds shows only that some key made it: held to the person's
+// key, an entry, or a whole archive, sealed by another is refused naming
+// both keys, however well its seal verifies.
+TEST(DiscoverArchive, ASealOfAnotherKeyIsRefusedNamingItsSigner) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey mine = testing::key_of(5);
+  const sig::SigningKey other = testing::key_of(6);
+  const Archive archive = grown(evaluator, mine);
+  ASSERT_TRUE(archive.check_seals(did_of(mine)).ok());
+  EXPECT_EQ(archive.check_seals(did_of(other)).error().message,
+            "the archive's entry e0 is sealed by " + did_of(mine) + ", not by " + did_of(other));
+
+  // e1's cost lowered, its seal's result with it, and signed anew.
+  Archive resealed = archive;
+  Entry& e1 = resealed.entries[1];
+  e1.cost = 0.5;
+  (*e1.sealed)["result"]["cost"] = 0.5;
+  (*e1.sealed)["receipt"] = receipt::seal(other, (*e1.sealed)["request"], (*e1.sealed)["result"]);
+  EXPECT_TRUE(resealed.check_seals().ok()) << "without a signer, any key's seal holds";
+  EXPECT_EQ(resealed.check_seals(did_of(mine)).error().message,
+            "the archive's entry e1 is sealed by " + did_of(other) + ", not by " + did_of(mine));
+
+  const Result<Archive> whole = Archive::read(archive.sealed_json(other).dump());
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_TRUE(whole->check_whole_seal().ok());
+  EXPECT_EQ(whole->check_whole_seal(did_of(mine)).error().message,
+            "the archive is sealed by " + did_of(other) + ", not by " + did_of(mine));
+}
+
+// The seal over the whole archive covers what no entry's seal does: an
+// edit of any member, or an entry taken out with every member made to
+// agree, is refused; so is the archive with that seal taken off.
+TEST(DiscoverArchive, TheSealOverTheWholeArchiveBindsEveryMember) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey mine = testing::key_of(5);
+  const Json document = grown(evaluator, mine).sealed_json(mine);
+  EXPECT_EQ(document.back(), document["seal"]);
+  const auto refusal = [&](const std::function<void(Json&)>& edit) {
+    Json edited = document;
+    edit(edited);
+    const Result<Archive> read = Archive::read(edited.dump());
+    if (!read.ok()) return "(does not read) " + read.error().message;
+    const Status checked = read->check_whole_seal(did_of(mine));
+    return checked.ok() ? std::string("(holds)") : checked.error().message;
+  };
+  EXPECT_EQ(refusal([](Json&) {}), "(holds)");
+  const std::string changed = "the archive's seal over the whole of it does not verify (digest_mismatch)";
+  const struct {
+    const char* what;
+    std::function<void(Json&)> edit;
+    std::string refusal;
+  } cases[] = {
+      {"the counters raised", [](Json& a) { a["stats"]["evaluations"] = 999999; }, changed},
+      {"a note changed", [](Json& a) { a["entries"][1]["note"] = "proved optimal"; }, changed},
+      {"the seconds changed", [](Json& a) { a["stats"]["seconds"] = 100.0; }, changed},
+      {"the last entry taken out and every member made to agree",
+       [](Json& a) {
+         a["entries"].erase(2);
+         a["cells"].erase("3,2");
+         a["stats"]["kept"] = 2;
+       },
+       changed},
+      {"the seal taken off", [](Json& a) { a.erase("seal"); },
+       "the archive's seal over the whole of it is missing, and its entries were kept under one"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal(c.edit), c.refusal) << c.what;
+
+  // An archive kept before archives were sealed whole: its entries bind no
+  // id, and it holds without a seal of its own.
+  Archive older = grown(evaluator, mine);
+  for (Entry& entry : older.entries) {
+    Json& sealed = *entry.sealed;
+    sealed["request"].erase("id");
+    sealed["receipt"] = receipt::seal(mine, sealed["request"], sealed["result"]);
+  }
+  const Result<Archive> read = Archive::read(older.to_json().dump());
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_TRUE(read->check_seals(did_of(mine)).ok());
+  EXPECT_TRUE(read->check_whole_seal(did_of(mine)).ok());
+}
+
+// The members no seal covered in an archive kept before archives were
+// sealed whole, edited one way each, as its sealed entries show them to be
+// wrong: the first that does not agree is named.
+TEST(DiscoverArchive, MembersNoSealCoversAreHeldToWhatTheEntriesGive) {
+  const Evaluator evaluator = evaluator_for(kBell);
+  const sig::SigningKey key = testing::key_of(5);
+  const Archive archive = grown(evaluator, key);
+  Archive unseen = started(evaluator, &key);
+  unseen.seen.clear();
+  ASSERT_TRUE(unseen.hold_to_entries(kBell.reference).ok());
+  EXPECT_EQ(unseen.seen, std::set<std::string>{text_key(kBell.reference)}) << "what was kept was seen";
+
+  const struct {
+    const char* what;
+    std::function<void(Archive&)> edit;
+    std::string refusal;
+  } cases[] = {
+      {"the counters of another archive",
+       [](Archive& a) {
+         a.stats.evaluations = 999999;
+         a.stats.verified = 999;
+         a.stats.kept = 99;
+         a.stats.improvements = 42;
+       },
+       "the archive's stats count 99 kept, and it holds 3 entries"},
+      {"improvements made up", [](Archive& a) { a.stats.improvements = 42; },
+       "the archive's stats count 42 improvements, and its entries make 1"},
+      {"evaluations made up", [](Archive& a) { a.stats.evaluations = 999999; },
+       "the archive's stats count 999999 evaluations, and it has seen 4 programs"},
+      {"fewer verified than kept", [](Archive& a) { a.stats.verified = 2; },
+       "the archive's stats count 2 verified, beside 3 kept of 4 evaluations"},
+      {"a sealed entry copied under a new id",
+       [](Archive& a) {
+         Entry copy = a.entries[1];
+         copy.id = "e3";
+         copy.at = 5;
+         a.entries.push_back(copy);
+         a.stats.kept = 4;
+       },
+       "the archive's entry e3 holds the program of e1 again"},
+      {"two ids swapped",
+       [](Archive& a) { std::swap(a.entries[1].id, a.entries[2].id); },
+       "the archive's entry at place 1 is named e2, not e1"},
+      {"two entries swapped, each renamed for its place",
+       [](Archive& a) {
+         std::swap(a.entries[1], a.entries[2]);
+         std::swap(a.entries[1].id, a.entries[2].id);
+       },
+       "the archive's entry e1 names the parent e1, which is not an earlier entry"},
+      {"the reference replaced", [](Archive& a) { a.entries[0].note = "mine"; },
+       "the archive's entry e0 is not the specification's reference as the archive began with it"},
+      {"judged out of order", [](Archive& a) { a.entries[2].at = a.entries[1].at; },
+       "the archive's entry e2 was judged as evaluation 2, not after the 2 before it"},
+      {"judged past the evaluations", [](Archive& a) { a.entries[2].at = 9; },
+       "the archive's entry e2 was judged as evaluation 9, and the archive counts 4 evaluations"},
+      {"a dearer program over its cell's elite",
+       [](Archive& a) {
+         a.entries[1].cost = 7;
+         a.stats.improvements = 0;
+       },
+       "the archive's entry e1 costs 7, no less than e0 before it in its cell"},
+      {"a cell naming the elite it lost", [](Archive& a) { a.cells["1,2"] = 0; },
+       "the archive's cell `1,2` names e0, and its entries make e1 its elite"},
+      {"a cell left out", [](Archive& a) { a.cells.erase("3,2"); },
+       "the archive's cells leave out `3,2`, the cell of e2"},
+      {"every entry taken out",
+       [](Archive& a) {
+         a.entries.clear();
+         a.cells.clear();
+         a.stats.kept = 0;
+       },
+       "the archive holds no entry, not even the specification's reference"},
+  };
+  for (const auto& c : cases) {
+    Archive edited = archive;
+    c.edit(edited);
+    const Status held = edited.hold_to_entries(kBell.reference);
+    ASSERT_FALSE(held.ok()) << c.what;
+    EXPECT_EQ(held.error().message, c.refusal) << c.what;
+  }
+  Archive honest = archive;
+  EXPECT_TRUE(honest.hold_to_entries(kBell.reference).ok());
+  EXPECT_EQ(honest.to_json(), archive.to_json());
+}
+
 TEST(DiscoverArchive, TheSummaryShowsTheBestAndEnergyPerImprovement) {
   Archive archive = with_elites({{2, 2}, {1, 5}});
   archive.stats.improvements = 5;
@@ -268,8 +455,11 @@ TEST(DiscoverArchive, ASetStopFlagEndsTheCheckOfTheSealsCancelled) {
   const Archive archive = started(evaluator, &key);
   const std::atomic<bool> set{true};
   const std::atomic<bool> clear{false};
-  EXPECT_EQ(archive.check_seals(&set).error().message, "cancelled");
-  EXPECT_TRUE(archive.check_seals(&clear).ok());
+  EXPECT_EQ(archive.check_seals(std::nullopt, &set).error().message, "cancelled");
+  EXPECT_TRUE(archive.check_seals(std::nullopt, &clear).ok());
+  Archive held = archive;
+  EXPECT_EQ(held.hold_to_entries(kBell.reference, &set).error().message, "cancelled");
+  EXPECT_TRUE(held.hold_to_entries(kBell.reference, &clear).ok());
 }
 
 }  // namespace

@@ -136,7 +136,18 @@ BENCHMARK(BM_QecSampledDecode)
 // four (their reads of the rows and their own lists contend for the shared
 // cache): the pairs it lists, about 39 per fired detector, grow with the
 // ball of detectors worth pairing with each, so that listing them and
-// matching on them cost the most.
+// matching on them cost the most. A sampled profile of 10,000 shots at
+// d = 19 on four cores: the matcher 47% (setting up its lists of edge
+// ends and its greedy start 27 to 30%, the stages 17%), gathering the kept
+// rows' marks 18 to 20% (most of it waiting on the rows' words from
+// memory), listing the pairs 11%, making the kept rows 7%, the model and
+// the sampler under 3%; a shot fires 570 detectors and offers 21,000
+// pairs (d = 17: 400 and 11,000; d = 13: 180 and 2,200). Later, with the
+// ends kept together (load 60 to 80) over 1,000 shots: 0.25 at d = 9,
+// 0.35 at d = 11, 0.55 at d = 13, 0.54 at d = 15, 0.88 at d = 17, 1.1 at
+// d = 19 and 1.5 at d = 21 times the public pipelines' CPU; over 10,000
+// shots 0.70, 0.89, 1.06, 1.37 and 2.1 at d = 13 to 21, with the same
+// failures as before the change on the same seeds.
 void BM_QecLargeMemoryDecode(benchmark::State& state) {
   using namespace kiv_zuverur;
   const auto d = static_cast<std::uint32_t>(state.range(0));

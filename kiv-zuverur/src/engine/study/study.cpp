@@ -87,7 +87,8 @@ Result<Json> call(std::string_view name, const Json& args, const sig::SigningKey
   if (name == "open_protocol") {
     KIV_TRY(const Json* sealed, required(args, name, "sealed"));
     KIV_TRY(const Opened opened, open_protocol(*sealed));
-    return Json{{"protocol", opened.protocol.document()}, {"digest", opened.digest}};
+    // The researcher's key, so that the protocol is shown as theirs.
+    return Json{{"protocol", opened.protocol.document()}, {"digest", opened.digest}, {"signer", opened.signer}};
   }
   if (name == "check_protocol") {
     KIV_TRY(const Json* protocol, required(args, name, "protocol"));

@@ -87,6 +87,8 @@ TEST(StudyCall, RunsAStudyFromItsProtocolToItsCohort) {
   const Json opened = answer_of("open_protocol", Json{{"sealed", sealed}});
   EXPECT_EQ(opened["protocol"], fixtures::protocol_document());
   EXPECT_EQ(opened["digest"], sealed["seal"]["digest"]);
+  // The protocol is shown as its researcher's: the key that sealed it.
+  EXPECT_EQ(opened["signer"], fixtures::did_of_key(researcher));
   const std::string participant = fixtures::did_of_key(researcher);
   const Json assignment = answer_of("assign", Json{{"sealed", sealed}, {"participant", participant}});
 

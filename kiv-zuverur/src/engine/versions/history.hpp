@@ -139,8 +139,9 @@ struct History {
   // gave the flag does not read.
 
   // Verification: every problem of every version, in order. With `signer`
-  // (a did:key), a version whose seal holds under another key is a problem
-  // too: a seal alone shows only that some key signed it.
+  // (a did:key), a version whose seal holds under another key, or that has
+  // no seal, is a problem too: a seal alone shows only that some key signed
+  // it.
   Check verify(const std::optional<std::string>& signer = std::nullopt, const std::atomic<bool>* stop = nullptr) const;
   // Whether a job whose request names a version of this history ran that
   // version's program, and whether its account of the version agrees:

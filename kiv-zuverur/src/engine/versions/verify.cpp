@@ -153,6 +153,10 @@ Check History::verify(const std::optional<std::string>& signer, const std::atomi
       } else if (signer && check.signers.back() != signer) {
         problem("it is sealed by " + check.signers.back().value_or("an unknown key") + ", not by " + *signer);
       }
+    } else if (signer) {
+      // Whoever edits a stored history can drop a seal with the version it
+      // sealed; a version of the signer's is always sealed.
+      problem("it is not sealed, and it must be sealed by " + *signer);
     }
     const bool is_proposal = version.how == How::proposal;
     if (version.review && parents.size() == 1) {

@@ -113,6 +113,29 @@ TEST(VersionsVerify, AnExpectedSignerFindsVersionsSealedByAnotherKey) {
   const Check check = history.verify(did(key()));
   EXPECT_EQ(check.problems, Problems{"v4: it is sealed by " + did(key(2)) + ", not by " + did(key())});
   EXPECT_TRUE(history.verify().ok) << "any key's seal holds when no signer is expected";
+
+  // An older version made anew by another hand and key: its digest, and
+  // those of the versions after it, recomputed and sealed again.
+  History older = four_versions();
+  older.versions[1].source += "x q[1];\n";
+  older.versions[1].by = by(Kind::assistant);
+  for (std::size_t i = 1; i < older.versions.size(); ++i) {
+    Version& version = older.versions[i];
+    std::vector<std::string> parents;
+    for (const std::string& parent : version.parents) parents.push_back(older.versions[parent[1] - '0'].digest);
+    version.digest = version_digest(parents, version.source, version.by, version.how, version.note, version.review,
+                                    version.at);
+    version.seal = receipt::seal(key(2), seal_request(version.digest), ordered_json::object());
+  }
+  EXPECT_TRUE(older.verify().ok) << "a history made anew by another key holds by itself";
+  EXPECT_EQ(older.verify(did(key())).problems.front(), "v1: it is sealed by " + did(key(2)) + ", not by " + did(key()));
+
+  // Whoever drops a version's seal drops the only mark of whose it is.
+  History unsealed = four_versions();
+  unsealed.versions[2].seal.reset();
+  EXPECT_TRUE(unsealed.verify().ok);
+  EXPECT_EQ(unsealed.verify(did(key())).problems,
+            Problems{"v2: it is not sealed, and it must be sealed by " + did(key())});
 }
 
 TEST(VersionsVerify, AJobIsCheckedAgainstTheVersionItNames) {

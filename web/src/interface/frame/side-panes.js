@@ -52,7 +52,7 @@ export function sidePanes(frame) {
 
 // Found, the Alternatives pane with its taste store, and the Workbench in its fold.
 function foundAndGallery(frame, built) {
-  const { engine, base, program, propose, featureOn, organicOn, saveFile, text } = frame;
+  const { engine, base, desktop, program, propose, featureOn, organicOn, saveFile, text } = frame;
   // The Found pane: what the engine finds worth a second look, each opened through the review.
   const foundPlace = onOpen({
     load: () => import('../panes/found/found-pane.js'),
@@ -86,7 +86,7 @@ function foundAndGallery(frame, built) {
   const workbenchPlace = onOpen({
     load: () => Promise.all([import('../panes/workbench/workbench-pane.js'), galleryPlace.open().catch(withoutIt)]),
     build: ([m]) =>
-      (built.workbench = m.workbenchPane({ ...proposing(), engine: base, save: saveFile, found: built.found, taste: built.taste })),
+      (built.workbench = m.workbenchPane({ ...proposing(), engine: base, desktop, signer: () => signerOf(base), save: saveFile, found: built.found, taste: built.taste })),
     text,
   });
   const workbenchHeading = element('h2', { id: 'vl-wb-h' });
@@ -196,6 +196,7 @@ function versionsAndStudy(frame, built) {
       const versions = (built.versions = m.versionsPane({
         engine,
         heldHistories: desktop,
+        signer: () => signerOf(base),
         program,
         setProgram,
         inputs,

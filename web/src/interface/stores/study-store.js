@@ -83,8 +83,9 @@ const sameSettings = (a, b) => {
 // What the engine says of a stored enrolment: its sealed protocol must open to the stored
 // digest and study, and the person's key must be assigned the stored condition and settings.
 // study (name, args): the engine's study call; participant: the person's did:key. Answers
-// {flags: the engine's settings} when it holds, else {why: "protocol" (with the engine's
-// message), "digest" or "assignment"}.
+// {flags: the engine's settings, signer: the did:key of the researcher's key that sealed the
+// protocol} when it holds, else {why: "protocol" (with the engine's message), "digest" or
+// "assignment"}.
 export async function checkEnrolment(record, { study, participant }) {
   const opened = await readStudyCall(study, 'open_protocol', { sealed: record.sealed });
   if (!opened.ok) return { why: 'protocol', error: opened.error };
@@ -93,7 +94,7 @@ export async function checkEnrolment(record, { study, participant }) {
   if (!assignment.ok) return { why: 'protocol', error: assignment.error };
   const { condition, flags } = assignment.value;
   if (condition !== record.condition || !sameSettings(flags, record.flags ?? {})) return { why: 'assignment' };
-  return { flags };
+  return { flags, signer: opened.value.signer };
 }
 
 // One study call read: a call that fails and an answer that is not the operation's own both
@@ -111,6 +112,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
   let record = startingRecord(kept.value);
   // A stored enrolment waits for the engine's check; one joined in this page is the engine's.
   let checked = false;
+  // The did:key that sealed the protocol joined, once the engine has opened it.
+  let researcher = null;
   let aside = kept.unread ? { why: 'unread' } : null;
   const listeners = [];
   const changed = () => {
@@ -129,6 +132,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
     state: () => record,
     keeping: () => record.keeping,
     enrolled: () => checked && typeof record.digest === 'string' && record.digest !== '',
+    // Whose protocol the study joined is (its sealing key's did:key), once checked; else null.
+    researcher: () => (checked ? researcher : null),
     // Why the stored record was set aside in this page's life ({why: "unread"} for a text that
     // did not read as a record), or null; every text set aside, in this page's life or before.
     aside: () => aside,
@@ -144,6 +149,7 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
         .catch((failure) => ({ why: 'protocol', error: messageOf(failure) }));
       if (held.flags) {
         checked = true;
+        researcher = held.signer ?? null;
         for (const listener of listeners) listener();
         return held.flags;
       }
@@ -161,7 +167,8 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
     choice: add('choices'),
     probe: add('probes'),
     ownership: add('ownership'),
-    join(sealed, digest, study, assignment) {
+    join(sealed, digest, study, assignment, signer = null) {
+      researcher = signer;
       record = {
         ...record,
         sealed,
@@ -177,6 +184,7 @@ export function studyStore({ store, now = () => Date.now() } = {}) {
       changed();
     },
     leave() {
+      researcher = null;
       record = { ...record, sealed: null, digest: null, study: null, condition: null, flags: null, joined: null };
       changed();
     },

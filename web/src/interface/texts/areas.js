@@ -28,13 +28,13 @@ export const AREAS = [
   ['rules', 19],
   ['shortcuts_view', 35],
   ['state_views', 18],
-  ['study', 65],
+  ['study', 66],
   ['taste', 56],
   ['update', 6],
   ['verdict_view', 10],
-  ['versions', 73],
+  ['versions', 77],
   ['visual_edit', 16],
-  ['workbench', 101],
+  ['workbench', 109],
 ];
 
 // Key prefixes an area holds besides its own name.

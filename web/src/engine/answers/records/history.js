@@ -21,7 +21,9 @@ function log(answer) {
     .filter((e) => isObject(e) && isText(e.id))
     .map((e) => ({ ...e, added: countOf(e.added), removed: countOf(e.removed), head: e.head === true, sealed: e.sealed === true }));
   const check = isObject(answer.check) ? answer.check : {};
-  return answered({ versions: entries, check: { ok: check.ok === true, problems: listOf(check.problems) } });
+  // Each version's signer (the did:key its seal names, null for none), where the engine says.
+  const signers = listOf(check.signers).map((did) => (isText(did) ? did : null));
+  return answered({ versions: entries, check: { ok: check.ok === true, problems: listOf(check.problems), signers } });
 }
 
 function changes(answer) {

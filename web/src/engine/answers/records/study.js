@@ -16,6 +16,8 @@ function openProtocol(answer) {
   return answered({
     digest,
     protocol: { ...protocol, study: String(protocol.study ?? ''), hypotheses: texts(protocol.hypotheses), primary: String(protocol.primary ?? '') },
+    // The did:key of the researcher's key that sealed it, where the engine names it.
+    signer: isText(answer.signer) ? answer.signer : null,
   });
 }
 

@@ -168,7 +168,9 @@ function show(ctx) {
   const enrolled = log.enrolled();
   nodes.keepBox.checked = log.keeping();
   nodes.keepLabel.hidden = enrolled;
-  nodes.status.textContent = enrolled ? text('study.enrolled', { condition: record.condition, study: record.study }) : text('study.intro');
+  const researcher = enrolled ? (log.researcher?.() ?? null) : null;
+  const sealedBy = researcher ? ` ${text('study.sealed_by', { signer: researcher })}` : '';
+  nodes.status.textContent = enrolled ? `${text('study.enrolled', { condition: record.condition, study: record.study })}${sealedBy}` : text('study.intro');
   // The reason this page found is said over the sentence of every record kept aside.
   const setAside = log.aside?.() ?? null;
   nodes.aside.show(log.asides?.() ?? [], { sentence: setAside === null || setAside.why === 'unread' ? null : asideSentence(setAside, text) });
@@ -208,6 +210,7 @@ function offerProtocol(ctx, offer) {
     element('p', { class: 'vl-study-hyp', text: text('study.hypotheses') }),
     element('ul', { class: 'vl-study-hyp' }, offer.hypotheses.map((h) => element('li', { text: h }))),
     line(text('study.compares', { n: offer.conditions, digest: offer.digest, primary: measureLabel(offer.primary, text) })),
+    ...(offer.signer ? [line(text('study.sealed_by', { signer: offer.signer }))] : []),
     element('div', { class: 'vl-actions' }, button(text, 'study.join', join, 'vl-study-join'), button(text, 'study.not_now', () => nodes.offer.replaceChildren(), 'vl-study-not-now')),
   );
 }

@@ -9,15 +9,17 @@ import { valueOf } from '../../../engine/answers/value-of.js';
 
 // A protocol on offer: what the pane says of it and what joining it needs.
 export function offerOf(sealed, opened, assignment) {
-  const { protocol, digest } = opened;
+  const { protocol, digest, signer = null } = opened;
   return {
     study: protocol.study,
+    // Whose protocol it is: the researcher's key, never the person's work.
+    signer,
     hypotheses: protocol.hypotheses,
     conditions: protocol.conditions.length,
     digest: digest.slice(0, 16),
     primary: protocol.primary,
-    // The store's join: the sealed protocol, its digest, its study, the assignment.
-    join: [sealed, digest, protocol.study, assignment],
+    // The store's join: the sealed protocol, its digest, its study, the assignment, its signer.
+    join: [sealed, digest, protocol.study, assignment, signer],
     flags: assignment.flags,
   };
 }

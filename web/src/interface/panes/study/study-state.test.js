@@ -14,7 +14,9 @@ test('a protocol on offer says what it studies and joins with its digest and ass
   const offer = offerOf(sealed, opened, assignment);
   assert.deepEqual([offer.study, offer.conditions, offer.primary], ['Asked first', 2, 'authorship']);
   assert.equal(offer.digest, opened.digest.slice(0, 16));
-  assert.deepEqual(offer.join, [sealed, opened.digest, 'Asked first', assignment]);
+  // The protocol is shown as the researcher's, by the key that sealed it.
+  assert.equal(offer.signer, engineAnswer('signer').did);
+  assert.deepEqual(offer.join, [sealed, opened.digest, 'Asked first', assignment, offer.signer]);
   assert.deepEqual(offer.flags, { assistant_asks: false, workbench: false });
 });
 

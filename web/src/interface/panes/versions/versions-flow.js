@@ -54,10 +54,24 @@ function edited(ctx) {
 
 // A stored history that did not read or verify: kept as it was under a key of its own (one
 // damaged byte must not cost every version), and the person told, with the damaged text to
-// download.
-function setAside(ctx) {
+// download and why, when that is known ({problem} the engine's first, or {version, signer}).
+function setAside(ctx, why = null) {
   ctx.kept.setAside();
-  ctx.show.setAside(ctx.kept.asides());
+  ctx.show.setAside(ctx.kept.asides(), why);
+}
+
+// Why a stored history whose check answered is not taken up, or null when it is: the check's
+// first problem (on this computer the application checks every seal against its own key);
+// in a plain browser, whose engine checks each seal against the key it names, also the first
+// version not sealed by this browser's key.
+async function notTakenUp(ctx, check) {
+  if (!check.ok) return { problem: check.problems[0] ?? null };
+  if (ctx.heldHistories) return null;
+  // A browser whose engine names no key of its own finds every seal another's.
+  const own = await ctx.signer().catch(() => null);
+  const at = ctx.kept.value.history.versions.findIndex((version, i) => (check.signers[i] ?? null) !== own);
+  if (at < 0) return null;
+  return { version: ctx.kept.value.history.versions[at].id, signer: check.signers[at] ?? null };
 }
 
 // Takes up the stored history, or starts one from the editor text with the starting hand; a
@@ -65,13 +79,18 @@ function setAside(ctx) {
 function begin(ctx, hand, startHand = null) {
   const { state, kept } = ctx;
   return ctx.queue(async () => {
+    let why = null;
     if (kept.value !== null && !kept.unread) {
       // A check that could not be made is said; the stored history is then set aside like a
       // damaged one, never dropped.
       const checked = await ctx.call('log', { history: kept.value.history }).catch(ctx.unread);
-      if (checked?.check.ok) state.resume(kept.value);
+      why = checked === null ? null : await notTakenUp(ctx, checked.check);
+      if (checked !== null && why === null) {
+        state.resume(kept.value);
+        if (!ctx.heldHistories) ctx.show.said('versions.browser_checked', {}, '');
+      }
     }
-    if (!state.history() && kept.text !== null) setAside(ctx);
+    if (!state.history() && kept.text !== null) setAside(ctx, why);
     const source = ctx.program();
     if (state.history() && source !== state.currentSource()) {
       if (!state.openSame(source)) took(ctx, await ctx.call('commit', { history: state.history(), parent: state.current(), source, by: hand, note: null, at: ctx.now() }));
@@ -239,21 +258,22 @@ async function downloadAll(ctx) {
 
 // engine: its `history` and `locks`; heldHistories: the engine holds the histories it
 // answered (the desktop application), so an attestation and a job's check name theirs by its
-// digest; kept: the history kept on the device (../../stores/set-aside.js keptRecord); program
+// digest, and checks every seal against its own key; signer (): the engine's did:key, against
+// which a plain browser holds the seals itself; kept: the history kept on the device (../../stores/set-aside.js keptRecord); program
 // () and setProgram (text): the editor text; inputs (): the generator inputs; lock (on): the
 // editor read-only while a review is open; save (name, text, type); rules (): the locks
 // object; taken (): after a proposal was taken; editNote (): the note of the person's
 // versions; now (): the time in ms. show, what the pane draws: hush () its line cleared as
 // each operation begins; failed (failure) a failed history call; notKept (); setAside
-// (asides); said (key, params, level) a sentence for the status line; staleWords () the
+// (asides, why); said (key, params, level) a sentence for the status line; staleWords () the
 // refusal of a proposal made for another text than the program's; graph () after the
 // log (history), drawn (entries, blame) after the blame; review ({changes, breaches, proposal, take,
 // second}) and closeReview ().
-export function versionsFlow({ engine, heldHistories = false, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, staleWords = () => 'stale' }) {
+export function versionsFlow({ engine, heldHistories = false, signer = async () => null, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, staleWords = () => 'stale' }) {
   const state = versionsState();
   const run = operationQueue();
   const history = historyByDigest(engine, heldHistories);
-  const ctx = { engine, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state, staleWords };
+  const ctx = { engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show, state, staleWords };
   Object.assign(ctx, {
     timer: null,
     lastBlame: null,

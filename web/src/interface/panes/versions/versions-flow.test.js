@@ -21,7 +21,7 @@ const ANSWERS = {
 
 // A flow on a stub engine and store, recording the engine's calls (the history operation's
 // name, or "locks check") and what it hands the pane to draw, in one order.
-function flowOn({ answers = {}, kept = {}, program = HELD }) {
+function flowOn({ answers = {}, kept = {}, program = HELD, heldHistories = false, signer = async () => engineAnswer('signer').did }) {
   const events = [];
   const asked = [];
   const reviews = [];
@@ -39,7 +39,8 @@ function flowOn({ answers = {}, kept = {}, program = HELD }) {
     },
   };
   const show = {};
-  for (const name of ['hush', 'notKept', 'setAside', 'graph', 'drawn', 'closeReview']) show[name] = () => events.push(`show ${name}`);
+  for (const name of ['hush', 'notKept', 'graph', 'drawn', 'closeReview']) show[name] = () => events.push(`show ${name}`);
+  show.setAside = (asides, why) => events.push(`show setAside ${JSON.stringify(why)}`);
   show.review = (review) => {
     events.push('show review');
     reviews.push(review);
@@ -50,6 +51,8 @@ function flowOn({ answers = {}, kept = {}, program = HELD }) {
   let source = program;
   const flow = versionsFlow({
     engine,
+    heldHistories,
+    signer,
     kept: store,
     program: () => source,
     setProgram: (text) => {
@@ -81,19 +84,40 @@ test('the flow calls the history in its order, keeps what it took and says each 
       'a kept history whose log does not verify is set aside before a new one starts',
       { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: engineAnswer('history_log_damaged') } },
       (f) => f.begin(PERSON),
-      ['show hush', 'log', 'set aside', 'show setAside', 'start', ...DRAWN],
+      ['show hush', 'log', 'set aside', `show setAside ${JSON.stringify({ problem: engineAnswer('history_log_damaged').check.problems[0] })}`, 'start', ...DRAWN],
+      'v0',
+    ],
+    [
+      'on this computer, a kept history with a version another key sealed is set aside naming it',
+      { heldHistories: true, kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: engineAnswer('history_log_stranger') } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'set aside', `show setAside ${JSON.stringify({ problem: engineAnswer('history_log_stranger').check.problems[0] })}`, 'start', ...DRAWN],
+      'v0',
+    ],
+    [
+      'in a plain browser, a kept history whose seals hold under another key is set aside naming it',
+      { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: { ...ANSWERS.log, check: { ...ANSWERS.log.check, signers: [engineAnswer('signer_stranger').did] } } } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'set aside', `show setAside ${JSON.stringify({ version: 'v0', signer: engineAnswer('signer_stranger').did })}`, 'start', ...DRAWN],
       'v0',
     ],
     [
       'a kept history whose check cannot be made is said and set aside',
       { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' }, answers: { log: refused, start: engineAnswer('history_start_held') } },
       (f) => f.begin(PERSON),
-      ['show hush', 'log', 'failed: history: refused', 'set aside', 'show setAside', 'start', 'log', 'failed: history: refused', 'show graph', 'blame', 'show drawn'],
+      ['show hush', 'log', 'failed: history: refused', 'set aside', 'show setAside null', 'start', 'log', 'failed: history: refused', 'show graph', 'blame', 'show drawn'],
       'v0',
     ],
     [
-      'a kept history that verifies is taken up and the editor text already in it opened',
+      'a kept history that verifies is taken up and the editor text already in it opened; a plain browser says what its check shows',
       { kept: { value: { history: STARTED, current: 'v0' }, text: '{}' } },
+      (f) => f.begin(PERSON),
+      ['show hush', 'log', 'said versions.browser_checked', ...DRAWN],
+      'v0',
+    ],
+    [
+      'on this computer, a kept history that verifies is taken up without a word',
+      { heldHistories: true, kept: { value: { history: STARTED, current: 'v0' }, text: '{}' } },
       (f) => f.begin(PERSON),
       ['show hush', 'log', ...DRAWN],
       'v0',

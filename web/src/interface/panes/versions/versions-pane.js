@@ -80,8 +80,8 @@ function drawing(view) {
     // A failed history call, said in the pane and the frame's status line.
     failed,
     notKept: () => sayFailure(view, text('versions.not_kept')),
-    setAside: (asides) => {
-      view.damaged.show(asides);
+    setAside: (asides, why) => {
+      view.damaged.show(asides, { reason: reasonWords(why, text) });
       status(text('versions.set_aside'), 'bad');
     },
     said: (key, params, level) => status(text(key, params), level),
@@ -97,6 +97,14 @@ function drawing(view) {
   };
 }
 
+// Why a stored history was set aside, in words: the engine's problem, or the version a plain
+// browser found sealed by another key (or by none); null when unknown.
+function reasonWords(why, text) {
+  if (why === null || why === undefined) return null;
+  if (why.problem !== undefined) return why.problem === null ? null : text('versions.set_aside_why', { problem: why.problem });
+  return text('versions.set_aside_foreign', { version: why.version, signer: why.signer ?? text('versions.no_seal') });
+}
+
 // The frame's sentence for a review's outcome.
 function outcomeSentence(text, outcome, hand) {
   const who = handPhrase(hand ?? PERSON, text);
@@ -108,7 +116,8 @@ function outcomeSentence(text, outcome, hand) {
 
 // engine: its `history` and `locks`; heldHistories: the engine holds the histories it
 // answered (the desktop application), so an attestation and a job's check name theirs by its
-// digest; program () and setProgram (text): the editor text; inputs
+// digest; signer (): the engine's did:key, for a plain browser's own check of the seals;
+// program () and setProgram (text): the editor text; inputs
 // (): the generator inputs; lock (on): the editor read-only while a review is open; reviewHost:
 // where a review is shown; onHands (blame or nothing); save (name, text, type); status (text,
 // class); rules (): the locks object; taken (): after a proposal was taken; editNote (): the
@@ -116,6 +125,7 @@ function outcomeSentence(text, outcome, hand) {
 export function versionsPane({
   engine,
   heldHistories = false,
+  signer = async () => null,
   program,
   setProgram,
   inputs = () => ({}),
@@ -138,7 +148,7 @@ export function versionsPane({
   const kept = keptRecord(VERSIONS_KEY, { store, read: readKeptVersions });
   damaged.show(kept.asides());
   const view = { nodes, text, status, damaged, reviewHost, onHands, onRender };
-  const flow = (view.flow = versionsFlow({ engine, heldHistories, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));
+  const flow = (view.flow = versionsFlow({ engine, heldHistories, signer, kept, program, setProgram, inputs, lock, save, rules, taken, editNote, now, show: drawing(view), staleWords: () => text('versions.made_for_earlier') }));
   const { state } = flow;
 
   nodes.hands.addEventListener('change', () => onHands(nodes.hands.checked ? flow.lastBlame() : null));

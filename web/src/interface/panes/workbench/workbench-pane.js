@@ -10,7 +10,7 @@ import { noveltyPhrase, unaskedSentence } from '../../views/novelty.js';
 import { keptRecord } from '../../stores/set-aside.js';
 import { tasteView } from '../../stores/taste.js';
 import { setAsideNote } from '../../views/set-aside.js';
-import { readKeptWorkbench, unboundEntry } from './kept-archive.js';
+import { foreignSeal, readKeptWorkbench, unboundEntry, unheldMembers } from './kept-archive.js';
 import { text as pageText } from '../../texts/index.js';
 import {
   MEASURES,
@@ -59,6 +59,8 @@ function paneNodes(ctx) {
     submitButton: button('vl-wb-submit', 'workbench.submit'),
     downloadButton: button('vl-wb-download', 'workbench.download'),
     statsNode: element('p', { class: 'vl-note', id: 'vl-wb-stats', 'aria-live': 'polite' }),
+    // In a plain browser, what its checks can and cannot show, beside what they show.
+    checkedNode: element('p', { class: 'vl-note', id: 'vl-wb-checked', hidden: true, text: text('workbench.browser_checked') }),
     mapBox: element('div', { class: 'vl-wb-mapbox', id: 'vl-wb-mapbox' }),
     entryBox: element('div', { class: 'vl-wb-entry', id: 'vl-wb-entry', 'aria-live': 'polite' }),
     logList: element('ol', { class: 'vl-wb-log', id: 'vl-wb-log', 'aria-live': 'polite' }),
@@ -88,6 +90,7 @@ function paneNodes(ctx) {
     ctx.form.node,
     element('div', { class: 'vl-wb-acts' }, nodes.startButton, ...nodes.archiveActions),
     nodes.statsNode,
+    nodes.checkedNode,
     nodes.mapBox,
     nodes.entryBox,
     nodes.logList,
@@ -136,6 +139,7 @@ function render(ctx) {
   const { state, nodes } = ctx;
   if (!state.archive()) return;
   showStats(ctx, statsLine(state.summary(), ctx.text));
+  nodes.checkedNode.hidden = ctx.desktop;
   nodes.mapBox.replaceChildren(archiveMap(state.summary(), state.spec(), { selected: state.selected(), onSelect: (id) => select(ctx, id) }, ctx.text));
   for (const b of nodes.archiveActions) b.hidden = false;
   if (state.selected()) select(ctx, state.selected());
@@ -385,21 +389,41 @@ async function download(ctx) {
   }
 }
 
+// Why the kept archive is not taken up before the engine is asked, in the page's words, or
+// null: an entry not sealed over what it shows, members its entries do not give, or, in a
+// plain browser (whose engine checks each seal against the key it names), a seal of a key
+// other than this browser's. On this computer the engine holds every seal to this computer's
+// key itself.
+async function keptFault(ctx, archive) {
+  const { text } = ctx;
+  const unbound = unboundEntry(archive);
+  if (unbound !== null) return text('workbench.entry_unbound', { id: unbound });
+  const unheld = unheldMembers(archive);
+  if (unheld !== null) return text(unheld.key, unheld.params);
+  if (ctx.desktop) return null;
+  // A browser whose engine names no key of its own finds every seal another's.
+  const own = await ctx.signer().catch(() => null);
+  const foreign = foreignSeal(archive, own);
+  if (foreign === null) return null;
+  const signer = foreign.signer ?? text('workbench.no_key');
+  return foreign.id === null ? text('workbench.archive_foreign', { signer }) : text('workbench.entry_foreign', { id: foreign.id, signer });
+}
+
 // Taking up the archive kept on the device: the page checks that every entry is sealed over
-// what it shows, then the engine reads it back with no evaluation, verifying every seal. One
-// that does not read, is not taken up, or cannot be taken up is set aside as it was and said
-// with why; the Workbench then starts afresh.
-function resume(ctx) {
+// what it shows and the rest agrees with them, then the engine reads it back with no
+// evaluation, verifying every seal. One that does not read, is not taken up, or cannot be
+// taken up is set aside as it was and said with why; the Workbench then starts afresh.
+async function resume(ctx) {
   const { kept, nodes, text } = ctx;
   nodes.aside.show(kept.asides());
-  if (kept.unread || kept.value === null) return Promise.resolve();
+  if (kept.unread || kept.value === null) return;
   const { spec, archive } = kept.value;
   const setAside = (error) => {
     kept.setAside();
     nodes.aside.show(kept.asides(), { reason: text('workbench.not_resumed', { error }) });
   };
-  const unbound = unboundEntry(archive);
-  if (unbound !== null) return Promise.resolve(setAside(text('workbench.entry_unbound', { id: unbound })));
+  const fault = await keptFault(ctx, archive);
+  if (fault !== null) return setAside(fault);
   return discovery(ctx.calls.resume(spec, archive)).then(
     (read) => {
       if (!ctx.state.resumed(spec, read)) return;
@@ -413,12 +437,15 @@ function resume(ctx) {
   );
 }
 
-// engine: the plain engine client; draft (): the editor's text; model (): the model client or
-// nothing; apply (program, note, hand): the review; save (name, text): answers the path;
-// found: the Found pane; taste: the taste store; paused (): exploring on one's own;
+// engine: the plain engine client; desktop: whether it is this computer's (else a plain
+// browser's); signer (): its key's did:key; draft (): the editor's text; model (): the model
+// client or nothing; apply (program, note, hand): the review; save (name, text): answers the
+// path; found: the Found pane; taste: the taste store; paused (): exploring on one's own;
 // features {on (name)}; onChoice (entry): the study's choice log.
 export function workbenchPane({
   engine,
+  desktop = true,
+  signer = async () => null,
   draft,
   model = () => null,
   apply = async () => null,
@@ -432,7 +459,7 @@ export function workbenchPane({
   text = pageText,
 }) {
   const state = workbenchState();
-  const ctx = { engine, calls: discoveryCalls(engine, state), draft, model, apply, save, found, taste, paused, features, onChoice, text, state, form: workbenchForm(text) };
+  const ctx = { engine, desktop, signer, calls: discoveryCalls(engine, state), draft, model, apply, save, found, taste, paused, features, onChoice, text, state, form: workbenchForm(text) };
   ctx.kept = keptRecord(WORKBENCH_KEY, { store, read: readKeptWorkbench });
   ctx.nodes = paneNodes(ctx);
   const { nodes } = ctx;

@@ -42,6 +42,7 @@ export default {
   'study.hypotheses': 'What it studies, written before any data:',
   'study.compares':
     'It compares {n} conditions, each a setting of the Velmora’s features; your key assigns you one. Its primary measure: {primary}. The protocol is sealed (digest {digest}…), so it cannot change after you join.',
+  'study.sealed_by': 'The protocol is the researcher’s, sealed by {signer}.',
   'study.join': 'Take part',
   'study.not_now': 'Not now',
   'study.not_protocol': 'That is not a protocol the engine opens: {error}',

@@ -88,6 +88,11 @@ export default {
     'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this browser, not deleted; download it to keep it.',
   'versions.set_aside_desktop': 'The version history kept here did not verify, so a new one begins with the program in the editor. The damaged history is set aside in this app, not deleted; download it to keep it.',
   'versions.download_damaged': 'Download the damaged history',
+  'versions.set_aside_why': 'Why: {problem}.',
+  'versions.set_aside_foreign': 'Why: {version} is sealed by {signer}, not by this browser’s key.',
+  'versions.no_seal': 'no seal',
+  'versions.browser_checked':
+    'The version history kept in this browser was taken up: every seal holds and was made by this browser’s key, which is kept in the same storage, so this does not show it is your checked work; in the Velmora application, every seal is held to your own key.',
   'versions.saved': 'Saved program.qasm and program.history.json; kiv-quantum history verify program.qasm checks every version.',
   'versions.not_kept': 'This version is in the pane but this browser refused to keep it, so it is lost when the page closes; download the history to keep it.',
   'versions.not_kept_desktop': 'This version is in the pane but this app refused to keep it, so it is lost when the window closes; download the history to keep it.',

@@ -122,4 +122,14 @@ export default {
   'workbench.set_aside': 'The archive kept on this device did not read, or its seals did not hold, so the Workbench started afresh. It is set aside on this device as it was, not deleted; download it to keep it.',
   'workbench.download_set_aside': 'Download the set-aside archive',
   'workbench.entry_unbound': 'the entry {id} is not sealed over what it shows',
+  'workbench.misnamed': 'the entry at place {place} is named {id}, not e{place}',
+  'workbench.copied': 'the entry {id} holds the program of {of} again',
+  'workbench.cells_unheld': 'its map names other best programs than its sealed entries give',
+  'workbench.counts_unheld':
+    'its counters say {kept} kept, {improvements} improvements and {evaluations} evaluated, and its sealed entries give {entries}, {made} and {seen}',
+  'workbench.entry_foreign': 'the entry {id} is sealed by {signer}, not by this browser’s key',
+  'workbench.archive_foreign': 'it is sealed by {signer}, not by this browser’s key',
+  'workbench.no_key': 'no key',
+  'workbench.browser_checked':
+    'Checked in this browser: every seal holds and was made by this browser’s key. That key is kept in this browser’s storage beside the archive, so this does not show the archive is your checked work; in the Velmora application, every seal is held to your own key.',
 };

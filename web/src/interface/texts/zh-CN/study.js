@@ -39,6 +39,7 @@ export default {
   'study.hypotheses': '它研究什么（在任何数据之前写下）：',
   'study.compares':
     '它比较 {n} 种条件，每种都是 Velmora 功能的一种设定；你的密钥为你分配其中一种。它的主要度量：{primary}。研究方案已封存（摘要 {digest}…），你加入之后它无法再改变。',
+  'study.sealed_by': '该协议属于研究者，由 {signer} 签封。',
   'study.join': '参加',
   'study.not_now': '暂不',
   'study.not_protocol': '这不是引擎能打开的研究方案：{error}',

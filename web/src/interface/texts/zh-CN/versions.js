@@ -74,6 +74,11 @@ export default {
   'versions.set_aside': '此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在此浏览器中另行保存，没有删除；可以下载保留它。',
   'versions.set_aside_desktop': '此处保存的版本历史未通过验证，因此从编辑器中的程序开始新的历史。损坏的历史已在本应用中另行保存，没有删除；可以下载保留它。',
   'versions.download_damaged': '下载损坏的历史',
+  'versions.set_aside_why': '原因：{problem}。',
+  'versions.set_aside_foreign': '原因：{version} 由 {signer} 签封，而不是由此浏览器的密钥签封。',
+  'versions.no_seal': '没有封印',
+  'versions.browser_checked':
+    '已接上此浏览器中保存的版本历史：每个封印都成立，并由此浏览器的密钥签封；该密钥保存在同一存储中，因此这并不能说明它是你经过检查的成果；在 Velmora 应用中，每个封印都按你自己的密钥核对。',
   'versions.saved': '已保存 program.qasm 和 program.history.json；kiv-quantum history verify program.qasm 会检查每个版本。',
   'versions.not_kept': '此版本显示在面板中，但此浏览器拒绝保存它，页面关闭后就会丢失；请下载历史以保留它。',
   'versions.not_kept_desktop': '此版本显示在面板中，但本应用拒绝保存它，窗口关闭后就会丢失；请下载历史以保留它。',

@@ -115,4 +115,13 @@ export default {
   'workbench.set_aside': '此设备上保存的存档无法读取，或其封印未通过验证，因此工作台重新开始。它已按原样在此设备上另行保存，没有删除；可以下载保留它。',
   'workbench.download_set_aside': '下载另存的存档',
   'workbench.entry_unbound': '条目 {id} 与其封印所绑定的内容不符',
+  'workbench.misnamed': '第 {place} 位的条目名为 {id}，而不是 e{place}',
+  'workbench.copied': '条目 {id} 再次保存了 {of} 的程序',
+  'workbench.cells_unheld': '其地图所列的最佳程序与其已签封的条目不符',
+  'workbench.counts_unheld': '其计数为保存 {kept} 个、改进 {improvements} 次、评估 {evaluations} 个，而其已签封的条目给出的是 {entries}、{made} 和 {seen}',
+  'workbench.entry_foreign': '条目 {id} 由 {signer} 签封，而不是由此浏览器的密钥签封',
+  'workbench.archive_foreign': '它由 {signer} 签封，而不是由此浏览器的密钥签封',
+  'workbench.no_key': '无密钥',
+  'workbench.browser_checked':
+    '已在此浏览器中检查：每个封印都成立，并由此浏览器的密钥签封。该密钥与存档一同保存在此浏览器的存储中，因此这并不能说明存档是你经过检查的成果；在 Velmora 应用中，每个封印都按你自己的密钥核对。',
 };
